@@ -1,0 +1,25 @@
+# make run: install what is missing, build, start the program.
+# make test: the same set-up, then every test (unit, integration and browser).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps clean bench
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/tarvomelin $(ARGS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,55 @@
+// The application handle: what commands receive besides their arguments.
+//
+// Owns: the folders of the program, the managed `Db`, the pool of the asynchronous commands and
+// the hooks through which the core reaches the front it runs in (events to the page, the native
+// menu).
+// Guarantees: (1) `db` is set once, by `setup_app`, before any command is dispatched, and lives
+// until the `App` is destroyed; (2) the pool is destroyed (its threads joined) before the `Db`.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "i18n/lingua.h"
+#include "ipc/app_error.h"
+#include "ipc/json.h"
+
+struct Db;
+class TaskPool;
+
+struct Paths {
+    std::filesystem::path data_dir;       // per-user data folder (…/com.tarvomelin.app)
+    std::filesystem::path documents_dir;  // the user's Documents folder
+    std::filesystem::path resource_dir;   // the program's resource files (seed/, risorse/)
+};
+
+// Resolves the three folders from the environment: TARVOMELIN_DATA_DIR, else $XDG_DATA_HOME (or
+// ~/.local/share) + "com.tarvomelin.app"; TARVOMELIN_DOCUMENTS_DIR, else the XDG documents
+// folder (or ~/Documents); TARVOMELIN_RESOURCE_DIR, else the executable's folder.
+Result<Paths> resolve_paths();
+
+struct App {
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    Paths paths;
+    std::unique_ptr<Db> db;  // managed state, registered by setup_app
+
+    // Sends an event to the page; may be called from any thread. Dropped when no front listens.
+    std::function<void(std::string_view name, const Json& payload)> emit_event;
+    // Builds and installs the native menu in a language; empty in the browser front.
+    std::function<Status(Lingua)> install_menu;
+
+    // Declared last so that it is destroyed first: its threads are joined while `db` still lives.
+    std::unique_ptr<TaskPool> pool;
+};
+
+// The managed `Db`; a missing one is a programming error (commands run only after setup).
+Db& expect_db(App& app);
+
+// Emits an event when a front listens.
+void emit_event(App& app, std::string_view name, const Json& payload);

@@ -1,0 +1,35 @@
+// The desktop front: the main window, a GTK window holding a WebKit web view that shows the
+// embedded interface under the program's own URI scheme.
+//
+// Guarantees: (1) every GTK and WebKit call runs on the main thread: replies and events coming
+// from other threads are handed over with g_main_context_invoke; (2) no worker ever waits on
+// the main loop; (3) synchronous commands run on the main thread, one at a time.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "app/front/assets.h"
+#include "ipc/app_error.h"
+
+struct App;
+
+struct WindowConfig {
+    std::string label = "main";
+    std::string title = "Tarvomelin";
+    int width = 1200;
+    int height = 800;
+};
+
+struct DesktopOptions {
+    std::span<const EmbeddedAsset> assets;
+    bool test_hooks = false;
+    std::string snapshot_path;  // with test hooks: where the page's status is written, then exit
+};
+
+// Opens the window (GTK must be initialised already), starts loading the page, runs `setup`
+// (the setup hook) before any request of the page is handled, then runs the main loop until
+// the window is closed. Returns the hook's error, if any, without running the loop.
+Status run_desktop_front(App& app, const WindowConfig& window, const DesktopOptions& options,
+                         const std::function<Status()>& setup);

@@ -1,0 +1,142 @@
+// The program's entry point: builds the configuration, picks the front (the window when a
+// display is usable, the browser front otherwise or when asked), runs the setup hook before any
+// command is handled, and runs until the user quits.
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "app/app.h"
+#include "app/front/assets.h"
+#include "app/front/desktop_front.h"
+#include "app/front/http_front.h"
+#include "app/setup.h"
+
+namespace {
+
+// The browser front's port when none is given: fixed, so that the page's origin, and with it
+// its local storage, stay the same from one run to the next.
+constexpr int kDefaultPort = 17460;
+
+struct AppConfig {
+    std::string product_name = "Tarvomelin";
+    std::string version = TARVOMELIN_VERSION;
+    std::string identifier = "com.tarvomelin.app";
+    std::string description = "Tarvomelin — computi metrici e preventivi";
+    WindowConfig window;
+};
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::cerr << message << std::endl;
+    std::exit(101);
+}
+
+// The configuration is built on a thread of its own with an 8 MiB stack, and waited for.
+AppConfig build_config_on_own_thread() {
+    struct Job {
+        std::optional<AppConfig> config;
+        std::string error;
+    } job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u * 1024 * 1024);
+    pthread_t thread;
+    int rc = pthread_create(
+        &thread, &attr,
+        [](void* data) -> void* {
+            auto* j = static_cast<Job*>(data);
+            try {
+                j->config = AppConfig{};
+            } catch (const std::exception& e) {
+                j->error = e.what();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) fatal("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    if (!job.config) {
+        std::cerr << "creazione della configurazione generata non riuscita: " << job.error << std::endl;
+        std::exit(101);
+    }
+    return *job.config;
+}
+
+std::span<const EmbeddedAsset> ui_assets() { return {kUiAssets, kUiAssetCount}; }
+
+bool env_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+std::string env_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+int run_browser_front(App& app, int port) {
+    if (Status setup = setup_app(app); !setup)
+        fatal("errore di avvio: " + format_app_error(setup.error()));
+    std::string token = env_text("TARVOMELIN_TOKEN");
+    if (token.empty()) token = make_launch_token();
+    auto front = start_http_front(app, {port, token, env_flag("TARVOMELIN_TEST_HOOKS"), ui_assets()});
+    if (!front) fatal("avvio del server non riuscito: " + format_app_error(front.error()));
+    std::cout << "http://127.0.0.1:" << http_front_port(**front) << "/#token=" << token << std::endl;
+
+    // Wait for Ctrl+C or a termination request, then stop in order: server, commands, pool, Db.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    int received = 0;
+    sigwait(&signals, &received);
+    front->reset();
+    return 0;
+}
+
+int run_window(App& app, const AppConfig& config) {
+    DesktopOptions options{ui_assets(), env_flag("TARVOMELIN_TEST_HOOKS"),
+                           env_text("TARVOMELIN_TEST_SNAPSHOT")};
+    Status ran = run_desktop_front(app, config.window, options, [&app] { return setup_app(app); });
+    if (!ran) fatal("errore di avvio: " + format_app_error(ran.error()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Tarvomelin — computi metrici e preventivi"};
+    bool serve = false;
+    int port = kDefaultPort;
+    cli.add_flag("--serve", serve, "serve the interface to a browser on 127.0.0.1");
+    cli.add_option("--port", port, "port of the browser front (0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
+    CLI11_PARSE(cli, argc, argv);
+
+    // Termination signals are taken by sigwait in the browser front; blocked before any thread
+    // starts, so that every thread inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (serve) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    AppConfig config = build_config_on_own_thread();
+    auto paths = resolve_paths();
+    if (!paths) fatal("errore di avvio: " + format_app_error(paths.error()));
+
+    bool window = !serve && gtk_init_check(&argc, &argv);
+    if (!serve && !window) {
+        std::cerr << "nessun display utilizzabile: avvio l'interfaccia nel browser" << std::endl;
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    }
+    App app;
+    app.paths = std::move(*paths);
+    return window ? run_window(app, config) : run_browser_front(app, port);
+}

@@ -1,0 +1,118 @@
+#include "app/setup.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/app.h"
+#include "app/task_pool.h"
+#include "db/app_meta.h"
+#include "db/connection.h"
+#include "db/db.h"
+#include "db/index_upkeep.h"
+#include "export/print_header.h"
+#include "i18n/lingua.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDatabaseFile = "tarvomelin.sqlite";
+constexpr const char* kImagesFolder = "images";
+
+// Flushes a file's bytes to the disk, so that the rename never publishes a file whose content
+// is still only in the page cache.
+bool sync_file(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Moves `from` to `to` unless `to` exists. RENAME_NOREPLACE makes the test and the move one
+// step; on a file system that lacks it, a hard link does the same, and only where neither works
+// the test and a plain rename follow each other.
+bool move_without_replacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    std::error_code ec;
+    if (fs::exists(to, ec) || ec) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Step 13: the print-header setting, falling back to disabled and the empty text.
+void load_print_header(sqlite3* conn) {
+    auto enabled = db::get_meta(conn, db::meta_key::kPrintHeaderEnabled);
+    auto text = db::get_meta(conn, db::meta_key::kPrintHeaderText);
+    store_print_header(enabled && *enabled && **enabled == "1",
+                       text && *text ? std::move(**text) : std::string());
+}
+
+}  // namespace
+
+bool copy_seed_database(const fs::path& seed, const fs::path& database) {
+    std::error_code ec;
+    if (fs::exists(database, ec) || ec) return false;  // an unreadable place is not "no file"
+    if (!fs::is_regular_file(seed, ec) || ec) return false;
+    fs::path temp = database;
+    temp += ".seed-" + std::to_string(::getpid()) + ".tmp";
+    bool ok = fs::copy_file(seed, temp, fs::copy_options::overwrite_existing, ec) && !ec &&
+              sync_file(temp) && move_without_replacing(temp, database);
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+Status setup_app(App& app) {
+    // 1. The data folder, with all missing parents.
+    const fs::path& data_dir = app.paths.data_dir;
+    if (data_dir.empty()) return fail(AppError::other("cartella dati non determinabile"));
+    std::error_code ec;
+    fs::create_directories(data_dir, ec);
+    if (ec) return fail(AppError::io_errno(ec.value()));
+
+    // 2. The images folder; a failure shows only when a picture is saved.
+    fs::create_directories(data_dir / kImagesFolder, ec);
+
+    // 3. The seed, on the first start only.
+    const fs::path database = data_dir / kDatabaseFile;
+    copy_seed_database(app.paths.resource_dir / "seed" / "tarvomelin.seed.sqlite", database);
+
+    // 4.-12. Open, tune, register the functions, schema, migrations, upkeeps, personal list.
+    db::Connection conn = TRY(db::open_and_prepare_database(database));
+
+    // 13. The print header, before any document can be written.
+    load_print_header(conn.get());
+
+    // 14. From here on the connection is shared, and every access takes the lock.
+    if (!app.db) {
+        app.db = std::make_unique<Db>();
+        app.db->connection = std::move(conn);
+    }
+    Db& db = *app.db;
+
+    // 15. The menu in the stored interface language; no row or any error gives Italian.
+    std::string ui_lang;
+    {
+        DbLock lock(db);
+        if (auto stored = db::get_meta(lock.conn(), db::meta_key::kUiLang); stored && *stored)
+            ui_lang = std::move(**stored);
+    }
+    if (app.install_menu) TRY(app.install_menu(parse_lingua(ui_lang)));
+
+    // 16. The index upkeep on the pool, which is joined before the Db is destroyed.
+    if (!app.pool || !app.pool->submit([&db] { db::run_index_upkeep(db); }))
+        return fail(AppError::other("impossibile avviare la manutenzione degli indici"));
+    return {};
+}

@@ -1,0 +1,35 @@
+// The one database connection of the process and the lock that guards it.
+//
+// Owns: the `Db` (managed application state) and its lock.
+// Guarantees: (1) every read or write of the database, on any thread, runs while holding
+// `Db::mutex`, taken through `DbLock`; (2) the lock is held for one short unit of work and
+// released before anything slow that is not database work; (3) no transaction spans two holds of
+// the lock: a unit of work that failed and left a transaction open (which `db::Transaction`
+// never does) has it rolled back by the next `DbLock`, with a line on standard error, so the next
+// unit starts on a connection in autocommit mode.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "db/sqlite.h"
+
+struct Db {
+    std::mutex mutex;
+    db::Connection connection;
+};
+
+// Holds the `Db` lock for one unit of work and gives access to the connection.
+class DbLock {
+public:
+    explicit DbLock(Db& db) : db_(db), guard_(db.mutex) { roll_back_leftover(); }
+    sqlite3* conn() const { return db_.connection.get(); }
+
+private:
+    // Defined in db.cpp: rolls back a transaction that the previous holder left open.
+    void roll_back_leftover();
+
+    Db& db_;
+    std::unique_lock<std::mutex> guard_;
+};

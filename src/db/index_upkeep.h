@@ -1,0 +1,32 @@
+// The index-upkeep work that runs once after start-up, off the main thread.
+//
+// Owns: `run_index_upkeep` (the listing of the price lists, the per-list step, the removal of
+// the single item index of earlier versions).
+// Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list and
+// once for the removal, so commands interleave with the work; (2) nothing it meets reaches the
+// user: failures are written to standard error or dropped, as the price-list index Part says.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+struct Db;
+
+namespace db {
+
+// The per-list step, run under the `Db` lock for one price list: test whether the list's search
+// table exists and build it when it does not. The search tables belong to the price-list module,
+// which fills this step in; until then every list is left as it is, which is exactly what the
+// step does for a list whose table exists.
+void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
+
+// Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing
+// the outcome to standard error; nothing happens when it is absent or the test fails.
+void remove_obsolete_item_index(sqlite3* conn);
+
+// The whole thread body: list the price lists (a failure ends it silently, before the removal),
+// the per-list step for each, then the removal.
+void run_index_upkeep(Db& db);
+
+}  // namespace db

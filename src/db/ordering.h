@@ -1,0 +1,78 @@
+// Record ordering where the database's ORDER BY cannot give the order.
+//
+// Owns: dotted numbers ("2.10" after "2.9"), the order of the safety summary's interferences
+// and the order of searched price-list items by the user's choice of price lists.
+// Guarantees: (1) every rule is a strict "less than" suited to std::stable_sort: records it finds
+// equal keep the order in which they were produced; (2) texts compare on their UTF-8 bytes as
+// unsigned values, the shorter first when one is a prefix of the other; (3) nothing here fails.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+
+// A dotted number: the text split at every ".", each piece trimmed of Unicode white space and
+// read as a signed 64-bit decimal with an optional sign; a piece that is empty, a lone sign,
+// holds any other character or overflows reads as -1. "A.01.10" -> [-1, 1, 10]; "" -> [-1].
+std::vector<std::int64_t> parse_dotted_number(std::string_view text);
+
+// Element by element as signed integers; a prefix comes first. Negative, zero or positive.
+int compare_dotted_numbers(std::string_view a, std::string_view b);
+
+// Byte by byte as unsigned values; a prefix comes first.
+int compare_text_bytes(std::string_view a, std::string_view b);
+
+// What the interference order reads of a record of the safety summary.
+struct InterferenzaKey {
+    std::int64_t dal = 0;        // first day of the overlap
+    std::string_view a_numero;   // number of the first work ("3", "2.5")
+    std::string_view b_numero;   // number of the second work
+    std::string_view a_riga_id;  // bill row of the first work
+    std::string_view b_riga_id;  // bill row of the second work
+};
+
+// By day, then the two numbers as dotted numbers, then the two row ids as texts.
+bool interferenza_before(const InterferenzaKey& x, const InterferenzaKey& y);
+
+// What the price-list order reads of a searched item (`VocePrezzo`).
+struct VoceOrderKey {
+    std::string_view prezzario_id;
+    std::optional<std::string_view> codice;
+};
+
+// The order of the price lists the user chose (the list L of the Part), indexed once.
+class PrezzarioOrder {
+public:
+    explicit PrezzarioOrder(std::span<const std::string> ids);
+    // The position of the first equal id; an id not in L sorts after all of them (size of L).
+    std::size_t position(std::string_view prezzario_id) const;
+    // By position in L (only when L is not empty), then by code: no code first, then as texts.
+    bool before(const VoceOrderKey& x, const VoceOrderKey& y) const;
+
+private:
+    std::unordered_map<std::string_view, std::size_t> positions_;
+    std::size_t size_ = 0;
+};
+
+// Stable sort of items with members `prezzario_id` (text) and `codice` (optional text).
+// `ids` must outlive the call only.
+template <class Voce>
+void sort_voci_by_prezzari(std::vector<Voce>& voci, std::span<const std::string> ids) {
+    const PrezzarioOrder order(ids);
+    auto key = [](const Voce& v) {
+        return VoceOrderKey{v.prezzario_id, v.codice ? std::optional<std::string_view>(*v.codice)
+                                                     : std::nullopt};
+    };
+    std::stable_sort(voci.begin(), voci.end(),
+                     [&](const Voce& x, const Voce& y) { return order.before(key(x), key(y)); });
+}
+
+}  // namespace db

@@ -1,0 +1,14 @@
+// Random identifiers of the archive's rows.
+//
+// Guarantees: `new_uuid_v4` gives a version-4 UUID as 36 characters of hyphenated lower-case
+// text ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", y one of 8, 9, a, b) from 122 random bits of
+// the system's cryptographic generator. Identifiers are made by the code, never by SQLite.
+#pragma once
+
+#include <string>
+
+namespace db {
+
+std::string new_uuid_v4();
+
+}  // namespace db

@@ -1,0 +1,116 @@
+#include "export/numeri.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "importi/importi.h"
+
+namespace {
+
+// Writes `x` with at most `decimals` decimals: the exact binary value rounded (ties to even), as
+// std::to_chars does in every locale; then trailing zeros and a bare point dropped.
+std::string format_decimali(double x, int decimals, std::string_view decimale) {
+    // glibc would write "nan"/"-nan"; the documents show one spelling whatever the sign bit.
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+
+    // The largest double has 309 integer digits; sign, point and decimals fit in the rest.
+    std::array<char, 400> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                       std::chars_format::fixed, decimals);
+    std::string_view text(buffer.data(), written.ptr - buffer.data());
+    if (text.find('.') != std::string_view::npos) {
+        while (text.ends_with('0')) text.remove_suffix(1);
+        if (text.ends_with('.')) text.remove_suffix(1);
+    }
+
+    std::string out;
+    out.reserve(text.size() + decimale.size());
+    for (char c : text) {
+        if (c == '.')
+            out += decimale;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// r × 100 rounded half away from zero, saturated to the unsigned 64-bit range: NaN and
+// negatives give 0, 2^64 and above give 2^64 − 1.
+std::uint64_t cents_of(double r) {
+    const double cents = std::round(r * 100.0);
+    if (!(cents > 0)) return 0;
+    if (cents >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(cents);
+}
+
+std::string grouped(std::uint64_t whole, std::string_view migliaia) {
+    const std::string digits = std::to_string(whole);
+    std::string out;
+    out.reserve(digits.size() + (digits.size() / 3) * migliaia.size());
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += migliaia;
+        out += digits[i];
+    }
+    return out;
+}
+
+// A cut before byte `at` would split a character when that byte continues a UTF-8 sequence.
+bool cuts_character(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+Separatori get_separatori(Lingua lingua, const DictionarySet& set) {
+    const auto meta = [&](std::string_view key, std::string_view last_resort) {
+        if (auto own = lookup_meta(set, lingua_code(lingua), key)) return *own;
+        if (auto italian = lookup_meta(set, "it", key)) return *italian;
+        return last_resort;
+    };
+    return {meta("$migliaia", "."), meta("$decimale", ",")};
+}
+
+std::string format_importo(Lingua lingua, double x) {
+    return format_importo(get_separatori(lingua), x);
+}
+
+std::string format_importo(const Separatori& separatori, double x) {
+    const std::uint64_t cents = cents_of(round_importo(std::fabs(x), 2));
+    const std::uint64_t frac = cents % 100;
+
+    std::string out;
+    if (x < 0) out += '-';
+    out += grouped(cents / 100, separatori.migliaia);
+    out += separatori.decimale;
+    if (frac < 10) out += '0';
+    out += std::to_string(frac);
+    return out;
+}
+
+std::string format_quantita(Lingua lingua, double x) {
+    return format_decimali(x, 3, get_separatori(lingua).decimale);
+}
+
+std::string format_numero_it(double x) {
+    return format_decimali(x, 2, ",");
+}
+
+std::string format_data_it(std::optional<std::string_view> date) {
+    static constexpr std::string_view kBlank = "____________";
+    if (!date || date->size() < 10) return std::string(kBlank);
+    const std::string_view text = *date;
+    for (std::size_t cut : std::array<std::size_t, 6>{0, 4, 5, 7, 8, 10})
+        if (cuts_character(text, cut)) return std::string(kBlank);
+    std::string out;
+    out.reserve(10);
+    out.append(text.substr(8, 2))
+        .append("/")
+        .append(text.substr(5, 2))
+        .append("/")
+        .append(text.substr(0, 4));
+    return out;
+}

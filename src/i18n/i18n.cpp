@@ -1,0 +1,171 @@
+#include "i18n/i18n.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+
+#include "i18n/embedded.h"
+#include "ipc/json.h"
+
+namespace {
+
+constexpr std::array kLingue = {Lingua::It, Lingua::En, Lingua::Fr, Lingua::De, Lingua::Sl};
+
+// The built-in texts are checked by the tests, so reaching this means a broken build: there is
+// no sensible way to go on without the dictionaries.
+[[noreturn]] void stop_program(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+Result<Json> parse_object(std::string_view json) {
+    auto parsed = parse_json(json);
+    if (!parsed) return fail(AppError::other(parsed.error().message));
+    if (!parsed->is_object()) return fail(AppError::other("il testo non è un oggetto JSON"));
+    return std::move(*parsed);
+}
+
+Result<std::string> member_text(const std::string& key, const Json& value) {
+    if (!value.is_string())
+        return fail(AppError::other("il valore della chiave \"" + key + "\" non è un testo"));
+    return value.get<std::string>();
+}
+
+}  // namespace
+
+const DictionarySet& builtin_dictionaries() {
+    // A function-local static is the one-time guard: the first caller builds, concurrent first
+    // callers wait, later readers take no lock.
+    static const DictionarySet set = [] {
+        auto built =
+            build_dictionary_set([](std::string_view name) { return embedded_text(name); });
+        if (!built) stop_program(built.error().cause);
+        return std::move(*built);
+    }();
+    return set;
+}
+
+namespace {
+
+const Dictionary& dictionary_of(const DictionarySet& set, Lingua lingua) {
+    return set.at(static_cast<std::size_t>(lingua));
+}
+
+std::optional<std::string_view> find_text(const Dictionary& dictionary, std::string_view key) {
+    if (dictionary.empty()) return std::nullopt;
+    auto found = dictionary.find(key);
+    if (found == dictionary.end()) return std::nullopt;
+    return std::string_view(found->second);
+}
+
+// Missing keys are returned as themselves; the caller's view may not outlive the call, so each
+// distinct key is copied once into a set whose elements never move.
+std::string_view remember_missing_key(std::string_view key) {
+    static std::mutex lock;
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> missing;
+    std::lock_guard guard(lock);
+    auto found = missing.find(key);
+    if (found == missing.end()) found = missing.emplace(key).first;
+    return *found;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    // Continue after each inserted argument: its own text is not searched again for this
+    // placeholder (only for the later ones).
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+template <class Args>
+std::string fill_placeholders(std::string_view text, const Args& args) {
+    std::string filled(text);
+    std::size_t index = 0;
+    for (const auto& arg : args) {
+        replace_all(filled, "{" + std::to_string(index) + "}", arg);
+        ++index;
+    }
+    return filled;
+}
+
+}  // namespace
+
+Result<Dictionary> parse_dictionary(std::string_view json) {
+    const Json object = TRY(parse_object(json));
+    Dictionary dictionary;
+    dictionary.reserve(object.size());
+    for (const auto& [key, value] : object.items())
+        dictionary.emplace(key, TRY(member_text(key, value)));
+    return dictionary;
+}
+
+Result<TolTable> parse_tol_table(std::string_view json) {
+    const Json object = TRY(parse_object(json));
+    TolTable table;
+    for (const auto& [numero, labels] : object.items()) {
+        if (!labels.is_object())
+            return fail(
+                AppError::other("il valore della chiave \"" + numero + "\" non è un oggetto"));
+        TolLabels& by_code = table[numero];
+        for (const auto& [code, label] : labels.items())
+            by_code.emplace(code, TRY(member_text(code, label)));
+    }
+    return table;
+}
+
+Result<DictionarySet> build_dictionary_set(
+    const std::function<std::string_view(std::string_view name)>& source) {
+    DictionarySet set;
+    for (Lingua lingua : kLingue) {
+        const std::string code(lingua_code(lingua));
+        auto dictionary = parse_dictionary(source(code + ".json"));
+        if (!dictionary)
+            return fail(AppError::other("dizionario i18n/" + code +
+                                        ".json illeggibile: " + dictionary.error().cause));
+        set.at(static_cast<std::size_t>(lingua)) = std::move(*dictionary);
+    }
+    return set;
+}
+
+std::string_view translate(Lingua lingua, std::string_view key) {
+    return translate(builtin_dictionaries(), lingua, key);
+}
+
+std::string_view translate(const DictionarySet& set, Lingua lingua, std::string_view key) {
+    if (auto text = find_text(dictionary_of(set, lingua), key)) return *text;
+    if (auto text = find_text(dictionary_of(set, Lingua::It), key)) return *text;
+    return remember_missing_key(key);
+}
+
+std::string translate_fmt(Lingua lingua, std::string_view key,
+                          std::initializer_list<std::string_view> args) {
+    return fill_placeholders(translate(lingua, key), args);
+}
+
+std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const std::string> args) {
+    return fill_placeholders(translate(lingua, key), args);
+}
+
+std::optional<std::string_view> lookup_meta(std::string_view code, std::string_view key) {
+    return lookup_meta(builtin_dictionaries(), code, key);
+}
+
+std::optional<std::string_view> lookup_meta(const DictionarySet& set, std::string_view code,
+                                            std::string_view key) {
+    for (Lingua lingua : kLingue)
+        if (lingua_code(lingua) == code) return find_text(dictionary_of(set, lingua), key);
+    return std::nullopt;
+}
+
+const TolTable& tol_table() {
+    static const TolTable table = [] {
+        auto parsed = parse_tol_table(embedded_text("tol.json"));
+        if (!parsed) stop_program("i18n/tol.json illeggibile: " + parsed.error().cause);
+        return std::move(*parsed);
+    }();
+    return table;
+}

@@ -1,0 +1,90 @@
+// The five language dictionaries and the TOL table built into the program, and the lookups on
+// them.
+//
+// Owns: the dictionary set (one dictionary per language, key -> text), the TOL table (category
+// number -> label by language code) and the cache of missing keys: the module's only
+// process-wide state.
+// Guarantees:
+// (1) Each table is built once, on its first use, under a one-time initialisation guard:
+//     concurrent first callers wait for the builder; afterwards it never changes and is read
+//     without locking.
+// (2) A built-in text that cannot be read stops the program with "dizionario i18n/<code>.json
+//     illeggibile: <cause>" or "i18n/tol.json illeggibile: <cause>"; a correct build never
+//     meets it.
+// (3) Every view `translate` returns lives until the process ends; found texts are never
+//     copied, and each distinct missing key is copied once, into a cache behind its own lock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "i18n/lingua.h"
+#include "ipc/app_error.h"
+
+// Hashes std::string and std::string_view alike, so a view looks a key up without a copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// One language's dictionary: key -> text.
+using Dictionary = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+// The five dictionaries, indexed by `Lingua`.
+using DictionarySet = std::array<Dictionary, 5>;
+
+// One category's labels, by language code ("it", "en").
+using TolLabels = std::map<std::string, std::string, std::less<>>;
+// Category number as text ("1" … "20") -> its labels.
+using TolTable = std::map<std::string, TolLabels, std::less<>>;
+
+// Reads one dictionary: a JSON object whose members all have string values. Fails, with the
+// JSON reader's description as cause, on malformed JSON, text after the closing brace other than
+// white space, a key given twice, a value that is not an object or a member that is not a text.
+Result<Dictionary> parse_dictionary(std::string_view json);
+
+// Reads the TOL table: an object of objects whose members are texts. Fails as `parse_dictionary`.
+Result<TolTable> parse_tol_table(std::string_view json);
+
+// Builds the dictionary set from `source`, which gives a file's text by its name ("it.json" …),
+// reading it, en, fr, de, sl in that order. The first unreadable one fails with the whole
+// message "dizionario i18n/<code>.json illeggibile: <cause>".
+Result<DictionarySet> build_dictionary_set(
+    const std::function<std::string_view(std::string_view name)>& source);
+
+// The text of `key` in `lingua`; else the Italian text; else `key` itself, as a stored copy.
+// A text found is returned even when empty. The view lives until the process ends. The second
+// form looks in `set` instead of the built-in dictionaries; its texts live as long as `set`.
+std::string_view translate(Lingua lingua, std::string_view key);
+std::string_view translate(const DictionarySet& set, Lingua lingua, std::string_view key);
+
+// `translate`, then "{0}", "{1}", … replaced by the arguments in turn: every occurrence of the
+// placeholder of argument i is replaced in the text the previous replacements left, so an
+// argument holding "{2}" is itself filled when argument 2 is placed. Placeholders without an
+// argument stay; extra arguments are ignored.
+std::string translate_fmt(Lingua lingua, std::string_view key,
+                          std::initializer_list<std::string_view> args);
+std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const std::string> args);
+
+// The value of `key` in the dictionary of the language with that code; none when the code is
+// not one of the five, the dictionary is empty or lacks the key. Used for the meta keys
+// ("$decimale", "$migliaia", "$locale", "$nome"). The first form reads the built-in set.
+std::optional<std::string_view> lookup_meta(std::string_view lingua_code, std::string_view key);
+std::optional<std::string_view> lookup_meta(const DictionarySet& set, std::string_view lingua_code,
+                                            std::string_view key);
+
+// The built-in dictionary set, read on its first use (see guarantees 1 and 2).
+const DictionarySet& builtin_dictionaries();
+
+// The built-in TOL table, read on its first use.
+const TolTable& tol_table();

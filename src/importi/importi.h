@@ -1,0 +1,51 @@
+// Exact amounts: products, percentages and roundings computed as on paper.
+//
+// Owns: the exact decimal (`Decimale`) and the five amount functions.
+// Guarantees:
+// (1) A double stands for the decimal of its shortest round-trip text (0.1 is one tenth, 2.675
+//     is 2675 thousandths), never for its exact binary value.
+// (2) Where that decimal and the product fit a signed 128-bit mantissa with at most 38 digits of
+//     scale, the arithmetic is exact on integers and the rounding goes half away from zero; only
+//     outside that range do the functions fall back to floating point, as each contract says.
+// (3) No function fails, allocates or keeps state: all are callable from any thread.
+// (4) A rounded result that is zero is positive zero.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// An exact decimal: mantissa ÷ 10^scale. A mantissa read from a double lies within
+// ±(2^127 − 1) and its scale within 0..38.
+struct Decimale {
+    __int128 mantissa = 0;
+    std::uint32_t scale = 0;
+};
+
+// The exact decimal a double stands for: its shortest round-trip text, written positionally,
+// read as digits and a scale. None for NaN and the infinities, for a text with more than 38
+// fraction digits (1e-50, 5e-324) and for digits beyond the 128-bit range (1e40). Negative zero
+// gives mantissa 0.
+std::optional<Decimale> parse_decimale(double value);
+
+// mantissa ÷ 10^scale rounded to `decimals` places, half away from zero, as a double (the
+// integer converted to nearest and divided by the double power of ten). When scale ≤ decimals
+// the value comes back as mantissa ÷ 10^scale. None when more than 38 places would have to be
+// dropped (scale − decimals > 38). A negative value that rounds to zero gives positive zero.
+std::optional<double> rescale_decimale(__int128 mantissa, std::uint32_t scale,
+                                       std::uint32_t decimals);
+
+// `value` rounded to `decimals` places, half away from zero on its decimal text
+// (round_importo(2.675, 2) = 2.68). NaN and the infinities come back unchanged; a value whose
+// decimal does not fit (1e-50, 1e40) is rounded in floating point, and comes back unchanged when
+// value × 10^decimals is not finite.
+double round_importo(double value, std::uint32_t decimals);
+
+// The amount of a quantity and a price (either order): their exact product rounded to cents
+// (calc_importo(1.15, 0.5) = 0.58). Falls back to the floating-point product rounded to cents
+// when a factor has no exact decimal, the mantissas overflow 128 bits or more than 38 places
+// would be dropped; a non-finite product (infinity, NaN from infinity × 0) is returned as is.
+double calc_importo(double a, double b);
+
+// amount × pct ÷ 100 rounded to cents, exactly as `calc_importo` (calc_importo_pct(0.1, 5) =
+// 0.01), with the same fallback on the floating-point amount × pct ÷ 100.
+double calc_importo_pct(double amount, double pct);

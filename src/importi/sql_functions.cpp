@@ -1,0 +1,85 @@
+#include "importi/sql_functions.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "db/sqlite.h"
+#include "importi/importi.h"
+
+namespace {
+
+constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;  // 2049
+static_assert(kFlags == 2049);
+
+const char* type_name(int type) {
+    return type == SQLITE_TEXT ? "TEXT" : "BLOB";
+}
+
+// Reads argument `index` as an optional number. A TEXT or BLOB value reports the error on the
+// context and gives false: the statement then fails with that message and code.
+bool read_number(sqlite3_context* ctx, const char* function, sqlite3_value* value, int index,
+                 std::optional<double>& out) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            out = static_cast<double>(sqlite3_value_int64(value));
+            return true;
+        case SQLITE_FLOAT:
+            out = sqlite3_value_double(value);
+            return true;
+        case SQLITE_NULL:
+            out.reset();
+            return true;
+        default: {
+            char message[96];
+            std::snprintf(message, sizeof message,
+                          "%s: l'argomento %d è di tipo %s, non un numero", function, index,
+                          type_name(sqlite3_value_type(value)));
+            // The message first: sqlite3_result_error resets the code to SQLITE_ERROR.
+            sqlite3_result_error(ctx, message, -1);
+            sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+            return false;
+        }
+    }
+}
+
+void call_binary(sqlite3_context* ctx, sqlite3_value** argv, const char* function,
+                 double (*compute)(double, double)) {
+    std::optional<double> first;
+    std::optional<double> second;
+    if (!read_number(ctx, function, argv[0], 0, first)) return;
+    if (!read_number(ctx, function, argv[1], 1, second)) return;
+    if (!first || !second) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // A NaN (infinity × 0) becomes NULL inside SQLite.
+    sqlite3_result_double(ctx, compute(*first, *second));
+}
+
+void sql_imp(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    call_binary(ctx, argv, "imp", calc_importo);
+}
+
+void sql_imp_pct(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    call_binary(ctx, argv, "imp_pct", calc_importo_pct);
+}
+
+Status register_binary(sqlite3* conn, const char* name,
+                       void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    const int rc = sqlite3_create_function_v2(conn, name, 2, kFlags, nullptr, function, nullptr,
+                                              nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    // A misuse is refused before the connection records it: then only the code has words.
+    if (conn != nullptr && sqlite3_errcode(conn) == rc) return fail(db::last_error(conn));
+    return fail(AppError::db(sqlite3_errstr(rc)));
+}
+
+}  // namespace
+
+Status register_imp(sqlite3* conn) {
+    return register_binary(conn, "imp", sql_imp);
+}
+
+Status register_imp_pct(sqlite3* conn) {
+    return register_binary(conn, "imp_pct", sql_imp_pct);
+}

@@ -1,0 +1,23 @@
+// The SQL face of the exact amounts: the scalar functions `imp(a, b)` and `imp_pct(a, pct)`.
+//
+// Owns: nothing but the two registrations; the functions hold no state and take no lock (they
+// run inside the statement that calls them, under the `Db` lock).
+// Guarantees: (1) both are scalar functions of exactly two arguments, UTF-8, deterministic
+// (flags 2049), without user data; (2) an INTEGER argument counts as its double, a REAL as
+// itself, NULL as absent, and the result is the REAL `calc_importo(a, b)` or
+// `calc_importo_pct(a, pct)`, or NULL when an argument is absent; (3) a TEXT or BLOB argument,
+// even one that reads as a number, fails the statement with SQLITE_CONSTRAINT_FUNCTION (1043)
+// and a message naming the argument's index (0 or 1) and its type; the first argument is read
+// first, and both are read before the test for NULL, so imp(NULL, 'x') fails too.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "ipc/app_error.h"
+
+// Registers `imp` on the connection. Start-up calls it right after the pragmas and before the
+// schema script, then `register_imp_pct`; the failure is SQLite's error (kind Db).
+Status register_imp(sqlite3* conn);
+
+// Registers `imp_pct` on the connection, as `register_imp`.
+Status register_imp_pct(sqlite3* conn);

@@ -1,0 +1,184 @@
+#include "ipc/args.h"
+
+#include <cmath>
+
+std::string describe_json_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::number_integer:
+            return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+        case Json::value_t::number_unsigned:
+            return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+        case Json::value_t::number_float: {
+            std::string text;
+            append_json_number(text, value.get<double>());
+            return "floating point `" + text + "`";
+        }
+        case Json::value_t::string: {
+            std::string text = "string ";
+            append_json_string(text, value.get_ref<const std::string&>());
+            return text;
+        }
+        case Json::value_t::array: return "sequence";
+        case Json::value_t::object: return "map";
+        default: return "unknown value";
+    }
+}
+
+AppError refuse_argument(CommandContext& ctx, const char* key, const std::string& cause) {
+    if (ctx.args_error.empty())
+        ctx.args_error = "invalid args `" + std::string(key) + "` for command `" +
+                         std::string(ctx.command) + "`: " + cause;
+    return AppError::other(ctx.args_error);
+}
+
+namespace {
+
+std::string invalid_type(const Json& value, const char* expected) {
+    return "invalid type: " + describe_json_value(value) + ", expected " + expected;
+}
+
+// The shared shape of every reader: a value of one JSON type converted to T. `field` readers
+// report the cause bare; `arg` readers wrap it as the shell's argument message.
+template <class T>
+struct Kind;
+
+template <>
+struct Kind<std::string> {
+    static constexpr const char* expected = "a string";
+    static bool accepts(const Json& v) { return v.is_string(); }
+    static std::string get(const Json& v) { return v.get<std::string>(); }
+};
+template <>
+struct Kind<double> {
+    static constexpr const char* expected = "f64";
+    static bool accepts(const Json& v) { return v.is_number(); }
+    static double get(const Json& v) { return v.get<double>(); }
+};
+template <>
+struct Kind<std::int64_t> {
+    static constexpr const char* expected = "i64";
+    static bool accepts(const Json& v) {
+        return v.is_number_integer() &&
+               !(v.is_number_unsigned() &&
+                 v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX));
+    }
+    static std::int64_t get(const Json& v) { return v.get<std::int64_t>(); }
+};
+template <>
+struct Kind<bool> {
+    static constexpr const char* expected = "a boolean";
+    static bool accepts(const Json& v) { return v.is_boolean(); }
+    static bool get(const Json& v) { return v.get<bool>(); }
+};
+
+// Reads `key` of `object`. Missing: `missing` when required, absent otherwise.
+template <class T>
+Result<std::optional<T>> read_value(const Json& object, const char* key, bool required,
+                                    const std::string& missing) {
+    auto it = object.find(key);
+    if (it == object.end() || (!required && it->is_null())) {
+        if (required) return fail(AppError::other(missing));
+        return std::optional<T>{};
+    }
+    if (!Kind<T>::accepts(*it)) return fail(AppError::other(invalid_type(*it, Kind<T>::expected)));
+    return std::optional<T>{Kind<T>::get(*it)};
+}
+
+std::string missing_key(const CommandContext& ctx, const char* key) {
+    return "command " + std::string(ctx.command) + " missing required key " + key;
+}
+
+std::string missing_field(const char* key) { return "missing field `" + std::string(key) + "`"; }
+
+template <class T>
+Result<T> arg_required(CommandContext& ctx, const char* key) {
+    auto value = read_value<T>(ctx.args, key, true, missing_key(ctx, key));
+    if (!value) return fail(refuse_argument(ctx, key, value.error().cause));
+    return std::move(**value);
+}
+
+template <class T>
+Result<std::optional<T>> arg_optional(CommandContext& ctx, const char* key) {
+    auto value = read_value<T>(ctx.args, key, false, {});
+    if (!value) return fail(refuse_argument(ctx, key, value.error().cause));
+    return value;
+}
+
+template <class T>
+Result<T> field_required(const Json& object, const char* key) {
+    return std::move(*TRY(read_value<T>(object, key, true, missing_field(key))));
+}
+
+}  // namespace
+
+Result<std::string> arg_text(CommandContext& ctx, const char* key) {
+    return arg_required<std::string>(ctx, key);
+}
+Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key) {
+    return arg_optional<std::string>(ctx, key);
+}
+Result<double> arg_f64(CommandContext& ctx, const char* key) { return arg_required<double>(ctx, key); }
+Result<std::optional<double>> arg_opt_f64(CommandContext& ctx, const char* key) {
+    return arg_optional<double>(ctx, key);
+}
+Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key) {
+    return arg_required<std::int64_t>(ctx, key);
+}
+Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key) {
+    return arg_optional<std::int64_t>(ctx, key);
+}
+Result<bool> arg_bool(CommandContext& ctx, const char* key) { return arg_required<bool>(ctx, key); }
+Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
+    return arg_optional<bool>(ctx, key);
+}
+
+Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
+    if (!it->is_array())
+        return fail(refuse_argument(ctx, key, invalid_type(*it, "a sequence")));
+    std::vector<std::string> list;
+    list.reserve(it->size());
+    for (const Json& item : *it) {
+        if (!item.is_string())
+            return fail(refuse_argument(ctx, key, invalid_type(item, "a string")));
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+Result<Json> arg_json(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end() || it->is_null())
+        return fail(refuse_argument(ctx, key,
+                                    it == ctx.args.end() ? missing_key(ctx, key)
+                                                         : "invalid type: null, expected any value"));
+    return *it;
+}
+
+Result<std::string> field_text(const Json& object, const char* key) {
+    return field_required<std::string>(object, key);
+}
+Result<std::optional<std::string>> field_opt_text(const Json& object, const char* key) {
+    return read_value<std::string>(object, key, false, {});
+}
+Result<double> field_f64(const Json& object, const char* key) {
+    return field_required<double>(object, key);
+}
+Result<std::optional<double>> field_opt_f64(const Json& object, const char* key) {
+    return read_value<double>(object, key, false, {});
+}
+Result<std::int64_t> field_i64(const Json& object, const char* key) {
+    return field_required<std::int64_t>(object, key);
+}
+Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key) {
+    return read_value<std::int64_t>(object, key, false, {});
+}
+Result<bool> field_bool(const Json& object, const char* key) {
+    return field_required<bool>(object, key);
+}
+Result<std::optional<bool>> field_opt_bool(const Json& object, const char* key) {
+    return read_value<bool>(object, key, false, {});
+}

@@ -1,0 +1,69 @@
+// Reading a command's arguments and input records from the request's JSON.
+//
+// Each reader takes one argument by its camelCase key. A required argument that is missing, null
+// or of the wrong JSON type refuses the call with the shell's message
+//   invalid args `KEY` for command `COMMAND`: CAUSE
+// recorded in the context (see `CommandContext::args_error`) and returned as an error, so that a
+// body written with TRY stops at the first bad argument. An optional argument takes a missing
+// key or null as absent. Numbers must be JSON numbers; a number written as a text is refused.
+//
+// Inside an input record, the field readers give the cause in the same words ("missing field
+// `nome`", "invalid type: string \"12\", expected f64"); `arg_record` wraps it for the argument.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ipc/dispatch.h"
+#include "ipc/json.h"
+
+Result<std::string> arg_text(CommandContext& ctx, const char* key);
+Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key);
+Result<double> arg_f64(CommandContext& ctx, const char* key);
+Result<std::optional<double>> arg_opt_f64(CommandContext& ctx, const char* key);
+Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key);
+Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key);
+Result<bool> arg_bool(CommandContext& ctx, const char* key);
+Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
+Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
+// The raw JSON value of a required argument, whatever its type (never null).
+Result<Json> arg_json(CommandContext& ctx, const char* key);
+
+// A record argument: `decode` reads the JSON object with the field readers below; its error's
+// cause becomes the argument error's cause.
+template <class T, class Decoder>
+Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode);
+
+// Field readers for input records. Their error is an `AppError` of kind Other whose cause is the
+// reader's own wording; `arg_record` turns it into the argument message.
+Result<std::string> field_text(const Json& object, const char* key);
+Result<std::optional<std::string>> field_opt_text(const Json& object, const char* key);
+Result<double> field_f64(const Json& object, const char* key);
+Result<std::optional<double>> field_opt_f64(const Json& object, const char* key);
+Result<std::int64_t> field_i64(const Json& object, const char* key);
+Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key);
+Result<bool> field_bool(const Json& object, const char* key);
+Result<std::optional<bool>> field_opt_bool(const Json& object, const char* key);
+
+// serde-like wording of what a JSON value is: `string "12"`, `integer `5``, `null`, `map`...
+std::string describe_json_value(const Json& value);
+
+// Records the argument refusal in the context and returns the error that stops the body.
+AppError refuse_argument(CommandContext& ctx, const char* key, const std::string& cause);
+
+template <class T, class Decoder>
+Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end())
+        return fail(refuse_argument(ctx, key,
+                                    "command " + std::string(ctx.command) +
+                                        " missing required key " + key));
+    if (!it->is_object())
+        return fail(refuse_argument(ctx, key,
+                                    "invalid type: " + describe_json_value(*it) + ", expected a map"));
+    Result<T> decoded = decode(*it);
+    if (!decoded) return fail(refuse_argument(ctx, key, decoded.error().cause));
+    return decoded;
+}

@@ -1,0 +1,92 @@
+#include "ipc/dispatch.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "app/app.h"
+#include "app/task_pool.h"
+
+namespace {
+
+Answer answer_of(Result<JsonOut> result, const CommandContext& ctx) {
+    if (result) return {true, std::move(result->text)};
+    // An argument refusal is the shell's message; it is shown as it is.
+    if (!ctx.args_error.empty()) return {false, ctx.args_error};
+    return {false, map_app_error(std::move(result).error())};
+}
+
+void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply& reply) {
+    Result<AsyncWork> prepared = prepare(ctx);
+    if (!prepared) {
+        reply(answer_of(fail(std::move(prepared).error()), ctx));
+        return;
+    }
+    auto work = std::make_shared<AsyncWork>(std::move(*prepared));
+    auto task = [work, reply] {
+        Answer answer;
+        try {
+            Result<JsonOut> result = work->work();
+            answer = result ? Answer{true, std::move(result->text)}
+                            : Answer{false, map_app_error(std::move(result).error())};
+        } catch (const std::exception& e) {
+            answer = {false, work->interrupted + e.what()};
+        } catch (...) {
+            answer = {false, work->interrupted + "errore sconosciuto"};
+        }
+        reply(std::move(answer));
+    };
+    if (!app.pool || !app.pool->submit(task))
+        reply({false, work->interrupted + "il programma si sta chiudendo"});
+}
+
+}  // namespace
+
+bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
+                 const Json& args, const Reply& reply) {
+    auto it = std::lower_bound(table.begin(), table.end(), name,
+                               [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
+    if (it == table.end() || it->name != name) return false;
+    static const Json kNoArgs = Json::object();
+    CommandContext ctx{app, it->name, args.is_object() ? args : kNoArgs, {}};
+    if (it->async) {
+        run_async(app, ctx, it->async, reply);
+        return true;
+    }
+    Result<JsonOut> result = [&]() -> Result<JsonOut> {
+        try {
+            return it->sync(ctx);
+        } catch (const std::exception& e) {
+            // A body never throws on purpose; an escaped exception (allocation, a library) is
+            // still answered, as an error, so the page's promise settles.
+            return fail(AppError::other(e.what()));
+        }
+    }();
+    reply(answer_of(std::move(result), ctx));
+    return true;
+}
+
+bool dispatch_command(App& app, std::string_view name, const Json& args, const Reply& reply) {
+    return dispatch_in(command_table(), app, name, args, reply);
+}
+
+std::string command_not_found_message(std::string_view name) {
+    return "command " + std::string(name) + " not found";
+}
+
+std::expected<Json, std::string> parse_command_args(std::string_view command,
+                                                    std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
+    auto parsed = parse_json(text);
+    if (!parsed) {
+        const JsonParseError& e = parsed.error();
+        if (e.duplicate)
+            return std::unexpected("invalid args `" + e.top_key.value_or(*e.duplicate) +
+                                   "` for command `" + std::string(command) + "`: " + e.message);
+        return std::unexpected("invalid args for command `" + std::string(command) +
+                               "`: " + e.message);
+    }
+    if (!parsed->is_object())
+        return std::unexpected("invalid args for command `" + std::string(command) +
+                               "`: expected a JSON object");
+    return std::move(*parsed);
+}

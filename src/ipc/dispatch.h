@@ -1,0 +1,74 @@
+// Command dispatch: from a name and a JSON object of arguments to one answer.
+//
+// Owns: the command table and the wrappers' common steps.
+// Guarantees: (1) a name is matched byte for byte and in full, never trimmed or case-folded;
+// (2) every dispatched request is answered exactly once, through its `Reply`; (3) an argument
+// that is missing, null or of the wrong type refuses the call before the body runs, naming the
+// first bad key and the command; (4) a body's `AppError` reaches the page as `map_app_error`.
+//
+// Synchronous commands run on the calling thread: the fronts call `dispatch_command` from one
+// thread only (the GTK main thread, or the browser front's command thread), so they never
+// overlap. Asynchronous commands decode their arguments there and hand their work to the pool.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ipc/app_error.h"
+#include "ipc/json.h"
+
+struct App;
+
+// What the page receives: on success `body` is the result's JSON text; otherwise `body` is the
+// message with which the page's promise is rejected (plain text, not JSON).
+struct Answer {
+    bool ok = false;
+    std::string body;
+};
+using Reply = std::function<void(Answer)>;
+
+// One request as a command body sees it. The argument readers of ipc/args.h read `args`.
+struct CommandContext {
+    App& app;
+    std::string_view command;
+    const Json& args;
+    // Set by an argument reader that refused the call: the shell's message, which replaces the
+    // body's error in the answer (the refusal is the shell's, not an `AppError` of the body).
+    std::string args_error;
+};
+
+// The blocking work of an asynchronous command, run on the pool. `interrupted` is the text that
+// names the work when it cannot complete ("copia interrotta: "); the cause follows it.
+struct AsyncWork {
+    std::string interrupted;
+    std::function<Result<JsonOut>()> work;
+};
+
+using SyncCommand = Result<JsonOut> (*)(CommandContext&);
+using AsyncCommand = Result<AsyncWork> (*)(CommandContext&);
+
+struct CommandSpec {
+    std::string_view name;
+    SyncCommand sync = nullptr;    // exactly one of the two is set
+    AsyncCommand async = nullptr;
+};
+
+// The program's table, sorted by name, compiled in.
+std::span<const CommandSpec> command_table();
+
+// Runs the named command of the program's table. False when no command has that name; the
+// request is then unanswered and the caller answers it with `command_not_found_message`.
+bool dispatch_command(App& app, std::string_view name, const Json& args, const Reply& reply);
+
+// The same over any table sorted by name (the tests bring their own).
+bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
+                 const Json& args, const Reply& reply);
+
+// The one text for an unknown command, the same in both fronts.
+std::string command_not_found_message(std::string_view name);
+
+// Parses the JSON text of a request's arguments. A malformed text, a value other than an object
+// or a key given twice refuse the call with one message naming the command.
+std::expected<Json, std::string> parse_command_args(std::string_view command, std::string_view text);

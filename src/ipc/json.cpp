@@ -1,0 +1,192 @@
+#include "ipc/json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not valid.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t len;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = utf8_sequence_length(bytes, i);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::expected<Json, JsonParseError> parse_json(std::string_view text) {
+    std::string clean = sanitize_utf8(text);
+    // The parser's callback sees keys in document order; a stack of key sets, one per open
+    // object, finds the first key given twice and the top-level key it lies under.
+    std::vector<std::vector<std::string>> open_objects;
+    std::optional<std::string> duplicate, top_key, current_top;
+    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
+            case Json::parse_event_t::object_end:
+                if (!open_objects.empty()) open_objects.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                std::string key = parsed.get<std::string>();
+                if (depth == 1) current_top = key;
+                auto& seen = open_objects.back();
+                if (!duplicate && std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                    duplicate = key;
+                    top_key = current_top;
+                }
+                seen.push_back(std::move(key));
+                break;
+            }
+            default: break;
+        }
+        return true;
+    };
+    Json value = Json::parse(clean, callback, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        // Parse again with exceptions for the reader's own description of the fault.
+        try {
+            Json discarded = Json::parse(clean);
+            (void)discarded;
+        } catch (const Json::parse_error& e) {
+            return std::unexpected(JsonParseError{e.what(), {}, {}});
+        }
+        return std::unexpected(JsonParseError{"invalid JSON", {}, {}});
+    }
+    if (duplicate)
+        return std::unexpected(JsonParseError{"duplicate field `" + *duplicate + "`", top_key,
+                                              duplicate});
+    return value;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void append_json_number(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;  // 32 bytes always hold the shortest form of a double
+    std::string_view digits(buf, static_cast<std::size_t>(end - buf));
+    out += digits;
+    // An integral double keeps a fractional part, so that a reader can tell it from an integer.
+    if (digits.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+namespace {
+
+void append_value(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded: out += "null"; break;
+        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float: append_json_number(out, value.get<double>()); break;
+        case Json::value_t::string:
+            append_json_string(out, value.get_ref<const std::string&>());
+            break;
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const Json& item : value) {
+                if (!first) out += ',';
+                first = false;
+                append_value(out, item);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                append_json_string(out, key);
+                out += ':';
+                append_value(out, item);
+            }
+            out += '}';
+            break;
+        }
+        case Json::value_t::binary: out += "null"; break;
+    }
+}
+
+}  // namespace
+
+std::string write_json(const Json& value) {
+    std::string out;
+    append_value(out, value);
+    return out;
+}

@@ -1,0 +1,224 @@
+// The browser front, end to end: the real executable serving the built interface to Debian's
+// Chromium on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { httpRequest, launchBrowser, openPage, postIpc, startServer, TOKEN } from './harness.mjs';
+
+const POLICY =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
+  "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
+const i18nDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../i18n');
+const dictionary = (lingua) => JSON.parse(readFileSync(`${i18nDir}/${lingua}.json`, 'utf8'));
+
+const directives = (policy) =>
+  new Set(policy.split(';').map((d) => d.trim().replace(/\s+/g, ' ')).filter(Boolean));
+
+describe('browser front', { timeout: 180_000 }, () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('prints the fixed token in its address', () => {
+    assert.equal(server.token, TOKEN);
+  });
+
+  test('the page loads, shows the version and keeps the token out of the address bar', async () => {
+    const direct = await httpRequest(server.port, '/shell/version', {
+      headers: { Host: `127.0.0.1:${server.port}`, 'Content-Type': 'application/json', 'X-Tarvomelin-Token': TOKEN },
+      body: '{}',
+    });
+    assert.equal(direct.status, 200, direct.text);
+    assert.deepEqual(direct.json, { ok: '1.1.3' });
+
+    const { context, page, problems } = await openPage(browser, server);
+    try {
+      await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
+      assert.equal(await page.title(), 'Tarvomelin');
+      assert.equal(await page.locator('h1').textContent(), 'Tarvomelin');
+      assert.equal(page.url(), `${server.origin}/`, 'the token is removed from the address');
+      assert.equal(await page.evaluate(() => sessionStorage.getItem('tarvomelin.token')), TOKEN);
+
+      // A reload has no token in the address: the calls must use the one kept for the tab.
+      await page.reload();
+      await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('serves the page and every built file with its type', async () => {
+    const index = await httpRequest(server.port, '/', { method: 'GET', headers: { Host: `127.0.0.1:${server.port}` } });
+    assert.equal(index.status, 200);
+    assert.match(index.headers['content-type'], /^text\/html/);
+    const files = [...index.text.matchAll(/(?:src|href)="\.?\/?([^"]+)"/g)].map((m) => m[1]);
+    const types = { js: /javascript/, css: /^text\/css/, png: /^image\/png/ };
+    assert.ok(files.some((f) => /^assets\/index-.*\.js$/.test(f)), `main script among ${files}`);
+    assert.ok(files.some((f) => /^assets\/index-.*\.css$/.test(f)), `style sheet among ${files}`);
+    assert.ok(files.includes('favicon.png'), `icon among ${files}`);
+    for (const file of files) {
+      const reply = await httpRequest(server.port, `/${file}`, { method: 'GET', headers: { Host: `127.0.0.1:${server.port}` } });
+      assert.equal(reply.status, 200, file);
+      assert.match(reply.headers['content-type'] ?? '', types[file.split('.').pop()], file);
+    }
+  });
+
+  test('the content-security policy is sent and blocks inline scripts and eval', async () => {
+    const index = await httpRequest(server.port, '/', { method: 'GET', headers: { Host: `127.0.0.1:${server.port}` } });
+    const header = index.headers['content-security-policy'];
+    assert.ok(header, 'the page is served with a content-security-policy header');
+    assert.deepEqual(directives(header), new Set([...directives(POLICY), "frame-ancestors 'none'"]));
+
+    const { context, page } = await openPage(browser, server);
+    try {
+      const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+      assert.equal(meta, POLICY);
+      const outcome = await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const violations = [];
+            document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+            const script = document.createElement('script');
+            script.textContent = 'window.__inlineRan = true;';
+            document.head.appendChild(script);
+            // Code from a string must run later, from the page's own task: the debugging
+            // protocol that runs this function is itself exempt from the policy's eval rule.
+            setTimeout('window.__evalRan = true;', 0);
+            setTimeout(
+              () => done({ inlineRan: window.__inlineRan === true, evalRan: window.__evalRan === true, violations }),
+              300,
+            );
+          }),
+      );
+      assert.equal(outcome.inlineRan, false, 'the inline script ran');
+      assert.equal(outcome.evalRan, false, 'code from a string ran');
+      assert.ok(
+        outcome.violations.some((d) => d.startsWith('script-src')),
+        `a script-src violation is reported (got ${JSON.stringify(outcome.violations)})`,
+      );
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('an unknown command is rejected in the page with the text the server sends', async () => {
+    const direct = await postIpc(server, 'comando_inesistente');
+    assert.equal(direct.status, 200, direct.text);
+    assert.equal(typeof direct.json?.err, 'string', direct.text);
+    assert.match(direct.json.err, /comando_inesistente/, 'the not-found text names the command');
+
+    const { context, page, problems } = await openPage(browser, server);
+    try {
+      await page.fill('input[name=comando]', 'comando_inesistente');
+      await page.click('button[type=submit]');
+      const shown = await page.locator('output.risposta.err pre').textContent();
+      assert.equal(shown, direct.json.err);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('requests without the token or for another host are refused', async () => {
+    const host = `127.0.0.1:${server.port}`;
+    const cases = [
+      { what: 'no token', path: '/ipc/comando_inesistente', headers: { Host: host } },
+      { what: 'a wrong token', path: '/ipc/comando_inesistente', headers: { Host: host, 'X-Tarvomelin-Token': `${TOKEN}x` } },
+      { what: 'an empty token', path: '/ipc/comando_inesistente', headers: { Host: host, 'X-Tarvomelin-Token': '' } },
+      { what: 'a foreign Host', path: '/ipc/comando_inesistente', headers: { Host: 'example.com', 'X-Tarvomelin-Token': TOKEN } },
+      {
+        what: 'a Host with another port',
+        path: '/ipc/comando_inesistente',
+        headers: { Host: `127.0.0.1:${server.port + 1}`, 'X-Tarvomelin-Token': TOKEN },
+      },
+      { what: 'a shell call without token', path: '/shell/version', headers: { Host: host } },
+    ];
+    for (const c of cases) {
+      const reply = await httpRequest(server.port, c.path, {
+        headers: { 'Content-Type': 'application/json', ...c.headers },
+        body: '{}',
+      });
+      assert.equal(reply.status, 403, `${c.what}: got ${reply.status} ${reply.text}`);
+      assert.equal(typeof reply.json?.err, 'string', `${c.what}: the refusal is an envelope, got ${reply.text}`);
+    }
+  });
+
+  test('events raised by the server reach the handlers in the page', async () => {
+    const { context, page, problems } = await openPage(browser, server);
+    try {
+      await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
+      const events = [
+        { name: 'show-about', payload: null, shown: 'show-about null' },
+        {
+          name: 'aggiornamento-avanzamento',
+          payload: { scaricati: 10, totale: 100 },
+          shown: 'aggiornamento-avanzamento {"scaricati":10,"totale":100}',
+        },
+      ];
+      for (const e of events) {
+        // The page's stream may still be connecting: raise the event again until it arrives,
+        // a bounded number of times.
+        let arrived = false;
+        for (let attempt = 0; attempt < 20 && !arrived; attempt++) {
+          const reply = await httpRequest(server.port, '/debug/emit', {
+            headers: {
+              Host: `127.0.0.1:${server.port}`,
+              'Content-Type': 'application/json',
+              'X-Tarvomelin-Token': TOKEN,
+            },
+            body: JSON.stringify({ name: e.name, payload: e.payload }),
+          });
+          assert.equal(reply.status, 200, reply.text);
+          arrived = await page
+            .locator('[data-testid=eventi] li', { hasText: e.shown })
+            .first()
+            .waitFor({ timeout: 500 })
+            .then(() => true, () => false);
+        }
+        assert.ok(arrived, `the event ${e.name} did not reach the page`);
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('each dictionary other than Italian is loaded only when it is first needed', async () => {
+    const { context, page, problems } = await openPage(browser, server);
+    try {
+      const fetched = [];
+      page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+      await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
+      assert.deepEqual(fetched.filter((p) => /\/assets\/(en|fr|de|sl)-/.test(p)), [], 'no dictionary before it is asked for');
+
+      for (const lingua of ['en', 'fr', 'de', 'sl', 'it']) {
+        const { $nome, $locale } = dictionary(lingua);
+        await page.selectOption('select[name=lingua]', lingua);
+        await page.locator('[data-testid=lingua]', { hasText: `${$nome} (${$locale})` }).waitFor();
+        if (lingua !== 'it') {
+          assert.ok(fetched.some((p) => p.startsWith(`/assets/${lingua}-`)), `${lingua} came from its own chunk`);
+        }
+      }
+      // Asked for again, a dictionary comes from memory.
+      await page.selectOption('select[name=lingua]', 'en');
+      await page.locator('[data-testid=lingua]', { hasText: dictionary('en').$nome }).waitFor();
+      assert.equal(fetched.filter((p) => p.startsWith('/assets/en-')).length, 1, 'English was fetched once');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -1,0 +1,336 @@
+#include "i18n/i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "i18n/embedded.h"
+#include "i18n/lingua.h"
+
+namespace {
+
+const std::vector<Lingua> kAll = {Lingua::It, Lingua::En, Lingua::Fr, Lingua::De, Lingua::Sl};
+
+struct ParseLinguaCase {
+    std::string text;
+    Lingua lingua;
+};
+
+TEST(I18nLingua, parse_lingua_trims_lowercases_and_defaults_to_italian) {
+    const std::vector<ParseLinguaCase> cases = {
+        {"it", Lingua::It},           {"en", Lingua::En},
+        {"fr", Lingua::Fr},           {"de", Lingua::De},
+        {"sl", Lingua::Sl},           {"", Lingua::It},
+        {"en-GB", Lingua::It},        {"english", Lingua::It},
+        {" EN ", Lingua::En},         {"\u00A0Fr\u3000", Lingua::Fr},
+        {"\t\nDe\u2028", Lingua::De}, {"sL", Lingua::Sl},
+        {"e n", Lingua::It},          {"en\u200B", Lingua::It},
+        {"\uFF45\uFF4E", Lingua::It},  // full-width letters are not ASCII
+        {"xx", Lingua::It},           {"\u3000", Lingua::It},
+    };
+    for (const auto& [text, lingua] : cases)
+        EXPECT_EQ(parse_lingua(text), lingua) << "text: \"" << text << "\"";
+}
+
+TEST(I18nLingua, code_parses_back_to_its_language) {
+    for (Lingua lingua : kAll) EXPECT_EQ(parse_lingua(lingua_code(lingua)), lingua);
+}
+
+// A small set: Italian complete, English missing a key, French empty.
+DictionarySet sample_set() {
+    DictionarySet set;
+    set.at(0) = {{"$migliaia", "."},
+                 {"a.solo", "solo italiano"},
+                 {"a.vuoto", "pieno"},
+                 {"a.tutti", "tutti"}};
+    set.at(1) = {{"a.tutti", "all"}, {"a.vuoto", ""}};
+    set.at(3) = {{"a.tutti", "alle"}};
+    set.at(4) = {{"$migliaia", "'"}};
+    return set;
+}
+
+struct TranslateCase {
+    Lingua lingua;
+    std::string key;
+    std::string text;
+};
+
+TEST(I18nTranslate, falls_back_to_italian_then_to_the_key) {
+    const DictionarySet set = sample_set();
+    const std::vector<TranslateCase> cases = {
+        {Lingua::En, "a.tutti", "all"},
+        {Lingua::En, "a.solo", "solo italiano"},  // missing in English
+        {Lingua::Fr, "a.tutti", "tutti"},         // French dictionary empty
+        {Lingua::De, "a.tutti", "alle"},
+        {Lingua::En, "a.vuoto", ""},  // an empty text is still a text
+        {Lingua::It, "a.nessuno", "a.nessuno"},
+        {Lingua::Sl, "a.nessuno", "a.nessuno"},
+    };
+    for (const auto& [lingua, key, text] : cases)
+        EXPECT_EQ(translate(set, lingua, key), text) << lingua_code(lingua) << " " << key;
+}
+
+TEST(I18nTranslate, builtin_texts_come_from_the_dictionaries) {
+    EXPECT_EQ(translate(Lingua::Fr, "$nome"), "Français");
+    EXPECT_EQ(translate(Lingua::Sl, "menu.aiuto"), "Pomoč");
+    EXPECT_EQ(translate(Lingua::En, "menu.app.preferenze"), "Preferences…");
+    EXPECT_EQ(translate(Lingua::It, "menu.aiuto.novita"), "Novità");
+}
+
+TEST(I18nTranslate, found_texts_are_not_copied) {
+    const std::string_view first = translate(Lingua::De, "menu.finestra");
+    EXPECT_EQ(first, "Fenster");
+    EXPECT_EQ(translate(Lingua::De, "menu.finestra").data(), first.data());
+}
+
+TEST(I18nTranslate, a_missing_key_is_stored_once_and_outlives_the_callers_text) {
+    std::string key = "prova.chiaveMancante.unica";
+    const std::string_view first = translate(Lingua::En, key);
+    key.assign("xxxx.xxxxxxxxxxxxxx.xxxxx");  // the caller's buffer changes
+    EXPECT_EQ(first, "prova.chiaveMancante.unica");
+    EXPECT_EQ(translate(Lingua::Fr, "prova.chiaveMancante.unica").data(), first.data());
+}
+
+TEST(I18nTranslate, concurrent_lookups_of_a_missing_key_share_one_copy) {
+    std::vector<const char*> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] {
+            for (int n = 0; n < 200; ++n)
+                seen[i] = translate(Lingua::It, "prova.concorrente").data();
+        });
+    for (auto& t : threads) t.join();
+    for (const char* p : seen) EXPECT_EQ(p, seen.front());
+}
+
+struct FmtCase {
+    std::string text;  // a key absent everywhere, so its text is the key itself
+    std::vector<std::string> args;
+    std::string filled;
+};
+
+TEST(I18nTranslate, translate_fmt_fills_placeholders_in_turn) {
+    const std::vector<FmtCase> cases = {
+        {"{1} {0} {1}", {"a", "b"}, "b a b"},
+        {"x{0}y", {}, "x{0}y"},
+        {"{0}-{1}", {"a"}, "a-{1}"},
+        {"{0}", {"a", "b", "c"}, "a"},
+        // Argument 0 brings "{1}", which argument 1 then fills.
+        {"{0}/{1}", {"{1}", "b"}, "b/b"},
+        // Argument 1 brings "{0}" after argument 0 was placed: it stays.
+        {"{1}/{0}", {"a", "{0}"}, "{0}/a"},
+        // An argument holding its own placeholder is not filled again.
+        {"<{0}>", {"{0}{0}"}, "<{0}{0}>"},
+        {"{6}{5}{4}{3}{2}{1}{0}", {"0", "1", "2", "3", "4", "5", "6"}, "6543210"},
+        {"{10}", {"0", "1"}, "{10}"},
+    };
+    for (const auto& [text, args, filled] : cases)
+        EXPECT_EQ(translate_fmt(Lingua::It, text, std::span<const std::string>(args)), filled)
+            << "text: " << text;
+}
+
+TEST(I18nTranslate, translate_fmt_uses_the_dictionary_text) {
+    EXPECT_EQ(translate_fmt(Lingua::It, "cert.giorni.molti", {"3"}), "3 giorni");
+    EXPECT_EQ(translate_fmt(Lingua::En, "cert.giorni.uno", {"1"}), "1 day");
+}
+
+struct MetaCase {
+    std::string code;
+    std::string key;
+    std::optional<std::string> value;
+};
+
+TEST(I18nMeta, lookup_meta_answers_only_from_that_languages_dictionary) {
+    const std::vector<MetaCase> cases = {
+        {"it", "$decimale", ","},       {"en", "$migliaia", ","},
+        {"fr", "$migliaia", "\u202F"},  {"de", "$locale", "de-DE"},
+        {"sl", "$nome", "Slovenščina"}, {"fr", "$assente", std::nullopt},
+        {"xx", "$nome", std::nullopt},  {"IT", "$nome", std::nullopt},
+        {"", "$nome", std::nullopt},
+    };
+    for (const auto& [code, key, value] : cases) {
+        const auto got = lookup_meta(code, key);
+        EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, value)
+            << code << " " << key;
+    }
+    const DictionarySet set = sample_set();
+    EXPECT_EQ(lookup_meta(set, "fr", "$migliaia"), std::nullopt);  // empty: no Italian fallback
+    EXPECT_EQ(lookup_meta(set, "en", "$migliaia"), std::nullopt);
+    EXPECT_EQ(lookup_meta(set, "sl", "$migliaia"), "'");
+}
+
+struct BadJsonCase {
+    std::string json;
+    std::string cause_holds;  // a piece of the error's cause
+};
+
+TEST(I18nLoad, parse_dictionary_refuses_what_is_not_a_flat_object_of_texts) {
+    const std::vector<BadJsonCase> cases = {
+        {"", "parse error"},
+        {"{\"a\":\"b\"} x", "parse error"},
+        {"{\"a\":\"b\"}{}", "parse error"},
+        {"{\"a\":\"b\",\"a\":\"c\"}", "a"},
+        {"{\"a\":1}", "\"a\""},
+        {"{\"a\":null}", "\"a\""},
+        {"{\"a\":{\"b\":\"c\"}}", "\"a\""},
+        {"[\"a\"]", "oggetto"},
+        {"\"a\"", "oggetto"},
+    };
+    for (const auto& [json, cause_holds] : cases) {
+        const auto parsed = parse_dictionary(json);
+        ASSERT_FALSE(parsed.has_value()) << "json: " << json;
+        EXPECT_NE(parsed.error().cause.find(cause_holds), std::string::npos)
+            << "json: " << json << " cause: " << parsed.error().cause;
+    }
+}
+
+TEST(I18nLoad, parse_dictionary_accepts_trailing_white_space_and_empty_texts) {
+    const auto parsed = parse_dictionary(" {\"a.b\": \"\", \"$nome\": \"x\"} \n\t ");
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().cause;
+    EXPECT_EQ(parsed->size(), 2u);
+    EXPECT_EQ(parsed->at("a.b"), "");
+}
+
+TEST(I18nLoad, an_unreadable_dictionary_is_named_in_the_message) {
+    const auto built = build_dictionary_set([](std::string_view name) -> std::string_view {
+        if (name == "fr.json") return "{\"a\":\"b\"} x";
+        return "{\"a\":\"b\"}";
+    });
+    ASSERT_FALSE(built.has_value());
+    EXPECT_TRUE(built.error().cause.starts_with("dizionario i18n/fr.json illeggibile: "))
+        << built.error().cause;
+
+    const auto missing = build_dictionary_set([](std::string_view) { return std::string_view(); });
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().cause.starts_with("dizionario i18n/it.json illeggibile: "))
+        << missing.error().cause;
+}
+
+TEST(I18nTol, table_holds_twenty_categories_in_italian_and_english) {
+    const TolTable& table = tol_table();
+    ASSERT_EQ(table.size(), 20u);
+    for (int n = 1; n <= 20; ++n) {
+        const auto found = table.find(std::to_string(n));
+        ASSERT_NE(found, table.end()) << n;
+        EXPECT_EQ(found->second.size(), 2u) << n;
+        EXPECT_FALSE(found->second.at("it").empty()) << n;
+        EXPECT_FALSE(found->second.at("en").empty()) << n;
+    }
+    EXPECT_EQ(table.at("5").at("it"), "Pavimentazioni in conglomerato bituminoso");
+    EXPECT_EQ(table.at("18").at("en"), "Rail infrastructures");
+    EXPECT_EQ(&tol_table(), &table);
+}
+
+TEST(I18nTol, parse_tol_table_refuses_a_category_that_is_not_an_object) {
+    EXPECT_FALSE(parse_tol_table("{\"1\":\"x\"}").has_value());
+    EXPECT_FALSE(parse_tol_table("{\"1\":{\"it\":2}}").has_value());
+    EXPECT_FALSE(parse_tol_table("{\"1\":{\"it\":\"a\",\"it\":\"b\"}}").has_value());
+    EXPECT_TRUE(parse_tol_table("{\"1\":{\"it\":\"a\",\"en\":\"b\"}}").has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dictionary files of the source tree.
+
+std::string read_source_file(const std::string& relative) {
+    const std::filesystem::path path = std::filesystem::path(TARVOMELIN_SOURCE_DIR) / relative;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> placeholders_of(std::string_view text) {
+    std::set<std::string> found;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos;
+         at = text.find('{', at + 1)) {
+        const std::size_t close = text.find('}', at);
+        if (close == std::string_view::npos) break;
+        const std::string_view inside = text.substr(at + 1, close - at - 1);
+        if (!inside.empty() && inside.find_first_not_of("0123456789") == std::string_view::npos)
+            found.emplace(text.substr(at, close - at + 1));
+    }
+    return found;
+}
+
+bool is_key_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.';
+}
+
+std::map<std::string, Dictionary> read_dictionary_files() {
+    std::map<std::string, Dictionary> files;
+    for (Lingua lingua : kAll) {
+        const std::string code(lingua_code(lingua));
+        auto parsed = parse_dictionary(read_source_file("i18n/" + code + ".json"));
+        EXPECT_TRUE(parsed.has_value()) << code << ".json: " << parsed.error().cause;
+        if (parsed) files.emplace(code, std::move(*parsed));
+    }
+    return files;
+}
+
+TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
+    const auto files = read_dictionary_files();
+    ASSERT_EQ(files.size(), 5u);
+    const Dictionary& italian = files.at("it");
+    const std::set<std::string> meta = {"$decimale", "$migliaia", "$locale", "$nome"};
+
+    for (const auto& [code, dictionary] : files) {
+        // Same key set as Italian.
+        for (const auto& [key, text] : italian)
+            EXPECT_TRUE(dictionary.contains(key)) << code << ".json lacks " << key;
+        for (const auto& [key, text] : dictionary)
+            EXPECT_TRUE(italian.contains(key)) << code << ".json has extra " << key;
+
+        for (const auto& [key, text] : dictionary) {
+            if (key.starts_with('$')) {
+                EXPECT_TRUE(meta.contains(key)) << code << ": unknown meta key " << key;
+                continue;
+            }
+            EXPECT_LE(key.size(), 35u) << code << ": " << key;
+            EXPECT_TRUE(std::all_of(key.begin(), key.end(), is_key_character))
+                << code << ": " << key;
+            EXPECT_TRUE(!key.starts_with('.') && !key.ends_with('.') &&
+                        key.find("..") == std::string::npos)
+                << code << ": " << key;
+
+            std::set<std::string> own = placeholders_of(text);
+            for (const std::string& p : own)
+                EXPECT_TRUE(p.size() == 3 && p[1] >= '0' && p[1] <= '6')
+                    << code << ": " << key << " uses " << p;
+            if (!italian.contains(key)) continue;
+            std::set<std::string> reference = placeholders_of(italian.at(key));
+            // A ".uno" text may leave out the count, which every reader knows is 1.
+            if (key.ends_with(".uno")) own.erase("{0}"), reference.erase("{0}");
+            EXPECT_EQ(own, reference) << code << ": " << key << " \"" << text << "\"";
+        }
+    }
+    for (const auto& key : meta) EXPECT_TRUE(italian.contains(key)) << key;
+
+    // Plurals come in ".uno"/".molti" pairs, the count passed as {0}.
+    for (const auto& [key, text] : italian) {
+        if (key.ends_with(".uno")) {
+            const std::string base = key.substr(0, key.size() - 4);
+            EXPECT_TRUE(italian.contains(base + ".molti")) << key << " has no .molti";
+        }
+        if (key.ends_with(".molti")) {
+            const std::string base = key.substr(0, key.size() - 6);
+            EXPECT_TRUE(italian.contains(base + ".uno")) << key << " has no .uno";
+            EXPECT_TRUE(placeholders_of(text).contains("{0}")) << key << " lacks {0}";
+        }
+    }
+}
+
+TEST(I18nFiles, the_program_embeds_the_files_of_the_source_tree) {
+    for (const char* name : {"it.json", "en.json", "fr.json", "de.json", "sl.json", "tol.json"})
+        EXPECT_EQ(embedded_text(name), read_source_file(std::string("i18n/") + name)) << name;
+}
+
+}  // namespace
