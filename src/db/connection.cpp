@@ -40,10 +40,11 @@ bool ensure_prezzario_utente(sqlite3* conn) {
     if (!count) return false;
     auto row = count->step();
     if (!row || !*row || sqlite3_column_int64(count->get(), 0) != 0) return false;
-    auto insert = Statement::prepare(
-        conn,
-        "INSERT INTO prezzari (id, nome, fonte, valuta, editable, created_at) "
-        "VALUES (?1, 'Prezzario utente', 'utente', 'EUR', 1, strftime('%Y-%m-%dT%H:%M:%SZ','now'))");
+    auto insert =
+        Statement::prepare(conn,
+                           "INSERT INTO prezzari (id, nome, fonte, valuta, editable, created_at) "
+                           "VALUES (?1, 'Prezzario utente', 'utente', 'EUR', 1, "
+                           "strftime('%Y-%m-%dT%H:%M:%SZ','now'))");
     if (!insert) return false;
     insert->bind(1, new_uuid_v4());
     return insert->run().has_value();

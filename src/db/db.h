@@ -22,11 +22,11 @@ struct Db {
 
 // Holds the `Db` lock for one unit of work and gives access to the connection.
 class DbLock {
-public:
+  public:
     explicit DbLock(Db& db) : db_(db), guard_(db.mutex) { roll_back_leftover(); }
     sqlite3* conn() const { return db_.connection.get(); }
 
-private:
+  private:
     // Defined in db.cpp: rolls back a transaction that the previous holder left open.
     void roll_back_leftover();
 

@@ -14,7 +14,8 @@ Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     std::vector<std::string> ids;
     while (TRY(stmt.step())) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-        if (text == nullptr) return fail(AppError::db("Invalid column type Null at index: 0, name: id"));
+        if (text == nullptr)
+            return fail(AppError::db("Invalid column type Null at index: 0, name: id"));
         ids.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
     }
     return ids;

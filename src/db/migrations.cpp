@@ -17,6 +17,7 @@ namespace {
 // or comma, a digit at each end: ^[0-9]+([.,][0-9]+)?$). CAST would read "abc" as 0 and "5x" as
 // 5, and a 0 % rate would later make the quadro economico overwrite the amount the user typed;
 // such rows keep a null rate. SQLite has no regular expressions, so the test is made of GLOBs.
+// clang-format off
 constexpr std::string_view kM36 =
     "UPDATE qe_somme SET iva_pct = CAST(REPLACE(" TM_IVA_CUT ", ',', '.') AS REAL)\n"
     "WHERE iva_pct IS NULL\n"
@@ -26,6 +27,7 @@ constexpr std::string_view kM36 =
     "AND " TM_IVA_CUT " GLOB '*[0-9]'\n"
     "AND " TM_IVA_CUT " NOT GLOB '*[^0-9.,]*'\n"
     "AND LENGTH(" TM_IVA_CUT ") - LENGTH(REPLACE(REPLACE(" TM_IVA_CUT ", '.', ''), ',', '')) <= 1";
+// clang-format on
 
 #undef TM_IVA_CUT
 
@@ -125,7 +127,9 @@ Status store_mark(sqlite3* conn, std::string_view sql, std::string_view value) {
 
 }  // namespace
 
-std::span<const Migration> migrations() { return kMigrations; }
+std::span<const Migration> migrations() {
+    return kMigrations;
+}
 
 bool is_already_there(std::string_view message) {
     return message.find("duplicate column name") != std::string_view::npos ||
@@ -133,7 +137,8 @@ bool is_already_there(std::string_view message) {
 }
 
 void run_migrations(sqlite3* conn) {
-    for (const Migration& m : kMigrations) run_tolerant(conn, m.sql, "migrazione M" + std::to_string(m.number));
+    for (const Migration& m : kMigrations)
+        run_tolerant(conn, m.sql, "migrazione M" + std::to_string(m.number));
 }
 
 std::string codice_norm_expression(std::string_view c) {
@@ -163,9 +168,10 @@ Status codice_norm_upkeep(sqlite3* conn) {
     }
 
     // 3. The two plain columns; on every file but the oldest they are there already.
-    run_tolerant(conn, "ALTER TABLE voci_prezzo ADD COLUMN codice_norm TEXT", "colonna codice_norm");
+    run_tolerant(conn, "ALTER TABLE voci_prezzo ADD COLUMN codice_norm TEXT",
+                 "migrazione codice_norm");
     run_tolerant(conn, "ALTER TABLE voci_prezzo ADD COLUMN codice_norm_nz TEXT",
-                 "colonna codice_norm_nz");
+                 "migrazione codice_norm_nz");
 
     // 4.-6. Back-fill only the empty values: a value already present stays.
     const std::string norm = codice_norm_expression("codice");
@@ -186,13 +192,21 @@ Status codice_norm_upkeep(sqlite3* conn) {
         "DROP TRIGGER IF EXISTS voci_norm_au;\n"
         "CREATE TRIGGER voci_norm_ai AFTER INSERT ON voci_prezzo\n"
         "WHEN new.codice_norm IS NULL OR new.codice_norm_nz IS NULL BEGIN\n"
-        "  UPDATE voci_prezzo SET codice_norm = coalesce(new.codice_norm, " + norm_new + "),\n"
-        "    codice_norm_nz = ltrim(coalesce(new.codice_norm, " + norm_new + "),'0')\n"
+        "  UPDATE voci_prezzo SET codice_norm = coalesce(new.codice_norm, " +
+        norm_new +
+        "),\n"
+        "    codice_norm_nz = ltrim(coalesce(new.codice_norm, " +
+        norm_new +
+        "),'0')\n"
         "  WHERE rowid = new.rowid;\n"
         "END;\n"
         "CREATE TRIGGER voci_norm_au AFTER UPDATE OF codice ON voci_prezzo BEGIN\n"
-        "  UPDATE voci_prezzo SET codice_norm = " + norm_new + ",\n"
-        "    codice_norm_nz = ltrim(" + norm_new + ",'0')\n"
+        "  UPDATE voci_prezzo SET codice_norm = " +
+        norm_new +
+        ",\n"
+        "    codice_norm_nz = ltrim(" +
+        norm_new +
+        ",'0')\n"
         "  WHERE rowid = new.rowid;\n"
         "END;";
     TRY(exec(conn, triggers));
@@ -213,24 +227,25 @@ void run_codice_norm_upkeep(sqlite3* conn) {
 Status analisi_fts_upkeep(sqlite3* conn) {
     // 1. The table and its triggers, when missing (also on a file whose mark is set: a table
     // dropped by hand comes back empty, and is not rebuilt).
-    TRY(exec(conn,
-             "CREATE VIRTUAL TABLE IF NOT EXISTS analisi_fts USING fts5(\n"
-             "  nome, note,\n"
-             "  content='analisi', content_rowid='rowid',\n"
-             "  tokenize='unicode61 remove_diacritics 2'\n"
-             ");\n"
-             "CREATE TRIGGER IF NOT EXISTS analisi_fts_ai AFTER INSERT ON analisi BEGIN\n"
-             "  INSERT INTO analisi_fts(rowid, nome, note) VALUES (new.rowid, new.nome, new.note);\n"
-             "END;\n"
-             "CREATE TRIGGER IF NOT EXISTS analisi_fts_ad AFTER DELETE ON analisi BEGIN\n"
-             "  INSERT INTO analisi_fts(analisi_fts, rowid, nome, note)\n"
-             "  VALUES ('delete', old.rowid, old.nome, old.note);\n"
-             "END;\n"
-             "CREATE TRIGGER IF NOT EXISTS analisi_fts_au AFTER UPDATE ON analisi BEGIN\n"
-             "  INSERT INTO analisi_fts(analisi_fts, rowid, nome, note)\n"
-             "  VALUES ('delete', old.rowid, old.nome, old.note);\n"
-             "  INSERT INTO analisi_fts(rowid, nome, note) VALUES (new.rowid, new.nome, new.note);\n"
-             "END;"));
+    TRY(exec(
+        conn,
+        "CREATE VIRTUAL TABLE IF NOT EXISTS analisi_fts USING fts5(\n"
+        "  nome, note,\n"
+        "  content='analisi', content_rowid='rowid',\n"
+        "  tokenize='unicode61 remove_diacritics 2'\n"
+        ");\n"
+        "CREATE TRIGGER IF NOT EXISTS analisi_fts_ai AFTER INSERT ON analisi BEGIN\n"
+        "  INSERT INTO analisi_fts(rowid, nome, note) VALUES (new.rowid, new.nome, new.note);\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS analisi_fts_ad AFTER DELETE ON analisi BEGIN\n"
+        "  INSERT INTO analisi_fts(analisi_fts, rowid, nome, note)\n"
+        "  VALUES ('delete', old.rowid, old.nome, old.note);\n"
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS analisi_fts_au AFTER UPDATE ON analisi BEGIN\n"
+        "  INSERT INTO analisi_fts(analisi_fts, rowid, nome, note)\n"
+        "  VALUES ('delete', old.rowid, old.nome, old.note);\n"
+        "  INSERT INTO analisi_fts(rowid, nome, note) VALUES (new.rowid, new.nome, new.note);\n"
+        "END;"));
 
     // 2. The mark must be exactly "1".
     auto mark = TRY(get_meta(conn, "indice_analisi"));

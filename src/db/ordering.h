@@ -50,14 +50,14 @@ struct VoceOrderKey {
 
 // The order of the price lists the user chose (the list L of the Part), indexed once.
 class PrezzarioOrder {
-public:
+  public:
     explicit PrezzarioOrder(std::span<const std::string> ids);
     // The position of the first equal id; an id not in L sorts after all of them (size of L).
     std::size_t position(std::string_view prezzario_id) const;
     // By position in L (only when L is not empty), then by code: no code first, then as texts.
     bool before(const VoceOrderKey& x, const VoceOrderKey& y) const;
 
-private:
+  private:
     std::unordered_map<std::string_view, std::size_t> positions_;
     std::size_t size_ = 0;
 };
@@ -68,8 +68,8 @@ template <class Voce>
 void sort_voci_by_prezzari(std::vector<Voce>& voci, std::span<const std::string> ids) {
     const PrezzarioOrder order(ids);
     auto key = [](const Voce& v) {
-        return VoceOrderKey{v.prezzario_id, v.codice ? std::optional<std::string_view>(*v.codice)
-                                                     : std::nullopt};
+        return VoceOrderKey{v.prezzario_id,
+                            v.codice ? std::optional<std::string_view>(*v.codice) : std::nullopt};
     };
     std::stable_sort(voci.begin(), voci.end(),
                      [&](const Voce& x, const Voce& y) { return order.before(key(x), key(y)); });

@@ -89,14 +89,21 @@ Result<std::string> text_value(const Row& row, int pos) {
     return std::string(bytes);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+// `lowered` is already lower-case; only `name` needs folding.
+bool matches_lowered(std::string_view lowered, std::string_view name) {
+    if (lowered.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lowered[i] != ascii_lower(name[i])) return false;
     return true;
 }
 
@@ -151,7 +158,17 @@ Rows::~Rows() {
 Result<std::optional<Row>> Rows::next() {
     const bool has_row = TRY(stmt_->step());
     if (!has_row) return std::optional<Row>();
-    return std::optional<Row>(Row(stmt_->get()));
+    if (!names_) {
+        sqlite3_stmt* raw = stmt_->get();
+        const int count = sqlite3_column_count(raw);
+        names_.emplace();
+        names_->reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const char* name = sqlite3_column_name(raw, i);
+            names_->push_back(ascii_lower(name ? name : ""));
+        }
+    }
+    return std::optional<Row>(Row(stmt_->get(), &*names_));
 }
 
 Result<Rows> bind_params_rows(Statement& stmt, std::span<const Param> params) {
@@ -172,10 +189,15 @@ Result<Rows> bind_two_params(Statement& stmt, const Param& p1, const Param& p2) 
 }
 
 Result<int> column_index(const Row& row, std::string_view name) {
-    const int count = row.column_count();
-    for (int i = 0; i < count; ++i) {
-        const char* column = sqlite3_column_name(row.stmt(), i);
-        if (column && ascii_iequal(column, name)) return i;
+    if (const ColumnNames* names = row.names()) {
+        for (std::size_t i = 0; i < names->size(); ++i)
+            if (matches_lowered((*names)[i], name)) return static_cast<int>(i);
+    } else {
+        const int count = row.column_count();
+        for (int i = 0; i < count; ++i) {
+            const char* column = sqlite3_column_name(row.stmt(), i);
+            if (column && matches_lowered(ascii_lower(column), name)) return i;
+        }
     }
     return fail(db_error("Invalid column name: " + std::string(name)));
 }

@@ -15,7 +15,7 @@
 //   "Conversion error from type Text at index: POS, CAUSE" (text that is not valid UTF-8)
 //   "Integer VALUE out of range at index: POS"             (a small integer outside 0..255)
 // (4) a column is found by name with ASCII letters compared without regard to case; the first
-// matching result column wins.
+// matching result column wins (a cursor keeps the names it walks, see `ColumnNames`).
 #pragma once
 
 #include <sqlite3.h>
@@ -29,6 +29,7 @@
 #include <tuple>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "db/sqlite.h"
 #include "ipc/app_error.h"
@@ -63,23 +64,33 @@ class Param {
 // number of values; the statement is then reset and never stepped.
 Status bind_params(Statement& stmt, std::span<const Param> params);
 
+// The result column names of a running statement, ASCII lower-cased, in column order. A cursor
+// reads them once: a bill of thousands of rows would otherwise ask SQLite for every name of
+// every field of every row.
+using ColumnNames = std::vector<std::string>;
+
 // The current row of a stepped statement: valid until the statement is stepped again or reset.
 class Row {
   public:
-    explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    explicit Row(sqlite3_stmt* stmt, const ColumnNames* names = nullptr)
+        : stmt_(stmt), names_(names) {}
     sqlite3_stmt* stmt() const { return stmt_; }
     int column_count() const { return sqlite3_column_count(stmt_); }
+    // The cursor's lower-cased column names, or null for a row made without a cursor.
+    const ColumnNames* names() const { return names_; }
 
   private:
     sqlite3_stmt* stmt_;
+    const ColumnNames* names_;
 };
 
 // A cursor over a bound statement, before its first row. The statement is reset when the
-// cursor is dropped. Move-only.
+// cursor is dropped. Move-only; a row it gives is valid until the next step.
 class Rows {
   public:
     explicit Rows(Statement& stmt) : stmt_(&stmt) {}
-    Rows(Rows&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Rows(Rows&& other) noexcept
+        : stmt_(std::exchange(other.stmt_, nullptr)), names_(std::move(other.names_)) {}
     Rows& operator=(Rows&&) = delete;
     Rows(const Rows&) = delete;
     ~Rows();
@@ -89,6 +100,8 @@ class Rows {
 
   private:
     Statement* stmt_;
+    // Read at the first row, once SQLite has settled the statement's result columns.
+    std::optional<ColumnNames> names_;
 };
 
 // Binds one (two) parameters and returns the cursor over the statement's rows.

@@ -546,8 +546,12 @@ CREATE INDEX IF NOT EXISTS idx_allegati_project ON allegati(project_id);
 
 }  // namespace
 
-std::string_view schema_script() { return kScript; }
+std::string_view schema_script() {
+    return kScript;
+}
 
-Status run_schema_script(sqlite3* conn) { return exec(conn, kScript); }
+Status run_schema_script(sqlite3* conn) {
+    return exec(conn, kScript);
+}
 
 }  // namespace db

@@ -19,7 +19,7 @@
 namespace db {
 
 class Transaction {
-public:
+  public:
     Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
     Transaction& operator=(Transaction&&) = delete;
     Transaction(const Transaction&) = delete;
@@ -27,7 +27,9 @@ public:
     ~Transaction();
 
     // Begins a transaction on the connection held by `lock`.
-    [[nodiscard]] static Result<Transaction> begin(const DbLock& lock) { return begin(lock.conn()); }
+    [[nodiscard]] static Result<Transaction> begin(const DbLock& lock) {
+        return begin(lock.conn());
+    }
     // Begins a transaction on a connection nobody else can see (start-up, tests).
     [[nodiscard]] static Result<Transaction> begin(sqlite3* conn);
 
@@ -35,7 +37,7 @@ public:
     // destroyed; the Db error of COMMIT is returned.
     [[nodiscard]] Status commit();
 
-private:
+  private:
     explicit Transaction(sqlite3* conn) : conn_(conn) {}
     sqlite3* conn_ = nullptr;  // null once committed or moved from
 };

@@ -1,5 +1,9 @@
 #include "export/numeri.h"
 
+#include <cstdio>
+
+#include "text/iso_date.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -58,11 +62,6 @@ std::string grouped(std::uint64_t whole, std::string_view migliaia) {
     return out;
 }
 
-// A cut before byte `at` would split a character when that byte continues a UTF-8 sequence.
-bool cuts_character(std::string_view text, std::size_t at) {
-    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 Separatori get_separatori(Lingua lingua, const DictionarySet& set) {
@@ -101,16 +100,11 @@ std::string format_numero_it(double x) {
 
 std::string format_data_it(std::optional<std::string_view> date) {
     static constexpr std::string_view kBlank = "____________";
-    if (!date || date->size() < 10) return std::string(kBlank);
-    const std::string_view text = *date;
-    for (std::size_t cut : std::array<std::size_t, 6>{0, 4, 5, 7, 8, 10})
-        if (cuts_character(text, cut)) return std::string(kBlank);
-    std::string out;
-    out.reserve(10);
-    out.append(text.substr(8, 2))
-        .append("/")
-        .append(text.substr(5, 2))
-        .append("/")
-        .append(text.substr(0, 4));
+    if (!date || date->empty()) return std::string(kBlank);
+    auto iso = parse_iso_date_prefix(*date);
+    // Only a real date is rearranged; any other text is the user's and is printed as stored.
+    if (!iso) return std::string(*date);
+    char out[11];
+    std::snprintf(out, sizeof out, "%02d/%02d/%04d", iso->day, iso->month, iso->year);
     return out;
 }

@@ -39,7 +39,7 @@ std::string format_quantita(Lingua lingua, double x);
 // As `format_quantita` with at most two decimals and "," in every language.
 std::string format_numero_it(double x);
 
-// "DD/MM/YYYY" from the first ten bytes of an ISO date or timestamp ("2024-03-05T10:00" gives
-// "05/03/2024"); the bytes are moved, not checked. An absent date, one shorter than ten bytes,
-// or one whose cuts would split a UTF-8 character gives "____________", a blank to write on.
+// "DD/MM/YYYY" from a stored ISO date or timestamp ("2024-03-05T10:00" gives "05/03/2024").
+// An absent or empty date gives "____________", a blank to write on; any text that is not a
+// valid ISO date is returned as stored.
 std::string format_data_it(std::optional<std::string_view> date);

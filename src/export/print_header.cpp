@@ -16,7 +16,9 @@ PrintHeader& print_header_value() {
 
 }  // namespace
 
-PrintHeaderGuard lock_print_header() { return {print_header_mutex(), print_header_value()}; }
+PrintHeaderGuard lock_print_header() {
+    return {print_header_mutex(), print_header_value()};
+}
 
 void store_print_header(bool enabled, std::string text) {
     auto guard = lock_print_header();

@@ -18,12 +18,12 @@ struct PrintHeader {
 
 // Access to the setting for as long as the guard lives (one read or one store).
 class PrintHeaderGuard {
-public:
+  public:
     PrintHeaderGuard(std::mutex& mutex, PrintHeader& value) : lock_(mutex), value_(value) {}
     PrintHeader& operator*() const { return value_; }
     PrintHeader* operator->() const { return &value_; }
 
-private:
+  private:
     std::unique_lock<std::mutex> lock_;
     PrintHeader& value_;
 };

@@ -132,7 +132,7 @@ describe('browser front', { timeout: 180_000 }, () => {
     }
   });
 
-  test('requests without the token or for another host are refused', async () => {
+  test('requests without the token, for another host or from another origin are refused', async () => {
     const host = `127.0.0.1:${server.port}`;
     const cases = [
       { what: 'no token', path: '/ipc/comando_inesistente', headers: { Host: host } },
@@ -145,6 +145,21 @@ describe('browser front', { timeout: 180_000 }, () => {
         headers: { Host: `127.0.0.1:${server.port + 1}`, 'X-Tarvomelin-Token': TOKEN },
       },
       { what: 'a shell call without token', path: '/shell/version', headers: { Host: host } },
+      {
+        what: 'a call from another site',
+        path: '/ipc/comando_inesistente',
+        headers: { Host: host, 'X-Tarvomelin-Token': TOKEN, Origin: 'http://example.com' },
+      },
+      {
+        what: 'a call from the same address on another port',
+        path: '/ipc/comando_inesistente',
+        headers: { Host: host, 'X-Tarvomelin-Token': TOKEN, Origin: `http://127.0.0.1:${server.port + 1}` },
+      },
+      {
+        what: 'a call the browser marks as cross-site',
+        path: '/ipc/comando_inesistente',
+        headers: { Host: host, 'X-Tarvomelin-Token': TOKEN, 'Sec-Fetch-Site': 'cross-site' },
+      },
     ];
     for (const c of cases) {
       const reply = await httpRequest(server.port, c.path, {

@@ -98,7 +98,9 @@ TEST_F(DocumentoTest, document_language_comes_from_the_project_then_the_interfac
     };
     for (const Case& c : cases) {
         exec("DELETE FROM app_meta WHERE key='ui_lang'");
-        if (c.ui_lang) ASSERT_TRUE(db::set_meta(conn(), "ui_lang", *c.ui_lang));
+        if (c.ui_lang) {
+            ASSERT_TRUE(db::set_meta(conn(), "ui_lang", *c.ui_lang));
+        }
         Project p;
         p.doc_lang = c.doc_lang;
         EXPECT_EQ(resolve_doc_lang(conn(), p), c.expected)

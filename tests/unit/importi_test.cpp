@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/sqlite.h"
+#include "db/sum_aggregates.h"
 #include "importi/sql_functions.h"
 
 namespace {
@@ -363,8 +364,9 @@ TEST(SqlImp, a_failing_row_writes_nothing) {
     EXPECT_EQ(query_value(conn.get(), "SELECT count(*) FROM dst"), "INTEGER 0");
 }
 
-TEST(SqlImp, sum_of_rounded_rows_agrees_with_the_code) {
+TEST(SqlImp, sum_of_rounded_rows_agrees_with_the_code_to_the_cent) {
     const auto conn = open_with_functions();
+    ASSERT_TRUE(db::register_sum_aggregates(conn.get()));
     ASSERT_TRUE(db::exec(conn.get(), "CREATE TABLE righe(qty REAL, prezzo REAL)"));
     std::mt19937_64 random(7);
     double expected = 0;
@@ -377,9 +379,9 @@ TEST(SqlImp, sum_of_rounded_rows_agrees_with_the_code) {
         stmt->bind(1, qty).bind(2, prezzo);
         ASSERT_TRUE(stmt->run());
     }
-    // Both sums add the same doubles in the same order.
-    EXPECT_EQ(query_value(conn.get(), "SELECT COALESCE(SUM(imp(qty, prezzo)), 0) FROM righe"),
-              "REAL " + text_of(expected));
+    EXPECT_EQ(query_value(conn.get(),
+                          "SELECT imp(COALESCE(SUM(imp(qty, prezzo)), 0), 1) FROM righe"),
+              "REAL " + text_of(round_importo(expected, 2)));
 }
 
 TEST(SqlImp, registration_failure_is_the_database_error) {

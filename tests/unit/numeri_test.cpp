@@ -121,16 +121,16 @@ TEST(NumeriData, iso_dates_become_day_month_year_else_a_blank) {
     const std::vector<DataCase> cases = {
         {"2024-03-05", "05/03/2024"},
         {"2024-03-05T10:30:00Z", "05/03/2024"},
-        {"abcdefghij", "ij/fg/abcd"},  // the bytes are moved, not checked
+        // Text that is not a real date is the user's: printed as stored, never rearranged.
+        {"abcdefghij", "abcdefghij"},
+        {"2024-02-30", "2024-02-30"},
+        {"2024-03-5", "2024-03-5"},
+        {"2024-03-05x", "2024-03-05x"},
+        {"2024-0è-05", "2024-0è-05"},
+        {"2024-02-29", "29/02/2024"},
+        {"2024-03-05 10:30", "05/03/2024"},
         {std::nullopt, blank},
         {"", blank},
-        {"2024-03-5", blank},
-        // A cut that would split a character: "è" is two bytes.
-        {"2024-0è-05", blank},
-        {"202è-03-05", blank},
-        // Multi-byte characters that lie wholly inside one piece are kept.
-        {"2024-03-05è", "05/03/2024"},
-        {"2€-03-05", "05/03/2€"},
     };
     for (const auto& [date, text] : cases) {
         const std::optional<std::string_view> view =

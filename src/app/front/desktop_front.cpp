@@ -122,6 +122,10 @@ gboolean on_shell(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
         return TRUE;
     }
     auto& [op, args] = *message;
+    if (op == "test_hooks") {
+        answer({true, state->options.test_hooks ? "true" : "false"});
+        return TRUE;
+    }
     if (op == "close_window") {
         gtk_widget_destroy(state->window);
         answer({true, "null"});

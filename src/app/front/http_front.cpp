@@ -4,11 +4,12 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
-#include "app/front/command_thread.h"
 #include "app/front/event_hub.h"
 #include "app/front/shell_services.h"
 #include "ipc/dispatch.h"
@@ -21,7 +22,7 @@ struct HttpFront {
     std::string host;    // "127.0.0.1:PORT", the only Host accepted
     std::string origin;  // "http://127.0.0.1:PORT", the only Origin accepted
     std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
-    std::unique_ptr<CommandThread> commands = std::make_unique<CommandThread>();
+    std::mutex command_mutex;  // held while a command runs: synchronous commands never overlap
     std::thread listener;
 
     HttpFront(App& a, HttpFrontOptions o) : app(a), options(std::move(o)) {}
@@ -46,25 +47,41 @@ void send_envelope(httplib::Response& res, int status, const Answer& answer) {
 
 void refuse(httplib::Response& res, const std::string& why) { send_envelope(res, 403, {false, why}); }
 
-// Runs a job on the command thread and waits for its answer (asynchronous commands answer later,
-// from the pool; the wait covers both).
-Answer run_on_command_thread(HttpFront& front, std::function<void(Reply)> job) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answered = std::make_shared<std::once_flag>();
-    Reply reply = [promise, answered](Answer answer) {
-        std::call_once(*answered, [&] { promise->set_value(std::move(answer)); });
+// Runs a job under the command lock and waits for its answer. Synchronous commands answer
+// before the lock is released, so they never overlap, as on the window's main thread;
+// asynchronous ones answer later from the pool, and only the wait covers them. Running on the
+// request's own worker, rather than handing over to a thread of its own, saves two thread
+// wake-ups per call (most of a loopback round trip).
+Answer run_serialised(HttpFront& front, const std::function<void(const Reply&)>& job) {
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<Answer> answer;
     };
-    std::future<Answer> future = promise->get_future();
-    front.commands->post([job = std::move(job), reply] { job(reply); });
-    return future.get();
+    auto slot = std::make_shared<Slot>();
+    Reply reply = [slot](Answer answer) {
+        {
+            std::lock_guard lock(slot->mutex);
+            if (slot->answer) return;  // answered once only
+            slot->answer = std::move(answer);
+        }
+        slot->ready.notify_all();
+    };
+    {
+        std::lock_guard serial(front.command_mutex);
+        job(reply);
+    }
+    std::unique_lock lock(slot->mutex);
+    slot->ready.wait(lock, [&] { return slot->answer.has_value(); });
+    return std::move(*slot->answer);
 }
 
 void handle_ipc(HttpFront& front, const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     auto args = parse_command_args(name, req.body);
     if (!args) return send_envelope(res, 200, {false, args.error()});
-    Answer answer = run_on_command_thread(front, [&front, name, a = std::move(*args)](Reply reply) {
-        if (!dispatch_command(front.app, name, a, reply))
+    Answer answer = run_serialised(front, [&](const Reply& reply) {
+        if (!dispatch_command(front.app, name, *args, reply))
             reply({false, command_not_found_message(name)});
     });
     send_envelope(res, 200, answer);
@@ -74,8 +91,9 @@ void handle_shell(HttpFront& front, const httplib::Request& req, httplib::Respon
     std::string op = req.matches[1];
     auto args = parse_command_args(op, req.body);
     if (!args) return send_envelope(res, 200, {false, args.error()});
-    Answer answer = run_on_command_thread(front, [&front, op, a = std::move(*args)](Reply reply) {
-        reply(run_common_shell_op(front.app, op, a));
+    if (op == "test_hooks") return send_envelope(res, 200, {true, front.options.test_hooks ? "true" : "false"});
+    Answer answer = run_serialised(front, [&](const Reply& reply) {
+        reply(run_common_shell_op(front.app, op, *args));
     });
     send_envelope(res, 200, answer);
 }
@@ -188,6 +206,8 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(App& a
     httplib::Server& server = f.server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_payload_max_length(kMaxRequestBody);
+    server.set_tcp_nodelay(true);  // small answers must not wait for delayed acknowledgements
+    server.set_keep_alive_max_count(1000);
     server.set_pre_routing_handler(
         [&f](const httplib::Request& req, httplib::Response& res) { return guard(f, req, res); });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {

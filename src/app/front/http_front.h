@@ -3,7 +3,7 @@
 // Guarantees: (1) it listens on 127.0.0.1 only; (2) every command, shell-service and event
 // request must carry the per-launch token, and any request whose Host is not this address and
 // port, or that comes from another origin, is refused with 403 before anything runs; (3)
-// synchronous commands run one at a time on one command thread; (4) a body over 512 MiB, or
+// synchronous commands run one at a time, under one command lock; (4) a body over 512 MiB, or
 // malformed arguments, get one clear error and change nothing.
 #pragma once
 
@@ -23,7 +23,7 @@ struct HttpFrontOptions {
     std::span<const EmbeddedAsset> assets;
 };
 
-struct HttpFront;  // the running server, its command thread and its event streams
+struct HttpFront;  // the running server, its command lock and its event streams
 
 // Binds the port and starts serving on background threads. Events that `app` emits from now on
 // reach the page's event streams.

@@ -1,0 +1,172 @@
+#include "db/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/records_prezzari.h"
+
+namespace {
+
+std::string show(const std::vector<std::int64_t>& parts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(parts[i]);
+    return out + "]";
+}
+
+TEST(DottedNumber, reads_each_piece_or_minus_one) {
+    struct Case {
+        std::string text;
+        std::vector<std::int64_t> parts;
+    };
+    const std::vector<Case> cases = {
+        {"2.5", {2, 5}},
+        {"2.10", {2, 10}},
+        {" 7 ", {7}},
+        {"A.01.10", {-1, 1, 10}},
+        {"1.", {1, -1}},
+        {"", {-1}},
+        {".", {-1, -1}},
+        {"+3.-2", {3, -2}},
+        {"+", {-1}},
+        {"-", {-1}},
+        {"+-3", {-1}},
+        {"1 2", {-1}},
+        {"\u00A04\u3000", {4}},  // Unicode white space is trimmed too
+        {"9223372036854775807", {std::numeric_limits<std::int64_t>::max()}},
+        {"9223372036854775808", {-1}},
+        {"-9223372036854775808", {std::numeric_limits<std::int64_t>::min()}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::parse_dotted_number(c.text), c.parts)
+            << "text \"" << c.text << "\": got " << show(db::parse_dotted_number(c.text))
+            << ", wanted " << show(c.parts);
+}
+
+TEST(DottedNumber, compares_element_by_element_then_by_length) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    const std::vector<Case> cases = {
+        {"2.9", "2.10", -1}, {"9", "10", -1},   {"1", "1.0", -1}, {"1", "1.", -1},  {"A", "0", -1},
+        {"A", "B", 0},       {"2.5", "2.5", 0}, {"3", "2.99", 1}, {"1.0", "1.", 1}, {"-1", "A", 0},
+    };
+    for (const auto& c : cases) {
+        int got = db::compare_dotted_numbers(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b << ": got " << got;
+    }
+}
+
+TEST(TextBytes, compares_unsigned_bytes_and_prefix_first) {
+    EXPECT_LT(db::compare_text_bytes("a", "b"), 0);
+    EXPECT_LT(db::compare_text_bytes("ab", "abc"), 0);
+    EXPECT_LT(db::compare_text_bytes("Z", "a"), 0);
+    EXPECT_LT(db::compare_text_bytes("z", "\u00e0"), 0);  // 0xC3 comes after every ASCII byte
+    EXPECT_EQ(db::compare_text_bytes("x", "x"), 0);
+}
+
+struct Interferenza {
+    std::int64_t dal;
+    std::string a_numero, b_numero, a_riga, b_riga;
+    std::string label;
+};
+
+TEST(InterferenzaOrder, by_day_numbers_then_row_ids) {
+    // Listed in the expected order; the test sorts a reversed copy.
+    const std::vector<Interferenza> expected = {
+        {5, "9", "1", "z", "z", "day 5"},
+        {10, "2.9", "1", "a", "a", "2.9 before 2.10"},
+        {10, "2.10", "1", "a", "a", "2.10"},
+        {10, "2.10", "3", "a", "a", "then bNumero"},
+        {10, "3", "1", "a", "b", "then first row id"},
+        {10, "3", "1", "b", "a", "first row id b"},
+        {10, "3", "1", "b", "c", "then second row id"},
+    };
+    std::vector<Interferenza> got(expected.rbegin(), expected.rend());
+    auto key = [](const Interferenza& i) {
+        return db::InterferenzaKey{i.dal, i.a_numero, i.b_numero, i.a_riga, i.b_riga};
+    };
+    std::stable_sort(got.begin(), got.end(), [&](const auto& x, const auto& y) {
+        return db::interferenza_before(key(x), key(y));
+    });
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(got[i].label, expected[i].label) << "position " << i;
+}
+
+TEST(InterferenzaOrder, equal_records_keep_their_order) {
+    db::InterferenzaKey a{1, "A", "1", "r", "s"}, b{1, "B", "1", "r", "s"};
+    EXPECT_FALSE(db::interferenza_before(a, b));
+    EXPECT_FALSE(db::interferenza_before(b, a));
+}
+
+struct Voce {
+    std::string prezzario_id;
+    std::optional<std::string> codice;
+    std::string label;
+};
+
+std::vector<std::string> labels(const std::vector<Voce>& voci) {
+    std::vector<std::string> out;
+    for (const auto& v : voci) out.push_back(v.label);
+    return out;
+}
+
+TEST(PrezzarioOrder, by_the_chosen_lists_then_by_code) {
+    struct Case {
+        std::vector<std::string> order;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Voce> voci = {
+        {"p1", "B", "p1-B"}, {"p3", "A", "p3-A"},
+        {"p2", "B", "p2-B"}, {"p1", std::nullopt, "p1-none"},
+        {"p2", "A", "p2-A"}, {"p4", std::nullopt, "p4-none"},
+    };
+    const std::vector<Case> cases = {
+        // Empty L: by code only, no code first; equal items keep their order.
+        {{}, {"p1-none", "p4-none", "p3-A", "p2-A", "p1-B", "p2-B"}},
+        // L = [p2, p1]: lists not in L come last and tie among themselves (then by code).
+        {{"p2", "p1"}, {"p2-A", "p2-B", "p1-none", "p1-B", "p4-none", "p3-A"}},
+        // A repeated id counts at its first position.
+        {{"p1", "p2", "p1"}, {"p1-none", "p1-B", "p2-A", "p2-B", "p4-none", "p3-A"}},
+    };
+    for (const auto& c : cases) {
+        auto sorted = voci;
+        db::sort_voci_by_prezzari(sorted, c.order);
+        EXPECT_EQ(labels(sorted), c.expected) << "order of " << c.order.size() << " lists";
+    }
+}
+
+TEST(PrezzarioOrder, positions_of_listed_and_unlisted_ids) {
+    const std::vector<std::string> order = {"p2", "p1", "p2"};
+    db::PrezzarioOrder positions(order);
+    EXPECT_EQ(positions.position("p2"), 0u);
+    EXPECT_EQ(positions.position("p1"), 1u);
+    EXPECT_EQ(positions.position("P1"), 3u);  // exact text comparison
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrezzarioOrder, sorts_the_item_records_of_the_search) {
+    std::vector<VocePrezzo> voci(3);
+    voci[0].prezzario_id = "p1";
+    voci[0].codice = "B";
+    voci[1].prezzario_id = "p2";
+    voci[1].codice = "C";
+    voci[2].prezzario_id = "p1";
+    const std::vector<std::string> order = {"p2", "p1"};
+    db::sort_voci_by_prezzari(voci, order);
+    EXPECT_EQ(voci[0].codice, std::optional<std::string>("C"));
+    EXPECT_EQ(voci[1].codice, std::nullopt);
+    EXPECT_EQ(voci[2].codice, std::optional<std::string>("B"));
+}
+
+}  // namespace
