@@ -75,7 +75,6 @@ void BM_load_bill_rows_and_json(benchmark::State& state) {
             break;
         }
         std::string json;
-        json.reserve(rows->size() * 400);
         serialize_righe_computo(*rows, json);
         benchmark::DoNotOptimize(json.data());
     }

@@ -13,6 +13,10 @@ bool is_plain_identifier(std::string_view name) {
     return !(name[0] >= '0' && name[0] <= '9');
 }
 
+std::size_t text_size(const std::optional<std::string>& text) {
+    return text ? text->size() : 0;
+}
+
 }  // namespace
 
 Result<std::int64_t> next_posizione(sqlite3* conn, std::string_view table, std::string_view column,
@@ -37,11 +41,18 @@ Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id) {
 }
 
 Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id) {
+    // Counting first lets the list be allocated once: growing a vector of thousands of records
+    // step by step costs more than reading them.
+    db::Statement count =
+        TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
+    const std::int64_t expected = TRY(db::query_first(
+        count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     const std::string sql =
         std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
     db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
     std::vector<RigaComputo> out;
+    out.reserve(static_cast<std::size_t>(expected));
     while (std::optional<db::Row> row = TRY(rows.next()))
         out.push_back(TRY(db::read_riga_computo(*row)));
     return out;
@@ -69,6 +80,14 @@ void serialize_riga_computo(const RigaComputo& r, std::string& out) {
 }
 
 void serialize_righe_computo(std::span<const RigaComputo> rows, std::string& out) {
+    // One allocation for the whole array: the keys and numbers of a row take about 330 bytes,
+    // the texts (escapes aside) their own length.
+    std::size_t estimate = 2;
+    for (const RigaComputo& row : rows)
+        estimate += 330 + row.id.size() + row.computo_id.size() + row.descrizione.size() +
+                    text_size(row.codice) + text_size(row.um) + text_size(row.voce_prezzo_id) +
+                    text_size(row.capitolo);
+    out.reserve(out.size() + estimate);
     out += '[';
     bool first = true;
     for (const RigaComputo& row : rows) {

@@ -3,10 +3,13 @@
 #include "ipc/json.h"
 
 void JsonObjectWriter::key(std::string_view name) {
+    // Keys are fixed camelCase names of the code, never data: nothing in them needs escaping,
+    // and copying them whole keeps large lists cheap.
     if (!first_) out_ += ',';
     first_ = false;
-    append_json_string(out_, name);
-    out_ += ':';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
 }
 
 JsonObjectWriter& JsonObjectWriter::text(std::string_view key_name, std::string_view value) {

@@ -16,7 +16,8 @@
 #include "db/records_vari.h"
 
 // Appends one JSON object member by member to a text buffer; the closing brace is written by
-// `close` (or by the destructor when `close` was not called).
+// `close` (or by the destructor when `close` was not called). Keys are the code's own names and
+// are written as given (no escaping); values are escaped as JSON requires.
 class JsonObjectWriter {
   public:
     explicit JsonObjectWriter(std::string& out) : out_(out) { out_ += '{'; }

@@ -102,6 +102,7 @@ std::string ascii_lower(std::string_view text) {
 // `lowered` is already lower-case; only `name` needs folding.
 bool matches_lowered(std::string_view lowered, std::string_view name) {
     if (lowered.size() != name.size()) return false;
+    if (lowered == name) return true;  // the readers ask in lower case
     for (std::size_t i = 0; i < name.size(); ++i)
         if (lowered[i] != ascii_lower(name[i])) return false;
     return true;

@@ -37,6 +37,8 @@
 namespace db {
 
 // One bound value: text, 64-bit integer, 64-bit float or NULL (an absent optional binds NULL).
+// A text refers to the caller's characters (SQLite copies them when binding), so a `Param` must
+// not outlive the text it was made from: build parameters in the call that binds them.
 class Param {
   public:
     Param() = default;

@@ -11,12 +11,12 @@ namespace {
 
 // The state of one group or window, zero-filled by sqlite3_aggregate_context.
 struct SumState {
-    double sum;         // running double sum, once `approx`
-    double error;       // Kahan–Babuška–Neumaier compensation term
-    std::int64_t isum;  // exact integer sum while not `approx`
-    std::int64_t count; // non-NULL values in the group or window
-    bool approx;        // a REAL value was seen, or the integer sum overflowed
-    bool overflow;      // the integer sum overflowed and no REAL value came after
+    double sum;          // running double sum, once `approx`
+    double error;        // Kahan–Babuška–Neumaier compensation term
+    std::int64_t isum;   // exact integer sum while not `approx`
+    std::int64_t count;  // non-NULL values in the group or window
+    bool approx;         // a REAL value was seen, or the integer sum overflowed
+    bool overflow;       // the integer sum overflowed and no REAL value came after
 };
 
 // One compensated addition. The x86-64 and AArch64 ABIs evaluate doubles in double precision,
@@ -159,9 +159,9 @@ void total_value(sqlite3_context* ctx) {
 Status register_aggregate(sqlite3* conn, const char* name, void (*value)(sqlite3_context*)) {
     // Innocuous like the built-in, so views and triggers that sum keep working with
     // trusted_schema off.
-    const int rc = sqlite3_create_window_function(conn, name, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
-                                                  nullptr, sum_step, value, value, sum_inverse,
-                                                  nullptr);
+    const int rc =
+        sqlite3_create_window_function(conn, name, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                       sum_step, value, value, sum_inverse, nullptr);
     if (rc == SQLITE_OK) return {};
     if (conn != nullptr && sqlite3_errcode(conn) == rc) return fail(last_error(conn));
     return fail(AppError::db(sqlite3_errstr(rc)));

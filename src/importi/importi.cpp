@@ -90,7 +90,7 @@ std::optional<Decimale> parse_shortest_text(double value) {
         ++digit_count;
     }
     if (p == end) return std::nullopt;  // not the scientific form: cannot happen
-    ++p;                                 // 'e'
+    ++p;                                // 'e'
     if (p < end && *p == '+') ++p;
     int exponent = 0;
     if (std::from_chars(p, end, exponent).ec != std::errc{}) return std::nullopt;

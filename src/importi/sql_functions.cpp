@@ -31,9 +31,8 @@ bool read_number(sqlite3_context* ctx, const char* function, sqlite3_value* valu
             return true;
         default: {
             char message[96];
-            std::snprintf(message, sizeof message,
-                          "%s: l'argomento %d è di tipo %s, non un numero", function, index,
-                          type_name(sqlite3_value_type(value)));
+            std::snprintf(message, sizeof message, "%s: l'argomento %d è di tipo %s, non un numero",
+                          function, index, type_name(sqlite3_value_type(value)));
             // The message first: sqlite3_result_error resets the code to SQLITE_ERROR.
             sqlite3_result_error(ctx, message, -1);
             sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);

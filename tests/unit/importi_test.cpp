@@ -32,9 +32,11 @@ std::string text_of(double x) {
 std::string text_of(__int128 v) {
     if (v == 0) return "0";
     const bool negative = v < 0;
-    auto magnitude = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+    auto magnitude =
+        negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
     std::string digits;
-    for (; magnitude != 0; magnitude /= 10) digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+    for (; magnitude != 0; magnitude /= 10)
+        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
     return negative ? "-" + digits : digits;
 }
 
@@ -50,7 +52,8 @@ __int128 int128_of(const std::string& text) {
     const bool same = (std::isnan(got) && std::isnan(wanted)) ||
                       (got == wanted && std::signbit(got) == std::signbit(wanted));
     if (same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << text_of(got) << ", wanted " << text_of(wanted);
+    return ::testing::AssertionFailure()
+           << "got " << text_of(got) << ", wanted " << text_of(wanted);
 }
 
 // --- parse_decimale ----------------------------------------------------------------------------
@@ -65,7 +68,8 @@ TEST(ParseDecimale, reads_the_shortest_text_positionally) {
     const std::vector<ParseCase> cases = {
         {0.1, "1", 1},
         {0.1 + 0.2, "30000000000000004", 17},
-        {2.675, "2675", 3},  // not its binary value 2.67499999999999982236431605997495353221893310546875
+        // Not its binary value 2.67499999999999982236431605997495353221893310546875.
+        {2.675, "2675", 3},
         {-1.005, "-1005", 3},
         {1e22, "10000000000000000000000", 0},
         {1e23, "100000000000000000000000", 0},  // fixed to_chars would give 99999999999999991611392
@@ -111,7 +115,8 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         values.push_back(cents);
         values.push_back(cents * quantity);  // float noise: long digit strings
         values.push_back(std::nextafter(quantity, kInf));
-        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 90)));
+        values.push_back(
+            std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 90)));
     }
     int failures = 0;
     for (double v : values) {
@@ -119,10 +124,12 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         char sci[40];
         const auto end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
         int shortest_digits = 0;
-        for (const char* p = sci; p < end && *p != 'e'; ++p) shortest_digits += (*p >= '0' && *p <= '9');
+        for (const char* p = sci; p < end && *p != 'e'; ++p)
+            shortest_digits += (*p >= '0' && *p <= '9');
         if (!got) {
             // Only magnitudes needing more than 38 fraction digits are refused here.
-            if (std::fabs(v) >= 1e-20 && ++failures < 10) ADD_FAILURE() << text_of(v) << ": got none";
+            if (std::fabs(v) >= 1e-20 && ++failures < 10)
+                ADD_FAILURE() << text_of(v) << ": got none";
             continue;
         }
         const std::string digits = text_of(got->mantissa);
@@ -132,7 +139,8 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         const bool trailing_zero = got->scale > 0 && digits.back() == '0';
         std::size_t significant = digits.size();
         while (significant > 1 && digits[significant - 1] == '0') --significant;
-        if ((back != v || trailing_zero || significant != static_cast<std::size_t>(shortest_digits)) &&
+        if ((back != v || trailing_zero ||
+             significant != static_cast<std::size_t>(shortest_digits)) &&
             ++failures < 10)
             ADD_FAILURE() << text_of(v) << ": got " << digits << " × 10^-" << got->scale;
     }
@@ -163,8 +171,8 @@ TEST(RescaleDecimale, rounds_half_away_from_zero_on_the_integers) {
         {"0", 0, 2, 0.0},
         {"5", 40, 2, 0.0},  // 38 places dropped: still exact
         {"5", 41, 2, std::nullopt},
-        {"18446744073709551615", 19, 0, 2.0},  // 2^64 − 1 with the 64-bit division
-        {"184467440737095516160", 20, 1, 1.8},  // past 2^64
+        {"18446744073709551615", 19, 0, 2.0},        // 2^64 − 1 with the 64-bit division
+        {"184467440737095516160", 20, 1, 1.8},       // past 2^64
         {"74999999999999999999999999", 26, 1, 0.7},  // 128-bit division, just below the tie
         {"75000000000000000000000000", 26, 1, 0.8},
         {max_mantissa, 38, 0, 2.0},
@@ -253,7 +261,9 @@ TEST(CalcImporto, multiplies_exactly_and_rounds_to_cents) {
         {2.5, -0.001, 0.0},   // rounds to zero: positive zero
         {0.1 + 0.2, 1, 0.3},
         {123456789, 0.01, 1234567.89},
-        {1e-30, 1e-30, 0.0},  // 58 places to drop: fallback
+        {1e-30, 1e-30, 0.0},         // 58 places to drop: fallback
+        {-1.2345e-39, 1e39, -1.23},  // no exact decimal: the fallback rounds by the sign
+        {1.2345e-39, 1e39, 1.23},
         {1e300, 1e10, kInf},  // fallback product not finite
         {1e307, 10, 1e308},   // fallback: × 100 not finite, the product as it is
     };
@@ -274,7 +284,7 @@ TEST(CalcImportoPct, takes_the_percentage_exactly_and_rounds_to_cents) {
         {99.99, 10, 10},
         // Edge cases.
         {200, 0.5, 1.0},
-        {0.3, 5, 0.02},   // 0.015: tie away from zero
+        {0.3, 5, 0.02},       // 0.015: tie away from zero
         {1e300, 1e10, kInf},  // fallback
     };
     for (const auto& c : cases)
@@ -288,7 +298,8 @@ TEST(CalcImportoPct, takes_the_percentage_exactly_and_rounds_to_cents) {
 db::Connection open_with_functions() {
     auto conn = db::open_connection(":memory:");
     if (!conn) ADD_FAILURE() << debug_app_error(conn.error());
-    if (auto done = register_imp(conn->get()); !done) ADD_FAILURE() << debug_app_error(done.error());
+    if (auto done = register_imp(conn->get()); !done)
+        ADD_FAILURE() << debug_app_error(done.error());
     if (auto done = register_imp_pct(conn->get()); !done)
         ADD_FAILURE() << debug_app_error(done.error());
     return std::move(*conn);
@@ -303,13 +314,22 @@ std::string query_value(sqlite3* conn, const std::string& sql) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         switch (sqlite3_column_type(stmt, 0)) {
-            case SQLITE_FLOAT: out = "REAL " + text_of(sqlite3_column_double(stmt, 0)); break;
-            case SQLITE_INTEGER: out = "INTEGER " + std::to_string(sqlite3_column_int64(stmt, 0)); break;
-            case SQLITE_NULL: out = "NULL"; break;
-            default: out = "TEXT " + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            case SQLITE_FLOAT:
+                out = "REAL " + text_of(sqlite3_column_double(stmt, 0));
+                break;
+            case SQLITE_INTEGER:
+                out = "INTEGER " + std::to_string(sqlite3_column_int64(stmt, 0));
+                break;
+            case SQLITE_NULL:
+                out = "NULL";
+                break;
+            default:
+                out = "TEXT " +
+                      std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         }
     } else {
-        out = "error " + std::to_string(sqlite3_extended_errcode(conn)) + ": " + sqlite3_errmsg(conn);
+        out =
+            "error " + std::to_string(sqlite3_extended_errcode(conn)) + ": " + sqlite3_errmsg(conn);
     }
     sqlite3_finalize(stmt);
     return out;
@@ -341,14 +361,16 @@ TEST(SqlImp, computes_as_the_code_and_refuses_text_and_blob) {
         {"SELECT imp_pct(x'35', 1)",
          "error 1043: imp_pct: l'argomento 0 è di tipo BLOB, non un numero"},
         {"SELECT imp(1)", "prepare error: wrong number of arguments to function imp()"},
-        {"SELECT imp_pct(1, 2, 3)", "prepare error: wrong number of arguments to function imp_pct()"},
+        {"SELECT imp_pct(1, 2, 3)",
+         "prepare error: wrong number of arguments to function imp_pct()"},
     };
     for (const auto& c : cases) EXPECT_EQ(query_value(conn.get(), c.sql), c.result) << c.sql;
 }
 
 TEST(SqlImp, is_deterministic_so_a_generated_column_may_use_it) {
     const auto conn = open_with_functions();
-    ASSERT_TRUE(db::exec(conn.get(), "CREATE TABLE r(q REAL, p REAL, importo REAL AS (imp(q, p)))"));
+    ASSERT_TRUE(
+        db::exec(conn.get(), "CREATE TABLE r(q REAL, p REAL, importo REAL AS (imp(q, p)))"));
     ASSERT_TRUE(db::exec(conn.get(), "INSERT INTO r(q, p) VALUES (1.15, 0.5)"));
     EXPECT_EQ(query_value(conn.get(), "SELECT importo FROM r"), "REAL 0.58");
 }
@@ -379,17 +401,17 @@ TEST(SqlImp, sum_of_rounded_rows_agrees_with_the_code_to_the_cent) {
         stmt->bind(1, qty).bind(2, prezzo);
         ASSERT_TRUE(stmt->run());
     }
-    EXPECT_EQ(query_value(conn.get(),
-                          "SELECT imp(COALESCE(SUM(imp(qty, prezzo)), 0), 1) FROM righe"),
-              "REAL " + text_of(round_importo(expected, 2)));
+    EXPECT_EQ(
+        query_value(conn.get(), "SELECT imp(COALESCE(SUM(imp(qty, prezzo)), 0), 1) FROM righe"),
+        "REAL " + text_of(round_importo(expected, 2)));
 }
 
 TEST(SqlImp, registration_failure_is_the_database_error) {
     auto conn = open_with_functions();
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(conn.get(), "SELECT imp(1, 2) UNION ALL SELECT 3", -1, &stmt,
-                                 nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(conn.get(), "SELECT imp(1, 2) UNION ALL SELECT 3", -1, &stmt, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);  // a running statement: the function is in use
     const auto done = register_imp(conn.get());
     sqlite3_finalize(stmt);

@@ -182,6 +182,13 @@ TEST_F(ReadersTest, values_convert_by_kind_and_names_ignore_ascii_case) {
                                 std::to_string(*tol);
                      });
     EXPECT_EQ(got.value(), "5.000000 true none 3 7");
+
+    // A row taken straight from a statement, without a cursor, finds names the same way.
+    db::Statement stmt = prepare("SELECT 1 AS a, 4 AS \"PosiZione\", 5 AS posizione");
+    ASSERT_TRUE(stmt.step().value());
+    EXPECT_EQ(db::get_i64_by_name(db::Row(stmt.get()), "posizione").value(), 4);
+    EXPECT_EQ(db::get_i64_by_name(db::Row(stmt.get()), "missing").error().cause,
+              "Invalid column name: missing");
 }
 
 // ---- Every reader against rows written through the real schema --------------------------------

@@ -36,10 +36,17 @@ std::string query_rows(sqlite3* conn, const std::string& sql) {
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             if (i > 0) out += ", ";
             switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_FLOAT: out += "REAL " + text_of(sqlite3_column_double(stmt, i)); break;
-                case SQLITE_INTEGER: out += "INTEGER " + std::to_string(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_NULL: out += "NULL"; break;
-                default: out += "other";
+                case SQLITE_FLOAT:
+                    out += "REAL " + text_of(sqlite3_column_double(stmt, i));
+                    break;
+                case SQLITE_INTEGER:
+                    out += "INTEGER " + std::to_string(sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_NULL:
+                    out += "NULL";
+                    break;
+                default:
+                    out += "other";
             }
         }
     }
@@ -58,9 +65,10 @@ struct SumCase {
 TEST(SumAggregates, add_as_sqlite_3_46_does) {
     const std::string tenths = "(0.1),(0.1),(0.1),(0.1),(0.1),(0.1),(0.1),(0.1),(0.1),(0.1)";
     const std::vector<SumCase> cases = {
-        {tenths, "REAL 1", "REAL 1"},  // 3.40: 0.9999999999999999
+        {tenths, "REAL 1", "REAL 1"},                    // 3.40: 0.9999999999999999
         {"(1e100),(1.0),(-1e100)", "REAL 1", "REAL 1"},  // 3.40: 0
-        {"(9007199254740993),(0.5)", "REAL 9007199254740994", "REAL 9007199254740994"},  // 3.40: 2^53
+        {"(9007199254740993),(0.5)", "REAL 9007199254740994",
+         "REAL 9007199254740994"},  // 3.40: 2^53
         {"(1),(2),(3)", "INTEGER 6", "REAL 6"},
         {"(NULL),(NULL)", "NULL", "REAL 0"},
         {"(NULL),(4),(NULL)", "INTEGER 4", "REAL 4"},
@@ -87,7 +95,8 @@ TEST(SumAggregates, add_as_sqlite_3_46_does) {
     };
     const auto conn = open_with_sums();
     for (const auto& c : cases) {
-        EXPECT_EQ(query_rows(conn.get(), "SELECT sum(column1) FROM (VALUES " + c.values + ")"), c.sum)
+        EXPECT_EQ(query_rows(conn.get(), "SELECT sum(column1) FROM (VALUES " + c.values + ")"),
+                  c.sum)
             << "sum of " << c.values;
         EXPECT_EQ(query_rows(conn.get(), "SELECT total(column1) FROM (VALUES " + c.values + ")"),
                   c.total)
@@ -97,8 +106,9 @@ TEST(SumAggregates, add_as_sqlite_3_46_does) {
 
 TEST(SumAggregates, no_rows_give_null_and_zero) {
     const auto conn = open_with_sums();
-    EXPECT_EQ(query_rows(conn.get(), "SELECT sum(x), total(x), SUM(x) FROM (SELECT 1 AS x WHERE 0)"),
-              "NULL, REAL 0, NULL");
+    EXPECT_EQ(
+        query_rows(conn.get(), "SELECT sum(x), total(x), SUM(x) FROM (SELECT 1 AS x WHERE 0)"),
+        "NULL, REAL 0, NULL");
 }
 
 TEST(SumAggregates, group_by_keeps_one_sum_per_group) {
