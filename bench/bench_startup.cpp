@@ -79,7 +79,9 @@ void BM_SetupApp(benchmark::State& state) {
     static ArchiveFixture fixture;
     for (auto _ : state) {
         App app;
-        app.paths = Paths{fixture.dir / "data", fixture.dir / "docs", fixture.dir / "res"};
+        app.paths.data_dir = fixture.dir / "data";
+        app.paths.documents_dir = fixture.dir / "docs";
+        app.paths.resource_dir = fixture.dir / "res";
         auto start = std::chrono::steady_clock::now();
         auto done = setup_app(app);
         auto elapsed = std::chrono::steady_clock::now() - start;

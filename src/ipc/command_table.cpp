@@ -4,13 +4,40 @@
 // command thread; asynchronous ones (third column) hand their work to the pool.
 #include <array>
 
+#include "commands/aliquote.h"
+#include "commands/computi.h"
+#include "commands/preferenze.h"
+#include "commands/projects.h"
+#include "commands/relazioni.h"
+#include "commands/rubrica.h"
+#include "commands/ruoli.h"
 #include "ipc/dispatch.h"
 
 namespace {
 
-constexpr std::array<CommandSpec, 0> kCommands{{
+constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                              sync                         async
-}};
+    {"aliquote_del_progetto",            cmd_aliquote_del_progetto,   nullptr},
+    {"create_computo",                   cmd_create_computo,          nullptr},
+    {"create_project",                   cmd_create_project,          nullptr},
+    {"create_relazione",                 cmd_create_relazione,        nullptr},
+    {"create_rubrica",                   cmd_create_rubrica,          nullptr},
+    {"delete_rubrica",                   cmd_delete_rubrica,          nullptr},
+    {"get_project",                      cmd_get_project,             nullptr},
+    {"imposta_lingua_ui",                cmd_imposta_lingua_ui,       nullptr},
+    {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
+    {"imposta_ruoli_utente",             cmd_imposta_ruoli_utente,    nullptr},
+    {"lingua_ui",                        cmd_lingua_ui,               nullptr},
+    {"list_computi",                     cmd_list_computi,            nullptr},
+    {"list_projects",                    cmd_list_projects,           nullptr},
+    {"list_relazioni",                   cmd_list_relazioni,          nullptr},
+    {"list_rubrica",                     cmd_list_rubrica,            nullptr},
+    {"preferenze_nuovo_progetto",        cmd_preferenze_nuovo_progetto, nullptr},
+    {"ruoli_utente",                     cmd_ruoli_utente,            nullptr},
+    {"set_project_archived",             cmd_set_project_archived,    nullptr},
+    {"sezioni_per_ruoli",                cmd_sezioni_per_ruoli,       nullptr},
+    {"update_project",                   cmd_update_project,          nullptr},
+});
 
 }  // namespace
 

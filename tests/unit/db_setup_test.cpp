@@ -36,7 +36,11 @@ struct Install {
     fs::path database() const { return data() / "tarvomelin.sqlite"; }
     fs::path seed() const { return resources() / "seed" / "tarvomelin.seed.sqlite"; }
 
-    void make_app(App& app) const { app.paths = Paths{data(), root / "docs", resources()}; }
+    void make_app(App& app) const {
+        app.paths.data_dir = data();
+        app.paths.documents_dir = root / "docs";
+        app.paths.resource_dir = resources();
+    }
 };
 
 // Starts the program's back end on `install` and shuts it down again (the pool, with the index
@@ -224,7 +228,9 @@ TEST(SetupApp, a_data_folder_that_cannot_be_made_ends_the_start) {
     Install install;
     std::ofstream(install.root / "file") << "x";
     App app;
-    app.paths = Paths{install.root / "file" / "data", install.root / "docs", install.resources()};
+    app.paths.data_dir = install.root / "file" / "data";
+    app.paths.documents_dir = install.root / "docs";
+    app.paths.resource_dir = install.resources();
     Status done = setup_app(app);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().kind, ErrorKind::Io);

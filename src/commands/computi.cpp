@@ -1,0 +1,75 @@
+#include "commands/computi.h"
+
+#include <vector>
+
+#include "app/app.h"
+#include "commands/righe.h"
+#include "db/db.h"
+#include "db/readers.h"
+#include "db/records_json.h"
+#include "db/uuid.h"
+#include "export/documento.h"
+#include "ipc/args.h"
+
+Result<ComputoInput> decode_computo_input(const Json& o) {
+    ComputoInput in;
+    in.titolo = TRY(field_text(o, "titolo"));
+    in.fase = TRY(field_opt_text(o, "fase"));
+    return in;
+}
+
+void append_json(std::string& out, const Computo& c) {
+    JsonObjectWriter w(out);
+    w.text("id", c.id)
+        .text("projectId", c.project_id)
+        .text("titolo", c.titolo)
+        .opt_text("fase", c.fase)
+        .integer("posizione", c.posizione)
+        .flag("nelQe", c.nel_qe)
+        .flag("aCorpo", c.a_corpo)
+        .flag("semplificata", c.semplificata);
+}
+
+Result<JsonOut> cmd_list_computi(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    std::vector<Computo> computi;
+    {
+        DbLock lock(expect_db(ctx.app));
+        db::Statement stmt = TRY(db::Statement::prepare(
+            lock.conn(), "SELECT * FROM computi WHERE project_id=?1 ORDER BY posizione, titolo"));
+        db::Rows rows = TRY(db::bind_one_param(stmt, project_id));
+        while (std::optional<db::Row> row = TRY(rows.next()))
+            computi.push_back(TRY(db::read_computo(*row)));
+    }
+    JsonOut out;
+    out.text.clear();
+    append_json_array(out.text, computi);
+    return out;
+}
+
+Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    const ComputoInput in = TRY(arg_record<ComputoInput>(ctx, "input", decode_computo_input));
+    Computo computo;
+    {
+        DbLock lock(expect_db(ctx.app));
+        const std::string id = db::new_uuid_v4();
+        const std::int64_t posizione =
+            TRY(next_posizione(lock.conn(), "computi", "project_id", project_id));
+        db::Statement insert = TRY(
+            db::Statement::prepare(lock.conn(),
+                                   "INSERT INTO computi (id, project_id, titolo, fase, posizione) "
+                                   "VALUES (?1,?2,?3,?4,?5)"));
+        insert.bind(1, id)
+            .bind(2, project_id)
+            .bind(3, in.titolo)
+            .bind(4, in.fase)
+            .bind(5, posizione);
+        TRY(insert.run());
+        computo = TRY(load_computo(lock.conn(), id));
+    }
+    JsonOut out;
+    out.text.clear();
+    append_json(out.text, computo);
+    return out;
+}

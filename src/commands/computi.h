@@ -1,0 +1,31 @@
+// Bills of quantities of a project: their JSON form, the list and the creation.
+//
+// Owns: `ComputoInput`, the JSON form of `Computo` and the commands `list_computi` and
+// `create_computo`.
+// Guarantees: (1) a new bill comes last in its project's list: its position is one more than the
+// largest, 0 for the first, taken and used under one hold of the `Db` lock; (2) its flags take
+// the column defaults (in the quadro economico, not lump-sum, not simplified); (3) a project that
+// does not exist is refused by the foreign key (the Db error), and nothing is written.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "db/records_progetti.h"
+#include "ipc/dispatch.h"
+#include "ipc/json.h"
+
+// The argument `input` of the bill commands: the title as given, an optional label.
+struct ComputoInput {
+    std::string titolo;
+    std::optional<std::string> fase;
+};
+
+Result<ComputoInput> decode_computo_input(const Json& object);
+
+// {"id","projectId","titolo","fase","posizione","nelQe","aCorpo","semplificata"}.
+void append_json(std::string& out, const Computo& computo);
+
+// The bills of `projectId` by position, then title (byte order); [] for an unknown project.
+Result<JsonOut> cmd_list_computi(CommandContext& ctx);
+Result<JsonOut> cmd_create_computo(CommandContext& ctx);

@@ -1,0 +1,184 @@
+#include "commands/projects.h"
+
+#include <vector>
+
+#include "app/app.h"
+#include "db/db.h"
+#include "db/readers.h"
+#include "db/records_json.h"
+#include "db/uuid.h"
+#include "export/documento.h"
+#include "ipc/args.h"
+
+namespace {
+
+// A key with a default: absent gives the default, present must be of the reader's type (so a
+// null `status` is refused rather than taken as "bozza").
+template <class T, class Read>
+Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
+    if (!object.contains(key)) return fallback;
+    return read(object, key);
+}
+
+Result<JsonOut> respond_projects(const std::vector<Project>& projects) {
+    JsonOut out;
+    out.text.clear();
+    append_json_array(out.text, projects);
+    return out;
+}
+
+Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
+    if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto " + std::string(id)));
+    return {};
+}
+
+}  // namespace
+
+Result<ProjectInput> decode_project_input(const Json& o) {
+    ProjectInput in;
+    in.name = TRY(field_text(o, "name"));
+    in.client = TRY(field_opt_text(o, "client"));
+    in.location = TRY(field_opt_text(o, "location"));
+    in.iva_default = TRY(field_or(o, "ivaDefault", 22.0, field_f64));
+    in.status = TRY(field_or<std::string>(o, "status", "bozza", field_text));
+    in.ente = TRY(field_opt_text(o, "ente"));
+    in.oggetto = TRY(field_opt_text(o, "oggetto"));
+    in.cup = TRY(field_opt_text(o, "cup"));
+    in.cig = TRY(field_opt_text(o, "cig"));
+    in.rup = TRY(field_opt_text(o, "rup"));
+    in.tecnico = TRY(field_opt_text(o, "tecnico"));
+    in.esecutore = TRY(field_opt_text(o, "esecutore"));
+    in.split_payment = TRY(field_or(o, "splitPayment", false, field_bool));
+    in.doc_lang = TRY(field_opt_text(o, "docLang"));
+    in.profilo = TRY(field_or<std::string>(o, "profilo", "it", field_text));
+    in.avvio_procedura = TRY(field_opt_text(o, "avvioProcedura"));
+    in.mese_aggiudicazione = TRY(field_opt_text(o, "meseAggiudicazione"));
+    in.metodologia_revisione =
+        TRY(field_or<std::string>(o, "metodologiaRevisione", "B", field_text));
+    in.anticipazione_pct = TRY(field_or(o, "anticipazionePct", 0.0, field_f64));
+    in.garanzia_importo = TRY(field_or(o, "garanziaImporto", 0.0, field_f64));
+    in.pnrr = TRY(field_or(o, "pnrr", false, field_bool));
+    return in;
+}
+
+Result<JsonOut> respond_project(Result<Project> project) {
+    if (!project) return fail(std::move(project).error());
+    JsonOut out;
+    out.text.clear();
+    append_json(out.text, *project);
+    return out;
+}
+
+Result<JsonOut> cmd_list_projects(CommandContext& ctx) {
+    const bool include_archived = TRY(arg_bool(ctx, "includeArchived"));
+    DbLock lock(expect_db(ctx.app));
+    db::Statement stmt = TRY(db::Statement::prepare(
+        lock.conn(), include_archived
+                         ? "SELECT * FROM projects ORDER BY updated_at DESC"
+                         : "SELECT * FROM projects WHERE archived = 0 ORDER BY updated_at DESC"));
+    db::Rows rows = TRY(db::bind_params_rows(stmt, {}));
+    std::vector<Project> projects;
+    while (std::optional<db::Row> row = TRY(rows.next()))
+        projects.push_back(TRY(db::read_project(*row)));
+    return respond_projects(projects);
+}
+
+Result<JsonOut> cmd_get_project(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    return respond_project(load_project(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_create_project(CommandContext& ctx) {
+    const ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
+    DbLock lock(expect_db(ctx.app));
+    const std::string id = db::new_uuid_v4();
+    // `esecutore`, `avvioProcedura`, `meseAggiudicazione`, `metodologiaRevisione` and
+    // `garanziaImporto` are deliberately not stored here: a new project starts from the column
+    // defaults and the identifying-data tab fills them with `update_project`.
+    db::Statement stmt = TRY(db::Statement::prepare(
+        lock.conn(),
+        "INSERT INTO projects (id, name, client, location, iva_default, status, archived, ente, "
+        "oggetto, cup, cig, rup, tecnico, split_payment, doc_lang, profilo, anticipazione_pct, "
+        "pnrr, created_at, updated_at)\n"
+        "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+        "?16, ?17,\n"
+        "                 strftime('%Y-%m-%dT%H:%M:%SZ','now'),\n"
+        "                 strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+    stmt.bind(1, id)
+        .bind(2, in.name)
+        .bind(3, in.client)
+        .bind(4, in.location)
+        .bind(5, in.iva_default)
+        .bind(6, in.status)
+        .bind(7, in.ente)
+        .bind(8, in.oggetto)
+        .bind(9, in.cup)
+        .bind(10, in.cig)
+        .bind(11, in.rup)
+        .bind(12, in.tecnico)
+        .bind(13, in.split_payment)
+        .bind(14, in.doc_lang)
+        .bind(15, in.profilo)
+        .bind(16, in.anticipazione_pct)
+        .bind(17, in.pnrr);
+    TRY(stmt.run());
+    return respond_project(load_project(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_update_project(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
+    DbLock lock(expect_db(ctx.app));
+    // Every column the input covers is overwritten: the caller sends the whole record.
+    db::Statement stmt = TRY(db::Statement::prepare(
+        lock.conn(),
+        "UPDATE projects SET name=?2, client=?3, location=?4, iva_default=?5, status=?6,\n"
+        "                ente=?7, oggetto=?8, cup=?9, cig=?10, rup=?11, tecnico=?12, "
+        "split_payment=?13,\n"
+        "                doc_lang=?14, profilo=?15, avvio_procedura=?16, mese_aggiudicazione=?17, "
+        "metodologia_revisione=?18,\n"
+        "                anticipazione_pct=?19, esecutore=?20, garanzia_importo=?21, pnrr=?22,\n"
+        "                updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
+        "         WHERE id=?1"));
+    stmt.bind(1, id)
+        .bind(2, in.name)
+        .bind(3, in.client)
+        .bind(4, in.location)
+        .bind(5, in.iva_default)
+        .bind(6, in.status)
+        .bind(7, in.ente)
+        .bind(8, in.oggetto)
+        .bind(9, in.cup)
+        .bind(10, in.cig)
+        .bind(11, in.rup)
+        .bind(12, in.tecnico)
+        .bind(13, in.split_payment)
+        .bind(14, in.doc_lang)
+        .bind(15, in.profilo)
+        .bind(16, in.avvio_procedura)
+        .bind(17, in.mese_aggiudicazione)
+        .bind(18, in.metodologia_revisione)
+        .bind(19, in.anticipazione_pct)
+        .bind(20, in.esecutore)
+        .bind(21, in.garanzia_importo)
+        .bind(22, in.pnrr);
+    TRY(stmt.run());
+    TRY(project_changed_or_not_found(lock.conn(), id));
+    return respond_project(load_project(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_set_project_archived(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const bool archived = TRY(arg_bool(ctx, "archived"));
+    DbLock lock(expect_db(ctx.app));
+    // Renewing `updated_at` is what moves an archived or restored project to the top of the list.
+    db::Statement stmt = TRY(db::Statement::prepare(
+        lock.conn(),
+        "UPDATE projects SET archived=?2, updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now') "
+        "WHERE id=?1"));
+    stmt.bind(1, id).bind(2, archived);
+    TRY(stmt.run());
+    TRY(project_changed_or_not_found(lock.conn(), id));
+    return respond_project(load_project(lock.conn(), id));
+}

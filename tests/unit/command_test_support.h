@@ -1,0 +1,80 @@
+// A started back end on a temporary data folder, and calls through the program's command table.
+//
+// `Backend` runs the real start-up (`setup_app`) on a fresh folder, so commands meet the real
+// schema, migrations and SQL functions. Fixture SQL goes through `exec`, which holds the `Db`
+// lock like a command would (the index-upkeep work of start-up may still be running).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/setup.h"
+#include "db/db.h"
+#include "db_test_support.h"
+#include "ipc/dispatch.h"
+#include "ipc/json.h"
+
+namespace cmdtest {
+
+class Backend {
+  public:
+    Backend() {
+        app.paths.data_dir = dir / "data";
+        app.paths.documents_dir = dir / "docs";
+        app.paths.resource_dir = dir / "res";
+        if (Status done = setup_app(app); !done)
+            throw std::runtime_error("setup_app failed: " + format_app_error(done.error()));
+    }
+
+    // The answer of `name` called with `args` (a JSON object text).
+    Answer call(std::string_view name, std::string_view args = "{}") {
+        const Json parsed = Json::parse(args);
+        std::promise<Answer> promise;
+        if (!dispatch_command(app, name, parsed,
+                              [&](Answer a) { promise.set_value(std::move(a)); }))
+            throw std::runtime_error("command not in the table: " + std::string(name));
+        return promise.get_future().get();
+    }
+
+    // The JSON text of a call that must succeed ("" and a test failure otherwise).
+    std::string ok(std::string_view name, std::string_view args = "{}") {
+        Answer a = call(name, args);
+        EXPECT_TRUE(a.ok) << name << " " << args << " failed: " << a.body;
+        return a.ok ? a.body : "";
+    }
+
+    // The message of a call that must fail.
+    std::string error(std::string_view name, std::string_view args = "{}") {
+        Answer a = call(name, args);
+        EXPECT_FALSE(a.ok) << name << " " << args << " succeeded: " << a.body;
+        return a.ok ? "" : a.body;
+    }
+
+    Json ok_json(std::string_view name, std::string_view args = "{}") {
+        std::string text = ok(name, args);
+        return text.empty() ? Json() : Json::parse(text);
+    }
+
+    void exec(const std::string& sql) {
+        DbLock lock(*app.db);
+        dbtest::exec_or_throw(lock.conn(), sql);
+    }
+    long long query_int(const std::string& sql) {
+        DbLock lock(*app.db);
+        return dbtest::query_int(lock.conn(), sql);
+    }
+    std::optional<std::string> query_text(const std::string& sql) {
+        DbLock lock(*app.db);
+        return dbtest::query_text(lock.conn(), sql);
+    }
+
+    dbtest::TempDir dir;  // declared first: removed after the App has closed the database
+    App app;
+};
+
+}  // namespace cmdtest

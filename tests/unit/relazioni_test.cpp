@@ -1,0 +1,59 @@
+#include "commands/relazioni.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+std::string create(Backend& b, const char* titolo) {
+    return b.ok("create_relazione", Json{{"projectId", "p"}, {"titolo", titolo}}.dump());
+}
+
+std::string positions(Backend& b) {
+    std::string out;
+    for (const Json& r : b.ok_json("list_relazioni", R"({"projectId":"p"})"))
+        out += r.value("titolo", "?") + "@" + std::to_string(r.value("posizione", -1)) + " ";
+    return out;
+}
+
+TEST(Relazioni, CreateStartsEmptyAndComesLast) {
+    Backend b;
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
+    EXPECT_EQ(b.ok("list_relazioni", R"({"projectId":"p"})"), "[]");
+    const std::string first = create(b, "Relazione tecnica");
+    const std::string id = Json::parse(first).value("id", "");
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(first,
+              R"({"id":")" + id +
+                  R"(","projectId":"p","titolo":"Relazione tecnica","corpo":"","posizione":0})");
+    create(b, "");
+    create(b, "C");
+    EXPECT_EQ(positions(b), "Relazione tecnica@0 @1 C@2 ");
+
+    // Listed by position, not by title or creation; a deleted last position is given again, a
+    // deleted first one is not.
+    b.exec("UPDATE relazioni SET posizione=5 WHERE titolo='Relazione tecnica'");
+    EXPECT_EQ(positions(b), "@1 C@2 Relazione tecnica@5 ");
+    b.exec("DELETE FROM relazioni WHERE posizione=5");
+    EXPECT_EQ(Json::parse(create(b, "D"))["posizione"], 3);
+    b.exec("DELETE FROM relazioni WHERE posizione=1");
+    EXPECT_EQ(Json::parse(create(b, "E"))["posizione"], 4);
+}
+
+TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {
+    Backend b;
+    EXPECT_EQ(b.ok("list_relazioni", R"({"projectId":"manca"})"), "[]");
+    EXPECT_EQ(b.error("create_relazione", R"({"projectId":"manca","titolo":"X"})"),
+              "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(b.error("create_relazione", R"({"projectId":"p"})"),
+              "invalid args `titolo` for command `create_relazione`: command create_relazione "
+              "missing required key titolo");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM relazioni"), 0);
+}
+
+}  // namespace
