@@ -6,8 +6,10 @@
 
 #include "commands/aliquote.h"
 #include "commands/computi.h"
+#include "commands/demo_data.h"
 #include "commands/preferenze.h"
 #include "commands/projects.h"
+#include "commands/projects_lifecycle.h"
 #include "commands/relazioni.h"
 #include "commands/rubrica.h"
 #include "commands/ruoli.h"
@@ -19,11 +21,16 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                              sync                         async
     {"aliquote_del_progetto",            cmd_aliquote_del_progetto,   nullptr},
     {"create_computo",                   cmd_create_computo,          nullptr},
+    {"create_demo_data",                 cmd_create_demo_data,        nullptr},
     {"create_project",                   cmd_create_project,          nullptr},
     {"create_relazione",                 cmd_create_relazione,        nullptr},
     {"create_rubrica",                   cmd_create_rubrica,          nullptr},
+    {"delete_project",                   cmd_delete_project,          nullptr},
     {"delete_rubrica",                   cmd_delete_rubrica,          nullptr},
+    {"duplicate_project",                cmd_duplicate_project,       nullptr},
+    {"export_project_backup",            cmd_export_project_backup,   nullptr},
     {"get_project",                      cmd_get_project,             nullptr},
+    {"import_project_backup",            cmd_import_project_backup,   nullptr},
     {"imposta_lingua_ui",                cmd_imposta_lingua_ui,       nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",             cmd_imposta_ruoli_utente,    nullptr},

@@ -1,0 +1,131 @@
+#include "backup/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor on every path out of the write.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports the result: on some file systems the last write error shows here.
+    int close() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+// Removes the temporary file unless the rename has published it.
+class TempFile {
+  public:
+    explicit TempFile(fs::path path) : path_(std::move(path)) {}
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (!published_) ::unlink(path_.c_str());
+    }
+    const fs::path& path() const { return path_; }
+    void published() { published_ = true; }
+
+  private:
+    fs::path path_;
+    bool published_ = false;
+};
+
+std::string random_suffix() {
+    static const char hex[] = "0123456789abcdef";
+    unsigned char bytes[4] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // The name only has to avoid other writers in the same folder; O_EXCL catches a clash.
+        const auto pid = static_cast<unsigned>(::getpid());
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(pid >> (8 * i));
+    }
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+Status write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(AppError::io_errno(errno));
+        }
+        if (n == 0) return fail(AppError::io_errno(EIO));  // no progress: never loop forever
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the file is in place; only its durability across a crash is weaker
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Status write_output_file(const fs::path& target, std::string_view bytes) {
+    // The checks that opening the target for writing would make, before anything is written.
+    mode_t mode = 0666;
+    bool keep_mode = false;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
+        if (S_ISREG(st.st_mode)) {
+            const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (probe < 0) return fail(AppError::io_errno(errno));
+            ::close(probe);
+            mode = st.st_mode & 07777;
+            keep_mode = true;
+        }
+    } else if (errno != ENOENT) {
+        return fail(AppError::io_errno(errno));
+    }
+
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    int fd = -1;
+    fs::path temp_path;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp_path = folder / ("." + name + ".tmp-" + random_suffix());
+        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
+    }
+    if (fd < 0) return fail(AppError::io_errno(EEXIST));
+    Fd file(fd);
+    TempFile temp(temp_path);
+
+    if (keep_mode && ::fchmod(file.get(), mode) != 0) return fail(AppError::io_errno(errno));
+    TRY(write_all(file.get(), bytes));
+    if (::fsync(file.get()) != 0) return fail(AppError::io_errno(errno));
+    if (file.close() != 0) return fail(AppError::io_errno(errno));
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(AppError::io_errno(errno));
+    temp.published();
+    sync_folder(folder);
+    return {};
+}

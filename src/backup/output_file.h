@@ -1,0 +1,29 @@
+// Writing a finished file to the place the user (or the program) chose for it.
+//
+// Owns: `write_output_file`, the last step of every DOCX, XLSX and XPWE export, of the project
+// backup and of the content files that an import puts back.
+// Guarantees: (1) the target is replaced in one step: a reader sees either the old file whole
+// or the new one whole, never a mix and never a truncated file; (2) on any failure the old file
+// (or its absence) is left as it was and no temporary file stays behind; (3) on success the new
+// bytes have been flushed to the disk before the rename publishes them; (4) nothing is created
+// outside the target's own folder, and that folder is never created.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "ipc/app_error.h"
+
+// Writes `bytes` as the whole content of `target`, creating the file or replacing an existing
+// one. The bytes go to a hidden temporary file in the target's folder (".NAME.tmp-XXXXXXXX"),
+// which is flushed, synced and renamed over the target; the folder is synced after the rename.
+//
+// The target must be writable as the caller would open it: a missing folder, a target that is
+// a folder and a file the process may not write (read-only, no permission) fail before any byte
+// is written. An existing file keeps its permission bits. A symbolic link at the target is
+// replaced by the file, not followed. An empty `bytes` makes an empty file.
+//
+// Failure: the Io error with the system's cause ("errore I/O: " and the text for the
+// interface); the target is untouched and the temporary file removed. The caller keeps its
+// buffer; nothing here copies it.
+Status write_output_file(const std::filesystem::path& target, std::string_view bytes);

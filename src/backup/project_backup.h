@@ -1,0 +1,112 @@
+// Project backup files (".tmelproj"): one project, its rows of 24 tables, its pictures and its
+// attached files in one compact JSON document, and the import that makes a new project of one.
+//
+// Owns: the table list of a backup, `build_project_backup`, `restore_project_backup` and the
+// bounded reading of a backup file.
+// Guarantees:
+// (1) The file is one JSON object whose members stand, at every level, in byte order of their
+//     names: "allegati_files", "app_version", "exported_at", "format", "images", "project_id",
+//     "project_name", "tables", "version". Pictures and attachments travel as Base64.
+// (2) A backup is written whole or not at all: a missing project or an unreadable content file
+//     fails before a byte is written.
+// (3) An import never touches an existing record: every row gets a new identifier, links
+//     between the file's rows follow them, and a row that names a parent outside the file (a
+//     project, a bill, a row of the archive) refuses the whole import. The rows go in as one
+//     transaction: on any failure the database holds nothing of the file.
+// (4) An import writes a content file only under a name `is_safe_file_name` accepts, only when
+//     its bytes match the content digest the name carries and decode to at most 200 MiB, only
+//     when nothing exists under that name yet, and always through `write_output_file`; any
+//     other member is skipped and the rest imports.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "db/db.h"
+#include "ipc/app_error.h"
+
+// One table of a backup: its rows are those of "SELECT * FROM <name> <selection>" with ?1 the
+// project's id; `parent` is the column that links a row to its owner (a project, bill, row,
+// statement or list), which on import must name a row of the same file.
+struct BackupTable {
+    std::string_view name;
+    std::string_view selection;
+    std::string_view parent;
+};
+
+// In import order: every table after the tables its rows refer to.
+inline constexpr std::array<BackupTable, 24> kProjectBackupTables = {{
+    {"projects", "WHERE id=?1", "id"},
+    {"computi", "WHERE project_id=?1", "project_id"},
+    {"righe_computo", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
+     "computo_id"},
+    {"misure",
+     "WHERE riga_id IN (SELECT id FROM righe_computo WHERE computo_id IN (SELECT id FROM computi "
+     "WHERE project_id=?1))",
+     "riga_id"},
+    {"qe_somme", "WHERE project_id=?1", "project_id"},
+    {"sal", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "computo_id"},
+    {"sal_righe",
+     "WHERE sal_id IN (SELECT id FROM sal WHERE computo_id IN (SELECT id FROM computi WHERE "
+     "project_id=?1))",
+     "sal_id"},
+    {"relazioni", "WHERE project_id=?1", "project_id"},
+    {"manutenzione_piani", "WHERE project_id=?1", "project_id"},
+    {"manutenzione_schede", "WHERE project_id=?1", "project_id"},
+    {"liste_economia", "WHERE project_id=?1", "project_id"},
+    {"voci_economia", "WHERE lista_id IN (SELECT id FROM liste_economia WHERE project_id=?1)",
+     "lista_id"},
+    {"ferri_liste", "WHERE project_id=?1", "project_id"},
+    {"ferri_voci", "WHERE lista_id IN (SELECT id FROM ferri_liste WHERE project_id=?1)",
+     "lista_id"},
+    {"dl_atti", "WHERE project_id=?1", "project_id"},
+    {"giornale_giorni", "WHERE project_id=?1", "project_id"},
+    {"certificati", "WHERE project_id=?1", "project_id"},
+    {"liste_settimanali", "WHERE project_id=?1", "project_id"},
+    {"liste_settimanali_righe",
+     "WHERE lista_id IN (SELECT id FROM liste_settimanali WHERE project_id=?1)", "lista_id"},
+    {"fatture", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "computo_id"},
+    {"documenti_emessi", "WHERE project_id=?1", "project_id"},
+    {"preventivi", "WHERE project_id=?1", "project_id"},
+    {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
+     "preventivo_id"},
+    {"allegati", "WHERE project_id=?1", "project_id"},
+}};
+
+inline constexpr std::string_view kProjectBackupFormat = "tarvomelin-project-backup";
+inline constexpr std::int64_t kProjectBackupVersion = 1;
+
+// The largest backup file the program writes or reads: 1 GiB. Its JSON text, parsed, takes a
+// few times that in memory, and a file the import would refuse is not worth writing.
+inline constexpr std::uintmax_t kMaxProjectBackupBytes = 1024ull * 1024 * 1024;
+
+// The bytes of the backup of `project_id`, with the pictures its rows refer to (read from
+// `images`) and the files of its attachments (from `allegati`). Reads only; the caller holds
+// the `Db` lock. Failures: NotFound "progetto <id>" when no project has the id; the Db error of
+// a table query; Other "backup NON creato: N file dell'archivio non si riescono a leggere
+// (…). Risolvere e riprovare." listing "foto <name>: <cause>" then "allegato <file>: <cause>";
+// Other "backup NON creato: il backup supera i 1024 MiB" when the text would be too large.
+Result<std::string> build_project_backup(sqlite3* conn, std::string_view project_id,
+                                         const std::filesystem::path& images,
+                                         const std::filesystem::path& allegati);
+
+// The whole backup file at `path`, a regular file of at most 1 GiB. Failure (Other):
+// "lettura backup: " and the system's cause or the limit.
+Result<std::string> read_project_backup_file(const std::filesystem::path& path);
+
+// Creates a new project from the backup text `content` and answers its id. Content files are
+// written first (guarantee 4) and stay when the rows then fail. Failures (Other unless said):
+// "lettura backup: il file non è testo UTF-8 valido"; "backup non valido: " and the parser's
+// message; "il file non è un backup di progetto Tarvomelin"; "questo backup viene da una
+// versione più nuova di Tarvomelin (formato N): aggiorna l'app per importarlo";
+// "backup: tabelle mancanti"; "backup: project_id mancante"; "backup: progetto assente nei
+// dati"; "backup: <table> rimanda a dati che non sono nel file" (guarantee 3); the Db error of
+// the transaction or of a row.
+Result<std::string> restore_project_backup(const DbLock& lock, std::string_view content,
+                                           const std::filesystem::path& images,
+                                           const std::filesystem::path& allegati);

@@ -1,0 +1,249 @@
+#include "backup/table_rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "commands/allegati_files.h"
+#include "db/sqlite.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+
+namespace {
+
+bool is_plain_identifier(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// A column whose text values are record identifiers, translated through the id map. The link
+// to a price-list item is left alone: price lists never travel with a project.
+bool is_id_column(std::string_view name) {
+    if (name == "id") return true;
+    return name.size() >= 3 && name.ends_with("_id") && name != "voce_prezzo_id";
+}
+
+std::string quote_identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+Result<std::set<std::string>> table_columns(sqlite3* conn, std::string_view table) {
+    db::Statement stmt =
+        TRY(db::Statement::prepare(conn, "SELECT name FROM pragma_table_info(?1)"));
+    stmt.bind(1, table);
+    std::set<std::string> names;
+    while (TRY(stmt.step())) {
+        const auto* text = sqlite3_column_text(stmt.get(), 0);
+        if (text) names.emplace(reinterpret_cast<const char*>(text));
+    }
+    return names;
+}
+
+int bind_value(sqlite3_stmt* stmt, int index, const SqlValue& value) {
+    return std::visit(
+        [&](const auto& v) -> int {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return sqlite3_bind_null(stmt, index);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return sqlite3_bind_int64(stmt, index, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return sqlite3_bind_double(stmt, index, v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return sqlite3_bind_text64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT,
+                                           SQLITE_UTF8);
+            } else {
+                // An empty blob stays an empty blob: binding a null pointer would store NULL.
+                if (v.bytes.empty()) return sqlite3_bind_zeroblob(stmt, index, 0);
+                return sqlite3_bind_blob64(stmt, index, v.bytes.data(), v.bytes.size(),
+                                           SQLITE_TRANSIENT);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+SqlValue read_column_value(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, i);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return std::string(text ? text : "",
+                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            return SqlBlob{bytes ? std::string(bytes, size) : std::string()};
+        }
+        default:
+            return std::monostate{};
+    }
+}
+
+Result<std::vector<RowObject>> dump_table_rows(sqlite3* conn, std::string_view table,
+                                               std::string_view selection,
+                                               std::span<const db::Param> params) {
+    if (!is_plain_identifier(table))
+        return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
+    std::string sql = "SELECT * FROM " + std::string(table);
+    if (!selection.empty()) sql += " " + std::string(selection);
+    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
+    TRY(db::bind_params(stmt, params));
+    std::vector<RowObject> rows;
+    std::vector<int> order;  // column positions sorted by name, worked out at the first row
+    std::vector<std::string> names;
+    while (TRY(stmt.step())) {
+        if (order.empty()) {
+            const int count = sqlite3_column_count(stmt.get());
+            for (int i = 0; i < count; ++i) {
+                const char* name = sqlite3_column_name(stmt.get(), i);
+                names.emplace_back(name ? name : "");
+            }
+            order.resize(static_cast<std::size_t>(count));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)];
+            });
+        }
+        RowObject row;
+        row.columns.reserve(order.size());
+        for (int i : order)
+            row.columns.emplace_back(names[static_cast<std::size_t>(i)],
+                                     read_column_value(stmt.get(), i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void append_sql_value_json(std::string& out, const SqlValue& value) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                char buf[24];
+                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+                (void)ec;
+                out.append(buf, end);
+            } else if constexpr (std::is_same_v<T, double>) {
+                append_json_number(out, v);  // shortest form, ".0" kept, non-finite as null
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (is_valid_utf8(v))
+                    append_json_string(out, v);
+                else
+                    append_json_string(out, sanitize_utf8(v));
+            } else {
+                out += "{\"__b64__\":\"";
+                base64_append(out, v.bytes);
+                out += "\"}";
+            }
+        },
+        value);
+}
+
+void append_row_json(std::string& out, const RowObject& row) {
+    out += '{';
+    bool first = true;
+    for (const auto& [name, value] : row.columns) {
+        if (!first) out += ',';
+        first = false;
+        append_json_string(out, name);
+        out += ':';
+        append_sql_value_json(out, value);
+    }
+    out += '}';
+}
+
+SqlValue json_to_sql_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::boolean:
+            return static_cast<std::int64_t>(value.get<bool>() ? 1 : 0);
+        case Json::value_t::number_integer:
+            return value.get<std::int64_t>();
+        case Json::value_t::number_unsigned: {
+            const auto u = value.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return static_cast<std::int64_t>(u);
+            return static_cast<double>(u);
+        }
+        case Json::value_t::number_float: {
+            const double d = value.get<double>();
+            if (!std::isfinite(d)) return std::monostate{};  // never store what cannot be read
+            return d;
+        }
+        case Json::value_t::string:
+            return value.get<std::string>();
+        case Json::value_t::object: {
+            auto it = value.find("__b64__");
+            if (it == value.end() || !it->is_string()) return std::monostate{};
+            auto bytes = base64_decode(it->get_ref<const std::string&>());
+            if (!bytes) return std::monostate{};
+            return SqlBlob{std::move(*bytes)};
+        }
+        default:
+            return std::monostate{};
+    }
+}
+
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids) {
+    if (!is_plain_identifier(table))
+        return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
+    if (!row.is_object()) return {};
+    const std::set<std::string> columns = TRY(table_columns(conn, table));
+
+    std::vector<std::pair<const std::string*, const Json*>> members;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        if (columns.contains(it.key())) members.emplace_back(&it.key(), &it.value());
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    if (members.empty()) return {};
+
+    std::vector<SqlValue> values;
+    values.reserve(members.size());
+    std::string names, markers;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::string& name = *members[i].first;
+        SqlValue value = json_to_sql_value(*members[i].second);
+        if (!ids.empty() && is_id_column(name)) {
+            if (auto* text = std::get_if<std::string>(&value)) {
+                if (auto found = ids.find(*text); found != ids.end()) *text = found->second;
+            }
+        }
+        values.push_back(std::move(value));
+        if (i) {
+            names += ',';
+            markers += ',';
+        }
+        names += quote_identifier(name);
+        markers += "?" + std::to_string(i + 1);
+    }
+    // `table` is one of the caller's constants; the column names are the table's own, as the
+    // database listed them above.
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + markers + ")"));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (bind_value(stmt.get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+            return fail(db::last_error(conn));
+    return stmt.run();
+}
+
+void collect_image_refs(const RowObject& row, std::set<std::string>& names) {
+    for (const auto& [name, value] : row.columns)
+        if (const auto* text = std::get_if<std::string>(&value))
+            collect_image_refs_in_text(*text, names);
+}

@@ -1,0 +1,83 @@
+// Table rows as JSON objects and back: the one encoding of project backups and safety copies.
+//
+// Owns: `SqlValue`, `RowObject`, `dump_table_rows`, `read_column_value`, the compact writing of
+// a row object, `json_to_sql_value`, `insert_json_row` and `collect_image_refs`.
+// Guarantees: (1) a row object has one member per result column, in ascending byte order of the
+// column names; NULL, INTEGER, REAL, TEXT and BLOB become null, an integer, a number that always
+// shows a decimal point or an exponent (so 22.0 reads back as REAL), a string, and
+// {"__b64__": Base64}; a non-finite REAL becomes null and a text that is not UTF-8 is written
+// with U+FFFD in place of the bad bytes, so the output is always valid JSON; (2) reading back,
+// a member whose name is not a column of the table is dropped, and a value that cannot be an
+// SQL value (an array, another object, undecodable Base64, a non-finite number) becomes NULL;
+// (3) table and column names reach SQL only as the program's own constants or as names the
+// database itself reports for the table: a name from a file is never spliced into a statement;
+// (4) nothing here takes the `Db` lock or opens a transaction: the caller holds both.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "db/rows.h"
+#include "ipc/app_error.h"
+#include "ipc/json.h"
+
+// A BLOB's bytes, kept apart from TEXT.
+struct SqlBlob {
+    std::string bytes;
+};
+
+// One stored value: NULL, INTEGER, REAL, TEXT (UTF-8 as stored) or BLOB.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>;
+
+// One table row: (column name, value) pairs in ascending byte order of the names.
+struct RowObject {
+    std::vector<std::pair<std::string, SqlValue>> columns;
+};
+
+// Old identifier → new identifier. Empty: nothing is translated.
+using IdMap = std::unordered_map<std::string, std::string>;
+
+// Column `i` of the current row of `stmt`, copied out of the statement.
+SqlValue read_column_value(sqlite3_stmt* stmt, int i);
+
+// Every row of "SELECT * FROM <table>" followed by " <selection>" when one is given, with
+// `params` bound, in the order the database returns them. `table` is one of the program's own
+// table names (a plain lower-case identifier, else Other before any SQL). The first Db error
+// ends the dump and nothing is returned.
+Result<std::vector<RowObject>> dump_table_rows(sqlite3* conn, std::string_view table,
+                                               std::string_view selection,
+                                               std::span<const db::Param> params);
+
+// Appends the compact JSON object of `row` (see guarantee 1).
+void append_row_json(std::string& out, const RowObject& row);
+
+// Appends the compact JSON of one value: null, an integer, a number with "." or an exponent,
+// a string, or {"__b64__":"…"}.
+void append_sql_value_json(std::string& out, const SqlValue& value);
+
+// The SQL value of a JSON value (guarantee 2): null → NULL, true/false → 1/0, an integer within
+// signed 64 bits → INTEGER, any other finite number → REAL, a string → TEXT, an object whose
+// "__b64__" string decodes → BLOB; anything else → NULL.
+SqlValue json_to_sql_value(const Json& value);
+
+// Inserts `row` into `table` inside the caller's transaction. Members are walked in ascending
+// byte order of their names; those that name no column of the table (as "pragma_table_info"
+// reports it; a missing table has none) are skipped. With a non-empty `ids`, a TEXT value of the
+// member "id" or of a member of three or more characters ending in "_id", other than
+// "voce_prezzo_id", is replaced by its mapped identifier when it has one. No member kept: nothing
+// is inserted, success. Failure: the Db error of preparing, binding or running the INSERT (a
+// constraint, a foreign key); nothing of this row is written.
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids);
+
+// Adds to `names` the picture name of every "tmel-img://" reference in the row's texts,
+// whatever the column.
+void collect_image_refs(const RowObject& row, std::set<std::string>& names);

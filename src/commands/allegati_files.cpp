@@ -1,0 +1,95 @@
+#include "commands/allegati_files.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <system_error>
+
+namespace {
+
+bool is_ascii_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_image_name_char(char c) {
+    return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-';
+}
+
+bool is_lower_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+constexpr std::size_t kDigestHexLength = 64;
+
+}  // namespace
+
+std::string hex_encode(std::string_view bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    (void)std::filesystem::status(path, ec);
+    return !ec;
+}
+
+std::string sha256_hex(std::string_view content) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    // One-shot digest: SHA-256 never fails on in-memory input short of running out of memory,
+    // which the library reports as a zero length and which ends up as a name matching nothing.
+    if (EVP_Digest(content.data(), content.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
+        1)
+        length = 0;
+    return hex_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
+}
+
+std::string allegato_extension(std::string_view source_path) {
+    const std::size_t slash = source_path.find_last_of("/\\");
+    const std::string_view name =
+        slash == std::string_view::npos ? source_path : source_path.substr(slash + 1);
+    if (name == "..") return "";
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return "";
+    std::string ext;
+    for (char c : name.substr(dot + 1))
+        if (is_ascii_alnum(c)) ext += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return ext;
+}
+
+std::string allegato_file_name(std::string_view content, std::string_view source_path) {
+    std::string name = sha256_hex(content);
+    if (const std::string ext = allegato_extension(source_path); !ext.empty()) name += "." + ext;
+    return name;
+}
+
+bool names_content(std::string_view stored_name, std::string_view content) {
+    if (stored_name.size() < kDigestHexLength) return false;
+    const std::string_view digest = stored_name.substr(0, kDigestHexLength);
+    for (char c : digest)
+        if (!is_lower_hex(c)) return false;
+    const std::string_view rest = stored_name.substr(kDigestHexLength);
+    if (!rest.empty() && (rest.size() < 2 || rest.front() != '.')) return false;
+    return digest == sha256_hex(content);
+}
+
+void collect_image_refs_in_text(std::string_view text, std::set<std::string>& names) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(kImageRefScheme, from);
+        if (at == std::string_view::npos) return;
+        std::size_t end = at + kImageRefScheme.size();
+        const std::size_t start = end;
+        while (end < text.size() && is_image_name_char(text[end])) ++end;
+        if (end > start) names.emplace(text.substr(start, end - start));
+        from = end;
+    }
+}

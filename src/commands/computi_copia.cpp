@@ -1,0 +1,188 @@
+#include "commands/computi_copia.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "commands/righe.h"
+#include "db/readers.h"
+#include "db/uuid.h"
+
+namespace {
+
+// The columns of a bill row that travel with a copy.
+struct RigaDaCopiare {
+    std::string id;
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double qty = 0.0;
+    double prezzo_unitario = 0.0;
+    std::optional<std::string> voce_prezzo_id;
+    std::optional<std::string> capitolo;
+    std::int64_t sicurezza = 0;
+    double incidenza_mdo = 0.0;
+    double iva = 22.0;
+    std::int64_t posizione = 0;
+};
+
+Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_view computo_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT id, codice, descrizione, um, qty, prezzo_unitario, voce_prezzo_id, capitolo, "
+        "sicurezza, incidenza_mdo, iva, posizione FROM righe_computo WHERE computo_id=?1 "
+        "ORDER BY posizione"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    std::vector<RigaDaCopiare> out;
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        RigaDaCopiare r;
+        r.id = TRY(db::get_text(*row, 0));
+        r.codice = TRY(db::get_opt_text(*row, 1));
+        r.descrizione = TRY(db::get_text(*row, 2));
+        r.um = TRY(db::get_opt_text(*row, 3));
+        r.qty = TRY(db::get_f64(*row, 4));
+        r.prezzo_unitario = TRY(db::get_f64(*row, 5));
+        r.voce_prezzo_id = TRY(db::get_opt_text(*row, 6));
+        r.capitolo = TRY(db::get_opt_text(*row, 7));
+        r.sicurezza = TRY(db::get_i64(*row, 8));
+        r.incidenza_mdo = TRY(db::get_f64(*row, 9));
+        r.iva = TRY(db::get_f64(*row, 10));
+        r.posizione = TRY(db::get_i64(*row, 11));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+struct MisuraDaCopiare {
+    std::optional<std::string> descrizione;
+    std::optional<double> parti, lung, larg, hpeso;
+    std::int64_t negativo = 0;
+    std::int64_t posizione = 0;
+};
+
+Result<std::vector<MisuraDaCopiare>> misure_da_copiare(db::Statement& stmt,
+                                                       std::string_view riga_id) {
+    db::Rows rows = TRY(db::bind_one_param(stmt, riga_id));
+    std::vector<MisuraDaCopiare> out;
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        MisuraDaCopiare m;
+        m.descrizione = TRY(db::get_opt_text(*row, 0));
+        m.parti = TRY(db::get_opt_f64(*row, 1));
+        m.lung = TRY(db::get_opt_f64(*row, 2));
+        m.larg = TRY(db::get_opt_f64(*row, 3));
+        m.hpeso = TRY(db::get_opt_f64(*row, 4));
+        m.negativo = TRY(db::get_i64(*row, 5));
+        m.posizione = TRY(db::get_i64(*row, 6));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
+                                 std::string_view target_project_id, std::string_view titolo,
+                                 bool nel_qe) {
+    db::Statement source = TRY(db::Statement::prepare(
+        conn, "SELECT fase, a_corpo, semplificata FROM computi WHERE id=?1"));
+    struct Flags {
+        std::optional<std::string> fase;
+        std::int64_t a_corpo = 0, semplificata = 0;
+    };
+    const Flags flags =
+        TRY(db::query_first(source, {source_id}, [](const db::Row& row) -> Result<Flags> {
+            Flags f;
+            f.fase = TRY(db::get_opt_text(row, 0));
+            f.a_corpo = TRY(db::get_i64(row, 1));
+            f.semplificata = TRY(db::get_i64(row, 2));
+            return f;
+        }));
+
+    const std::string new_id = db::new_uuid_v4();
+    const std::int64_t posizione =
+        TRY(next_posizione(conn, "computi", "project_id", target_project_id));
+    db::Statement insert = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO computi (id, project_id, titolo, fase, posizione, nel_qe, a_corpo, "
+        "semplificata) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"));
+    insert.bind(1, new_id)
+        .bind(2, target_project_id)
+        .bind(3, titolo)
+        .bind(4, flags.fase)
+        .bind(5, posizione)
+        .bind(6, nel_qe ? 1 : 0)
+        .bind(7, flags.a_corpo)
+        .bind(8, flags.semplificata);
+    TRY(insert.run());
+
+    // All rows first: the inserts below must not feed the cursor that reads them.
+    const std::vector<RigaDaCopiare> righe = TRY(righe_da_copiare(conn, source_id));
+    db::Statement insert_riga = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+        "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, posizione, "
+        "tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
+        "(SELECT tol FROM voci_prezzo WHERE id=?8))"));
+    db::Statement read_misure = TRY(db::Statement::prepare(
+        conn,
+        "SELECT descrizione, parti, lung, larg, hpeso, negativo, posizione FROM misure WHERE "
+        "riga_id=?1"));
+    db::Statement insert_misura = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO misure (id, riga_id, descrizione, parti, lung, larg, hpeso, negativo, "
+        "posizione) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
+    for (const RigaDaCopiare& r : righe) {
+        const std::string riga_id = db::new_uuid_v4();
+        insert_riga.bind(1, riga_id)
+            .bind(2, new_id)
+            .bind(3, r.codice)
+            .bind(4, r.descrizione)
+            .bind(5, r.um)
+            .bind(6, r.qty)
+            .bind(7, r.prezzo_unitario)
+            .bind(8, r.voce_prezzo_id)
+            .bind(9, r.capitolo)
+            .bind(10, r.sicurezza)
+            .bind(11, r.incidenza_mdo)
+            .bind(12, r.iva)
+            .bind(13, r.posizione);
+        TRY(insert_riga.run());
+        TRY(insert_riga.reset());
+        const std::vector<MisuraDaCopiare> misure = TRY(misure_da_copiare(read_misure, r.id));
+        for (const MisuraDaCopiare& m : misure) {
+            insert_misura.bind(1, db::new_uuid_v4())
+                .bind(2, riga_id)
+                .bind(3, m.descrizione)
+                .bind(4, m.parti)
+                .bind(5, m.lung)
+                .bind(6, m.larg)
+                .bind(7, m.hpeso)
+                .bind(8, m.negativo)
+                .bind(9, m.posizione);
+            TRY(insert_misura.run());
+            TRY(insert_misura.reset());
+        }
+    }
+    return new_id;
+}
+
+double calc_quantita_misura(const Misura& m) {
+    if (!m.parti && !m.lung && !m.larg && !m.hpeso) return 0.0;
+    const double q = ((m.parti.value_or(1.0) * m.lung.value_or(1.0)) * m.larg.value_or(1.0)) *
+                     m.hpeso.value_or(1.0);
+    return m.negativo ? -q : q;
+}
+
+Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id) {
+    db::Statement select =
+        TRY(db::Statement::prepare(conn, "SELECT * FROM misure WHERE riga_id=?1"));
+    db::Rows rows = TRY(db::bind_one_param(select, riga_id));
+    double qty = 0.0;
+    while (std::optional<db::Row> row = TRY(rows.next()))
+        qty += calc_quantita_misura(TRY(db::read_misura(*row)));
+    db::Statement update =
+        TRY(db::Statement::prepare(conn, "UPDATE righe_computo SET qty=?2 WHERE id=?1"));
+    update.bind(1, riga_id).bind(2, qty);
+    TRY(update.run());
+    return qty;
+}

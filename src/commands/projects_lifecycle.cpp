@@ -1,0 +1,83 @@
+#include "commands/projects_lifecycle.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "backup/content_folders.h"
+#include "backup/output_file.h"
+#include "backup/project_backup.h"
+#include "backup/project_files.h"
+#include "commands/computi_copia.h"
+#include "commands/projects.h"
+#include "db/db.h"
+#include "db/transaction.h"
+#include "db/uuid.h"
+#include "export/documento.h"
+#include "ipc/args.h"
+
+Result<JsonOut> cmd_delete_project(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    const ProjectFiles files = TRY(files_only_of_project(lock.conn(), id));
+    // The foreign keys cascade the deletion to every row that hangs from the project.
+    db::Statement stmt =
+        TRY(db::Statement::prepare(lock.conn(), "DELETE FROM projects WHERE id=?1"));
+    stmt.bind(1, id);
+    TRY(stmt.run());
+    remove_project_files(ctx.app, files);
+    return json_null();
+}
+
+Result<JsonOut> cmd_duplicate_project(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    const Project source = TRY(load_project(lock.conn(), id));
+    const std::string new_id = db::new_uuid_v4();
+    {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        // The copy keeps the identifying data but starts active, with new timestamps; the
+        // contract data (procedure, award, revision, advance, guarantee, contractor) start over.
+        db::Statement copy = TRY(db::Statement::prepare(
+            lock.conn(),
+            "INSERT INTO projects (id, name, client, location, iva_default, status, archived,\n"
+            "                               ente, oggetto, cup, cig, rup, tecnico, split_payment,\n"
+            "                               doc_lang, profilo, pnrr,\n"
+            "                               created_at, updated_at)\n"
+            "         SELECT ?1, ?2, client, location, iva_default, status, 0,\n"
+            "                ente, oggetto, cup, cig, rup, tecnico, split_payment,\n"
+            "                doc_lang, profilo, pnrr,\n"
+            "                strftime('%Y-%m-%dT%H:%M:%SZ','now'), "
+            "strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
+            "         FROM projects WHERE id=?3"));
+        copy.bind(1, new_id).bind(2, source.name + " (copia)").bind(3, id);
+        TRY(copy.run());
+        const std::vector<ComputoDaCopiare> computi = TRY(collect_query_records(lock.conn(), id));
+        for (const ComputoDaCopiare& c : computi)
+            TRY(copy_computo(lock.conn(), c.id, new_id, c.titolo, c.nel_qe != 0));
+        TRY(tx.commit());
+    }
+    return respond_project(load_project(lock.conn(), new_id));
+}
+
+Result<JsonOut> cmd_export_project_backup(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    const std::string out_path = TRY(arg_text(ctx, "outPath"));
+    const std::filesystem::path images = TRY(images_dir(ctx.app));
+    const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
+    DbLock lock(expect_db(ctx.app));
+    const std::string bytes = TRY(build_project_backup(lock.conn(), project_id, images, allegati));
+    TRY(write_output_file(out_path, bytes));
+    return json_null();
+}
+
+Result<JsonOut> cmd_import_project_backup(CommandContext& ctx) {
+    const std::string in_path = TRY(arg_text(ctx, "inPath"));
+    const std::filesystem::path images = TRY(images_dir(ctx.app));
+    const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
+    DbLock lock(expect_db(ctx.app));
+    const std::string content = TRY(read_project_backup_file(in_path));
+    const std::string new_id = TRY(restore_project_backup(lock, content, images, allegati));
+    return respond_project(load_project(lock.conn(), new_id));
+}
