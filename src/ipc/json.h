@@ -15,11 +15,9 @@
 #include <string_view>
 
 #include "ipc/app_error.h"
+#include "text/utf8.h"
 
 using Json = nlohmann::ordered_json;
-
-// Replaces every invalid UTF-8 sequence by U+FFFD.
-std::string sanitize_utf8(std::string_view bytes);
 
 struct JsonParseError {
     std::string message;                     // the reader's description of the fault

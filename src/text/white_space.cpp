@@ -1,51 +1,22 @@
 #include "text/white_space.h"
 
+#include "text/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-// One decoded character: its code point and its length in bytes. A malformed sequence decodes
-// as a one-byte character that is not white space.
+// A malformed sequence counts as one byte that is not white space, so it is kept as it is.
 struct Decoded {
     char32_t code = 0;
     std::size_t length = 1;
 };
 
-constexpr char32_t kMalformed = 0xFFFD;
-
 Decoded decode_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-
-    // The lead byte gives the length, its payload bits and the smallest code point that needs
-    // that length (anything smaller is an overlong form).
-    struct Form {
-        std::size_t length;
-        std::uint8_t payload;
-        char32_t minimum;
-    };
-    Form form{};
-    if (lead >= 0xC2 && lead <= 0xDF)
-        form = {2, 0x1F, 0x80};
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        form = {3, 0x0F, 0x800};
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        form = {4, 0x07, 0x10000};
-    else
-        return {kMalformed, 1};
-    const std::size_t length = form.length;
-    char32_t code = lead & form.payload;
-    if (text.size() - at < length) return {kMalformed, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return {kMalformed, 1};
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < form.minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return {kMalformed, 1};
-    return {code, length};
+    const Utf8Char c = decode_utf8_at(text, at);
+    if (c.length == 0) return {0xFFFD, 1};
+    return {c.code_point, c.length};
 }
 
 }  // namespace
