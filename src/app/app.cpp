@@ -49,10 +49,11 @@ Result<Paths> resolve_paths() {
     } else {
         paths.documents_dir = fs::path(g_get_home_dir()) / "Documents";
     }
+    paths.program_dir = TRY(executable_dir());
     if (auto dir = env_path("TARVOMELIN_RESOURCE_DIR")) {
         paths.resource_dir = *dir;
     } else {
-        paths.resource_dir = TRY(executable_dir());
+        paths.resource_dir = paths.program_dir;
     }
     return paths;
 }

@@ -1,17 +1,19 @@
 // The application handle: what commands receive besides their arguments.
 //
-// Owns: the folders of the program, the managed `Db`, the pool of the asynchronous commands and
-// the hooks through which the core reaches the front it runs in (events to the page, the native
-// menu).
+// Owns: the folders of the program, the managed `Db`, the pool of the asynchronous commands,
+// the updater's settings and the hooks through which the core reaches the front it runs in
+// (events to the page, the native menu, ending the main loop).
 // Guarantees: (1) `db` is set once, by `setup_app`, before any command is dispatched, and lives
 // until the `App` is destroyed; (2) the pool is destroyed (its threads joined) before the `Db`.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "app/update/updater.h"
 #include "i18n/lingua.h"
 #include "ipc/app_error.h"
 #include "ipc/json.h"
@@ -23,11 +25,13 @@ struct Paths {
     std::filesystem::path data_dir;       // per-user data folder (…/com.tarvomelin.app)
     std::filesystem::path documents_dir;  // the user's Documents folder
     std::filesystem::path resource_dir;   // the program's resource files (seed/, risorse/)
+    std::filesystem::path program_dir;    // the installed program's folder, which updates replace
 };
 
 // Resolves the three folders from the environment: TARVOMELIN_DATA_DIR, else $XDG_DATA_HOME (or
 // ~/.local/share) + "com.tarvomelin.app"; TARVOMELIN_DOCUMENTS_DIR, else the XDG documents
-// folder (or ~/Documents); TARVOMELIN_RESOURCE_DIR, else the executable's folder.
+// folder (or ~/Documents); TARVOMELIN_RESOURCE_DIR, else the executable's folder. The program
+// folder is always the executable's.
 Result<Paths> resolve_paths();
 
 struct App {
@@ -43,6 +47,14 @@ struct App {
     std::function<void(std::string_view name, const Json& payload)> emit_event;
     // Builds and installs the native menu in a language; empty in the browser front.
     std::function<Status(Lingua)> install_menu;
+    // Asks the front to end its main loop; may be called from any thread. Set by each front.
+    std::function<void()> quit;
+    // Set by `riavvia_app`: once the front has stopped and the `App` is gone, the entry point
+    // starts the program again.
+    std::atomic<bool> restart_requested{false};
+
+    // The self-update's address and trusted key, from the fixed configuration.
+    UpdaterSettings updater;
 
     // Declared last so that it is destroyed first: its threads are joined while `db` still lives.
     std::unique_ptr<TaskPool> pool;

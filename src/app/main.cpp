@@ -4,18 +4,23 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/front/assets.h"
 #include "app/front/desktop_front.h"
 #include "app/front/http_front.h"
+#include "app/restart.h"
 #include "app/setup.h"
+#include "app/update/updater.h"
 
 namespace {
 
@@ -29,6 +34,7 @@ struct AppConfig {
     std::string identifier = "com.tarvomelin.app";
     std::string description = "Tarvomelin — computi metrici e preventivi";
     WindowConfig window;
+    UpdaterSettings updater = builtin_updater_settings();
 };
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -80,10 +86,10 @@ std::string env_text(const char* name) {
     return value ? value : "";
 }
 
-int run_browser_front(App& app, int port) {
+int run_browser_front(App& app, int port, std::string& token) {
     if (Status setup = setup_app(app); !setup)
         fatal("errore di avvio: " + format_app_error(setup.error()));
-    std::string token = env_text("TARVOMELIN_TOKEN");
+    token = env_text("TARVOMELIN_TOKEN");
     if (token.empty()) token = make_launch_token();
     auto front = start_http_front(app, {port, token, env_flag("TARVOMELIN_TEST_HOOKS"), ui_assets()});
     if (!front) fatal("avvio del server non riuscito: " + format_app_error(front.error()));
@@ -94,15 +100,19 @@ int run_browser_front(App& app, int port) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    // A restart asks for the same orderly stop as a termination request.
+    app.quit = [] { kill(getpid(), SIGTERM); };
     int received = 0;
     sigwait(&signals, &received);
+    app.quit = nullptr;
     front->reset();
     return 0;
 }
 
 int run_window(App& app, const AppConfig& config) {
     DesktopOptions options{ui_assets(), env_flag("TARVOMELIN_TEST_HOOKS"),
-                           env_text("TARVOMELIN_TEST_SNAPSHOT")};
+                           env_text("TARVOMELIN_TEST_SNAPSHOT"),
+                           env_flag("TARVOMELIN_TEST_CONTROL")};
     Status ran = run_desktop_front(app, config.window, options, [&app] { return setup_app(app); });
     if (!ran) fatal("errore di avvio: " + format_app_error(ran.error()));
     return 0;
@@ -127,6 +137,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     if (serve) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // Kept before GTK takes its own options out of argv: a restart repeats the command line.
+    std::vector<std::string> arguments(argv, argv + argc);
+    auto program = running_executable();
     AppConfig config = build_config_on_own_thread();
     auto paths = resolve_paths();
     if (!paths) fatal("errore di avvio: " + format_app_error(paths.error()));
@@ -136,7 +149,22 @@ int main(int argc, char** argv) {
         std::cerr << "nessun display utilizzabile: avvio l'interfaccia nel browser" << std::endl;
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     }
-    App app;
-    app.paths = std::move(*paths);
-    return window ? run_window(app, config) : run_browser_front(app, port);
+    bool restart = false;
+    int code = 0;
+    std::string token;
+    {
+        App app;
+        app.paths = std::move(*paths);
+        app.updater = config.updater;
+        code = window ? run_window(app, config) : run_browser_front(app, port, token);
+        restart = app.restart_requested;
+    }  // the pool is joined and the database closed before the new process opens it
+    if (restart) {
+        // The browser front's new process keeps the token, so the open tab goes on working. It
+        // is put in the environment only now, so no program opened meanwhile inherited it.
+        if (!token.empty()) setenv("TARVOMELIN_TOKEN", token.c_str(), 1);
+        Status started = program ? start_program(*program, arguments) : Status(fail(program.error()));
+        if (!started) fatal("riavvio non riuscito: " + format_app_error(started.error()));
+    }
+    return code;
 }

@@ -4,6 +4,7 @@
 // command thread; asynchronous ones (third column) hand their work to the pool.
 #include <array>
 
+#include "commands/aggiornamenti.h"
 #include "commands/aliquote.h"
 #include "commands/computi.h"
 #include "commands/demo_data.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                              sync                         async
     {"aliquote_del_progetto",            cmd_aliquote_del_progetto,   nullptr},
+    {"check_app_update",                 nullptr,                     check_app_update},
     {"create_computo",                   cmd_create_computo,          nullptr},
     {"create_demo_data",                 cmd_create_demo_data,        nullptr},
     {"create_project",                   cmd_create_project,          nullptr},
@@ -34,12 +36,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"imposta_lingua_ui",                cmd_imposta_lingua_ui,       nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",             cmd_imposta_ruoli_utente,    nullptr},
+    {"install_app_update",               nullptr,                     install_app_update},
     {"lingua_ui",                        cmd_lingua_ui,               nullptr},
     {"list_computi",                     cmd_list_computi,            nullptr},
     {"list_projects",                    cmd_list_projects,           nullptr},
     {"list_relazioni",                   cmd_list_relazioni,          nullptr},
     {"list_rubrica",                     cmd_list_rubrica,            nullptr},
     {"preferenze_nuovo_progetto",        cmd_preferenze_nuovo_progetto, nullptr},
+    {"riavvia_app",                      riavvia_app,                 nullptr},
     {"ruoli_utente",                     cmd_ruoli_utente,            nullptr},
     {"set_project_archived",             cmd_set_project_archived,    nullptr},
     {"sezioni_per_ruoli",                cmd_sezioni_per_ruoli,       nullptr},

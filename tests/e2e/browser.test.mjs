@@ -6,6 +6,7 @@ import { dirname, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { httpRequest, launchBrowser, openPage, postIpc, startServer, TOKEN } from './harness.mjs';
+import { emitUntil } from './pagina.mjs';
 
 const POLICY =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
@@ -47,7 +48,7 @@ describe('browser front', { timeout: 180_000 }, () => {
     try {
       await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
       assert.equal(await page.title(), 'Tarvomelin');
-      assert.equal(await page.locator('h1').textContent(), 'Tarvomelin');
+      assert.equal(await page.locator('header h1').textContent(), 'Tarvomelin');
       assert.equal(page.url(), `${server.origin}/`, 'the token is removed from the address');
       assert.equal(await page.evaluate(() => sessionStorage.getItem('tarvomelin.token')), TOKEN);
 
@@ -114,22 +115,11 @@ describe('browser front', { timeout: 180_000 }, () => {
     }
   });
 
-  test('an unknown command is rejected in the page with the text the server sends', async () => {
+  test('an unknown command is rejected with a text that names it', async () => {
     const direct = await postIpc(server, 'comando_inesistente');
     assert.equal(direct.status, 200, direct.text);
     assert.equal(typeof direct.json?.err, 'string', direct.text);
     assert.match(direct.json.err, /comando_inesistente/, 'the not-found text names the command');
-
-    const { context, page, problems } = await openPage(browser, server);
-    try {
-      await page.fill('input[name=comando]', 'comando_inesistente');
-      await page.click('button[type=submit]');
-      const shown = await page.locator('output.risposta.err pre').textContent();
-      assert.equal(shown, direct.json.err);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
   });
 
   test('requests without the token, for another host or from another origin are refused', async () => {
@@ -174,37 +164,10 @@ describe('browser front', { timeout: 180_000 }, () => {
   test('events raised by the server reach the handlers in the page', async () => {
     const { context, page, problems } = await openPage(browser, server);
     try {
-      await page.locator('[data-testid=versione]', { hasText: '1.1.3' }).waitFor();
-      const events = [
-        { name: 'show-about', payload: null, shown: 'show-about null' },
-        {
-          name: 'aggiornamento-avanzamento',
-          payload: { scaricati: 10, totale: 100 },
-          shown: 'aggiornamento-avanzamento {"scaricati":10,"totale":100}',
-        },
-      ];
-      for (const e of events) {
-        // The page's stream may still be connecting: raise the event again until it arrives,
-        // a bounded number of times.
-        let arrived = false;
-        for (let attempt = 0; attempt < 20 && !arrived; attempt++) {
-          const reply = await httpRequest(server.port, '/debug/emit', {
-            headers: {
-              Host: `127.0.0.1:${server.port}`,
-              'Content-Type': 'application/json',
-              'X-Tarvomelin-Token': TOKEN,
-            },
-            body: JSON.stringify({ name: e.name, payload: e.payload }),
-          });
-          assert.equal(reply.status, 200, reply.text);
-          arrived = await page
-            .locator('[data-testid=eventi] li', { hasText: e.shown })
-            .first()
-            .waitFor({ timeout: 500 })
-            .then(() => true, () => false);
-        }
-        assert.ok(arrived, `the event ${e.name} did not reach the page`);
-      }
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await emitUntil(server, 'show-about', null, page.locator('[data-testid=about]'));
+      await page.mouse.click(10, 10);
+      await page.locator('[data-testid=about]').waitFor({ state: 'detached' });
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -220,16 +183,17 @@ describe('browser front', { timeout: 180_000 }, () => {
       assert.deepEqual(fetched.filter((p) => /\/assets\/(en|fr|de|sl)-/.test(p)), [], 'no dictionary before it is asked for');
 
       for (const lingua of ['en', 'fr', 'de', 'sl', 'it']) {
-        const { $nome, $locale } = dictionary(lingua);
-        await page.selectOption('select[name=lingua]', lingua);
-        await page.locator('[data-testid=lingua]', { hasText: `${$nome} (${$locale})` }).waitFor();
+        await page.selectOption('select[name=linguaInterfaccia]', lingua);
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+        const shown = await page.textContent('[data-vista=prezzari]');
+        assert.equal(shown, dictionary(lingua)['nav.prezzari'] ?? dictionary('it')['nav.prezzari'] ?? 'nav.prezzari', lingua);
         if (lingua !== 'it') {
           assert.ok(fetched.some((p) => p.startsWith(`/assets/${lingua}-`)), `${lingua} came from its own chunk`);
         }
       }
       // Asked for again, a dictionary comes from memory.
-      await page.selectOption('select[name=lingua]', 'en');
-      await page.locator('[data-testid=lingua]', { hasText: dictionary('en').$nome }).waitFor();
+      await page.selectOption('select[name=linguaInterfaccia]', 'en');
+      await page.waitForFunction(() => document.documentElement.lang === 'en');
       assert.equal(fetched.filter((p) => p.startsWith('/assets/en-')).length, 1, 'English was fetched once');
       assert.deepEqual(problems, []);
     } finally {

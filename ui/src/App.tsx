@@ -1,22 +1,15 @@
-import { CommandConsole } from './components/CommandConsole';
-import { ErrorBoundary } from './components/ErrorBoundary';
-import { EventLog } from './components/EventLog';
-import { Header } from './components/Header';
-import { LanguageProbe } from './components/LanguageProbe';
-import { useVersion } from './hooks/useVersion';
+import { ConfermaProvider } from './components/ConfermaProvider';
+import { ToastProvider } from './components/ToastProvider';
+import { AppShell } from './frame/AppShell';
+import { PonteProva } from './frame/PonteProva';
 
 export function App() {
-  const version = useVersion();
   return (
-    <>
-      <Header version={version} />
-      <main>
-        <ErrorBoundary>
-          <CommandConsole />
-          <LanguageProbe />
-          <EventLog />
-        </ErrorBoundary>
-      </main>
-    </>
+    <ToastProvider>
+      <ConfermaProvider>
+        <AppShell />
+        <PonteProva />
+      </ConfermaProvider>
+    </ToastProvider>
   );
 }

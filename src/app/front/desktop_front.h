@@ -26,8 +26,16 @@ struct DesktopOptions {
     std::span<const EmbeddedAsset> assets;
     bool test_hooks = false;
     std::string snapshot_path;  // with test hooks: where the page's status is written, then exit
+    bool test_control = false;  // with test hooks: commands read from standard input (see below)
 };
 
+// The test control channel reads one command per line from standard input, "<n> <command> <arg>",
+// and answers each on standard output as "@@<n> <json>": `menu` (the menu bar as data), `click
+// <id>` (activates a menu entry), `lingua <code>` (rebuilds the menu in that language), `eval
+// <script>` (the script's JSON value in the page), `dialogs` (the native dialogs open now),
+// `geometry <id>` (screen rectangle of a menu title or entry, for real clicks), `window` (the
+// window's rectangle), `screenshot <png path>` (the whole screen) and `quit`.
+//
 // Opens the window (GTK must be initialised already), starts loading the page, runs `setup`
 // (the setup hook) before any request of the page is handled, then runs the main loop until
 // the window is closed. Returns the hook's error, if any, without running the loop.

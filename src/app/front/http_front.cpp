@@ -93,7 +93,7 @@ void handle_shell(HttpFront& front, const httplib::Request& req, httplib::Respon
     if (!args) return send_envelope(res, 200, {false, args.error()});
     if (op == "test_hooks") return send_envelope(res, 200, {true, front.options.test_hooks ? "true" : "false"});
     Answer answer = run_serialised(front, [&](const Reply& reply) {
-        reply(run_common_shell_op(front.app, op, *args));
+        reply(run_browser_shell_op(front.app, op, *args));
     });
     send_envelope(res, 200, answer);
 }

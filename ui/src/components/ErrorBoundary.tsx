@@ -1,4 +1,5 @@
 import { Component, type ComponentChildren } from 'preact';
+import { t } from '../lib/testi';
 
 interface Props {
   children: ComponentChildren;
@@ -16,9 +17,17 @@ export class ErrorBoundary extends Component<Props, State> {
     return { message: error instanceof Error ? error.message : String(error) };
   }
 
+  componentDidCatch(error: unknown): void {
+    console.warn('vista non disegnata:', error);
+  }
+
   render() {
     if (this.state.message !== null) {
-      return <p class="avviso errore">Errore: {this.state.message}</p>;
+      return (
+        <div class="card errore-vista" role="alert">
+          {t('com.errore', this.state.message)}
+        </div>
+      );
     }
     return this.props.children;
   }

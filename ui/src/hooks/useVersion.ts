@@ -1,15 +1,17 @@
-import { useSignal, type ReadonlySignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
-import { shell } from '../transport';
+import { signal, type ReadonlySignal } from '@preact/signals';
+import { versioneProgramma } from '../lib/guscio';
 
-/** The program's version text, empty until the front has answered. */
+const versione = signal('');
+let chiesta = false;
+
+/** The program's version text, empty until the front has answered (asked once per page). */
 export function useVersion(): ReadonlySignal<string> {
-  const version = useSignal('');
-  useEffect(() => {
-    shell('version').then(
-      (v) => (version.value = String(v)),
-      (message: unknown) => console.warn(`versione non disponibile: ${String(message)}`),
+  if (!chiesta) {
+    chiesta = true;
+    versioneProgramma().then(
+      (v) => (versione.value = v),
+      () => {},
     );
-  }, []);
-  return version;
+  }
+  return versione;
 }

@@ -1,0 +1,41 @@
+// What the desktop front's GTK callbacks share (internal to the desktop front).
+//
+// Lives until the process ends: callbacks handed to the main context after the loop has stopped
+// never run, and must not find freed memory if they do.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <thread>
+
+#include "app/front/desktop_front.h"
+#include "app/front/native_menu.h"
+#include "i18n/lingua.h"
+#include "ipc/app_error.h"
+
+struct DesktopState {
+    App* app = nullptr;
+    DesktopOptions options;
+    std::thread::id main_thread;
+    GtkWidget* window = nullptr;
+    GtkWidget* layout = nullptr;    // vertical box: the menu bar, then the web view
+    GtkWidget* menu_bar = nullptr;  // the installed menu bar, replaced on a language change
+    GtkAccelGroup* accelerators = nullptr;
+    WebKitWebView* view = nullptr;
+    MenuHandlers menu_handlers;
+    bool fullscreen = false;
+    bool running = true;
+};
+
+// Runs `fn` on the main thread: at once when called there, otherwise at the loop's next turn.
+void on_main_thread(std::function<void()> fn);
+
+// Builds the menu bar in `lingua` and puts it in place of the current one (main thread only).
+Status install_menu_bar(DesktopState& state, Lingua lingua);
+
+// Test hooks: the status snapshot of the page, and the line-based control channel on standard
+// input (see desktop_test_hooks.cpp).
+void start_snapshot_poll(DesktopState* state);
+void start_test_control(DesktopState* state);

@@ -1,0 +1,106 @@
+#include "app/system_open.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFileManagerTimeoutMs = 5000;
+
+struct GErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GFree {
+    void operator()(gchar* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<gchar, GFree>;
+
+struct ObjectUnref {
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+
+struct VariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+
+Result<std::string> file_uri(const fs::path& path) {
+    GError* raw = nullptr;
+    GString_ uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
+    ErrorPtr error(raw);
+    if (!uri) return fail(AppError::other("percorso non valido: " + path.string()));
+    return std::string(uri.get());
+}
+
+Status existing_absolute(const fs::path& path) {
+    if (path.empty() || !path.is_absolute())
+        return fail(AppError::other("percorso non assoluto: " + path.string()));
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return fail(AppError::other("file o cartella inesistente: " + path.string()));
+    return {};
+}
+
+}  // namespace
+
+Status open_with_system(const std::string& uri) {
+    GError* raw = nullptr;
+    gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!ok)
+        return fail(AppError::other("impossibile aprire " + uri + ": " +
+                                    (error ? error->message : "nessuna applicazione")));
+    return {};
+}
+
+bool is_external_url(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme;
+    for (char c : url.substr(0, colon)) scheme += static_cast<char>(g_ascii_tolower(c));
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel")
+        return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+Status open_external_url(std::string_view url) {
+    if (!is_external_url(url))
+        return fail(AppError::other("indirizzo non ammesso (solo http, https, mailto, tel): " +
+                                    std::string(url)));
+    return open_with_system(std::string(url));
+}
+
+Status open_path(const fs::path& path) {
+    TRY(existing_absolute(path));
+    return open_with_system(TRY(file_uri(path)));
+}
+
+Status reveal_path(const fs::path& path) {
+    TRY(existing_absolute(path));
+    std::string uri = TRY(file_uri(path));
+    GError* raw = nullptr;
+    std::unique_ptr<GDBusConnection, ObjectUnref> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    ErrorPtr bus_error(raw);
+    if (bus) {
+        GVariantBuilder items;
+        g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+        g_variant_builder_add(&items, "s", uri.c_str());
+        raw = nullptr;
+        std::unique_ptr<GVariant, VariantUnref> reply(g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw));
+        ErrorPtr call_error(raw);
+        if (reply) return {};
+    }
+    // No file manager answers on the bus: the folder itself is the next best thing.
+    fs::path folder = fs::is_directory(path) ? path : path.parent_path();
+    return open_path(folder);
+}

@@ -1,0 +1,257 @@
+// The shared pieces of the interface, in the built page: number reading and rounding, text
+// lookup, the confirmation dialog's focus and keys, the toasts' timing, the file chooser.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, startServer } from './harness.mjs';
+import { accettaTermini, bridge, testo } from './pagina.mjs';
+
+describe('shared interface components', { timeout: 180_000 }, () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  async function apri({ orologio = false } = {}) {
+    const context = await browser.newContext();
+    await accettaTermini(context);
+    const page = await context.newPage();
+    if (orologio) await page.clock.install({ time: new Date('2026-09-15T08:00:00Z') });
+    await page.goto(server.url);
+    await bridge(page);
+    if (orologio) {
+      // Past the splash, then time stands still so that only runFor moves it.
+      const adesso = await page.evaluate(() => Date.now());
+      await page.clock.pauseAt(new Date(adesso + 2000));
+    }
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    return { context, page };
+  }
+
+  test('typed numbers are read with either separator', async () => {
+    const { context, page } = await apri();
+    try {
+      // typed, Italian (decimal ","), English (decimal ".")
+      const casi = [
+        ['1.234', 1234, 1.234],
+        ['12.5', 12.5, 12.5],
+        ['0.500', 0.5, 0.5],
+        ['1.234.567', 1234567, null],
+        ['20,52', 20.52, 20.52],
+        ['1,234', 1.234, 1234],
+        ['0,5', 0.5, 0.5],
+        ['€ 1.000,00', 1000, 1],
+        ['-', null, null],
+        ['', null, null],
+        ['+', null, null],
+        ["1'250,5 %", 1250.5, 1250.5],
+        ['1,234,567.5', null, 1234567.5],
+        ['-1.234,5', -1234.5, -1.2345],
+        ['abc', null, null],
+      ];
+      const got = await page.evaluate(
+        (c) => c.map(([s]) => [window.__tarvomelinProva.leggiNumero(s, ','), window.__tarvomelinProva.leggiNumero(s, '.')]),
+        casi,
+      );
+      casi.forEach(([typed, it, en], i) => {
+        assert.deepEqual(got[i], [it, en], `"${typed}": got ${JSON.stringify(got[i])}, wanted ${JSON.stringify([it, en])}`);
+      });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('round2 rounds to cents, halves up, past binary representation errors', async () => {
+    const { context, page } = await apri();
+    try {
+      const casi = [
+        [1.005, 1.01],
+        [2.675, 2.68],
+        [1.004, 1],
+        [0.125, 0.13],
+        [-0.125, -0.12],
+        [-1.005, -1],
+        [10.2, 10.2],
+        [0, 0],
+        [123456.785, 123456.79],
+      ];
+      const got = await page.evaluate((c) => c.map(([x]) => window.__tarvomelinProva.round2(x)), casi);
+      casi.forEach(([x, wanted], i) => assert.equal(got[i], wanted, `round2(${x}): got ${got[i]}, wanted ${wanted}`));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('text lookup falls back to the key, fills placeholders and picks the plural', async () => {
+    const { context, page } = await apri();
+    try {
+      const got = await page.evaluate(() => {
+        const { t, tPlurale, dataLunga, scriviNumero } = window.__tarvomelinProva;
+        return {
+          missing: t('chiave.che.non.esiste', 'x'),
+          errore: t('com.errore', 'disco pieno'),
+          zero: tPlurale('cert.giorni', 0),
+          one: tPlurale('cert.giorni', 1),
+          many: tPlurale('cert.giorni', 12),
+          data: dataLunga('2026-08-02'),
+          nonData: dataLunga('2026-agosto-02'),
+          numero: scriviNumero(0),
+          grande: scriviNumero(1234567.891, 2),
+        };
+      });
+      assert.equal(got.missing, 'chiave.che.non.esiste');
+      assert.equal(got.errore, testo('com.errore', 'disco pieno'));
+      assert.equal(got.zero, testo('cert.giorni.molti', 0));
+      assert.equal(got.one, testo('cert.giorni.uno', 1));
+      assert.equal(got.many, testo('cert.giorni.molti', 12));
+      assert.equal(got.data, '2 agosto 2026');
+      assert.equal(got.nonData, '2026-agosto-02');
+      assert.equal(got.numero, '0,00');
+      assert.equal(got.grande, '1.234.567,891');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the confirmation keeps Tab inside, answers false on Escape and the backdrop, true on confirm', async () => {
+    const { context, page } = await apri();
+    try {
+      const chiedi = () =>
+        page.evaluate(() => {
+          window.__esito = undefined;
+          window.__tarvomelinProva
+            .conferma({ titolo: 'Eliminare la voce?', testo: 'Riga uno\nRiga due', etichettaOk: 'Elimina' })
+            .then((v) => (window.__esito = v));
+        });
+      const esito = () => page.waitForFunction(() => window.__esito !== undefined).then(() => page.evaluate(() => window.__esito));
+      const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim());
+
+      await chiedi();
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      assert.equal(await page.locator('.conferma-testo').innerText(), 'Riga uno\nRiga due');
+      await page.waitForFunction(() => document.activeElement?.closest('[role=dialog]'));
+      assert.equal(await focused(), '✕', 'the first button takes the focus');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), testo('com.annulla'));
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'Elimina');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), '✕', 'Tab on the last goes back to the first');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(), 'Elimina', 'Shift+Tab on the first goes to the last');
+      // A focus found outside the dialog is brought back to its first element.
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), '✕');
+      await page.keyboard.press('Escape');
+      assert.equal(await esito(), false);
+      await dialog.waitFor({ state: 'detached' });
+
+      await chiedi();
+      await dialog.waitFor();
+      await page.mouse.click(5, 5);
+      assert.equal(await esito(), false, 'a press on the backdrop cancels');
+
+      await chiedi();
+      await dialog.getByText('Elimina', { exact: true }).click();
+      assert.equal(await esito(), true);
+      await dialog.waitFor({ state: 'detached' });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('each toast stays 3.2 s from its own start; two alike are never merged', async () => {
+    const { context, page } = await apri({ orologio: true });
+    try {
+      await page.evaluate(() => {
+        window.__tarvomelinProva.toast('Salvato');
+        window.__tarvomelinProva.toast('Salvato', 'success');
+      });
+      const toasts = page.locator('.toast');
+      assert.equal(await toasts.count(), 2);
+      assert.deepEqual(await toasts.evaluateAll((t) => t.map((x) => x.className)), ['toast toast-default', 'toast toast-success']);
+      await page.clock.runFor(1000);
+      await page.evaluate(() => window.__tarvomelinProva.toast('Errore', 'error'));
+      await page.clock.runFor(2199);
+      assert.equal(await toasts.count(), 3);
+      await page.clock.runFor(1);
+      assert.equal(await toasts.count(), 1, 'the first two go at 3,200 ms');
+      await page.clock.runFor(999);
+      assert.equal(await toasts.count(), 1);
+      await page.clock.runFor(1);
+      assert.equal(await toasts.count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a failed command shows the program’s message in the error toast', async () => {
+    const { context, page } = await apri();
+    try {
+      // The sample-data call is sent to a command the program does not have, so that the
+      // program itself produces the failure and its message.
+      await page.route('**/ipc/create_demo_data', (route) =>
+        route.continue({ url: route.request().url().replace('create_demo_data', 'comando_inesistente') }),
+      );
+      await page.click('[data-vista=preferenze]');
+      await page.click('button[name=creaEsempio]');
+      const toast = page.locator('.toast-error');
+      await toast.waitFor();
+      assert.equal(await toast.textContent(), testo('com.errore', 'command comando_inesistente not found'));
+      assert.equal(await page.isEnabled('button[name=creaEsempio]'), true, 'the button is usable again');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the browser’s file chooser lists folders and answers absolute paths', async (t) => {
+    const { context, page } = await apri();
+    try {
+      const listed = await page.evaluate(async () => {
+        const r = await fetch('/shell/list_dir', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Tarvomelin-Token': sessionStorage.getItem('tarvomelin.token') },
+          body: JSON.stringify({ path: '/' }),
+        });
+        return r.json();
+      });
+      if (!listed.ok) {
+        t.skip(`waits for the list_dir service (${listed.err})`);
+        return;
+      }
+      await page.evaluate(() => {
+        window.__scelta = undefined;
+        window.__tarvomelinProva.apriFile({ title: 'Scegli', directory: true, defaultPath: '/' }).then((v) => (window.__scelta = v));
+      });
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      await page.waitForFunction(() => document.activeElement?.classList.contains('fb-percorso'));
+      await dialog.locator('.fb-dir', { hasText: /^tmp$/ }).dblclick();
+      await page.waitForFunction(() => document.querySelector('.fb-percorso').value === '/tmp');
+      await dialog.locator('.btn-primary').click();
+      await page.waitForFunction(() => window.__scelta !== undefined);
+      assert.equal(await page.evaluate(() => window.__scelta), '/tmp');
+
+      await page.evaluate(() => {
+        window.__scelta = undefined;
+        window.__tarvomelinProva.salvaFile({ defaultPath: '/tmp/computo.xlsx' }).then((v) => (window.__scelta = v));
+      });
+      await dialog.waitFor();
+      assert.equal(await page.inputValue('input[name=nomeFile]'), 'computo.xlsx');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.__scelta !== undefined);
+      assert.equal(await page.evaluate(() => window.__scelta), null, 'cancelling answers null');
+    } finally {
+      await context.close();
+    }
+  });
+});

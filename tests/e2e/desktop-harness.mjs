@@ -1,0 +1,210 @@
+// The desktop window under Xvfb, driven through its test control channel (TARVOMELIN_TEST_HOOKS=1
+// and TARVOMELIN_TEST_CONTROL=1: one command per line on standard input, "@@<n> <json>" answers
+// on standard output), with xdotool for real keys and clicks, and a stand-in for the user's
+// default applications that writes down what the program asked it to open.
+//
+// (1) Every process started here (Xvfb, the program, WebKit's helpers) is killed when its test
+//     ends, and at the latest when this process exits.
+// (2) Each window gets its own data, documents and XDG folders, removed when it stops.
+import { spawn, spawnSync } from 'node:child_process';
+import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { BIN, requireBinary, tempDir } from './harness.mjs';
+
+export const hasXvfb = spawnSync('sh', ['-c', 'command -v Xvfb && command -v xdotool'], { stdio: 'ignore' }).status === 0;
+
+const REPLY_TIMEOUT_MS = 20_000;
+const groups = new Set();
+process.on('exit', () => {
+  for (const pid of groups) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+});
+
+function startGroup(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  groups.add(child.pid);
+  child.once('exit', () => groups.delete(child.pid));
+  return child;
+}
+
+function killGroup(child) {
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
+
+/** Starts a private X server; resolves with { display, stop() }. */
+export async function startXvfb() {
+  const child = startGroup('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const number = await new Promise((done, fail) => {
+    let out = '';
+    const timer = setTimeout(() => fail(new Error('Xvfb did not start')), 15_000);
+    child.stdout.setEncoding('utf8').on('data', (t) => {
+      out += t;
+      const m = /^(\d+)\n/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        done(m[1]);
+      }
+    });
+    child.once('exit', () => fail(new Error('Xvfb ended at start')));
+  });
+  return { display: `:${number}`, stop: () => killGroup(child) };
+}
+
+/** Runs xdotool on `display`; resolves with its standard output. */
+export function xdotool(display, ...args) {
+  const result = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 15_000 });
+  if (result.status !== 0) throw new Error(`xdotool ${args.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+}
+
+/**
+ * A stand-in default application for PDF files, folders, text and http/https/mailto/tel
+ * addresses: it appends what it is given to `log`, one line per opening.
+ */
+async function fakeDefaultApps(root) {
+  const dataHome = join(root, 'xdg-data');
+  const configHome = join(root, 'xdg-config');
+  const log = join(root, 'aperti.log');
+  const script = join(root, 'apri.sh');
+  await mkdir(join(dataHome, 'applications'), { recursive: true });
+  await mkdir(configHome, { recursive: true });
+  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  await chmod(script, 0o755);
+  const types = ['application/pdf', 'inode/directory', 'text/plain', 'x-scheme-handler/http',
+    'x-scheme-handler/https', 'x-scheme-handler/mailto', 'x-scheme-handler/tel'];
+  await writeFile(join(dataHome, 'applications', 'apri-test.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Apri (test)\nExec=${script} %u\nNoDisplay=true\nMimeType=${types.join(';')};\n`);
+  await writeFile(join(configHome, 'mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=apri-test.desktop`).join('\n')}\n`);
+  return {
+    env: { XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: configHome },
+    async opened() {
+      try {
+        return (await readFile(log, 'utf8')).split('\n').filter(Boolean);
+      } catch {
+        return [];
+      }
+    },
+  };
+}
+
+/** Polls `probe` until it returns a truthy value; throws with `what` after `ms`. */
+export async function waitFor(what, probe, ms = 15_000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await probe();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+/**
+ * Starts the window on `display`. `dataDir` may be given to reuse a data folder across runs.
+ * Returns { send(command, arg), evaluate(script), opened(), dataDir, output(), stop() }.
+ */
+export async function startWindow(display, { dataDir, env = {} } = {}) {
+  requireBinary();
+  const root = await tempDir('desktop-shell');
+  dataDir = dataDir ?? join(root, 'data');
+  const apps = await fakeDefaultApps(root);
+  const child = startGroup(BIN, [], {
+    stdio: ['pipe', 'pipe', 'pipe'],
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      GDK_BACKEND: 'x11',
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      LIBGL_ALWAYS_SOFTWARE: '1',
+      // No session bus: the file manager's service is absent, as on a bare desktop.
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/tarvomelin-test-bus',
+      NO_AT_BRIDGE: '1',
+      TARVOMELIN_TEST_HOOKS: '1',
+      TARVOMELIN_TEST_CONTROL: '1',
+      TARVOMELIN_DATA_DIR: dataDir,
+      TARVOMELIN_DOCUMENTS_DIR: join(root, 'documenti'),
+      ...apps.env,
+      ...env,
+    },
+  });
+  let output = '';
+  let buffer = '';
+  const waiting = new Map();
+  child.stderr.setEncoding('utf8').on('data', (t) => (output += t));
+  child.stdout.setEncoding('utf8').on('data', (t) => {
+    output += t;
+    buffer += t;
+    let nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const line = buffer.slice(0, nl);
+      buffer = buffer.slice(nl + 1);
+      const m = /^@@(\d+) (.*)$/.exec(line);
+      if (m && waiting.has(m[1])) {
+        waiting.get(m[1])(JSON.parse(m[2]));
+        waiting.delete(m[1]);
+      }
+    }
+  });
+  const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
+  let next = 0;
+
+  function send(command, arg = '') {
+    const seq = String(++next);
+    return new Promise((done, fail) => {
+      const timer = setTimeout(() => fail(new Error(`no answer to "${command} ${arg}"\n${output}`)), REPLY_TIMEOUT_MS);
+      waiting.set(seq, (value) => {
+        clearTimeout(timer);
+        done(value);
+      });
+      child.stdin.write(`${seq} ${command}${arg ? ` ${arg}` : ''}\n`);
+    });
+  }
+
+  async function evaluate(script) {
+    const reply = await send('eval', script.replace(/\n/g, ' '));
+    if ('error' in reply) throw new Error(`script failed: ${reply.error}`);
+    return reply.value;
+  }
+
+  // Ready when the page has loaded and the menu is in place.
+  await waitFor('the window', async () => {
+    if (child.exitCode !== null) throw new Error(`the program ended at start\n${output}`);
+    const menus = await send('menu');
+    const loaded = await evaluate(
+      "document.readyState === 'complete' && location.href.startsWith('tarvomelin://app/') && typeof window.__tarvomelinEvent === 'function'",
+    );
+    return menus.menus.length === 4 && loaded;
+  }, 30_000);
+
+  return {
+    send,
+    evaluate,
+    dataDir,
+    opened: apps.opened,
+    output: () => output,
+    exited,
+    async stop() {
+      if (child.exitCode === null) {
+        child.stdin.write(`${++next} quit\n`);
+        const timer = setTimeout(() => killGroup(child), 5_000);
+        await exited;
+        clearTimeout(timer);
+      }
+      killGroup(child);
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,450 @@
+// The project list, the new-project form, the identifying-data tab and the address book, in
+// Chromium against the real program with a fresh database for every test.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+/** The answer of a command, or a thrown error with its message. */
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+/** Polls `prova` until it returns true; fails with `perche` after `ms`. */
+async function finche(prova, perche, ms = 5_000) {
+  const fine = Date.now() + ms;
+  while (Date.now() < fine) {
+    if (await prova()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(perche);
+}
+
+const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
+
+describe('project views', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  // A fresh program and page for `corpo`; `prima` runs against the program before the page loads.
+  // `instrada` may set up the page's routes before it loads.
+  async function conProgramma(corpo, prima = async () => {}, instrada = async () => {}) {
+    const server = await startServer();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    try {
+      await prima(server);
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      await instrada(page);
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await corpo({ server, page });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+    }
+  }
+
+  const riga = (page, nome) => page.locator('.prj-riga', { has: page.locator('.prj-nome', { hasText: new RegExp(`^${nome.replace(/[()]/g, '\\$&')}$`) }) });
+  const nomiInLista = (page) => page.locator('.prj-tabella tbody .prj-nome').allTextContents();
+  const schedaAttiva = (page) => page.locator('.navbar [data-scheda][aria-selected=true]').getAttribute('data-scheda');
+  const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
+
+  async function menu(page, nome, voce) {
+    await riga(page, nome).locator('.dropdown > button').click();
+    await page.locator('.dropdown-panel .dropdown-item', { hasText: voce }).click();
+  }
+
+  async function apriAnagrafica(page, server, campi = { name: 'Scuola Dante' }) {
+    const p = await ipc(server, 'create_project', { input: campi });
+    await page.reload();
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await riga(page, campi.name).locator('.prj-nome').click();
+    await page.locator('.navbar [data-scheda=anagrafica]').click();
+    await page.locator('.anag input[name=name]').waitFor();
+    return p;
+  }
+
+  test('a project made in the form opens on its price lists, and later from the list on its bill', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await page.getByText(testo('home.vuoto')).waitFor();
+      assert.equal(await page.locator('button[name=creaEsempio]').count(), 1);
+
+      // Escape discards what was typed.
+      await page.locator('button[name=nuovoProgetto]').click();
+      const nome = page.locator('.modal input[name=name]');
+      await finche(() => nome.evaluate((e) => e === document.activeElement), 'the name field is focused');
+      await nome.fill('Da scartare');
+      await page.keyboard.press('Escape');
+      await page.locator('button[name=nuovoProgetto]').click();
+      assert.equal(await nome.inputValue(), '');
+
+      const crea = page.locator('button[name=creaProgetto]');
+      await nome.fill('   ');
+      assert.equal(await crea.isDisabled(), true, 'a blank name cannot be submitted');
+      await nome.fill('  Scuola Dante  ');
+      await page.locator('.modal input[name=client]').fill('Comune di Pavia ');
+      const iva = page.getByLabel(testo('prog.form.iva'));
+      await iva.click();
+      // The field selects its text just after taking the focus; typing earlier would land beside it.
+      await finche(() => iva.evaluate((e) => e.value !== '' && e.selectionStart === 0 && e.selectionEnd === e.value.length), 'the VAT text is selected');
+      await iva.pressSequentially('150');
+      await page.locator('button[name=altriDati]').click();
+      await page.locator('.modal input[name=cup]').fill('J11B22000');
+      await page.locator('.modal input[name=cig]').fill('Z1234');
+      await page.locator('.modal select[name=profilo]').selectOption('intl');
+      assert.equal(await page.locator('.modal input[name=cup]').count(), 0, 'intl hides CUP at once');
+
+      const richiesta = page.waitForRequest((r) => r.url().includes('/ipc/create_project'));
+      await nome.press('Enter');
+      const { input } = (await richiesta).postDataJSON();
+      assert.deepEqual(
+        { ...input },
+        {
+          name: 'Scuola Dante', client: 'Comune di Pavia', location: null, ivaDefault: 100, status: 'bozza',
+          docLang: null, profilo: 'intl', ente: null, oggetto: null, cup: 'J11B22000', cig: 'Z1234', rup: null,
+          tecnico: null,
+        },
+      );
+      await toast(page, testo('home.creato'));
+      await page.locator('.progetto').waitFor();
+      assert.equal(await schedaAttiva(page), 'prezzari');
+      assert.equal(await page.locator('.modal').count(), 0);
+
+      await page.locator('.briciola-link').click();
+      await riga(page, 'Scuola Dante').locator('.prj-nome').click();
+      await page.locator('.progetto').waitFor();
+      assert.equal(await schedaAttiva(page), 'computo');
+
+      await page.locator('.briciola-link').click();
+      await riga(page, 'Scuola Dante').locator('button[name=apri]').click();
+      assert.equal(await schedaAttiva(page), 'computo');
+
+      // The actions cell is not part of the row's click.
+      await page.locator('.briciola-link').click();
+      await riga(page, 'Scuola Dante').locator('.dropdown > button').click();
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('.progetto').count(), 0);
+    });
+  });
+
+  test('a failed creation keeps the form open with its values', async () => {
+    await conProgramma(async ({ page }) => {
+      await page.route('**/ipc/create_project', (route) =>
+        route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disco pieno' }) }),
+      );
+      await page.locator('button[name=nuovoProgetto]').click();
+      await page.locator('.modal input[name=name]').fill('Palestra');
+      await page.locator('button[name=creaProgetto]').click();
+      await toast(page, testo('home.err.salvataggio', 'disco pieno'));
+      assert.equal(await page.locator('.modal input[name=name]').inputValue(), 'Palestra');
+      assert.equal(await page.locator('button[name=creaProgetto]').isEnabled(), true);
+    });
+  });
+
+  test('filters, search and status bar; archive, restore, duplicate and delete', async () => {
+    await conProgramma(
+      async ({ server, page }) => {
+        const stato = page.locator('[data-testid=barra-stato]');
+        await riga(page, 'Alfa').waitFor();
+        assert.equal(await stato.locator('[data-conteggio]').textContent(), plurale('home.conteggio', 2));
+        assert.equal(await stato.locator('[data-riepilogo]').textContent(), testo('home.riepilogo', 1, 1));
+
+        // Search: blanks pass everything; any case; name, client or location.
+        const cerca = page.locator('input[name=cercaProgetti]');
+        for (const [ago, attesi] of [['   ', ['Beta', 'Alfa']], ['GIALLI', ['Beta']], ['bresc', ['Beta']], ['alf', ['Alfa']], ['nulla', []]]) {
+          await cerca.fill(ago);
+          await finche(async () => JSON.stringify(await nomiInLista(page)) === JSON.stringify(attesi), `search ${JSON.stringify(ago)} shows ${attesi}`);
+        }
+        await cerca.fill('');
+
+        await menu(page, 'Alfa', testo('home.archivia'));
+        await toast(page, testo('home.archiviato'));
+        await finche(async () => JSON.stringify(await nomiInLista(page)) === '["Beta"]', 'archived projects leave the active filter');
+        assert.equal(await stato.locator('[data-conteggio]').textContent(), plurale('home.conteggio', 2));
+        assert.equal(await stato.locator('[data-riepilogo]').textContent(), testo('home.riepilogo', 0, 1));
+
+        await page.locator('[data-filtro=archiviati]').click();
+        assert.equal(await page.locator('[data-filtro=archiviati]').getAttribute('aria-pressed'), 'true');
+        assert.deepEqual(await nomiInLista(page), ['Alfa']);
+        await menu(page, 'Alfa', testo('home.ripristina'));
+        await toast(page, testo('home.ripristinato'));
+        await page.getByText(testo('home.vuoto.archiviati')).waitFor();
+        assert.equal(await page.locator('button[name=creaEsempio]').count(), 0);
+        const alfa = (await ipc(server, 'list_projects', { includeArchived: true })).find((p) => p.name === 'Alfa');
+        assert.equal(alfa.archived, false);
+
+        await page.locator('[data-filtro=tutti]').click();
+        await menu(page, 'Beta', testo('com.duplica'));
+        await toast(page, testo('home.duplicato'));
+        await riga(page, 'Beta (copia)').waitFor();
+
+        // Only a confirmation deletes.
+        await menu(page, 'Beta (copia)', testo('com.elimina'));
+        const dialogo = page.locator('.modal[role=dialog]');
+        await dialogo.getByText(testo('home.elimina.tit', 'Beta (copia)')).waitFor();
+        await dialogo.getByText(testo('home.elimina.testo')).waitFor();
+        await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+        assert.equal(await riga(page, 'Beta (copia)').count(), 1);
+        await menu(page, 'Beta (copia)', testo('com.elimina'));
+        await dialogo.getByRole('button', { name: testo('home.elimina.ok') }).click();
+        await toast(page, testo('home.eliminato'));
+        await riga(page, 'Beta (copia)').waitFor({ state: 'detached' });
+        const nomi = (await ipc(server, 'list_projects', { includeArchived: true })).map((p) => p.name).sort();
+        assert.deepEqual(nomi, ['Alfa', 'Beta']);
+      },
+      async (server) => {
+        await ipc(server, 'create_project', { input: { name: 'Alfa', status: 'in_corso' } });
+        // A second apart, so that the newest-first order is certain.
+        await new Promise((r) => setTimeout(r, 1100));
+        await ipc(server, 'create_project', { input: { name: 'Beta', client: 'Impresa Gialli', location: 'Brescia' } });
+      },
+    );
+  });
+
+  test('the deadlines box shows soon and past deadlines and opens their project', async () => {
+    let progetto;
+    await conProgramma(
+      async ({ page }) => {
+        const box = page.locator('[data-testid=scadenze]');
+        await box.waitFor();
+        assert.match(await box.locator('.avviso').getAttribute('class'), /avviso-danger/, 'a past deadline makes it danger');
+        assert.equal(await box.locator('.avviso-titolo').textContent(), plurale('home.scadenze.tit', 2));
+        await box.getByText(testo('home.scadenze.apri')).waitFor();
+        await box.getByRole('button', { name: testo('home.scadenze.vedi') }).click();
+        const righe = box.locator('tbody tr');
+        // Due today reads in the plural form; past ones count the days gone.
+        assert.equal(await righe.nth(0).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
+        assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.da.molti', 3));
+        assert.equal(await box.getByText(testo('home.scadenze.apri')).count(), 0);
+        await righe.nth(0).click();
+        await page.locator(`.progetto[data-progetto="${progetto.id}"]`).waitFor();
+        assert.equal(await schedaAttiva(page), 'computo');
+      },
+      async (server) => {
+        progetto = await ipc(server, 'create_project', { input: { name: 'Ponte' } });
+      },
+      (page) =>
+        page.route('**/ipc/scadenze_prossime', (route) =>
+          route.fulfill({
+            status: 200,
+            contentType: 'application/json',
+            body: JSON.stringify({
+              ok: [
+                { projectId: progetto.id, progetto: 'Ponte', chiave: 'home.col.stato', norma: 'art. 1', quando: '2026-05-04', mancano: 0 },
+                { projectId: 'altrove', progetto: 'Altro', chiave: 'home.col.stato', norma: 'art. 2', quando: '2026-05-01', mancano: -3 },
+              ],
+            }),
+          }),
+        ),
+    );
+  });
+
+  test('the sample project is offered by the empty list and fills it', async () => {
+    await conProgramma(async ({ page }) => {
+      await page.locator('button[name=creaEsempio]').click();
+      await toast(page, testo('home.esempio.creato'));
+      await page.locator('.prj-riga').first().waitFor();
+    });
+  });
+
+  test('backup and import go through the file dialogs; cancelling does nothing', async () => {
+    await conProgramma(
+      async ({ server, page }) => {
+        await menu(page, 'Scuola A/B', testo('home.backup'));
+        const dialogo = page.locator('.modal.file-browser');
+        await dialogo.waitFor();
+        // A slash in the name must not make the proposal a path into another folder.
+        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), 'Scuola A_B.tmelproj');
+        await finche(async () => (await dialogo.locator('.fb-percorso').inputValue()) !== '', 'the dialog lists its folder');
+        const cartella = await dialogo.locator('.fb-percorso').inputValue();
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await toast(page, testo('home.backup.fatto'));
+        const file = join(cartella, 'Scuola A_B.tmelproj');
+        const backup = JSON.parse(readFileSync(file, 'utf8'));
+        assert.equal(backup.project_name, 'Scuola A/B');
+
+        // Cancelled dialogs are silent.
+        await page.locator('button[name=importaBackup]').click();
+        await dialogo.waitFor();
+        await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+        await dialogo.waitFor({ state: 'detached' });
+        await menu(page, 'Scuola A/B', testo('home.backup'));
+        await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+        assert.equal(await page.locator('.toast-error').count(), 0);
+
+        await page.locator('button[name=importaBackup]').click();
+        await dialogo.locator('.fb-voce', { hasText: 'Scuola A_B.tmelproj' }).click();
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await toast(page, testo('home.importato', 'Scuola A/B'));
+        await finche(async () => (await riga(page, 'Scuola A/B').count()) === 2, 'the imported project joins the list');
+        assert.equal((await ipc(server, 'list_projects', { includeArchived: true })).length, 2);
+
+        writeFileSync(join(cartella, 'rotto.tmelproj'), 'non sono un backup');
+        await page.locator('button[name=importaBackup]').click();
+        await dialogo.locator('.fb-voce', { hasText: 'rotto.tmelproj' }).dblclick();
+        await page.locator('.toast-error', { hasText: testo('home.err.import', '').trim() }).waitFor();
+        assert.equal((await ipc(server, 'list_projects', { includeArchived: true })).length, 2);
+        assert.ok(existsSync(file));
+      },
+      (server) => ipc(server, 'create_project', { input: { name: 'Scuola A/B' } }),
+    );
+  });
+
+  test('identifying data save 900 ms after the last change, never without a name, and on leaving', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const progetto = await apriAnagrafica(page, server);
+      const salvataggi = [];
+      page.on('request', (r) => {
+        if (r.url().includes('/ipc/update_project')) salvataggi.push({ quando: Date.now(), input: r.postDataJSON().input });
+      });
+      const stato = page.locator('[data-testid=stato-salvataggio]');
+      assert.equal(await stato.textContent(), testo('anag.auto.nota'));
+      await page.waitForTimeout(1200);
+      assert.equal(salvataggi.length, 0, 'opening the tab saves nothing');
+      assert.equal(await page.locator('[data-testid=regime]').textContent(), testo('anag.rev.ignoto'));
+
+      // Each change restarts the timer.
+      const cliente = page.locator('.anag input[name=client]');
+      await cliente.pressSequentially('Comune');
+      await page.waitForTimeout(500);
+      await cliente.pressSequentially(' di Pavia');
+      const ultimo = Date.now();
+      await page.waitForTimeout(600);
+      assert.equal(salvataggi.length, 0, 'no save before 900 ms of quiet');
+      await finche(async () => salvataggi.length === 1, 'one save after the quiet');
+      assert.ok(salvataggi[0].quando - ultimo >= 850, `saved ${salvataggi[0].quando - ultimo} ms after the last change`);
+      assert.equal(salvataggi[0].input.client, 'Comune di Pavia');
+      assert.equal(Object.keys(salvataggi[0].input).length, 21);
+      await stato.getByText(testo('anag.auto.salvato')).waitFor();
+      assert.equal((await ipc(server, 'get_project', { id: progetto.id })).client, 'Comune di Pavia');
+
+      // A trailing blank is a change, although the trimmed value sent is the same.
+      await cliente.press('End');
+      await cliente.pressSequentially(' ');
+      await finche(async () => salvataggi.length === 2, 'a trailing blank saves');
+      assert.equal(salvataggi[1].input.client, 'Comune di Pavia');
+
+      // No name: nothing is saved and the button is off, until a name comes back.
+      const nome = page.locator('.anag input[name=name]');
+      await nome.fill('');
+      await page.locator('.anag input[name=location]').fill('Pavia');
+      assert.equal(await page.locator('button[name=salvaAnagrafica]').isDisabled(), true);
+      await page.waitForTimeout(1500);
+      assert.equal(salvataggi.length, 2, 'no save without a name');
+      await nome.fill('Scuola Dante Alighieri');
+      await finche(async () => salvataggi.length === 3, 'a name back saves again');
+      assert.equal(salvataggi[2].input.location, 'Pavia');
+      await finche(async () => (await page.locator('.briciola-progetto').textContent()) === 'Scuola Dante Alighieri', 'the frame follows the saved name');
+
+      // Leaving within 900 ms still saves the change.
+      await page.locator('.anag input[name=rup]').fill('Ing. Verdi');
+      await page.locator('.navbar [data-scheda=computo]').click();
+      await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).rup === 'Ing. Verdi', 'the change is saved on leaving');
+      await page.waitForTimeout(1200);
+      assert.equal(salvataggi.length, 4, 'the pending timer was replaced by the save on leaving');
+
+      // The manual save.
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      assert.equal(await page.locator('.anag input[name=rup]').inputValue(), 'Ing. Verdi');
+      await page.locator('button[name=salvaAnagrafica]').click();
+      await toast(page, testo('anag.salvata'));
+    });
+  });
+
+  test('the intl profile hides the public-works fields at once and still saves their values', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const progetto = await apriAnagrafica(page, server, { name: 'Villa', cup: 'J11B', cig: 'Z99' });
+      // The regime line follows the start date; an answer it cannot place reads as unknown.
+      await page.route('**/ipc/regime_revisione', (route) => {
+        const { avvio } = route.request().postDataJSON();
+        const ok = avvio === '2025-03-01' ? { regime: 'tol', dal: '2025-01-01' } : { regime: 'altro', dal: '' };
+        return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok }) });
+      });
+      const regime = page.locator('[data-testid=regime]');
+      await page.locator('.anag input[name=avvioProcedura]').fill('2025-03-01');
+      await regime.getByText(testo('anag.rev.tol', '2025-01-01')).waitFor();
+      await page.locator('.anag input[name=avvioProcedura]').fill('2024-03-01');
+      await regime.getByText(testo('anag.rev.ignoto')).waitFor();
+      await page.locator('.anag input[name=esecutore], .anag textarea[name=esecutore]').fill('Edil Rossi S.r.l.');
+      const anticipazione = page.getByLabel(testo('anag.anticipazione'));
+      await anticipazione.click();
+      await anticipazione.pressSequentially('20');
+      await page.locator('.anag input[name=splitPayment]').check();
+      await page.locator('.anag select[name=profilo]').selectOption('intl');
+      for (const sel of ['input[name=cup]', 'input[name=cig]', 'input[name=splitPayment]', '[data-sezione=anticipazione]', '[data-sezione=garanzia]', '[data-sezione=revisione]']) {
+        assert.equal(await page.locator(`.anag ${sel}`).count(), 0, `${sel} hidden`);
+      }
+      await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).profilo === 'intl', 'the profile is saved');
+      const salvato = await ipc(server, 'get_project', { id: progetto.id });
+      assert.deepEqual(
+        [salvato.cup, salvato.cig, salvato.splitPayment, salvato.anticipazionePct, salvato.esecutore],
+        ['J11B', 'Z99', true, 20, 'Edil Rossi S.r.l.'],
+      );
+      // The frame follows the saved profile: the Italian-only tabs go.
+      await page.locator('.navbar [data-scheda=contabilita]').waitFor({ state: 'detached' });
+    });
+  });
+
+  test('the address book saves the parties, applies an entry and deletes one after confirmation', async () => {
+    await conProgramma(
+      async ({ server, page }) => {
+        const progetto = await apriAnagrafica(page, server);
+        await page.locator('.rub-card', { hasText: 'Studio Neri' }).waitFor();
+        await page.locator('.anag input[name=client]').fill('Condominio Aurora');
+        await page.locator('.anag input[name=ente]').fill('  Comune di Brescia ');
+        await page.locator('.anag input[name=rup]').fill('Ing. Rossi');
+
+        await page.locator('button[name=salvaInRubrica]').click();
+        const nome = page.locator('.modal input[name=nomeRubrica]');
+        assert.equal(await nome.inputValue(), 'Comune di Brescia', 'the body is proposed before the client');
+        await nome.fill('   ');
+        assert.equal(await page.locator('button[name=salvaRubrica]').isDisabled(), true);
+        await nome.fill('Comune di Brescia');
+        await nome.press('Enter');
+        await toast(page, testo('anag.rub.salvata'));
+        const nuova = page.locator('.rub-card', { hasText: 'Comune di Brescia' });
+        assert.equal(await nuova.locator('.rub-dettagli').textContent(), 'Comune di Brescia · Ing. Rossi');
+        const voce = (await ipc(server, 'list_rubrica')).find((v) => v.label === 'Comune di Brescia');
+        assert.deepEqual([voce.client, voce.ente, voce.rup, voce.tecnico], ['Condominio Aurora', 'Comune di Brescia', 'Ing. Rossi', null]);
+
+        // Applying an entry without RUP empties the RUP field, and the change saves itself.
+        await page.locator('.rub-card', { hasText: 'Studio Neri' }).click();
+        await toast(page, testo('anag.rub.applicata', 'Studio Neri'));
+        assert.equal(await page.locator('.anag input[name=rup]').inputValue(), '');
+        assert.equal(await page.locator('.anag input[name=ente]').inputValue(), '');
+        assert.equal(await page.locator('.anag input[name=tecnico]').inputValue(), 'Arch. Neri');
+        await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).client === 'Neri SpA', 'the applied entry is saved');
+        assert.equal((await ipc(server, 'get_project', { id: progetto.id })).rup, null);
+
+        const rimuovi = () => page.locator('.rub-card', { hasText: 'Studio Neri' }).locator('.rub-rimuovi').click();
+        const dialogo = page.locator('.modal[role=dialog]');
+        await rimuovi();
+        await dialogo.getByText(testo('anag.rub.elimina.tit', 'Studio Neri')).waitFor();
+        await page.keyboard.press('Escape');
+        assert.equal(await page.locator('.rub-card', { hasText: 'Studio Neri' }).count(), 1);
+        await rimuovi();
+        await dialogo.getByRole('button', { name: testo('anag.rub.elimina.ok') }).click();
+        await page.locator('.rub-card', { hasText: 'Studio Neri' }).waitFor({ state: 'detached' });
+        assert.deepEqual((await ipc(server, 'list_rubrica')).map((v) => v.label), ['Comune di Brescia']);
+        assert.equal((await ipc(server, 'get_project', { id: progetto.id })).client, 'Neri SpA', 'the project keeps its data');
+      },
+      (server) => ipc(server, 'create_rubrica', { input: { label: 'Studio Neri', client: 'Neri SpA', tecnico: 'Arch. Neri' } }),
+    );
+  });
+});

@@ -1,0 +1,172 @@
+// The browser front's file chooser, drawn in the page over the program's folder listing. It
+// answers absolute paths, as the native dialogs of the desktop window do.
+import { useComputed, useSignal } from '@preact/signals';
+import { useCartella, type VoceCartella } from '../hooks/useCartella';
+import { useLingua } from '../hooks/useLingua';
+import type { RichiestaFile } from '../lib/dialoghiFile';
+import { Modal } from './Modal';
+
+function unisci(cartella: string, nome: string): string {
+  return cartella.endsWith('/') ? `${cartella}${nome}` : `${cartella}/${nome}`;
+}
+
+function dividi(percorso: string): [string, string] {
+  const i = percorso.lastIndexOf('/');
+  if (i < 0) return ['', percorso];
+  return [percorso.slice(0, i) || '/', percorso.slice(i + 1)];
+}
+
+function estensioneAmmessa(nome: string, estensioni: readonly string[] | undefined): boolean {
+  if (!estensioni || estensioni.length === 0 || estensioni.includes('*')) return true;
+  const basso = nome.toLowerCase();
+  return estensioni.some((e) => basso.endsWith(`.${e.toLowerCase()}`));
+}
+
+export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
+  const t = useLingua();
+  const { opzioni, modo } = richiesta;
+  const soloCartelle = modo === 'apri' && richiesta.opzioni.directory === true;
+  const multipla = modo === 'apri' && richiesta.opzioni.multiple === true;
+  const [cartellaPredef, nomePredef] =
+    modo === 'salva' ? dividi(opzioni.defaultPath ?? '') : [opzioni.defaultPath ?? '', ''];
+
+  const { cartella, errore, inCorso, vai } = useCartella(cartellaPredef);
+  const filtro = useSignal(0);
+  const scelti = useSignal<string[]>([]);
+  const nome = useSignal(nomePredef);
+  const indirizzo = useSignal<string | null>(null);
+
+  const voci = useComputed<VoceCartella[]>(() => {
+    const elenco = cartella.value?.entries ?? [];
+    const estensioni = opzioni.filters?.[filtro.value]?.extensions;
+    return elenco
+      .filter((v) => v.dir || (!soloCartelle && estensioneAmmessa(v.name, estensioni)))
+      .sort((a, b) => Number(b.dir) - Number(a.dir) || a.name.localeCompare(b.name));
+  });
+
+  const qui = cartella.value?.path ?? '';
+
+  function entra(path: string) {
+    scelti.value = [];
+    indirizzo.value = null;
+    void vai(path);
+  }
+
+  function clic(v: VoceCartella) {
+    if (v.dir && !soloCartelle) return;
+    if (modo === 'salva') {
+      nome.value = v.name;
+      return;
+    }
+    scelti.value = multipla
+      ? scelti.value.includes(v.name)
+        ? scelti.value.filter((n) => n !== v.name)
+        : [...scelti.value, v.name]
+      : [v.name];
+  }
+
+  function doppioClic(v: VoceCartella) {
+    if (v.dir) entra(unisci(qui, v.name));
+    else if (modo === 'apri') richiesta.rispondi([unisci(qui, v.name)]);
+    else richiesta.rispondi([unisci(qui, v.name)]);
+  }
+
+  function conferma() {
+    if (!cartella.value) return;
+    if (modo === 'salva') {
+      const n = nome.value.trim();
+      if (n && !n.includes('/')) richiesta.rispondi([unisci(qui, n)]);
+      return;
+    }
+    if (soloCartelle && scelti.value.length === 0) {
+      richiesta.rispondi([qui]);
+      return;
+    }
+    if (scelti.value.length > 0) richiesta.rispondi(scelti.value.map((n) => unisci(qui, n)));
+  }
+
+  const puoConfermare =
+    cartella.value !== null &&
+    (modo === 'salva' ? nome.value.trim() !== '' && !nome.value.includes('/') : soloCartelle || scelti.value.length > 0);
+
+  return (
+    <Modal
+      titolo={opzioni.title ?? (modo === 'salva' ? t('com.salva') : 'Apri')}
+      onClose={() => richiesta.rispondi(null)}
+      larghezza={640}
+      class="file-browser"
+    >
+      <div class="fb-barra">
+        <button
+          type="button"
+          class="btn btn-sm"
+          title="Cartella superiore"
+          disabled={!cartella.value?.parent}
+          onClick={() => cartella.value?.parent && entra(cartella.value.parent)}
+        >
+          ↑
+        </button>
+        <input
+          class="fb-percorso"
+          aria-label="Cartella"
+          value={indirizzo.value ?? qui}
+          onInput={(e) => (indirizzo.value = e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              entra(e.currentTarget.value.trim());
+            }
+          }}
+          spellcheck={false}
+        />
+      </div>
+      {errore.value && <p class="fb-errore">{t('com.errore', errore.value)}</p>}
+      <ul class={`fb-elenco ${inCorso.value ? 'in-corso' : ''}`} role="listbox" aria-multiselectable={multipla}>
+        {voci.value.map((v) => (
+          <li key={v.name}>
+            <button
+              type="button"
+              role="option"
+              aria-selected={scelti.value.includes(v.name) || (modo === 'salva' && nome.value === v.name)}
+              class={`fb-voce ${v.dir ? 'fb-dir' : 'fb-file'}`}
+              onClick={() => clic(v)}
+              onDblClick={() => doppioClic(v)}
+            >
+              <span class={`fb-icona ${v.dir ? 'fb-icona-dir' : 'fb-icona-file'}`} aria-hidden="true" />
+              {v.name}
+            </button>
+          </li>
+        ))}
+      </ul>
+      {modo === 'salva' && (
+        <label class="campo">
+          <span>Nome del file</span>
+          <input
+            name="nomeFile"
+            value={nome.value}
+            onInput={(e) => (nome.value = e.currentTarget.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') conferma();
+            }}
+          />
+        </label>
+      )}
+      <div class="modal-piede">
+        {(opzioni.filters?.length ?? 0) > 1 && (
+          <select class="fb-filtro" value={String(filtro.value)} onChange={(e) => (filtro.value = Number(e.currentTarget.value))}>
+            {opzioni.filters!.map((f, i) => (
+              <option value={String(i)}>{f.name}</option>
+            ))}
+          </select>
+        )}
+        <span class="spazio" />
+        <button type="button" class="btn" onClick={() => richiesta.rispondi(null)}>
+          {t('com.annulla')}
+        </button>
+        <button type="button" class="btn btn-primary" disabled={!puoConfermare} onClick={conferma}>
+          {modo === 'salva' ? t('com.salva') : soloCartelle ? 'Scegli' : 'Apri'}
+        </button>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,18 @@
+import { useEffect } from 'preact/hooks';
+import { UiApi } from '../lib/api';
+import { adottaLinguaProgramma } from '../stores/lingua';
+import { caricaNuovoProgetto } from '../stores/nuovoProgetto';
+import { caricaRuoli } from '../stores/ruoli';
+
+/**
+ * What the frame asks the program once it is first shown, without waiting for one answer
+ * before the next question: nothing here is shown to the user when it fails.
+ */
+export function useAvvioFrame(): void {
+  useEffect(() => {
+    UiApi.linguaUi().then(adottaLinguaProgramma, () => {});
+    void caricaNuovoProgetto();
+    void caricaRuoli();
+    UiApi.copiaSicurezzaSeServe().catch(() => {});
+  }, []);
+}

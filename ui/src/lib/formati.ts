@@ -1,0 +1,45 @@
+// Display formats of amounts, numbers and dates, always in the current interface locale.
+import { round2 } from './numeri';
+import { localeAttivo } from './testi';
+
+function eur(n: number): string {
+  return new Intl.NumberFormat(localeAttivo(), {
+    style: 'currency',
+    currency: 'EUR',
+    minimumFractionDigits: 2,
+  }).format(n);
+}
+
+function num(n: number, decimali = 2): string {
+  return new Intl.NumberFormat(localeAttivo(), {
+    minimumFractionDigits: decimali,
+    maximumFractionDigits: decimali,
+  }).format(n);
+}
+
+function date(testo: string | null | undefined): string {
+  if (!testo) return '—';
+  const d = new Date(testo);
+  if (Number.isNaN(d.getTime())) return testo;
+  return d.toLocaleDateString(localeAttivo(), { day: '2-digit', month: 'short', year: 'numeric' });
+}
+
+/**
+ * "2026-08-02" as "2 agosto 2026" in the current locale. Computed in UTC so the day never
+ * shifts with the time zone; a text whose three parts are not all numbers comes back unchanged.
+ */
+function dataLunga(testo: string): string {
+  const parti = testo.split('-');
+  if (parti.length !== 3 || !parti.every((p) => /^\d+$/.test(p))) return testo;
+  const [anno, mese, giorno] = parti.map(Number) as [number, number, number];
+  const d = new Date(Date.UTC(anno, mese - 1, giorno));
+  if (Number.isNaN(d.getTime())) return testo;
+  return d.toLocaleDateString(localeAttivo(), {
+    day: 'numeric',
+    month: 'long',
+    year: 'numeric',
+    timeZone: 'UTC',
+  });
+}
+
+export const UiFormat = { eur, num, date, dataLunga, round2 } as const;

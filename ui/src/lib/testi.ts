@@ -1,0 +1,68 @@
+// Text lookup of the interface. Owns the current language and the dictionaries loaded so far.
+// (1) `t` never throws and never returns an empty result for a key: the current dictionary,
+//     then Italian, then the key itself.
+// (2) Reading `t` inside a component's render subscribes it to the language (signals), so every
+//     text follows a language change without further wiring.
+import { signal } from '@preact/signals';
+import it from '../../../i18n/it.json';
+import { loadDictionary, type Dizionario, type Lingua } from '../i18n';
+
+const italiano = it as Dizionario;
+const dizionari = new Map<Lingua, Dizionario>([['it', italiano]]);
+
+/** The language whose texts are shown. */
+export const linguaAttiva = signal<Lingua>('it');
+// Bumped when a dictionary arrives, so that texts already drawn in the fallback are redrawn.
+const caricati = signal(0);
+
+/** Loads the dictionary of `lingua` (at most once); resolves whether or not that succeeded. */
+export async function caricaDizionario(lingua: Lingua): Promise<void> {
+  if (dizionari.has(lingua)) return;
+  const dizionario = await loadDictionary(lingua);
+  if (dizionario && !dizionari.has(lingua)) {
+    dizionari.set(lingua, dizionario);
+    caricati.value++;
+  }
+}
+
+function dizionarioAttivo(): Dizionario | undefined {
+  void caricati.value;
+  return dizionari.get(linguaAttiva.value);
+}
+
+/** Replaces every "{i}" by the i-th argument, literally; placeholders without argument stay. */
+function sostituisci(testo: string, argomenti: readonly unknown[]): string {
+  let out = testo;
+  argomenti.forEach((valore, i) => {
+    out = out.split(`{${i}}`).join(String(valore));
+  });
+  return out;
+}
+
+/** The text of `chiave` in the current language, with "{0}", "{1}"… replaced by the arguments. */
+export function t(chiave: string, ...argomenti: unknown[]): string {
+  const testo = dizionarioAttivo()?.[chiave] ?? italiano[chiave] ?? chiave;
+  return sostituisci(testo, argomenti);
+}
+
+/** `t` of the ".uno" form when n is exactly 1, else ".molti"; n is {0}, the rest {1}, {2}… */
+export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
+  return t(`${base}${n === 1 ? '.uno' : '.molti'}`, n, ...altri);
+}
+
+/** The locale of the current dictionary, else the Italian one, else "it-IT". */
+export function localeAttivo(): string {
+  return dizionarioAttivo()?.['$locale'] ?? italiano['$locale'] ?? 'it-IT';
+}
+
+/**
+ * How much of the Italian vocabulary `lingua` translates: its key count over Italian's; 1 when
+ * its dictionary is not loaded or Italian is empty.
+ */
+export function coperturaLingua(lingua: Lingua): number {
+  void caricati.value;
+  const dizionario = dizionari.get(lingua);
+  const base = Object.keys(italiano).length;
+  if (!dizionario || base === 0) return 1;
+  return Object.keys(dizionario).length / base;
+}

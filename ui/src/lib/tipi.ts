@@ -1,0 +1,75 @@
+// Records the interface receives from the program, with the keys the program sends.
+
+export type StatoProgetto = 'bozza' | 'in_corso' | 'concluso';
+
+export interface Project {
+  id: string;
+  name: string;
+  client: string | null;
+  location: string | null;
+  ivaDefault: number;
+  status: StatoProgetto;
+  archived: boolean;
+  ente: string | null;
+  oggetto: string | null;
+  cup: string | null;
+  cig: string | null;
+  rup: string | null;
+  tecnico: string | null;
+  esecutore: string | null;
+  splitPayment: boolean;
+  docLang: string | null;
+  profilo: string;
+  avvioProcedura: string | null;
+  meseAggiudicazione: string | null;
+  metodologiaRevisione: string;
+  anticipazionePct: number;
+  garanziaImporto: number;
+  pnrr: boolean;
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** A bill of quantities of a project; its views read more keys than the frame does. */
+export interface Computo {
+  id: string;
+  projectId: string;
+  titolo: string;
+  posizione: number;
+  [chiave: string]: unknown;
+}
+
+export interface ComputoInput {
+  titolo: string;
+}
+
+/** A price list with its item count; its views read more keys than the frame does. */
+export interface Prezzario {
+  id: string;
+  nome?: string;
+  vociCount: number;
+  [chiave: string]: unknown;
+}
+
+/** One edition offered by the price-list catalogue. */
+export interface AggiornamentoCatalogo {
+  listinoId: string;
+  edizione: string;
+  stato: 'nuovo' | 'aggiornamento' | 'installato' | string;
+  [chiave: string]: unknown;
+}
+
+export interface CatalogoPrezzari {
+  aggiornamenti: AggiornamentoCatalogo[];
+  [chiave: string]: unknown;
+}
+
+/** A newer version of the program, as the update check describes it. */
+export interface OffertaAggiornamento {
+  versione: string;
+  url: string;
+  note: string | null;
+}
+
+/** Language of new projects (null: as the interface) and their profile. */
+export type PreferenzeNuovoProgetto = [string | null, string];

@@ -1,0 +1,47 @@
+// The interface language. (1) `tarvomelin.lingua` holds one of the five ids; anything else
+// reads as Italian. (2) Every switch is announced with "tarvomelin:lingua" after the texts of
+// the new language are current, so listeners redraw once, in the right language.
+import type { Lingua } from '../i18n';
+import { UiApi } from '../lib/api';
+import { leggi, scrivi } from '../lib/archivio';
+import { annuncia } from '../lib/eventi';
+import { eLingua } from '../lib/lingue';
+import { caricaDizionario, linguaAttiva } from '../lib/testi';
+
+export const CHIAVE_LINGUA = 'tarvomelin.lingua';
+
+/** The language kept by this page, Italian when none or an unknown one is stored. */
+export function linguaSalvata(): Lingua {
+  const valore = leggi(CHIAVE_LINGUA);
+  return eLingua(valore) ? valore : 'it';
+}
+
+async function rendiAttiva(lingua: Lingua): Promise<void> {
+  await caricaDizionario(lingua);
+  linguaAttiva.value = lingua;
+  scrivi(CHIAVE_LINGUA, lingua);
+  document.documentElement.lang = lingua;
+  annuncia('lingua');
+}
+
+/** The user's choice: switches the page and tells the program (whose menu follows it). */
+export async function setLingua(lingua: Lingua): Promise<void> {
+  await rendiAttiva(lingua);
+  UiApi.impostaLinguaUi(lingua).catch(() => {});
+}
+
+/**
+ * The language the program keeps, adopted at start when it differs from the page's own;
+ * it is not sent back to the program, which already has it.
+ */
+export async function adottaLinguaProgramma(valore: unknown): Promise<void> {
+  if (eLingua(valore) && valore !== linguaAttiva.peek()) await rendiAttiva(valore);
+}
+
+/** First step of the page: the stored language with its dictionary, before anything is drawn. */
+export async function avviaLingua(): Promise<void> {
+  const lingua = linguaSalvata();
+  await caricaDizionario(lingua);
+  linguaAttiva.value = lingua;
+  document.documentElement.lang = lingua;
+}

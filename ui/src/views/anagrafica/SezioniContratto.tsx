@@ -1,0 +1,65 @@
+// Advance payment, guarantee and price revision: the parts of the identifying data that only
+// Italian public works have. The amounts take effect when their field is left.
+import { NumberInput } from '../../components/NumberInput';
+import { useLingua } from '../../hooks/useLingua';
+import { CampoTesto } from './CampoTesto';
+import { Sezione } from './Sezione';
+import { useRegimeRevisione } from './useRegimeRevisione';
+import type { CambiaValori, ValoriAnagrafica } from './valori';
+
+interface Props {
+  valori: ValoriAnagrafica;
+  cambia: CambiaValori;
+}
+
+export function SezioniContratto({ valori, cambia }: Props) {
+  const t = useLingua();
+  const regime = useRegimeRevisione(valori.avvioProcedura);
+  const metodoC = valori.metodologiaRevisione === 'C';
+  return (
+    <>
+      <Sezione titolo={t('anag.sez.anticipazione')} id="anticipazione">
+        <label class="campo anag-numero">
+          <span>{t('anag.anticipazione')}</span>
+          <NumberInput value={valori.anticipazionePct} onCommit={(v) => cambia({ anticipazionePct: v ?? 0 })} />
+        </label>
+        <p class="nota">{t('anag.anticipazione.aiuto')}</p>
+        <label class="spunta">
+          <input type="checkbox" name="pnrr" checked={valori.pnrr} onChange={(e) => cambia({ pnrr: e.currentTarget.checked })} />
+          <span>
+            {t('anag.pnrr')}
+            <span class="nota anag-aiuto">{t('anag.pnrr.aiuto')}</span>
+          </span>
+        </label>
+      </Sezione>
+      <Sezione titolo={t('anag.sez.garanzia')} id="garanzia">
+        <label class="campo anag-numero">
+          <span>{t('anag.garanzia')}</span>
+          <NumberInput value={valori.garanziaImporto} onCommit={(v) => cambia({ garanziaImporto: v ?? 0 })} />
+        </label>
+        <p class="nota">{t('anag.garanzia.aiuto')}</p>
+      </Sezione>
+      <Sezione titolo={t('anag.rev.titolo')} id="revisione">
+        <div class="tre-colonne">
+          <CampoTesto chiave="avvioProcedura" tipo="date" etichetta={t('anag.rev.avvio')} valori={valori} cambia={cambia} />
+          <CampoTesto chiave="meseAggiudicazione" etichetta={t('anag.rev.mese')} segnaposto="2026-05" valori={valori} cambia={cambia} />
+          <label class="campo">
+            <span>{t('anag.rev.metodo')}</span>
+            <select
+              name="metodologiaRevisione"
+              value={valori.metodologiaRevisione}
+              onChange={(e) => cambia({ metodologiaRevisione: e.currentTarget.value })}
+            >
+              <option value="B">{t('anag.rev.metodo.b')}</option>
+              <option value="C">{t('anag.rev.metodo.c')}</option>
+            </select>
+          </label>
+        </div>
+        <p class="nota">{t(metodoC ? 'anag.rev.metodo.cNota' : 'anag.rev.metodo.bNota')}</p>
+        <p class="nota anag-regime" data-testid="regime">
+          {t(regime.value.chiave, regime.value.dal ?? '')}
+        </p>
+      </Sezione>
+    </>
+  );
+}

@@ -1,0 +1,105 @@
+// Saves the identifying data by itself. (1) Nothing is sent while the values equal the last
+// saved ones, so opening the tab saves nothing. (2) A change starts, or restarts, a 900 ms
+// timer; a change that leaves the name empty stops it, so a project is never saved nameless.
+// (3) Leaving the tab with unsaved values sends them once more without waiting, replacing any
+// pending timer.
+import { useSignal } from '@preact/signals';
+import { useEffect, useRef } from 'preact/hooks';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLatest } from '../../hooks/useLatest';
+import { useToast } from '../../hooks/useToast';
+import { t } from '../../lib/testi';
+import type { Project } from '../../lib/tipi';
+import { ApiProgetti } from '../progetti/api';
+import { useVivo } from '../progetti/useVivo';
+import {
+  inputDaValori,
+  salvabile,
+  valoriDaProgetto,
+  valoriUguali,
+  type CambiaValori,
+  type ValoriAnagrafica,
+} from './valori';
+
+export const RITARDO_AUTOSALVATAGGIO_MS = 900;
+
+export type StatoSalvataggio = 'nota' | 'salvo' | 'salvato';
+
+export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) => void) {
+  const valori = useSignal<ValoriAnagrafica>(valoriDaProgetto(progetto));
+  const istantanea = useRef<ValoriAnagrafica>(valori.peek());
+  const stato = useSignal<StatoSalvataggio>('nota');
+  const manuale = useSignal(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const salvato = useLatest(onSalvato);
+  const errore = useErroreToast();
+  const toast = useToast();
+  const vivo = useVivo();
+
+  const fermaTimer = () => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  };
+
+  const daSalvare = (v: ValoriAnagrafica) => salvabile(v) && !valoriUguali(v, istantanea.current);
+
+  async function salvaAuto() {
+    timer.current = null;
+    const v = valori.peek();
+    // A manual save may have sent these very values meanwhile.
+    if (!daSalvare(v)) return;
+    stato.value = 'salvo';
+    try {
+      const p = await ApiProgetti.updateProject(progetto.id, inputDaValori(v));
+      if (!vivo.current) return;
+      istantanea.current = v;
+      salvato.current(p);
+      stato.value = 'salvato';
+    } catch (messaggio) {
+      if (!vivo.current) return;
+      stato.value = 'nota';
+      errore(messaggio);
+    }
+  }
+
+  const cambia: CambiaValori = (parte) => {
+    const v = { ...valori.peek(), ...parte };
+    valori.value = v;
+    fermaTimer();
+    if (daSalvare(v)) timer.current = setTimeout(() => void salvaAuto(), RITARDO_AUTOSALVATAGGIO_MS);
+  };
+
+  async function salvaOra() {
+    const v = valori.peek();
+    if (!salvabile(v) || manuale.value) return;
+    fermaTimer();
+    manuale.value = true;
+    try {
+      const p = await ApiProgetti.updateProject(progetto.id, inputDaValori(v));
+      if (!vivo.current) return;
+      istantanea.current = v;
+      salvato.current(p);
+      stato.value = 'salvato';
+      toast(t('anag.salvata'), 'success');
+    } catch (messaggio) {
+      if (vivo.current) errore(messaggio);
+    } finally {
+      if (vivo.current) manuale.value = false;
+    }
+  }
+
+  useEffect(
+    () => () => {
+      fermaTimer();
+      const v = valori.peek();
+      if (!daSalvare(v)) return;
+      ApiProgetti.updateProject(progetto.id, inputDaValori(v)).then(
+        (p) => salvato.current(p),
+        () => {},
+      );
+    },
+    [],
+  );
+
+  return { valori, cambia, stato, manuale, salvaOra };
+}

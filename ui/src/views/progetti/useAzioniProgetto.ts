@@ -1,0 +1,102 @@
+// What the list does to projects. Every action that changes something reloads the list after a
+// success; every failure ends in a toast and leaves the list as it was. A cancelled file dialog
+// or a declined confirmation does nothing at all.
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useToast } from '../../hooks/useToast';
+import { UiApi } from '../../lib/api';
+import { apriFile, salvaFile } from '../../lib/dialoghiFile';
+import { t } from '../../lib/testi';
+import type { Project } from '../../lib/tipi';
+import { ApiProgetti, type NuovoProjectInput } from './api';
+import { ESTENSIONE_BACKUP, nomeFileBackup } from './nomeBackup';
+
+export type ApriProgetto = (progetto: Project, appenaCreato?: boolean) => void;
+
+export interface AzioniProgetto {
+  /** Resolves true when the project exists and has been opened. */
+  crea: (input: NuovoProjectInput) => Promise<boolean>;
+  duplica: (p: Project) => Promise<void>;
+  archiviaORipristina: (p: Project) => Promise<void>;
+  backup: (p: Project) => Promise<void>;
+  importa: () => Promise<void>;
+  elimina: (p: Project) => Promise<void>;
+  esempio: () => Promise<void>;
+}
+
+function filtriBackup() {
+  return [{ name: t('home.filtro.nomefile'), extensions: [ESTENSIONE_BACKUP] }];
+}
+
+export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriProgetto): AzioniProgetto {
+  const toast = useToast();
+  const errore = useErroreToast();
+  const conferma = useConferma();
+
+  // Runs `azione`, then the success toast and a reload; a failure shows "com.errore".
+  async function esegui(azione: () => Promise<unknown>, chiaveFatto: string): Promise<void> {
+    try {
+      await azione();
+    } catch (messaggio) {
+      errore(messaggio);
+      return;
+    }
+    toast(t(chiaveFatto), 'success');
+    await ricarica();
+  }
+
+  return {
+    async crea(input) {
+      try {
+        const nuovo = await ApiProgetti.createProject(input);
+        toast(t('home.creato'), 'success');
+        onApri(nuovo, true);
+        return true;
+      } catch (messaggio) {
+        toast(t('home.err.salvataggio', String(messaggio)), 'error');
+        return false;
+      }
+    },
+
+    duplica: (p) => esegui(() => ApiProgetti.duplicateProject(p.id), 'home.duplicato'),
+
+    archiviaORipristina: (p) =>
+      esegui(
+        () => ApiProgetti.setProjectArchived(p.id, !p.archived),
+        p.archived ? 'home.ripristinato' : 'home.archiviato',
+      ),
+
+    async backup(p) {
+      const percorso = await salvaFile({ defaultPath: nomeFileBackup(p.name), filters: filtriBackup() });
+      if (!percorso) return;
+      await esegui(() => ApiProgetti.exportProjectBackup(p.id, percorso), 'home.backup.fatto');
+    },
+
+    async importa() {
+      const scelta = await apriFile({ multiple: false, filters: filtriBackup() });
+      const percorso = Array.isArray(scelta) ? scelta[0] : scelta;
+      if (!percorso) return;
+      let importato: Project;
+      try {
+        importato = await ApiProgetti.importProjectBackup(percorso);
+      } catch (messaggio) {
+        toast(t('home.err.import', String(messaggio)), 'error');
+        return;
+      }
+      toast(t('home.importato', importato.name), 'success');
+      await ricarica();
+    },
+
+    async elimina(p) {
+      const si = await conferma({
+        titolo: t('home.elimina.tit', p.name),
+        testo: t('home.elimina.testo'),
+        etichettaOk: t('home.elimina.ok'),
+      });
+      if (!si) return;
+      await esegui(() => ApiProgetti.deleteProject(p.id), 'home.eliminato');
+    },
+
+    esempio: () => esegui(() => UiApi.createDemoData(), 'home.esempio.creato'),
+  };
+}
