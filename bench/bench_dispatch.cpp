@@ -26,7 +26,8 @@ constexpr CommandSpec kTable[] = {{"eco", eco, nullptr}};
 
 void BM_dispatch_in_process(benchmark::State& state) {
     App app;
-    Json args = Json::parse(R"({"projectId":"4f1c2a9e-0000-4000-8000-000000000001","importo":12.5,"ivaPct":22})");
+    Json args = Json::parse(
+        R"({"projectId":"4f1c2a9e-0000-4000-8000-000000000001","importo":12.5,"ivaPct":22})");
     std::size_t bytes = 0;
     for (auto _ : state) {
         dispatch_in(kTable, app, "eco", args, [&](Answer a) { bytes += a.body.size(); });
@@ -38,7 +39,8 @@ BENCHMARK(BM_dispatch_in_process);
 // The same request parsed from its JSON text first, as both fronts receive it.
 void BM_dispatch_from_text(benchmark::State& state) {
     App app;
-    const std::string text = R"({"projectId":"4f1c2a9e-0000-4000-8000-000000000001","importo":12.5,"ivaPct":22})";
+    const std::string text =
+        R"({"projectId":"4f1c2a9e-0000-4000-8000-000000000001","importo":12.5,"ivaPct":22})";
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto args = parse_command_args("eco", text);

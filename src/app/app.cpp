@@ -25,7 +25,8 @@ std::optional<fs::path> env_path(const char* name) {
 Result<fs::path> executable_dir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return fail(AppError::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")"));
+    if (ec)
+        return fail(AppError::io(ec.message() + " (os error " + std::to_string(ec.value()) + ")"));
     return exe.parent_path();
 }
 

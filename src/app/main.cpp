@@ -68,13 +68,16 @@ AppConfig build_config_on_own_thread() {
     if (rc != 0) fatal("unable to create thread with 8MiB stack");
     pthread_join(thread, nullptr);
     if (!job.config) {
-        std::cerr << "creazione della configurazione generata non riuscita: " << job.error << std::endl;
+        std::cerr << "creazione della configurazione generata non riuscita: " << job.error
+                  << std::endl;
         std::exit(101);
     }
     return *job.config;
 }
 
-std::span<const EmbeddedAsset> ui_assets() { return {kUiAssets, kUiAssetCount}; }
+std::span<const EmbeddedAsset> ui_assets() {
+    return {kUiAssets, kUiAssetCount};
+}
 
 bool env_flag(const char* name) {
     const char* value = std::getenv(name);
@@ -91,9 +94,11 @@ int run_browser_front(App& app, int port, std::string& token) {
         fatal("errore di avvio: " + format_app_error(setup.error()));
     token = env_text("TARVOMELIN_TOKEN");
     if (token.empty()) token = make_launch_token();
-    auto front = start_http_front(app, {port, token, env_flag("TARVOMELIN_TEST_HOOKS"), ui_assets()});
+    auto front =
+        start_http_front(app, {port, token, env_flag("TARVOMELIN_TEST_HOOKS"), ui_assets()});
     if (!front) fatal("avvio del server non riuscito: " + format_app_error(front.error()));
-    std::cout << "http://127.0.0.1:" << http_front_port(**front) << "/#token=" << token << std::endl;
+    std::cout << "http://127.0.0.1:" << http_front_port(**front) << "/#token=" << token
+              << std::endl;
 
     // Wait for Ctrl+C or a termination request, then stop in order: server, commands, pool, Db.
     sigset_t signals;
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
         // The browser front's new process keeps the token, so the open tab goes on working. It
         // is put in the environment only now, so no program opened meanwhile inherited it.
         if (!token.empty()) setenv("TARVOMELIN_TOKEN", token.c_str(), 1);
-        Status started = program ? start_program(*program, arguments) : Status(fail(program.error()));
+        Status started =
+            program ? start_program(*program, arguments) : Status(fail(program.error()));
         if (!started) fatal("riavvio non riuscito: " + format_app_error(started.error()));
     }
     return code;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class TaskPool {
-public:
+  public:
     explicit TaskPool(unsigned threads);
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;
@@ -22,7 +22,7 @@ public:
     // Queues a task; false (and the task dropped) once the pool is stopping.
     bool submit(std::function<void()> task);
 
-private:
+  private:
     void work();
     std::mutex mutex_;
     std::condition_variable wake_;

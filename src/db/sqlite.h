@@ -21,7 +21,7 @@ namespace db {
 AppError last_error(sqlite3* conn);
 
 class Connection {
-public:
+  public:
     Connection() = default;
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -33,7 +33,7 @@ public:
     sqlite3* get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
-private:
+  private:
     sqlite3* handle_ = nullptr;
 };
 
@@ -45,7 +45,7 @@ Result<Connection> open_connection(const std::string& path);
 Status exec(sqlite3* conn, std::string_view sql);
 
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
     Statement& operator=(Statement&& other) noexcept;
@@ -58,7 +58,9 @@ public:
     // Binding, 1-based parameter index. An empty optional binds NULL.
     Statement& bind(int index, std::string_view text);
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
     Statement& bind(int index, double value);
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
@@ -79,7 +81,7 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
     int column_count() const { return sqlite3_column_count(stmt_); }
 
-private:
+  private:
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     sqlite3_stmt* stmt_ = nullptr;
     int bind_error_ = SQLITE_OK;

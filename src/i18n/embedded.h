@@ -6,8 +6,8 @@
 #include <string_view>
 
 struct EmbeddedText {
-    const char* name;        // "it.json", "tol.json", ...
-    std::string_view text;   // UTF-8, lives for the whole process
+    const char* name;       // "it.json", "tol.json", ...
+    std::string_view text;  // UTF-8, lives for the whole process
 };
 
 extern const EmbeddedText kEmbeddedTexts[];

@@ -9,10 +9,14 @@ AppError AppError::io_errno(int code) {
 
 std::string format_app_error(const AppError& error) {
     switch (error.kind) {
-        case ErrorKind::Db: return "errore database: " + error.cause;
-        case ErrorKind::Io: return "errore I/O: " + error.cause;
-        case ErrorKind::NotFound: return "risorsa non trovata: " + error.cause;
-        case ErrorKind::Other: break;
+        case ErrorKind::Db:
+            return "errore database: " + error.cause;
+        case ErrorKind::Io:
+            return "errore I/O: " + error.cause;
+        case ErrorKind::NotFound:
+            return "risorsa non trovata: " + error.cause;
+        case ErrorKind::Other:
+            break;
     }
     return "errore: " + error.cause;
 }
@@ -24,11 +28,21 @@ std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     static const char hex[] = "0123456789abcdef";
@@ -66,10 +80,14 @@ const Rule kRules[] = {
 
 std::string debug_app_error(const AppError& error) {
     switch (error.kind) {
-        case ErrorKind::Db: return "Db(" + quoted(error.cause) + ")";
-        case ErrorKind::Io: return "Io(" + quoted(error.cause) + ")";
-        case ErrorKind::NotFound: return "NotFound(" + quoted(error.cause) + ")";
-        case ErrorKind::Other: break;
+        case ErrorKind::Db:
+            return "Db(" + quoted(error.cause) + ")";
+        case ErrorKind::Io:
+            return "Io(" + quoted(error.cause) + ")";
+        case ErrorKind::NotFound:
+            return "NotFound(" + quoted(error.cause) + ")";
+        case ErrorKind::Other:
+            break;
     }
     return "Other(" + quoted(error.cause) + ")";
 }

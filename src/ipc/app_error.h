@@ -36,15 +36,17 @@ template <class T>
 using Result = std::expected<T, AppError>;
 using Status = std::expected<void, AppError>;
 
-inline std::unexpected<AppError> fail(AppError e) { return std::unexpected<AppError>(std::move(e)); }
+inline std::unexpected<AppError> fail(AppError e) {
+    return std::unexpected<AppError>(std::move(e));
+}
 
 // Evaluates a Result expression; on error returns that error from the enclosing function, else
 // yields the value (nothing for Status). Relies on GNU statement expressions (GCC and Clang).
-#define TRY(...)                                                   \
-    ({                                                             \
-        auto&& tm_try_result_ = (__VA_ARGS__);                     \
+#define TRY(...)                                                             \
+    ({                                                                       \
+        auto&& tm_try_result_ = (__VA_ARGS__);                               \
         if (!tm_try_result_) return fail(std::move(tm_try_result_).error()); \
-        std::move(tm_try_result_).value();                         \
+        std::move(tm_try_result_).value();                                   \
     })
 
 // "errore database: ", "errore I/O: ", "risorsa non trovata: " or "errore: " and the cause.

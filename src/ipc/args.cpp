@@ -4,8 +4,10 @@
 
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
         case Json::value_t::number_integer:
             return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
         case Json::value_t::number_unsigned:
@@ -20,9 +22,12 @@ std::string describe_json_value(const Json& value) {
             append_json_string(text, value.get_ref<const std::string&>());
             return text;
         }
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return "unknown value";
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "unknown value";
     }
 }
 
@@ -90,7 +95,9 @@ std::string missing_key(const CommandContext& ctx, const char* key) {
     return "command " + std::string(ctx.command) + " missing required key " + key;
 }
 
-std::string missing_field(const char* key) { return "missing field `" + std::string(key) + "`"; }
+std::string missing_field(const char* key) {
+    return "missing field `" + std::string(key) + "`";
+}
 
 template <class T>
 Result<T> arg_required(CommandContext& ctx, const char* key) {
@@ -119,7 +126,9 @@ Result<std::string> arg_text(CommandContext& ctx, const char* key) {
 Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key) {
     return arg_optional<std::string>(ctx, key);
 }
-Result<double> arg_f64(CommandContext& ctx, const char* key) { return arg_required<double>(ctx, key); }
+Result<double> arg_f64(CommandContext& ctx, const char* key) {
+    return arg_required<double>(ctx, key);
+}
 Result<std::optional<double>> arg_opt_f64(CommandContext& ctx, const char* key) {
     return arg_optional<double>(ctx, key);
 }
@@ -129,7 +138,9 @@ Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key) {
 Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key) {
     return arg_optional<std::int64_t>(ctx, key);
 }
-Result<bool> arg_bool(CommandContext& ctx, const char* key) { return arg_required<bool>(ctx, key); }
+Result<bool> arg_bool(CommandContext& ctx, const char* key) {
+    return arg_required<bool>(ctx, key);
+}
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
     return arg_optional<bool>(ctx, key);
 }
@@ -137,8 +148,7 @@ Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
-    if (!it->is_array())
-        return fail(refuse_argument(ctx, key, invalid_type(*it, "a sequence")));
+    if (!it->is_array()) return fail(refuse_argument(ctx, key, invalid_type(*it, "a sequence")));
     std::vector<std::string> list;
     list.reserve(it->size());
     for (const Json& item : *it) {
@@ -153,8 +163,9 @@ Result<Json> arg_json(CommandContext& ctx, const char* key) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end() || it->is_null())
         return fail(refuse_argument(ctx, key,
-                                    it == ctx.args.end() ? missing_key(ctx, key)
-                                                         : "invalid type: null, expected any value"));
+                                    it == ctx.args.end()
+                                        ? missing_key(ctx, key)
+                                        : "invalid type: null, expected any value"));
     return *it;
 }
 

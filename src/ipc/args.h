@@ -57,12 +57,11 @@ template <class T, class Decoder>
 Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end())
-        return fail(refuse_argument(ctx, key,
-                                    "command " + std::string(ctx.command) +
-                                        " missing required key " + key));
+        return fail(refuse_argument(
+            ctx, key, "command " + std::string(ctx.command) + " missing required key " + key));
     if (!it->is_object())
-        return fail(refuse_argument(ctx, key,
-                                    "invalid type: " + describe_json_value(*it) + ", expected a map"));
+        return fail(refuse_argument(
+            ctx, key, "invalid type: " + describe_json_value(*it) + ", expected a map"));
     Result<T> decoded = decode(*it);
     if (!decoded) return fail(refuse_argument(ctx, key, decoded.error().cause));
     return decoded;

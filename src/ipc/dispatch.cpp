@@ -43,8 +43,9 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
 
 bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
                  const Json& args, const Reply& reply) {
-    auto it = std::lower_bound(table.begin(), table.end(), name,
-                               [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), name,
+                         [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
     if (it == table.end() || it->name != name) return false;
     static const Json kNoArgs = Json::object();
     CommandContext ctx{app, it->name, args.is_object() ? args : kNoArgs, {}};

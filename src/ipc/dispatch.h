@@ -51,7 +51,7 @@ using AsyncCommand = Result<AsyncWork> (*)(CommandContext&);
 
 struct CommandSpec {
     std::string_view name;
-    SyncCommand sync = nullptr;    // exactly one of the two is set
+    SyncCommand sync = nullptr;  // exactly one of the two is set
     AsyncCommand async = nullptr;
 };
 
@@ -71,4 +71,5 @@ std::string command_not_found_message(std::string_view name);
 
 // Parses the JSON text of a request's arguments. A malformed text, a value other than an object
 // or a key given twice refuse the call with one message naming the command.
-std::expected<Json, std::string> parse_command_args(std::string_view command, std::string_view text);
+std::expected<Json, std::string> parse_command_args(std::string_view command,
+                                                    std::string_view text);

@@ -13,7 +13,9 @@ std::expected<Json, JsonParseError> parse_json(std::string_view text) {
     std::optional<std::string> duplicate, top_key, current_top;
     auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
+            case Json::parse_event_t::object_start:
+                open_objects.emplace_back();
+                break;
             case Json::parse_event_t::object_end:
                 if (!open_objects.empty()) open_objects.pop_back();
                 break;
@@ -28,7 +30,8 @@ std::expected<Json, JsonParseError> parse_json(std::string_view text) {
                 seen.push_back(std::move(key));
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return true;
     };
@@ -44,8 +47,8 @@ std::expected<Json, JsonParseError> parse_json(std::string_view text) {
         return std::unexpected(JsonParseError{"invalid JSON", {}, {}});
     }
     if (duplicate)
-        return std::unexpected(JsonParseError{"duplicate field `" + *duplicate + "`", top_key,
-                                              duplicate});
+        return std::unexpected(
+            JsonParseError{"duplicate field `" + *duplicate + "`", top_key, duplicate});
     return value;
 }
 
@@ -60,13 +63,27 @@ void append_json_string(std::string& out, std::string_view text) {
         out.append(text, run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 out += "\\u00";
                 out += hex[c >> 4];
@@ -96,13 +113,21 @@ namespace {
 void append_value(std::string& out, const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
-        case Json::value_t::discarded: out += "null"; break;
-        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-        case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
+        case Json::value_t::discarded:
+            out += "null";
+            break;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            break;
         case Json::value_t::number_unsigned:
             out += std::to_string(value.get<std::uint64_t>());
             break;
-        case Json::value_t::number_float: append_json_number(out, value.get<double>()); break;
+        case Json::value_t::number_float:
+            append_json_number(out, value.get<double>());
+            break;
         case Json::value_t::string:
             append_json_string(out, value.get_ref<const std::string&>());
             break;
@@ -130,7 +155,9 @@ void append_value(std::string& out, const Json& value) {
             out += '}';
             break;
         }
-        case Json::value_t::binary: out += "null"; break;
+        case Json::value_t::binary:
+            out += "null";
+            break;
     }
 }
 

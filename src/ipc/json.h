@@ -20,9 +20,9 @@
 using Json = nlohmann::ordered_json;
 
 struct JsonParseError {
-    std::string message;                     // the reader's description of the fault
-    std::optional<std::string> top_key;      // for a duplicate: the top-level key it lies under
-    std::optional<std::string> duplicate;    // the key given twice
+    std::string message;                   // the reader's description of the fault
+    std::optional<std::string> top_key;    // for a duplicate: the top-level key it lies under
+    std::optional<std::string> duplicate;  // the key given twice
 };
 
 // Parses one JSON value; refuses duplicate keys and trailing text.
@@ -40,5 +40,9 @@ void append_json_number(std::string& out, double value);
 struct JsonOut {
     std::string text = "null";
 };
-inline JsonOut json_out(const Json& value) { return {write_json(value)}; }
-inline JsonOut json_null() { return {}; }
+inline JsonOut json_out(const Json& value) {
+    return {write_json(value)};
+}
+inline JsonOut json_null() {
+    return {};
+}

@@ -22,17 +22,20 @@ TEST(AppError, DisplayTextIsPrefixAndCause) {
 }
 
 TEST(AppError, DebugFormNamesTheKindAndQuotesTheText) {
-    EXPECT_EQ(debug_app_error(AppError::not_found("progetto \"x\"")), "NotFound(\"progetto \\\"x\\\"\")");
+    EXPECT_EQ(debug_app_error(AppError::not_found("progetto \"x\"")),
+              "NotFound(\"progetto \\\"x\\\"\")");
     EXPECT_EQ(debug_app_error(AppError::other("a\nb")), "Other(\"a\\nb\")");
     EXPECT_EQ(debug_app_error(AppError::db("busy")), "Db(\"busy\")");
 }
 
 TEST(AppError, IoFromErrnoCarriesTheOsCode) {
-    EXPECT_EQ(format_app_error(AppError::io_errno(13)), "errore I/O: Permission denied (os error 13)");
+    EXPECT_EQ(format_app_error(AppError::io_errno(13)),
+              "errore I/O: Permission denied (os error 13)");
 }
 
 TEST(MapAppError, ReplacesTheFourTechnicalCausesInOrder) {
-    const std::string duplicate = "esiste già un elemento identico: l'operazione creerebbe un doppione";
+    const std::string duplicate =
+        "esiste già un elemento identico: l'operazione creerebbe un doppione";
     const std::string busy =
         "l'archivio è momentaneamente occupato (un'altra copia di Tarvomelin è aperta?): riprova "
         "tra un istante";
@@ -49,7 +52,8 @@ TEST(MapAppError, ReplacesTheFourTechnicalCausesInOrder) {
         {AppError::io_errno(13), permission},
         {AppError::not_found("os error 13"), permission},
         // Case-sensitive: lower-case words are not the permission rule.
-        {AppError::io("permission denied (os error 1)"), "errore I/O: permission denied (os error 1)"},
+        {AppError::io("permission denied (os error 1)"),
+         "errore I/O: permission denied (os error 1)"},
         {AppError::not_found("progetto 42"), "risorsa non trovata: progetto 42"},
         {AppError::db("Query returned no rows"), "errore database: Query returned no rows"},
     };

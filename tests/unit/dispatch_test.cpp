@@ -70,14 +70,16 @@ Outcome call(App& app, std::string_view name, std::string_view args_text) {
     Json args = Json::parse(args_text);
     std::promise<Answer> promise;
     Outcome outcome;
-    outcome.found = dispatch_in(kTestTable, app, name, args, [&](Answer a) { promise.set_value(std::move(a)); });
+    outcome.found = dispatch_in(kTestTable, app, name, args,
+                                [&](Answer a) { promise.set_value(std::move(a)); });
     if (outcome.found) outcome.answer = promise.get_future().get();
     return outcome;
 }
 
 TEST(Dispatch, MatchesNamesExactlyAndInFull) {
     App app;
-    for (std::string_view name : {"Somma_test", " somma_test", "somma_test ", "somma", "", "somma_testx"})
+    for (std::string_view name :
+         {"Somma_test", " somma_test", "somma_test ", "somma", "", "somma_testx"})
         EXPECT_FALSE(call(app, name, "{}").found) << "'" << name << "'";
     EXPECT_TRUE(call(app, "somma_test", "{}").found);
     EXPECT_EQ(command_not_found_message("list_Projects"), "command list_Projects not found");
@@ -89,25 +91,32 @@ TEST(Dispatch, RefusesTheFirstBadArgumentNamingKeyAndCommand) {
         std::string args, wanted;
     };
     const Case cases[] = {
-        {R"({})", "invalid args `projectId` for command `somma_test`: command somma_test missing "
-                  "required key projectId"},
+        {R"({})",
+         "invalid args `projectId` for command `somma_test`: command somma_test missing "
+         "required key projectId"},
         {R"({"projectId":"p","descrizione":"d"})",
-         "invalid args `importo` for command `somma_test`: command somma_test missing required key importo"},
+         "invalid args `importo` for command `somma_test`: command somma_test missing required key "
+         "importo"},
         {R"({"projectId":"p","descrizione":"d","importo":"12"})",
-         "invalid args `importo` for command `somma_test`: invalid type: string \"12\", expected f64"},
+         "invalid args `importo` for command `somma_test`: invalid type: string \"12\", expected "
+         "f64"},
         {R"({"projectId":null,"descrizione":"d","importo":1})",
-         "invalid args `projectId` for command `somma_test`: invalid type: null, expected a string"},
+         "invalid args `projectId` for command `somma_test`: invalid type: null, expected a "
+         "string"},
         {R"({"projectId":"p","descrizione":"d","importo":1,"ivaPct":"22"})",
-         "invalid args `ivaPct` for command `somma_test`: invalid type: string \"22\", expected f64"},
+         "invalid args `ivaPct` for command `somma_test`: invalid type: string \"22\", expected "
+         "f64"},
         {R"({"input":{"eta":3}})",
          "invalid args `input` for command `persona_test`: missing field `nome`"},
         {R"({"input":{"nome":"a","eta":1.5}})",
-         "invalid args `input` for command `persona_test`: invalid type: floating point `1.5`, expected i64"},
+         "invalid args `input` for command `persona_test`: invalid type: floating point `1.5`, "
+         "expected i64"},
         {R"({"input":[1]})",
          "invalid args `input` for command `persona_test`: invalid type: sequence, expected a map"},
     };
     for (const Case& c : cases) {
-        std::string name = c.wanted.find("persona_test") != std::string::npos ? "persona_test" : "somma_test";
+        std::string name =
+            c.wanted.find("persona_test") != std::string::npos ? "persona_test" : "somma_test";
         Outcome o = call(app, name, c.args);
         EXPECT_FALSE(o.answer.ok) << c.args;
         EXPECT_EQ(o.answer.body, c.wanted) << c.args;
@@ -117,8 +126,9 @@ TEST(Dispatch, RefusesTheFirstBadArgumentNamingKeyAndCommand) {
 TEST(Dispatch, OptionalArgumentsTakeMissingOrNullAsAbsentAndExtraKeysAreIgnored) {
     App app;
     const char* wanted = R"({"projectId":"p","descrizione":"d","importo":12.0,"ivaPct":null})";
-    for (const char* args : {R"({"projectId":"p","descrizione":"d","importo":12})",
-                             R"({"projectId":"p","descrizione":"d","importo":12,"ivaPct":null,"altro":[1]})"}) {
+    for (const char* args :
+         {R"({"projectId":"p","descrizione":"d","importo":12})",
+          R"({"projectId":"p","descrizione":"d","importo":12,"ivaPct":null,"altro":[1]})"}) {
         Outcome o = call(app, "somma_test", args);
         EXPECT_TRUE(o.answer.ok) << o.answer.body;
         EXPECT_EQ(o.answer.body, wanted);
@@ -144,7 +154,8 @@ TEST(Dispatch, AsyncCommandsAnswerFromThePoolAndNameInterruptedWork) {
     EXPECT_EQ(broken.answer.body, "copia interrotta: disco staccato");
     Outcome refused = call(app, "lento_test", "{}");
     EXPECT_EQ(refused.answer.body,
-              "invalid args `esplodi` for command `lento_test`: command lento_test missing required key esplodi");
+              "invalid args `esplodi` for command `lento_test`: command lento_test missing "
+              "required key esplodi");
 }
 
 TEST(Dispatch, ArgumentTextsAreParsedStrictly) {

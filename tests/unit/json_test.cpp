@@ -13,8 +13,12 @@ TEST(Json, WritesShortestNumbersAndNullForNonFinite) {
         std::string wanted;
     };
     const Case cases[] = {
-        {0.1 + 0.2, "0.30000000000000004"}, {1e23, "1e+23"},  {12.0, "12.0"},
-        {-0.5, "-0.5"},                      {1e-7, "1e-07"},  {std::nan(""), "null"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e23, "1e+23"},
+        {12.0, "12.0"},
+        {-0.5, "-0.5"},
+        {1e-7, "1e-07"},
+        {std::nan(""), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
     };
     for (const Case& c : cases) {
@@ -53,7 +57,7 @@ TEST(Json, RefusesTrailingTextAndReplacesInvalidUtf8) {
 
 TEST(Json, SanitizeKeepsValidUtf8AndReplacesOverlongAndSurrogates) {
     EXPECT_EQ(sanitize_utf8("àè€😀"), "àè€😀");
-    EXPECT_EQ(sanitize_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");       // overlong "/"
+    EXPECT_EQ(sanitize_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong "/"
     EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 

@@ -36,7 +36,8 @@ std::string mime_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-std::optional<ServedAsset> find_asset(std::span<const EmbeddedAsset> assets, std::string_view path) {
+std::optional<ServedAsset> find_asset(std::span<const EmbeddedAsset> assets,
+                                      std::string_view path) {
     if (path.empty() || path == "/") path = "/index.html";
     for (const EmbeddedAsset& asset : assets) {
         if (path != asset.path) continue;

@@ -8,10 +8,10 @@
 #include <string_view>
 
 struct EmbeddedAsset {
-    const char* path;            // "/index.html", "/assets/index-….js"
-    const unsigned char* data;   // Brotli stream
-    std::size_t size;            // compressed bytes
-    std::size_t raw_size;        // bytes once decompressed
+    const char* path;           // "/index.html", "/assets/index-….js"
+    const unsigned char* data;  // Brotli stream
+    std::size_t size;           // compressed bytes
+    std::size_t raw_size;       // bytes once decompressed
 };
 
 // Generated at build time (tools/embed_assets); linked into the executable only.

@@ -17,7 +17,8 @@ std::uint64_t EventHub::next_sequence() {
     return first_sequence_ + frames_.size();
 }
 
-std::optional<std::string> EventHub::wait(std::uint64_t& sequence, std::chrono::milliseconds timeout) {
+std::optional<std::string> EventHub::wait(std::uint64_t& sequence,
+                                          std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     auto ready = [&] { return closed_ || sequence < first_sequence_ + frames_.size(); };
     if (!changed_.wait_for(lock, timeout, ready) || closed_) return std::nullopt;

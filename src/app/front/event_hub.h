@@ -4,8 +4,8 @@
 // each stream reads at its own pace; (2) after `close`, every waiting reader wakes and ends.
 #pragma once
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -13,7 +13,7 @@
 #include <string>
 
 class EventHub {
-public:
+  public:
     // Queues one event, already framed as the text of a server-sent event.
     void publish(std::string frame);
     // The sequence number the next event will carry: where a new stream starts reading.
@@ -24,7 +24,7 @@ public:
     void close();
     bool closed();
 
-private:
+  private:
     static constexpr std::size_t kKept = 256;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -45,7 +45,9 @@ void send_envelope(httplib::Response& res, int status, const Answer& answer) {
     res.set_content(answer_envelope(answer), "application/json");
 }
 
-void refuse(httplib::Response& res, const std::string& why) { send_envelope(res, 403, {false, why}); }
+void refuse(httplib::Response& res, const std::string& why) {
+    send_envelope(res, 403, {false, why});
+}
 
 // Runs a job under the command lock and waits for its answer. Synchronous commands answer
 // before the lock is released, so they never overlap, as on the window's main thread;
@@ -91,10 +93,10 @@ void handle_shell(HttpFront& front, const httplib::Request& req, httplib::Respon
     std::string op = req.matches[1];
     auto args = parse_command_args(op, req.body);
     if (!args) return send_envelope(res, 200, {false, args.error()});
-    if (op == "test_hooks") return send_envelope(res, 200, {true, front.options.test_hooks ? "true" : "false"});
-    Answer answer = run_serialised(front, [&](const Reply& reply) {
-        reply(run_browser_shell_op(front.app, op, *args));
-    });
+    if (op == "test_hooks")
+        return send_envelope(res, 200, {true, front.options.test_hooks ? "true" : "false"});
+    Answer answer = run_serialised(
+        front, [&](const Reply& reply) { reply(run_browser_shell_op(front.app, op, *args)); });
     send_envelope(res, 200, answer);
 }
 
@@ -105,8 +107,8 @@ void handle_events(HttpFront& front, httplib::Response& res) {
     res.set_chunked_content_provider(
         "text/event-stream", [hub, sequence](std::size_t, httplib::DataSink& sink) {
             if (!sink.is_writable()) return false;
-            auto frame = hub->wait(*sequence, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  kKeepAliveEvery));
+            auto frame = hub->wait(
+                *sequence, std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAliveEvery));
             if (hub->closed()) {
                 sink.done();
                 return true;
@@ -119,7 +121,8 @@ void handle_events(HttpFront& front, httplib::Response& res) {
 void handle_emit(HttpFront& front, const httplib::Request& req, httplib::Response& res) {
     auto body = parse_json(req.body);
     if (!body || !body->is_object() || !body->contains("name") || !(*body)["name"].is_string())
-        return send_envelope(res, 400, {false, "corpo atteso: {\"name\": testo, \"payload\": valore}"});
+        return send_envelope(res, 400,
+                             {false, "corpo atteso: {\"name\": testo, \"payload\": valore}"});
     Json payload = body->contains("payload") ? (*body)["payload"] : Json(nullptr);
     emit_event(front.app, (*body)["name"].get<std::string>(), payload);
     send_envelope(res, 200, {true, "null"});
@@ -137,8 +140,9 @@ void serve_asset(HttpFront& front, const httplib::Request& req, httplib::Respons
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     // Hashed file names never change content; the page itself must always be fresh.
-    res.set_header("Cache-Control", req.path.starts_with("/assets/") ? "public, max-age=31536000, immutable"
-                                                                      : "no-cache");
+    res.set_header("Cache-Control", req.path.starts_with("/assets/")
+                                        ? "public, max-age=31536000, immutable"
+                                        : "no-cache");
     res.set_content(std::move(asset->body), asset->mime_type);
 }
 
@@ -198,8 +202,8 @@ std::string make_launch_token() {
     return token;
 }
 
-Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(App& app,
-                                                                          HttpFrontOptions options) {
+Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(
+    App& app, HttpFrontOptions options) {
     std::unique_ptr<HttpFront, void (*)(HttpFront*)> front(new HttpFront(app, std::move(options)),
                                                            stop_and_free);
     HttpFront& f = *front;
@@ -220,7 +224,8 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(App& a
     server.Post(R"(/shell/(.*))", [&f](const httplib::Request& req, httplib::Response& res) {
         handle_shell(f, req, res);
     });
-    server.Get("/events", [&f](const httplib::Request&, httplib::Response& res) { handle_events(f, res); });
+    server.Get("/events",
+               [&f](const httplib::Request&, httplib::Response& res) { handle_events(f, res); });
     if (f.options.test_hooks) {
         server.Post("/debug/emit", [&f](const httplib::Request& req, httplib::Response& res) {
             handle_emit(f, req, res);
@@ -235,8 +240,9 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(App& a
         if (f.port < 0) return fail(AppError::io_errno(errno));
     } else {
         if (!server.bind_to_port("127.0.0.1", f.options.port))
-            return fail(AppError::other("la porta " + std::to_string(f.options.port) +
-                                        " di 127.0.0.1 è occupata: avvia con --port e un'altra porta"));
+            return fail(
+                AppError::other("la porta " + std::to_string(f.options.port) +
+                                " di 127.0.0.1 è occupata: avvia con --port e un'altra porta"));
         f.port = f.options.port;
     }
     f.host = "127.0.0.1:" + std::to_string(f.port);
@@ -257,7 +263,9 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(App& a
     return front;
 }
 
-int http_front_port(const HttpFront& front) { return front.port; }
+int http_front_port(const HttpFront& front) {
+    return front.port;
+}
 
 void wait_http_front(HttpFront& front) {
     if (front.listener.joinable()) front.listener.join();

@@ -17,9 +17,9 @@
 struct App;
 
 struct HttpFrontOptions {
-    int port = 0;                // 0 picks a free port
-    std::string token;           // the per-launch secret the page sends back
-    bool test_hooks = false;     // enables POST /debug/emit
+    int port = 0;             // 0 picks a free port
+    std::string token;        // the per-launch secret the page sends back
+    bool test_hooks = false;  // enables POST /debug/emit
     std::span<const EmbeddedAsset> assets;
 };
 

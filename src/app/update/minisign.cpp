@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "text/base64.h"
+
 namespace {
 
 constexpr std::string_view kUntrusted = "untrusted comment: ";
@@ -79,29 +81,13 @@ Status check_key_id(const MinisignPublicKey& key, const MinisignSignature& sig) 
 
 }  // namespace
 
-Result<std::string> decode_base64(std::string_view text) {
-    init_sodium();
-    while (!text.empty() && std::strchr(" \t\r\n", text.front())) text.remove_prefix(1);
-    while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.remove_suffix(1);
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    std::size_t written = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                          text.size(), nullptr, &written, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size())
-        return fail(AppError::other("testo Base64 non valido"));
-    out.resize(written);
-    return out;
-}
-
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_file) {
-    auto decoded = decode_base64(base64_file);
+    auto decoded = base64_decode(base64_file);
     if (!decoded) return fail(AppError::other("chiave pubblica non in Base64"));
     std::vector<std::string_view> lines = lines_of(*decoded);
     if (lines.size() != 2 || !lines[0].starts_with(kUntrusted))
         return fail(AppError::other("chiave pubblica: attese due righe, un commento e la chiave"));
-    auto raw = decode_base64(lines[1]);
+    auto raw = base64_decode(lines[1]);
     if (!raw || raw->size() != 42 || raw->compare(0, 2, "Ed") != 0)
         return fail(
             AppError::other("chiave pubblica: la riga della chiave non è una chiave Ed25519"));
@@ -117,7 +103,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view file_text) {
     if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
         return fail(AppError::other(
             "firma: attese quattro righe (commento, firma, commento fidato, firma globale)"));
-    auto raw = decode_base64(lines[1]);
+    auto raw = base64_decode(lines[1]);
     if (!raw || raw->size() != 74)
         return fail(AppError::other("firma: la riga della firma non è valida"));
     MinisignSignature sig;
@@ -129,7 +115,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view file_text) {
     std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
     std::memcpy(sig.signature.data(), raw->data() + 10, 64);
     sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
-    auto global = decode_base64(lines[3]);
+    auto global = base64_decode(lines[3]);
     if (!global || global->size() != 64)
         return fail(AppError::other("firma: la firma globale non è valida"));
     std::memcpy(sig.global_signature.data(), global->data(), 64);

@@ -37,9 +37,6 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_file
 // trusted comment, global signature).
 Result<MinisignSignature> parse_minisign_signature(std::string_view file_text);
 
-// Decodes standard Base64 (with padding; blanks and line ends around it are ignored).
-Result<std::string> decode_base64(std::string_view text);
-
 // Checks `signature` against `key` over the bytes of `file`, read in blocks (a non-prehashed
 // signature needs the whole file in memory, and is refused above `max_bytes`). Fails with a
 // cause in words when the key ids differ, a signature does not verify or the file is unreadable.

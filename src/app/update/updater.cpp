@@ -9,6 +9,7 @@
 
 #include "app/update/package_install.h"
 #include "ipc/json.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 
@@ -173,7 +174,7 @@ Status install_update(const Updater& updater, const UpdateOffer& offer, const fs
                       const DownloadProgress& progress) {
     // The signature is read before anything is downloaded, and the folder tried before the
     // download, so that neither fault costs the user a download.
-    auto signature_file = decode_base64(offer.manifest.signature);
+    auto signature_file = base64_decode(offer.manifest.signature);
     if (!signature_file) return fail(AppError::other("la firma del manifesto non è in Base64"));
     MinisignSignature signature = TRY(parse_minisign_signature(*signature_file));
     std::string package_name =
