@@ -9,8 +9,14 @@ import type {
   ComputoInput,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
+  NuovoProjectInput,
   Prezzario,
   Project,
+  ProjectInput,
+  RegimeRevisione,
+  RubricaAnagrafica,
+  RubricaInput,
+  ScadenzaProssima,
 } from './tipi';
 
 export const UiApi = {
@@ -27,7 +33,24 @@ export const UiApi = {
   sezioniPerRuoli: (ruoli: string) => invoke<string[]>('sezioni_per_ruoli', { ruoli }),
 
   // Projects.
+  listProjects: (includeArchived: boolean) => invoke<Project[]>('list_projects', { includeArchived }),
+  createProject: (input: NuovoProjectInput) => invoke<Project>('create_project', { input }),
+  updateProject: (id: string, input: ProjectInput) => invoke<Project>('update_project', { id, input }),
+  duplicateProject: (id: string) => invoke<Project>('duplicate_project', { id }),
+  setProjectArchived: (id: string, archived: boolean) =>
+    invoke<Project>('set_project_archived', { id, archived }),
+  deleteProject: (id: string) => invoke<null>('delete_project', { id }),
+  exportProjectBackup: (projectId: string, outPath: string) =>
+    invoke<null>('export_project_backup', { projectId, outPath }),
+  importProjectBackup: (inPath: string) => invoke<Project>('import_project_backup', { inPath }),
   createDemoData: () => invoke<Project>('create_demo_data'),
+  scadenzeProssime: (preavviso: number) => invoke<ScadenzaProssima[]>('scadenze_prossime', { preavviso }),
+  regimeRevisione: (avvio: string | null) => invoke<RegimeRevisione>('regime_revisione', { avvio }),
+
+  // The address book.
+  listRubrica: () => invoke<RubricaAnagrafica[]>('list_rubrica'),
+  createRubrica: (input: RubricaInput) => invoke<RubricaAnagrafica>('create_rubrica', { input }),
+  deleteRubrica: (id: string) => invoke<null>('delete_rubrica', { id }),
 
   // Bills of quantities and price lists of an open project.
   listComputi: (projectId: string) => invoke<Computo[]>('list_computi', { projectId }),

@@ -73,3 +73,42 @@ export interface OffertaAggiornamento {
 
 /** Language of new projects (null: as the interface) and their profile. */
 export type PreferenzeNuovoProgetto = [string | null, string];
+
+/** The record `create_project` and `update_project` take as `input`: all 21 keys. */
+export type ProjectInput = Omit<Project, 'id' | 'archived' | 'createdAt' | 'updatedAt'>;
+
+/** What the project form sends: the keys it has fields for; the program defaults the rest. */
+export type NuovoProjectInput = Pick<
+  ProjectInput,
+  | 'name' | 'client' | 'location' | 'ivaDefault' | 'status' | 'docLang' | 'profilo'
+  | 'ente' | 'oggetto' | 'cup' | 'cig' | 'rup' | 'tecnico'
+>;
+
+/** A legal deadline of some project falling due soon (negative `mancano`: already past). */
+export interface ScadenzaProssima {
+  projectId: string;
+  progetto: string;
+  chiave: string;
+  norma: string;
+  quando: string;
+  mancano: number;
+}
+
+/** An address-book entry: a named set of the parties heading a project's documents. */
+export interface RubricaAnagrafica {
+  id: string;
+  label: string;
+  client: string | null;
+  ente: string | null;
+  rup: string | null;
+  tecnico: string | null;
+  createdAt: string;
+}
+
+export type RubricaInput = Omit<RubricaAnagrafica, 'id' | 'createdAt'>;
+
+/** Which price-revision rules apply to a procedure started on a given day. */
+export interface RegimeRevisione {
+  regime: string;
+  dal: string;
+}

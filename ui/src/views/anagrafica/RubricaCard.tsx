@@ -1,5 +1,5 @@
 import { useLingua } from '../../hooks/useLingua';
-import type { RubricaAnagrafica } from './api';
+import type { RubricaAnagrafica } from '../../lib/tipi';
 
 interface Props {
   voce: RubricaAnagrafica;

@@ -6,7 +6,8 @@ import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
-import { ApiAnagrafica, type RubricaAnagrafica } from './api';
+import { UiApi } from '../../lib/api';
+import type { RubricaAnagrafica } from '../../lib/tipi';
 import { RubricaCard } from './RubricaCard';
 import { RubricaDialog } from './RubricaDialog';
 import { useRubrica } from './useRubrica';
@@ -30,7 +31,7 @@ export function RubricaPanel({ valori, cambia }: Props) {
 
   async function salva(label: string): Promise<boolean> {
     try {
-      await ApiAnagrafica.createRubrica({
+      await UiApi.createRubrica({
         label,
         client: testoONull(valori.client),
         ente: testoONull(valori.ente),
@@ -59,7 +60,7 @@ export function RubricaPanel({ valori, cambia }: Props) {
     });
     if (!si) return;
     try {
-      await ApiAnagrafica.deleteRubrica(v.id);
+      await UiApi.deleteRubrica(v.id);
     } catch (messaggio) {
       errore(messaggio);
       return;

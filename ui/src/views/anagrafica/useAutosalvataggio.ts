@@ -10,7 +10,7 @@ import { useLatest } from '../../hooks/useLatest';
 import { useToast } from '../../hooks/useToast';
 import { t } from '../../lib/testi';
 import type { Project } from '../../lib/tipi';
-import { ApiProgetti } from '../progetti/api';
+import { UiApi } from '../../lib/api';
 import { useVivo } from '../progetti/useVivo';
 import {
   inputDaValori,
@@ -50,7 +50,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
     if (!daSalvare(v)) return;
     stato.value = 'salvo';
     try {
-      const p = await ApiProgetti.updateProject(progetto.id, inputDaValori(v));
+      const p = await UiApi.updateProject(progetto.id, inputDaValori(v));
       if (!vivo.current) return;
       istantanea.current = v;
       salvato.current(p);
@@ -75,7 +75,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
     fermaTimer();
     manuale.value = true;
     try {
-      const p = await ApiProgetti.updateProject(progetto.id, inputDaValori(v));
+      const p = await UiApi.updateProject(progetto.id, inputDaValori(v));
       if (!vivo.current) return;
       istantanea.current = v;
       salvato.current(p);
@@ -93,7 +93,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       fermaTimer();
       const v = valori.peek();
       if (!daSalvare(v)) return;
-      ApiProgetti.updateProject(progetto.id, inputDaValori(v)).then(
+      UiApi.updateProject(progetto.id, inputDaValori(v)).then(
         (p) => salvato.current(p),
         () => {},
       );

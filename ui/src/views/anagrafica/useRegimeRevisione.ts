@@ -1,6 +1,6 @@
 import { useSignal } from '@preact/signals';
 import { useEffect } from 'preact/hooks';
-import { ApiAnagrafica } from './api';
+import { UiApi } from '../../lib/api';
 
 export interface RigaRegime {
   chiave: 'anag.rev.tol' | 'anag.rev.previgente' | 'anag.rev.ignoto';
@@ -19,7 +19,7 @@ export function useRegimeRevisione(avvio: string) {
   const data = avvio.trim();
   useEffect(() => {
     let attuale = true;
-    ApiAnagrafica.regimeRevisione(data || null).then(
+    UiApi.regimeRevisione(data || null).then(
       (r) => {
         if (!attuale) return;
         if (r?.regime === 'tol') riga.value = { chiave: 'anag.rev.tol', dal: String(r.dal) };

@@ -1,7 +1,8 @@
 import { useSignal } from '@preact/signals';
 import { useCallback, useEffect } from 'preact/hooks';
 import { useVivo } from '../progetti/useVivo';
-import { ApiAnagrafica, type RubricaAnagrafica } from './api';
+import { UiApi } from '../../lib/api';
+import type { RubricaAnagrafica } from '../../lib/tipi';
 
 /** The address-book entries by label; a failed load keeps the entries shown, silently. */
 export function useRubrica() {
@@ -9,7 +10,7 @@ export function useRubrica() {
   const vivo = useVivo();
   const ricarica = useCallback(async () => {
     try {
-      const elenco = await ApiAnagrafica.listRubrica();
+      const elenco = await UiApi.listRubrica();
       if (vivo.current && Array.isArray(elenco)) voci.value = elenco;
     } catch {
       // The previous entries stay.

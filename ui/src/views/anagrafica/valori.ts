@@ -1,8 +1,7 @@
 // The tab's values: every field as the user sees it (texts untrimmed, "" for none), and how
 // they become the `ProjectInput` the program stores. Comparing the untrimmed values is what
 // makes a trailing blank count as a change.
-import type { Project, StatoProgetto } from '../../lib/tipi';
-import type { ProjectInput } from '../progetti/api';
+import type { Project, ProjectInput, StatoProgetto } from '../../lib/tipi';
 
 export interface ValoriAnagrafica {
   name: string;

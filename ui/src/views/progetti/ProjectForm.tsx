@@ -5,10 +5,9 @@ import { Modal } from '../../components/Modal';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import { LINGUE_INTERFACCIA } from '../../lib/lingue';
-import type { StatoProgetto } from '../../lib/tipi';
+import type { NuovoProjectInput, StatoProgetto } from '../../lib/tipi';
 import { nuovoProgetto } from '../../stores/nuovoProgetto';
 import { profiloMostraCampo } from '../../stores/profilo';
-import type { NuovoProjectInput } from './api';
 
 interface Props {
   /** Creates the project; the form stays open with its values when it resolves false. */

@@ -3,8 +3,7 @@ import { Avviso } from '../../components/Avviso';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
-import type { Project } from '../../lib/tipi';
-import type { ScadenzaProssima } from './api';
+import type { Project, ScadenzaProssima } from '../../lib/tipi';
 
 interface Props {
   scadenze: readonly ScadenzaProssima[];

@@ -7,8 +7,7 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { apriFile, salvaFile } from '../../lib/dialoghiFile';
 import { t } from '../../lib/testi';
-import type { Project } from '../../lib/tipi';
-import { ApiProgetti, type NuovoProjectInput } from './api';
+import type { NuovoProjectInput, Project } from '../../lib/tipi';
 import { ESTENSIONE_BACKUP, nomeFileBackup } from './nomeBackup';
 
 export type ApriProgetto = (progetto: Project, appenaCreato?: boolean) => void;
@@ -48,7 +47,7 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
   return {
     async crea(input) {
       try {
-        const nuovo = await ApiProgetti.createProject(input);
+        const nuovo = await UiApi.createProject(input);
         toast(t('home.creato'), 'success');
         onApri(nuovo, true);
         return true;
@@ -58,18 +57,18 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
       }
     },
 
-    duplica: (p) => esegui(() => ApiProgetti.duplicateProject(p.id), 'home.duplicato'),
+    duplica: (p) => esegui(() => UiApi.duplicateProject(p.id), 'home.duplicato'),
 
     archiviaORipristina: (p) =>
       esegui(
-        () => ApiProgetti.setProjectArchived(p.id, !p.archived),
+        () => UiApi.setProjectArchived(p.id, !p.archived),
         p.archived ? 'home.ripristinato' : 'home.archiviato',
       ),
 
     async backup(p) {
       const percorso = await salvaFile({ defaultPath: nomeFileBackup(p.name), filters: filtriBackup() });
       if (!percorso) return;
-      await esegui(() => ApiProgetti.exportProjectBackup(p.id, percorso), 'home.backup.fatto');
+      await esegui(() => UiApi.exportProjectBackup(p.id, percorso), 'home.backup.fatto');
     },
 
     async importa() {
@@ -78,7 +77,7 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
       if (!percorso) return;
       let importato: Project;
       try {
-        importato = await ApiProgetti.importProjectBackup(percorso);
+        importato = await UiApi.importProjectBackup(percorso);
       } catch (messaggio) {
         toast(t('home.err.import', String(messaggio)), 'error');
         return;
@@ -94,7 +93,7 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
         etichettaOk: t('home.elimina.ok'),
       });
       if (!si) return;
-      await esegui(() => ApiProgetti.deleteProject(p.id), 'home.eliminato');
+      await esegui(() => UiApi.deleteProject(p.id), 'home.eliminato');
     },
 
     esempio: () => esegui(() => UiApi.createDemoData(), 'home.esempio.creato'),

@@ -3,7 +3,7 @@ import { useCallback, useEffect } from 'preact/hooks';
 import { useToast } from '../../hooks/useToast';
 import { t } from '../../lib/testi';
 import type { Project } from '../../lib/tipi';
-import { ApiProgetti } from './api';
+import { UiApi } from '../../lib/api';
 import { useVivo } from './useVivo';
 
 /**
@@ -18,7 +18,7 @@ export function useProgetti() {
 
   const ricarica = useCallback(async () => {
     try {
-      const elenco = await ApiProgetti.listProjects(true);
+      const elenco = await UiApi.listProjects(true);
       if (vivo.current) progetti.value = Array.isArray(elenco) ? elenco : [];
     } catch (messaggio) {
       if (vivo.current) toast(t('home.err.caricamento', String(messaggio)), 'error');

@@ -1,6 +1,7 @@
 import { useSignal } from '@preact/signals';
 import { useEffect } from 'preact/hooks';
-import { ApiProgetti, type ScadenzaProssima } from './api';
+import { UiApi } from '../../lib/api';
+import type { ScadenzaProssima } from '../../lib/tipi';
 import { useVivo } from './useVivo';
 
 // Days ahead that make a legal deadline worth showing on the list.
@@ -14,7 +15,7 @@ export function useScadenze() {
   const scadenze = useSignal<ScadenzaProssima[]>([]);
   const vivo = useVivo();
   useEffect(() => {
-    ApiProgetti.scadenzeProssime(PREAVVISO_GIORNI).then(
+    UiApi.scadenzeProssime(PREAVVISO_GIORNI).then(
       (elenco) => {
         if (vivo.current && Array.isArray(elenco)) scadenze.value = elenco;
       },
