@@ -2,6 +2,7 @@
 // Chromium on 127.0.0.1.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { connect } from 'node:net';
 import { dirname, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -159,6 +160,25 @@ describe('browser front', { timeout: 180_000 }, () => {
       assert.equal(reply.status, 403, `${c.what}: got ${reply.status} ${reply.text}`);
       assert.equal(typeof reply.json?.err, 'string', `${c.what}: the refusal is an envelope, got ${reply.text}`);
     }
+  });
+
+  test('a request body over 512 MiB is refused at once with a clear message', async () => {
+    // Only the length is announced: the server must answer before reading a byte of the body.
+    const reply = await new Promise((resolveReply, reject) => {
+      const socket = connect(server.port, '127.0.0.1');
+      let text = '';
+      socket.setTimeout(10_000, () => reject(new Error('no answer')));
+      socket.on('data', (chunk) => (text += chunk));
+      socket.on('end', () => resolveReply(text));
+      socket.on('error', reject);
+      socket.write(
+        `POST /ipc/comando_inesistente HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\n` +
+          `X-Tarvomelin-Token: ${TOKEN}\r\nContent-Type: application/json\r\n` +
+          `Content-Length: ${512 * 1024 * 1024 + 1}\r\nConnection: close\r\n\r\n`,
+      );
+    });
+    assert.match(reply, /^HTTP\/1\.1 413/);
+    assert.match(reply, /la richiesta supera il limite di 512 MiB/);
   });
 
   test('events raised by the server reach the handlers in the page', async () => {
