@@ -89,6 +89,28 @@ Result<JsonOut> cmd_get_project(CommandContext& ctx) {
     return respond_project(load_project(lock.conn(), id));
 }
 
+namespace {
+
+// Parameters ?2 to ?15, the same values in the same places for the insert and the update.
+db::Statement& bind_identita(db::Statement& stmt, const ProjectInput& in) {
+    return stmt.bind(2, in.name)
+        .bind(3, in.client)
+        .bind(4, in.location)
+        .bind(5, in.iva_default)
+        .bind(6, in.status)
+        .bind(7, in.ente)
+        .bind(8, in.oggetto)
+        .bind(9, in.cup)
+        .bind(10, in.cig)
+        .bind(11, in.rup)
+        .bind(12, in.tecnico)
+        .bind(13, in.split_payment)
+        .bind(14, in.doc_lang)
+        .bind(15, in.profilo);
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_create_project(CommandContext& ctx) {
     const ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
     DbLock lock(expect_db(ctx.app));
@@ -105,23 +127,7 @@ Result<JsonOut> cmd_create_project(CommandContext& ctx) {
         "?16, ?17,\n"
         "                 strftime('%Y-%m-%dT%H:%M:%SZ','now'),\n"
         "                 strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
-    stmt.bind(1, id)
-        .bind(2, in.name)
-        .bind(3, in.client)
-        .bind(4, in.location)
-        .bind(5, in.iva_default)
-        .bind(6, in.status)
-        .bind(7, in.ente)
-        .bind(8, in.oggetto)
-        .bind(9, in.cup)
-        .bind(10, in.cig)
-        .bind(11, in.rup)
-        .bind(12, in.tecnico)
-        .bind(13, in.split_payment)
-        .bind(14, in.doc_lang)
-        .bind(15, in.profilo)
-        .bind(16, in.anticipazione_pct)
-        .bind(17, in.pnrr);
+    bind_identita(stmt.bind(1, id), in).bind(16, in.anticipazione_pct).bind(17, in.pnrr);
     TRY(stmt.run());
     return respond_project(load_project(lock.conn(), id));
 }
@@ -141,21 +147,7 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         "                anticipazione_pct=?19, esecutore=?20, garanzia_importo=?21, pnrr=?22,\n"
         "                updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
         "         WHERE id=?1"));
-    stmt.bind(1, id)
-        .bind(2, in.name)
-        .bind(3, in.client)
-        .bind(4, in.location)
-        .bind(5, in.iva_default)
-        .bind(6, in.status)
-        .bind(7, in.ente)
-        .bind(8, in.oggetto)
-        .bind(9, in.cup)
-        .bind(10, in.cig)
-        .bind(11, in.rup)
-        .bind(12, in.tecnico)
-        .bind(13, in.split_payment)
-        .bind(14, in.doc_lang)
-        .bind(15, in.profilo)
+    bind_identita(stmt.bind(1, id), in)
         .bind(16, in.avvio_procedura)
         .bind(17, in.mese_aggiudicazione)
         .bind(18, in.metodologia_revisione)

@@ -1,5 +1,7 @@
 #include "ipc/app_error.h"
 
+#include "ipc/json.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -23,39 +25,11 @@ std::string format_app_error(const AppError& error) {
 
 namespace {
 
-// Rust-style debug quoting of a text: quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    out += "\\u{";
-                    if (c >= 0x10) out += hex[c >> 4];
-                    out += hex[c & 15];
-                    out += '}';
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
+// The debug form shows a text quoted, with quotes, backslashes and control characters escaped.
+std::string debug_quoted(std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
 }
 
 struct Rule {
@@ -81,15 +55,15 @@ const Rule kRules[] = {
 std::string debug_app_error(const AppError& error) {
     switch (error.kind) {
         case ErrorKind::Db:
-            return "Db(" + quoted(error.cause) + ")";
+            return "Db(" + debug_quoted(error.cause) + ")";
         case ErrorKind::Io:
-            return "Io(" + quoted(error.cause) + ")";
+            return "Io(" + debug_quoted(error.cause) + ")";
         case ErrorKind::NotFound:
-            return "NotFound(" + quoted(error.cause) + ")";
+            return "NotFound(" + debug_quoted(error.cause) + ")";
         case ErrorKind::Other:
             break;
     }
-    return "Other(" + quoted(error.cause) + ")";
+    return "Other(" + debug_quoted(error.cause) + ")";
 }
 
 std::string map_app_error(AppError error) {

@@ -1,5 +1,6 @@
 import { useLingua } from '../../hooks/useLingua';
-import { LINGUE_INTERFACCIA } from '../../lib/lingue';
+import { LinguaDocumentiSelect } from '../../components/LinguaDocumentiSelect';
+import { ProfiloSelect } from '../../components/ProfiloSelect';
 import { Sezione } from './Sezione';
 import type { CambiaValori, ValoriAnagrafica } from './valori';
 
@@ -16,19 +17,11 @@ export function SezioneLingua({ valori, cambia }: Props) {
       <div class="due-colonne">
         <label class="campo">
           <span>{t('lingua.documenti')}</span>
-          <select name="docLang" value={valori.docLang} onChange={(e) => cambia({ docLang: e.currentTarget.value })}>
-            <option value="">{t('lingua.comeInterfaccia')}</option>
-            {LINGUE_INTERFACCIA.map((l) => (
-              <option value={l.id}>{l.nome}</option>
-            ))}
-          </select>
+          <LinguaDocumentiSelect value={valori.docLang} onChange={(docLang) => cambia({ docLang })} />
         </label>
         <label class="campo">
           <span>{t('profilo.progetto')}</span>
-          <select name="profilo" value={valori.profilo} onChange={(e) => cambia({ profilo: e.currentTarget.value })}>
-            <option value="it">{t('profilo.it')}</option>
-            <option value="intl">{t('profilo.intl')}</option>
-          </select>
+          <ProfiloSelect value={valori.profilo} onChange={(profilo) => cambia({ profilo })} />
           <span class="nota">{t(valori.profilo === 'intl' ? 'profilo.intl.desc' : 'profilo.it.desc')}</span>
         </label>
       </div>

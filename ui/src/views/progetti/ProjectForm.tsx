@@ -1,10 +1,11 @@
 // The new-project dialog: the essential data up front, the header data in a block the user can
 // show. Hidden fields keep what was typed in them and are sent all the same.
 import { useSignal } from '@preact/signals';
+import { LinguaDocumentiSelect } from '../../components/LinguaDocumentiSelect';
 import { Modal } from '../../components/Modal';
 import { NumberInput } from '../../components/NumberInput';
+import { ProfiloSelect } from '../../components/ProfiloSelect';
 import { useLingua } from '../../hooks/useLingua';
-import { LINGUE_INTERFACCIA } from '../../lib/lingue';
 import type { NuovoProjectInput, StatoProgetto } from '../../lib/tipi';
 import { nuovoProgetto } from '../../stores/nuovoProgetto';
 import { profiloMostraCampo } from '../../stores/profilo';
@@ -129,19 +130,11 @@ export function ProjectForm({ onCrea, onClose }: Props) {
       <div class="due-colonne">
         <label class="campo">
           <span>{t('lingua.documenti')}</span>
-          <select name="docLang" value={c.docLang} onChange={(e) => cambia({ docLang: e.currentTarget.value })}>
-            <option value="">{t('lingua.comeInterfaccia')}</option>
-            {LINGUE_INTERFACCIA.map((l) => (
-              <option value={l.id}>{l.nome}</option>
-            ))}
-          </select>
+          <LinguaDocumentiSelect value={c.docLang} onChange={(docLang) => cambia({ docLang })} />
         </label>
         <label class="campo">
           <span>{t('profilo.titolo')}</span>
-          <select name="profilo" value={c.profilo} onChange={(e) => cambia({ profilo: e.currentTarget.value })}>
-            <option value="it">{t('profilo.it')}</option>
-            <option value="intl">{t('profilo.intl')}</option>
-          </select>
+          <ProfiloSelect value={c.profilo} onChange={(profilo) => cambia({ profilo })} />
         </label>
       </div>
       <button type="button" class="btn btn-ghost btn-sm prj-piu" name="altriDati" onClick={() => (extra.value = !extra.value)}>
