@@ -6,8 +6,9 @@
 #include <random>
 #include <string>
 
-#include "commands/righe.h"
+#include "commands/computi_righe.h"
 #include "db/connection.h"
+#include "db/load.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "app/update/updater.h"
+#include "core/app_error.h"
+#include "core/json.h"
 #include "i18n/lingua.h"
-#include "ipc/app_error.h"
-#include "ipc/json.h"
 
 struct Db;
 class TaskPool;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 struct App;
 

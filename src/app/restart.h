@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // The path of the running executable, read at start: after an update has replaced the file, the
 // same path names the new program.

@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 struct App;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // Opens a URI (file:, http:, …) with the system's default application for it.
 Status open_with_system(const std::string& uri);

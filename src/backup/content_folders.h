@@ -1,7 +1,6 @@
 // The two content folders of the data folder and the rules for touching files in them.
 //
-// Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, `remove_file_at` and the bounded
-// reading of one content file.
+// Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, and `remove_file_at`.
 // Guarantees: (1) a stored name reaches a path only after `is_safe_file_name` has accepted it,
 // so no name read from the database or from a file can point outside its folder; (2) a content
 // file is read only when it is a regular file no larger than the caller's limit; (3) nothing
@@ -13,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
+#include "files/content_file.h"
 
 struct App;
 
@@ -36,8 +36,3 @@ bool is_safe_file_name(std::string_view name);
 
 // Deletes the one file at `path` (never a folder). The Io error of the system on failure.
 Status remove_file_at(const std::filesystem::path& path);
-
-// The whole content of the regular file at `path`. Failures (Io): the system's cause, or
-// "non è un file regolare", or "il file supera i N MiB" when it is larger than `limit` bytes
-// (checked before reading and again on the bytes read, should the file grow meanwhile).
-Result<std::string> read_content_file(const std::filesystem::path& path, std::uintmax_t limit);

@@ -6,13 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "backup/allegati_files.h"
 #include "backup/content_folders.h"
-#include "backup/output_file.h"
 #include "backup/table_rows.h"
-#include "commands/allegati_files.h"
+#include "core/json.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
-#include "ipc/json.h"
+#include "files/output_file.h"
 #include "text/base64.h"
 #include "text/utf8.h"
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/app_error.h"
 #include "db/db.h"
-#include "ipc/app_error.h"
 
 // One table of a backup: its rows are those of "SELECT * FROM <name> <selection>" with ?1 the
 // project's id; `parent` is the column that links a row to its owner (a project, bill, row,

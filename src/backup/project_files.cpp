@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "backup/allegati_files.h"
 #include "backup/content_folders.h"
-#include "commands/allegati_files.h"
+#include "core/json.h"
 #include "db/app_meta.h"
-#include "ipc/json.h"
 
 namespace {
 
@@ -62,16 +62,13 @@ Result<std::vector<ComputoDaCopiare>> collect_query_records(sqlite3* conn,
                                                             std::string_view project_id) {
     db::Statement stmt = TRY(db::Statement::prepare(
         conn, "SELECT id, titolo, nel_qe FROM computi WHERE project_id=?1 ORDER BY posizione"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, project_id));
-    std::vector<ComputoDaCopiare> out;
-    while (std::optional<db::Row> row = TRY(rows.next())) {
+    return db::query_all(stmt, {project_id}, [](const db::Row& row) -> Result<ComputoDaCopiare> {
         ComputoDaCopiare c;
-        c.id = TRY(db::get_text(*row, 0));
-        c.titolo = TRY(db::get_text(*row, 1));
-        c.nel_qe = TRY(db::get_i64(*row, 2));
-        out.push_back(std::move(c));
-    }
-    return out;
+        c.id = TRY(db::get_text(row, 0));
+        c.titolo = TRY(db::get_text(row, 1));
+        c.nel_qe = TRY(db::get_i64(row, 2));
+        return c;
+    });
 }
 
 Result<ProjectFiles> files_only_of_project(sqlite3* conn, std::string_view project_id) {

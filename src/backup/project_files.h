@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_error.h"
 #include "db/rows.h"
-#include "ipc/app_error.h"
 
 struct App;
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "commands/allegati_files.h"
+#include "backup/allegati_files.h"
 #include "db/sqlite.h"
 #include "text/base64.h"
 #include "text/utf8.h"

@@ -26,9 +26,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/app_error.h"
+#include "core/json.h"
 #include "db/rows.h"
-#include "ipc/app_error.h"
-#include "ipc/json.h"
 
 // A BLOB's bytes, kept apart from TEXT.
 struct SqlBlob {

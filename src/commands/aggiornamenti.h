@@ -9,7 +9,7 @@
 // "aggiornamento-avanzamento" {scaricati, totale} for every block downloaded.
 #pragma once
 
-#include "ipc/dispatch.h"
+#include "ipc/command.h"
 
 // Asynchronous. Null when the program is up to date, else {versione, url, note}, where `url` is
 // the manual-download address of that version.

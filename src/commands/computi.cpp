@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "commands/righe.h"
+#include "commands/computi_righe.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/readers.h"
-#include "db/records_json.h"
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "ipc/args.h"
@@ -35,16 +35,11 @@ Result<JsonOut> cmd_list_computi(CommandContext& ctx) {
     std::vector<Computo> computi;
     {
         DbLock lock(expect_db(ctx.app));
-        db::Statement stmt = TRY(db::Statement::prepare(
-            lock.conn(), "SELECT * FROM computi WHERE project_id=?1 ORDER BY posizione, titolo"));
-        db::Rows rows = TRY(db::bind_one_param(stmt, project_id));
-        while (std::optional<db::Row> row = TRY(rows.next()))
-            computi.push_back(TRY(db::read_computo(*row)));
+        computi = TRY(db::query_all(
+            lock.conn(), "SELECT * FROM computi WHERE project_id=?1 ORDER BY posizione, titolo",
+            {project_id}, db::read_computo));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json_array(out.text, computi);
-    return out;
+    return reply_array(computi);
 }
 
 Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
@@ -68,8 +63,5 @@ Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
         TRY(insert.run());
         computo = TRY(load_computo(lock.conn(), id));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json(out.text, computo);
-    return out;
+    return reply_record(computo);
 }

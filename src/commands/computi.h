@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "core/json.h"
 #include "db/records_progetti.h"
-#include "ipc/dispatch.h"
-#include "ipc/json.h"
+#include "ipc/command.h"
 
 // The argument `input` of the bill commands: the title as given, an optional label.
 struct ComputoInput {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/righe.h"
+#include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
 
@@ -32,25 +32,22 @@ Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_v
         "SELECT id, codice, descrizione, um, qty, prezzo_unitario, voce_prezzo_id, capitolo, "
         "sicurezza, incidenza_mdo, iva, posizione FROM righe_computo WHERE computo_id=?1 "
         "ORDER BY posizione"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
-    std::vector<RigaDaCopiare> out;
-    while (std::optional<db::Row> row = TRY(rows.next())) {
+    return db::query_all(stmt, {computo_id}, [](const db::Row& row) -> Result<RigaDaCopiare> {
         RigaDaCopiare r;
-        r.id = TRY(db::get_text(*row, 0));
-        r.codice = TRY(db::get_opt_text(*row, 1));
-        r.descrizione = TRY(db::get_text(*row, 2));
-        r.um = TRY(db::get_opt_text(*row, 3));
-        r.qty = TRY(db::get_f64(*row, 4));
-        r.prezzo_unitario = TRY(db::get_f64(*row, 5));
-        r.voce_prezzo_id = TRY(db::get_opt_text(*row, 6));
-        r.capitolo = TRY(db::get_opt_text(*row, 7));
-        r.sicurezza = TRY(db::get_i64(*row, 8));
-        r.incidenza_mdo = TRY(db::get_f64(*row, 9));
-        r.iva = TRY(db::get_f64(*row, 10));
-        r.posizione = TRY(db::get_i64(*row, 11));
-        out.push_back(std::move(r));
-    }
-    return out;
+        r.id = TRY(db::get_text(row, 0));
+        r.codice = TRY(db::get_opt_text(row, 1));
+        r.descrizione = TRY(db::get_text(row, 2));
+        r.um = TRY(db::get_opt_text(row, 3));
+        r.qty = TRY(db::get_f64(row, 4));
+        r.prezzo_unitario = TRY(db::get_f64(row, 5));
+        r.voce_prezzo_id = TRY(db::get_opt_text(row, 6));
+        r.capitolo = TRY(db::get_opt_text(row, 7));
+        r.sicurezza = TRY(db::get_i64(row, 8));
+        r.incidenza_mdo = TRY(db::get_f64(row, 9));
+        r.iva = TRY(db::get_f64(row, 10));
+        r.posizione = TRY(db::get_i64(row, 11));
+        return r;
+    });
 }
 
 struct MisuraDaCopiare {
@@ -62,20 +59,17 @@ struct MisuraDaCopiare {
 
 Result<std::vector<MisuraDaCopiare>> misure_da_copiare(db::Statement& stmt,
                                                        std::string_view riga_id) {
-    db::Rows rows = TRY(db::bind_one_param(stmt, riga_id));
-    std::vector<MisuraDaCopiare> out;
-    while (std::optional<db::Row> row = TRY(rows.next())) {
+    return db::query_all(stmt, {riga_id}, [](const db::Row& row) -> Result<MisuraDaCopiare> {
         MisuraDaCopiare m;
-        m.descrizione = TRY(db::get_opt_text(*row, 0));
-        m.parti = TRY(db::get_opt_f64(*row, 1));
-        m.lung = TRY(db::get_opt_f64(*row, 2));
-        m.larg = TRY(db::get_opt_f64(*row, 3));
-        m.hpeso = TRY(db::get_opt_f64(*row, 4));
-        m.negativo = TRY(db::get_i64(*row, 5));
-        m.posizione = TRY(db::get_i64(*row, 6));
-        out.push_back(std::move(m));
-    }
-    return out;
+        m.descrizione = TRY(db::get_opt_text(row, 0));
+        m.parti = TRY(db::get_opt_f64(row, 1));
+        m.lung = TRY(db::get_opt_f64(row, 2));
+        m.larg = TRY(db::get_opt_f64(row, 3));
+        m.hpeso = TRY(db::get_opt_f64(row, 4));
+        m.negativo = TRY(db::get_i64(row, 5));
+        m.posizione = TRY(db::get_i64(row, 6));
+        return m;
+    });
 }
 
 }  // namespace
@@ -164,25 +158,4 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         }
     }
     return new_id;
-}
-
-double calc_quantita_misura(const Misura& m) {
-    if (!m.parti && !m.lung && !m.larg && !m.hpeso) return 0.0;
-    const double q = ((m.parti.value_or(1.0) * m.lung.value_or(1.0)) * m.larg.value_or(1.0)) *
-                     m.hpeso.value_or(1.0);
-    return m.negativo ? -q : q;
-}
-
-Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id) {
-    db::Statement select =
-        TRY(db::Statement::prepare(conn, "SELECT * FROM misure WHERE riga_id=?1"));
-    db::Rows rows = TRY(db::bind_one_param(select, riga_id));
-    double qty = 0.0;
-    while (std::optional<db::Row> row = TRY(rows.next()))
-        qty += calc_quantita_misura(TRY(db::read_misura(*row)));
-    db::Statement update =
-        TRY(db::Statement::prepare(conn, "UPDATE righe_computo SET qty=?2 WHERE id=?1"));
-    update.bind(1, riga_id).bind(2, qty);
-    TRY(update.run());
-    return qty;
 }

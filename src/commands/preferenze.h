@@ -10,7 +10,7 @@
 // stored first, and the failure is reported on standard error.
 #pragma once
 
-#include "ipc/dispatch.h"
+#include "ipc/command.h"
 
 // The stored "ui_lang" text, or null when no language was chosen.
 Result<JsonOut> cmd_lingua_ui(CommandContext& ctx);

@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/readers.h"
-#include "db/records_json.h"
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "ipc/args.h"
@@ -20,19 +20,41 @@ Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
     return read(object, key);
 }
 
-Result<JsonOut> respond_projects(const std::vector<Project>& projects) {
-    JsonOut out;
-    out.text.clear();
-    append_json_array(out.text, projects);
-    return out;
-}
-
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
     if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto " + std::string(id)));
     return {};
 }
 
 }  // namespace
+
+void append_json(std::string& out, const Project& p) {
+    JsonObjectWriter w(out);
+    w.text("id", p.id)
+        .text("name", p.name)
+        .opt_text("client", p.client)
+        .opt_text("location", p.location)
+        .number("ivaDefault", p.iva_default)
+        .text("status", p.status)
+        .flag("archived", p.archived)
+        .opt_text("ente", p.ente)
+        .opt_text("oggetto", p.oggetto)
+        .opt_text("cup", p.cup)
+        .opt_text("cig", p.cig)
+        .opt_text("rup", p.rup)
+        .opt_text("tecnico", p.tecnico)
+        .opt_text("esecutore", p.esecutore)
+        .flag("splitPayment", p.split_payment)
+        .opt_text("docLang", p.doc_lang)
+        .text("profilo", p.profilo)
+        .opt_text("avvioProcedura", p.avvio_procedura)
+        .opt_text("meseAggiudicazione", p.mese_aggiudicazione)
+        .text("metodologiaRevisione", p.metodologia_revisione)
+        .number("anticipazionePct", p.anticipazione_pct)
+        .number("garanziaImporto", p.garanzia_importo)
+        .flag("pnrr", p.pnrr)
+        .text("createdAt", p.created_at)
+        .text("updatedAt", p.updated_at);
+}
 
 Result<ProjectInput> decode_project_input(const Json& o) {
     ProjectInput in;
@@ -62,11 +84,7 @@ Result<ProjectInput> decode_project_input(const Json& o) {
 }
 
 Result<JsonOut> respond_project(Result<Project> project) {
-    if (!project) return fail(std::move(project).error());
-    JsonOut out;
-    out.text.clear();
-    append_json(out.text, *project);
-    return out;
+    return reply(std::move(project));
 }
 
 Result<JsonOut> cmd_list_projects(CommandContext& ctx) {
@@ -76,11 +94,8 @@ Result<JsonOut> cmd_list_projects(CommandContext& ctx) {
         lock.conn(), include_archived
                          ? "SELECT * FROM projects ORDER BY updated_at DESC"
                          : "SELECT * FROM projects WHERE archived = 0 ORDER BY updated_at DESC"));
-    db::Rows rows = TRY(db::bind_params_rows(stmt, {}));
-    std::vector<Project> projects;
-    while (std::optional<db::Row> row = TRY(rows.next()))
-        projects.push_back(TRY(db::read_project(*row)));
-    return respond_projects(projects);
+    const std::vector<Project> projects = TRY(db::query_all(stmt, {}, db::read_project));
+    return reply_array(projects);
 }
 
 Result<JsonOut> cmd_get_project(CommandContext& ctx) {

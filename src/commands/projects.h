@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "core/json.h"
 #include "db/records_progetti.h"
-#include "ipc/dispatch.h"
-#include "ipc/json.h"
+#include "ipc/command.h"
 
 // The argument `input` of `create_project` and `update_project`. A key that is absent takes the
 // default below; a key that is present must have its JSON type (null only for optional texts).
@@ -44,6 +44,12 @@ struct ProjectInput {
     double garanzia_importo = 0.0;
     bool pnrr = false;
 };
+
+// Appends the project's JSON object: its 25 keys, id, name, client, location, ivaDefault, status,
+// archived, ente, oggetto, cup, cig, rup, tecnico, esecutore, splitPayment, docLang, profilo,
+// avvioProcedura, meseAggiudicazione, metodologiaRevisione, anticipazionePct, garanziaImporto,
+// pnrr, createdAt, updatedAt, in that order.
+void append_json(std::string& out, const Project& project);
 
 // Reads a `ProjectInput` from a JSON object; the error's cause names the first bad key in the
 // JSON reader's words ("missing field `name`", "invalid type: null, expected a string").

@@ -6,15 +6,16 @@
 
 #include "app/app.h"
 #include "backup/content_folders.h"
-#include "backup/output_file.h"
 #include "backup/project_backup.h"
 #include "backup/project_files.h"
 #include "commands/computi_copia.h"
 #include "commands/projects.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/documento.h"
+#include "files/output_file.h"
 #include "ipc/args.h"
 
 Result<JsonOut> cmd_delete_project(CommandContext& ctx) {

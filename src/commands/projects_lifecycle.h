@@ -12,7 +12,7 @@
 // leaves whatever was at `outPath` untouched.
 #pragma once
 
-#include "ipc/dispatch.h"
+#include "ipc/command.h"
 
 // `id`: the project to delete. Answers null, also for an id that names no project.
 Result<JsonOut> cmd_delete_project(CommandContext& ctx);

@@ -3,28 +3,31 @@
 #include <vector>
 
 #include "app/app.h"
-#include "commands/righe.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/readers.h"
-#include "db/records_json.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+
+void append_json(std::string& out, const Relazione& r) {
+    JsonObjectWriter w(out);
+    w.text("id", r.id)
+        .text("projectId", r.project_id)
+        .text("titolo", r.titolo)
+        .text("corpo", r.corpo)
+        .integer("posizione", r.posizione);
+}
 
 Result<JsonOut> cmd_list_relazioni(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     std::vector<Relazione> relazioni;
     {
         DbLock lock(expect_db(ctx.app));
-        db::Statement stmt = TRY(db::Statement::prepare(
-            lock.conn(), "SELECT * FROM relazioni WHERE project_id=?1 ORDER BY posizione"));
-        db::Rows rows = TRY(db::bind_one_param(stmt, project_id));
-        while (std::optional<db::Row> row = TRY(rows.next()))
-            relazioni.push_back(TRY(db::read_relazione(*row)));
+        relazioni = TRY(db::query_all(
+            lock.conn(), "SELECT * FROM relazioni WHERE project_id=?1 ORDER BY posizione",
+            {project_id}, db::read_relazione));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json_array(out.text, relazioni);
-    return out;
+    return reply_array(relazioni);
 }
 
 Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
@@ -46,8 +49,5 @@ Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
             TRY(db::Statement::prepare(lock.conn(), "SELECT * FROM relazioni WHERE id=?1"));
         relazione = TRY(db::query_relazione(read, id));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json(out.text, relazione);
-    return out;
+    return reply_record(relazione);
 }

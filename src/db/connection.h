@@ -14,8 +14,8 @@
 
 #include <filesystem>
 
+#include "core/app_error.h"
 #include "db/sqlite.h"
-#include "ipc/app_error.h"
 
 namespace db {
 

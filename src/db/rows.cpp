@@ -3,6 +3,7 @@
 #include <string>
 
 #include "importi/importi.h"
+#include "text/utf8.h"
 
 namespace db {
 
@@ -39,53 +40,22 @@ Status check_position(const Row& row, int pos) {
     return {};
 }
 
-// The first fault of `bytes` as UTF-8, worded as a UTF-8 decoder describes it, or none when
-// the bytes are valid. A sequence cut short by the end of the text is "incomplete"; any other
-// fault names the length of the broken sequence.
-std::optional<std::string> utf8_fault(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-        }
-        const std::string at = " from index " + std::to_string(i);
-        if (len == 0) return "invalid utf-8 sequence of 1 bytes" + at;
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n) return "incomplete utf-8 byte sequence" + at;
-            const unsigned char c = p[i + k];
-            const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) return "invalid utf-8 sequence of " + std::to_string(k) + " bytes" + at;
-        }
-        i += len;
-    }
-    return std::nullopt;
-}
-
 // The TEXT value at `pos`, whose storage type the caller has checked.
 Result<std::string> text_value(const Row& row, int pos) {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row.stmt(), pos));
     const int size = sqlite3_column_bytes(row.stmt(), pos);
     std::string_view bytes(data ? data : "", data ? static_cast<std::size_t>(size) : 0);
-    if (auto fault = utf8_fault(bytes))
+    if (const std::optional<Utf8Fault> fault = first_utf8_fault(bytes)) {
+        // Worded as a UTF-8 decoder describes the fault: a sequence cut short by the end of the
+        // text is "incomplete"; any other names the length of the broken sequence.
+        const std::string at = " from index " + std::to_string(fault->index);
+        const std::string cause =
+            fault->length == 0
+                ? "incomplete utf-8 byte sequence" + at
+                : "invalid utf-8 sequence of " + std::to_string(fault->length) + " bytes" + at;
         return fail(db_error("Conversion error from type Text at index: " + std::to_string(pos) +
-                             ", " + *fault));
+                             ", " + cause));
+    }
     return std::string(bytes);
 }
 

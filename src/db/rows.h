@@ -31,8 +31,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/app_error.h"
 #include "db/sqlite.h"
-#include "ipc/app_error.h"
 
 namespace db {
 
@@ -165,6 +165,48 @@ template <class Map>
 auto query_first(Statement& stmt, std::initializer_list<Param> params, Map&& map) {
     return query_first(stmt, std::span<const Param>(params.begin(), params.size()),
                        std::forward<Map>(map));
+}
+
+// Maps every remaining row of `rows` with `read` and appends it to `out`, in row order. The first
+// failure (of a step or of `read`) ends the reading with its error.
+template <class Record, class Read>
+Status collect_rows_into(Rows& rows, std::vector<Record>& out, Read&& read) {
+    while (std::optional<Row> row = TRY(rows.next())) out.push_back(TRY(read(*row)));
+    return {};
+}
+
+// The records of every remaining row of `rows`, mapped with `read`; the first failure ends the
+// reading with its error and no partial list is returned.
+template <class Read>
+auto collect_rows(Rows& rows, Read&& read)
+    -> Result<std::vector<typename decltype(read(std::declval<const Row&>()))::value_type>> {
+    std::vector<typename decltype(read(std::declval<const Row&>()))::value_type> out;
+    TRY(collect_rows_into(rows, out, read));
+    return out;
+}
+
+// Runs `stmt` with `params` and maps every row with `read`, in row order, resetting the
+// statement. The first failure (of a step or of `read`) ends the reading with its error; no
+// partial list is returned. This is how every list query is read.
+template <class Read>
+auto query_all(Statement& stmt, std::span<const Param> params, Read&& read)
+    -> decltype(collect_rows(std::declval<Rows&>(), read)) {
+    Rows rows = TRY(bind_params_rows(stmt, params));
+    return collect_rows(rows, read);
+}
+
+template <class Read>
+auto query_all(Statement& stmt, std::initializer_list<Param> params, Read&& read) {
+    return query_all(stmt, std::span<const Param>(params.begin(), params.size()),
+                     std::forward<Read>(read));
+}
+
+// The same over a statement prepared here from `sql` (a query run once per command).
+template <class Read>
+auto query_all(sqlite3* conn, std::string_view sql, std::initializer_list<Param> params,
+               Read&& read) -> decltype(query_all(std::declval<Statement&>(), params, read)) {
+    Statement stmt = TRY(Statement::prepare(conn, sql));
+    return query_all(stmt, params, std::forward<Read>(read));
 }
 
 // One-value queries: column 0 (and 1, 2) of the first row of `stmt`, with the parameters given.

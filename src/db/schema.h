@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 namespace db {
 

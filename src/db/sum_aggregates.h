@@ -18,7 +18,7 @@
 
 #include <sqlite3.h>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 namespace db {
 

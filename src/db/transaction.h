@@ -13,8 +13,8 @@
 
 #include <utility>
 
+#include "core/app_error.h"
 #include "db/db.h"
-#include "ipc/app_error.h"
 
 namespace db {
 

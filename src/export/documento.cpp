@@ -7,36 +7,6 @@
 #include "importi/importi.h"
 #include "text/white_space.h"
 
-namespace {
-
-// Runs `sql` with `id` as ?1 and maps the first row with `read`; no row is NotFound with
-// `entity` and the identifier unchanged.
-template <class Read>
-auto load_by_id(sqlite3* conn, std::string_view sql, std::string_view id, std::string_view entity,
-                Read read) -> decltype(read(std::declval<const db::Row&>())) {
-    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
-    db::Rows rows = TRY(db::bind_one_param(stmt, id));
-    std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found(std::string(entity) + std::string(id)));
-    return read(*row);
-}
-
-}  // namespace
-
-Result<Project> load_project(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM projects WHERE id = ?1", id, "progetto ",
-                      db::read_project);
-}
-
-Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
-}
-
-Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
-    const std::string sql = std::string(db::SAL_SELECT) + " WHERE s.id=?1";
-    return load_by_id(conn, sql, id, "sal ", db::read_sal);
-}
-
 std::string resolve_doc_lang(sqlite3* conn, const Project& project) {
     if (project.doc_lang) {
         const std::string_view own = trim_white_space(*project.doc_lang);
@@ -65,27 +35,23 @@ IntestazioneDocumento build_intestazione_documento(sqlite3* conn, const Project&
 }
 
 Result<std::vector<StatoEmesso>> collect_stati_emessi(db::Rows& rows) {
-    std::vector<StatoEmesso> out;
-    while (std::optional<db::Row> row = TRY(rows.next())) {
+    return db::collect_rows(rows, [](const db::Row& row) -> Result<StatoEmesso> {
         StatoEmesso s;
-        s.numero = TRY(db::get_i64(*row, 0));
-        s.data = TRY(db::get_opt_text(*row, 1));
-        s.importo = round_importo(TRY(db::get_f64(*row, 2)), 2);
-        out.push_back(std::move(s));
-    }
-    return out;
+        s.numero = TRY(db::get_i64(row, 0));
+        s.data = TRY(db::get_opt_text(row, 1));
+        s.importo = round_importo(TRY(db::get_f64(row, 2)), 2);
+        return s;
+    });
 }
 
 Result<std::vector<RiepilogoCapitolo>> collect_riepilogo_capitoli(db::Rows& rows) {
-    std::vector<RiepilogoCapitolo> out;
-    while (std::optional<db::Row> row = TRY(rows.next())) {
+    return db::collect_rows(rows, [](const db::Row& row) -> Result<RiepilogoCapitolo> {
         RiepilogoCapitolo c;
-        c.capitolo = TRY(db::get_text(*row, 0));
-        c.righe = TRY(db::get_i64(*row, 1));
-        c.importo = round_importo(TRY(db::get_f64(*row, 2)), 2);
-        out.push_back(std::move(c));
-    }
-    return out;
+        c.capitolo = TRY(db::get_text(row, 0));
+        c.righe = TRY(db::get_i64(row, 1));
+        c.importo = round_importo(TRY(db::get_f64(row, 2)), 2);
+        return c;
+    });
 }
 
 Result<std::optional<RigaContabile>> read_riga_contabile(db::Rows& rows) {

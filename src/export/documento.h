@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_error.h"
 #include "db/records_progetti.h"
 #include "db/rows.h"
-#include "ipc/app_error.h"
 
 // The identifying header of a document, built from one project. It holds neither the project's
 // name nor its identifier. Texts are copied unchanged: absent stays absent, empty stays empty.
@@ -61,16 +61,6 @@ struct RigaContabile {
     double primo = 0.0;
     double secondo = 0.0;
 };
-
-// The project `id` ("SELECT * FROM projects WHERE id = ?1"). No row: NotFound "progetto <id>".
-Result<Project> load_project(sqlite3* conn, std::string_view id);
-
-// The bill `id`. No row: NotFound "computo <id>".
-Result<Computo> load_computo(sqlite3* conn, std::string_view id);
-
-// The progress statement `id` with its amount (the sum of its rows' amounts, rounded to cents;
-// 0 for a statement without rows). No row: NotFound "sal <id>". Needs the SQL function `imp`.
-Result<Sal> load_sal(sqlite3* conn, std::string_view id);
 
 // The two-letter document language of `project`: its own `doc_lang` when that is not blank
 // (a code other than the five gives "it"), else the interface language stored in "ui_lang",

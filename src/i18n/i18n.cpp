@@ -5,8 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/json.h"
 #include "i18n/embedded.h"
-#include "ipc/json.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/app_error.h"
 #include "i18n/lingua.h"
-#include "ipc/app_error.h"
 
 // Hashes std::string and std::string_view alike, so a view looks a key up without a copy.
 struct TextHash {

@@ -207,3 +207,10 @@ double calc_importo_pct(double amount, double pct) {
     }
     return cents_fallback(amount * pct / 100.0);
 }
+
+double calc_quantita_misura(const FattoriMisura& m) {
+    if (!m.parti && !m.lung && !m.larg && !m.hpeso) return 0.0;
+    const double q = ((m.parti.value_or(1.0) * m.lung.value_or(1.0)) * m.larg.value_or(1.0)) *
+                     m.hpeso.value_or(1.0);
+    return m.negativo ? -q : q;
+}

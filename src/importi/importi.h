@@ -49,3 +49,16 @@ double calc_importo(double a, double b);
 // amount × pct ÷ 100 rounded to cents, exactly as `calc_importo` (calc_importo_pct(0.1, 5) =
 // 0.01), with the same fallback on the floating-point amount × pct ÷ 100.
 double calc_importo_pct(double amount, double pct);
+
+// The four factors of one measurement line (an empty factor is absent) and its sign.
+struct FattoriMisura {
+    std::optional<double> parti;
+    std::optional<double> lung;
+    std::optional<double> larg;
+    std::optional<double> hpeso;
+    bool negativo = false;
+};
+
+// The quantity of one measurement line: 0 when all four factors are empty; otherwise
+// ((parti × lung) × larg) × hpeso with each empty factor counting as 1, negated when `negativo`.
+double calc_quantita_misura(const FattoriMisura& fattori);

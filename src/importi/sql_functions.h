@@ -13,7 +13,7 @@
 
 #include <sqlite3.h>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // Registers `imp` on the connection. Start-up calls it right after the pragmas and before the
 // schema script, then `register_imp_pct`; the failure is SQLite's error (kind Db).

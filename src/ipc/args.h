@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ipc/dispatch.h"
-#include "ipc/json.h"
+#include "core/json.h"
+#include "ipc/command.h"
 
 Result<std::string> arg_text(CommandContext& ctx, const char* key);
 Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key);

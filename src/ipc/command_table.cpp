@@ -5,50 +5,52 @@
 #include <array>
 
 #include "commands/aggiornamenti.h"
-#include "commands/aliquote.h"
 #include "commands/computi.h"
-#include "commands/demo_data.h"
 #include "commands/preferenze.h"
 #include "commands/projects.h"
+#include "commands/projects_aliquote.h"
+#include "commands/projects_demo.h"
 #include "commands/projects_lifecycle.h"
+#include "commands/projects_rubrica.h"
+#include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
-#include "commands/rubrica.h"
-#include "commands/ruoli.h"
 #include "ipc/dispatch.h"
 
 namespace {
 
+// clang-format off
 constexpr std::array kCommands = std::to_array<CommandSpec>({
-    // name                              sync                         async
-    {"aliquote_del_progetto", cmd_aliquote_del_progetto, nullptr},
-    {"check_app_update", nullptr, check_app_update},
-    {"create_computo", cmd_create_computo, nullptr},
-    {"create_demo_data", cmd_create_demo_data, nullptr},
-    {"create_project", cmd_create_project, nullptr},
-    {"create_relazione", cmd_create_relazione, nullptr},
-    {"create_rubrica", cmd_create_rubrica, nullptr},
-    {"delete_project", cmd_delete_project, nullptr},
-    {"delete_rubrica", cmd_delete_rubrica, nullptr},
-    {"duplicate_project", cmd_duplicate_project, nullptr},
-    {"export_project_backup", cmd_export_project_backup, nullptr},
-    {"get_project", cmd_get_project, nullptr},
-    {"import_project_backup", cmd_import_project_backup, nullptr},
-    {"imposta_lingua_ui", cmd_imposta_lingua_ui, nullptr},
+    // name                               sync                                   async
+    {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
+    {"check_app_update",                  nullptr,                               check_app_update},
+    {"create_computo",                    cmd_create_computo,                    nullptr},
+    {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_project",                    cmd_create_project,                    nullptr},
+    {"create_relazione",                  cmd_create_relazione,                  nullptr},
+    {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
+    {"delete_project",                    cmd_delete_project,                    nullptr},
+    {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
+    {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
+    {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"get_project",                       cmd_get_project,                       nullptr},
+    {"import_project_backup",             cmd_import_project_backup,             nullptr},
+    {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
-    {"imposta_ruoli_utente", cmd_imposta_ruoli_utente, nullptr},
-    {"install_app_update", nullptr, install_app_update},
-    {"lingua_ui", cmd_lingua_ui, nullptr},
-    {"list_computi", cmd_list_computi, nullptr},
-    {"list_projects", cmd_list_projects, nullptr},
-    {"list_relazioni", cmd_list_relazioni, nullptr},
-    {"list_rubrica", cmd_list_rubrica, nullptr},
-    {"preferenze_nuovo_progetto", cmd_preferenze_nuovo_progetto, nullptr},
-    {"riavvia_app", riavvia_app, nullptr},
-    {"ruoli_utente", cmd_ruoli_utente, nullptr},
-    {"set_project_archived", cmd_set_project_archived, nullptr},
-    {"sezioni_per_ruoli", cmd_sezioni_per_ruoli, nullptr},
-    {"update_project", cmd_update_project, nullptr},
+    {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},
+    {"install_app_update",                nullptr,                               install_app_update},
+    {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
+    {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_projects",                     cmd_list_projects,                     nullptr},
+    {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
+    {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
+    {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
+    {"riavvia_app",                       riavvia_app,                           nullptr},
+    {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
+    {"set_project_archived",              cmd_set_project_archived,              nullptr},
+    {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
+    {"update_project",                    cmd_update_project,                    nullptr},
 });
+// clang-format on
 
 }  // namespace
 

@@ -16,10 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
-#include "ipc/json.h"
-
-struct App;
+#include "core/app_error.h"
+#include "core/json.h"
+#include "ipc/command.h"
 
 // What the page receives: on success `body` is the result's JSON text; otherwise `body` is the
 // message with which the page's promise is rejected (plain text, not JSON).
@@ -28,26 +27,6 @@ struct Answer {
     std::string body;
 };
 using Reply = std::function<void(Answer)>;
-
-// One request as a command body sees it. The argument readers of ipc/args.h read `args`.
-struct CommandContext {
-    App& app;
-    std::string_view command;
-    const Json& args;
-    // Set by an argument reader that refused the call: the shell's message, which replaces the
-    // body's error in the answer (the refusal is the shell's, not an `AppError` of the body).
-    std::string args_error;
-};
-
-// The blocking work of an asynchronous command, run on the pool. `interrupted` is the text that
-// names the work when it cannot complete ("copia interrotta: "); the cause follows it.
-struct AsyncWork {
-    std::string interrupted;
-    std::function<Result<JsonOut>()> work;
-};
-
-using SyncCommand = Result<JsonOut> (*)(CommandContext&);
-using AsyncCommand = Result<AsyncWork> (*)(CommandContext&);
 
 struct CommandSpec {
     std::string_view name;

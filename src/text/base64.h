@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // The Base64 text of `bytes` ("" for no bytes).
 std::string base64_encode(std::string_view bytes);

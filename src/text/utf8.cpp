@@ -30,13 +30,44 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
     return {code, length};
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = decode_utf8_at(bytes, i).length;
-        if (length == 0) return false;
-        i += length;
+        if (length != 0) {
+            i += length;
+            continue;
+        }
+        // Measure the broken sequence: the lead byte fixes its length and the range of its
+        // second byte (no overlong forms, no surrogates, nothing above U+10FFFF).
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+        const std::uint8_t lead = byte(i);
+        std::size_t expected = 0;
+        std::uint8_t lo = 0x80, hi = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            expected = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            expected = 3;
+            if (lead == 0xE0) lo = 0xA0;
+            if (lead == 0xED) hi = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            expected = 4;
+            if (lead == 0xF0) lo = 0x90;
+            if (lead == 0xF4) hi = 0x8F;
+        }
+        if (expected == 0) return Utf8Fault{i, 1};
+        for (std::size_t k = 1; k < expected; ++k) {
+            if (i + k >= bytes.size()) return Utf8Fault{i, 0};
+            const std::uint8_t c = byte(i + k);
+            const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+            if (!ok) return Utf8Fault{i, k};
+        }
+        return Utf8Fault{i, 1};  // not reached: a sequence that passes is decodable
     }
-    return true;
+    return std::nullopt;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    return !first_utf8_fault(bytes);
 }
 
 std::string sanitize_utf8(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,17 @@ struct Utf8Char {
 
 // Decodes the character that starts at byte `at` (which must be inside `text`).
 Utf8Char decode_utf8_at(std::string_view text, std::size_t at);
+
+// Where a text stops being UTF-8: the byte `index` at which the broken sequence starts, and
+// `length`, the number of bytes of that sequence read before the fault (1 for a byte that starts
+// no sequence), or 0 when the text ends inside an otherwise well-formed sequence.
+struct Utf8Fault {
+    std::size_t index = 0;
+    std::size_t length = 0;
+};
+
+// The first fault of `bytes`, or none when every byte belongs to a well-formed sequence.
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes);
 
 // True when every byte of `bytes` belongs to a well-formed UTF-8 sequence.
 bool is_valid_utf8(std::string_view bytes);

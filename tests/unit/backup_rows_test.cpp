@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
+#include "backup/allegati_files.h"
 #include "backup/content_folders.h"
 #include "backup/table_rows.h"
-#include "commands/allegati_files.h"
 #include "db_test_support.h"
 #include "text/base64.h"
 

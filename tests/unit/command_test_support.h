@@ -14,10 +14,10 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "core/json.h"
 #include "db/db.h"
 #include "db_test_support.h"
 #include "ipc/dispatch.h"
-#include "ipc/json.h"
 
 namespace cmdtest {
 

@@ -11,6 +11,7 @@
 
 #include "db/app_meta.h"
 #include "db/connection.h"
+#include "db/load.h"
 
 namespace {
 

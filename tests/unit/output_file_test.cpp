@@ -1,4 +1,4 @@
-#include "backup/output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "backup/allegati_files.h"
 #include "command_test_support.h"
-#include "commands/allegati_files.h"
 #include "text/base64.h"
 
 namespace {

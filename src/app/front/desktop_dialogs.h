@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/json.h"
 #include "ipc/dispatch.h"
-#include "ipc/json.h"
 
 enum class FileDialogKind { Open, Save };
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/front/assets.h"
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 struct App;
 

@@ -12,8 +12,8 @@
 
 #include "app/front/desktop_front.h"
 #include "app/front/native_menu.h"
+#include "core/app_error.h"
 #include "i18n/lingua.h"
-#include "ipc/app_error.h"
 
 struct DesktopState {
     App* app = nullptr;

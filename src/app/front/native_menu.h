@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
 #include "i18n/lingua.h"
-#include "ipc/json.h"
 
 enum class StandardAction {
     Undo,

@@ -35,8 +35,8 @@
 
 #include <string_view>
 
+#include "core/json.h"
 #include "ipc/dispatch.h"
-#include "ipc/json.h"
 
 struct App;
 

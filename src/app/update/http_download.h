@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // Called once per block received: its length, and the length the server announced (if any).
 using DownloadProgress =

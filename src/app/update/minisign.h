@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 struct MinisignPublicKey {
     std::array<unsigned char, 8> key_id{};

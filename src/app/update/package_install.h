@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 struct PackageLimits {
     std::uint64_t max_entries = 20'000;

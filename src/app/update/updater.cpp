@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/update/package_install.h"
-#include "ipc/json.h"
+#include "core/json.h"
 #include "text/base64.h"
 
 namespace fs = std::filesystem;

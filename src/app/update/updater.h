@@ -20,7 +20,7 @@
 #include "app/update/http_download.h"
 #include "app/update/minisign.h"
 #include "app/update/semver.h"
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // The updater's settings, part of the program's fixed configuration.
 struct UpdaterSettings {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "db/records_progetti.h"
-#include "ipc/dispatch.h"
+#include "ipc/command.h"
 
 struct App;
 

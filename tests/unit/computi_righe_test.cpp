@@ -1,4 +1,4 @@
-#include "commands/righe.h"
+#include "commands/computi_righe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/computi_qe.h"
+#include "commands/projects.h"
+#include "commands/relazioni.h"
 #include "db/connection.h"
-#include "db/records_json.h"
+#include "db/load.h"
 
 namespace {
 
@@ -120,7 +123,7 @@ TEST(RigheJson, non_finite_numbers_are_null) {
     r.prezzo_unitario = std::numeric_limits<double>::quiet_NaN();
     r.quota_rifiuti = -std::numeric_limits<double>::infinity();
     std::string out;
-    serialize_riga_computo(r, out);
+    append_json(out, r);
     EXPECT_NE(out.find(R"("qty":null,"prezzoUnitario":null)"), std::string::npos) << out;
     EXPECT_NE(out.find(R"("quotaRifiuti":null})"), std::string::npos) << out;
 }

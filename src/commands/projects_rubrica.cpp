@@ -1,11 +1,10 @@
-#include "commands/rubrica.h"
+#include "commands/projects_rubrica.h"
 
 #include <vector>
 
 #include "app/app.h"
 #include "db/db.h"
 #include "db/readers.h"
-#include "db/records_json.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
 
@@ -34,16 +33,10 @@ Result<JsonOut> cmd_list_rubrica(CommandContext& ctx) {
     std::vector<RubricaAnagrafica> entries;
     {
         DbLock lock(expect_db(ctx.app));
-        db::Statement stmt = TRY(db::Statement::prepare(
-            lock.conn(), "SELECT * FROM rubrica_anagrafiche ORDER BY label"));
-        db::Rows rows = TRY(db::bind_params_rows(stmt, {}));
-        while (std::optional<db::Row> row = TRY(rows.next()))
-            entries.push_back(TRY(db::read_rubrica_anagrafica(*row)));
+        entries = TRY(db::query_all(lock.conn(), "SELECT * FROM rubrica_anagrafiche ORDER BY label",
+                                    {}, db::read_rubrica_anagrafica));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json_array(out.text, entries);
-    return out;
+    return reply_array(entries);
 }
 
 Result<JsonOut> cmd_create_rubrica(CommandContext& ctx) {
@@ -67,10 +60,7 @@ Result<JsonOut> cmd_create_rubrica(CommandContext& ctx) {
             db::Statement::prepare(lock.conn(), "SELECT * FROM rubrica_anagrafiche WHERE id=?1"));
         entry = TRY(db::query_first(read, {id}, db::read_rubrica_anagrafica));
     }
-    JsonOut out;
-    out.text.clear();
-    append_json(out.text, entry);
-    return out;
+    return reply_record(entry);
 }
 
 Result<JsonOut> cmd_delete_rubrica(CommandContext& ctx) {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
 // Writes `bytes` as the whole content of `target`, creating the file or replacing an existing
 // one. The bytes go to a hidden temporary file in the target's folder (".NAME.tmp-XXXXXXXX"),

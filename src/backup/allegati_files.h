@@ -1,6 +1,6 @@
 // How attached files and pictures are named in the data folder, and how texts refer to pictures.
 //
-// Owns: `hex_encode`, `path_exists`, the content-addressed names of attachments and pictures,
+// Owns: `path_exists`, the content-addressed names of attachments and pictures,
 // and the scan of "tmel-img://" picture references.
 // Guarantees: (1) a stored name is made from the content alone (the lower-case hexadecimal
 // SHA-256 digest, 64 digits) plus an extension of ASCII letters and digits, so equal content
@@ -14,15 +14,11 @@
 #include <string>
 #include <string_view>
 
-// Each byte as two lower-case hexadecimal digits, in order ("" for no bytes).
-std::string hex_encode(std::string_view bytes);
+#include "text/digest.h"
 
 // True when the path's metadata can be read (links followed): a file or a folder exists there.
 // False on any failure (missing, no access, bad name).
 bool path_exists(const std::filesystem::path& path);
-
-// The 64 lower-case hexadecimal digits of the SHA-256 digest of `content`.
-std::string sha256_hex(std::string_view content);
 
 // The extension a stored attachment keeps from its source path: the text after the last "." of
 // the path's final component ("/" and "\" both separate components), reduced to its ASCII

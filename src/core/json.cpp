@@ -1,4 +1,4 @@
-#include "ipc/json.h"
+#include "core/json.h"
 
 #include <algorithm>
 #include <charconv>
@@ -167,4 +167,71 @@ std::string write_json(const Json& value) {
     std::string out;
     append_value(out, value);
     return out;
+}
+
+void JsonObjectWriter::key(std::string_view name) {
+    // Keys are fixed camelCase names of the code, never data: nothing in them needs escaping,
+    // and copying them whole keeps large lists cheap.
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+}
+
+JsonObjectWriter& JsonObjectWriter::text(std::string_view key_name, std::string_view value) {
+    key(key_name);
+    append_json_string(out_, value);
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::opt_text(std::string_view key_name,
+                                             const std::optional<std::string>& value) {
+    key(key_name);
+    if (value)
+        append_json_string(out_, *value);
+    else
+        out_ += "null";
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::number(std::string_view key_name, double value) {
+    key(key_name);
+    append_json_number(out_, value);  // null when not finite
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::opt_number(std::string_view key_name,
+                                               std::optional<double> value) {
+    key(key_name);
+    if (value)
+        append_json_number(out_, *value);
+    else
+        out_ += "null";
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::integer(std::string_view key_name, std::int64_t value) {
+    key(key_name);
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::opt_integer(std::string_view key_name,
+                                                std::optional<std::int64_t> value) {
+    key(key_name);
+    out_ += value ? std::to_string(*value) : "null";
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::flag(std::string_view key_name, bool value) {
+    key(key_name);
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+void JsonObjectWriter::close() {
+    if (closed_) return;
+    closed_ = true;
+    out_ += '}';
 }

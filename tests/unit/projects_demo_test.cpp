@@ -1,4 +1,4 @@
-#include "commands/demo_data.h"
+#include "commands/projects_demo.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "backup/allegati_files.h"
 #include "command_test_support.h"
-#include "commands/allegati_files.h"
 
 namespace {
 

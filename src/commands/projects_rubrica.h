@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "core/json.h"
 #include "db/records_progetti.h"
-#include "ipc/dispatch.h"
-#include "ipc/json.h"
+#include "ipc/command.h"
 
 // The argument `input` of `create_rubrica`; a missing or null optional text is absent.
 struct RubricaInput {

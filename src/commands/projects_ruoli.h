@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/dispatch.h"
+#include "ipc/command.h"
 
 // Splits at ",", trims Unicode white space from each piece, keeps the pieces that are exactly a
 // role id (case matters) and drops repeats. An absent text counts as the empty text.

@@ -1,6 +1,4 @@
-#include "commands/allegati_files.h"
-
-#include <openssl/evp.h>
+#include "backup/allegati_files.h"
 
 #include <array>
 #include <system_error>
@@ -23,33 +21,10 @@ constexpr std::size_t kDigestHexLength = 64;
 
 }  // namespace
 
-std::string hex_encode(std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
-}
-
 bool path_exists(const std::filesystem::path& path) {
     std::error_code ec;
     (void)std::filesystem::status(path, ec);
     return !ec;
-}
-
-std::string sha256_hex(std::string_view content) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    // One-shot digest: SHA-256 never fails on in-memory input short of running out of memory,
-    // which the library reports as a zero length and which ends up as a name matching nothing.
-    if (EVP_Digest(content.data(), content.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
-        1)
-        length = 0;
-    return hex_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
 }
 
 std::string allegato_extension(std::string_view source_path) {

@@ -32,9 +32,16 @@ struct AppError {
     static AppError other(std::string text) { return {ErrorKind::Other, std::move(text)}; }
 };
 
+// The outcome of anything that can fail. A type of its own rather than an alias so that it can
+// be [[nodiscard]]: a call whose error is dropped does not compile cleanly.
 template <class T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+struct [[nodiscard]] Result : std::expected<T, AppError> {
+    using Base = std::expected<T, AppError>;
+    using Base::Base;
+    Result(const Base& other) : Base(other) {}
+    Result(Base&& other) : Base(std::move(other)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<AppError> fail(AppError e) {
     return std::unexpected<AppError>(std::move(e));

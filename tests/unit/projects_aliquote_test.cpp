@@ -1,4 +1,4 @@
-#include "commands/aliquote.h"
+#include "commands/projects_aliquote.h"
 
 #include <gtest/gtest.h>
 

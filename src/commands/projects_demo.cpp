@@ -1,4 +1,4 @@
-#include "commands/demo_data.h"
+#include "commands/projects_demo.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "backup/allegati_files.h"
 #include "backup/content_folders.h"
-#include "backup/output_file.h"
-#include "commands/allegati_files.h"
 #include "commands/computi_copia.h"
 #include "commands/projects.h"
-#include "commands/sal_righe.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/documento.h"
+#include "files/output_file.h"
 #include "importi/importi.h"
 
 namespace {
@@ -114,12 +114,8 @@ Status recalc_measured_rows(sqlite3* conn, const std::string& p) {
         conn,
         "SELECT DISTINCT m.riga_id FROM misure m JOIN righe_computo r ON r.id=m.riga_id JOIN "
         "computi c ON c.id=r.computo_id WHERE c.project_id=?1"));
-    std::vector<std::string> ids;
-    {
-        db::Rows rows = TRY(db::bind_one_param(stmt, p));
-        while (std::optional<db::Row> row = TRY(rows.next()))
-            ids.push_back(TRY(db::get_text(*row, 0)));
-    }
+    const std::vector<std::string> ids =
+        TRY(db::query_all(stmt, {p}, [](const db::Row& row) { return db::get_text(row, 0); }));
     for (const std::string& id : ids) TRY(recalc_qty_riga(conn, id));
     return {};
 }

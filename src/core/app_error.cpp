@@ -1,6 +1,6 @@
-#include "ipc/app_error.h"
+#include "core/app_error.h"
 
-#include "ipc/json.h"
+#include "core/json.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "commands/ruoli.h"
+#include "commands/projects_ruoli.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "commands/rubrica.h"
+#include "commands/projects_rubrica.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,85 @@
+// Records loaded by identifier, and the few reads and writes of records that several modules
+// above the database need.
+//
+// Owns: `load_project`, `load_computo`, `load_sal`, `load_riga_computo`, `load_righe_computo`,
+// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota` and
+// `load_righe_per_sal`. Guarantees: (1) a missing record is the NotFound error of its entity
+// ("progetto ", "computo ", "sal ", "riga ") followed by the identifier exactly as given; every
+// other failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db`
+// lock or opens a transaction: the caller holds the lock, so a position taken by `next_posizione`
+// and the INSERT that uses it cannot interleave with another creation.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/app_error.h"
+#include "db/records_contabilita.h"
+#include "db/records_progetti.h"
+#include "db/rows.h"
+#include "importi/importi.h"
+
+// The project `id` ("SELECT * FROM projects WHERE id = ?1"). No row: NotFound "progetto <id>".
+Result<Project> load_project(sqlite3* conn, std::string_view id);
+
+// The bill `id`. No row: NotFound "computo <id>".
+Result<Computo> load_computo(sqlite3* conn, std::string_view id);
+
+// The progress statement `id` with its amount (the sum of its rows' amounts, rounded to cents;
+// 0 for a statement without rows). No row: NotFound "sal <id>". Needs the SQL function `imp`.
+Result<Sal> load_sal(sqlite3* conn, std::string_view id);
+
+// The bill row `id` with its measurement count. No row: NotFound "riga <id>".
+Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
+
+// Every row of the bill `computo_id`, in `posizione` order (empty for an unknown bill).
+Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id);
+
+// The largest `posizione` of the records of `table` whose `column` equals `parent_id`, plus 1;
+// 0 for an empty list (or one whose positions are all NULL). Gaps are not reused. `table` and
+// `column` are fixed names of the caller's code; a name that is not a plain lower-case SQL
+// identifier is refused (Other) before any SQL is built. A non-integer maximum is a Db error.
+Result<std::int64_t> next_posizione(sqlite3* conn, std::string_view table, std::string_view column,
+                                    std::string_view parent_id);
+
+// The factors of a stored measurement line, for `calc_quantita_misura`.
+inline FattoriMisura fattori_misura(const Misura& m) {
+    return {m.parti, m.lung, m.larg, m.hpeso, m.negativo};
+}
+
+// Stores as the quantity of the bill row `riga_id` the sum of its lines' quantities (unrounded,
+// in double precision; 0 without lines) and answers it. Failure: the Db error; the row keeps
+// its quantity.
+Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id);
+
+// A rate in percent and the taxable amount at that rate in euro.
+using ImponibileAliquota = std::pair<double, double>;
+
+// The per-rate list of `project_id`: each rate as stored and the sum of the rows' amounts
+// (`imp`, each rounded to cents) rounded to cents. Only bills with `nel_qe` = 1 count; rates are
+// grouped by exact equality and come in ascending order; a rate whose taxable amount is 0 is
+// left out. Needs `imp`.
+Result<std::vector<ImponibileAliquota>> sum_importi_per_aliquota(sqlite3* conn,
+                                                                 std::string_view project_id);
+
+// One bill row as a progress statement copies it.
+struct RigaPerSal {
+    std::string id;
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double prezzo_unitario = 0.0;  // INTEGER or REAL storage
+    double qty = 0.0;              // INTEGER or REAL storage
+    std::int64_t posizione = 0;
+};
+
+// Collects the rows of a running query that selects, in this order, `id`, `codice`,
+// `descrizione`, `um`, `prezzo_unitario`, `qty` and `posizione` of `righe_computo`. The first
+// row that cannot be read ends the list with its Db error; no partial list is returned.
+Result<std::vector<RigaPerSal>> load_righe_per_sal(db::Rows& rows);

@@ -1,0 +1,18 @@
+// Bounded reading of one file that comes from outside the program's control.
+//
+// Owns: `read_content_file`.
+// Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
+// never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
+// grows while it is read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/app_error.h"
+
+// The whole content of the regular file at `path`. Failures (Io): the system's cause, or
+// "non è un file regolare", or "il file supera i N MiB" when it is larger than `limit` bytes
+// (checked before reading and again on the bytes read, should the file grow meanwhile).
+Result<std::string> read_content_file(const std::filesystem::path& path, std::uintmax_t limit);
