@@ -34,8 +34,10 @@ Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& me
         "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo, capitolo, "
         "incidenza_mdo, codice_norm, codice_norm_nz, introduzione, tol)\n"
         "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)"));
-    for (const VoceImportata& v : items) {
-        const std::string voce_id = new_uuid_v4();
+    const std::vector<std::string> voce_ids = new_uuids_v4(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const VoceImportata& v = items[i];
+        const std::string& voce_id = voce_ids[i];
         const std::string norm = norm_codice(v.codice.value_or(std::string()));
         std::optional<std::int64_t> tol;
         if (v.tol) tol = *v.tol;
