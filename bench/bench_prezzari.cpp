@@ -1,6 +1,6 @@
 // Price lists on a real database file: storing a whole list of 50,000 items with its search
 // table (target under 1 s), the developer's CSV import of 50,000 rows from file to index (under
-// 1 s), and listing 5,000 items of a list as the library editor asks (under 20 ms).
+// 1 s), and listing a list of 5,000 items whole, as the library editor asks (under 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -51,9 +51,9 @@ struct Started {
     }
 };
 
-std::vector<VoceImportata> items() {
-    std::vector<VoceImportata> out(kItems);
-    for (int i = 0; i < kItems; ++i) {
+std::vector<VoceImportata> items(int count = kItems) {
+    std::vector<VoceImportata> out(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         VoceImportata& v = out[static_cast<std::size_t>(i)];
         v.codice = "01.A" + std::to_string(i / 100) + ".0" + std::to_string(i % 100);
         v.descrizione = "Scavo di sbancamento in terreno di qualsiasi natura e consistenza, voce " +
@@ -113,7 +113,7 @@ void BM_list_voci_5000(benchmark::State& state) {
     std::string id;
     {
         DbLock lock(*s.app.db);
-        id = db::insert_prezzario(lock.conn(), {"Bench", {}, {}, {}}, items()).value().id;
+        id = db::insert_prezzario(lock.conn(), {"Bench", {}, {}, {}}, items(5000)).value().id;
     }
     const Json args = {{"prezzarioId", id}, {"limit", 5000}};
     for (auto _ : state) {

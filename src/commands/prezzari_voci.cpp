@@ -56,12 +56,26 @@ Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
     const std::optional<std::int64_t> asked = TRY(arg_opt_i64(ctx, "limit"));
     const std::int64_t limit = asked ? std::clamp<std::int64_t>(*asked, 1, 5000) : 1000;
     DbLock lock(expect_db(ctx.app));
+    // Counting first lets the list be allocated once: growing a vector of thousands of records
+    // step by step costs more than reading them.
+    db::Statement count = TRY(db::Statement::prepare(
+        lock.conn(), "SELECT count(*) FROM voci_prezzo WHERE prezzario_id=?1"));
+    const std::int64_t items = TRY(db::query_first(
+        count, {prezzario_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
                             " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n"
                             "         WHERE v.prezzario_id=?1 ORDER BY v.codice LIMIT ?2";
-    const std::vector<VocePrezzo> voci =
-        TRY(db::query_all(lock.conn(), sql, {prezzario_id, limit}, db::read_voce_prezzo));
-    return reply_array(voci);
+    db::Statement select = TRY(db::Statement::prepare(lock.conn(), sql));
+    db::Rows rows = TRY(db::bind_two_params(select, prezzario_id, limit));
+    std::vector<VocePrezzo> voci;
+    voci.reserve(static_cast<std::size_t>(std::min(items, limit)));
+    TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
+    return reply_with([&](std::string& out) {
+        // An item's object is a few hundred bytes: growing a reply of thousands of them step by
+        // step would copy it over and over.
+        out.reserve(voci.size() * 384);
+        append_json_array(out, voci);
+    });
 }
 
 Result<JsonOut> cmd_create_voce(CommandContext& ctx) {
