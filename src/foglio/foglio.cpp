@@ -128,8 +128,9 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
             "apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"));
     if (ext != "csv" && ext != "txt" && ext != "tsv")
         return fail(AppError::other("formato non supportato: ." + ext));
-    const std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
-    const std::string text = decodifica_testo_csv(bytes);
+    // The file's bytes are let go as soon as they are decoded: a windows-1252 file can grow
+    // up to three times as UTF-8, and both need not be held at once with the grid.
+    const std::string text = decodifica_testo_csv(TRY(read_content_file(path, kLimiteFileFoglio)));
     FoglioLetto out;
     out.format = "csv";
     out.rows = TRY(split_csv(text, rileva_separatore_csv(text)));
