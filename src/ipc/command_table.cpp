@@ -6,7 +6,9 @@
 
 #include "commands/aggiornamenti.h"
 #include "commands/computi.h"
+#include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
+#include "commands/preferenze_stampa.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
 #include "commands/projects_demo.h"
@@ -32,6 +34,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
@@ -40,15 +43,18 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_projects",                     cmd_list_projects,                     nullptr},
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
+    {"set_print_header",                  cmd_set_print_header,                  nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
+    {"verifica_documento",                cmd_verifica_documento,                nullptr},
 });
 // clang-format on
 

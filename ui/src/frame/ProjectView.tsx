@@ -6,6 +6,7 @@ import { useLingua } from '../hooks/useLingua';
 import { usePrezzariProgetto } from '../hooks/usePrezzariProgetto';
 import type { Project } from '../lib/tipi';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
+import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { aggiornaProgetto, scheda } from './statoFrame';
 
 export function ProjectView({ progetto }: { progetto: Project }) {
@@ -24,6 +25,8 @@ export function ProjectView({ progetto }: { progetto: Project }) {
           </section>
         ) : id === 'anagrafica' ? (
           <AnagraficaTab progetto={progetto} onSalvato={aggiornaProgetto} />
+        ) : id === 'elaborati' ? (
+          <DocumentiTab progetto={progetto} />
         ) : (
           <VistaInArrivo chiaveTitolo={`scheda.${id}`} />
         )}
