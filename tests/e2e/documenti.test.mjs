@@ -87,6 +87,8 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       assert.equal(await area.inputValue(), 'Altro');
       await page.unroute('**/ipc/set_print_header');
 
+      await page.locator('.toast').first().waitFor({ state: 'detached' });
+
       // A failed load leaves the card off and empty, without a message.
       await page.route('**/ipc/get_print_header', (route) =>
         route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'rotto' }) }),
@@ -127,15 +129,16 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       const grande = 'b'.repeat(64);
       sql(
         `INSERT INTO documenti_emessi VALUES ` +
-          `('d1','${p.id}',NULL,'Libretto delle misure','Libretto.pdf','${sha256(originale)}',1048575,'2026-03-01T10:00:00Z'),` +
+          `('d1','${p.id}',NULL,'Libretto delle misure','Libretto.pdf','${sha256(originale)}',${originale.length},'2026-03-01T10:00:00Z'),` +
+          `('d4','${p.id}',NULL,'Conto finale dei lavori','Conto.pdf','${'c'.repeat(64)}',1048575,'2026-02-28T10:00:00Z'),` +
           `('d2','${p.id}',NULL,'Stato di avanzamento','SAL 1.docx','${grande}',1048576,'2026-03-02T10:00:00Z'),` +
           `('d3','${altro.id}',NULL,'Riparto della spesa','Riparto.pdf','${sha256('altro')}',10,'2026-03-03T10:00:00Z')`,
       );
       await page.locator('[data-sotto=elaborati]').click();
       await page.locator('[data-sotto=emessi]').click();
       const righe = page.locator('.emessi-tabella tbody tr');
-      await righe.nth(1).waitFor();
-      assert.equal(await righe.count(), 2);
+      await righe.nth(2).waitFor();
+      assert.equal(await righe.count(), 3);
       assert.deepEqual(await righe.nth(0).locator('td').allTextContents().then((c) => [c[0], c[1], c[3], c[4]]), [
         'Stato di avanzamento',
         'SAL 1.docx',
@@ -143,7 +146,8 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
         `${'b'.repeat(16)}…${'b'.repeat(8)}`,
       ]);
       assert.equal(await righe.nth(0).locator('td').nth(4).getAttribute('title'), grande);
-      assert.equal(await righe.nth(1).locator('td').nth(3).textContent(), '1024 KB');
+      assert.equal(await righe.nth(1).locator('td').nth(0).textContent(), 'Libretto delle misure');
+      assert.equal(await righe.nth(2).locator('td').nth(3).textContent(), '1024 KB');
       assert.notEqual(await righe.nth(1).locator('td').nth(2).textContent(), '—');
       const headers = await page.locator('.emessi-tabella thead th').allTextContents();
       assert.deepEqual(headers, ['emessi.col.documento', 'emessi.col.file', 'emessi.col.prodotto', 'emessi.col.peso', 'emessi.col.impronta'].map((k) => testo(k)));
@@ -187,7 +191,7 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       await esito.locator('strong', { hasText: testo('emessi.sconosciuto.tit') }).waitFor();
       assert.match(await esito.getAttribute('class'), /emessi-esito-warn/);
       await esito.getByText(testo('emessi.impronta', sha256('altro'))).waitFor();
-      assert.equal(await righe.count(), 2);
+      assert.equal(await righe.count(), 3);
       assert.equal(chiamate.length, 3);
     });
   });
