@@ -1,6 +1,8 @@
 // The DOCX writer and the shared blocks, read back by python-docx and LibreOffice headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,15 @@ TEST(DocxBlocchi, HeaderWithLetterheadCodesAndFallbacks) {
                            empty},
                           "only the CIG, letterhead " + text.substr(0, 5));
     }
+    // LibreOffice reads the same texts, sizes, weights and alignments.
+    const std::string fodt =
+        docxtest::libreoffice_convert(dir, {dir / "pieno.docx"}, "fodt", ".fodt").front();
+    for (const char* want :
+         {"Studio Rossi", "Via Roma 1, Roma", "Oggetto: Scuola", "CIG: G2", "fo:font-size=\"9pt\"",
+          "fo:font-size=\"11pt\"", "fo:font-size=\"14pt\"", "fo:text-align=\"center\"",
+          "fo:font-weight=\"bold\""})
+        EXPECT_NE(fodt.find(want), std::string::npos) << want;
+
     DocxDocument nudo;
     add_intestazione_docx(nudo, vuota(), "", "Titolo", Lingua::En);
     expect_paragraphs(paragraphs(python_docx(save(dir, "nudo.docx", nudo))),
@@ -318,6 +329,22 @@ TEST(DocxBlocchi, OneTableDocumentReadByPythonDocxAndLibreOffice) {
                              "Netto: 900,00", "L'Esecutore: ___"})
         EXPECT_NE(texts[0].find(want), std::string::npos) << want << "\n" << texts[0];
     EXPECT_NE(texts[1].find("Descrizione"), std::string::npos) << texts[1];
+    // Right-justified cells and lines, and the grid's widths (1500, 5000 and 2000 twips), as
+    // LibreOffice reads them.
+    const std::vector<std::string> fodt = docxtest::libreoffice_convert(
+        dir, {dir / "tabella.docx", dir / "vuoto.docx"}, "fodt", ".fodt");
+    for (const char* want : {"fo:text-align=\"end\"", "fo:font-size=\"12pt\""})
+        EXPECT_NE(fodt[0].find(want), std::string::npos) << want;
+    std::vector<double> columns;  // inches
+    const std::string key = "style:column-width=\"";
+    for (std::size_t at = fodt[1].find(key); at != std::string::npos;
+         at = fodt[1].find(key, at + 1))
+        columns.push_back(std::stod(fodt[1].substr(at + key.size())));
+    EXPECT_EQ(columns.size(), 3u) << testing::PrintToString(columns);
+    for (double twips : {1500, 5000, 2000})
+        EXPECT_TRUE(std::ranges::any_of(
+            columns, [&](double c) { return std::abs(c - twips / 1440) < 0.001; }))
+            << twips << " twips among " << testing::PrintToString(columns);
 }
 
 }  // namespace

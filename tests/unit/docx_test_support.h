@@ -40,26 +40,35 @@ inline Json python_docx(const std::filesystem::path& file) {
     return Json::parse(out);
 }
 
-// The plain texts LibreOffice headless makes of `files` (converted in one run, with a profile
-// of its own so that parallel runs never share one), in the same order.
-inline std::vector<std::string> libreoffice_texts(const dbtest::TempDir& dir,
-                                                  const std::vector<std::filesystem::path>& files) {
+// What LibreOffice headless makes of `files` in the format `filter` ("txt:Text:76" for plain
+// text, "fodt" for flat OpenDocument with the styles it read), converted in one run with a
+// profile of its own so that parallel runs never share one; in the order of `files`.
+inline std::vector<std::string> libreoffice_convert(const dbtest::TempDir& dir,
+                                                    const std::vector<std::filesystem::path>& files,
+                                                    const std::string& filter,
+                                                    const std::string& extension) {
     const std::filesystem::path out = dir / "lo-out";
     std::filesystem::create_directories(out);
     std::string command = "HOME='" + (dir / "lo-home").string() +
                           "' libreoffice -env:UserInstallation=file://" +
-                          (dir / "lo-profile").string() +
-                          " --headless --convert-to txt:Text:76 --outdir '" + out.string() + "'";
+                          (dir / "lo-profile").string() + " --headless --convert-to " + filter +
+                          " --outdir '" + out.string() + "'";
     for (const auto& f : files) command += " '" + f.string() + "'";
     run_command(command + " 2>&1");
     std::vector<std::string> texts;
     for (const auto& f : files) {
-        std::ifstream in(out / f.filename().replace_extension(".txt"), std::ios::binary);
+        std::ifstream in(out / std::filesystem::path(f.filename()).replace_extension(extension),
+                         std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         texts.push_back(text.str());
     }
     return texts;
+}
+
+inline std::vector<std::string> libreoffice_texts(const dbtest::TempDir& dir,
+                                                  const std::vector<std::filesystem::path>& files) {
+    return libreoffice_convert(dir, files, "txt:Text:76", ".txt");
 }
 
 // The paragraphs of the body (tables skipped), each as {jc, runs}.
