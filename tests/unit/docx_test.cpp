@@ -105,6 +105,21 @@ TEST(DocxWriter, PacksParagraphsRunsBreaksAndTablesThatReadersOpen) {
     automatic.rows.push_back({{make_cella_docx("solo", false, false)}});
     append_table(doc, std::move(automatic));  // the body ends with a table
 
+    // The cell "a\n" holds a, a break and the empty piece after the last line feed.
+    EXPECT_NE(docx_document_xml(doc).find(
+                  "<w:t xml:space=\"preserve\">seconda &amp; &lt;terza&gt;</w:t>"),
+              std::string::npos);
+    DocxDocument cella;
+    DocxTable one;
+    one.rows.push_back({{make_cella_docx("uno\ndue\n", false, false)}});
+    append_table(cella, std::move(one));
+    EXPECT_NE(
+        docx_document_xml(cella).find(
+            "<w:r><w:rPr><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/></w:rPr>"
+            "<w:t xml:space=\"preserve\">uno</w:t><w:br/><w:t xml:space=\"preserve\">due</w:t>"
+            "<w:br/><w:t xml:space=\"preserve\"></w:t></w:r>"),
+        std::string::npos);
+
     const Json read = python_docx(save(dir, "writer.docx", doc));
     EXPECT_EQ(read["page"], Json::parse("[11906,16838,720]"));
     const Json& body = read["body"];
