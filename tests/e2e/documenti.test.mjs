@@ -94,9 +94,10 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
         route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'rotto' }) }),
       );
       await page.click('[data-vista=progetti]');
+      const caricata = page.waitForResponse('**/ipc/get_print_header');
       await page.click('[data-vista=preferenze]');
+      await caricata;
       await page.locator('[data-card=stampa] textarea').waitFor();
-      await page.waitForTimeout(300);
       assert.equal(await page.locator('[data-card=stampa] textarea').inputValue(), '');
       assert.equal(await page.locator('[data-card=stampa] input[name=stampaAttiva]').isChecked(), false);
       assert.equal(await page.locator('.toast-error').count(), 0);
