@@ -143,3 +143,15 @@ Result<std::vector<ImponibileAliquota>> sum_importi_per_aliquota(sqlite3* conn,
 Result<std::vector<RigaPerSal>> load_righe_per_sal(db::Rows& rows) {
     return db::collect_rows(rows, read_riga_per_sal);
 }
+
+Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id) {
+    const std::vector<SalIds> found = TRY(
+        db::query_all(conn,
+                      "SELECT c.project_id, c.id FROM sal s JOIN computi c ON c.id = s.computo_id "
+                      "WHERE s.id=?1",
+                      {sal_id}, [](const db::Row& row) -> Result<SalIds> {
+                          return SalIds{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
+                      }));
+    if (found.empty()) return std::optional<SalIds>();
+    return std::optional<SalIds>(found.front());
+}

@@ -2,13 +2,13 @@
 // above the database need.
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_riga_computo`, `load_righe_computo`,
-// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `next_posizione`, `fattori_misura`,
-// `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`. Guarantees: (1) a missing
-// record is the NotFound error of its entity
-// ("progetto ", "computo ", "sal ", "riga ", "prezzario ", "voce ") followed by the identifier
-// exactly as given; every other failure is the Db error, never a not-found or a default; (2)
-// nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a position
-// taken by `next_posizione` and the INSERT that uses it cannot interleave with another creation.
+// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`,
+// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`.
+// Guarantees: (1) a missing record is the NotFound error of its entity ("progetto ", "computo ",
+// "sal ", "riga ", "prezzario ", "voce ") followed by the identifier exactly as given; every other
+// failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db` lock or
+// opens a transaction: the caller holds the lock, so a position taken by `next_posizione` and the
+// INSERT that uses it cannot interleave with another creation.
 #pragma once
 
 #include <sqlite3.h>
@@ -97,3 +97,14 @@ struct RigaPerSal {
 // `descrizione`, `um`, `prezzo_unitario`, `qty` and `posizione` of `righe_computo`. The first
 // row that cannot be read ends the list with its Db error; no partial list is returned.
 Result<std::vector<RigaPerSal>> load_righe_per_sal(db::Rows& rows);
+
+// The project and the bill a progress statement belongs to.
+struct SalIds {
+    std::string project_id;
+    std::string computo_id;
+};
+
+// The ids of the statement `sal_id` through its bill; none when the statement or its bill does
+// not exist. A failing query is the Db error, which a caller that only registers a document may
+// treat as none.
+Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);

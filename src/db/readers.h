@@ -106,6 +106,7 @@ Result<PreventivoVoce> read_preventivo_voce(const Row& row);
 Result<Allegato> read_allegato(const Row& row);
 Result<SchedaManutenzione> read_scheda_manutenzione(const Row& row);
 Result<Relazione> read_relazione(const Row& row);
+Result<DocumentoEmesso> read_documento_emesso(const Row& row);
 
 // ---- Readers by position -----------------------------------------------------------------------
 

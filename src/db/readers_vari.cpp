@@ -121,6 +121,19 @@ Result<Relazione> read_relazione(const Row& row) {
     return r;
 }
 
+Result<DocumentoEmesso> read_documento_emesso(const Row& row) {
+    DocumentoEmesso d;
+    d.id = TRY(get_text_by_name(row, "id"));
+    d.project_id = TRY(get_text_by_name(row, "project_id"));
+    d.computo_id = TRY(get_opt_text_by_name(row, "computo_id"));
+    d.tipo = TRY(get_text_by_name(row, "tipo"));
+    d.nome_file = TRY(get_text_by_name(row, "nome_file"));
+    d.sha256 = TRY(get_text_by_name(row, "sha256"));
+    d.byte = TRY(get_i64_by_name(row, "byte"));
+    d.created_at = TRY(get_text_by_name(row, "created_at"));
+    return d;
+}
+
 Result<Subappalto> query_subappalto(Statement& stmt, const Param& id) {
     return query_first(stmt, {id}, read_subappalto);
 }

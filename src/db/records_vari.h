@@ -1,7 +1,7 @@
 // Records of subcontracts, cost sharing, quotes, attachments, the maintenance plan and reports.
 //
 // Owns: `Subappalto`, `CondominioUnita`, `Riparto`, `Preventivo`, `PreventivoVoce`, `Allegato`,
-// `SchedaManutenzione`, `Relazione`.
+// `SchedaManutenzione`, `Relazione`, `DocumentoEmesso`.
 // Guarantees: plain values owned by the caller, one field per column named after it. Their
 // readers are declared in db/readers.h.
 #pragma once
@@ -119,4 +119,16 @@ struct Relazione {
     std::string titolo;
     std::string corpo;
     std::int64_t posizione = 0;
+};
+
+// One row of the register of issued documents (`documenti_emessi`).
+struct DocumentoEmesso {
+    std::string id;
+    std::string project_id;
+    std::optional<std::string> computo_id;  // NULL for project-level documents
+    std::string tipo;
+    std::string nome_file;
+    std::string sha256;
+    std::int64_t byte = 0;
+    std::string created_at;
 };

@@ -15,24 +15,54 @@ std::string too_large(std::uintmax_t limit) {
     return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
 }
 
-}  // namespace
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
 
-Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit) {
+// Opens `path` for reading when it is a regular file; its descriptor and size.
+Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path) {
     // O_NONBLOCK so that a pipe or device put in place of a file cannot hang the open; a regular
     // file ignores the flag.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return fail(AppError::io_errno(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(AppError::io_errno(errno));
-    if (!S_ISREG(st.st_mode)) return fail(AppError::io("non è un file regolare"));
-    if (static_cast<std::uintmax_t>(st.st_size) > limit)
-        return fail(AppError::io(too_large(limit)));
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(AppError::io_errno(code));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(AppError::io("non è un file regolare"));
+    }
+    return std::pair{fd, static_cast<std::uintmax_t>(st.st_size)};
+}
+
+}  // namespace
+
+Status read_file_chunks(const fs::path& path, std::size_t chunk,
+                        const std::function<Status(std::string_view)>& take) {
+    const int fd = TRY(open_regular(path)).first;
+    Closer closer{fd};
+    std::string buffer(std::max<std::size_t>(chunk, 1), '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(AppError::io_errno(errno));
+        }
+        if (n == 0) return {};
+        TRY(take(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
+    }
+}
+
+Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit) {
+    const auto [fd, size] = TRY(open_regular(path));
+    Closer closer{fd};
+    if (size > limit) return fail(AppError::io(too_large(limit)));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {

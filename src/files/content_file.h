@@ -1,6 +1,6 @@
 // Bounded reading of one file that comes from outside the program's control.
 //
-// Owns: `read_content_file`.
+// Owns: `read_content_file` and `read_file_chunks`.
 // Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
 // never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
 // grows while it is read.
@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/app_error.h"
 
@@ -16,3 +18,9 @@
 // "non è un file regolare", or "il file supera i N MiB" when it is larger than `limit` bytes
 // (checked before reading and again on the bytes read, should the file grow meanwhile).
 Result<std::string> read_content_file(const std::filesystem::path& path, std::uintmax_t limit);
+
+// Reads the regular file at `path` from start to end in pieces of at most `chunk` bytes, giving
+// each to `take` in order; nothing larger than one piece is held. A failure of `take` ends the
+// reading with its error. Failures (Io): the system's cause, or "non è un file regolare".
+Status read_file_chunks(const std::filesystem::path& path, std::size_t chunk,
+                        const std::function<Status(std::string_view)>& take);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key);
 Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key);
 Result<bool> arg_bool(CommandContext& ctx, const char* key);
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
+// A path given by the page: a text that is an absolute path without NUL characters (the one
+// check every page-given path passes before anything is read or written). Anything else refuses
+// the call with the cause "expected an absolute path".
+Result<std::filesystem::path> arg_path(CommandContext& ctx, const char* key);
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
 // The raw JSON value of a required argument, whatever its type (never null).
 Result<Json> arg_json(CommandContext& ctx, const char* key);

@@ -6,7 +6,9 @@
 
 #include "commands/aggiornamenti.h"
 #include "commands/computi.h"
+#include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
+#include "commands/preferenze_stampa.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
@@ -42,6 +44,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
@@ -50,6 +53,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
     {"list_project_prezzari",             cmd_list_project_prezzari,             nullptr},
@@ -62,12 +66,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
+    {"set_print_header",                  cmd_set_print_header,                  nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
     {"set_project_prezzari",              cmd_set_project_prezzari,              nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},
+    {"verifica_documento",                cmd_verifica_documento,                nullptr},
 });
 // clang-format on
 

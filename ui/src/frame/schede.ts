@@ -10,6 +10,7 @@ import { profiloMostraScheda } from '../stores/profilo';
 import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
+import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -50,7 +51,7 @@ export const SCHEDE = [
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SchedaInArrivo },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: SchedaInArrivo },
   { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
-  { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: SchedaInArrivo },
+  { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: DocumentiTab },
   { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: SchedaInArrivo },
 ] as const satisfies readonly RigaScheda[];
 

@@ -7,10 +7,13 @@ import type {
   CatalogoPrezzari,
   Computo,
   ComputoInput,
+  DocumentoEmesso,
+  EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
   NuovoProjectInput,
   Prezzario,
+  PrintHeader,
   Project,
   ProjectInput,
   RegimeRevisione,
@@ -26,6 +29,10 @@ export const UiApi = {
   preferenzeNuovoProgetto: () => invoke<PreferenzeNuovoProgetto>('preferenze_nuovo_progetto'),
   impostaPreferenzeNuovoProgetto: (lingua: string | null, profilo: string) =>
     invoke<null>('imposta_preferenze_nuovo_progetto', { lingua, profilo }),
+
+  // The letterhead of the Word documents.
+  getPrintHeader: () => invoke<PrintHeader>('get_print_header'),
+  setPrintHeader: (enabled: boolean, text: string) => invoke<null>('set_print_header', { enabled, text }),
 
   // Roles and the sections they call for.
   ruoliUtente: () => invoke<string>('ruoli_utente'),
@@ -59,6 +66,11 @@ export const UiApi = {
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),
   catalogoPrezzari: (forza: boolean) => invoke<CatalogoPrezzari>('catalogo_prezzari', { forza }),
+
+  // The register of issued documents.
+  listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),
+  verificaDocumento: (projectId: string, path: string) =>
+    invoke<EsitoVerifica>('verifica_documento', { projectId, path }),
 
   // Safety copies and program updates.
   copiaSicurezzaSeServe: () => invoke<unknown>('copia_sicurezza_se_serve'),

@@ -112,3 +112,30 @@ export interface RegimeRevisione {
   regime: string;
   dal: string;
 }
+
+/** The letterhead printed atop the Word documents. */
+export interface PrintHeader {
+  enabled: boolean;
+  text: string;
+}
+
+/** One row of the register of issued documents. */
+export interface DocumentoEmesso {
+  id: string;
+  projectId: string;
+  computoId: string | null;
+  tipo: string;
+  nomeFile: string;
+  sha256: string;
+  byte: number;
+  createdAt: string;
+}
+
+/** A file checked against the register. */
+export interface EsitoVerifica {
+  esito: 'originale' | 'firmato' | 'sconosciuto';
+  tipo: string;
+  nomeFile: string;
+  emessoIl: string;
+  sha256: string;
+}

@@ -8,6 +8,7 @@ import { PreferenzeEsempioCard } from './PreferenzeEsempioCard';
 import { PreferenzeLegaleCard } from './PreferenzeLegaleCard';
 import { PreferenzeLinguaCard } from './PreferenzeLinguaCard';
 import { PreferenzeSezioniCard } from './PreferenzeSezioniCard';
+import { PreferenzeStampaCard } from './PreferenzeStampaCard';
 
 interface Props {
   onChiudi: () => void;
@@ -38,9 +39,13 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
       <ErrorBoundary>
         <PreferenzeLinguaCard />
         <PreferenzeSezioniCard />
-        {CARTE_IN_ARRIVO.map((id) => (
-          <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
-        ))}
+        {CARTE_IN_ARRIVO.map((id) =>
+          id === 'stampa' ? (
+            <PreferenzeStampaCard key={id} />
+          ) : (
+            <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
+          ),
+        )}
         <PreferenzeEsempioCard onProgetti={onProgetti} />
         <PreferenzeLegaleCard />
       </ErrorBoundary>

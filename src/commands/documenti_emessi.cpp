@@ -1,0 +1,54 @@
+#include "commands/documenti_emessi.h"
+
+#include <vector>
+
+#include "app/app.h"
+#include "db/db.h"
+#include "db/readers.h"
+#include "ipc/args.h"
+
+void append_json(std::string& out, const DocumentoEmesso& d) {
+    JsonObjectWriter w(out);
+    w.text("id", d.id)
+        .text("projectId", d.project_id)
+        .opt_text("computoId", d.computo_id)
+        .text("tipo", d.tipo)
+        .text("nomeFile", d.nome_file)
+        .text("sha256", d.sha256)
+        .integer("byte", d.byte)
+        .text("createdAt", d.created_at);
+}
+
+void append_json(std::string& out, const EsitoVerifica& e) {
+    JsonObjectWriter w(out);
+    w.text("esito", e.esito)
+        .text("tipo", e.tipo)
+        .text("nomeFile", e.nome_file)
+        .text("emessoIl", e.emesso_il)
+        .text("sha256", e.sha256);
+}
+
+Result<JsonOut> cmd_list_documenti_emessi(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    std::vector<DocumentoEmesso> documenti;
+    {
+        DbLock lock(expect_db(ctx.app));
+        documenti = TRY(db::query_all(
+            lock.conn(),
+            "SELECT id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at "
+            "FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid DESC",
+            {project_id}, db::read_documento_emesso));
+    }
+    return reply_array(documenti);
+}
+
+Result<JsonOut> cmd_verifica_documento(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    const std::filesystem::path path = TRY(arg_path(ctx, "path"));
+    std::vector<ImprontaRegistrata> impronte;
+    {
+        DbLock lock(expect_db(ctx.app));
+        impronte = TRY(load_impronte(lock.conn(), project_id));
+    }
+    return reply(verifica_file(impronte, path));
+}

@@ -1,0 +1,76 @@
+// The DOCX writer: a document model of paragraphs, runs and tables, and its packing into the
+// bytes of a WordprocessingML file.
+//
+// Owns: `DocxDocument` and its parts, the writer's defaults and `pack_docx`.
+// Guarantees: (1) the model is plain data: blocks are appended in order and written in that
+// order; (2) every text goes through `append_xml_text`, so the characters XML 1.0 forbids are
+// dropped and the package is always well-formed; (3) sizes are half-points, written both as the
+// run size and as the complex-script size, bold likewise as bold and complex-script bold;
+// (4) the defaults, where a document sets nothing: A4 portrait, margins of 720 twips, a
+// sans-serif font at 10 pt, and thin single borders around and inside every table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/app_error.h"
+
+// A paragraph's justification; left is the format's own default and is not written.
+enum class DocxJc { Left, Center, Right };
+
+// One piece of a run: a text, or a line break of the text-wrapping kind.
+struct DocxRunPiece {
+    bool line_break = false;
+    std::string text;
+};
+
+struct DocxRun {
+    std::vector<DocxRunPiece> pieces;
+    std::optional<unsigned> size;  // half-points; the document's default when absent
+    bool bold = false;
+    bool italic = false;
+};
+
+// A paragraph; one without runs gives one blank line.
+struct DocxParagraph {
+    DocxJc jc = DocxJc::Left;
+    std::vector<DocxRun> runs;
+};
+
+struct DocxCell {
+    std::vector<DocxParagraph> paragraphs;  // a cell needs one; an empty list writes one
+};
+
+struct DocxRow {
+    std::vector<DocxCell> cells;
+};
+
+struct DocxTable {
+    std::vector<unsigned> grid;     // column widths in twips (twentieths of a point)
+    std::optional<unsigned> width;  // a fixed table width in twips; automatic when absent
+    std::vector<DocxRow> rows;
+};
+
+using DocxBlock = std::variant<DocxParagraph, DocxTable>;
+
+struct DocxDocument {
+    std::vector<DocxBlock> body;
+};
+
+// Builders of the model's parts.
+DocxRun docx_run(std::string text, std::optional<unsigned> size = std::nullopt, bool bold = false);
+DocxRun& append_text(DocxRun& run, std::string text);
+DocxRun& append_break(DocxRun& run);
+DocxParagraph docx_paragraph(DocxJc jc = DocxJc::Left);
+DocxParagraph docx_paragraph(DocxRun run, DocxJc jc = DocxJc::Left);
+DocxDocument& append_paragraph(DocxDocument& doc, DocxParagraph paragraph);
+DocxDocument& append_table(DocxDocument& doc, DocxTable table);
+
+// The body's WordprocessingML (the content of word/document.xml), as packed.
+std::string docx_document_xml(const DocxDocument& doc);
+
+// The whole DOCX file. Failure (Other): the ZIP library's message.
+Result<std::string> pack_docx(const DocxDocument& doc);

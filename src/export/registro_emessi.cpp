@@ -1,0 +1,179 @@
+#include "export/registro_emessi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "db/rows.h"
+#include "db/sqlite.h"
+#include "db/uuid.h"
+#include "files/content_file.h"
+#include "text/digest.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::string_view kByteRange = "/ByteRange [0 ";
+constexpr std::string_view kContents = "/Contents <";
+constexpr const char* kHashFallito = "impronta SHA-256 non calcolabile";
+
+// The last path component as text, invalid bytes replaced; empty when there is none.
+std::string nome_file_di(const std::filesystem::path& path) {
+    return sanitize_utf8(path.filename().string());
+}
+
+// What one pass over a file learns: its length and fingerprint, the fingerprints of the asked
+// prefixes, and what a signed PDF is recognised by.
+struct Scansione {
+    std::uint64_t length = 0;
+    std::string sha256;
+    std::map<std::uint64_t, std::string> prefissi;  // only lengths below the file's
+    bool pdf = false;                               // begins with "%PDF-"
+    std::optional<std::uint64_t> ultimo_byterange;  // start of the last "/ByteRange [0 "
+    std::optional<std::uint64_t> ultimo_contents;   // start of the last "/Contents <"
+    std::string coda;                               // the file's last bytes
+};
+
+void cerca(std::string_view window, std::uint64_t window_start, std::string_view marker,
+           std::optional<std::uint64_t>& last) {
+    for (std::size_t at = window.find(marker); at != std::string_view::npos;
+         at = window.find(marker, at + 1))
+        last = window_start + at;
+}
+
+Result<Scansione> scandisci(const std::filesystem::path& path,
+                            const std::vector<std::uint64_t>& lunghezze) {
+    Scansione s;
+    Sha256 hash;
+    std::string inizio;  // the first five bytes
+    std::string carry;   // the end of the previous piece, for markers cut by a piece boundary
+    std::size_t next = 0;
+    TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
+        const std::uint64_t start = s.length;
+        if (inizio.size() < 5) inizio.append(piece.substr(0, 5 - inizio.size()));
+        std::string window = carry;
+        window.append(piece);
+        const std::uint64_t window_start = start - carry.size();
+        cerca(window, window_start, kByteRange, s.ultimo_byterange);
+        cerca(window, window_start, kContents, s.ultimo_contents);
+        const std::size_t keep = std::max(kByteRange.size(), kContents.size()) - 1;
+        carry = window.substr(window.size() > keep ? window.size() - keep : 0);
+        // Feed up to each asked length inside this piece and take the digest there.
+        std::string_view rest = piece;
+        std::uint64_t at = start;
+        while (next < lunghezze.size() && lunghezze[next] <= at + rest.size()) {
+            const std::size_t take = static_cast<std::size_t>(lunghezze[next] - at);
+            hash.update(rest.substr(0, take));
+            rest.remove_prefix(take);
+            at += take;
+            s.prefissi[lunghezze[next]] = hash.hex_so_far();
+            ++next;
+        }
+        hash.update(rest);
+        s.length = start + piece.size();
+        return {};
+    }));
+    s.sha256 = hash.hex_so_far();
+    if (s.sha256.empty()) return fail(AppError::other(kHashFallito));
+    s.pdf = inizio == "%PDF-";
+    // A prefix as long as the file is the file itself, not a signed prefix.
+    s.prefissi.erase(s.prefissi.lower_bound(s.length), s.prefissi.end());
+    s.coda = carry;
+    return s;
+}
+
+// The file ends with "%%EOF" and at most one end of line.
+bool finisce_con_eof(std::string_view coda) {
+    if (coda.ends_with("\r\n"))
+        coda.remove_suffix(2);
+    else if (coda.ends_with('\n') || coda.ends_with('\r'))
+        coda.remove_suffix(1);
+    return coda.ends_with("%%EOF");
+}
+
+// The bytes after the first `lunghezza` are a signed incremental update of a PDF.
+bool firmato_dopo(const Scansione& s, std::uint64_t lunghezza) {
+    return s.pdf && s.ultimo_byterange && *s.ultimo_byterange >= lunghezza && s.ultimo_contents &&
+           *s.ultimo_contents >= lunghezza && finisce_con_eof(s.coda);
+}
+
+EsitoVerifica esito_di(std::string esito, const ImprontaRegistrata& r) {
+    return {std::move(esito), r.tipo, r.nome_file, r.created_at, r.sha256};
+}
+
+Status registra(sqlite3* conn, std::string_view project_id,
+                const std::optional<std::string>& computo_id, std::string_view tipo,
+                const std::filesystem::path& path) {
+    Sha256 hash;
+    std::int64_t byte = 0;
+    TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
+        hash.update(piece);
+        byte += static_cast<std::int64_t>(piece.size());
+        return {};
+    }));
+    const std::string sha256 = hash.hex_so_far();
+    if (sha256.empty()) return fail(AppError::other(kHashFallito));
+    const std::string nome_file = nome_file_di(path);
+    const std::string id = db::new_uuid_v4();
+    db::Statement insert = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
+        "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7, strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+    insert.bind(1, id)
+        .bind(2, project_id)
+        .bind(3, computo_id)
+        .bind(4, tipo)
+        .bind(5, nome_file)
+        .bind(6, sha256)
+        .bind(7, byte);
+    return insert.run();
+}
+
+}  // namespace
+
+void register_documento_emesso(sqlite3* conn, std::string_view project_id,
+                               const std::optional<std::string>& computo_id, std::string_view tipo,
+                               const std::filesystem::path& path) {
+    if (Status done = registra(conn, project_id, computo_id, tipo, path); !done) {
+        const std::string line = "documento non annotato nel registro delle impronte: " +
+                                 format_app_error(done.error()) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
+}
+
+Result<std::vector<ImprontaRegistrata>> load_impronte(sqlite3* conn, std::string_view project_id) {
+    return db::query_all(conn,
+                         "SELECT tipo, nome_file, created_at, sha256, byte FROM documenti_emessi "
+                         "WHERE project_id=?1 ORDER BY created_at DESC, rowid DESC",
+                         {project_id}, [](const db::Row& row) -> Result<ImprontaRegistrata> {
+                             ImprontaRegistrata r;
+                             r.tipo = TRY(db::get_text(row, 0));
+                             r.nome_file = TRY(db::get_text(row, 1));
+                             r.created_at = TRY(db::get_text(row, 2));
+                             r.sha256 = TRY(db::get_text(row, 3));
+                             r.byte = TRY(db::get_i64(row, 4));
+                             return r;
+                         });
+}
+
+Result<EsitoVerifica> verifica_file(const std::vector<ImprontaRegistrata>& impronte,
+                                    const std::filesystem::path& path) {
+    std::vector<std::uint64_t> lunghezze;
+    for (const ImprontaRegistrata& r : impronte)
+        if (r.byte > 0) lunghezze.push_back(static_cast<std::uint64_t>(r.byte));
+    std::ranges::sort(lunghezze);
+    lunghezze.erase(std::unique(lunghezze.begin(), lunghezze.end()), lunghezze.end());
+    const Scansione s = TRY(scandisci(path, lunghezze));
+
+    for (const ImprontaRegistrata& r : impronte)
+        if (r.sha256 == s.sha256) return esito_di("originale", r);
+    for (const ImprontaRegistrata& r : impronte) {
+        if (r.byte <= 0) continue;
+        const auto prefisso = s.prefissi.find(static_cast<std::uint64_t>(r.byte));
+        if (prefisso != s.prefissi.end() && prefisso->second == r.sha256 &&
+            firmato_dopo(s, static_cast<std::uint64_t>(r.byte)))
+            return esito_di("firmato", r);
+    }
+    return EsitoVerifica{"sconosciuto", "", nome_file_di(path), "", s.sha256};
+}

@@ -1,0 +1,61 @@
+// The register of issued documents: the SHA-256 fingerprint and length of every issued file,
+// and the recognition of a file as an issued document, as one with a signature appended, or as
+// neither.
+//
+// Owns: `register_documento_emesso`, `ImprontaRegistrata`, `load_impronte`, `EsitoVerifica`
+// and `verifica_file`.
+// Guarantees: (1) registering never fails its caller: a failure writes one line to standard
+// error and nothing else; (2) the register only ever gains rows; (3) a file is read in one
+// streamed pass, never held whole in memory, and only when it is a regular file; (4) "firmato"
+// is answered only for a registered PDF followed by an incremental update that carries a
+// signature dictionary and ends the file; any other longer file is "sconosciuto".
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+
+// Adds a row for the file just written at `path`: its fingerprint and length read back from
+// disk, its last path component as `nome_file`, a new id and the UTC time. Runs on the caller's
+// connection under the caller's `Db` lock. A failure writes "documento non annotato nel registro
+// delle impronte: " and the error's text to standard error; the export goes on.
+void register_documento_emesso(sqlite3* conn, std::string_view project_id,
+                               const std::optional<std::string>& computo_id, std::string_view tipo,
+                               const std::filesystem::path& path);
+
+// One registered fingerprint as a verification reads it.
+struct ImprontaRegistrata {
+    std::string tipo;
+    std::string nome_file;
+    std::string created_at;
+    std::string sha256;
+    std::int64_t byte = 0;
+};
+
+// The project's fingerprints, newest first (among equal times, the later insertion first).
+Result<std::vector<ImprontaRegistrata>> load_impronte(sqlite3* conn, std::string_view project_id);
+
+// The answer of a verification; `esito` is "originale", "firmato" or "sconosciuto".
+struct EsitoVerifica {
+    std::string esito;
+    std::string tipo;
+    std::string nome_file;
+    std::string emesso_il;
+    std::string sha256;
+};
+
+// Classifies the file at `path` against `impronte` (in their order): the first whose fingerprint
+// is the whole file's is "originale"; else the first shorter one whose fingerprint is that of
+// the file's first `byte` bytes, when the file is a PDF signed after them, is "firmato" (with
+// the registered fingerprint); else "sconosciuto" with the file's own fingerprint and the last
+// component of `path`. Needs no lock. Failure (Io): the file cannot be read or is not a regular
+// file.
+Result<EsitoVerifica> verifica_file(const std::vector<ImprontaRegistrata>& impronte,
+                                    const std::filesystem::path& path);

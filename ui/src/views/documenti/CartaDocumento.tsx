@@ -1,0 +1,94 @@
+// One card of the documents tab: its title, its legal pill (only for the Italian profile), its
+// description and its buttons; the cards of the subsystems are built on it.
+import type { ComponentChildren } from 'preact';
+import { useLingua } from '../../hooks/useLingua';
+import { profiloItaliano } from '../../stores/profilo';
+import type { Project } from '../../lib/tipi';
+import { useEsportaDocumento } from './esportaDocumento';
+
+interface PropsCarta {
+  id: string;
+  titolo: string;
+  /** The pill's text; `pillSempre` shows it for every profile, else only for "it". */
+  pill?: string;
+  pillSempre?: boolean;
+  descrizione: string;
+  progetto: Project;
+  children?: ComponentChildren;
+}
+
+export function CartaDocumento({ id, titolo, pill, pillSempre, descrizione, progetto, children }: PropsCarta) {
+  const mostraPill = pill && (pillSempre || profiloItaliano(progetto.profilo));
+  return (
+    <section class="card elab-carta" data-carta={id}>
+      <div class="elab-carta-testa">
+        <h3 class="card-titolo">{titolo}</h3>
+        {mostraPill && <span class="pill pill-info">{pill}</span>}
+      </div>
+      <p class="nota">{descrizione}</p>
+      {children}
+    </section>
+  );
+}
+
+/** The commands of one of the twelve document cards, by format ({projectId, outPath} each). */
+export interface ComandiDocumento {
+  pdf?: string;
+  docx?: string;
+  xlsx?: string;
+}
+
+interface PropsDocumento {
+  id: string;
+  /** Dictionary key of the title; the description's key has "desc" in place of "tit". */
+  chiaveTitolo: string;
+  pill?: string;
+  comandi: ComandiDocumento;
+  progetto: Project;
+  occupato: boolean;
+}
+
+const ETICHETTE: Record<'pdf' | 'docx' | 'xlsx', string> = { pdf: 'PDF', docx: 'Word', xlsx: 'Excel' };
+
+/**
+ * A document card of the project: "PDF", then "Word", then "Excel" where it has a command;
+ * default name "<title> - <project>", toast "elab.msg.pdf" or "elab.msg.docGenerato".
+ */
+export function CartaDocumentoProgetto({ id, chiaveTitolo, pill, comandi, progetto, occupato }: PropsDocumento) {
+  const t = useLingua();
+  const esporta = useEsportaDocumento();
+  const titolo = t(chiaveTitolo);
+  const formati = (['pdf', 'docx', 'xlsx'] as const).filter((f) => comandi[f]);
+  return (
+    <CartaDocumento
+      id={id}
+      titolo={titolo}
+      pill={pill}
+      descrizione={t(chiaveTitolo.replace(/tit$/, 'desc'))}
+      progetto={progetto}
+    >
+      <div class="riga-bottoni">
+        {formati.map((f) => (
+          <button
+            key={f}
+            type="button"
+            class="btn btn-sm"
+            name={`${id}-${f}`}
+            disabled={occupato}
+            onClick={() =>
+              void esporta({
+                nome: `${titolo} - ${progetto.name}`,
+                formato: f,
+                comando: comandi[f]!,
+                argomenti: { projectId: progetto.id },
+                fatto: f === 'pdf' ? t('elab.msg.pdf') : t('elab.msg.docGenerato', titolo),
+              })
+            }
+          >
+            {ETICHETTE[f]}
+          </button>
+        ))}
+      </div>
+    </CartaDocumento>
+  );
+}

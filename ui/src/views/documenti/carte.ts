@@ -1,0 +1,51 @@
+// The cards of the documents tab, in the order the grid shows them. Each subsystem that
+// produces documents adds its card component to `CARTE` under its id; the tab draws, in this
+// order, the cards that exist and that say they are listed for the project.
+import type { FunctionComponent } from 'preact';
+import type { Project } from '../../lib/tipi';
+
+export const ORDINE_CARTE = [
+  // the technical reports
+  'relazioni',
+  // the twelve document cards
+  'elencoElaborati',
+  'computo',
+  'elenco',
+  'mdo',
+  'sicurezza',
+  'materiali',
+  'qe',
+  'fascicolo-opera',
+  'congruita',
+  'psc',
+  'giustificativi',
+  'manutenzione',
+  // the cards that list records
+  'computoSingolo',
+  'ferri',
+  'preventivi',
+  'raffronto',
+  'giornale',
+  'settimanali',
+  'attidl',
+  'economia',
+  'libretto',
+  'sal',
+  'contofinale',
+  'crono',
+  'fascicolo',
+  'collaudo',
+  'certificati',
+  'visto',
+] as const;
+
+export type IdCarta = (typeof ORDINE_CARTE)[number];
+
+export interface PropsCarta {
+  progetto: Project;
+  /** True while a generate-all run lasts: every card button is disabled. */
+  occupato: boolean;
+}
+
+/** The card of each id, filled in by the subsystems that own the documents. */
+export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {};
