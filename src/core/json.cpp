@@ -3,13 +3,68 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
+
+std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    std::size_t cut = max_bytes;
+    // Never split a character: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string out(text.substr(0, cut));
+    out += "…";
+    return out;
+}
+
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, stopping as soon as it passes `limit`.
+// Brackets inside strings do not count; the text need not be valid JSON (the parser judges it).
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                if (deepest > limit) return deepest;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
 
 std::expected<Json, JsonParseError> parse_json(std::string_view text) {
     std::string clean = sanitize_utf8(text);
+    // Checked before the parser builds anything: a value nested without bound would exhaust the
+    // stack of every recursive walk over it (copies, comparisons, writers).
+    if (nesting_depth(clean, kMaxJsonDepth) > kMaxJsonDepth)
+        return std::unexpected(JsonParseError{
+            "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", {}, {}});
     // The parser's callback sees keys in document order; a stack of key sets, one per open
     // object, finds the first key given twice and the top-level key it lies under.
-    std::vector<std::vector<std::string>> open_objects;
+    std::vector<std::unordered_set<std::string>> open_objects;
     std::optional<std::string> duplicate, top_key, current_top;
     auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
@@ -22,12 +77,12 @@ std::expected<Json, JsonParseError> parse_json(std::string_view text) {
             case Json::parse_event_t::key: {
                 std::string key = parsed.get<std::string>();
                 if (depth == 1) current_top = key;
-                auto& seen = open_objects.back();
-                if (!duplicate && std::find(seen.begin(), seen.end(), key) != seen.end()) {
-                    duplicate = key;
-                    top_key = current_top;
+                if (duplicate || open_objects.empty()) break;
+                if (!open_objects.back().insert(key).second) {
+                    duplicate = clip_for_message(key);
+                    top_key =
+                        current_top ? std::optional(clip_for_message(*current_top)) : std::nullopt;
                 }
-                seen.push_back(std::move(key));
                 break;
             }
             default:
@@ -35,21 +90,65 @@ std::expected<Json, JsonParseError> parse_json(std::string_view text) {
         }
         return true;
     };
-    Json value = Json::parse(clean, callback, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        // Parse again with exceptions for the reader's own description of the fault.
-        try {
-            Json discarded = Json::parse(clean);
-            (void)discarded;
-        } catch (const Json::parse_error& e) {
-            return std::unexpected(JsonParseError{e.what(), {}, {}});
-        }
-        return std::unexpected(JsonParseError{"invalid JSON", {}, {}});
+    Json value;
+    try {
+        value = Json::parse(clean, callback, /*allow_exceptions=*/true);
+    } catch (const Json::exception& e) {
+        // Every fault of the reader, a number out of range ("1e999") included: its own words,
+        // cut, since they may quote the text that was read.
+        return std::unexpected(JsonParseError{clip_for_message(e.what()), {}, {}});
     }
     if (duplicate)
         return std::unexpected(
             JsonParseError{"duplicate field `" + *duplicate + "`", top_key, duplicate});
     return value;
+}
+
+namespace {
+
+// Passes every event to the caller's handler and keeps the reader's own message of a fault.
+class ForwardingSax : public Json::json_sax_t {
+  public:
+    explicit ForwardingSax(Json::json_sax_t& inner) : inner_(inner) {}
+    bool null() override { return inner_.null(); }
+    bool boolean(bool v) override { return inner_.boolean(v); }
+    bool number_integer(number_integer_t v) override { return inner_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return inner_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) override {
+        return inner_.number_float(v, s);
+    }
+    bool string(string_t& v) override { return inner_.string(v); }
+    bool binary(binary_t& v) override { return inner_.binary(v); }
+    bool start_object(std::size_t n) override { return inner_.start_object(n); }
+    bool key(string_t& v) override { return inner_.key(v); }
+    bool end_object() override { return inner_.end_object(); }
+    bool start_array(std::size_t n) override { return inner_.start_array(n); }
+    bool end_array() override { return inner_.end_array(); }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        message = clip_for_message(e.what());
+        return false;
+    }
+    std::string message;
+
+  private:
+    Json::json_sax_t& inner_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax_t& handler) {
+    if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth)
+        return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    ForwardingSax forward(handler);
+    bool completed = false;
+    try {
+        completed = Json::sax_parse(text, &forward, Json::input_format_t::json, true);
+    } catch (const Json::exception& e) {
+        return std::unexpected(clip_for_message(e.what()));
+    }
+    if (!completed) return std::unexpected(forward.message);
+    return {};
 }
 
 void append_json_string(std::string& out, std::string_view text) {

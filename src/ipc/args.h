@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char*
 Result<bool> arg_bool(CommandContext& ctx, const char* key);
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
+// A required text argument that names a file on the disk, passed through `check_user_path`
+// (absolute, no NUL character) before the body can read or write anything with it.
+Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key);
 // The raw JSON value of a required argument, whatever its type (never null).
 Result<Json> arg_json(CommandContext& ctx, const char* key);
 
