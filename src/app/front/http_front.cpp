@@ -1,5 +1,6 @@
 #include "app/front/http_front.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,10 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -107,6 +111,30 @@ Response refusal(int status, const std::string& why) {
 class Connection {
   public:
     explicit Connection(int fd) : fd_(fd) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    // Ends the connection: what was written is still delivered, nothing more is read.
+    ~Connection() {
+        if (fd_ < 0) return;
+        ::shutdown(fd_, SHUT_WR);
+        ::close(fd_);
+    }
+    // Gives the socket up to a new owner (the event streams).
+    int release() { return std::exchange(fd_, -1); }
+
+    // Reads what has arrived, without waiting. False at the end of the stream or on an error.
+    bool read_available() {
+        char chunk[16 * 1024];
+        while (true) {
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+                return true;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
 
     // Waits until at least one more byte is buffered. False on timeout, end or error.
     bool fill(Clock::time_point deadline) {
@@ -176,6 +204,139 @@ class Connection {
     int fd_;
     std::string buffer_;
     std::size_t start_ = 0;
+};
+
+// Drops blank lines before a request (allowed) and answers the length of the head in the
+// buffer, up to and including the blank line that ends it; 0 while the head is incomplete.
+std::size_t complete_head(Connection& conn) {
+    std::string_view p = conn.pending();
+    std::size_t blank = 0;
+    while (blank < p.size() && (p[blank] == '\r' || p[blank] == '\n')) ++blank;
+    conn.consume(blank);
+    p = conn.pending();
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        if (p[i] != '\n') continue;
+        std::size_t next = i + 1;
+        if (p[next] == '\r') ++next;
+        if (next < p.size() && p[next] == '\n') return next + 1;
+    }
+    return 0;
+}
+
+// Connections between requests: idle keep-alive ones and those whose head is still arriving.
+// One thread watches them all, so that a stalled client holds no worker; a connection goes to
+// a worker only once a whole head (or more than a head may hold) is there. A connection idle
+// for `kIdleTimeout`, or whose head does not arrive whole within `kHeadTimeout` of its first
+// byte, is closed.
+class HeadWaiter {
+  public:
+    using Ready = std::function<void(std::unique_ptr<Connection>)>;
+
+    explicit HeadWaiter(Ready ready) : ready_(std::move(ready)) {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+        thread_ = std::thread([this] { run(); });
+    }
+    HeadWaiter(const HeadWaiter&) = delete;
+    HeadWaiter& operator=(const HeadWaiter&) = delete;
+    ~HeadWaiter() {
+        stop();
+        if (wake_[0] >= 0) ::close(wake_[0]);
+        if (wake_[1] >= 0) ::close(wake_[1]);
+    }
+
+    // Watches `conn` until its next head is there; `idle` when nothing of it has arrived yet.
+    void add(std::unique_ptr<Connection> conn, bool idle) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;  // `conn` closes here
+            const auto now = Clock::now();
+            incoming_.push_back(
+                {std::move(conn), now + (idle ? kIdleTimeout : kHeadTimeout), idle});
+        }
+        wake();
+    }
+
+    // Closes every connection it watches; later ones are closed as they come.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        wake();
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    struct Waiting {
+        std::unique_ptr<Connection> conn;
+        Clock::time_point deadline;
+        bool idle;
+    };
+
+    void wake() {
+        char byte = 1;
+        if (wake_[1] >= 0) (void)!::write(wake_[1], &byte, 1);
+    }
+
+    void run() {
+        std::vector<Waiting> waiting;
+        std::vector<pollfd> fds;
+        while (true) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopped_) break;
+                for (Waiting& w : incoming_) waiting.push_back(std::move(w));
+                incoming_.clear();
+            }
+            // A connection may hold a whole head already (a request sent right after another).
+            auto now = Clock::now();
+            std::erase_if(waiting, [&](Waiting& w) {
+                if (w.conn->pending().empty()) return false;
+                if (complete_head(*w.conn) == 0 && w.conn->pending().size() <= kMaxHeadBytes)
+                    return false;
+                ready_(std::move(w.conn));
+                return true;
+            });
+            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+            auto soonest = now + std::chrono::seconds(1);
+            for (const Waiting& w : waiting) {
+                fds.push_back(pollfd{w.conn->fd(), POLLIN, 0});
+                soonest = std::min(soonest, w.deadline);
+            }
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now);
+            int ready =
+                ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait.count())));
+            if (ready < 0 && errno != EINTR) break;
+            char drain[64];
+            while (::read(wake_[0], drain, sizeof drain) > 0) {
+            }
+            now = Clock::now();
+            std::size_t index = 0;
+            std::erase_if(waiting, [&](Waiting& w) {
+                const pollfd& p = fds[++index];
+                if (p.revents != 0) {
+                    if (!w.conn->read_available()) return true;  // closed by the client
+                    if (w.idle) {
+                        // The head's first bytes: the rest must follow promptly.
+                        w.idle = false;
+                        w.deadline = now + kHeadTimeout;
+                    }
+                    return false;  // the next turn hands it over if the head is whole
+                }
+                return now >= w.deadline;
+            });
+        }
+        std::lock_guard lock(mutex_);
+        incoming_.clear();
+    }
+
+    Ready ready_;
+    std::mutex mutex_;
+    std::vector<Waiting> incoming_;
+    bool stopped_ = false;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
 };
 
 // The event streams: one thread writes every event to every open stream, so that streams hold
@@ -248,6 +409,9 @@ class EventStreams {
 
 class FrontServer;
 
+// Serves a connection whose head is whole, on a worker.
+void serve_connection(HttpFront& front, std::unique_ptr<Connection> conn);
+
 }  // namespace
 
 struct HttpFront {
@@ -265,6 +429,14 @@ struct HttpFront {
     std::mutex connections_mutex;
     std::set<int> connections;
     bool stopping = false;
+    // The workers of the library's server, where whole requests are answered.
+    std::atomic<httplib::TaskQueue*> workers{nullptr};
+    HeadWaiter waiter{[this](std::unique_ptr<Connection> conn) {
+        httplib::TaskQueue* queue = workers.load();
+        if (!queue) return;  // not serving: `conn` closes here
+        Connection* raw = conn.release();
+        queue->enqueue([this, raw] { serve_connection(*this, std::unique_ptr<Connection>(raw)); });
+    }};
 
     HttpFront(App& a, HttpFrontOptions o);
 };
@@ -377,43 +549,6 @@ std::string response_head(const Response& res, bool close, std::size_t length) {
     return head;
 }
 
-enum class HeadRead { Ok, Idle, TooLarge };
-
-// Waits for a whole head in the connection's buffer: first for its first byte (until
-// `first_byte`), then for the rest (within `kHeadTimeout`). Answers the head's length
-// including the blank line that ends it.
-HeadRead read_head(Connection& conn, Clock::time_point first_byte, std::size_t& head_length) {
-    // Blank lines before a request are allowed and skipped.
-    auto skip_blank = [&] {
-        std::string_view p = conn.pending();
-        std::size_t n = 0;
-        while (n < p.size() && (p[n] == '\r' || p[n] == '\n')) ++n;
-        conn.consume(n);
-    };
-    skip_blank();
-    while (conn.pending().empty()) {
-        if (!conn.fill(first_byte)) return HeadRead::Idle;
-        skip_blank();
-    }
-    const auto deadline = Clock::now() + kHeadTimeout;
-    std::size_t searched = 0;
-    while (true) {
-        std::string_view p = conn.pending();
-        for (std::size_t i = searched >= 2 ? searched - 2 : 0; i + 1 < p.size(); ++i) {
-            if (p[i] != '\n') continue;
-            std::size_t next = i + 1;
-            if (p[next] == '\r') ++next;
-            if (next < p.size() && p[next] == '\n') {
-                head_length = next + 1;
-                return head_length > kMaxHeadBytes ? HeadRead::TooLarge : HeadRead::Ok;
-            }
-        }
-        searched = p.size();
-        if (p.size() > kMaxHeadBytes) return HeadRead::TooLarge;
-        if (!conn.fill(deadline)) return HeadRead::Idle;
-    }
-}
-
 enum class BodyRead { Ok, TooLarge, Bad, Lost };
 
 // Waits until `n` bytes are buffered, giving up when the client stalls.
@@ -440,10 +575,10 @@ std::optional<std::string> read_chunk_line(Connection& conn) {
 }
 
 // Reads the body the head announced, counting it against the cap as it arrives.
-BodyRead read_body(Connection& conn, HttpRequest& req) {
+BodyRead read_body(Connection& conn, HttpRequest& req, std::size_t max_body) {
     if (req.framing == BodyFraming::None) return BodyRead::Ok;
     if (req.framing == BodyFraming::Length) {
-        if (req.length > kMaxRequestBody) return BodyRead::TooLarge;
+        if (req.length > max_body) return BodyRead::TooLarge;
         if (req.expect_continue && !conn.write_all("HTTP/1.1 100 Continue\r\n\r\n"))
             return BodyRead::Lost;
         const auto n = static_cast<std::size_t>(req.length);
@@ -460,7 +595,7 @@ BodyRead read_body(Connection& conn, HttpRequest& req) {
         auto size = decode_chunk_size(*line);
         if (!size) return BodyRead::Bad;
         if (*size == 0) break;
-        if (*size > kMaxRequestBody - req.body.size()) return BodyRead::TooLarge;
+        if (*size > max_body - req.body.size()) return BodyRead::TooLarge;
         const auto n = static_cast<std::size_t>(*size);
         if (!await_bytes(conn, n + 2)) return BodyRead::Lost;
         std::string_view p = conn.pending();
@@ -482,46 +617,44 @@ bool open_event_stream(HttpFront& front, Connection& conn) {
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
         "Connection: close\r\n\r\n";
     if (!conn.write_all(head)) return false;
-    return front.streams.add(conn.fd());
+    if (!front.streams.add(conn.fd())) return false;
+    conn.release();
+    return true;
 }
 
-// Answers the requests of one connection until it closes, stalls or the front stops. True
-// when the socket was handed to the event streams (the caller must not close it).
-bool serve_connection(HttpFront& front, Connection& conn) {
-    auto first_byte = Clock::now() + kHeadTimeout;
+enum class Served { Closed, Streaming, Waiting };
+
+// Answers the requests whose heads are whole in the connection's buffer, then tells what
+// became of the connection: closed, handed to the event streams, or back to waiting for a head.
+Served serve_requests(HttpFront& front, Connection& conn) {
     while (true) {
-        std::size_t head_length = 0;
-        HeadRead got = read_head(conn, first_byte, head_length);
-        if (got == HeadRead::Idle) return false;
+        const std::size_t head_length = complete_head(conn);
+        if (head_length == 0 && conn.pending().size() <= kMaxHeadBytes) return Served::Waiting;
         Response res;
-        bool answered = false;  // `res` holds a refusal already
+        bool answered = true;  // `res` holds a refusal already
         std::optional<HttpRequest> parsed;
-        if (got == HeadRead::TooLarge) {
+        if (head_length == 0 || head_length > kMaxHeadBytes) {
             res = refusal(431, "richiesta rifiutata: intestazione troppo lunga");
-            answered = true;
         } else {
             auto head = parse_request_head(conn.pending().substr(0, head_length));
             conn.consume(head_length);
-            if (!head) {
+            if (!head)
                 res = refusal(400, "richiesta rifiutata: " + head.error());
-                answered = true;
-            } else {
+            else
                 parsed = std::move(*head);
-            }
         }
         if (parsed) {
             HttpRequest& req = *parsed;
             res.close = !req.keep_alive;
-            answered = true;
             if (auto refused = guard(front, req)) {
                 res = refusal(403, *refused);
             } else if (req.method == "GET" && req.path == "/events") {
                 if (req.framing != BodyFraming::None)
                     res = refusal(400, "richiesta rifiutata: corpo inatteso");
                 else
-                    return open_event_stream(front, conn);
+                    return open_event_stream(front, conn) ? Served::Streaming : Served::Closed;
             } else {
-                switch (read_body(conn, req)) {
+                switch (read_body(conn, req, front.options.max_body)) {
                     case BodyRead::Ok:
                         answered = false;
                         break;
@@ -532,7 +665,7 @@ bool serve_connection(HttpFront& front, Connection& conn) {
                         res = refusal(400, "richiesta rifiutata: corpo non valido");
                         break;
                     case BodyRead::Lost:
-                        return false;
+                        return Served::Closed;
                 }
             }
             if (!answered) {
@@ -556,55 +689,62 @@ bool serve_connection(HttpFront& front, Connection& conn) {
             }
         }
         if (!conn.write_all(response_head(res, res.close, res.body.size()) + res.body))
-            return false;
-        if (res.close) return false;
-        first_byte = Clock::now() + kIdleTimeout;
+            return Served::Closed;
+        if (res.close) return Served::Closed;
     }
 }
 
-// The library's server with the connections read by `serve_connection`.
+// The library's server: it listens, accepts and runs the workers; each accepted connection
+// goes straight to the head waiter.
 class FrontServer : public httplib::Server {
   public:
     explicit FrontServer(HttpFront& front) : front_(front) {}
 
+    // The library listens with a backlog of 5: a burst of connections (a page opening, a
+    // client flooding) would see its connects dropped and retried a second later. Listening
+    // again on the bound socket only widens the queue.
+    void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
   private:
     bool process_and_close_socket(socket_t sock) override {
-        {
-            std::lock_guard lock(front_.connections_mutex);
-            if (front_.stopping) {
-                ::close(sock);
-                return false;
-            }
-            front_.connections.insert(sock);
-        }
         int on = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        Connection conn(sock);
-        bool handed_over = false;
-        try {
-            handed_over = serve_connection(front_, conn);
-        } catch (...) {
-            // A fault while answering (memory) ends this connection only.
-        }
-        {
-            std::lock_guard lock(front_.connections_mutex);
-            front_.connections.erase(sock);
-        }
-        if (!handed_over) {
-            ::shutdown(sock, SHUT_WR);
-            ::close(sock);
-        }
+        front_.waiter.add(std::make_unique<Connection>(sock), true);
         return true;
     }
 
     HttpFront& front_;
 };
 
+void serve_connection(HttpFront& front, std::unique_ptr<Connection> conn) {
+    const int fd = conn->fd();
+    {
+        std::lock_guard lock(front.connections_mutex);
+        if (front.stopping) return;
+        front.connections.insert(fd);
+    }
+    Served served = Served::Closed;
+    try {
+        served = serve_requests(front, *conn);
+    } catch (...) {
+        // A fault while answering (memory) ends this connection only.
+    }
+    {
+        std::lock_guard lock(front.connections_mutex);
+        front.connections.erase(fd);
+    }
+    if (served == Served::Waiting) {
+        const bool idle = conn->pending().empty();
+        front.waiter.add(std::move(conn), idle);
+    }
+}
+
 void stop_and_free(HttpFront* front) {
     if (!front) return;
     front->app.emit_event = nullptr;
     front->hub->close();
     front->streams.stop();
+    front->waiter.stop();
     {
         // Idle and half-sent connections end now, not at their timeout.
         std::lock_guard lock(front->connections_mutex);
@@ -642,8 +782,13 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(
     std::unique_ptr<HttpFront, void (*)(HttpFront*)> front(new HttpFront(app, std::move(options)),
                                                            stop_and_free);
     HttpFront& f = *front;
+    if (f.options.max_body == 0) f.options.max_body = kMaxRequestBody;
     httplib::Server& server = *f.server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.new_task_queue = [&f] {
+        auto* pool = new httplib::ThreadPool(kWorkers);
+        f.workers = pool;
+        return pool;
+    };
     // The library's default also sets SO_REUSEPORT, with which a second program would share the
     // port instead of being told it is taken.
     server.set_socket_options([](socket_t sock) {
@@ -661,6 +806,7 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(
                                 " di 127.0.0.1 è occupata: avvia con --port e un'altra porta"));
         f.port = f.options.port;
     }
+    f.server->widen_backlog();
     f.host = "127.0.0.1:" + std::to_string(f.port);
     f.origin = "http://" + f.host;
 

@@ -22,11 +22,15 @@
 
 struct App;
 
+// The largest request body accepted: dropped import files and photos travel as data URLs.
+constexpr std::size_t kMaxRequestBody = 512u * 1024 * 1024;
+
 struct HttpFrontOptions {
     int port = 0;             // 0 picks a free port
     std::string token;        // the per-launch secret the page sends back
     bool test_hooks = false;  // enables POST /debug/emit
     std::span<const EmbeddedAsset> assets;
+    std::size_t max_body = 0;  // the largest request body; 0 means `kMaxRequestBody`
 };
 
 struct HttpFront;  // the running server, its command lock and its event streams
@@ -40,9 +44,6 @@ int http_front_port(const HttpFront& front);
 
 // Blocks until the server stops (it runs until the process is told to end).
 void wait_http_front(HttpFront& front);
-
-// The largest request body accepted: dropped import files and photos travel as data URLs.
-constexpr std::size_t kMaxRequestBody = 512u * 1024 * 1024;
 
 // The content-security policy of the page; the HTTP header adds frame-ancestors.
 inline constexpr const char* kContentSecurityPolicy =
