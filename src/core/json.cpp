@@ -55,55 +55,6 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::expected<Json, JsonParseError> parse_json(std::string_view text) {
-    std::string clean = sanitize_utf8(text);
-    // Checked before the parser builds anything: a value nested without bound would exhaust the
-    // stack of every recursive walk over it (copies, comparisons, writers).
-    if (nesting_depth(clean, kMaxJsonDepth) > kMaxJsonDepth)
-        return std::unexpected(JsonParseError{
-            "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", {}, {}});
-    // The parser's callback sees keys in document order; a stack of key sets, one per open
-    // object, finds the first key given twice and the top-level key it lies under.
-    std::vector<std::unordered_set<std::string>> open_objects;
-    std::optional<std::string> duplicate, top_key, current_top;
-    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open_objects.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                if (!open_objects.empty()) open_objects.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                std::string key = parsed.get<std::string>();
-                if (depth == 1) current_top = key;
-                if (duplicate || open_objects.empty()) break;
-                if (!open_objects.back().insert(key).second) {
-                    duplicate = clip_for_message(key);
-                    top_key =
-                        current_top ? std::optional(clip_for_message(*current_top)) : std::nullopt;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-        return true;
-    };
-    Json value;
-    try {
-        value = Json::parse(clean, callback, /*allow_exceptions=*/true);
-    } catch (const Json::exception& e) {
-        // Every fault of the reader, a number out of range ("1e999") included: its own words,
-        // cut, since they may quote the text that was read.
-        return std::unexpected(JsonParseError{clip_for_message(e.what()), {}, {}});
-    }
-    if (duplicate)
-        return std::unexpected(
-            JsonParseError{"duplicate field `" + *duplicate + "`", top_key, duplicate});
-    return value;
-}
-
 namespace {
 
 // Passes every event to the caller's handler and keeps the reader's own message of a fault.
@@ -149,6 +100,92 @@ std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax
     }
     if (!completed) return std::unexpected(forward.message);
     return {};
+}
+
+namespace {
+
+// Builds the document from the reader's events. Keys are checked against a hash set per open
+// object and appended without the linear search of the ordered map, so that an object of many
+// keys is read in linear time; the first key given twice, and the top-level key it lies under,
+// are kept for the message.
+class DomBuilder : public Json::json_sax_t {
+  public:
+    bool null() override { return add(Json(nullptr)); }
+    bool boolean(bool v) override { return add(Json(v)); }
+    bool number_integer(number_integer_t v) override { return add(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return add(Json(v)); }
+    bool string(string_t& v) override { return add(Json(std::move(v))); }
+    bool binary(binary_t&) override { return true; }  // never produced by a JSON text
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (open_.size() == 1) current_top_ = k;
+        if (!keys_.back().insert(k).second && !duplicate) {
+            duplicate = clip_for_message(k);
+            top_key = clip_for_message(current_top_);
+        }
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;  // the reader's message is kept by `walk_json`
+    }
+
+    Json root;
+    std::optional<std::string> duplicate, top_key;
+
+  private:
+    // Only the innermost open container ever grows, so the addresses of the outer ones, kept
+    // in `open_`, stay valid.
+    Json* place(Json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& top = *open_.back();
+        if (top.is_array()) {
+            auto& array = top.get_ref<Json::array_t&>();
+            array.push_back(std::move(value));
+            return &array.back();
+        }
+        auto& members = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
+        members.emplace_back(std::move(key_), std::move(value));
+        return &members.back().second;
+    }
+    bool add(Json value) {
+        place(std::move(value));
+        return true;
+    }
+    bool open(Json empty) {
+        open_.push_back(place(std::move(empty)));
+        keys_.emplace_back();
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        keys_.pop_back();
+        return true;
+    }
+
+    std::vector<Json*> open_;
+    std::vector<std::unordered_set<std::string>> keys_;
+    std::string key_, current_top_;
+};
+
+}  // namespace
+
+std::expected<Json, JsonParseError> parse_json(std::string_view text) {
+    std::string clean = sanitize_utf8(text);
+    DomBuilder builder;
+    auto walked = walk_json(clean, builder);
+    if (!walked) return std::unexpected(JsonParseError{walked.error(), {}, {}});
+    if (builder.duplicate)
+        return std::unexpected(JsonParseError{"duplicate field `" + *builder.duplicate + "`",
+                                              builder.top_key, builder.duplicate});
+    return std::move(builder.root);
 }
 
 void append_json_string(std::string& out, std::string_view text) {
