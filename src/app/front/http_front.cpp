@@ -307,7 +307,7 @@ class HeadWaiter {
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now);
             int ready =
                 ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, wait.count())));
-            if (ready < 0 && errno != EINTR) break;
+            if (ready < 0 && errno != EINTR) break;  // cannot watch: close everything
             char drain[64];
             while (::read(wake_[0], drain, sizeof drain) > 0) {
             }
@@ -328,6 +328,7 @@ class HeadWaiter {
             });
         }
         std::lock_guard lock(mutex_);
+        stopped_ = true;  // a connection handed over later is closed at once
         incoming_.clear();
     }
 
