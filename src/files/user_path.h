@@ -13,5 +13,5 @@
 #include "core/app_error.h"
 
 // `text` as a path to read or write. Failure (Other): "percorso non valido: contiene un
-// carattere NUL" or "percorso non valido: serve un percorso assoluto".
+// carattere NUL", or "percorso non assoluto: " and the text (cut to 200 bytes).
 Result<std::filesystem::path> check_user_path(std::string_view text);

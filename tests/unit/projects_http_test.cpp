@@ -160,13 +160,13 @@ TEST(ProjectsBrowserFront, HostileRequestsAreAnsweredAndChangeNothing) {
         {"relative outPath",
          command("export_project_backup",
                  R"({"projectId":")" + project + R"(","outPath":"fuori.tmelproj"})"),
-         "HTTP/1.1 200", "errore: percorso non valido: serve un percorso assoluto", true},
+         "HTTP/1.1 200", "errore: percorso non assoluto: fuori.tmelproj", true},
         {"outPath with NUL",
          command("export_project_backup",
                  R"({"projectId":")" + project + R"(","outPath":")" + outside + R"(\u0000.txt"})"),
          "HTTP/1.1 200", "errore: percorso non valido: contiene un carattere NUL", true},
         {"relative inPath", command("import_project_backup", R"({"inPath":"../x.tmelproj"})"),
-         "HTTP/1.1 200", "errore: percorso non valido: serve un percorso assoluto", true},
+         "HTTP/1.1 200", "errore: percorso non assoluto: ../x.tmelproj", true},
         {"wrong token, body holds a request",
          "POST /ipc/list_projects HTTP/1.1\r\n" + host +
              "X-Tarvomelin-Token: sbagliato\r\nContent-Length: " + std::to_string(smuggled.size()) +
@@ -296,7 +296,8 @@ TEST(ProjectsBrowserFront, StalledClientsDoNotStopCommands) {
     httplib::Client client("127.0.0.1", port);
     const httplib::Headers headers{{"X-Tarvomelin-Token", kToken}};
     for (int i = 0; i < 5; ++i) {
-        auto res = client.Post("/ipc/list_projects", headers, R"({"includeArchived":false})", "application/json");
+        auto res = client.Post("/ipc/list_projects", headers, R"({"includeArchived":false})",
+                               "application/json");
         ASSERT_TRUE(res) << "no answer with clients stalled";
         EXPECT_EQ(res->body, R"({"ok":[]})");
     }
