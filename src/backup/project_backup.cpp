@@ -160,7 +160,7 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
 
     // An id that names no project would give a backup the import refuses: say so now instead.
     if (tables.front().empty())
-        return fail(AppError::not_found("progetto " + std::string(project_id)));
+        return fail(AppError::not_found("progetto " + clip_for_message(project_id)));
     const std::string* name = text_member(tables.front().front(), "name");
     const std::string project_name = name ? *name : "Progetto";
 

@@ -430,6 +430,7 @@ struct HttpFront {
     std::mutex connections_mutex;
     std::set<int> connections;
     bool stopping = false;
+    bool emitting = false;  // `app.emit_event` is this front's: cleared when it stops
     // The workers of the library's server, where whole requests are answered.
     std::atomic<httplib::TaskQueue*> workers{nullptr};
     HeadWaiter waiter{[this](std::unique_ptr<Connection> conn) {
@@ -742,7 +743,7 @@ void serve_connection(HttpFront& front, std::unique_ptr<Connection> conn) {
 
 void stop_and_free(HttpFront* front) {
     if (!front) return;
-    front->app.emit_event = nullptr;
+    if (front->emitting) front->app.emit_event = nullptr;
     front->hub->close();
     front->streams.stop();
     front->waiter.stop();
@@ -820,6 +821,7 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(
             h->publish(std::move(frame));
         }
     };
+    f.emitting = true;
     // The socket is bound and listening already: connections made before the accept loop starts
     // wait in the backlog.
     f.listener = std::thread([&server] { server.listen_after_bind(); });
