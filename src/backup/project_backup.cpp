@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "backup/allegati_files.h"
+#include "backup/backup_walk.h"
 #include "backup/content_folders.h"
 #include "backup/table_rows.h"
 #include "core/json.h"
@@ -58,52 +60,93 @@ void append_files(std::string& out, const std::map<std::string, std::string>& fi
     out += '}';
 }
 
-// Members of a JSON object in byte order of their names (the parser keeps document order).
-std::vector<std::pair<std::string_view, const Json*>> sorted_members(const Json& object) {
-    std::vector<std::pair<std::string_view, const Json*>> members;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        members.emplace_back(it.key(), &it.value());
-    std::sort(members.begin(), members.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    return members;
+// What the import knows of one table of the backup: its columns as the database declares them.
+struct TableInfo {
+    const BackupTable* table = nullptr;
+    std::vector<ColumnShape> shape;
+    std::set<std::string> names;
+};
+
+std::string row_place(std::string_view table, std::size_t index) {
+    return "tabella " + std::string(table) + ", riga " + std::to_string(index + 1);
 }
 
-// Writes the content files of one member ("images" or "allegati_files") into `folder`. Each
-// file is checked on its own and skipped in silence when it does not pass: the backup's rows
-// still import, and a missing picture shows as a missing picture.
-void restore_files(const Json& root, const char* member, const fs::path& folder) {
-    auto it = root.find(member);
-    if (it == root.end() || !it->is_object()) return;
-    for (const auto& [name, value] : sorted_members(*it)) {
-        if (!is_safe_file_name(name)) continue;
-        const fs::path target = folder / std::string(name);
-        if (path_exists(target)) continue;  // named by content: what is there is the same file
-        if (!value->is_string()) continue;
-        const std::string& text = value->get_ref<const std::string&>();
-        if (base64_decoded_size(text) > kMaxContentFileBytes) continue;
-        auto bytes = base64_decode(text);
-        if (!bytes || bytes->size() > kMaxContentFileBytes) continue;
-        if (!names_content(name, *bytes)) continue;
-        (void)write_output_file(target, *bytes);  // a file that cannot be written is skipped
+// Checks one row of the file against the declared types of its table (the first pass: nothing
+// is written yet). Members that name no column are dropped on insert, as ever.
+Status check_row_types(const TableInfo& info, std::size_t index, const Json& row) {
+    if (index == kNotRows)
+        return fail(AppError::other("backup non valido: tabella " + std::string(info.table->name) +
+                                    ": non è un elenco di righe"));
+    if (!row.is_object())
+        return fail(AppError::other("backup non valido: " + row_place(info.table->name, index) +
+                                    ": non è un oggetto"));
+    for (const ColumnShape& column : info.shape) {
+        auto it = row.find(column.name);
+        if (it == row.end()) continue;  // the column's default, or the table's own refusal
+        if (auto fault = column_value_fault(column, *it))
+            return fail(AppError::other("backup non valido: tabella " +
+                                        std::string(info.table->name) + ", colonna " + column.name +
+                                        ", riga " + std::to_string(index + 1) + ": " + *fault));
     }
+    return {};
 }
 
-// Guarantee 3 of the header: the owner link of every row must lead to a row of the file.
-Status check_parent(const BackupTable& table, const Json& row, const IdMap& ids,
-                    std::string_view project_id) {
-    auto it = row.find(std::string(table.parent));
-    if (it == row.end() || !it->is_string()) return {};  // the constraints of the table decide
-    const std::string& value = it->get_ref<const std::string&>();
+// Guarantee 3 of the header: the owner link of every row, and every other link between the
+// project's own tables, must lead to a row of the file. A link to a table that never travels
+// with a project (declared by its foreign key) is kept as it is.
+Status check_links(const TableInfo& info, const Json& row, const IdMap& ids,
+                   std::string_view project_id) {
+    const BackupTable& table = *info.table;
     if (table.name == "projects") {
-        if (value != project_id)
+        auto it = row.find("id");
+        if (it == row.end() || !it->is_string() || it->get_ref<const std::string&>() != project_id)
             return fail(AppError::other("backup: più di un progetto nei dati"));
         return {};
     }
-    if (!ids.contains(value))
-        return fail(AppError::other("backup: " + std::string(table.name) +
-                                    " rimanda a dati che non sono nel file"));
+    for (const ColumnShape& column : info.shape) {
+        if (column.name == "id" || !is_id_column(column.name)) continue;
+        if (!column.references.empty() &&
+            std::none_of(kProjectBackupTables.begin(), kProjectBackupTables.end(),
+                         [&](const BackupTable& t) { return t.name == column.references; }))
+            continue;
+        auto it = row.find(column.name);
+        if (it == row.end() || !it->is_string()) continue;  // the constraints of the table decide
+        if (!ids.contains(it->get_ref<const std::string&>()))
+            return fail(AppError::other("backup: " + std::string(table.name) +
+                                        " rimanda a dati che non sono nel file"));
+    }
     return {};
 }
+
+// Writes one content file of the backup (member "images" or "allegati_files") into `folder`,
+// adding its path to `written`. A file that does not pass its checks is skipped in silence: the
+// rows still import, and a missing picture shows as a missing picture.
+void restore_file(const fs::path& folder, std::string_view name, const std::string& text,
+                  std::vector<fs::path>& written) {
+    if (!is_safe_file_name(name)) return;
+    const fs::path target = folder / std::string(name);
+    if (path_exists(target)) return;  // named by content: what is there is the same file
+    if (base64_decoded_size(text) > kMaxContentFileBytes) return;
+    auto bytes = base64_decode(text);
+    if (!bytes || bytes->size() > kMaxContentFileBytes) return;
+    if (!names_content(name, *bytes)) return;
+    if (write_output_file(target, *bytes)) written.push_back(target);
+}
+
+// Removes the content files a refused import wrote. None of them existed before the import, so
+// no other project can have been using them.
+struct WrittenFiles {
+    std::vector<fs::path> paths;
+    bool keep = false;
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles() {
+        if (keep) return;
+        std::error_code ec;
+        for (const fs::path& path : paths) fs::remove(path, ec);
+    }
+};
 
 }  // namespace
 
@@ -117,7 +160,7 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
 
     // An id that names no project would give a backup the import refuses: say so now instead.
     if (tables.front().empty())
-        return fail(AppError::not_found("progetto " + std::string(project_id)));
+        return fail(AppError::not_found("progetto " + clip_for_message(project_id)));
     const std::string* name = text_member(tables.front().front(), "name");
     const std::string project_name = name ? *name : "Progetto";
 
@@ -209,65 +252,92 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
                                            const fs::path& images, const fs::path& allegati) {
     if (!is_valid_utf8(content))
         return fail(AppError::other("lettura backup: il file non è testo UTF-8 valido"));
-    auto parsed = parse_json(content);
-    if (!parsed) return fail(AppError::other("backup non valido: " + parsed.error().message));
-    const Json& root = *parsed;
 
-    auto format = root.is_object() ? root.find("format") : root.end();
-    if (!root.is_object() || format == root.end() || !format->is_string() ||
+    std::map<std::string_view, TableInfo> tables;
+    for (const BackupTable& table : kProjectBackupTables) {
+        TableInfo info{&table, TRY(table_shape(lock.conn(), table.name)), {}};
+        for (const ColumnShape& column : info.shape) info.names.insert(column.name);
+        tables.emplace(table.name, std::move(info));
+    }
+
+    // First pass: the file's own members, every row checked against its table, every id
+    // collected. Nothing is written; the rows are read one at a time and dropped.
+    std::optional<Json> format, version, project;
+    std::optional<AppError> row_fault;
+    std::size_t project_rows = 0;
+    IdMap ids;
+    BackupVisitor first;
+    first.member = [&](std::string_view key, const Json& value) -> Status {
+        if (key == "format") format = value;
+        if (key == "version") version = value;
+        if (key == "project_id") project = value;
+        return {};
+    };
+    first.row = [&](std::string_view name, std::size_t index, const Json& row) -> Status {
+        auto table = tables.find(name);
+        if (table == tables.end() || row_fault) return {};
+        if (Status checked = check_row_types(table->second, index, row); !checked) {
+            row_fault = std::move(checked).error();
+            return {};
+        }
+        if (name == "projects") ++project_rows;
+        auto id = row.find("id");
+        if (id != row.end() && id->is_string())
+            ids.try_emplace(id->get<std::string>(), db::new_uuid_v4());
+        return {};
+    };
+    const BackupWalk walk = TRY(walk_backup(content, first));
+
+    if (!walk.root_is_object || !format || !format->is_string() ||
         format->get_ref<const std::string&>() != kProjectBackupFormat)
         return fail(AppError::other("il file non è un backup di progetto Tarvomelin"));
 
     // A version that is not a whole number within 64 bits reads as the first format.
-    std::int64_t version = 1;
-    if (auto v = root.find("version"); v != root.end()) {
-        if (v->is_number_integer() && !v->is_number_unsigned())
-            version = v->get<std::int64_t>();
-        else if (v->is_number_unsigned() &&
-                 v->get<std::uint64_t>() <=
+    std::int64_t number = 1;
+    if (version) {
+        if (version->is_number_integer() && !version->is_number_unsigned())
+            number = version->get<std::int64_t>();
+        else if (version->is_number_unsigned() &&
+                 version->get<std::uint64_t>() <=
                      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            version = static_cast<std::int64_t>(v->get<std::uint64_t>());
+            number = static_cast<std::int64_t>(version->get<std::uint64_t>());
     }
-    if (version > kProjectBackupVersion)
+    if (number > kProjectBackupVersion)
         return fail(AppError::other(
             "questo backup viene da una versione più nuova di Tarvomelin (formato " +
-            std::to_string(version) + "): aggiorna l'app per importarlo"));
-
-    auto tables = root.find("tables");
-    if (tables == root.end() || !tables->is_object())
-        return fail(AppError::other("backup: tabelle mancanti"));
-
-    IdMap ids;
-    for (const auto& [name, rows] : sorted_members(*tables)) {
-        if (!rows->is_array()) continue;
-        for (const Json& row : *rows) {
-            if (!row.is_object()) continue;
-            auto id = row.find("id");
-            if (id == row.end() || !id->is_string()) continue;
-            ids.try_emplace(id->get<std::string>(), db::new_uuid_v4());
-        }
-    }
-
-    auto project = root.find("project_id");
-    if (project == root.end() || !project->is_string())
+            std::to_string(number) + "): aggiorna l'app per importarlo"));
+    if (!walk.has_tables) return fail(AppError::other("backup: tabelle mancanti"));
+    if (!project || !project->is_string())
         return fail(AppError::other("backup: project_id mancante"));
-    const std::string& project_id = project->get_ref<const std::string&>();
+    const std::string project_id = project->get<std::string>();
+    if (row_fault) return fail(std::move(*row_fault));
     auto new_id = ids.find(project_id);
     if (new_id == ids.end()) return fail(AppError::other("backup: progetto assente nei dati"));
+    if (project_rows != 1) return fail(AppError::other("backup: più di un progetto nei dati"));
 
-    restore_files(root, "images", images);
-    restore_files(root, "allegati_files", allegati);
-
+    // Second pass, in one transaction: the rows, each link checked first. The file keeps its
+    // tables in name order, not in the order their links need: the foreign keys are checked at
+    // the commit.
     db::Transaction tx = TRY(db::Transaction::begin(lock));
-    for (const BackupTable& table : kProjectBackupTables) {
-        auto rows = tables->find(std::string(table.name));
-        if (rows == tables->end() || !rows->is_array()) continue;
-        for (const Json& row : *rows) {
-            if (!row.is_object()) continue;
-            TRY(check_parent(table, row, ids, project_id));
-            TRY(insert_json_row(lock.conn(), table.name, row, ids));
-        }
-    }
+    TRY(db::exec(lock.conn(), "PRAGMA defer_foreign_keys = ON"));
+    BackupVisitor second;
+    second.row = [&](std::string_view name, std::size_t, const Json& row) -> Status {
+        auto table = tables.find(name);
+        if (table == tables.end()) return {};
+        TRY(check_links(table->second, row, ids, project_id));
+        return insert_json_row(lock.conn(), name, row, ids, table->second.names);
+    };
+    TRY(walk_backup(content, second));
+
+    // Last pass: the content files, removed again should the commit fail.
+    WrittenFiles written;
+    BackupVisitor files;
+    files.file = [&](std::string_view group, std::string_view name, std::string&& text) -> Status {
+        restore_file(group == "images" ? images : allegati, name, text, written.paths);
+        return {};
+    };
+    TRY(walk_backup(content, files));
     TRY(tx.commit());
+    written.keep = true;
     return new_id->second;
 }

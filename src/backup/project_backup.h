@@ -10,13 +10,18 @@
 // (2) A backup is written whole or not at all: a missing project or an unreadable content file
 //     fails before a byte is written.
 // (3) An import never touches an existing record: every row gets a new identifier, links
-//     between the file's rows follow them, and a row that names a parent outside the file (a
-//     project, a bill, a row of the archive) refuses the whole import. The rows go in as one
-//     transaction: on any failure the database holds nothing of the file.
+//     between the file's rows follow them, and a row that names a row of the project's own
+//     tables outside the file (a project, a bill, a row of another project) refuses the whole
+//     import; links to what never travels with a project (price-list items) stay as they are.
+//     Exactly one project row. Every value is checked against its column's declared type before
+//     anything is written. The rows go in as one transaction: on any failure the database holds
+//     nothing of the file, and the content files the import wrote are removed again.
 // (4) An import writes a content file only under a name `is_safe_file_name` accepts, only when
 //     its bytes match the content digest the name carries and decode to at most 200 MiB, only
 //     when nothing exists under that name yet, and always through `write_output_file`; any
 //     other member is skipped and the rest imports.
+// (5) An import reads the text value by value (`walk_backup`): besides the text itself, it holds
+//     one row or content file at a time and the map of the file's identifiers.
 #pragma once
 
 #include <sqlite3.h>
@@ -100,13 +105,16 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
 Result<std::string> read_project_backup_file(const std::filesystem::path& path);
 
 // Creates a new project from the backup text `content` and answers its id. Content files are
-// written first (guarantee 4) and stay when the rows then fail. Failures (Other unless said):
-// "lettura backup: il file non è testo UTF-8 valido"; "backup non valido: " and the parser's
-// message; "il file non è un backup di progetto Tarvomelin"; "questo backup viene da una
-// versione più nuova di Tarvomelin (formato N): aggiorna l'app per importarlo";
-// "backup: tabelle mancanti"; "backup: project_id mancante"; "backup: progetto assente nei
-// dati"; "backup: <table> rimanda a dati che non sono nel file" (guarantee 3); the Db error of
-// the transaction or of a row.
+// written after every row went in, before the commit, and removed when the commit fails.
+// Failures (Other unless said), in this order: "lettura backup: il file non è testo UTF-8
+// valido"; "backup non valido: " and the reader's message (not JSON, nested too deep, a key
+// given twice); "il file non è un backup di progetto Tarvomelin"; "questo backup viene da una
+// versione più nuova di Tarvomelin (formato N): aggiorna l'app per importarlo"; "backup:
+// tabelle mancanti"; "backup: project_id mancante"; "backup non valido: tabella T, colonna C,
+// riga N: " and why the value does not fit the column (or "backup non valido: tabella T, riga
+// N: non è un oggetto", "backup non valido: tabella T: non è un elenco di righe"); "backup:
+// progetto assente nei dati"; "backup: più di un progetto nei dati"; "backup: <table> rimanda a
+// dati che non sono nel file" (guarantee 3); the Db error of the transaction or of a row.
 Result<std::string> restore_project_backup(const DbLock& lock, std::string_view content,
                                            const std::filesystem::path& images,
                                            const std::filesystem::path& allegati);

@@ -19,13 +19,6 @@ bool is_plain_identifier(std::string_view name) {
     });
 }
 
-// A column whose text values are record identifiers, translated through the id map. The link
-// to a price-list item is left alone: price lists never travel with a project.
-bool is_id_column(std::string_view name) {
-    if (name == "id") return true;
-    return name.size() >= 3 && name.ends_with("_id") && name != "voce_prezzo_id";
-}
-
 std::string quote_identifier(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
@@ -72,6 +65,70 @@ int bind_value(sqlite3_stmt* stmt, int index, const SqlValue& value) {
 }
 
 }  // namespace
+
+bool is_id_column(std::string_view name) {
+    if (name == "id") return true;
+    return name.size() >= 3 && name.ends_with("_id") && name != "voce_prezzo_id";
+}
+
+Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view table) {
+    db::Statement info = TRY(db::Statement::prepare(
+        conn, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info(?1)"));
+    info.bind(1, table);
+    std::vector<ColumnShape> columns;
+    while (TRY(info.step())) {
+        ColumnShape column;
+        const auto* name = sqlite3_column_text(info.get(), 0);
+        const auto* type = sqlite3_column_text(info.get(), 1);
+        column.name = name ? reinterpret_cast<const char*>(name) : "";
+        column.type = type ? reinterpret_cast<const char*>(type) : "";
+        column.nullable =
+            sqlite3_column_int(info.get(), 2) == 0 && sqlite3_column_int(info.get(), 3) == 0;
+        columns.push_back(std::move(column));
+    }
+    db::Statement keys = TRY(db::Statement::prepare(
+        conn, "SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)"));
+    keys.bind(1, table);
+    while (TRY(keys.step())) {
+        const auto* from = sqlite3_column_text(keys.get(), 0);
+        const auto* target = sqlite3_column_text(keys.get(), 1);
+        if (!from || !target) continue;
+        for (ColumnShape& column : columns)
+            if (column.name == reinterpret_cast<const char*>(from))
+                column.references = reinterpret_cast<const char*>(target);
+    }
+    return columns;
+}
+
+std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value) {
+    constexpr double kLargest = 1e15;
+    if (value.is_null()) {
+        if (column.nullable) return std::nullopt;
+        return "valore nullo non ammesso";
+    }
+    if (column.type == "TEXT") {
+        if (!value.is_string()) return "atteso un testo";
+    } else if (column.type == "INTEGER") {
+        if (value.is_boolean()) return std::nullopt;
+        if (!value.is_number_integer() ||
+            (value.is_number_unsigned() &&
+             value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
+            return "atteso un numero intero";
+        if (std::fabs(static_cast<double>(value.get<std::int64_t>())) > kLargest)
+            return "numero fuori dai limiti";
+    } else if (column.type == "REAL") {
+        if (!value.is_number()) return "atteso un numero";
+        if (!(std::fabs(value.get<double>()) <= kLargest)) return "numero fuori dai limiti";
+    } else if (column.type == "BLOB") {
+        auto it = value.is_object() ? value.find("__b64__") : value.end();
+        if (!value.is_object() || value.size() != 1 || it == value.end() || !it->is_string() ||
+            !base64_decode(it->get_ref<const std::string&>()))
+            return "atteso un blob (Base64)";
+    } else if (value.is_array() || value.is_object()) {
+        return "atteso un valore semplice";
+    }
+    return std::nullopt;
+}
 
 SqlValue read_column_value(sqlite3_stmt* stmt, int i) {
     switch (sqlite3_column_type(stmt, i)) {
@@ -205,6 +262,14 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
         return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
     if (!row.is_object()) return {};
     const std::set<std::string> columns = TRY(table_columns(conn, table));
+    return insert_json_row(conn, table, row, ids, columns);
+}
+
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                       const std::set<std::string>& columns) {
+    if (!is_plain_identifier(table))
+        return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
+    if (!row.is_object()) return {};
 
     std::vector<std::pair<const std::string*, const Json*>> members;
     for (auto it = row.begin(); it != row.end(); ++it)

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -69,6 +70,26 @@ void append_sql_value_json(std::string& out, const SqlValue& value);
 // "__b64__" string decodes → BLOB; anything else → NULL.
 SqlValue json_to_sql_value(const Json& value);
 
+// One column of a table as the database declares it.
+struct ColumnShape {
+    std::string name;
+    std::string type;      // the declared type in upper case: "TEXT", "INTEGER", "REAL", "BLOB"...
+    bool nullable = true;  // NULL is allowed: the column is neither NOT NULL nor the primary key
+    std::string references;  // the table a foreign key of the column names, "" when none
+};
+
+// The columns of `table` as "pragma_table_info" and "pragma_foreign_key_list" report them, in
+// declaration order; a missing table has none. Failure: the Db error of the queries.
+Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view table);
+
+// Why `value` read from a file cannot be stored in `column`, or nothing when it can: a null
+// where the column refuses NULL; for a TEXT column anything but a string; for an INTEGER column
+// anything but an integer of signed 64 bits or a boolean; for a REAL column anything but a
+// number; for a BLOB column anything but {"__b64__": Base64}; a number whose absolute value
+// exceeds 10^15 in an INTEGER or REAL column. A column of another declared type takes any
+// value `json_to_sql_value` stores as it is.
+std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value);
+
 // Inserts `row` into `table` inside the caller's transaction. Members are walked in ascending
 // byte order of their names; those that name no column of the table (as "pragma_table_info"
 // reports it; a missing table has none) are skipped. With a non-empty `ids`, a TEXT value of the
@@ -77,6 +98,15 @@ SqlValue json_to_sql_value(const Json& value);
 // is inserted, success. Failure: the Db error of preparing, binding or running the INSERT (a
 // constraint, a foreign key); nothing of this row is written.
 Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids);
+
+// The same with the table's column names known already (the caller inserts many rows).
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                       const std::set<std::string>& columns);
+
+// True for a column whose text values are record identifiers, translated on import: "id" and
+// every name of three or more characters ending in "_id", other than "voce_prezzo_id" (the link
+// to a price-list item, which never travels with a project).
+bool is_id_column(std::string_view name);
 
 // Adds to `names` the picture name of every "tmel-img://" reference in the row's texts,
 // whatever the column.

@@ -21,7 +21,8 @@ Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
 }
 
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
-    if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto " + std::string(id)));
+    if (sqlite3_changes(conn) == 0)
+        return fail(AppError::not_found("progetto " + clip_for_message(id)));
     return {};
 }
 

@@ -3,53 +3,189 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
-std::expected<Json, JsonParseError> parse_json(std::string_view text) {
-    std::string clean = sanitize_utf8(text);
-    // The parser's callback sees keys in document order; a stack of key sets, one per open
-    // object, finds the first key given twice and the top-level key it lies under.
-    std::vector<std::vector<std::string>> open_objects;
-    std::optional<std::string> duplicate, top_key, current_top;
-    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open_objects.emplace_back();
+std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    std::size_t cut = max_bytes;
+    // Never split a character: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string out(text.substr(0, cut));
+    out += "…";
+    return out;
+}
+
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, stopping as soon as it passes `limit`.
+// Brackets inside strings do not count; the text need not be valid JSON (the parser judges it).
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
                 break;
-            case Json::parse_event_t::object_end:
-                if (!open_objects.empty()) open_objects.pop_back();
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                if (deepest > limit) return deepest;
                 break;
-            case Json::parse_event_t::key: {
-                std::string key = parsed.get<std::string>();
-                if (depth == 1) current_top = key;
-                auto& seen = open_objects.back();
-                if (!duplicate && std::find(seen.begin(), seen.end(), key) != seen.end()) {
-                    duplicate = key;
-                    top_key = current_top;
-                }
-                seen.push_back(std::move(key));
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
                 break;
-            }
             default:
                 break;
         }
-        return true;
-    };
-    Json value = Json::parse(clean, callback, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        // Parse again with exceptions for the reader's own description of the fault.
-        try {
-            Json discarded = Json::parse(clean);
-            (void)discarded;
-        } catch (const Json::parse_error& e) {
-            return std::unexpected(JsonParseError{e.what(), {}, {}});
-        }
-        return std::unexpected(JsonParseError{"invalid JSON", {}, {}});
     }
-    if (duplicate)
-        return std::unexpected(
-            JsonParseError{"duplicate field `" + *duplicate + "`", top_key, duplicate});
-    return value;
+    return deepest;
+}
+
+}  // namespace
+
+namespace {
+
+// Passes every event to the caller's handler and keeps the reader's own message of a fault.
+class ForwardingSax : public Json::json_sax_t {
+  public:
+    explicit ForwardingSax(Json::json_sax_t& inner) : inner_(inner) {}
+    bool null() override { return inner_.null(); }
+    bool boolean(bool v) override { return inner_.boolean(v); }
+    bool number_integer(number_integer_t v) override { return inner_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return inner_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) override {
+        return inner_.number_float(v, s);
+    }
+    bool string(string_t& v) override { return inner_.string(v); }
+    bool binary(binary_t& v) override { return inner_.binary(v); }
+    bool start_object(std::size_t n) override { return inner_.start_object(n); }
+    bool key(string_t& v) override { return inner_.key(v); }
+    bool end_object() override { return inner_.end_object(); }
+    bool start_array(std::size_t n) override { return inner_.start_array(n); }
+    bool end_array() override { return inner_.end_array(); }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        message = clip_for_message(e.what());
+        return false;
+    }
+    std::string message;
+
+  private:
+    Json::json_sax_t& inner_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax_t& handler) {
+    if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth)
+        return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    ForwardingSax forward(handler);
+    bool completed = false;
+    try {
+        completed = Json::sax_parse(text, &forward, Json::input_format_t::json, true);
+    } catch (const Json::exception& e) {
+        return std::unexpected(clip_for_message(e.what()));
+    }
+    if (!completed) return std::unexpected(forward.message);
+    return {};
+}
+
+namespace {
+
+// Builds the document from the reader's events. Keys are checked against a hash set per open
+// object and appended without the linear search of the ordered map, so that an object of many
+// keys is read in linear time; the first key given twice, and the top-level key it lies under,
+// are kept for the message.
+class DomBuilder : public Json::json_sax_t {
+  public:
+    bool null() override { return add(Json(nullptr)); }
+    bool boolean(bool v) override { return add(Json(v)); }
+    bool number_integer(number_integer_t v) override { return add(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return add(Json(v)); }
+    bool string(string_t& v) override { return add(Json(std::move(v))); }
+    bool binary(binary_t&) override { return true; }  // never produced by a JSON text
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (open_.size() == 1) current_top_ = k;
+        if (!keys_.back().insert(k).second && !duplicate) {
+            duplicate = clip_for_message(k);
+            top_key = clip_for_message(current_top_);
+        }
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;  // the reader's message is kept by `walk_json`
+    }
+
+    Json root;
+    std::optional<std::string> duplicate, top_key;
+
+  private:
+    // Only the innermost open container ever grows, so the addresses of the outer ones, kept
+    // in `open_`, stay valid.
+    Json* place(Json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& top = *open_.back();
+        if (top.is_array()) {
+            auto& array = top.get_ref<Json::array_t&>();
+            array.push_back(std::move(value));
+            return &array.back();
+        }
+        auto& members = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
+        members.emplace_back(std::move(key_), std::move(value));
+        return &members.back().second;
+    }
+    bool add(Json value) {
+        place(std::move(value));
+        return true;
+    }
+    bool open(Json empty) {
+        open_.push_back(place(std::move(empty)));
+        keys_.emplace_back();
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        keys_.pop_back();
+        return true;
+    }
+
+    std::vector<Json*> open_;
+    std::vector<std::unordered_set<std::string>> keys_;
+    std::string key_, current_top_;
+};
+
+}  // namespace
+
+std::expected<Json, JsonParseError> parse_json(std::string_view text) {
+    std::string clean = sanitize_utf8(text);
+    DomBuilder builder;
+    auto walked = walk_json(clean, builder);
+    if (!walked) return std::unexpected(JsonParseError{walked.error(), {}, {}});
+    if (builder.duplicate)
+        return std::unexpected(JsonParseError{"duplicate field `" + *builder.duplicate + "`",
+                                              builder.top_key, builder.duplicate});
+    return std::move(builder.root);
 }
 
 void append_json_string(std::string& out, std::string_view text) {

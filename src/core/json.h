@@ -6,7 +6,9 @@
 // Guarantees: (1) a document with a key given twice in one object is refused, naming the key;
 // (2) invalid UTF-8 is replaced by U+FFFD, never thrown; (3) text after the value is refused;
 // (4) numbers are written locale-free in their shortest round-trip form, a non-finite number
-// as null.
+// as null; (5) a value nested deeper than `kMaxJsonDepth` is refused before anything is built,
+// and no exception of the JSON library leaves `parse_json` (a number out of range, "1e999", is a
+// parse error like any other).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,24 @@ struct JsonParseError {
     std::optional<std::string> duplicate;  // the key given twice
 };
 
-// Parses one JSON value; refuses duplicate keys and trailing text.
+// The deepest nesting of arrays and objects any JSON text read by the program may have: far
+// above anything the interface or the program's own files hold.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses one JSON value; refuses duplicate keys, trailing text and nesting deeper than
+// `kMaxJsonDepth`. The messages quote at most 200 bytes of any text they echo.
 std::expected<Json, JsonParseError> parse_json(std::string_view text);
+
+// Walks `text` with the reader's event interface (`Json::json_sax_t`), under the same nesting
+// bound as `parse_json`, without building the document: for reading large files value by value.
+// The text must be valid UTF-8 (the reader refuses anything else). Answers the reader's message,
+// cut as above, when it refuses the text, and "" when the handler stopped the walk by returning
+// false (the handler then knows why). Duplicate keys are the handler's to find.
+std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax_t& handler);
+
+// `text` as an error message may echo it: at most `max_bytes` bytes, cut at a character
+// boundary and followed by "…" when it was longer.
+std::string clip_for_message(std::string_view text, std::size_t max_bytes = 200);
 
 // Writes `value` compactly. Doubles in shortest form (an integral double keeps ".0"), non-finite
 // as null; strings escaped as JSON requires, other characters left as UTF-8.

@@ -1,5 +1,6 @@
 #include "db/load.h"
 
+#include "core/json.h"
 #include "db/readers.h"
 #include "importi/importi.h"
 
@@ -13,7 +14,8 @@ auto load_by_id(sqlite3* conn, std::string_view sql, std::string_view id, std::s
     db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_one_param(stmt, id));
     std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found(std::string(entity) + std::string(id)));
+    // The id comes from the page: a long one is cut in the message.
+    if (!row) return fail(AppError::not_found(std::string(entity) + clip_for_message(id)));
     return read(*row);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "files/user_path.h"
+
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -18,8 +20,9 @@ std::string describe_json_value(const Json& value) {
             return "floating point `" + text + "`";
         }
         case Json::value_t::string: {
+            // A long text is cut: the message is for a person, not a copy of the request.
             std::string text = "string ";
-            append_json_string(text, value.get_ref<const std::string&>());
+            append_json_string(text, clip_for_message(value.get_ref<const std::string&>()));
             return text;
         }
         case Json::value_t::array:
@@ -165,6 +168,11 @@ Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* 
         list.push_back(item.get<std::string>());
     }
     return list;
+}
+
+Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key) {
+    const std::string text = TRY(arg_text(ctx, key));
+    return check_user_path(text);
 }
 
 Result<Json> arg_json(CommandContext& ctx, const char* key) {

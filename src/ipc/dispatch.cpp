@@ -71,23 +71,22 @@ bool dispatch_command(App& app, std::string_view name, const Json& args, const R
 }
 
 std::string command_not_found_message(std::string_view name) {
-    return "command " + std::string(name) + " not found";
+    return "command " + clip_for_message(name) + " not found";
 }
 
-std::expected<Json, std::string> parse_command_args(std::string_view command,
-                                                    std::string_view text) {
+std::expected<Json, std::string> parse_command_args(std::string_view name, std::string_view text) {
+    const std::string command = clip_for_message(name);
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
     auto parsed = parse_json(text);
     if (!parsed) {
         const JsonParseError& e = parsed.error();
         if (e.duplicate)
             return std::unexpected("invalid args `" + e.top_key.value_or(*e.duplicate) +
-                                   "` for command `" + std::string(command) + "`: " + e.message);
-        return std::unexpected("invalid args for command `" + std::string(command) +
-                               "`: " + e.message);
+                                   "` for command `" + command + "`: " + e.message);
+        return std::unexpected("invalid args for command `" + command + "`: " + e.message);
     }
     if (!parsed->is_object())
-        return std::unexpected("invalid args for command `" + std::string(command) +
+        return std::unexpected("invalid args for command `" + command +
                                "`: expected a JSON object");
     return std::move(*parsed);
 }

@@ -61,4 +61,61 @@ TEST(Json, SanitizeKeepsValidUtf8AndReplacesOverlongAndSurrogates) {
     EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 
+TEST(Json, BoundsTheNestingDepthAndLetsNoReaderExceptionOut) {
+    auto nested = [](std::size_t depth, const std::string& inner) {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, "1")));
+    auto deep = parse_json(R"({"a":)" + nested(100000, "") + R"(,"b":1})");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().message, "nesting deeper than 512 levels");
+    EXPECT_FALSE(parse_json(nested(kMaxJsonDepth + 1, "")));
+    // Brackets inside texts are not nesting.
+    EXPECT_TRUE(parse_json(R"({"a":")" + std::string(2000, '[') + R"(\"["})"));
+    for (const char* text : {"1e999", R"({"x":-1e400})", "[1,2e99999]"}) {
+        auto parsed = parse_json(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_NE(parsed.error().message.find("number overflow"), std::string::npos);
+    }
+}
+
+TEST(Json, CutsEchoedTextsAtACharacterBoundary) {
+    EXPECT_EQ(clip_for_message("breve"), "breve");
+    EXPECT_EQ(clip_for_message(std::string(300, 'a')), std::string(200, 'a') + "…");
+    // "è" is two bytes: a cut inside it steps back to the character before.
+    EXPECT_EQ(clip_for_message(std::string(199, 'a') + "èèè"), std::string(199, 'a') + "…");
+    auto parsed = parse_json(R"({")" + std::string(1000, 'k') + R"(":1,")" +
+                             std::string(1000, 'k') + R"(":2})");
+    ASSERT_FALSE(parsed);
+    EXPECT_LT(parsed.error().message.size(), 300u);
+}
+
+TEST(Json, WalksATextEventByEventUnderTheSameBounds) {
+    struct Count : Json::json_sax_t {
+        int values = 0;
+        bool null() override { return ++values, true; }
+        bool boolean(bool) override { return ++values, true; }
+        bool number_integer(number_integer_t) override { return ++values, true; }
+        bool number_unsigned(number_unsigned_t) override { return ++values, true; }
+        bool number_float(number_float_t, const string_t&) override { return ++values, true; }
+        bool string(string_t&) override { return ++values, true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t, const std::string&,
+                         const nlohmann::detail::exception&) override {
+            return false;
+        }
+    } count;
+    EXPECT_TRUE(walk_json(R"({"a":[1,2.5,"x",null,true]})", count));
+    EXPECT_EQ(count.values, 5);
+    EXPECT_EQ(walk_json(std::string(600, '['), count).error(), "nesting deeper than 512 levels");
+    auto overflow = walk_json("[1e999]", count);
+    ASSERT_FALSE(overflow);
+    EXPECT_NE(overflow.error().find("number overflow"), std::string::npos);
+}
+
 }  // namespace

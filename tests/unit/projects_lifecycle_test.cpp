@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "backup/allegati_files.h"
 #include "command_test_support.h"
@@ -461,6 +462,153 @@ TEST(ProjectBackup, HostileMembersAreSkippedAndNothingIsWrittenOutside) {
     EXPECT_EQ(read_file(images / kept_name), kept);
     EXPECT_FALSE(fs::exists(b.app.paths.data_dir / "fuori.png"));
     EXPECT_FALSE(fs::exists(b.dir / "fuori.png"));
+}
+
+// A table of hostile backup files: each is refused with its message, the process answers on,
+// and neither the database nor the picture folder changes.
+TEST(ProjectBackup, HostileFilesAreRefusedAndWriteNothing) {
+    Backend b;
+    const fs::path images = b.app.paths.data_dir / "images";
+    const std::string other = create_project(b, "Altro");
+    b.exec("INSERT INTO computi (id, project_id, titolo) VALUES ('c-altro', '" + other +
+           "', 'Computo')");
+    b.exec(
+        "INSERT INTO righe_computo (id, computo_id, descrizione) VALUES ('r-altro', 'c-altro', "
+        "'Scavo')");
+    const std::string projects_before = b.ok("list_projects", R"({"includeArchived":true})");
+    auto count_rows = [&] {
+        long long n = 0;
+        for (const char* t : {"projects", "computi", "righe_computo", "sal", "sal_righe", "misure"})
+            n += b.query_int(std::string("SELECT COUNT(*) FROM ") + t);
+        return n;
+    };
+    const long long rows_before = count_rows();
+
+    const std::string picture = "foto di un import rifiutato";
+    const std::string picture_name = sha256_hex(picture) + ".png";
+    // A valid backup of one project with a bill, a row and a statement, as a document to spoil.
+    auto good = [&] {
+        Json backup = {
+            {"format", "tarvomelin-project-backup"}, {"version", 1}, {"project_id", "P"}};
+        backup["images"] = {{picture_name, base64_encode(picture)}};
+        backup["tables"] = {
+            {"projects", Json::array({{{"id", "P"},
+                                       {"name", "Ostile"},
+                                       {"archived", 0},
+                                       {"iva_default", 22.0},
+                                       {"created_at", "t"},
+                                       {"updated_at", "t"}}})},
+            {"computi", Json::array({{{"id", "C"}, {"project_id", "P"}, {"titolo", "Lavori"}}})},
+            {"righe_computo",
+             Json::array({{{"id", "R"}, {"computo_id", "C"}, {"descrizione", "Muro"}}})},
+            {"sal",
+             Json::array({{{"id", "S"}, {"computo_id", "C"}, {"numero", 1}, {"created_at", "t"}}})},
+            {"sal_righe",
+             Json::array(
+                 {{{"id", "SR"}, {"sal_id", "S"}, {"riga_id", "R"}, {"descrizione", "Muro"}}})},
+        };
+        return backup;
+    };
+    auto spoil = [&](auto change) {
+        Json backup = good();
+        change(backup);
+        return backup.dump();
+    };
+    auto project_row = [](Json& j) -> Json& { return j["tables"]["projects"][0]; };
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const std::string good_text = good().dump();
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"name as a blob", spoil([&](Json& j) {
+             project_row(j)["name"] = {{"__b64__", "eA=="}};
+         }),
+         "errore: backup non valido: tabella projects, colonna name, riga 1: atteso un testo"},
+        {"archived as a text", spoil([&](Json& j) { project_row(j)["archived"] = "yes"; }),
+         "errore: backup non valido: tabella projects, colonna archived, riga 1: atteso un "
+         "numero intero"},
+        {"iva_default as a text", spoil([&](Json& j) { project_row(j)["iva_default"] = "abc"; }),
+         "errore: backup non valido: tabella projects, colonna iva_default, riga 1: atteso un "
+         "numero"},
+        {"a NOT NULL column null", spoil([&](Json& j) { project_row(j)["name"] = nullptr; }),
+         "errore: backup non valido: tabella projects, colonna name, riga 1: valore nullo non "
+         "ammesso"},
+        {"an id null", spoil([&](Json& j) { j["tables"]["righe_computo"][0]["id"] = nullptr; }),
+         "errore: backup non valido: tabella righe_computo, colonna id, riga 1: valore nullo non "
+         "ammesso"},
+        {"a quantity beyond 10^15",
+         spoil([&](Json& j) { j["tables"]["righe_computo"][0]["qty"] = 1e300; }),
+         "errore: backup non valido: tabella righe_computo, colonna qty, riga 1: numero fuori "
+         "dai limiti"},
+        {"a row that is not an object",
+         spoil([&](Json& j) { j["tables"]["computi"].push_back(12); }),
+         "errore: backup non valido: tabella computi, riga 2: non è un oggetto"},
+        {"a table that is not a list", spoil([&](Json& j) { j["tables"]["sal"] = "x"; }),
+         "errore: backup non valido: tabella sal: non è un elenco di righe"},
+        {"a second project row", spoil([&](Json& j) {
+             Json second = project_row(j);
+             second["id"] = "Q";
+             j["tables"]["projects"].push_back(second);
+         }),
+         "errore: backup: più di un progetto nei dati"},
+        {"a second project row with the same id",
+         spoil([&](Json& j) { j["tables"]["projects"].push_back(project_row(j)); }),
+         "errore: backup: più di un progetto nei dati"},
+        {"a statement row pointing at another project's bill row",
+         spoil([&](Json& j) { j["tables"]["sal_righe"][0]["riga_id"] = "r-altro"; }),
+         "errore: backup: sal_righe rimanda a dati che non sono nel file"},
+        {"a number out of range",
+         [&] {
+             std::string t = good_text;
+             t.replace(t.find("22.0"), 4, "1e999");
+             return t;
+         }(),
+         "errore: backup non valido: [json.exception.out_of_range.406] number overflow parsing "
+         "'1e999'"},
+        {"a key given twice in a row",
+         [&] {
+             std::string t = good_text;
+             t.replace(t.find(R"("name":"Ostile")"), 15, R"("name":"A","name":"B")");
+             return t;
+         }(),
+         "errore: backup non valido: duplicate field `name`"},
+        {"a link that is right in kind but wrong in table (kept off by the foreign keys)",
+         spoil([&](Json& j) {
+             j["tables"]["misure"] = Json::array({{{"id", "M"}, {"riga_id", "C"}}});
+         }),
+         "errore database: FOREIGN KEY constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(b.dir / "ostile.tmelproj", c.text);
+        EXPECT_EQ(b.error("import_project_backup", args({{"inPath", b.dir / "ostile.tmelproj"}})),
+                  c.answer);
+        EXPECT_EQ(b.ok("list_projects", R"({"includeArchived":true})"), projects_before);
+        EXPECT_EQ(count_rows(), rows_before);
+        EXPECT_FALSE(fs::exists(images / picture_name)) << "a refused import left its picture";
+    }
+    // Nested too deep anywhere: refused by the reader before anything is built.
+    std::string too_deep = good_text;
+    too_deep.insert(too_deep.size() - 1, R"(,"extra":)" + deep);
+    write_file(b.dir / "ostile.tmelproj", too_deep);
+    EXPECT_EQ(b.error("import_project_backup", args({{"inPath", b.dir / "ostile.tmelproj"}})),
+              "errore: backup non valido: nesting deeper than 512 levels");
+    EXPECT_EQ(count_rows(), rows_before);
+
+    // The unspoilt file imports, picture and all.
+    write_file(b.dir / "buono.tmelproj", good_text);
+    const Json imported =
+        b.ok_json("import_project_backup", args({{"inPath", b.dir / "buono.tmelproj"}}));
+    EXPECT_EQ(imported["name"], "Ostile");
+    EXPECT_EQ(read_file(images / picture_name), picture);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe s JOIN righe_computo r ON r.id = "
+                          "s.riga_id JOIN computi c ON c.id = r.computo_id WHERE c.project_id = '" +
+                          imported["id"].get<std::string>() + "'"),
+              1);
 }
 
 }  // namespace

@@ -70,14 +70,17 @@ std::expected<std::pair<std::string, Json>, std::string> read_message(JSCValue* 
     char* text = jsc_value_to_string(value);
     auto parsed = parse_json(text);
     g_free(text);
-    if (!parsed || !parsed->is_object() || !parsed->contains(name_key) ||
-        !(*parsed)[name_key].is_string())
+    // A message the reader refuses (too deep, a number out of range, a key given twice) is
+    // answered in the words of the browser front; its command cannot be told.
+    if (!parsed) return std::unexpected("invalid args: " + parsed.error().message);
+    if (!parsed->is_object() || !parsed->contains(name_key) || !(*parsed)[name_key].is_string())
         return std::unexpected("messaggio non valido");
     std::string name = (*parsed)[name_key].get<std::string>();
     Json args = parsed->contains("args") ? (*parsed)["args"] : Json::object();
     if (args.is_null()) args = Json::object();
     if (!args.is_object())
-        return std::unexpected("invalid args for command `" + name + "`: expected a JSON object");
+        return std::unexpected("invalid args for command `" + clip_for_message(name) +
+                               "`: expected a JSON object");
     return std::pair{std::move(name), std::move(args)};
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/system_open.h"
+#include "files/user_path.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +68,10 @@ Answer run_common_shell_op(App&, std::string_view op, const Json& args) {
         return of_status(open_external_url(*url));
     }
     if (op == "open_path" || op == "reveal") {
-        auto path = required_text(args, "path");
-        if (!path) return refused(path.error());
+        auto text = required_text(args, "path");
+        if (!text) return refused(text.error());
+        auto path = check_user_path(*text);
+        if (!path) return refused(format_app_error(path.error()));
         return of_status(op == "reveal" ? reveal_path(*path) : open_path(*path));
     }
     return refused("servizio non disponibile: " + std::string(op));
@@ -82,7 +85,12 @@ Answer list_dir(App& app, const Json& args) {
         if (!it->is_boolean()) return refused("argomento `hidden`: atteso vero o falso");
         hidden = it->get<bool>();
     }
-    fs::path folder = *given && !(*given)->empty() ? fs::path(**given) : app.paths.documents_dir;
+    fs::path folder = app.paths.documents_dir;
+    if (*given && !(*given)->empty()) {
+        auto checked = check_user_path(**given);
+        if (!checked) return refused(format_app_error(checked.error()));
+        folder = std::move(*checked);
+    }
     std::error_code ec;
     if (!*given || (*given)->empty()) {
         if (!fs::is_directory(folder, ec)) folder = g_get_home_dir();
