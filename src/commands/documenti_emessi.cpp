@@ -44,7 +44,7 @@ Result<JsonOut> cmd_list_documenti_emessi(CommandContext& ctx) {
 
 Result<JsonOut> cmd_verifica_documento(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::filesystem::path path = TRY(arg_path(ctx, "path"));
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     std::vector<ImprontaRegistrata> impronte;
     {
         DbLock lock(expect_db(ctx.app));

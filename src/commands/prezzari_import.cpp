@@ -6,7 +6,7 @@
 #include "commands/prezzari_liste.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
-#include "files/page_path.h"
+#include "files/user_path.h"
 #include "ipc/args.h"
 
 namespace {
@@ -66,7 +66,7 @@ Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
     PrezzarioMeta meta;
     meta.nome = TRY(arg_text(ctx, "nome"));
     meta.fonte = TRY(arg_opt_text(ctx, "fonte"));
-    const std::filesystem::path path = TRY(checked_page_path(path_text));
+    const std::filesystem::path path = TRY(check_user_path(path_text));
     const std::vector<VoceImportata> items =
         TRY(read_voci_importabili(path, mapping_dev_import_csv()));
     DbLock lock(expect_db(ctx.app));

@@ -126,14 +126,6 @@ Result<T> field_required(const Json& object, const char* key) {
 Result<std::string> arg_text(CommandContext& ctx, const char* key) {
     return arg_required<std::string>(ctx, key);
 }
-Result<std::filesystem::path> arg_path(CommandContext& ctx, const char* key) {
-    const std::string text = TRY(arg_text(ctx, key));
-    std::filesystem::path path(text);
-    if (text.find('\0') != std::string::npos || !path.is_absolute())
-        return fail(refuse_argument(
-            ctx, key, "expected an absolute path, got " + describe_json_value(Json(text))));
-    return path;
-}
 Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key) {
     return arg_optional<std::string>(ctx, key);
 }

@@ -28,10 +28,6 @@ Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key);
 Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key);
 Result<bool> arg_bool(CommandContext& ctx, const char* key);
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
-// A path given by the page: a text that is an absolute path without NUL characters (the one
-// check every page-given path passes before anything is read or written). Anything else refuses
-// the call with the cause "expected an absolute path".
-Result<std::filesystem::path> arg_path(CommandContext& ctx, const char* key);
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
 // A required text argument that names a file on the disk, passed through `check_user_path`
 // (absolute, no NUL character) before the body can read or write anything with it.

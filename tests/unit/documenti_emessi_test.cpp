@@ -184,11 +184,9 @@ TEST(DocumentiEmessi, UnreadableOrInvalidPathsFailTheVerification) {
     EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"/dev/null"})"),
               "errore I/O: non è un file regolare");
     EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"relativo.pdf"})"),
-              "invalid args `path` for command `verifica_documento`: expected an absolute path, "
-              "got string \"relativo.pdf\"");
-    EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"/tmp/a\u0000b"})")
-                  .substr(0, 42),
-              "invalid args `path` for command `verifica_");
+              "errore: percorso non assoluto: relativo.pdf");
+    EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"/tmp/a\u0000b"})"),
+              "errore: percorso non valido: contiene un carattere NUL");
 }
 
 TEST(DocumentiEmessi, SalIdsThroughTheBill) {
