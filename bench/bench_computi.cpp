@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <future>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -166,4 +165,12 @@ BENCHMARK(BM_eval_formula);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The database is built before any timing starts.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bill();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
