@@ -83,28 +83,22 @@ Result<RigaInput> decode_riga_input(const Json& o) {
 Result<JsonOut> cmd_list_righe(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     DbLock lock(expect_db(ctx.app));
-    // Each row is written as it is read: a bill of thousands of rows never exists twice in
-    // memory, and the allocator reuses one row's memory for the next instead of growing and
-    // returning a large block at every call.
-    const std::string sql =
-        std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
-    db::Statement stmt = TRY(db::Statement::prepare(lock.conn(), sql));
-    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
-    // One allocation for the reply: fresh memory is costly to touch, and a growing text would
-    // touch about twice its final size. A row takes about 450 bytes with a usual description.
-    db::Statement count = TRY(db::Statement::prepare(
-        lock.conn(), "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
-    const std::int64_t n = TRY(db::query_first(
-        count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    // Each row is written as it is read, into a reply sized once: a bill of thousands of rows
+    // never exists twice in memory, and fresh memory, costly to touch, is touched only once.
+    // A row takes about 450 bytes with a usual description.
     JsonOut out;
-    out.text.reserve(static_cast<std::size_t>(n) * 450 + 2);
-    out.text = "[";
     bool first = true;
-    while (const std::optional<db::Row> row = TRY(rows.next())) {
-        if (!first) out.text += ',';
-        first = false;
-        append_json(out.text, TRY(db::read_riga_computo(*row)));
-    }
+    TRY(visit_righe_computo(
+        lock.conn(), computo_id,
+        [&](std::size_t count) {
+            out.text.reserve(count * 450 + 2);
+            out.text = "[";
+        },
+        [&](RigaComputo&& riga) {
+            if (!first) out.text += ',';
+            first = false;
+            append_json(out.text, riga);
+        }));
     out.text += ']';
     return out;
 }

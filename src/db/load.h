@@ -2,8 +2,8 @@
 // above the database need.
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_qe_somma`, `load_riga_di_misura`,
-// `load_riga_computo`, `load_righe_computo`, `next_posizione`, `fattori_misura`,
-// `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`.
+// `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`, `next_posizione`,
+// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`.
 // Guarantees: (1) a missing record is the NotFound error of its entity ("progetto ", "computo ",
 // "sal ", "somma ", "misura ", "riga ") followed by the identifier exactly as given; every other
 // failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db` lock
@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
 
 // Every row of the bill `computo_id`, in `posizione` order (empty for an unknown bill).
 Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id);
+
+// The same rows handed one at a time to `each`, after `start` has been told how many there are
+// (so a caller can size its output once). The first failure ends the reading with its error.
+Status visit_righe_computo(sqlite3* conn, std::string_view computo_id,
+                           const std::function<void(std::size_t count)>& start,
+                           const std::function<void(RigaComputo&&)>& each);
 
 // The largest `posizione` of the records of `table` whose `column` equals `parent_id`, plus 1;
 // 0 for an empty list (or one whose positions are all NULL). Gaps are not reused. `table` and
