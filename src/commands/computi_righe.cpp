@@ -70,13 +70,13 @@ Result<RigaInput> decode_riga_input(const Json& o) {
     in.codice = TRY(field_opt_text(o, "codice"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
-    in.qty = TRY(field_or(o, "qty", 0.0, field_f64));
-    in.prezzo_unitario = TRY(field_or(o, "prezzoUnitario", 0.0, field_f64));
+    in.qty = TRY(field_f64_or(o, "qty", 0.0));
+    in.prezzo_unitario = TRY(field_f64_or(o, "prezzoUnitario", 0.0));
     in.voce_prezzo_id = TRY(field_opt_text(o, "vocePrezzoId"));
     in.capitolo = TRY(field_opt_text(o, "capitolo"));
     in.sicurezza = TRY(field_or(o, "sicurezza", false, field_bool));
-    in.incidenza_mdo = TRY(field_or(o, "incidenzaMdo", 0.0, field_f64));
-    in.iva = TRY(field_or(o, "iva", 22.0, field_f64));
+    in.incidenza_mdo = TRY(field_f64_or(o, "incidenzaMdo", 0.0));
+    in.iva = TRY(field_f64_or(o, "iva", 22.0));
     return in;
 }
 

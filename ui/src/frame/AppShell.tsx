@@ -47,7 +47,7 @@ export function AppShell() {
   // A tab that stops being shown hands over to the bill; it does not come back by itself.
   useSignalEffect(() => {
     const progetto = progettoAperto.value;
-    if (progetto && !schedeVisibili(sezioni.value, progetto.profilo).includes(scheda.value)) {
+    if (progetto && !schedeVisibili(sezioni.value, progetto.profilo).some((s) => s.key === scheda.value)) {
       scheda.value = 'computo';
     }
   });

@@ -2,6 +2,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useVersion } from '../hooks/useVersion';
 import logo from '../assets/logo.png';
 import { LinguaSelect } from './LinguaSelect';
+import { rigaScheda } from './schede';
 import { chiudiProgetto, progettoAperto, scheda } from './statoFrame';
 
 /** The dark bar at the top: logo and name, the open project's breadcrumb, language, version. */
@@ -22,7 +23,7 @@ export function Header() {
           <span class="briciola-sep">›</span>
           <span class="briciola-progetto">{progetto.name}</span>
           <span class="briciola-sep">›</span>
-          <span class="briciola-scheda">{t(`scheda.${scheda.value}`)}</span>
+          <span class="briciola-scheda">{t(rigaScheda(scheda.value).labelKey)}</span>
         </nav>
       )}
       <span class="spazio" />

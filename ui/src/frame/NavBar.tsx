@@ -21,17 +21,17 @@ export function NavBar({ conteggioCatalogo }: { conteggioCatalogo: number }) {
     return (
       <nav class="navbar" aria-label={progetto.name}>
         <div class="nav-voci nav-schede" role="tablist" ref={striscia}>
-          {schede.value.map((id) => (
+          {schede.value.map(({ key, labelKey }) => (
             <button
               type="button"
               role="tab"
-              key={id}
-              data-scheda={id}
-              aria-selected={scheda.value === id}
-              class={`nav-voce ${scheda.value === id ? 'attiva' : ''}`}
-              onClick={() => (scheda.value = id)}
+              key={key}
+              data-scheda={key}
+              aria-selected={scheda.value === key}
+              class={`nav-voce ${scheda.value === key ? 'attiva' : ''}`}
+              onClick={() => (scheda.value = key)}
             >
-              {t(`scheda.${id}`)}
+              {t(labelKey)}
             </button>
           ))}
         </div>

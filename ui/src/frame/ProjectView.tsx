@@ -1,32 +1,27 @@
-// The open project: its bills and price lists, loaded once per opening, and the active tab.
+// The open project: its bills and price lists, loaded once per opening, and the active tab's
+// content from the tab registry.
 import { ErrorBoundary } from '../components/ErrorBoundary';
-import { VistaInArrivo } from '../components/VistaInArrivo';
 import { useComputiProgetto } from '../hooks/useComputiProgetto';
-import { useLingua } from '../hooks/useLingua';
 import { usePrezzariProgetto } from '../hooks/usePrezzariProgetto';
 import type { Project } from '../lib/tipi';
-import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
+import { rigaScheda } from './schede';
 import { aggiornaProgetto, scheda } from './statoFrame';
 
 export function ProjectView({ progetto }: { progetto: Project }) {
-  const t = useLingua();
-  const { computi, pronti } = useComputiProgetto(progetto.id);
-  // Loaded here for the price-lists tab, which receives both lists once it exists.
-  usePrezzariProgetto(progetto.id);
-  const id = scheda.value;
+  const computi = useComputiProgetto(progetto.id);
+  const prezzari = usePrezzariProgetto(progetto.id);
+  const { key, labelKey, component: Contenuto } = rigaScheda(scheda.value);
 
   return (
-    <div class="progetto" data-progetto={progetto.id} data-pronto={pronti.value ? '' : undefined}>
-      <ErrorBoundary key={id}>
-        {id === 'computo' && pronti.value && computi.value.length === 0 ? (
-          <section class="card vuoto-centrato">
-            <p>{t('prog.editor.vuoto')}</p>
-          </section>
-        ) : id === 'anagrafica' ? (
-          <AnagraficaTab progetto={progetto} onSalvato={aggiornaProgetto} />
-        ) : (
-          <VistaInArrivo chiaveTitolo={`scheda.${id}`} />
-        )}
+    <div class="progetto" data-progetto={progetto.id} data-pronto={computi.pronti.value ? '' : undefined}>
+      <ErrorBoundary key={key}>
+        <Contenuto
+          progetto={progetto}
+          labelKey={labelKey}
+          onSalvato={aggiornaProgetto}
+          computi={computi}
+          prezzari={prezzari}
+        />
       </ErrorBoundary>
     </div>
   );

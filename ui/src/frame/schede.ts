@@ -1,35 +1,69 @@
-// The project's tabs in the order of the navigation bar. A tab with a switch exists only while
-// its section is on; a gated tab only for projects of the Italian profile.
+// The project's tabs, one row each in the order of the navigation bar: the key kept in
+// `scheda`, the title's text key, the section switch that hides it (none: always there) and
+// the view drawn as its content. A tab the Italian profile alone uses is hidden for other
+// profiles besides (stores/profilo). A new tab is one more row.
+import type { ComponentType } from 'preact';
+import type { ComputiProgetto } from '../hooks/useComputiProgetto';
+import type { PrezzariProgetto } from '../hooks/usePrezzariProgetto';
+import type { Project } from '../lib/tipi';
 import { profiloMostraScheda } from '../stores/profilo';
-import { sezioneVisibile, type Sezioni } from '../stores/sezioni';
+import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni';
+import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
+import { ComputoTab } from '../views/computo/ComputoTab';
+import { SchedaInArrivo } from './SchedaInArrivo';
+
+/** What the open project hands to the content of every tab; each tab takes the part it needs. */
+export interface PropsScheda {
+  progetto: Project;
+  /** The tab's own title key. */
+  labelKey: string;
+  /** Receives the project as stored after a tab has saved it. */
+  onSalvato: (progetto: Project) => void;
+  /** The project's bills, loaded once per opening. */
+  computi: ComputiProgetto;
+  /** Every price list and the project's chosen ones, loaded once per opening. */
+  prezzari: PrezzariProgetto;
+}
+
+export interface RigaScheda<K extends string = string> {
+  key: K;
+  labelKey: string;
+  section: IdSezione | null;
+  component: ComponentType<PropsScheda>;
+}
 
 export const SCHEDE = [
-  { id: 'anagrafica', interruttore: false },
-  { id: 'relazioni', interruttore: true },
-  { id: 'prezzari', interruttore: false },
-  { id: 'computo', interruttore: false },
-  { id: 'qe', interruttore: true },
-  { id: 'preventivo', interruttore: true },
-  { id: 'raffronti', interruttore: true },
-  { id: 'ferri', interruttore: true },
-  { id: 'crono', interruttore: true },
-  { id: 'manutenzione', interruttore: true },
-  { id: 'contabilita', interruttore: true },
-  { id: 'dl', interruttore: true },
-  { id: 'rup', interruttore: true },
-  { id: 'economia', interruttore: true },
-  { id: 'subappalti', interruttore: true },
-  { id: 'riparto', interruttore: true },
-  { id: 'detrazione', interruttore: true },
-  { id: 'elaborati', interruttore: false },
-  { id: 'allegati', interruttore: true },
-] as const;
+  { key: 'anagrafica', labelKey: 'scheda.anagrafica', section: null, component: AnagraficaTab },
+  { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: SchedaInArrivo },
+  { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: SchedaInArrivo },
+  { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
+  { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: SchedaInArrivo },
+  { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
+  { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
+  { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },
+  { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
+  { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
+  { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: SchedaInArrivo },
+  { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: SchedaInArrivo },
+  { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
+  { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
+  { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SchedaInArrivo },
+  { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: SchedaInArrivo },
+  { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
+  { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: SchedaInArrivo },
+  { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: SchedaInArrivo },
+] as const satisfies readonly RigaScheda[];
 
-export type IdScheda = (typeof SCHEDE)[number]['id'];
+export type IdScheda = (typeof SCHEDE)[number]['key'];
+
+/** The row of tab `id`. */
+export function rigaScheda(id: IdScheda): RigaScheda<IdScheda> {
+  return SCHEDE.find((s) => s.key === id)!;
+}
 
 /** The tabs a project of `profilo` shows under the switches `sezioni`, in order. */
-export function schedeVisibili(sezioni: Sezioni, profilo: string | null | undefined): IdScheda[] {
+export function schedeVisibili(sezioni: Sezioni, profilo: string | null | undefined): RigaScheda<IdScheda>[] {
   return SCHEDE.filter(
-    (s) => (!s.interruttore || sezioneVisibile(sezioni, s.id)) && profiloMostraScheda(profilo, s.id),
-  ).map((s) => s.id);
+    (s) => (s.section === null || sezioneVisibile(sezioni, s.section)) && profiloMostraScheda(profilo, s.key),
+  );
 }

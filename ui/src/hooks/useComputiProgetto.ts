@@ -1,9 +1,8 @@
 import { useSignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
 import { UiApi } from '../lib/api';
 import { t } from '../lib/testi';
 import type { Computo } from '../lib/tipi';
-import { useErroreToast } from './useErroreToast';
+import { useCaricamento } from './useCaricamento';
 
 /**
  * The project's bills of quantities, loaded once; a project without any gets a first one, so
@@ -13,29 +12,24 @@ export function useComputiProgetto(projectId: string) {
   const computi = useSignal<Computo[]>([]);
   const selezionato = useSignal<string | null>(null);
   const pronti = useSignal(false);
-  const errore = useErroreToast();
 
-  useEffect(() => {
-    let vivo = true;
-    (async () => {
-      try {
-        let elenco = await UiApi.listComputi(projectId);
-        if (elenco.length === 0) {
-          elenco = [await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })];
-        }
-        if (!vivo) return;
+  useCaricamento(
+    async () => {
+      const elenco = await UiApi.listComputi(projectId);
+      if (elenco.length > 0) return elenco;
+      return [await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })];
+    },
+    {
+      applica: (elenco) => {
         computi.value = elenco;
         selezionato.value = elenco[0]?.id ?? null;
-      } catch (messaggio) {
-        if (vivo) errore(messaggio);
-      } finally {
-        if (vivo) pronti.value = true;
-      }
-    })();
-    return () => {
-      vivo = false;
-    };
-  }, [projectId]);
+      },
+      infine: () => (pronti.value = true),
+    },
+    [projectId],
+  );
 
   return { computi, selezionato, pronti };
 }
+
+export type ComputiProgetto = ReturnType<typeof useComputiProgetto>;

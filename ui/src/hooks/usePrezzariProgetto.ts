@@ -1,27 +1,21 @@
 import { useSignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
 import { UiApi } from '../lib/api';
 import type { Prezzario } from '../lib/tipi';
+import { useCaricamento } from './useCaricamento';
 
 /** Every price list and the project's chosen ones in priority order; failures leave them empty. */
 export function usePrezzariProgetto(projectId: string) {
   const tutti = useSignal<Prezzario[]>([]);
   const scelti = useSignal<Prezzario[]>([]);
 
-  useEffect(() => {
-    let vivo = true;
-    UiApi.listPrezzari().then(
-      (l) => vivo && (tutti.value = l),
-      () => {},
-    );
-    UiApi.listProjectPrezzari(projectId).then(
-      (l) => vivo && (scelti.value = l),
-      () => {},
-    );
-    return () => {
-      vivo = false;
-    };
-  }, [projectId]);
+  useCaricamento(() => UiApi.listPrezzari(), { applica: (l) => (tutti.value = l), errore: false }, [projectId]);
+  useCaricamento(
+    () => UiApi.listProjectPrezzari(projectId),
+    { applica: (l) => (scelti.value = l), errore: false },
+    [projectId],
+  );
 
   return { tutti, scelti };
 }
+
+export type PrezzariProgetto = ReturnType<typeof usePrezzariProgetto>;

@@ -8,10 +8,10 @@ import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLatest } from '../../hooks/useLatest';
 import { useToast } from '../../hooks/useToast';
+import { useVivo } from '../../hooks/useVivo';
 import { t } from '../../lib/testi';
 import type { Project } from '../../lib/tipi';
 import { UiApi } from '../../lib/api';
-import { useVivo } from '../progetti/useVivo';
 import {
   inputDaValori,
   salvabile,

@@ -1,5 +1,5 @@
 import { useSignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
+import { useCaricamento } from '../../hooks/useCaricamento';
 import { UiApi } from '../../lib/api';
 
 export interface RigaRegime {
@@ -17,22 +17,17 @@ const IGNOTO: RigaRegime = { chiave: 'anag.rev.ignoto' };
 export function useRegimeRevisione(avvio: string) {
   const riga = useSignal<RigaRegime>(IGNOTO);
   const data = avvio.trim();
-  useEffect(() => {
-    let attuale = true;
-    UiApi.regimeRevisione(data || null).then(
-      (r) => {
-        if (!attuale) return;
+  useCaricamento(
+    () => UiApi.regimeRevisione(data || null),
+    {
+      applica: (r) => {
         if (r?.regime === 'tol') riga.value = { chiave: 'anag.rev.tol', dal: String(r.dal) };
         else if (r?.regime === 'previgente') riga.value = { chiave: 'anag.rev.previgente', dal: String(r.dal) };
         else riga.value = IGNOTO;
       },
-      () => {
-        if (attuale) riga.value = IGNOTO;
-      },
-    );
-    return () => {
-      attuale = false;
-    };
-  }, [data]);
+      errore: () => (riga.value = IGNOTO),
+    },
+    [data],
+  );
   return riga;
 }

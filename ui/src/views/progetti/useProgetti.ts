@@ -1,10 +1,9 @@
 import { useSignal } from '@preact/signals';
-import { useCallback, useEffect } from 'preact/hooks';
+import { useCaricamento } from '../../hooks/useCaricamento';
 import { useToast } from '../../hooks/useToast';
 import { t } from '../../lib/testi';
 import type { Project } from '../../lib/tipi';
 import { UiApi } from '../../lib/api';
-import { useVivo } from './useVivo';
 
 /**
  * Every project, archived ones included, newest change first; loaded when the list is shown and
@@ -14,22 +13,12 @@ export function useProgetti() {
   const progetti = useSignal<Project[]>([]);
   const caricamento = useSignal(true);
   const toast = useToast();
-  const vivo = useVivo();
 
-  const ricarica = useCallback(async () => {
-    try {
-      const elenco = await UiApi.listProjects(true);
-      if (vivo.current) progetti.value = Array.isArray(elenco) ? elenco : [];
-    } catch (messaggio) {
-      if (vivo.current) toast(t('home.err.caricamento', String(messaggio)), 'error');
-    } finally {
-      if (vivo.current) caricamento.value = false;
-    }
-  }, [toast]);
-
-  useEffect(() => {
-    void ricarica();
-  }, []);
+  const ricarica = useCaricamento(() => UiApi.listProjects(true), {
+    applica: (elenco) => (progetti.value = Array.isArray(elenco) ? elenco : []),
+    errore: (messaggio) => toast(t('home.err.caricamento', String(messaggio)), 'error'),
+    infine: () => (caricamento.value = false),
+  });
 
   return { progetti, caricamento, ricarica };
 }

@@ -1,8 +1,7 @@
 import { useSignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
+import { useCaricamento } from '../../hooks/useCaricamento';
 import { UiApi } from '../../lib/api';
 import type { ScadenzaProssima } from '../../lib/tipi';
-import { useVivo } from './useVivo';
 
 // Days ahead that make a legal deadline worth showing on the list.
 const PREAVVISO_GIORNI = 5;
@@ -13,14 +12,11 @@ const PREAVVISO_GIORNI = 5;
  */
 export function useScadenze() {
   const scadenze = useSignal<ScadenzaProssima[]>([]);
-  const vivo = useVivo();
-  useEffect(() => {
-    UiApi.scadenzeProssime(PREAVVISO_GIORNI).then(
-      (elenco) => {
-        if (vivo.current && Array.isArray(elenco)) scadenze.value = elenco;
-      },
-      () => {},
-    );
-  }, []);
+  useCaricamento(() => UiApi.scadenzeProssime(PREAVVISO_GIORNI), {
+    applica: (elenco) => {
+      if (Array.isArray(elenco)) scadenze.value = elenco;
+    },
+    errore: false,
+  });
   return scadenze;
 }
