@@ -1,12 +1,11 @@
 // The bill commands as the browser front serves them: a walk from a new bill to its quadro
 // economico through a real loopback HTTP round trip, in the front's {"ok"}/{"err"} envelope.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 
-#include "app/front/http_front.h"
 #include "command_test_support.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -15,15 +14,9 @@ using cmdtest::Backend;
 TEST(ComputiBrowserFront, ABillWalkThroughHttp) {
     Backend b;
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
-    auto post_text = [&](const std::string& command, const Json& body) -> std::string {
-        auto res = client.Post("/ipc/" + command, headers, body.dump(), "application/json");
-        return res ? res->body : "no answer";
+    httptest::Front front(b.app);
+    auto post_text = [&](const std::string& command, const Json& body) {
+        return front.post(command, body.dump());
     };
     auto post = [&](const std::string& command, const Json& body) {
         return Json::parse(post_text(command, body));
