@@ -80,6 +80,23 @@ Result<RigaInput> decode_riga_input(const Json& o) {
     return in;
 }
 
+void bind_nuova_riga(db::Statement& insert, std::string_view id, std::string_view computo_id,
+                     const RigaInput& in, std::int64_t posizione) {
+    insert.bind(1, id)
+        .bind(2, computo_id)
+        .bind(3, in.codice)
+        .bind(4, in.descrizione)
+        .bind(5, in.um)
+        .bind(6, in.qty)
+        .bind(7, in.prezzo_unitario)
+        .bind(8, in.voce_prezzo_id)
+        .bind(9, in.capitolo)
+        .bind(10, in.sicurezza ? 1 : 0)
+        .bind(11, in.incidenza_mdo)
+        .bind(12, in.iva)
+        .bind(13, posizione);
+}
+
 Result<JsonOut> cmd_list_righe(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     DbLock lock(expect_db(ctx.app));
@@ -110,14 +127,9 @@ Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "righe_computo", "computo_id", computo_id));
-    TRY(db::execute(lock.conn(),
-                    "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
-                    "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, "
-                    "posizione, tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
-                    "(SELECT tol FROM voci_prezzo WHERE id=?8))",
-                    {id, computo_id, in.codice, in.descrizione, in.um, in.qty, in.prezzo_unitario,
-                     in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo, in.iva,
-                     posizione}));
+    db::Statement insert = TRY(db::Statement::prepare(lock.conn(), kInsertRigaSql));
+    bind_nuova_riga(insert, id, computo_id, in, posizione);
+    TRY(insert.run());
     return reply_riga_computo(load_riga_computo(lock.conn(), id));
 }
 
