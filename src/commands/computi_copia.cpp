@@ -4,25 +4,23 @@
 #include <optional>
 #include <vector>
 
+#include "app/app.h"
+#include "commands/computi.h"
+#include "commands/computi_righe.h"
+#include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
+#include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/args.h"
 
 namespace {
 
-// The columns of a bill row that travel with a copy.
+// A bill row as a copy carries it: its fields, and its id and position in the source.
 struct RigaDaCopiare {
     std::string id;
-    std::optional<std::string> codice;
-    std::string descrizione;
-    std::optional<std::string> um;
-    double qty = 0.0;
-    double prezzo_unitario = 0.0;
-    std::optional<std::string> voce_prezzo_id;
-    std::optional<std::string> capitolo;
-    std::int64_t sicurezza = 0;
-    double incidenza_mdo = 0.0;
-    double iva = 22.0;
+    RigaInput campi;
     std::int64_t posizione = 0;
 };
 
@@ -35,16 +33,16 @@ Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_v
     return db::query_all(stmt, {computo_id}, [](const db::Row& row) -> Result<RigaDaCopiare> {
         RigaDaCopiare r;
         r.id = TRY(db::get_text(row, 0));
-        r.codice = TRY(db::get_opt_text(row, 1));
-        r.descrizione = TRY(db::get_text(row, 2));
-        r.um = TRY(db::get_opt_text(row, 3));
-        r.qty = TRY(db::get_f64(row, 4));
-        r.prezzo_unitario = TRY(db::get_f64(row, 5));
-        r.voce_prezzo_id = TRY(db::get_opt_text(row, 6));
-        r.capitolo = TRY(db::get_opt_text(row, 7));
-        r.sicurezza = TRY(db::get_i64(row, 8));
-        r.incidenza_mdo = TRY(db::get_f64(row, 9));
-        r.iva = TRY(db::get_f64(row, 10));
+        r.campi.codice = TRY(db::get_opt_text(row, 1));
+        r.campi.descrizione = TRY(db::get_text(row, 2));
+        r.campi.um = TRY(db::get_opt_text(row, 3));
+        r.campi.qty = TRY(db::get_f64(row, 4));
+        r.campi.prezzo_unitario = TRY(db::get_f64(row, 5));
+        r.campi.voce_prezzo_id = TRY(db::get_opt_text(row, 6));
+        r.campi.capitolo = TRY(db::get_opt_text(row, 7));
+        r.campi.sicurezza = TRY(db::get_flag(row, 8));
+        r.campi.incidenza_mdo = TRY(db::get_f64(row, 9));
+        r.campi.iva = TRY(db::get_f64(row, 10));
         r.posizione = TRY(db::get_i64(row, 11));
         return r;
     });
@@ -111,12 +109,7 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
 
     // All rows first: the inserts below must not feed the cursor that reads them.
     const std::vector<RigaDaCopiare> righe = TRY(righe_da_copiare(conn, source_id));
-    db::Statement insert_riga = TRY(db::Statement::prepare(
-        conn,
-        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
-        "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, posizione, "
-        "tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
-        "(SELECT tol FROM voci_prezzo WHERE id=?8))"));
+    db::Statement insert_riga = TRY(db::Statement::prepare(conn, kInsertRigaSql));
     db::Statement read_misure = TRY(db::Statement::prepare(
         conn,
         "SELECT descrizione, parti, lung, larg, hpeso, negativo, posizione FROM misure WHERE "
@@ -127,19 +120,7 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         "posizione) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
     for (const RigaDaCopiare& r : righe) {
         const std::string riga_id = db::new_uuid_v4();
-        insert_riga.bind(1, riga_id)
-            .bind(2, new_id)
-            .bind(3, r.codice)
-            .bind(4, r.descrizione)
-            .bind(5, r.um)
-            .bind(6, r.qty)
-            .bind(7, r.prezzo_unitario)
-            .bind(8, r.voce_prezzo_id)
-            .bind(9, r.capitolo)
-            .bind(10, r.sicurezza)
-            .bind(11, r.incidenza_mdo)
-            .bind(12, r.iva)
-            .bind(13, r.posizione);
+        bind_nuova_riga(insert_riga, riga_id, new_id, r.campi, r.posizione);
         TRY(insert_riga.run());
         TRY(insert_riga.reset());
         const std::vector<MisuraDaCopiare> misure = TRY(misure_da_copiare(read_misure, r.id));
@@ -158,4 +139,76 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         }
     }
     return new_id;
+}
+
+namespace {
+
+// The source project's price lists that the target lacks go after the target's own, in the
+// source's order; the lists the target has keep their place.
+Status porta_prezzari(sqlite3* conn, std::string_view source_project,
+                      std::string_view target_project) {
+    db::Statement next = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(MAX(ordine), -1) + 1 FROM project_prezzari WHERE project_id=?1"));
+    const std::int64_t ordine = TRY(db::query_first(
+        next, {target_project}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const std::vector<std::string> mancanti = TRY(db::query_all(
+        conn,
+        "SELECT prezzario_id FROM project_prezzari WHERE project_id=?1 AND prezzario_id NOT IN "
+        "(SELECT prezzario_id FROM project_prezzari WHERE project_id=?2) ORDER BY ordine",
+        {source_project, target_project}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    db::Statement insert = TRY(db::Statement::prepare(
+        conn,
+        "INSERT OR IGNORE INTO project_prezzari (project_id, prezzario_id, ordine) VALUES "
+        "(?1,?2,?3)"));
+    for (std::size_t i = 0; i < mancanti.size(); ++i) {
+        insert.bind(1, target_project)
+            .bind(2, mancanti[i])
+            .bind(3, ordine + static_cast<std::int64_t>(i));
+        TRY(insert.run());
+        TRY(insert.reset());
+    }
+    return {};
+}
+
+// The title of an imported bill: the source title, with the source project's name in brackets
+// when the target already has a bill of that exact title and the name is not empty.
+Result<std::string> titolo_importato(sqlite3* conn, const Computo& source,
+                                     std::string_view target_project) {
+    // An unreadable name only costs the bracket: the title stays as it is.
+    std::string nome;
+    if (auto stmt = db::Statement::prepare(conn, "SELECT name FROM projects WHERE id=?1"))
+        nome = db::query_text(*stmt, source.project_id).value_or("");
+    db::Statement count = TRY(db::Statement::prepare(
+        conn, "SELECT COUNT(*) FROM computi WHERE project_id=?1 AND titolo=?2"));
+    const std::int64_t stessi = TRY(db::query_int_two_params(count, target_project, source.titolo));
+    if (stessi > 0 && !nome.empty()) return source.titolo + " (" + nome + ")";
+    return source.titolo;
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    const Computo source = TRY(load_computo(lock.conn(), id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::string new_id = TRY(copy_computo(lock.conn(), source.id, source.project_id,
+                                                source.titolo + " (copia)", source.nel_qe));
+    TRY(tx.commit());
+    return reply(load_computo(lock.conn(), new_id));
+}
+
+Result<JsonOut> cmd_import_computo_in_project(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    DbLock lock(expect_db(ctx.app));
+    const Computo source = TRY(load_computo(lock.conn(), computo_id));
+    if (source.project_id == project_id)
+        return fail(AppError::other("il computo appartiene gia' a questo progetto"));
+    const std::string titolo = TRY(titolo_importato(lock.conn(), source, project_id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::string new_id = TRY(copy_computo(lock.conn(), source.id, project_id, titolo, false));
+    TRY(porta_prezzari(lock.conn(), source.project_id, project_id));
+    TRY(tx.commit());
+    return reply(load_computo(lock.conn(), new_id));
 }

@@ -84,6 +84,9 @@ class JsonObjectWriter {
     JsonObjectWriter& integer(std::string_view key, std::int64_t value);
     JsonObjectWriter& opt_integer(std::string_view key, std::optional<std::int64_t> value);
     JsonObjectWriter& flag(std::string_view key, bool value);
+    // The member's value is the JSON array of `records` (see `append_json_array`).
+    template <class Range>
+    JsonObjectWriter& array(std::string_view key, const Range& records);
     void close();
 
   private:
@@ -106,6 +109,13 @@ void append_json_array(std::string& out, const Range& records) {
         append_json(out, record);
     }
     out += ']';
+}
+
+template <class Range>
+JsonObjectWriter& JsonObjectWriter::array(std::string_view key_name, const Range& records) {
+    key(key_name);
+    append_json_array(out_, records);
+    return *this;
 }
 
 // The reply whose text `fill` appends to an empty buffer.
@@ -135,4 +145,11 @@ template <class Record>
 Result<JsonOut> reply(Result<Record> record) {
     if (!record) return fail(std::move(record).error());
     return reply_record(*record);
+}
+
+// The reply of a command whose result is one number: the bare JSON number (null when it is not
+// finite), or the command's error unchanged.
+inline Result<JsonOut> reply_numero(Result<double> value) {
+    if (!value) return fail(std::move(value).error());
+    return reply_with([&](std::string& out) { append_json_number(out, *value); });
 }

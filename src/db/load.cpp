@@ -1,5 +1,7 @@
 #include "db/load.h"
 
+#include <cmath>
+
 #include "core/json.h"
 #include "db/readers.h"
 #include "importi/importi.h"
@@ -80,25 +82,44 @@ Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, sql, id, "sal ", db::read_sal);
 }
 
+Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT * FROM qe_somme WHERE id=?1", id, "somma ", db::read_qe_somma);
+}
+
+Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT riga_id FROM misure WHERE id=?1", id, "misura ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
+}
+
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.id=?1";
     return load_by_id(conn, sql, id, "riga ", db::read_riga_computo);
 }
 
-Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id) {
-    // Counting first lets the list be allocated once: growing a vector of thousands of records
-    // step by step costs more than reading them.
+Status visit_righe_computo(sqlite3* conn, std::string_view computo_id,
+                           const std::function<void(std::size_t count)>& start,
+                           const std::function<void(RigaComputo&&)>& each) {
     db::Statement count =
         TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
-    const std::int64_t expected = TRY(db::query_first(
+    const std::int64_t total = TRY(db::query_first(
         count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    start(static_cast<std::size_t>(total));
     const std::string sql =
         std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
     db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    while (const std::optional<db::Row> row = TRY(rows.next()))
+        each(TRY(db::read_riga_computo(*row)));
+    return {};
+}
+
+Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id) {
+    // Counting first lets the list be allocated once: growing a vector of thousands of records
+    // step by step costs more than reading them.
     std::vector<RigaComputo> out;
-    out.reserve(static_cast<std::size_t>(expected));
-    TRY(db::collect_rows_into(rows, out, db::read_riga_computo));
+    TRY(visit_righe_computo(
+        conn, computo_id, [&](std::size_t count) { out.reserve(count); },
+        [&](RigaComputo&& riga) { out.push_back(std::move(riga)); }));
     return out;
 }
 
@@ -119,6 +140,7 @@ Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id) {
         db::query_all(conn, "SELECT * FROM misure WHERE riga_id=?1", {riga_id}, db::read_misura));
     double qty = 0.0;
     for (const Misura& m : misure) qty += calc_quantita_misura(fattori_misura(m));
+    if (!std::isfinite(qty)) return fail(AppError::other(std::string(kQuantitaNonFinita)));
     db::Statement update =
         TRY(db::Statement::prepare(conn, "UPDATE righe_computo SET qty=?2 WHERE id=?1"));
     update.bind(1, riga_id).bind(2, qty);

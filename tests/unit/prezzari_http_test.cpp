@@ -1,12 +1,11 @@
 // The price-list commands as the browser front serves them: a library made, filled, dated and
 // deleted through real loopback HTTP round trips, in the front's {"ok"}/{"err"} envelope.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 
-#include "app/front/http_front.h"
 #include "command_test_support.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -14,15 +13,10 @@ using cmdtest::Backend;
 
 TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
     Backend b;
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
+    httptest::Front front(b.app);
     auto post = [&](const std::string& command, const std::string& body) -> Json {
-        auto res = client.Post("/ipc/" + command, headers, body, "application/json");
-        return res ? Json::parse(res->body) : Json("no answer");
+        const std::string text = front.post(command, body);
+        return text == "no answer" ? Json(text) : Json::parse(text);
     };
 
     const std::string id = post("create_libreria", R"({"nome":"Web"})")["ok"]["id"];

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/front/http_front.h"
 #include "command_test_support.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -77,16 +77,9 @@ int answers_in(const std::string& text) {
 
 TEST(ProjectsBrowserFront, CommandsAnswerThroughHttp) {
     Backend b;
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
-    auto post = [&](const std::string& command, const std::string& body) -> std::string {
-        auto res = client.Post("/ipc/" + command, headers, body, "application/json");
-        if (!res) return "no answer";
-        return res->body;
+    httptest::Front front(b.app);
+    auto post = [&](const std::string& command, const std::string& body) {
+        return front.post(command, body);
     };
 
     const Json created = Json::parse(post("create_project", R"({"input":{"name":"Via web"}})"));
