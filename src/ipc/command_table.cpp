@@ -6,6 +6,7 @@
 
 #include "commands/aggiornamenti.h"
 #include "commands/computi.h"
+#include "commands/documenti_elenco_prezzi.h"
 #include "commands/preferenze.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -31,6 +32,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
+    {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
