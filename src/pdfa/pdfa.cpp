@@ -214,12 +214,39 @@ std::string srgb_icc_profile() {
     return out;
 }
 
-Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
-    const std::string raw_title = pdf_writer_title(doc);
-    auto serialized = pdf_writer_serialize(std::move(doc));
-    if (!serialized) return fail(AppError::other("salvataggio PDF: " + serialized.error().cause));
-    const std::string bytes = std::move(*serialized);
+namespace {
 
+// Every reference held directly inside `h` to an object that does not exist becomes null.
+void drop_dangling(QPDF& pdf, QPDFObjectHandle h, bool top) {
+    if (!top && h.isIndirect()) return;
+    auto dangling = [&](QPDFObjectHandle child) {
+        return child.isIndirect() && pdf.getObject(child.getObjGen()).isNull();
+    };
+    if (h.isStream()) {
+        drop_dangling(pdf, h.getDict(), false);
+    } else if (h.isDictionary()) {
+        for (const std::string& key : h.getKeys()) {
+            QPDFObjectHandle child = h.getKey(key);
+            if (dangling(child))
+                h.replaceKey(key, QPDFObjectHandle::newNull());
+            else
+                drop_dangling(pdf, child, false);
+        }
+    } else if (h.isArray()) {
+        const int n = h.getArrayNItems();
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle child = h.getArrayItem(i);
+            if (dangling(child))
+                h.setArrayItem(i, QPDFObjectHandle::newNull());
+            else
+                drop_dangling(pdf, child, false);
+        }
+    }
+}
+
+}  // namespace
+
+Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view raw_title) {
     QPDF pdf;
     try {
         pdf.setSuppressWarnings(true);
@@ -228,9 +255,8 @@ Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
         return fail(AppError::other(std::string("rilettura PDF: ") + e.what()));
     }
 
-    const std::string title =
-        trim_white_space(raw_title).empty() ? std::string(kTitoloPredefinito) : raw_title;
-    std::string final_bytes;
+    const std::string title = trim_white_space(raw_title).empty() ? std::string(kTitoloPredefinito)
+                                                                  : std::string(raw_title);
     try {
         for (QPDFObjectHandle& obj : pdf.getAllObjects()) visit(obj, true);
 
@@ -273,6 +299,11 @@ Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
             info.replaceKey("/ModDate", QPDFObjectHandle::newString(date));
         }
 
+        for (QPDFObjectHandle& obj : pdf.getAllObjects()) drop_dangling(pdf, obj, true);
+        drop_dangling(pdf, trailer, false);
+
+        // Only what the trailer reaches is written; streams not yet compressed get Flate, the
+        // metadata stream stays plain (qpdf never compresses /Type /Metadata streams).
         QPDFWriter w(pdf);
         w.setOutputMemory();
         w.forcePDFVersion("1.7");
@@ -281,9 +312,16 @@ Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
         w.setDeterministicID(true);
         w.write();
         std::shared_ptr<Buffer> buffer = w.getBufferSharedPointer();
-        final_bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
     } catch (const std::exception& e) {
         return fail(AppError::other(std::string("salvataggio PDF/A: ") + e.what()));
     }
+}
+
+Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
+    const std::string title = pdf_writer_title(doc);
+    auto serialized = pdf_writer_serialize(std::move(doc));
+    if (!serialized) return fail(AppError::other("salvataggio PDF: " + serialized.error().cause));
+    const std::string final_bytes = TRY(finish_pdfa_bytes(*serialized, title));
     return write_output_file(out_path, final_bytes);
 }

@@ -28,6 +28,13 @@ inline constexpr std::string_view kTitoloPredefinito = "Documento Tarvomelin";
 // `write_output_file` when the file cannot be written.
 Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path);
 
+// The amendments of `save_pdfa` on the bytes of an ordinary PDF: loads them, applies the font,
+// image, optional-content, output-intent, metadata and information fixes, turns references to
+// absent objects into null, and answers the PDF/A bytes. `title` is the document's title (a
+// blank one becomes "Documento Tarvomelin"). Failures as `save_pdfa` ("rilettura PDF: ",
+// "catalogo PDF: ", "salvataggio PDF/A: ").
+Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view title);
+
 // The 24-line XMP packet for `title` (escaped here; characters XML 1.0 forbids dropped) and
 // `timestamp` ("2026-12-12T14:05:09Z").
 std::string build_xmp_packet(std::string_view title, std::string_view timestamp);

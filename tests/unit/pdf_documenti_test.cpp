@@ -625,3 +625,70 @@ TEST_F(ElencoPrezziTest, empty_unknown_and_unwritable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain PDF written by hand (qpdf rebuilds its cross-reference table): fonts and descriptors
+// named F0 and F2, images with and without Interpolate, a named optional-content
+// configuration, a reference to an object that does not exist.
+const char* kPdfAMano =
+    "%PDF-1.4\n"
+    "1 0 obj << /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [] /D << /Name (Mio) >> >> "
+    "/Extra 99 0 R >> endobj\n"
+    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+    "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Font << /F0 4 0 "
+    "R /F2 5 0 R /F1 8 0 R >> /XObject << /I1 6 0 R /I2 7 0 R >> /Altro [1 98 0 R] >> >> endobj\n"
+    "4 0 obj << /Type /Font /Subtype /Type0 /BaseFont /F0 /DescendantFonts [<< /Type /Font "
+    "/Subtype /CIDFontType2 /BaseFont /F0 /FontDescriptor << /Type /FontDescriptor /FontName /F0 "
+    "/Ascent 1 >> >>] >> endobj\n"
+    "5 0 obj << /Type /Font /Subtype /TrueType /BaseFont /F2 /FontDescriptor << /Type "
+    "/FontDescriptor /FontName /F2 /Ascent 7 >> >> endobj\n"
+    "6 0 obj << /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+    "/BitsPerComponent 8 /Interpolate true /Length 1 >>\nstream\nA\nendstream\nendobj\n"
+    "7 0 obj << /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+    "/BitsPerComponent 8 /Length 1 >>\nstream\nB\nendstream\nendobj\n"
+    "8 0 obj << /Type /Font /Subtype /Type0 /BaseFont /F1 /DescendantFonts [<< /Type /Font "
+    "/Subtype /CIDFontType2 /BaseFont /F1 >>] >> endobj\n"
+    "9 0 obj << /Title (vecchio) /Identifier (x) /GTS_PDFXVersion (PDF/X-1) >> endobj\n"
+    "trailer << /Root 1 0 R /Size 10 /Info 9 0 R >>\n"
+    "%%EOF\n";
+
+}  // namespace
+
+TEST_F(PdfTest, the_pdfa_pass_amends_fonts_images_and_references) {
+    auto bytes = finish_pdfa_bytes(kPdfAMano, "A mano");
+    ASSERT_TRUE(bytes) << bytes.error().cause;
+    const auto path = out("mano.pdf");
+    { std::ofstream(path, std::ios::binary) << *bytes; }
+    const pdftest::Oggetti o = pdftest::oggetti_of(path);
+    const Json& root = o.get(o.trailer.at("/Root"));
+    EXPECT_EQ(pdftest::text_value(root.at("/OCProperties").at("/D").at("/Name")), "Mio");
+    // A null dictionary value is an absent key: qpdf leaves it out.
+    EXPECT_TRUE(!root.contains("/Extra") || root.at("/Extra").is_null()) << root.dump();
+    const Json& page = o.get(o.get(root.at("/Pages")).at("/Kids").at(0));
+    const Json& res = page.at("/Resources");
+    EXPECT_TRUE(res.at("/Altro").at(1).is_null());
+    const Json& f0 = o.get(res.at("/Font").at("/F0"));
+    EXPECT_EQ(f0.at("/BaseFont"), "/AAAAAA+LiberationSans");
+    const Json& cid = f0.at("/DescendantFonts").at(0);
+    EXPECT_EQ(cid.at("/BaseFont"), "/AAAAAA+LiberationSans");
+    EXPECT_EQ(cid.at("/CIDToGIDMap"), "/Identity");
+    EXPECT_EQ(cid.at("/FontDescriptor").at("/FontName"), "/AAAAAA+LiberationSans");
+    EXPECT_EQ(cid.at("/FontDescriptor").at("/FontBBox"), Json::parse("[-544,-303,1302,980]"));
+    EXPECT_EQ(cid.at("/FontDescriptor").at("/CapHeight"), 905);
+    const Json& f2 = o.get(res.at("/Font").at("/F2"));
+    EXPECT_EQ(f2.at("/BaseFont"), "/F2");
+    EXPECT_EQ(f2.at("/FontDescriptor").at("/Ascent"), 7);
+    EXPECT_EQ(o.get(res.at("/Font").at("/F1")).at("/BaseFont"), "/AAAAAB+LiberationSans-Bold");
+    EXPECT_EQ(o.dict(res.at("/XObject").at("/I1")).at("/Interpolate"), false);
+    EXPECT_FALSE(o.dict(res.at("/XObject").at("/I2")).contains("/Interpolate"));
+    const Json& info = o.get(o.trailer.at("/Info"));
+    EXPECT_FALSE(info.contains("/Identifier"));
+    EXPECT_FALSE(info.contains("/GTS_PDFXVersion"));
+    EXPECT_EQ(pdftest::text_value(info.at("/Title")), "A mano");
+    EXPECT_EQ(pdftest::text_value(info.at("/CreationDate")), "D:20261209120000Z");
+
+    auto broken = finish_pdfa_bytes("not a pdf at all", "x");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().cause.rfind("rilettura PDF: ", 0), 0u) << broken.error().cause;
+}
