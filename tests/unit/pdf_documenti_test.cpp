@@ -2,6 +2,7 @@
 // sections and the PDF/A finish, every file read back by pdftotext, qpdf and pdffonts.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <webp/encode.h>
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
@@ -487,6 +488,15 @@ TEST_F(PdfTest, pictures_png_with_alpha_and_refusals) {
     EXPECT_EQ(jpeg->width, 32);
     EXPECT_EQ(jpeg->height, 16);
     pdf_draw_image(pages[0], *jpeg, 20, 200, 72);
+    std::vector<std::uint8_t> rgba(12 * 8 * 4, 0x40);
+    std::uint8_t* webp_bytes = nullptr;
+    const std::size_t webp_size = WebPEncodeLosslessRGBA(rgba.data(), 12, 8, 12 * 4, &webp_bytes);
+    ASSERT_GT(webp_size, 0u);
+    auto webp = pdf_writer_add_image(
+        nd.doc, std::string(reinterpret_cast<const char*>(webp_bytes), webp_size));
+    WebPFree(webp_bytes);
+    ASSERT_TRUE(webp) << webp.error().cause;
+    pdf_draw_image(pages[0], *webp, 100, 200, 96);
     ASSERT_TRUE(
         finish_pdf(std::move(nd.doc), out("img.pdf"), pages, f.regolare, "Logo", Lingua::It));
     pdftest::expect_pdfa(out("img.pdf"));
@@ -497,6 +507,10 @@ TEST_F(PdfTest, pictures_png_with_alpha_and_refusals) {
         << list;
     EXPECT_NE(list.find(" 150   150 "), std::string::npos) << list;
     EXPECT_NE(list.find("image      32    16  rgb     3   8  jpeg   no"), std::string::npos)
+        << list;
+    EXPECT_NE(list.find("image      12     8  rgb     3   8  image  no"), std::string::npos)
+        << list;
+    EXPECT_NE(list.find("smask      12     8  gray    1   8  image  no"), std::string::npos)
         << list;
     // The JPEG is the file itself, passed through.
     EXPECT_NE(pdftest::read_file(out("img.pdf")).find(rgb), std::string::npos);
