@@ -15,6 +15,7 @@
 #include "command_test_support.h"
 #include "core/clock.h"
 #include "db_test_support.h"
+#include "export/dati_computo.h"
 #include "pdf/pagina.h"
 #include "pdf/sezioni.h"
 #include "pdf/tabella.h"
@@ -705,4 +706,48 @@ TEST_F(PdfTest, the_pdfa_pass_amends_fonts_images_and_references) {
     auto broken = finish_pdfa_bytes("not a pdf at all", "x");
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().cause.rfind("rilettura PDF: ", 0), 0u) << broken.error().cause;
+}
+
+TEST(DatiComputo, loads_the_bills_of_the_quadro_economico_with_their_labels) {
+    cmdtest::Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, client, created_at, updated_at) VALUES "
+        "('p1', 'Scuola', 'Comune', 'x', 'x'), ('p2', 'Vuoto', NULL, 'x', 'x');"
+        "INSERT INTO prezzari (id, nome, anno, created_at) VALUES "
+        "('z1', 'Prezzario 2025', 2025, 'x'), ('z2', 'Prezzario 2025', 2026, 'x'), "
+        "('z3', 'Listino', NULL, 'x');"
+        "INSERT INTO voci_prezzo (id, prezzario_id, descrizione) VALUES "
+        "('v1', 'z1', 'a'), ('v2', 'z2', 'b'), ('v3', 'z3', 'c');"
+        "INSERT INTO computi (id, project_id, titolo, posizione, nel_qe) VALUES "
+        "('cB', 'p1', 'Beta', 1, 1), ('cA', 'p1', 'Alfa', 1, 1), ('c0', 'p1', 'Zero', 0, 1), "
+        "('cX', 'p1', 'Escluso', 0, 0), ('cY', 'p2', 'Fuori', 0, 0);"
+        "INSERT INTO righe_computo (id, computo_id, descrizione, voce_prezzo_id, posizione, "
+        "sic_voce) VALUES "
+        "('r1', 'c0', 'uno', 'v1', 0, 'a'), ('r2', 'c0', 'due', 'v2', 1, NULL), "
+        "('r3', 'c0', 'tre', 'v3', 2, NULL), ('r4', 'c0', 'quattro', 'gone', 3, NULL), "
+        "('r5', 'c0', 'cinque', NULL, 4, NULL);");
+    DbLock lock(*b.app.db);
+    auto dati = load_computi_qe(lock.conn(), "p1");
+    ASSERT_TRUE(dati) << dati.error().cause;
+    EXPECT_EQ(dati->nome, "Scuola");
+    EXPECT_EQ(dati->committente, "Comune");
+    ASSERT_EQ(dati->computi.size(), 3u);
+    EXPECT_EQ(dati->computi[0].titolo, "Zero");
+    EXPECT_EQ(dati->computi[1].titolo, "Alfa");
+    EXPECT_EQ(dati->computi[2].titolo, "Beta");
+    EXPECT_TRUE(dati->computi[1].righe.empty());
+    const auto& righe = dati->computi[0].righe;
+    ASSERT_EQ(righe.size(), 5u);
+    const std::optional<std::string> labels[] = {"Prezzario 2025", "Prezzario 2025 2026", "Listino",
+                                                 std::nullopt, std::nullopt};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(righe[i].prezzario, labels[i]) << i;
+    EXPECT_EQ(righe[0].sic_voce, "a");
+    EXPECT_EQ(righe[0].iva, 22.0);
+
+    auto vuoto = load_computi_qe(lock.conn(), "p2");
+    ASSERT_TRUE(vuoto);
+    EXPECT_TRUE(vuoto->computi.empty());
+    auto missing = load_computi_qe(lock.conn(), "nope");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(format_app_error(missing.error()), "risorsa non trovata: progetto nope");
 }
