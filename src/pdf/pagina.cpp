@@ -58,7 +58,8 @@ void draw_text_pdf(const PdfLayer& layer, std::string_view text, double size, do
 double draw_paragrafo_pdf(const PdfLayer& layer, std::string_view text, double size, double x,
                           double y, PdfFont font, double width_mm, double line_height_mm) {
     double per_line = std::floor(width_mm * 2.834646 / (0.5 * size));
-    if (!(per_line >= 1)) per_line = 1;
+    if (!(per_line >= 1)) per_line = 1;  // also NaN
+    if (per_line > 1e6) per_line = 1e6;  // a zero size would make it infinite
     const std::vector<std::string> lines = wrap_text(text, static_cast<std::size_t>(per_line));
     for (std::size_t i = 0; i < lines.size(); ++i)
         draw_text_pdf(layer, lines[i], size, x, y - static_cast<double>(i) * line_height_mm, font);

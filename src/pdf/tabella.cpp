@@ -59,8 +59,11 @@ Status render_tabella_pdf(const TabellaReport& r, const std::filesystem::path& o
         return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, r.title, lang);
     }
 
-    const std::size_t per_line = std::max<std::size_t>(
-        6, static_cast<std::size_t>(std::floor(r.widths[r.wrap_column] * 2.834646 * 0.25)));
+    // At least 6 characters; the bounds keep a nonsensical width from breaking the cast.
+    double chars_per_line = std::floor(r.widths[r.wrap_column] * 2.834646 * 0.25);
+    if (!(chars_per_line >= 6)) chars_per_line = 6;
+    if (chars_per_line > 1e6) chars_per_line = 1e6;
+    const auto per_line = static_cast<std::size_t>(chars_per_line);
 
     auto headers = [&](double at) {
         for (std::size_t i = 0; i < n; ++i) {
