@@ -323,7 +323,19 @@ void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt
     append_number(out, static_cast<float>(x_mm * kPuntiPerMm));
     out += ' ';
     append_number(out, static_cast<float>(static_cast<float>(y_mm) * kPuntiPerMm));
-    out += " Td <";
+    // Glyph ids as two bytes each in a literal string: half the size of hex digits, and the
+    // bytes compress better. "(", ")", "\\" and CR are escaped (a bare CR would be read as LF).
+    auto put = [&out](unsigned char b) {
+        if (b == '(' || b == ')' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b == '\r') {
+            out += "\\r";
+        } else {
+            out += static_cast<char>(b);
+        }
+    };
+    out += " Td (";
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
         std::uint16_t gid = fs.question;
@@ -339,9 +351,10 @@ void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt
                 gid = it->second;
             }
         }
-        out += hex4(gid);
+        put(static_cast<unsigned char>(gid >> 8));
+        put(static_cast<unsigned char>(gid & 0xFF));
     }
-    out += "> Tj ET\n";
+    out += ") Tj ET\n";
 }
 
 void pdf_set_fill_rgb(const PdfLayer& layer, double r, double g, double b) {

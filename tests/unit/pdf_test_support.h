@@ -231,6 +231,52 @@ inline const char* kXmpAtteso =
     "</x:xmpmeta>\n"
     "<?xpacket end=\"w\"?>";
 
+// The strings shown by "Tj" in a content stream, literal (with escapes) or hexadecimal, as bytes.
+inline std::vector<std::string> shown_strings(const std::string& ops) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        std::string bytes;
+        std::size_t j = i + 1;
+        if (ops[i] == '(') {
+            int depth = 1;
+            for (; j < ops.size() && depth > 0; ++j) {
+                char ch = ops[j];
+                if (ch == '\\' && j + 1 < ops.size()) {
+                    const char e = ops[++j];
+                    const std::string map = "nrtbf";
+                    const char* real = "\n\r\t\b\f";
+                    if (const auto k = map.find(e); k != std::string::npos) {
+                        bytes += real[k];
+                    } else if (e >= '0' && e <= '7') {
+                        int v = e - '0';
+                        for (int d = 0;
+                             d < 2 && j + 1 < ops.size() && ops[j + 1] >= '0' && ops[j + 1] <= '7';
+                             ++d)
+                            v = v * 8 + (ops[++j] - '0');
+                        bytes += static_cast<char>(v);
+                    } else {
+                        bytes += e;
+                    }
+                    continue;
+                }
+                if (ch == '(') ++depth;
+                if (ch == ')' && --depth == 0) break;
+                bytes += ch;
+            }
+        } else if (ops[i] == '<' && i + 1 < ops.size() && ops[i + 1] != '<') {
+            for (; j + 1 < ops.size() && ops[j] != '>'; j += 2)
+                bytes += static_cast<char>(std::stoi(ops.substr(j, 2), nullptr, 16));
+        } else {
+            continue;
+        }
+        std::size_t k = j + 1;
+        while (k < ops.size() && ops[k] == ' ') ++k;
+        if (ops.compare(k, 2, "Tj") == 0) out.push_back(bytes);
+        i = j;
+    }
+    return out;
+}
+
 // What the PDF/A checks found that matters to the caller's own assertions.
 struct Pdfa {
     std::string xmp_title;   // as written in dc:title (escaped)
@@ -328,6 +374,7 @@ inline Pdfa expect_pdfa(const std::filesystem::path& pdf) {
 
     // Descriptors and drawn glyphs.
     int descriptors = 0;
+    std::size_t shown = 0;
     for (auto it = o.all.begin(); it != o.all.end(); ++it) {
         const Json& obj = it.value();
         const Json& d = obj.contains("value") ? obj.at("value") : obj.at("stream").at("dict");
@@ -348,18 +395,16 @@ inline Pdfa expect_pdfa(const std::filesystem::path& pdf) {
             else
                 contents.push_back(d.at("/Contents"));
             for (const Json& c : contents) {
-                const std::string ops = o.data(c);
-                const std::regex hex_re("<([0-9A-Fa-f]*)> Tj");
-                for (auto w = std::sregex_iterator(ops.begin(), ops.end(), hex_re);
-                     w != std::sregex_iterator(); ++w) {
-                    const std::string hex = (*w)[1];
-                    for (std::size_t g = 0; g + 4 <= hex.size(); g += 4)
-                        EXPECT_NE(hex.substr(g, 4), "0000") << "glyph 0 drawn";
+                for (const std::string& glyphs : shown_strings(o.data(c))) {
+                    ++shown;
+                    for (std::size_t g = 0; g + 1 < glyphs.size(); g += 2)
+                        EXPECT_FALSE(glyphs[g] == 0 && glyphs[g + 1] == 0) << "glyph 0 drawn";
                 }
             }
         }
     }
     EXPECT_EQ(descriptors, 2);
+    EXPECT_GT(shown, 0u) << "no text found to check for glyph 0";
     return found;
 }
 
