@@ -1,0 +1,125 @@
+// The page model every PDF document is drawn with: documents and pages, the two fonts, wrapped
+// paragraphs, aligned texts, rules, the ruled table frame, the header block, the signatures and
+// the footer that `finish_pdf` puts on every page before the PDF/A pass writes the file.
+//
+// Owns: `FontiPdf`, `TabellaPdf`, `PaginePdf` and the drawing primitives on them.
+// Guarantees: (1) positions are millimetres from the lower-left corner, a text's y its
+// baseline, sizes in points; (2) every text is drawn after `replace_pdf_symbols` and every width
+// is the character-count estimate of `estimate_text_width`, taken on the text before the
+// replacement; (3) no primitive fails: only `load_pdf_fonts` and `finish_pdf` return errors;
+// (4) page numbers and the page total exist only in `finish_pdf`, which draws every footer after
+// all content.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/app_error.h"
+#include "export/documento.h"
+#include "i18n/lingua.h"
+#include "pdf/writer.h"
+
+// The document's two fonts: F0 and F1.
+struct FontiPdf {
+    PdfFont regolare{0};
+    PdfFont grassetto{1};
+};
+
+// The layers of a document's pages, first page first; `finish_pdf` numbers them in this order.
+using PaginePdf = std::vector<PdfLayer>;
+
+// One ruled table frame on one page.
+struct TabellaPdf {
+    std::vector<double> filetti_x;                        // vertical rules, ascending (≥ 1)
+    std::vector<std::pair<double, double>> interruzioni;  // (upper y, lower y) without inner rules
+    PdfLayer layer;
+    double y_alto = 0;     // the top rule
+    double y_testata = 0;  // the last horizontal rule recorded (at first, under the headers)
+};
+
+// The bottom limit of the bodies and the top of a continuation page.
+inline constexpr double kFondoPagina = 18.0;
+inline constexpr double kInizioSegue = 274.8;
+
+struct NuovoDocumentoPdf {
+    PdfDocument doc;
+    std::size_t pagina = 0;
+    std::size_t livello = 0;
+};
+
+// A document titled `title` whose first page is `width_mm` × `height_mm` with one layer
+// "Layer 1" (A4 portrait is 210 × 297, landscape 297 × 210).
+NuovoDocumentoPdf new_pdf_document(std::string_view title, double width_mm, double height_mm);
+
+// Embeds the regular font (F0), then the bold one (F1). Failure: Other "font PDF: " and the
+// writer's text.
+Result<FontiPdf> load_pdf_fonts(PdfDocument& doc);
+
+// The layer handle of a page the writer has just made.
+PdfLayer get_pdf_layer(PdfDocument& doc, std::size_t pagina, std::size_t livello);
+
+// Adds an A4 portrait page with the layer "Layer 1", appends it to `pages` and writes the
+// continuation mark "(segue)" in `lang` at (20, 282), 8 pt, in `font`. Answers the new layer
+// and 274.8, the y at which drawing continues.
+std::pair<PdfLayer, double> new_pdf_page(PdfDocument& doc, PdfFont font, Lingua lang,
+                                         PaginePdf& pages);
+
+// Adds a page of any size whose one layer is named `layer_name` and appends it to `pages`;
+// draws nothing on it.
+PdfLayer new_pdf_page_livello(PdfDocument& doc, double width_mm, double height_mm,
+                              std::string_view layer_name, PaginePdf& pages);
+
+// Writes `replace_pdf_symbols(text)` at (x, y).
+void draw_text_pdf(const PdfLayer& layer, std::string_view text, double size, double x, double y,
+                   PdfFont font);
+
+// Wraps `text` at floor(width_mm × 2.834646 / (0.5 × size)) characters (at least 1), writes the
+// lines at x from y downwards, `line_height_mm` apart; answers y − lines × line_height_mm.
+double draw_paragrafo_pdf(const PdfLayer& layer, std::string_view text, double size, double x,
+                          double y, PdfFont font, double width_mm, double line_height_mm);
+
+// Writes the text so that its estimated width ends at `right_x` / is centred on `centre_x`.
+void draw_text_right(const PdfLayer& layer, std::string_view text, double size, double right_x,
+                     double y, PdfFont font);
+void draw_text_centered(const PdfLayer& layer, std::string_view text, double size, double centre_x,
+                        double y, PdfFont font);
+
+// One stroked segment in the current stroke colour and width.
+void draw_line_pdf(const PdfLayer& layer, double x1, double y1, double x2, double y2);
+// The rule style: stroke RGB (0.62, 0.62, 0.62), width 0.2 pt.
+void set_stile_linea_pdf(const PdfLayer& layer);
+
+// A frame whose first body row is written at y: top rule at y + 8.64, header rule at y + 3.6.
+TabellaPdf begin_tabella_pdf(const PdfLayer& layer, std::vector<double> filetti_x, double y);
+// A row separator at y across the frame, in the rule style.
+void draw_linea_riga(const TabellaPdf& tabella, double y);
+// Closes the frame with its bottom at y: outer rules whole, inner rules skipping the
+// interruptions, then the bottom rule. Nothing when y is above `y_testata` or less than
+// 0.5 mm below it.
+void end_tabella_pdf(const TabellaPdf& tabella, double y);
+
+// The header block from y 282: the ente (else `fallback`), the title, the subject, client and
+// place, CUP and CIG, RUP, works director and contractor, the optional subtitle. Answers the y
+// below the block.
+double draw_intestazione_pdf(const PdfLayer& layer, PdfFont regolare, PdfFont grassetto,
+                             const IntestazioneDocumento& intestazione, std::string_view fallback,
+                             std::string_view title, std::optional<std::string_view> subtitle,
+                             Lingua lang);
+
+// The contractor's signature line, with the name when one is given.
+std::string format_firma_esecutore(const IntestazioneDocumento& intestazione, Lingua lang);
+
+// Place and date, the works director's and the contractor's signature lines, 8.64, 16.56 and
+// 23.76 mm below y at x 24, 8 pt. The caller checks that y − 28.8 stays above its limit.
+void draw_firme_dl_pdf(const PdfLayer& layer, PdfFont font,
+                       const IntestazioneDocumento& intestazione, double y, Lingua lang);
+
+// Draws the footer on every page of `pages` (rule, title, "Stampato il" with today's local date,
+// "Pagina k di n") and finishes the document with `save_pdfa`. The document is consumed.
+Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, const PaginePdf& pages,
+                  PdfFont font, std::string_view title, Lingua lang);

@@ -1,0 +1,218 @@
+#include "pdf/testo.h"
+
+#include <ctime>
+
+#include "export/numeri.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace {
+
+// Calls `f(code_point, bytes)` for each character; a byte that starts no sequence is one
+// character of its own with code point U+FFFD.
+template <class F>
+void for_each_char(std::string_view text, F&& f) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        const std::size_t len = c.length == 0 ? 1 : c.length;
+        f(c.length == 0 ? U'\uFFFD' : c.code_point, text.substr(i, len));
+        i += len;
+    }
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The first `n` characters of `text`, as a byte length.
+std::size_t byte_length_of_chars(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < n && i < text.size(); ++k) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        i += c.length == 0 ? 1 : c.length;
+    }
+    return i;
+}
+
+// The character the fonts draw for `c`, or U'?' (0 means "write nothing else").
+char32_t map_symbol(char32_t c) {
+    if (c == U'\t' || c == U'\r' || c == U'\n') return U' ';
+    if (c < 0x20 || c == 0x7F) return U'?';
+    if (c < 0x7F) return c;
+    if (c < 0xA0) return U'?';
+    if (c == 0xA0 || c == 0x202F) return U' ';
+    if (c <= 0x17F) return c;
+    switch (c) {
+        case 0x2013:
+        case 0x2014:
+        case 0x2018:
+        case 0x2019:
+        case 0x201C:
+        case 0x201D:
+        case 0x2026:
+        case 0x20AC:
+            return c;
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2015:
+        case 0x2043:
+        case 0x2212:
+        case 0x2194:
+            return U'-';
+        case 0x2190:
+            return U'<';
+        case 0x2192:
+            return U'>';
+        case 0x2032:
+        case 0x2035:
+            return U'\'';
+        case 0x2033:
+        case 0x2036:
+            return U'"';
+        case 0x2022:
+        case 0x25A0:
+        case 0x25AA:
+        case 0x25CF:
+            return 0xB7;
+        default:
+            return U'?';
+    }
+}
+
+}  // namespace
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t n = 0;
+    for_each_char(text, [&](char32_t, std::string_view) { ++n; });
+    return n;
+}
+
+LarghezzaTesto estimate_text_width(std::string_view text, double size_pt) {
+    const std::size_t n = count_chars(text);
+    return {static_cast<double>(n) * size_pt * 0.5 / 2.834646, n};
+}
+
+std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {
+    if (n < 1) n = 1;
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t current_chars = 0;
+    for (std::string_view word : split_white_space(text)) {
+        const std::size_t w = count_chars(word);
+        if (current.empty()) {
+            current = std::string(word);
+            current_chars = w;
+        } else if (current_chars + 1 + w > n) {
+            lines.push_back(std::move(current));
+            current = std::string(word);
+            current_chars = w;
+        } else {
+            current += ' ';
+            current += word;
+            current_chars += 1 + w;
+        }
+        while (current_chars > n) {
+            const std::size_t cut = byte_length_of_chars(current, n);
+            lines.push_back(current.substr(0, cut));
+            current.erase(0, cut);
+            current_chars -= n;
+        }
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+std::string replace_pdf_symbols(std::string_view text) {
+    std::string first;
+    first.reserve(text.size());
+    for_each_char(text, [&](char32_t c, std::string_view bytes) {
+        switch (c) {
+            case 0x2264:
+                first += "<=";
+                break;
+            case 0x2265:
+                first += ">=";
+                break;
+            case 0x2260:
+                first += "<>";
+                break;
+            case 0x2248:
+                first += "~";
+                break;
+            case 0x2016:
+                first += "||";
+                break;
+            default:
+                first += bytes;
+        }
+    });
+    std::string out;
+    out.reserve(first.size());
+    for_each_char(first, [&](char32_t c, std::string_view) { append_utf8(out, map_symbol(c)); });
+    return out;
+}
+
+namespace {
+
+// Howard Hinnant's days-to-civil algorithm.
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+std::string pad(std::int64_t v, int width) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    while (static_cast<int>(s.size()) < width) s.insert(0, 1, '0');
+    return v < 0 ? "-" + s : s;
+}
+
+}  // namespace
+
+std::string format_data_iso(std::int64_t seconds) {
+    std::int64_t y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    civil_from_days(floor_div(seconds, 86400), y, m, d);
+    return pad(y, 4) + "-" + pad(m, 2) + "-" + pad(d, 2);
+}
+
+std::string format_data_oggi(std::int64_t days) {
+    return format_data_it(format_data_iso(days * 86400));
+}
+
+std::int64_t local_day_number(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return floor_div(seconds, 86400);
+    return floor_div(seconds + local.tm_gmtoff, 86400);
+}
