@@ -1,4 +1,4 @@
-// Bills of quantities of a project: their JSON form, the list and the creation.
+// Bills of quantities of a project: their JSON form and the commands on a bill as a whole.
 //
 // Owns: `ComputoInput`, the JSON form of `Computo` and the commands `list_computi`,
 // `create_computo`, `update_computo`, `delete_computo` and the three flag setters

@@ -121,11 +121,18 @@ TEST(Computi, UpdateDeleteAndFlags) {
                       std::string::npos);
     }
 
+    b.exec(
+        "INSERT INTO sal (id, computo_id, numero, created_at) VALUES ('s','c',1,'t');"
+        "INSERT INTO documenti_emessi (id, project_id, computo_id, sha256, created_at) VALUES "
+        "('d','p','c','x','t');");
     EXPECT_EQ(b.ok("delete_computo", R"({"id":"nessuno"})"), "null");
     EXPECT_EQ(b.ok("delete_computo", R"({"id":"c"})"), "null");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo") +
-                  b.query_int("SELECT COUNT(*) FROM misure"),
+                  b.query_int("SELECT COUNT(*) FROM misure") +
+                  b.query_int("SELECT COUNT(*) FROM sal"),
               0);
+    // The register of issued documents keeps its entry and the old id.
+    EXPECT_EQ(b.query_text("SELECT computo_id FROM documenti_emessi"), "c");
 }
 
 TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
