@@ -8,12 +8,12 @@
 #include <unordered_set>
 
 #include "files/content_file.h"
+#include "formula/formula.h"
 #include "importi/importi.h"
 #include "text/code_page.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 #include "xpwe/formato.h"
-#include "xpwe/numero.h"
 #include "xpwe/xml_tree.h"
 
 namespace {
@@ -284,7 +284,7 @@ std::vector<XpweMisura> read_misure(Mappatura& m, const XpweElemento& vc_item) {
         const auto fattore = [&](const char* name) -> std::optional<double> {
             const std::optional<std::string> text = child_text(*rg, name);
             if (!text) return std::nullopt;
-            std::optional<double> value = numero_xpwe(*text);
+            std::optional<double> value = eval_formula(*text);
             if (!value) illeggibile = true;
             return value;
         };

@@ -6,7 +6,7 @@
 // Guarantees: (1) nothing here touches the database; (2) a file is refused only when it cannot be
 // read, is not an XPWE document or holds nothing to import; everything else the reader cannot use
 // is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
-// comes from `numero_xpwe`, so none is infinite or beyond 10^15.
+// comes from `eval_formula`, so none is infinite or beyond 10^15.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdint>
 
+#include "formula/formula.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
-#include "xpwe/numero.h"
 
 namespace {
 
@@ -337,7 +337,7 @@ std::optional<std::string> child_text(const XpweElemento& element, std::string_v
 std::optional<double> child_number(const XpweElemento& element, std::string_view name) {
     const std::optional<std::string> text = child_text(element, name);
     if (!text) return std::nullopt;
-    return numero_xpwe(*text);
+    return eval_formula(*text);
 }
 
 std::optional<std::string> attribute_id(const XpweElemento& element) {

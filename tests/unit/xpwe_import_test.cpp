@@ -121,6 +121,30 @@ TEST_F(XpweImport, AmountIsTheSumOfCentRoundedRows) {
     EXPECT_EQ(esito["titolo"], "Dal file");
 }
 
+TEST_F(XpweImport, DecodesDeclaredLatinAndUtf16Files) {
+    const std::string body =
+        "<PweDocumento><PweDatiGenerali><PweDGProgetto><PweDGDatiGenerali>"
+        "<Comune>Udine</Comune><Oggetto>O</Oggetto><Committente>C"
+        "</Committente></PweDGDatiGenerali></PweDGProgetto></PweDatiGenerali>"
+        "<PweMisurazioni><PweElencoPrezzi><EPItem><DesEstesa>"
+        "Citt\xE0 \x80</DesEstesa></EPItem></PweElencoPrezzi>"
+        "</PweMisurazioni></PweDocumento>";
+    import("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + body);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem>"
+                                    "<DesEstesa>Volta \xE8</DesEstesa>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    import(utf16);
+    EXPECT_EQ(b.query_text("SELECT group_concat(descrizione, '|') FROM (SELECT descrizione FROM "
+                           "righe_computo ORDER BY rowid)"),
+              "Città €|Volta è");
+    EXPECT_EQ(b.query_text("SELECT coalesce(location,'-') || coalesce(client,'-') || "
+                           "coalesce(oggetto,'-') FROM projects"),
+              "---");
+}
+
 TEST_F(XpweImport, VatRateDefaultsTo22WhenTheProjectHasNoNumber) {
     b.exec("UPDATE projects SET iva_default='abc'");
     import(xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>",
