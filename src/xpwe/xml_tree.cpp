@@ -1,7 +1,9 @@
 #include "xpwe/xml_tree.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "formula/formula.h"
 #include "text/utf8.h"
@@ -36,16 +38,40 @@ std::size_t run_end(std::string_view text, std::size_t at, std::string_view stop
     return at;
 }
 
+// True when the text holds a character other than white space; most runs start with one.
+bool has_non_white_space(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) return !trim_white_space(text).empty();
+        if (b != ' ' && (b < 0x09 || b > 0x0D)) return true;
+    }
+    return false;
+}
+
+// Trimming that looks only at the ends: tag texts are mostly ASCII, and a full pass over each
+// one would cost as much as the tokenizing itself.
 std::string_view trim_end_white_space(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.empty()) return {};
-    return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+    while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text.back());
+        if (b >= 0x80) {
+            const std::string_view trimmed = trim_white_space(text);
+            if (trimmed.empty()) return {};
+            return text.substr(
+                0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+        }
+        if (b != ' ' && (b < 0x09 || b > 0x0D)) break;
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 std::string_view trim_start_white_space(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
-    if (trimmed.empty()) return {};
-    return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
+    while (!text.empty()) {
+        const std::size_t n = white_space_at(text, 0);
+        if (n == 0) break;
+        text.remove_prefix(n);
+    }
+    return text;
 }
 
 // Characters XML 1.0 forbids: a reference to one stays as written.
@@ -78,6 +104,11 @@ struct Tokenizer {
     std::string_view text;
     const ProgressoLettura& progresso;
     std::vector<XpweElemento> stack;
+    // The children of the open elements, completed but not yet handed to their parent: an
+    // element's children are moved into its `figli` once, at its end, in a vector of the exact
+    // size. `primo_figlio[i]` is where the children of `stack[i]` start.
+    std::vector<XpweElemento> completati;
+    std::vector<std::size_t> primo_figlio;
     std::optional<XpweElemento> root;
     std::size_t max_elementi = kMaxElementiEAttributi;
     std::size_t contati = 0;
@@ -86,10 +117,21 @@ struct Tokenizer {
     void close_top() {
         XpweElemento done = std::move(stack.back());
         stack.pop_back();
+        const std::size_t first = primo_figlio.back();
+        primo_figlio.pop_back();
+        done.figli.reserve(completati.size() - first);
+        std::move(completati.begin() + static_cast<std::ptrdiff_t>(first), completati.end(),
+                  std::back_inserter(done.figli));
+        completati.resize(first);
+        complete(std::move(done));
+    }
+
+    // A finished element joins the children of the open one, or becomes the root.
+    void complete(XpweElemento&& done) {
         if (stack.empty()) {
             root = std::move(done);
         } else {
-            stack.back().figli.push_back(std::move(done));
+            completati.push_back(std::move(done));
         }
     }
 
@@ -102,7 +144,7 @@ struct Tokenizer {
     }
 
     void closing_tag(std::string_view tag) {
-        const std::string_view name = trim_white_space(tag.substr(1));
+        const std::string_view name = trim_start_white_space(trim_end_white_space(tag.substr(1)));
         std::size_t found = stack.size();
         for (std::size_t i = stack.size(); i-- > 0;) {
             if (nome_uguale(stack[i].nome, name)) {
@@ -151,13 +193,10 @@ struct Tokenizer {
             element.attributi.emplace_back(std::move(name), decode_xml_entities(value));
         }
         if (self_closing) {
-            if (stack.empty()) {
-                root = std::move(element);
-            } else {
-                stack.back().figli.push_back(std::move(element));
-            }
+            complete(std::move(element));
         } else {
             stack.push_back(std::move(element));
+            primo_figlio.push_back(completati.size());
         }
         return {};
     }
@@ -182,7 +221,7 @@ struct Tokenizer {
                 std::size_t end = text.find('<', pos);
                 if (end == std::string_view::npos) end = total;
                 const std::string_view run = text.substr(pos, end - pos);
-                if (!stack.empty() && !trim_white_space(run).empty()) {
+                if (!stack.empty() && has_non_white_space(run)) {
                     if (run.find('&') == std::string_view::npos) {
                         stack.back().testo.append(run);
                     } else {
@@ -239,8 +278,9 @@ struct Tokenizer {
 
 Result<XpweElemento> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
                                     std::size_t max_elementi) {
-    Tokenizer tokenizer{text, progresso, {}, {}, max_elementi, 0};
+    Tokenizer tokenizer{text, progresso, {}, {}, {}, {}, max_elementi, 0};
     tokenizer.stack.reserve(kMaxAnnidamento);
+    tokenizer.primo_figlio.reserve(kMaxAnnidamento);
     TRY(tokenizer.run());
     return std::move(*tokenizer.root);
 }
