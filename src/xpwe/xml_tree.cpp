@@ -113,26 +113,33 @@ struct Tokenizer {
     std::size_t max_elementi = kMaxElementiEAttributi;
     std::size_t contati = 0;
 
-    // Closes the top element: it joins its parent's children, or becomes the root.
+    // Closes the top element: it takes its children and joins its parent's, or becomes the root.
     void close_top() {
-        XpweElemento done = std::move(stack.back());
-        stack.pop_back();
         const std::size_t first = primo_figlio.back();
         primo_figlio.pop_back();
-        done.figli.reserve(completati.size() - first);
-        std::move(completati.begin() + static_cast<std::ptrdiff_t>(first), completati.end(),
-                  std::back_inserter(done.figli));
-        completati.resize(first);
-        complete(std::move(done));
+        XpweElemento& top = stack.back();
+        if (completati.size() > first) {
+            const auto begin = completati.begin() + static_cast<std::ptrdiff_t>(first);
+            top.figli.reserve(completati.size() - first);
+            std::move(begin, completati.end(), std::back_inserter(top.figli));
+            completati.erase(begin, completati.end());
+        }
+        if (stack.size() == 1) {
+            root = std::move(top);
+        } else {
+            completati.push_back(std::move(top));
+        }
+        stack.pop_back();
     }
 
-    // A finished element joins the children of the open one, or becomes the root.
-    void complete(XpweElemento&& done) {
-        if (stack.empty()) {
-            root = std::move(done);
-        } else {
-            completati.push_back(std::move(done));
+    // Where a new element is built: its final place, so that it is never moved for nothing.
+    XpweElemento& new_element(bool self_closing) {
+        if (!self_closing) {
+            primo_figlio.push_back(completati.size());
+            return stack.emplace_back();
         }
+        if (stack.empty()) return root.emplace();
+        return completati.emplace_back();
     }
 
     Status count(std::size_t n) {
@@ -167,8 +174,8 @@ struct Tokenizer {
         if (stack.size() >= kMaxAnnidamento)
             return fail(AppError::other("XPWE: struttura XML troppo annidata"));
         TRY(count(1));
-        XpweElemento element;
-        element.nome = std::string(tag.substr(0, at));
+        XpweElemento& element = new_element(self_closing);
+        element.nome.assign(tag.substr(0, at));
         while (true) {
             at = skip_white_space(tag, at);
             const std::size_t name_end = run_end(tag, at, "=");
@@ -191,12 +198,6 @@ struct Tokenizer {
             }
             TRY(count(1));
             element.attributi.emplace_back(std::move(name), decode_xml_entities(value));
-        }
-        if (self_closing) {
-            complete(std::move(element));
-        } else {
-            stack.push_back(std::move(element));
-            primo_figlio.push_back(completati.size());
         }
         return {};
     }
