@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "db/rows.h"
+#include "xpwe/writer.h"
 
 namespace {
 
@@ -240,6 +242,60 @@ TEST_F(XpweImport, LargeFilesReportProgress) {
     import(xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>",
                 "<VCItem><IDEP>1</IDEP></VCItem>"));
     EXPECT_TRUE(events.empty()) << "small files send nothing";
+}
+
+TEST_F(XpweImport, AnImportedBillIsWrittenBackFromTheDatabase) {
+    const Json esito =
+        import(xpwe("<EPItem ID='1'><Tariffa>A.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+                    "<UnMisura>m³</UnMisura><Prezzo1>58,5</Prezzo1><IncMDO>35</IncMDO></EPItem>",
+                    "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem><Descrizione>a</Descrizione>"
+                    "<PartiUguali>-2</PartiUguali><Lunghezza>1,5</Lunghezza></RGItem><RGItem>"
+                    "<Lunghezza>4</Lunghezza></RGItem></PweVCMisure></VCItem>"
+                    "<VCItem><IDEP>1</IDEP><Quantita>3</Quantita></VCItem>"));
+    XpweExport x;
+    x.titolo = esito.value("titolo", "");
+    {
+        DbLock lock(*b.app.db);
+        db::Statement righe =
+            db::Statement::prepare(lock.conn(),
+                                   "SELECT id, codice, descrizione, um, qty, prezzo_unitario, "
+                                   "incidenza_mdo, capitolo FROM righe_computo\n"
+                                   "         WHERE computo_id=?1 ORDER BY posizione")
+                .value();
+        db::Rows rows = db::bind_one_param(righe, esito.value("computoId", "")).value();
+        const std::vector<RigaXpweLetta> lette = load_righe_xpwe(rows).value();
+        db::Statement misure =
+            db::Statement::prepare(lock.conn(),
+                                   "SELECT descrizione, parti, lung, larg, hpeso, negativo FROM "
+                                   "misure WHERE riga_id=?1 ORDER BY posizione")
+                .value();
+        for (const RigaXpweLetta& letta : lette) {
+            db::Rows linee = db::bind_one_param(misure, letta.id).value();
+            RigaXpwe riga = letta.riga;
+            riga.misure = load_misure_xpwe(linee).value();
+            x.righe.push_back(std::move(riga));
+        }
+    }
+    ASSERT_EQ(x.righe.size(), 2u);
+    EXPECT_EQ(x.righe[0].qty, 1.0);
+    ASSERT_EQ(x.righe[0].misure.size(), 2u);
+    EXPECT_TRUE(x.righe[0].misure[0].negativo);
+    EXPECT_EQ(x.righe[0].misure[0].parti, 2.0);
+    EXPECT_EQ(x.righe[0].misure[1].parti, std::nullopt);
+    const std::string written = write_xpwe(x);
+    EXPECT_NE(
+        written.find("<VCItem ID=\"1\"><IDEP>1</IDEP><Quantita>1.00000</Quantita><PweVCMisure>"
+                     "<RGItem ID=\"1\"><Descrizione>a</Descrizione><PartiUguali>2.00000"
+                     "</PartiUguali><Lunghezza>1.50000</Lunghezza><Flags>1</Flags></RGItem>"
+                     "<RGItem ID=\"2\"><PartiUguali>1.00000</PartiUguali><Lunghezza>4.00000"
+                     "</Lunghezza></RGItem></PweVCMisure></VCItem>\n<VCItem ID=\"2\"><IDEP>2"
+                     "</IDEP><Quantita>3.00000</Quantita></VCItem>\n"),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<EPItem ID=\"2\"><TipoEP>0</TipoEP><Tariffa>A.01</Tariffa><DesEstesa>"
+                           "Muratura</DesEstesa><UnMisura>m³</UnMisura><Prezzo1>58.50000</Prezzo1>"
+                           "<Flags>0</Flags><IncMDO>35.00000</IncMDO></EPItem>"),
+              std::string::npos);
 }
 
 }  // namespace
