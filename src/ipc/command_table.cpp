@@ -26,6 +26,7 @@
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
+#include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
 
 namespace {
@@ -63,6 +64,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
+    {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},

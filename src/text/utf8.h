@@ -35,3 +35,6 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Replaces every byte that starts no well-formed sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of `c`; a surrogate or a value past U+10FFFF is written as U+FFFD.
+void append_utf8(std::string& out, char32_t c);

@@ -1,0 +1,106 @@
+// Reading an XPWE file into a bill of quantities held in memory, with the warnings the user sees.
+//
+// Owns: the records of a file as read (`XpweDocumento`, `XpweVoce`, `XpweMisura`, `XpweAnalisi`,
+// `XpweComponente`), `read_xpwe`, `parse_xpwe_xml`, `calc_quantita_misura_xpwe` and
+// `calc_prezzo_analisi_xpwe`.
+// Guarantees: (1) nothing here touches the database; (2) a file is refused only when it cannot be
+// read, is not an XPWE document or holds nothing to import; everything else the reader cannot use
+// is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
+// comes from `eval_formula`, so none is infinite or beyond 10^15.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+
+// One measurement line, read from a file or written to one.
+struct XpweMisura {
+    std::optional<std::string> descrizione;
+    std::optional<double> parti;
+    std::optional<double> lung;
+    std::optional<double> larg;
+    std::optional<double> hpeso;
+    bool negativo = false;
+};
+
+// One component of a price analysis; `tipo` is "manodopera", "materiale", "nolo" or "altro".
+struct XpweComponente {
+    std::string tipo;
+    std::string descrizione;  // at most 300 characters
+    std::optional<std::string> codice;
+    std::optional<std::string> um;
+    double quantita = 0.0;
+    double prezzo = 0.0;
+    bool fittizio = false;  // shown, but left out of the analysed price
+};
+
+struct XpweAnalisi {
+    std::vector<XpweComponente> componenti;  // never empty
+    double spese_generali_pct = 0.0;
+    double utile_pct = 0.0;
+};
+
+// One bill item, with the data of its price item.
+struct XpweVoce {
+    std::string descrizione;
+    std::vector<XpweMisura> misure;
+    std::optional<std::string> codice;  // at most 40 characters
+    std::optional<std::string> um;      // at most 12 characters
+    std::optional<std::string> capitolo;
+    std::optional<XpweAnalisi> analisi;
+    double prezzo = 0.0;
+    double quantita = 0.0;  // as declared by the file
+    double incidenza_mdo = 0.0;
+};
+
+struct XpweDocumento {
+    std::string titolo;
+    std::string tipo_documento;  // "Progetto / computo", "Contabilità" or "Listino"
+    std::vector<XpweVoce> voci;  // at least one
+    std::vector<std::string> avvisi;
+    std::optional<std::string> oggetto;
+    std::optional<std::string> comune;
+    std::optional<std::string> committente;
+    std::optional<std::string> sorgente;
+};
+
+// The progress of a long import, sent as the events the interface shows: the phase ("lettura"
+// while the text is tokenized, "scrittura" while items are stored), what is done and the total.
+// `attivo` is set by `read_xpwe` for a file of 1 MiB or more; smaller files report nothing.
+struct ProgressoImport {
+    std::function<void(std::string_view fase, std::uint64_t fatto, std::uint64_t totale)> invia;
+    bool attivo = false;
+};
+
+inline constexpr std::uintmax_t kMaxFileXpwe = std::uintmax_t{256} << 20;
+
+// The document of the XPWE file at `path`. Failures: the Io errors of the bounded reader (not a
+// regular file, over 256 MiB, the system's cause), then (Other) "Il file XPWE è vuoto." and the
+// refusals of `parse_xpwe_xml`.
+Result<XpweDocumento> read_xpwe(const std::filesystem::path& path,
+                                ProgressoImport* progresso = nullptr);
+
+// The text of a file already read, decoded as its byte-order mark, its XML declaration's
+// encoding or its validity says (UTF-8, UTF-16 or windows-1252).
+std::string decode_xpwe_bytes(std::string_view bytes);
+
+// The document of a decoded text. Failures (Other): the tokenizer's refusals, "Non sembra un file
+// XPWE: manca l'elemento <PweDocumento>.", "Il file XPWE non contiene voci importabili (né
+// computo né elenco prezzi).".
+Result<XpweDocumento> parse_xpwe_xml(
+    std::string_view text,
+    const std::function<void(std::size_t, std::size_t)>& progresso_lettura = {});
+
+// parti × lung × larg × hpeso (an absent factor counts 1, all absent give 0), negated when
+// `negativo`: the same product as every measurement line of the program.
+double calc_quantita_misura_xpwe(const XpweMisura& misura);
+
+// The analysed unit price: direct cost (fictitious components left out), plus overheads, plus
+// profit on both.
+double calc_prezzo_analisi_xpwe(const XpweAnalisi& analisi);

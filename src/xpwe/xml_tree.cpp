@@ -1,0 +1,398 @@
+#include "xpwe/xml_tree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+
+#include "formula/formula.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace {
+
+constexpr std::size_t kPassoProgresso = std::size_t{4} << 20;
+
+// The byte length of the white-space character at `at`, or 0 when another character starts there.
+std::size_t white_space_at(std::string_view text, std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
+    const Utf8Char c = decode_utf8_at(text, at);
+    return c.length != 0 && is_white_space(c.code_point) ? c.length : 0;
+}
+
+std::size_t skip_white_space(std::string_view text, std::size_t at) {
+    while (at < text.size()) {
+        const std::size_t n = white_space_at(text, at);
+        if (n == 0) break;
+        at += n;
+    }
+    return at;
+}
+
+// The end of the run that starts at `at` and stops before white space or any of `stops`.
+std::size_t run_end(std::string_view text, std::size_t at, std::string_view stops) {
+    while (at < text.size() && stops.find(text[at]) == std::string_view::npos &&
+           white_space_at(text, at) == 0)
+        ++at;
+    return at;
+}
+
+// True when the text holds a character other than white space; most runs start with one.
+bool has_non_white_space(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) return !trim_white_space(text).empty();
+        if (b != ' ' && (b < 0x09 || b > 0x0D)) return true;
+    }
+    return false;
+}
+
+// Trimming that looks only at the ends: tag texts are mostly ASCII, and a full pass over each
+// one would cost as much as the tokenizing itself.
+std::string_view trim_end_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text.back());
+        if (b >= 0x80) {
+            const std::string_view trimmed = trim_white_space(text);
+            if (trimmed.empty()) return {};
+            return text.substr(
+                0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+        }
+        if (b != ' ' && (b < 0x09 || b > 0x0D)) break;
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view trim_start_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = white_space_at(text, 0);
+        if (n == 0) break;
+        text.remove_prefix(n);
+    }
+    return text;
+}
+
+// Characters XML 1.0 forbids: a reference to one stays as written.
+bool xml_forbidden(char32_t c) {
+    return (c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0xFFFE ||
+           c == 0xFFFF;
+}
+
+// The character of a reference body ("#65", "#x42", "#+65"), or none.
+std::optional<char32_t> character_reference(std::string_view name) {
+    if (name.size() < 2 || name[0] != '#') return std::nullopt;
+    int base = 10;
+    std::string_view digits = name.substr(1);
+    if (digits[0] == 'x' || digits[0] == 'X') {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    if (xml_forbidden(value)) return std::nullopt;
+    return static_cast<char32_t>(value);
+}
+
+struct Tokenizer {
+    std::string_view text;
+    const ProgressoLettura& progresso;
+    std::vector<XpweElemento> stack;
+    // The children of the open elements, completed but not yet handed to their parent: an
+    // element's children are moved into its `figli` once, at its end, in a vector of the exact
+    // size. `primo_figlio[i]` is where the children of `stack[i]` start.
+    std::vector<XpweElemento> completati;
+    std::vector<std::size_t> primo_figlio;
+    std::optional<XpweElemento> root;
+    std::size_t max_elementi = kMaxElementiEAttributi;
+    std::size_t contati = 0;
+
+    // Closes the top element: it takes its children and joins its parent's, or becomes the root.
+    void close_top() {
+        const std::size_t first = primo_figlio.back();
+        primo_figlio.pop_back();
+        XpweElemento& top = stack.back();
+        if (completati.size() > first) {
+            const auto begin = completati.begin() + static_cast<std::ptrdiff_t>(first);
+            top.figli.reserve(completati.size() - first);
+            std::move(begin, completati.end(), std::back_inserter(top.figli));
+            completati.erase(begin, completati.end());
+        }
+        if (stack.size() == 1) {
+            root = std::move(top);
+        } else {
+            completati.push_back(std::move(top));
+        }
+        stack.pop_back();
+    }
+
+    // Where a new element is built: its final place, so that it is never moved for nothing.
+    XpweElemento& new_element(bool self_closing) {
+        if (!self_closing) {
+            primo_figlio.push_back(completati.size());
+            return stack.emplace_back();
+        }
+        if (stack.empty()) return root.emplace();
+        return completati.emplace_back();
+    }
+
+    Status count(std::size_t n) {
+        contati += n;
+        if (contati > max_elementi)
+            return fail(
+                AppError::other("XPWE: il file contiene più di 8.000.000 elementi e attributi"));
+        return {};
+    }
+
+    void closing_tag(std::string_view tag) {
+        const std::string_view name = trim_start_white_space(trim_end_white_space(tag.substr(1)));
+        std::size_t found = stack.size();
+        for (std::size_t i = stack.size(); i-- > 0;) {
+            if (nome_uguale(stack[i].nome, name)) {
+                found = i;
+                break;
+            }
+        }
+        if (found == stack.size()) return;
+        while (stack.size() > found) close_top();
+    }
+
+    Status opening_tag(std::string_view tag) {
+        tag = trim_end_white_space(tag);
+        const bool self_closing = tag.ends_with('/');
+        while (tag.ends_with('/')) tag.remove_suffix(1);
+        tag = trim_start_white_space(tag);
+        std::size_t at = 0;
+        while (at < tag.size() && white_space_at(tag, at) == 0) ++at;
+        if (at == 0) return {};
+        if (stack.size() >= kMaxAnnidamento)
+            return fail(AppError::other("XPWE: struttura XML troppo annidata"));
+        TRY(count(1));
+        XpweElemento& element = new_element(self_closing);
+        element.nome.assign(tag.substr(0, at));
+        while (true) {
+            at = skip_white_space(tag, at);
+            const std::size_t name_end = run_end(tag, at, "=");
+            if (name_end == at) break;
+            std::string name(tag.substr(at, name_end - at));
+            at = skip_white_space(tag, name_end);
+            std::string_view value;
+            if (at < tag.size() && tag[at] == '=') {
+                at = skip_white_space(tag, at + 1);
+                if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+                    const std::size_t close = tag.find(tag[at], at + 1);
+                    const std::size_t end = close == std::string_view::npos ? tag.size() : close;
+                    value = tag.substr(at + 1, end - at - 1);
+                    at = close == std::string_view::npos ? tag.size() : close + 1;
+                } else {
+                    const std::size_t end = run_end(tag, at, "");
+                    value = tag.substr(at, end - at);
+                    at = end;
+                }
+            }
+            TRY(count(1));
+            element.attributi.emplace_back(std::move(name), decode_xml_entities(value));
+        }
+        return {};
+    }
+
+    // Skips to just after `terminator`, searched from `from`; to the end without one.
+    std::size_t after(std::string_view terminator, std::size_t from) const {
+        const std::size_t found = text.find(terminator, from);
+        return found == std::string_view::npos ? text.size() : found + terminator.size();
+    }
+
+    Status run() {
+        const std::size_t total = text.size();
+        std::size_t next_report = kPassoProgresso;
+        if (progresso) progresso(0, total);
+        std::size_t pos = 0;
+        while (pos < total) {
+            if (progresso && pos >= next_report) {
+                progresso(pos, total);
+                next_report = pos + kPassoProgresso;
+            }
+            if (text[pos] != '<') {
+                std::size_t end = text.find('<', pos);
+                if (end == std::string_view::npos) end = total;
+                const std::string_view run = text.substr(pos, end - pos);
+                if (!stack.empty() && has_non_white_space(run)) {
+                    if (run.find('&') == std::string_view::npos) {
+                        stack.back().testo.append(run);
+                    } else {
+                        stack.back().testo += decode_xml_entities(run);
+                    }
+                }
+                pos = end;
+                continue;
+            }
+            const std::string_view rest = text.substr(pos);
+            if (rest.starts_with("<!--")) {
+                pos = after("-->", pos + 4);
+            } else if (rest.starts_with("<![CDATA[")) {
+                const std::size_t start = pos + 9;
+                std::size_t end = text.find("]]>", start);
+                if (end == std::string_view::npos) end = total;
+                if (!stack.empty()) stack.back().testo.append(text.substr(start, end - start));
+                pos = end == total ? total : end + 3;
+            } else if (rest.starts_with("<?")) {
+                pos = after("?>", pos + 2);
+            } else if (rest.starts_with("<!")) {
+                pos = after(">", pos + 2);
+            } else {
+                std::size_t at = pos + 1;
+                while (at < total && text[at] != '>') {
+                    if (text[at] == '"' || text[at] == '\'') {
+                        const std::size_t close = text.find(text[at], at + 1);
+                        if (close == std::string_view::npos) {
+                            at = total;
+                            break;
+                        }
+                        at = close;
+                    }
+                    ++at;
+                }
+                if (at >= total) return fail(AppError::other("XPWE: tag XML non chiuso"));
+                const std::string_view tag = text.substr(pos + 1, at - pos - 1);
+                pos = at + 1;
+                if (tag.starts_with('/')) {
+                    closing_tag(tag);
+                } else {
+                    TRY(opening_tag(tag));
+                }
+            }
+        }
+        while (!stack.empty()) close_top();
+        if (progresso) progresso(total, total);
+        if (!root) return fail(AppError::other("XPWE: file XML vuoto o illeggibile"));
+        return {};
+    }
+};
+
+}  // namespace
+
+Result<XpweElemento> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
+                                    std::size_t max_elementi) {
+    Tokenizer tokenizer{text, progresso, {}, {}, {}, {}, max_elementi, 0};
+    tokenizer.stack.reserve(kMaxAnnidamento);
+    tokenizer.primo_figlio.reserve(kMaxAnnidamento);
+    TRY(tokenizer.run());
+    return std::move(*tokenizer.root);
+}
+
+std::string decode_xml_entities(std::string_view text) {
+    std::size_t amp = text.find('&');
+    if (amp == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (amp != std::string_view::npos) {
+        out.append(text.substr(pos, amp - pos));
+        pos = amp + 1;
+        // The name has at most 10 characters; a non-ASCII one is no known name, so searching
+        // 11 bytes decides exactly as searching 11 characters would.
+        const std::size_t semi = text.substr(pos, 11).find(';');
+        if (semi != std::string_view::npos) {
+            const std::string_view name = text.substr(pos, semi);
+            std::optional<char32_t> c;
+            if (name == "lt") {
+                c = U'<';
+            } else if (name == "gt") {
+                c = U'>';
+            } else if (name == "amp") {
+                c = U'&';
+            } else if (name == "quot") {
+                c = U'"';
+            } else if (name == "apos") {
+                c = U'\'';
+            } else if (name == "nbsp") {
+                c = U' ';
+            } else {
+                c = character_reference(name);
+            }
+            if (c) {
+                append_utf8(out, *c);
+                pos += semi + 1;
+                amp = text.find('&', pos);
+                continue;
+            }
+        }
+        out += '&';
+        amp = text.find('&', pos);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+bool nome_uguale(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+const XpweElemento* find_child(const std::vector<XpweElemento>& elements, std::string_view name) {
+    for (const XpweElemento& e : elements)
+        if (nome_uguale(e.nome, name)) return &e;
+    return nullptr;
+}
+
+const XpweElemento* find_path(const XpweElemento& element, std::string_view path) {
+    const XpweElemento* at = &element;
+    while (at != nullptr) {
+        const std::size_t slash = path.find('/');
+        at = find_child(at->figli, path.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return at;
+}
+
+std::vector<const XpweElemento*> children_named(const XpweElemento* element,
+                                                std::string_view name) {
+    std::vector<const XpweElemento*> out;
+    if (element == nullptr) return out;
+    for (const XpweElemento& e : element->figli)
+        if (nome_uguale(e.nome, name)) out.push_back(&e);
+    return out;
+}
+
+std::optional<std::string> child_text(const XpweElemento& element, std::string_view name) {
+    const XpweElemento* child = find_child(element.figli, name);
+    if (child == nullptr) return std::nullopt;
+    const std::string_view trimmed = trim_white_space(child->testo);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::optional<double> child_number(const XpweElemento& element, std::string_view name) {
+    const std::optional<std::string> text = child_text(element, name);
+    if (!text) return std::nullopt;
+    return eval_formula(*text);
+}
+
+std::optional<std::string> attribute_id(const XpweElemento& element) {
+    for (const auto& [name, value] : element.attributi)
+        if (nome_uguale(name, "ID")) return value;
+    return std::nullopt;
+}
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size(); ++count) {
+        if (count == n) return std::string(text.substr(0, at));
+        const std::size_t length = decode_utf8_at(text, at).length;
+        at += length == 0 ? 1 : length;
+    }
+    return std::string(text);
+}

@@ -1,0 +1,68 @@
+// The lenient XML tokenizer of XPWE files and the lookups through which the reader reads its tree.
+//
+// Owns: `XpweElemento`, `parse_xml_tree`, `decode_xml_entities`, the lookups and `truncate_chars`.
+// Guarantees: (1) the tokenizer accepts what bill-of-quantities programs write (unclosed and
+// wrongly closed elements, stray "&") and refuses only an unterminated tag, nesting deeper than
+// 100 open elements, more than 8,000,000 elements and attributes, or a text without any element;
+// (2) no entity is ever defined by the file: a DOCTYPE is skipped whole and only the five XML
+// names, "&nbsp;" and character references decode, in one pass, so no reference expands into
+// more references; (3) a character reference to a character XML 1.0 forbids stays as written;
+// (4) the text is scanned once, forward, by byte index: time is linear in its size.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/app_error.h"
+
+// One element: its name as written, its attributes in order (values decoded), its own text runs
+// and CDATA sections joined untrimmed, and its child elements in document order.
+struct XpweElemento {
+    std::string nome;
+    std::vector<std::pair<std::string, std::string>> attributi;
+    std::string testo;
+    std::vector<XpweElemento> figli;
+};
+
+// How far the tokenizer has got: bytes of the text scanned and the text's length. Called with 0
+// at the start, about every 4 MiB, and with the length at the end.
+using ProgressoLettura = std::function<void(std::size_t fatto, std::size_t totale)>;
+
+inline constexpr std::size_t kMaxAnnidamento = 100;
+inline constexpr std::size_t kMaxElementiEAttributi = 8'000'000;
+
+// The tree of `text` (UTF-8). The root is the last element completed outside any other. Failures
+// (Other): "XPWE: tag XML non chiuso", "XPWE: struttura XML troppo annidata", "XPWE: il file
+// contiene più di 8.000.000 elementi e attributi", "XPWE: file XML vuoto o illeggibile".
+// `max_elementi` lowers the cap on elements and attributes (tests).
+Result<XpweElemento> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso = {},
+                                    std::size_t max_elementi = kMaxElementiEAttributi);
+
+// `text` with "&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;" (an ordinary blank) and
+// decimal or hexadecimal character references replaced; anything else, and a reference to a
+// character XML forbids, is copied as written.
+std::string decode_xml_entities(std::string_view text);
+
+// True when the two names are equal without regard to the case of ASCII letters.
+bool nome_uguale(std::string_view a, std::string_view b);
+
+// The first element of `elements` with that name (ASCII case ignored), or null.
+const XpweElemento* find_child(const std::vector<XpweElemento>& elements, std::string_view name);
+// The element reached by `find_child` for each name of a "/"-separated path, or null.
+const XpweElemento* find_path(const XpweElemento& element, std::string_view path);
+// All children with that name, in document order; none for a null element.
+std::vector<const XpweElemento*> children_named(const XpweElemento* element, std::string_view name);
+// The trimmed text of the first child with that name; none without one or when it is blank.
+std::optional<std::string> child_text(const XpweElemento& element, std::string_view name);
+// `child_text` read as a number of the file; none when absent or not a readable number.
+std::optional<double> child_number(const XpweElemento& element, std::string_view name);
+// The value of the first attribute named "ID" (ASCII case ignored), or none.
+std::optional<std::string> attribute_id(const XpweElemento& element);
+
+// The first `n` characters (Unicode scalar values) of a UTF-8 text, or the text when shorter.
+std::string truncate_chars(std::string_view text, std::size_t n);

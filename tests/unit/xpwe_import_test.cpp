@@ -1,0 +1,301 @@
+#include "commands/xpwe_import.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "db/rows.h"
+#include "xpwe/writer.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// A bill of the given price items and bill items, as other programs write it.
+std::string xpwe(const std::string& elenco, const std::string& voci,
+                 const std::string& testa = "<FileNameDocumento>Dal file</FileNameDocumento>") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento>" + testa +
+           "<PweMisurazioni><PweElencoPrezzi>" + elenco + "</PweElencoPrezzi><PweVociComputo>" +
+           voci + "</PweVociComputo></PweMisurazioni></PweDocumento>\n";
+}
+
+class XpweImport : public ::testing::Test {
+  protected:
+    XpweImport() {
+        b.exec(
+            "INSERT INTO projects (id, name, iva_default, created_at, updated_at) VALUES "
+            "('p','P',10,'t','t'); INSERT INTO computi (id, project_id, titolo, posizione) "
+            "VALUES ('c0','p','Esistente',4)");
+    }
+
+    std::string file(const std::string& content, const std::string& name = "f.xpwe") {
+        const std::filesystem::path path = b.dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    Json import(const std::string& content, std::optional<std::string> titolo = std::nullopt) {
+        Json a{{"projectId", "p"}, {"path", file(content)}};
+        if (titolo) a["titolo"] = *titolo;
+        return b.ok_json("import_xpwe_commit", a.dump());
+    }
+
+    std::string refused(const std::string& path, const char* project = "p") {
+        return b.error("import_xpwe_commit", Json{{"projectId", project}, {"path", path}}.dump());
+    }
+
+    // Everything the imports may write, so that a refusal can be seen to have written nothing.
+    std::string database() {
+        return std::to_string(b.query_int("SELECT count(*) FROM computi")) + "/" +
+               std::to_string(b.query_int("SELECT count(*) FROM righe_computo")) + "/" +
+               std::to_string(b.query_int("SELECT count(*) FROM misure"));
+    }
+
+    Backend b;
+};
+
+TEST_F(XpweImport, StoresTheBillRowsAndLines) {
+    const Json esito = import(
+        xpwe("<EPItem ID='1'><Tariffa>A.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+             "<UnMisura>m³</UnMisura><Prezzo1>58,50</Prezzo1><IncMDO>35,5</IncMDO></EPItem>"
+             "<EPItem ID='2'><DesEstesa>Senza codice</DesEstesa><Prezzo1>2</Prezzo1></EPItem>",
+             "<VCItem><IDEP>1</IDEP><Quantita>9</Quantita><PweVCMisure>"
+             "<RGItem><Descrizione>parete</Descrizione><PartiUguali>2</PartiUguali>"
+             "<Lunghezza>0,5</Lunghezza><Larghezza>1,15</Larghezza></RGItem>"
+             "<RGItem><Descrizione>nota</Descrizione></RGItem>"
+             "</PweVCMisure></VCItem>"
+             "<VCItem><IDEP>2</IDEP><Quantita>-3</Quantita><IDCat>4</IDCat></VCItem>"
+             "<VCItem><IDEP>2</IDEP><PweVCMisure><RGItem><PartiUguali>-2</PartiUguali>"
+             "<HPeso>0,25</HPeso></RGItem></PweVCMisure></VCItem>"),
+        "  Titolo scelto  ");
+    const std::string id = esito.value("computoId", "");
+    EXPECT_EQ(esito.dump(),
+              Json::parse(R"({"computoId":")" + id +
+                          R"(","titolo":"Titolo scelto","righe":3,"misure":3,"importo":60.28,)"
+                          R"("avvisi":["Quantità ricalcolate diverse da quelle del file in 1 )"
+                          R"(voci (vince il calcolo dalle misure): A.01 — nel file 9.000, )"
+                          R"(dalle misure 1.150"]})")
+                  .dump());
+    EXPECT_EQ(b.query_text("SELECT titolo || '|' || posizione || '|' || coalesce(fase,'NULL') "
+                           "FROM computi WHERE id='" +
+                           id + "'"),
+              "Titolo scelto|5|NULL");
+    EXPECT_EQ(
+        b.query_text(
+            "SELECT group_concat(r, ' ; ') FROM (SELECT posizione || ',' || coalesce(codice,'-') "
+            "|| ',' || descrizione || ',' || coalesce(um,'-') || ',' || qty || ',' || "
+            "prezzo_unitario || ',' || coalesce(capitolo,'-') || ',' || sicurezza || ',' || "
+            "incidenza_mdo || ',' || iva || ',' || coalesce(voce_prezzo_id,'-') AS r FROM "
+            "righe_computo WHERE computo_id='" +
+            id + "' ORDER BY posizione)"),
+        "0,A.01,Muratura,m³,1.15,58.5,-,0,35.5,10.0,- ; "
+        "1,-,Senza codice,-,-3.0,2.0,-,0,0.0,10.0,- ; "
+        "2,-,Senza codice,-,-0.5,2.0,-,0,0.0,10.0,-");
+    EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT m.posizione || ',' || "
+                           "coalesce(m.descrizione,'-') || ',' || coalesce(parti,'-') || ',' || "
+                           "coalesce(lung,'-') || ',' || coalesce(larg,'-') || ',' || "
+                           "coalesce(hpeso,'-') || ',' || negativo AS r FROM misure m JOIN "
+                           "righe_computo r ON r.id=m.riga_id WHERE r.computo_id='" +
+                           id + "' ORDER BY r.posizione, m.posizione)"),
+              "0,parete,2.0,0.5,1.15,-,0 ; 1,nota,-,-,-,-,0 ; 0,-,2.0,-,-,0.25,1");
+}
+
+TEST_F(XpweImport, AmountIsTheSumOfCentRoundedRows) {
+    const std::string elenco =
+        "<EPItem ID='1'><DesEstesa>x</DesEstesa><Prezzo1>58,50</Prezzo1>"
+        "</EPItem><EPItem ID='2'><DesEstesa>y</DesEstesa>"
+        "<Prezzo1>0,104</Prezzo1></EPItem><EPItem ID='3'><DesEstesa>z</DesEstesa>"
+        "<Prezzo1>0,196</Prezzo1></EPItem>";
+    Json esito = import(xpwe(elenco, "<VCItem><IDEP>1</IDEP><Quantita>1,15</Quantita></VCItem>"));
+    EXPECT_EQ(esito["importo"].dump(), "67.28");
+    EXPECT_EQ(esito["titolo"], "Dal file");
+    esito = import(xpwe(elenco,
+                        "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>"
+                        "<VCItem><IDEP>3</IDEP><Quantita>1</Quantita></VCItem>"),
+                   " ");
+    // 0.10 + 0.20 as floating point: each row rounded to cents, the sum left as it comes.
+    EXPECT_EQ(esito["importo"].dump(), "0.30000000000000004");
+    EXPECT_EQ(esito["titolo"], "Dal file");
+}
+
+TEST_F(XpweImport, DecodesDeclaredLatinAndUtf16Files) {
+    const std::string body =
+        "<PweDocumento><PweDatiGenerali><PweDGProgetto><PweDGDatiGenerali>"
+        "<Comune>Udine</Comune><Oggetto>O</Oggetto><Committente>C"
+        "</Committente></PweDGDatiGenerali></PweDGProgetto></PweDatiGenerali>"
+        "<PweMisurazioni><PweElencoPrezzi><EPItem><DesEstesa>"
+        "Citt\xE0 \x80</DesEstesa></EPItem></PweElencoPrezzi>"
+        "</PweMisurazioni></PweDocumento>";
+    import("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + body);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem>"
+                                    "<DesEstesa>Volta \xE8</DesEstesa>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    import(utf16);
+    EXPECT_EQ(b.query_text("SELECT group_concat(descrizione, '|') FROM (SELECT descrizione FROM "
+                           "righe_computo ORDER BY rowid)"),
+              "Città €|Volta è");
+    EXPECT_EQ(b.query_text("SELECT coalesce(location,'-') || coalesce(client,'-') || "
+                           "coalesce(oggetto,'-') FROM projects"),
+              "---");
+}
+
+TEST_F(XpweImport, VatRateDefaultsTo22WhenTheProjectHasNoNumber) {
+    b.exec("UPDATE projects SET iva_default='abc'");
+    import(xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>",
+                "<VCItem><IDEP>1</IDEP></VCItem>"));
+    EXPECT_EQ(b.query_text("SELECT group_concat(iva) FROM righe_computo"), "22.0");
+}
+
+TEST_F(XpweImport, RefusalsLeaveTheDatabaseUntouched) {
+    const std::string before = database();
+    const std::string items = "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>";
+    std::string deep = "<PweDocumento>";
+    for (int i = 1; i < 100; ++i) deep += "<e>";
+    const struct {
+        std::string content, want;
+    } cases[] = {
+        {"", "errore: Il file XPWE è vuoto."},
+        {"\xEF\xBB\xBF", "errore: XPWE: file XML vuoto o illeggibile"},
+        {"<!-- solo un commento -->", "errore: XPWE: file XML vuoto o illeggibile"},
+        {"<PweDocumento><a", "errore: XPWE: tag XML non chiuso"},
+        {deep + "<f/>", "errore: XPWE: struttura XML troppo annidata"},
+        {deep + "<f>", "errore: XPWE: struttura XML troppo annidata"},
+        {deep, "errore: Il file XPWE non contiene voci importabili (né computo né elenco prezzi)."},
+        {"<Documento/>", "errore: Non sembra un file XPWE: manca l'elemento <PweDocumento>."},
+        {xpwe("", ""),
+         "errore: Il file XPWE non contiene voci importabili (né computo né elenco prezzi)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refused(file(c.content)), c.want) << c.content;
+    EXPECT_EQ(refused(file(xpwe(items, "<VCItem><IDEP>1</IDEP></VCItem>")), "nope"),
+              "risorsa non trovata: progetto nope");
+    EXPECT_EQ(refused(b.dir.path().string()), "errore I/O: non è un file regolare");
+    EXPECT_TRUE(refused((b.dir / "missing.xpwe").string()).starts_with("errore I/O: "));
+    {
+        const std::string huge = file("", "huge.xpwe");
+        ASSERT_EQ(::truncate(huge.c_str(), (off_t{256} << 20) + 1), 0);
+        EXPECT_EQ(refused(huge), "errore I/O: il file supera i 256 MiB");
+    }
+    EXPECT_EQ(database(), before);
+}
+
+TEST_F(XpweImport, AFailureOnTheLastLineLeavesNothing) {
+    b.exec(
+        "CREATE TRIGGER boom BEFORE INSERT ON misure WHEN NEW.descrizione='ultima' "
+        "BEGIN SELECT RAISE(ABORT, 'misura rifiutata'); END");
+    const std::string before = database();
+    EXPECT_EQ(refused(file(
+                  xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa><Prezzo1>1</Prezzo1></EPItem>",
+                       "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem><Lunghezza>2</Lunghezza>"
+                       "</RGItem></PweVCMisure></VCItem><VCItem><IDEP>1</IDEP><PweVCMisure><RGItem>"
+                       "<Lunghezza>3</Lunghezza></RGItem><RGItem><Descrizione>ultima</Descrizione>"
+                       "</RGItem></PweVCMisure></VCItem>"))),
+              "errore database: misura rifiutata");
+    EXPECT_EQ(database(), before);
+}
+
+TEST_F(XpweImport, LargeFilesReportProgress) {
+    std::mutex m;
+    std::vector<std::string> events;
+    b.app.emit_event = [&](std::string_view name, const Json& payload) {
+        std::lock_guard lock(m);
+        events.push_back(std::string(name) + " " + payload.dump());
+    };
+    std::string voci;
+    while (voci.size() < (std::size_t{5} << 20))
+        voci += "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem>\n";
+    const std::string content =
+        xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa><Prezzo1>1</Prezzo1></EPItem>", voci);
+    const std::string path = file(content);
+    const Json esito =
+        b.ok_json("import_xpwe_commit", Json{{"projectId", "p"}, {"path", path}}.dump());
+    const std::int64_t righe = esito.value("righe", 0);
+    ASSERT_GT(righe, 5000);
+    std::lock_guard lock(m);
+    ASSERT_GE(events.size(), 4u);
+    const std::string head = "xpwe-avanzamento {\"path\":" + Json(path).dump() + ",\"fase\":";
+    EXPECT_EQ(events.front(),
+              head + "\"lettura\",\"fatto\":0,\"totale\":" + std::to_string(content.size()) + "}");
+    EXPECT_EQ(events[1].substr(0, head.size() + 9), head + "\"lettura\"");
+    std::size_t scrittura = 0;
+    while (scrittura < events.size() && events[scrittura].find("scrittura") == std::string::npos)
+        ++scrittura;
+    ASSERT_LT(scrittura, events.size());
+    EXPECT_EQ(events[scrittura - 1], head +
+                                         "\"lettura\",\"fatto\":" + std::to_string(content.size()) +
+                                         ",\"totale\":" + std::to_string(content.size()) + "}");
+    EXPECT_EQ(events[scrittura],
+              head + "\"scrittura\",\"fatto\":0,\"totale\":" + std::to_string(righe) + "}");
+    EXPECT_EQ(events[scrittura + 1],
+              head + "\"scrittura\",\"fatto\":5000,\"totale\":" + std::to_string(righe) + "}");
+    EXPECT_EQ(events.back(), head + "\"scrittura\",\"fatto\":" + std::to_string(righe) +
+                                 ",\"totale\":" + std::to_string(righe) + "}");
+
+    events.clear();
+    import(xpwe("<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>",
+                "<VCItem><IDEP>1</IDEP></VCItem>"));
+    EXPECT_TRUE(events.empty()) << "small files send nothing";
+}
+
+TEST_F(XpweImport, AnImportedBillIsWrittenBackFromTheDatabase) {
+    const Json esito =
+        import(xpwe("<EPItem ID='1'><Tariffa>A.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+                    "<UnMisura>m³</UnMisura><Prezzo1>58,5</Prezzo1><IncMDO>35</IncMDO></EPItem>",
+                    "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem><Descrizione>a</Descrizione>"
+                    "<PartiUguali>-2</PartiUguali><Lunghezza>1,5</Lunghezza></RGItem><RGItem>"
+                    "<Lunghezza>4</Lunghezza></RGItem></PweVCMisure></VCItem>"
+                    "<VCItem><IDEP>1</IDEP><Quantita>3</Quantita></VCItem>"));
+    XpweExport x;
+    x.titolo = esito.value("titolo", "");
+    {
+        DbLock lock(*b.app.db);
+        db::Statement righe =
+            db::Statement::prepare(lock.conn(),
+                                   "SELECT id, codice, descrizione, um, qty, prezzo_unitario, "
+                                   "incidenza_mdo, capitolo FROM righe_computo\n"
+                                   "         WHERE computo_id=?1 ORDER BY posizione")
+                .value();
+        db::Rows rows = db::bind_one_param(righe, esito.value("computoId", "")).value();
+        const std::vector<RigaXpweLetta> lette = load_righe_xpwe(rows).value();
+        db::Statement misure =
+            db::Statement::prepare(lock.conn(),
+                                   "SELECT descrizione, parti, lung, larg, hpeso, negativo FROM "
+                                   "misure WHERE riga_id=?1 ORDER BY posizione")
+                .value();
+        for (const RigaXpweLetta& letta : lette) {
+            db::Rows linee = db::bind_one_param(misure, letta.id).value();
+            RigaXpwe riga = letta.riga;
+            riga.misure = load_misure_xpwe(linee).value();
+            x.righe.push_back(std::move(riga));
+        }
+    }
+    ASSERT_EQ(x.righe.size(), 2u);
+    EXPECT_EQ(x.righe[0].qty, 1.0);
+    ASSERT_EQ(x.righe[0].misure.size(), 2u);
+    EXPECT_TRUE(x.righe[0].misure[0].negativo);
+    EXPECT_EQ(x.righe[0].misure[0].parti, 2.0);
+    EXPECT_EQ(x.righe[0].misure[1].parti, std::nullopt);
+    const std::string written = write_xpwe(x);
+    EXPECT_NE(
+        written.find("<VCItem ID=\"1\"><IDEP>1</IDEP><Quantita>1.00000</Quantita><PweVCMisure>"
+                     "<RGItem ID=\"1\"><Descrizione>a</Descrizione><PartiUguali>2.00000"
+                     "</PartiUguali><Lunghezza>1.50000</Lunghezza><Flags>1</Flags></RGItem>"
+                     "<RGItem ID=\"2\"><PartiUguali>1.00000</PartiUguali><Lunghezza>4.00000"
+                     "</Lunghezza></RGItem></PweVCMisure></VCItem>\n<VCItem ID=\"2\"><IDEP>2"
+                     "</IDEP><Quantita>3.00000</Quantita></VCItem>\n"),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<EPItem ID=\"2\"><TipoEP>0</TipoEP><Tariffa>A.01</Tariffa><DesEstesa>"
+                           "Muratura</DesEstesa><UnMisura>m³</UnMisura><Prezzo1>58.50000</Prezzo1>"
+                           "<Flags>0</Flags><IncMDO>35.00000</IncMDO></EPItem>"),
+              std::string::npos);
+}
+
+}  // namespace
