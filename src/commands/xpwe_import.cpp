@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "files/user_path.h"
 #include "ipc/args.h"
 
 void serialize_esito_import_xpwe(std::string& out, const EsitoImportXpwe& esito) {
@@ -20,6 +21,7 @@ void serialize_esito_import_xpwe(std::string& out, const EsitoImportXpwe& esito)
 Result<JsonOut> cmd_import_xpwe_commit(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string path = TRY(arg_text(ctx, "path"));
+    TRY(check_user_path(path));
     const std::optional<std::string> titolo = TRY(arg_opt_text(ctx, "titolo"));
     App& app = ctx.app;
     ProgressoImport progresso;

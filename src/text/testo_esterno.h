@@ -1,10 +1,8 @@
 // Text files from outside whose encoding is not declared: the one decoder of the CSV readers.
 //
-// Owns: `decode_outside_text`, `decode_windows_1252`, `decode_utf16`.
+// Owns: `decode_outside_text`, over the shared decoders of text/code_page.h.
 // Guarantees: (1) decoding never fails: every malformed sequence becomes U+FFFD; (2) the result
-// is always valid UTF-8; (3) windows-1252 follows the WHATWG table (0x80 is €, and the five
-// bytes the code page leaves unassigned become the C1 controls of the same value), never the
-// system's iconv, which refuses those five bytes.
+// is always valid UTF-8.
 #pragma once
 
 #include <string>
@@ -15,8 +13,3 @@
 // of the text); without a mark the whole file is windows-1252. One U+FEFF at the start of the
 // result (the mark of a valid UTF-8 file) is removed.
 std::string decode_outside_text(std::string_view bytes);
-
-std::string decode_windows_1252(std::string_view bytes);
-
-// UTF-16 without a mark; an unpaired surrogate or an odd last byte becomes U+FFFD.
-std::string decode_utf16(std::string_view bytes, bool big_endian);
