@@ -37,6 +37,13 @@ Result<RigaPerSal> read_riga_per_sal(const db::Row& row) {
     return r;
 }
 
+Result<QuotaVoce> read_quota_voce(const db::Row& row) {
+    QuotaVoce q;
+    q.riga_id = TRY(db::get_text(row, 0));
+    q.quota_pct = TRY(db::get_f64(row, 1));
+    return q;
+}
+
 Result<ImponibileAliquota> read_imponibile_aliquota(const db::Row& row) {
     const double aliquota = TRY(db::get_f64(row, 0));
     // The sum of amounts already rounded to cents can still carry binary noise (0.1 + 0.2);
@@ -125,4 +132,12 @@ Result<std::vector<ImponibileAliquota>> sum_importi_per_aliquota(sqlite3* conn,
 
 Result<std::vector<RigaPerSal>> load_righe_per_sal(db::Rows& rows) {
     return db::collect_rows(rows, read_riga_per_sal);
+}
+
+Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows) {
+    return db::collect_rows(rows, db::read_subappalto);
+}
+
+Result<std::vector<QuotaVoce>> load_quote_subappalto(db::Rows& rows) {
+    return db::collect_rows(rows, read_quota_voce);
 }

@@ -2,8 +2,9 @@
 // above the database need.
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_riga_computo`, `load_righe_computo`,
-// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota` and
-// `load_righe_per_sal`. Guarantees: (1) a missing record is the NotFound error of its entity
+// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`,
+// `load_righe_per_sal`, `load_subappalti` and `load_quote_subappalto`. Guarantees: (1) a missing
+// record is the NotFound error of its entity
 // ("progetto ", "computo ", "sal ", "riga ") followed by the identifier exactly as given; every
 // other failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db`
 // lock or opens a transaction: the caller holds the lock, so a position taken by `next_posizione`
@@ -22,6 +23,7 @@
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
 #include "db/records_progetti.h"
+#include "db/records_vari.h"
 #include "db/rows.h"
 #include "importi/importi.h"
 
@@ -83,3 +85,18 @@ struct RigaPerSal {
 // `descrizione`, `um`, `prezzo_unitario`, `qty` and `posizione` of `righe_computo`. The first
 // row that cannot be read ends the list with its Db error; no partial list is returned.
 Result<std::vector<RigaPerSal>> load_righe_per_sal(db::Rows& rows);
+
+// Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
+// in that order, mapped by `read_subappalto`. The first row that cannot be read ends the list
+// with its Db error.
+Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows);
+
+// One bill row entrusted to a subcontract, with its share in percent as stored (not clamped).
+struct QuotaVoce {
+    std::string riga_id;
+    double quota_pct = 0.0;
+};
+
+// Collects the rows of a running query that selects `riga_id` and `quota_pct` of
+// `subappalto_voci`, in query order. A NULL in either column is a Db type error.
+Result<std::vector<QuotaVoce>> load_quote_subappalto(db::Rows& rows);

@@ -14,6 +14,7 @@
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
+#include "commands/sal_stati.h"
 #include "ipc/dispatch.h"
 
 namespace {
@@ -28,8 +29,10 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_project",                    cmd_create_project,                    nullptr},
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
+    {"create_sal",                        cmd_create_sal,                        nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
+    {"delete_sal",                        cmd_delete_sal,                        nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
@@ -43,12 +46,18 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_projects",                     cmd_list_projects,                     nullptr},
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
+    {"list_sal",                          cmd_list_sal,                          nullptr},
+    {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
+    {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
+    {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
+    {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
+    {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
 });
 // clang-format on
 
