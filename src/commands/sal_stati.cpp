@@ -155,9 +155,11 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
             "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
             "qta_totale, qta_eseguita, posizione)\n"
             "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)"));
-        for (const RigaPerSal& r : righe) {
+        const std::vector<std::string> ids = db::new_uuids_v4(righe.size());
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            const RigaPerSal& r = righe[i];
             const auto carried = eseguite.find(r.id);
-            insert_riga.bind(1, db::new_uuid_v4())
+            insert_riga.bind(1, ids[i])
                 .bind(2, id)
                 .bind(3, r.id)
                 .bind(4, r.codice)

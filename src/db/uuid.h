@@ -5,10 +5,16 @@
 // the system's cryptographic generator. Identifiers are made by the code, never by SQLite.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace db {
 
 std::string new_uuid_v4();
+
+// `count` identifiers of the same form from one draw of the generator: a writer that makes
+// thousands of rows at once would otherwise spend more on the draws than on the inserts.
+std::vector<std::string> new_uuids_v4(std::size_t count);
 
 }  // namespace db
