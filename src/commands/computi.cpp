@@ -7,6 +7,7 @@
 #include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
+#include "db/rows.h"
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "ipc/args.h"
@@ -64,4 +65,47 @@ Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
         computo = TRY(load_computo(lock.conn(), id));
     }
     return reply_record(computo);
+}
+
+Result<JsonOut> cmd_update_computo(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const ComputoInput in = TRY(arg_record<ComputoInput>(ctx, "input", decode_computo_input));
+    DbLock lock(expect_db(ctx.app));
+    const int changed =
+        TRY(db::execute(lock.conn(), "UPDATE computi SET titolo=?2, fase=?3 WHERE id=?1",
+                        {id, in.titolo, in.fase}));
+    if (changed == 0) return fail(AppError::not_found("computo " + id));
+    return reply(load_computo(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_delete_computo(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), "DELETE FROM computi WHERE id=?1", {id}));
+    return json_null();
+}
+
+namespace {
+
+// The three flags are one operation on three columns; `sql` is one of the code's own texts.
+Result<JsonOut> set_flag(CommandContext& ctx, const char* key, std::string_view sql) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const bool value = TRY(arg_bool(ctx, key));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), sql, {id, value ? 1 : 0}));
+    return json_null();
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_set_computo_nel_qe(CommandContext& ctx) {
+    return set_flag(ctx, "nelQe", "UPDATE computi SET nel_qe=?2 WHERE id=?1");
+}
+
+Result<JsonOut> cmd_set_computo_a_corpo(CommandContext& ctx) {
+    return set_flag(ctx, "aCorpo", "UPDATE computi SET a_corpo=?2 WHERE id=?1");
+}
+
+Result<JsonOut> cmd_set_computo_semplificata(CommandContext& ctx) {
+    return set_flag(ctx, "semplificata", "UPDATE computi SET semplificata=?2 WHERE id=?1");
 }

@@ -4,9 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/app.h"
+#include "commands/computi.h"
+#include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
+#include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/args.h"
 
 namespace {
 
@@ -158,4 +164,76 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         }
     }
     return new_id;
+}
+
+namespace {
+
+// The source project's price lists that the target lacks go after the target's own, in the
+// source's order; the lists the target has keep their place.
+Status porta_prezzari(sqlite3* conn, std::string_view source_project,
+                      std::string_view target_project) {
+    db::Statement next = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(MAX(ordine), -1) + 1 FROM project_prezzari WHERE project_id=?1"));
+    const std::int64_t ordine = TRY(db::query_first(
+        next, {target_project}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const std::vector<std::string> mancanti = TRY(db::query_all(
+        conn,
+        "SELECT prezzario_id FROM project_prezzari WHERE project_id=?1 AND prezzario_id NOT IN "
+        "(SELECT prezzario_id FROM project_prezzari WHERE project_id=?2) ORDER BY ordine",
+        {source_project, target_project}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    db::Statement insert = TRY(db::Statement::prepare(
+        conn,
+        "INSERT OR IGNORE INTO project_prezzari (project_id, prezzario_id, ordine) VALUES "
+        "(?1,?2,?3)"));
+    for (std::size_t i = 0; i < mancanti.size(); ++i) {
+        insert.bind(1, target_project)
+            .bind(2, mancanti[i])
+            .bind(3, ordine + static_cast<std::int64_t>(i));
+        TRY(insert.run());
+        TRY(insert.reset());
+    }
+    return {};
+}
+
+// The title of an imported bill: the source title, with the source project's name in brackets
+// when the target already has a bill of that exact title and the name is not empty.
+Result<std::string> titolo_importato(sqlite3* conn, const Computo& source,
+                                     std::string_view target_project) {
+    // An unreadable name only costs the bracket: the title stays as it is.
+    std::string nome;
+    if (auto stmt = db::Statement::prepare(conn, "SELECT name FROM projects WHERE id=?1"))
+        nome = db::query_text(*stmt, source.project_id).value_or("");
+    db::Statement count = TRY(db::Statement::prepare(
+        conn, "SELECT COUNT(*) FROM computi WHERE project_id=?1 AND titolo=?2"));
+    const std::int64_t stessi = TRY(db::query_int_two_params(count, target_project, source.titolo));
+    if (stessi > 0 && !nome.empty()) return source.titolo + " (" + nome + ")";
+    return source.titolo;
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    const Computo source = TRY(load_computo(lock.conn(), id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::string new_id = TRY(copy_computo(lock.conn(), source.id, source.project_id,
+                                                source.titolo + " (copia)", source.nel_qe));
+    TRY(tx.commit());
+    return reply(load_computo(lock.conn(), new_id));
+}
+
+Result<JsonOut> cmd_import_computo_in_project(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    DbLock lock(expect_db(ctx.app));
+    const Computo source = TRY(load_computo(lock.conn(), computo_id));
+    if (source.project_id == project_id)
+        return fail(AppError::other("il computo appartiene gia' a questo progetto"));
+    const std::string titolo = TRY(titolo_importato(lock.conn(), source, project_id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::string new_id = TRY(copy_computo(lock.conn(), source.id, project_id, titolo, false));
+    TRY(porta_prezzari(lock.conn(), source.project_id, project_id));
+    TRY(tx.commit());
+    return reply(load_computo(lock.conn(), new_id));
 }

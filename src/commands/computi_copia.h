@@ -1,11 +1,12 @@
-// The deep copy of a bill of quantities.
+// The deep copy of a bill of quantities, and the two commands that copy a bill.
 //
-// Owns: `copy_computo`.
-// Guarantees: (1) nothing here takes the `Db` lock or opens a transaction: `copy_computo` runs
-// inside the caller's transaction, so a failure part-way leaves nothing once the caller rolls
-// back; (2) a copy has new identifiers for the bill, its rows and their measurement lines, keeps
-// every row's and line's position, copies quantities as stored (never recomputed) and leaves
-// `sic_voce` and `quota_rifiuti` empty.
+// Owns: `copy_computo` and the commands `duplicate_computo` and `import_computo_in_project`.
+// Guarantees: (1) `copy_computo` takes no lock and opens no transaction: it runs inside the
+// caller's transaction, so a failure part-way leaves nothing once the caller rolls back; each
+// command runs its whole copy (bill, rows, lines, price-list links) in one transaction under one
+// hold of the `Db` lock; (2) a copy has new identifiers for the bill, its rows and their
+// measurement lines, keeps every row's and line's position, copies quantities as stored (never
+// recomputed) and leaves `sic_voce` and `quota_rifiuti` empty.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 
 #include "core/app_error.h"
 #include "db/records_progetti.h"
+#include "ipc/command.h"
 
 // Copies the bill `source_id` with its rows and their measurement lines into the project
 // `target_project_id`, titled `titolo`, counting in the quadro economico when `nel_qe`. The copy
@@ -25,3 +27,13 @@
 Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
                                  std::string_view target_project_id, std::string_view titolo,
                                  bool nel_qe);
+
+// The bill `id` copied last in its own project as "<title> (copia)", keeping `nel_qe`, `fase`,
+// `a_corpo` and `semplificata`. Answers the new bill; a missing source is NotFound "computo <id>".
+Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx);
+
+// The bill `computoId` of another project copied last into `projectId`, always outside the
+// quadro economico. Its title gains " (<source project name>)" when the target already has a bill
+// with the same title (one check only); the source project's price lists that the target lacks
+// follow the target's own, in the source's order. A bill of the target itself is refused.
+Result<JsonOut> cmd_import_computo_in_project(CommandContext& ctx);

@@ -1,6 +1,11 @@
 #include "commands/computi_qe.h"
 
-#include "core/json.h"
+#include "app/app.h"
+#include "db/db.h"
+#include "db/load.h"
+#include "db/rows.h"
+#include "db/uuid.h"
+#include "ipc/args.h"
 
 void append_json(std::string& out, const QeSomma& s) {
     JsonObjectWriter w(out);
@@ -10,4 +15,71 @@ void append_json(std::string& out, const QeSomma& s) {
         .number("importo", s.importo)
         .integer("posizione", s.posizione)
         .opt_number("ivaPct", s.iva_pct);
+}
+
+void append_json(std::string& out, const QuadroEconomico& qe) {
+    out += '{';
+    out += "\"lavori\":";
+    append_json_number(out, qe.lavori);
+    out += ",\"sicurezza\":";
+    append_json_number(out, qe.sicurezza);
+    out += ",\"manodopera\":";
+    append_json_number(out, qe.manodopera);
+    out += ",\"baseGara\":";
+    append_json_number(out, qe.base_gara);
+    out += ",\"somme\":";
+    append_json_array(out, qe.somme);
+    out += ",\"totaleSomme\":";
+    append_json_number(out, qe.totale_somme);
+    out += ",\"totale\":";
+    append_json_number(out, qe.totale);
+    out += '}';
+}
+
+Result<JsonOut> cmd_quadro_economico(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    DbLock lock(expect_db(ctx.app));
+    return reply(compute_quadro_economico(lock.conn(), project_id));
+}
+
+Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    const std::string descrizione = TRY(arg_text(ctx, "descrizione"));
+    const double importo = TRY(arg_f64(ctx, "importo"));
+    const std::optional<double> iva_pct = TRY(arg_opt_f64(ctx, "ivaPct"));
+    DbLock lock(expect_db(ctx.app));
+    const std::string id = db::new_uuid_v4();
+    const std::int64_t posizione =
+        TRY(next_posizione(lock.conn(), "qe_somme", "project_id", project_id));
+    db::Statement insert = TRY(db::Statement::prepare(
+        lock.conn(),
+        "INSERT INTO qe_somme (id, project_id, descrizione, importo, posizione, iva_pct) VALUES "
+        "(?1,?2,?3,?4,?5,?6)"));
+    insert.bind(1, id)
+        .bind(2, project_id)
+        .bind(3, descrizione)
+        .bind(4, importo)
+        .bind(5, posizione)
+        .bind(6, iva_pct);
+    TRY(insert.run());
+    return reply(load_qe_somma(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_update_qe_somma(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::string descrizione = TRY(arg_text(ctx, "descrizione"));
+    const double importo = TRY(arg_f64(ctx, "importo"));
+    DbLock lock(expect_db(ctx.app));
+    const int changed =
+        TRY(db::execute(lock.conn(), "UPDATE qe_somme SET descrizione=?2, importo=?3 WHERE id=?1",
+                        {id, descrizione, importo}));
+    if (changed == 0) return fail(AppError::not_found("somma " + id));
+    return json_null();
+}
+
+Result<JsonOut> cmd_delete_qe_somma(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), "DELETE FROM qe_somme WHERE id=?1", {id}));
+    return json_null();
 }

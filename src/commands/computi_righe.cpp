@@ -1,6 +1,17 @@
 #include "commands/computi_righe.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "app/app.h"
+#include "db/db.h"
+#include "db/load.h"
 #include "db/readers.h"
+#include "db/rows.h"
+#include "db/uuid.h"
+#include "ipc/args.h"
 
 namespace {
 
@@ -52,4 +63,166 @@ void serialize_righe_computo(std::span<const RigaComputo> rows, std::string& out
 
 Result<JsonOut> reply_riga_computo(Result<RigaComputo> result) {
     return reply(std::move(result));
+}
+
+Result<RigaInput> decode_riga_input(const Json& o) {
+    RigaInput in;
+    in.codice = TRY(field_opt_text(o, "codice"));
+    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.um = TRY(field_opt_text(o, "um"));
+    in.qty = TRY(field_or(o, "qty", 0.0, field_f64));
+    in.prezzo_unitario = TRY(field_or(o, "prezzoUnitario", 0.0, field_f64));
+    in.voce_prezzo_id = TRY(field_opt_text(o, "vocePrezzoId"));
+    in.capitolo = TRY(field_opt_text(o, "capitolo"));
+    in.sicurezza = TRY(field_or(o, "sicurezza", false, field_bool));
+    in.incidenza_mdo = TRY(field_or(o, "incidenzaMdo", 0.0, field_f64));
+    in.iva = TRY(field_or(o, "iva", 22.0, field_f64));
+    return in;
+}
+
+Result<JsonOut> cmd_list_righe(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    DbLock lock(expect_db(ctx.app));
+    // Each row is written as it is read: a bill of thousands of rows never exists twice in
+    // memory, and the allocator reuses one row's memory for the next instead of growing and
+    // returning a large block at every call.
+    const std::string sql =
+        std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
+    db::Statement stmt = TRY(db::Statement::prepare(lock.conn(), sql));
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    // One allocation for the reply: fresh memory is costly to touch, and a growing text would
+    // touch about twice its final size. A row takes about 450 bytes with a usual description.
+    db::Statement count = TRY(db::Statement::prepare(
+        lock.conn(), "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
+    const std::int64_t n = TRY(db::query_first(
+        count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    JsonOut out;
+    out.text.reserve(static_cast<std::size_t>(n) * 450 + 2);
+    out.text = "[";
+    bool first = true;
+    while (const std::optional<db::Row> row = TRY(rows.next())) {
+        if (!first) out.text += ',';
+        first = false;
+        append_json(out.text, TRY(db::read_riga_computo(*row)));
+    }
+    out.text += ']';
+    return out;
+}
+
+Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
+    DbLock lock(expect_db(ctx.app));
+    const std::string id = db::new_uuid_v4();
+    const std::int64_t posizione =
+        TRY(next_posizione(lock.conn(), "righe_computo", "computo_id", computo_id));
+    TRY(db::execute(lock.conn(),
+                    "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+                    "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, "
+                    "posizione, tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
+                    "(SELECT tol FROM voci_prezzo WHERE id=?8))",
+                    {id, computo_id, in.codice, in.descrizione, in.um, in.qty, in.prezzo_unitario,
+                     in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo, in.iva,
+                     posizione}));
+    return reply_riga_computo(load_riga_computo(lock.conn(), id));
+}
+
+Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
+    DbLock lock(expect_db(ctx.app));
+    db::Statement exists = TRY(db::Statement::prepare(
+        lock.conn(), "SELECT EXISTS(SELECT 1 FROM misure WHERE riga_id=?1)"));
+    const bool misurata = TRY(db::query_first(exists, {id}, [](const db::Row& row) {
+                              return db::get_i64(row, 0);
+                          })) != 0;
+    // With measurement lines the quantity is their sum and the input's is ignored. The category
+    // is read again from the price list only when the linked item changes (IS NOT treats null
+    // as a value, so linking, unlinking and relinking all count).
+    const int changed =
+        misurata ? TRY(db::execute(
+                       lock.conn(),
+                       "UPDATE righe_computo SET codice=?2, descrizione=?3, um=?4, "
+                       "prezzo_unitario=?5, voce_prezzo_id=?6, capitolo=?7, sicurezza=?8, "
+                       "incidenza_mdo=?9, iva=?10, tol=CASE WHEN voce_prezzo_id IS NOT ?6 THEN "
+                       "(SELECT tol FROM voci_prezzo WHERE id=?6) ELSE tol END WHERE id=?1",
+                       {id, in.codice, in.descrizione, in.um, in.prezzo_unitario, in.voce_prezzo_id,
+                        in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo, in.iva}))
+                 : TRY(db::execute(
+                       lock.conn(),
+                       "UPDATE righe_computo SET codice=?2, descrizione=?3, um=?4, qty=?5, "
+                       "prezzo_unitario=?6, voce_prezzo_id=?7, capitolo=?8, sicurezza=?9, "
+                       "incidenza_mdo=?10, iva=?11, tol=CASE WHEN voce_prezzo_id IS NOT ?7 THEN "
+                       "(SELECT tol FROM voci_prezzo WHERE id=?7) ELSE tol END WHERE id=?1",
+                       {id, in.codice, in.descrizione, in.um, in.qty, in.prezzo_unitario,
+                        in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo,
+                        in.iva}));
+    if (changed == 0) return fail(AppError::not_found("riga " + id));
+    return reply_riga_computo(load_riga_computo(lock.conn(), id));
+}
+
+namespace {
+
+// Sets one column of the row `id` to `value` (`sql` is one of the code's own texts) and answers
+// the row read back; no row changed is NotFound "riga <id>".
+Result<JsonOut> set_colonna(sqlite3* conn, const std::string& id, std::string_view sql,
+                            const db::Param& value) {
+    const int changed = TRY(db::execute(conn, sql, {id, value}));
+    if (changed == 0) return fail(AppError::not_found("riga " + id));
+    return reply_riga_computo(load_riga_computo(conn, id));
+}
+
+// The work categories whose waste share is valued apart.
+constexpr std::array<std::uint8_t, 5> kTolConRifiuti = {4, 9, 10, 18, 19};
+
+std::string elenco_tol_con_rifiuti() {
+    std::string out = "[";
+    for (std::size_t i = 0; i < kTolConRifiuti.size(); ++i) {
+        if (i) out += ", ";
+        out += std::to_string(kTolConRifiuti[i]);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_set_riga_tol(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::optional<std::uint8_t> tol = TRY(arg_opt_u8(ctx, "tol"));
+    if (tol && (*tol == 0 || *tol > 20))
+        return fail(AppError::other("la Tabella A.1 prevede venti tipologie: «" +
+                                    std::to_string(*tol) + "» non è una di quelle"));
+    const std::optional<std::int64_t> value =
+        tol ? std::optional<std::int64_t>(*tol) : std::nullopt;
+    DbLock lock(expect_db(ctx.app));
+    return set_colonna(lock.conn(), id, "UPDATE righe_computo SET tol=?2 WHERE id=?1", value);
+}
+
+Result<JsonOut> cmd_set_riga_sic_voce(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::optional<std::string> voce = TRY(arg_opt_text(ctx, "voce"));
+    if (voce && !(voce->size() == 1 && (*voce)[0] >= 'a' && (*voce)[0] <= 'g'))
+        return fail(AppError::other("l'Allegato XV prevede sette categorie, dalla a) alla g): «" +
+                                    *voce + "» non e' una di quelle"));
+    DbLock lock(expect_db(ctx.app));
+    return set_colonna(lock.conn(), id, "UPDATE righe_computo SET sic_voce=?2 WHERE id=?1", voce);
+}
+
+Result<JsonOut> cmd_set_riga_quota_rifiuti(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::optional<double> quota = TRY(arg_opt_f64(ctx, "quota"));
+    constexpr std::string_view sql = "UPDATE righe_computo SET quota_rifiuti=?2 WHERE id=?1";
+    if (quota && (!std::isfinite(*quota) || *quota < 0.0 || *quota > 100.0))
+        return fail(AppError::other("la quota dei rifiuti è una percentuale fra 0 e 100"));
+    DbLock lock(expect_db(ctx.app));
+    if (!quota) return set_colonna(lock.conn(), id, sql, std::nullopt);
+    // An unknown row is named as such, not as the empty result of the category lookup.
+    const std::optional<std::uint8_t> tol = TRY(load_riga_computo(lock.conn(), id)).tol;
+    if (!tol ||
+        std::find(kTolConRifiuti.begin(), kTolConRifiuti.end(), *tol) == kTolConRifiuti.end())
+        return fail(
+            AppError::other("la componente rifiuti si valuta a parte solo per le tipologie " +
+                            elenco_tol_con_rifiuti() +
+                            ": per le altre l'art. 4 comma 4 la considera già compresa"));
+    return set_colonna(lock.conn(), id, sql, *quota);
 }

@@ -12,14 +12,6 @@
 
 namespace {
 
-// A key with a default: absent gives the default, present must be of the reader's type (so a
-// null `status` is refused rather than taken as "bozza").
-template <class T, class Read>
-Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
-    if (!object.contains(key)) return fallback;
-    return read(object, key);
-}
-
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
     if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto " + std::string(id)));
     return {};

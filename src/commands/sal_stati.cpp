@@ -87,10 +87,6 @@ Result<std::string> sal_della_riga(sqlite3* conn, std::string_view id) {
     return db::get_text(*row, 0);
 }
 
-JsonOut reply_numero(double value) {
-    return reply_with([&](std::string& out) { append_json_number(out, value); });
-}
-
 }  // namespace
 
 void append_json(std::string& out, const Sal& s) {
@@ -245,7 +241,7 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
 
     db::Statement total = TRY(db::Statement::prepare(
         conn, "SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe WHERE sal_id=?1"));
-    return reply_numero(TRY(db::query_importo(total, sal_id)));
+    return reply_numero(db::query_importo(total, sal_id));
 }
 
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {

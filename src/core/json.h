@@ -118,3 +118,10 @@ Result<JsonOut> reply(Result<Record> record) {
     if (!record) return fail(std::move(record).error());
     return reply_record(*record);
 }
+
+// The reply of a command whose result is one number: the bare JSON number (null when it is not
+// finite), or the command's error unchanged.
+inline Result<JsonOut> reply_numero(Result<double> value) {
+    if (!value) return fail(std::move(value).error());
+    return reply_with([&](std::string& out) { append_json_number(out, *value); });
+}

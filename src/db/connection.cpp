@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include "db/capitolo.h"
 #include "db/migrations.h"
 #include "db/schema.h"
 #include "db/sum_aggregates.h"
@@ -32,6 +33,7 @@ Status register_sql_functions(sqlite3* conn) {
     TRY(register_imp(conn));
     TRY(register_imp_pct(conn));
     TRY(register_sum_aggregates(conn));
+    TRY(register_chiave_capitolo(conn));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "db/load.h"
 
+#include <cmath>
+
 #include "db/readers.h"
 #include "importi/importi.h"
 
@@ -68,6 +70,15 @@ Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, sql, id, "sal ", db::read_sal);
 }
 
+Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT * FROM qe_somme WHERE id=?1", id, "somma ", db::read_qe_somma);
+}
+
+Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT riga_id FROM misure WHERE id=?1", id, "misura ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
+}
+
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.id=?1";
     return load_by_id(conn, sql, id, "riga ", db::read_riga_computo);
@@ -107,6 +118,7 @@ Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id) {
         db::query_all(conn, "SELECT * FROM misure WHERE riga_id=?1", {riga_id}, db::read_misura));
     double qty = 0.0;
     for (const Misura& m : misure) qty += calc_quantita_misura(fattori_misura(m));
+    if (!std::isfinite(qty)) return fail(AppError::other(std::string(kQuantitaNonFinita)));
     db::Statement update =
         TRY(db::Statement::prepare(conn, "UPDATE righe_computo SET qty=?2 WHERE id=?1"));
     update.bind(1, riga_id).bind(2, qty);

@@ -1,14 +1,15 @@
 // Records loaded by identifier, and the few reads and writes of records that several modules
 // above the database need.
 //
-// Owns: `load_project`, `load_computo`, `load_sal`, `load_riga_computo`, `load_righe_computo`,
-// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`,
-// `load_righe_per_sal`, `load_subappalti` and `load_quote_subappalto`. Guarantees: (1) a missing
-// record is the NotFound error of its entity
-// ("progetto ", "computo ", "sal ", "riga ") followed by the identifier exactly as given; every
-// other failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db`
-// lock or opens a transaction: the caller holds the lock, so a position taken by `next_posizione`
-// and the INSERT that uses it cannot interleave with another creation.
+// Owns: `load_project`, `load_computo`, `load_sal`, `load_qe_somma`, `load_riga_di_misura`,
+// `load_riga_computo`, `load_righe_computo`, `next_posizione`, `fattori_misura`,
+// `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`, `load_subappalti` and
+// `load_quote_subappalto`.
+// Guarantees: (1) a missing record is the NotFound error of its entity ("progetto ", "computo ",
+// "sal ", "somma ", "misura ", "riga ") followed by the identifier exactly as given; every other
+// failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db` lock
+// or opens a transaction: the caller holds the lock, so a position taken by `next_posizione` and
+// the INSERT that uses it cannot interleave with another creation.
 #pragma once
 
 #include <sqlite3.h>
@@ -37,6 +38,12 @@ Result<Computo> load_computo(sqlite3* conn, std::string_view id);
 // 0 for a statement without rows). No row: NotFound "sal <id>". Needs the SQL function `imp`.
 Result<Sal> load_sal(sqlite3* conn, std::string_view id);
 
+// The additional sum `id` of a quadro economico. No row: NotFound "somma <id>".
+Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id);
+
+// The bill row that holds the measurement line `id`. No line: NotFound "misura <id>".
+Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id);
+
 // The bill row `id` with its measurement count. No row: NotFound "riga <id>".
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
 
@@ -56,9 +63,14 @@ inline FattoriMisura fattori_misura(const Misura& m) {
 }
 
 // Stores as the quantity of the bill row `riga_id` the sum of its lines' quantities (unrounded,
-// in double precision; 0 without lines) and answers it. Failure: the Db error; the row keeps
-// its quantity.
+// in double precision, from 0; 0 without lines) and answers it. A sum that is not finite is
+// refused with `kQuantitaNonFinita` (Other) before anything is stored: an infinite quantity would
+// make every amount of the project unreadable. Failure: that refusal or the Db error; the row
+// keeps its quantity.
 Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id);
+
+inline constexpr std::string_view kQuantitaNonFinita =
+    "la quantità calcolata non è un numero finito: controlla i fattori della misura";
 
 // A rate in percent and the taxable amount at that rate in euro.
 using ImponibileAliquota = std::pair<double, double>;

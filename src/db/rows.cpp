@@ -122,6 +122,13 @@ Status bind_params(Statement& stmt, std::span<const Param> params) {
     return {};
 }
 
+Result<int> execute(sqlite3* conn, std::string_view sql, std::initializer_list<Param> params) {
+    Statement stmt = TRY(Statement::prepare(conn, sql));
+    TRY(bind_params(stmt, std::span<const Param>(params.begin(), params.size())));
+    TRY(stmt.run());
+    return sqlite3_changes(conn);
+}
+
 Rows::~Rows() {
     if (stmt_) sqlite3_reset(stmt_->get());
 }

@@ -209,6 +209,10 @@ auto query_all(sqlite3* conn, std::string_view sql, std::initializer_list<Param>
     return query_all(stmt, params, std::forward<Read>(read));
 }
 
+// Runs a statement that returns no rows (INSERT, UPDATE, DELETE) prepared here from `sql` with
+// `params`, and answers the number of rows it changed.
+Result<int> execute(sqlite3* conn, std::string_view sql, std::initializer_list<Param> params);
+
 // One-value queries: column 0 (and 1, 2) of the first row of `stmt`, with the parameters given.
 // A none answer means the row exists and its column is NULL, never that there is no row.
 Result<std::string> query_text_no_params(Statement& stmt);

@@ -145,6 +145,19 @@ Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
     return arg_optional<bool>(ctx, key);
 }
 
+Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end() || it->is_null()) return std::optional<std::uint8_t>{};
+    if (!it->is_number_integer()) return fail(refuse_argument(ctx, key, invalid_type(*it, "u8")));
+    const bool in_range = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= 255
+                              : it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 255;
+    if (!in_range)
+        return fail(refuse_argument(
+            ctx, key, "invalid value: " + describe_json_value(*it) + ", expected u8"));
+    return std::optional<std::uint8_t>{static_cast<std::uint8_t>(it->get<std::int64_t>())};
+}
+
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));

@@ -47,6 +47,19 @@ Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char
 Result<bool> field_bool(const Json& object, const char* key);
 Result<std::optional<bool>> field_opt_bool(const Json& object, const char* key);
 
+// A field with a default: an absent key gives `fallback`; a present one, null included, must be
+// what `read` accepts (so a null `status` or `qty` is refused rather than taken as the default).
+template <class T, class Read>
+Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
+    if (!object.contains(key)) return fallback;
+    return read(object, key);
+}
+
+// An optional small unsigned integer (0..255): a missing key or null is absent; a negative or
+// larger integer is refused as "invalid value: integer `256`, expected u8", a float, text or
+// other type as "invalid type: ..., expected u8".
+Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* key);
+
 // serde-like wording of what a JSON value is: `string "12"`, `integer `5``, `null`, `map`...
 std::string describe_json_value(const Json& value);
 

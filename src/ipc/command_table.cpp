@@ -6,6 +6,11 @@
 
 #include "commands/aggiornamenti.h"
 #include "commands/computi.h"
+#include "commands/computi_capitoli.h"
+#include "commands/computi_copia.h"
+#include "commands/computi_misure.h"
+#include "commands/computi_qe.h"
+#include "commands/computi_righe.h"
 #include "commands/preferenze.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -26,16 +31,25 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"check_app_update",                  nullptr,                               check_app_update},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
+    {"create_qe_somma",                   cmd_create_qe_somma,                   nullptr},
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
+    {"create_riga",                       cmd_create_riga,                       nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
+    {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
+    {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
+    {"delete_riga",                       cmd_delete_riga,                       nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"delete_sal",                        cmd_delete_sal,                        nullptr},
+    {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
+    {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
@@ -43,20 +57,35 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_projects",                     cmd_list_projects,                     nullptr},
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
+    {"list_righe",                        cmd_list_righe,                        nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"list_sal",                          cmd_list_sal,                          nullptr},
     {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
+    {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
+    {"move_riga",                         cmd_move_riga,                         nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
+    {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
+    {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
+    {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
+    {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
+    {"set_riga_quota_rifiuti",            cmd_set_riga_quota_rifiuti,            nullptr},
+    {"set_riga_sic_voce",                 cmd_set_riga_sic_voce,                 nullptr},
+    {"set_riga_tol",                      cmd_set_riga_tol,                      nullptr},
     {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
     {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
+    {"update_computo",                    cmd_update_computo,                    nullptr},
+    {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
+    {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
+    {"update_riga",                       cmd_update_riga,                       nullptr},
     {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
 });
 // clang-format on

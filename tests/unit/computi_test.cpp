@@ -74,4 +74,145 @@ TEST(Computi, RefusalsWriteNothing) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi"), 0);
 }
 
+constexpr const char* kDueProgetti = R"SQL(
+    INSERT INTO projects (id, name, created_at, updated_at) VALUES
+        ('p','Scuola media','t','t'), ('q','Municipio','t','t');
+    INSERT INTO prezzari (id, nome, created_at) VALUES
+        ('A','A','t'), ('B','B','t'), ('C','C','t'), ('D','D','t');
+    INSERT INTO voci_prezzo (id, prezzario_id, descrizione, tol) VALUES ('v7','A','Voce',7);
+    INSERT INTO computi (id, project_id, titolo, fase, posizione, nel_qe, a_corpo, semplificata)
+        VALUES ('c','p','Opere edili','Esecutivo',0,0,1,1);
+    INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, voce_prezzo_id,
+        capitolo, sicurezza, incidenza_mdo, iva, posizione, tol, sic_voce, quota_rifiuti) VALUES
+        ('r1','c','Scavo',99,10,'v7','A',1,30,10,4,3,'b',20),
+        ('r2','c','Muro',2,5,'sparita',NULL,0,0,22,7,9,NULL,NULL);
+    INSERT INTO misure (id, riga_id, descrizione, parti, lung, negativo, posizione) VALUES
+        ('m1','r1','uno',2,3,0,0), ('m2','r1','due',NULL,1.5,1,3);
+)SQL";
+
+TEST(Computi, UpdateDeleteAndFlags) {
+    Backend b;
+    b.exec(kDueProgetti);
+    const Json updated = b.ok_json("update_computo", R"({"id":"c","input":{"titolo":""}})");
+    EXPECT_EQ(updated["titolo"], "");
+    EXPECT_TRUE(updated["fase"].is_null());  // an absent fase clears it
+    EXPECT_EQ(updated["posizione"], 0);
+    EXPECT_EQ(updated["nelQe"], false);
+    EXPECT_EQ(b.error("update_computo", R"({"id":"x","input":{"titolo":"T"}})"),
+              "risorsa non trovata: computo x");
+
+    struct Flag {
+        const char* command;
+        const char* key;
+        const char* column;
+    };
+    for (const Flag& f : {Flag{"set_computo_nel_qe", "nelQe", "nel_qe"},
+                          Flag{"set_computo_a_corpo", "aCorpo", "a_corpo"},
+                          Flag{"set_computo_semplificata", "semplificata", "semplificata"}}) {
+        const std::string column = f.column;
+        EXPECT_EQ(b.ok(f.command, Json{{"id", "c"}, {f.key, true}}.dump()), "null");
+        EXPECT_EQ(b.query_int("SELECT " + column + " FROM computi WHERE id='c'"), 1) << f.command;
+        EXPECT_EQ(b.ok(f.command, Json{{"id", "c"}, {f.key, false}}.dump()), "null");
+        EXPECT_EQ(b.query_int("SELECT " + column + " FROM computi WHERE id='c'"), 0) << f.command;
+        EXPECT_EQ(b.ok(f.command, Json{{"id", "nessuno"}, {f.key, true}}.dump()), "null");
+        for (const Json& bad : {Json(1), Json("true"), Json(nullptr)})
+            EXPECT_NE(b.error(f.command, Json{{"id", "c"}, {f.key, bad}}.dump())
+                          .find("invalid args `" + std::string(f.key) + "`"),
+                      std::string::npos);
+    }
+
+    EXPECT_EQ(b.ok("delete_computo", R"({"id":"nessuno"})"), "null");
+    EXPECT_EQ(b.ok("delete_computo", R"({"id":"c"})"), "null");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo") +
+                  b.query_int("SELECT COUNT(*) FROM misure"),
+              0);
+}
+
+TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
+    Backend b;
+    b.exec(kDueProgetti);
+    b.exec("INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('altro','p','Z',4)");
+    const Json copy = b.ok_json("duplicate_computo", R"({"id":"c"})");
+    const std::string id = copy.value("id", "");
+    const Json expected = {{"id", id},
+                           {"projectId", "p"},
+                           {"titolo", "Opere edili (copia)"},
+                           {"fase", "Esecutivo"},
+                           {"posizione", 5},
+                           {"nelQe", false},
+                           {"aCorpo", true},
+                           {"semplificata", true}};
+    EXPECT_EQ(copy.dump(), expected.dump());
+    const Json righe = b.ok_json("list_righe", Json{{"computoId", id}}.dump());
+    ASSERT_EQ(righe.size(), 2u);
+    // Quantities as stored (99, not the lines' 4.5), tol from the item now, classifications gone.
+    EXPECT_EQ(righe[0]["qty"], 99.0);
+    EXPECT_EQ(righe[0]["tol"], 7);
+    EXPECT_TRUE(righe[0]["sicVoce"].is_null());
+    EXPECT_TRUE(righe[0]["quotaRifiuti"].is_null());
+    EXPECT_EQ(righe[0]["posizione"], 4);
+    EXPECT_EQ(righe[0]["misureCount"], 2);
+    EXPECT_NE(righe[0]["id"], "r1");
+    EXPECT_TRUE(righe[1]["tol"].is_null());  // its item no longer exists
+    EXPECT_EQ(righe[1]["posizione"], 7);
+    const Json misure = b.ok_json("list_misure", Json{{"rigaId", righe[0]["id"]}}.dump());
+    ASSERT_EQ(misure.size(), 2u);
+    EXPECT_EQ(misure[1]["posizione"], 3);
+    EXPECT_EQ(misure[1]["negativo"], true);
+    EXPECT_NE(misure[0]["id"], "m1");
+    EXPECT_EQ(b.error("duplicate_computo", R"({"id":"x"})"), "risorsa non trovata: computo x");
+}
+
+TEST(Computi, ImportNamesTheCopyAndBringsThePriceLists) {
+    Backend b;
+    b.exec(kDueProgetti);
+    b.exec(R"SQL(
+        INSERT INTO project_prezzari (project_id, prezzario_id, ordine) VALUES
+            ('p','A',0), ('p','B',1), ('p','C',2), ('q','C',0), ('q','D',1);
+        INSERT INTO computi (id, project_id, titolo, nel_qe) VALUES ('t','q','Opere edili',1);
+    )SQL");
+    EXPECT_EQ(b.error("import_computo_in_project", R"({"computoId":"c","projectId":"p"})"),
+              "errore: il computo appartiene gia' a questo progetto");
+    b.exec("UPDATE computi SET nel_qe=1 WHERE id='c'");
+    const Json copy =
+        b.ok_json("import_computo_in_project", R"({"computoId":"c","projectId":"q"})");
+    EXPECT_EQ(copy["titolo"], "Opere edili (Scuola media)");
+    EXPECT_EQ(copy["nelQe"], false);
+    EXPECT_EQ(copy["aCorpo"], true);
+    EXPECT_EQ(copy["posizione"], 1);
+    EXPECT_EQ(b.query_text("SELECT group_concat(prezzario_id || ordine, ' ') FROM "
+                           "(SELECT * FROM project_prezzari WHERE project_id='q' ORDER BY ordine)"),
+              "C0 D1 A2 B3");
+    // A second import finds the bracketed title only once: one check, no second bracket.
+    EXPECT_EQ(
+        b.ok_json("import_computo_in_project", R"({"computoId":"c","projectId":"q"})")["titolo"],
+        "Opere edili (Scuola media)");
+    // Without a clash, or with an unnamed source project, the title stays.
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('r','R','t','t')");
+    EXPECT_EQ(
+        b.ok_json("import_computo_in_project", R"({"computoId":"c","projectId":"r"})")["titolo"],
+        "Opere edili");
+    b.exec("UPDATE projects SET name='' WHERE id='p'");
+    EXPECT_EQ(
+        b.ok_json("import_computo_in_project", R"({"computoId":"c","projectId":"r"})")["titolo"],
+        "Opere edili");
+}
+
+TEST(Computi, AFailedImportLeavesNothingCopied) {
+    Backend b;
+    b.exec(kDueProgetti);
+    b.exec("INSERT INTO project_prezzari (project_id, prezzario_id, ordine) VALUES ('p','A',0)");
+    // A trigger makes the last step (the price-list link) fail after rows and lines were copied.
+    b.exec(
+        "CREATE TRIGGER rifiuta BEFORE INSERT ON project_prezzari BEGIN SELECT RAISE(ABORT, "
+        "'no'); END");
+    EXPECT_EQ(b.error("import_computo_in_project", R"({"computoId":"c","projectId":"q"})"),
+              "errore database: no");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi"), 1);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo"), 2);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM misure"), 2);
+    EXPECT_EQ(b.error("import_computo_in_project", R"({"computoId":"c","projectId":"manca"})"),
+              "errore database: FOREIGN KEY constraint failed");
+}
+
 }  // namespace
