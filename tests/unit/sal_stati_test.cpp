@@ -4,10 +4,12 @@
 #include "commands/sal_stati.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <string>
 #include <vector>
 
+#include "app/front/http_front.h"
 #include "command_test_support.h"
 
 namespace {
@@ -79,9 +81,10 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     // The bill changes after the first statement: C added, B deleted, A repriced.
     b.exec(
         "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, "
-        "posizione) VALUES ('C','c','Intonaco',7,2,2);"
-        "DELETE FROM righe_computo WHERE id='B';"
-        "UPDATE righe_computo SET prezzo_unitario=3 WHERE id='A';");
+        "posizione) VALUES ('C','c','Intonaco',7,2,2)");
+    b.ok("delete_riga", R"({"id":"B"})");
+    b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
+                        R"("qty":10,"prezzoUnitario":3}})");
     const Json s2 = create_sal(b);  // no date: stored NULL
     EXPECT_EQ(s2["numero"], 2);
     EXPECT_TRUE(s2["data"].is_null());
@@ -143,7 +146,7 @@ TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
         "posizione) VALUES ('A','c','Scavo',1,1,0)");
     create_sal(b);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe"), 1);
-    b.exec("DELETE FROM computi WHERE id='c'");
+    EXPECT_EQ(b.ok("delete_computo", R"({"id":"c"})"), "null");
     EXPECT_EQ(
         b.query_int("SELECT COUNT(*) FROM sal") + b.query_int("SELECT COUNT(*) FROM sal_righe"), 0);
 }
@@ -282,6 +285,32 @@ TEST(SalStati, SubcontractorQuotas) {
 
     EXPECT_EQ(b.error("quote_subappaltatori_sal", R"({"salId":"manca"})"),
               "risorsa non trovata: sal manca");
+}
+
+// The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.
+TEST(SalStati, BrowserFrontAnswersTheSameValues) {
+    Backend b;
+    bill(b, "('A',NULL,'Scavo',NULL,1.005,2,0)");
+    HttpFrontOptions options;
+    options.token = "0123456789abcdef0123456789abcdef";
+    auto front = start_http_front(b.app, options);
+    ASSERT_TRUE(front) << format_app_error(front.error());
+    httplib::Client client("127.0.0.1", http_front_port(**front));
+    auto post = [&](const std::string& command, const std::string& body) -> std::string {
+        auto res = client.Post("/ipc/" + command, {{"X-Tarvomelin-Token", options.token}}, body,
+                               "application/json");
+        return res ? res->body : "no answer";
+    };
+
+    const Json created = Json::parse(post("create_sal", R"({"computoId":"c","data":null})"));
+    const std::string sal = created["ok"]["id"];
+    EXPECT_EQ(post("list_sal", R"({"computoId":"c"})"), R"({"ok":[)" + created["ok"].dump() + "]}");
+    const std::string riga = id_riga(b, sal, "A");
+    EXPECT_EQ(post("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":3})"),
+              R"({"ok":3.02})");
+    EXPECT_EQ(post("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":-1})"),
+              R"({"err":"errore: la quantità contabilizzata non può essere negativa"})");
+    EXPECT_EQ(post("quote_subappaltatori_sal", R"({"salId":")" + sal + R"("})"), R"({"ok":[]})");
 }
 
 }  // namespace
