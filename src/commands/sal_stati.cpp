@@ -55,36 +55,19 @@ Result<std::vector<RigaPerSal>> righe_del_computo(sqlite3* conn, std::string_vie
 
 // Sets one flag column of the statement `id`; no such statement is NotFound.
 Status set_flag(sqlite3* conn, std::string_view sql, std::string_view id, bool value) {
-    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
-    stmt.bind(1, id).bind(2, value);
-    TRY(stmt.run());
-    if (sqlite3_changes(conn) == 0) return fail(sal_non_trovato(id));
+    if (TRY(db::execute(conn, sql, {id, value ? 1 : 0})) == 0) return fail(sal_non_trovato(id));
     return {};
 }
 
 // The suspension may be asked only for a statement inside the legal window and of a project
 // not funded by PNRR; the window is checked first.
 Status check_sospensione_ammessa(sqlite3* conn, std::string_view id) {
-    db::Statement stmt =
-        TRY(db::Statement::prepare(conn, "SELECT data, computo_id FROM sal WHERE id=?1"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, id));
-    std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(sal_non_trovato(id));
-    const std::optional<std::string> data = TRY(db::get_opt_text(*row, 0));
-    const std::string computo_id = TRY(db::get_text(*row, 1));
-    if (!check_limite_sospensione(data)) return fail(AppError::other(kFuoriFinestra));
-    if (TRY(progetto_pnrr_del_computo(conn, computo_id))) return fail(AppError::other(kPnrr));
+    Result<Sal> sal = load_sal(conn, id);
+    if (!sal)
+        return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
+    if (!check_limite_sospensione(sal->data)) return fail(AppError::other(kFuoriFinestra));
+    if (TRY(progetto_pnrr_del_computo(conn, sal->computo_id))) return fail(AppError::other(kPnrr));
     return {};
-}
-
-// The statement of the row `id`; no such row is NotFound "riga sal <id>".
-Result<std::string> sal_della_riga(sqlite3* conn, std::string_view id) {
-    db::Statement stmt =
-        TRY(db::Statement::prepare(conn, "SELECT sal_id FROM sal_righe WHERE id=?1"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, id));
-    std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found("riga sal " + std::string(id)));
-    return db::get_text(*row, 0);
 }
 
 }  // namespace
@@ -195,9 +178,7 @@ Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
-    db::Statement stmt = TRY(db::Statement::prepare(lock.conn(), "DELETE FROM sal WHERE id=?1"));
-    stmt.bind(1, id);
-    TRY(stmt.run());
+    TRY(db::execute(lock.conn(), "DELETE FROM sal WHERE id=?1", {id}));
     return json_null();
 }
 
@@ -232,12 +213,9 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
 
     DbLock lock(expect_db(ctx.app));
     sqlite3* conn = lock.conn();
-    const std::string sal_id = TRY(sal_della_riga(conn, id));
+    const std::string sal_id = TRY(load_sal_di_riga(conn, id));
 
-    db::Statement update =
-        TRY(db::Statement::prepare(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1"));
-    update.bind(1, id).bind(2, eseguita);
-    TRY(update.run());
+    TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 
     db::Statement total = TRY(db::Statement::prepare(
         conn, "SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe WHERE sal_id=?1"));

@@ -70,6 +70,11 @@ Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, sql, id, "sal ", db::read_sal);
 }
 
+Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT sal_id FROM sal_righe WHERE id=?1", id, "riga sal ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
+}
+
 Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM qe_somme WHERE id=?1", id, "somma ", db::read_qe_somma);
 }

@@ -1,15 +1,15 @@
 // Records loaded by identifier, and the few reads and writes of records that several modules
 // above the database need.
 //
-// Owns: `load_project`, `load_computo`, `load_sal`, `load_qe_somma`, `load_riga_di_misura`,
-// `load_riga_computo`, `load_righe_computo`, `next_posizione`, `fattori_misura`,
-// `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`, `load_subappalti` and
-// `load_quote_subappalto`.
+// Owns: `load_project`, `load_computo`, `load_sal`, `load_sal_di_riga`, `load_qe_somma`,
+// `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `next_posizione`,
+// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
+// `load_subappalti` and `load_quote_subappalto`.
 // Guarantees: (1) a missing record is the NotFound error of its entity ("progetto ", "computo ",
-// "sal ", "somma ", "misura ", "riga ") followed by the identifier exactly as given; every other
-// failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db` lock
-// or opens a transaction: the caller holds the lock, so a position taken by `next_posizione` and
-// the INSERT that uses it cannot interleave with another creation.
+// "sal ", "riga sal ", "somma ", "misura ", "riga ") followed by the identifier exactly as given;
+// every other failure is the Db error, never a not-found or a default; (2) nothing here takes
+// the `Db` lock or opens a transaction: the caller holds the lock, so a position taken by
+// `next_posizione` and the INSERT that uses it cannot interleave with another creation.
 #pragma once
 
 #include <sqlite3.h>
@@ -43,6 +43,9 @@ Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id);
 
 // The bill row that holds the measurement line `id`. No line: NotFound "misura <id>".
 Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id);
+
+// The progress statement that holds the statement row `id`. No row: NotFound "riga sal <id>".
+Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id);
 
 // The bill row `id` with its measurement count. No row: NotFound "riga <id>".
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
