@@ -166,6 +166,9 @@ TEST(DatiSal, LoaderGathersTheStatementItsBillAndProject) {
 
     for (const auto& [sql, expected] : std::vector<std::pair<std::string, std::string>>{
              {"", "risorsa non trovata: sal manca"},
+             // With an advance to recover, a PNRR flag that cannot be read fails the load.
+             {"UPDATE projects SET anticipazione_pct=20; ALTER TABLE projects DROP COLUMN pnrr;",
+              "errore database: no such column: p.pnrr"},
              {"PRAGMA foreign_keys=OFF; UPDATE sal SET computo_id='x'; PRAGMA foreign_keys=ON;",
               "risorsa non trovata: computo x"},
          }) {

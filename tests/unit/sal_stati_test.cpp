@@ -232,6 +232,12 @@ TEST(SalStati, FlagsAndTheSuspensionWindow) {
               "risorsa non trovata: stato di avanzamento manca");
     EXPECT_EQ(b.ok("set_sal_partite", Json{{"id", id}, {"partite", false}}.dump()), "null");
     EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["partite"], false);
+
+    // A PNRR flag that cannot be read is an error, never "not PNRR".
+    b.exec("ALTER TABLE projects DROP COLUMN pnrr");
+    EXPECT_EQ(b.error("set_sal_recupero_sospeso", Json{{"id", id}, {"sospeso", true}}.dump()),
+              "errore database: no such column: p.pnrr");
+    EXPECT_EQ(b.query_int("SELECT recupero_sospeso FROM sal"), 0);
 }
 
 TEST(SalStati, SubcontractorQuotas) {
