@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "commands/computi.h"
+#include "commands/computi_righe.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
@@ -16,19 +17,10 @@
 
 namespace {
 
-// The columns of a bill row that travel with a copy.
+// A bill row as a copy carries it: its fields, and its id and position in the source.
 struct RigaDaCopiare {
     std::string id;
-    std::optional<std::string> codice;
-    std::string descrizione;
-    std::optional<std::string> um;
-    double qty = 0.0;
-    double prezzo_unitario = 0.0;
-    std::optional<std::string> voce_prezzo_id;
-    std::optional<std::string> capitolo;
-    std::int64_t sicurezza = 0;
-    double incidenza_mdo = 0.0;
-    double iva = 22.0;
+    RigaInput campi;
     std::int64_t posizione = 0;
 };
 
@@ -41,16 +33,16 @@ Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_v
     return db::query_all(stmt, {computo_id}, [](const db::Row& row) -> Result<RigaDaCopiare> {
         RigaDaCopiare r;
         r.id = TRY(db::get_text(row, 0));
-        r.codice = TRY(db::get_opt_text(row, 1));
-        r.descrizione = TRY(db::get_text(row, 2));
-        r.um = TRY(db::get_opt_text(row, 3));
-        r.qty = TRY(db::get_f64(row, 4));
-        r.prezzo_unitario = TRY(db::get_f64(row, 5));
-        r.voce_prezzo_id = TRY(db::get_opt_text(row, 6));
-        r.capitolo = TRY(db::get_opt_text(row, 7));
-        r.sicurezza = TRY(db::get_i64(row, 8));
-        r.incidenza_mdo = TRY(db::get_f64(row, 9));
-        r.iva = TRY(db::get_f64(row, 10));
+        r.campi.codice = TRY(db::get_opt_text(row, 1));
+        r.campi.descrizione = TRY(db::get_text(row, 2));
+        r.campi.um = TRY(db::get_opt_text(row, 3));
+        r.campi.qty = TRY(db::get_f64(row, 4));
+        r.campi.prezzo_unitario = TRY(db::get_f64(row, 5));
+        r.campi.voce_prezzo_id = TRY(db::get_opt_text(row, 6));
+        r.campi.capitolo = TRY(db::get_opt_text(row, 7));
+        r.campi.sicurezza = TRY(db::get_flag(row, 8));
+        r.campi.incidenza_mdo = TRY(db::get_f64(row, 9));
+        r.campi.iva = TRY(db::get_f64(row, 10));
         r.posizione = TRY(db::get_i64(row, 11));
         return r;
     });
@@ -117,12 +109,7 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
 
     // All rows first: the inserts below must not feed the cursor that reads them.
     const std::vector<RigaDaCopiare> righe = TRY(righe_da_copiare(conn, source_id));
-    db::Statement insert_riga = TRY(db::Statement::prepare(
-        conn,
-        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
-        "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, posizione, "
-        "tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
-        "(SELECT tol FROM voci_prezzo WHERE id=?8))"));
+    db::Statement insert_riga = TRY(db::Statement::prepare(conn, kInsertRigaSql));
     db::Statement read_misure = TRY(db::Statement::prepare(
         conn,
         "SELECT descrizione, parti, lung, larg, hpeso, negativo, posizione FROM misure WHERE "
@@ -133,19 +120,7 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         "posizione) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
     for (const RigaDaCopiare& r : righe) {
         const std::string riga_id = db::new_uuid_v4();
-        insert_riga.bind(1, riga_id)
-            .bind(2, new_id)
-            .bind(3, r.codice)
-            .bind(4, r.descrizione)
-            .bind(5, r.um)
-            .bind(6, r.qty)
-            .bind(7, r.prezzo_unitario)
-            .bind(8, r.voce_prezzo_id)
-            .bind(9, r.capitolo)
-            .bind(10, r.sicurezza)
-            .bind(11, r.incidenza_mdo)
-            .bind(12, r.iva)
-            .bind(13, r.posizione);
+        bind_nuova_riga(insert_riga, riga_id, new_id, r.campi, r.posizione);
         TRY(insert_riga.run());
         TRY(insert_riga.reset());
         const std::vector<MisuraDaCopiare> misure = TRY(misure_da_copiare(read_misure, r.id));

@@ -18,22 +18,14 @@ void append_json(std::string& out, const QeSomma& s) {
 }
 
 void append_json(std::string& out, const QuadroEconomico& qe) {
-    out += '{';
-    out += "\"lavori\":";
-    append_json_number(out, qe.lavori);
-    out += ",\"sicurezza\":";
-    append_json_number(out, qe.sicurezza);
-    out += ",\"manodopera\":";
-    append_json_number(out, qe.manodopera);
-    out += ",\"baseGara\":";
-    append_json_number(out, qe.base_gara);
-    out += ",\"somme\":";
-    append_json_array(out, qe.somme);
-    out += ",\"totaleSomme\":";
-    append_json_number(out, qe.totale_somme);
-    out += ",\"totale\":";
-    append_json_number(out, qe.totale);
-    out += '}';
+    JsonObjectWriter w(out);
+    w.number("lavori", qe.lavori)
+        .number("sicurezza", qe.sicurezza)
+        .number("manodopera", qe.manodopera)
+        .number("baseGara", qe.base_gara)
+        .array("somme", qe.somme)
+        .number("totaleSomme", qe.totale_somme)
+        .number("totale", qe.totale);
 }
 
 Result<JsonOut> cmd_quadro_economico(CommandContext& ctx) {

@@ -70,41 +70,52 @@ Result<RigaInput> decode_riga_input(const Json& o) {
     in.codice = TRY(field_opt_text(o, "codice"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
-    in.qty = TRY(field_or(o, "qty", 0.0, field_f64));
-    in.prezzo_unitario = TRY(field_or(o, "prezzoUnitario", 0.0, field_f64));
+    in.qty = TRY(field_f64_or(o, "qty", 0.0));
+    in.prezzo_unitario = TRY(field_f64_or(o, "prezzoUnitario", 0.0));
     in.voce_prezzo_id = TRY(field_opt_text(o, "vocePrezzoId"));
     in.capitolo = TRY(field_opt_text(o, "capitolo"));
     in.sicurezza = TRY(field_or(o, "sicurezza", false, field_bool));
-    in.incidenza_mdo = TRY(field_or(o, "incidenzaMdo", 0.0, field_f64));
-    in.iva = TRY(field_or(o, "iva", 22.0, field_f64));
+    in.incidenza_mdo = TRY(field_f64_or(o, "incidenzaMdo", 0.0));
+    in.iva = TRY(field_f64_or(o, "iva", 22.0));
     return in;
+}
+
+void bind_nuova_riga(db::Statement& insert, std::string_view id, std::string_view computo_id,
+                     const RigaInput& in, std::int64_t posizione) {
+    insert.bind(1, id)
+        .bind(2, computo_id)
+        .bind(3, in.codice)
+        .bind(4, in.descrizione)
+        .bind(5, in.um)
+        .bind(6, in.qty)
+        .bind(7, in.prezzo_unitario)
+        .bind(8, in.voce_prezzo_id)
+        .bind(9, in.capitolo)
+        .bind(10, in.sicurezza ? 1 : 0)
+        .bind(11, in.incidenza_mdo)
+        .bind(12, in.iva)
+        .bind(13, posizione);
 }
 
 Result<JsonOut> cmd_list_righe(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     DbLock lock(expect_db(ctx.app));
-    // Each row is written as it is read: a bill of thousands of rows never exists twice in
-    // memory, and the allocator reuses one row's memory for the next instead of growing and
-    // returning a large block at every call.
-    const std::string sql =
-        std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
-    db::Statement stmt = TRY(db::Statement::prepare(lock.conn(), sql));
-    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
-    // One allocation for the reply: fresh memory is costly to touch, and a growing text would
-    // touch about twice its final size. A row takes about 450 bytes with a usual description.
-    db::Statement count = TRY(db::Statement::prepare(
-        lock.conn(), "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
-    const std::int64_t n = TRY(db::query_first(
-        count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    // Each row is written as it is read, into a reply sized once: a bill of thousands of rows
+    // never exists twice in memory, and fresh memory, costly to touch, is touched only once.
+    // A row takes about 450 bytes with a usual description.
     JsonOut out;
-    out.text.reserve(static_cast<std::size_t>(n) * 450 + 2);
-    out.text = "[";
     bool first = true;
-    while (const std::optional<db::Row> row = TRY(rows.next())) {
-        if (!first) out.text += ',';
-        first = false;
-        append_json(out.text, TRY(db::read_riga_computo(*row)));
-    }
+    TRY(visit_righe_computo(
+        lock.conn(), computo_id,
+        [&](std::size_t count) {
+            out.text.reserve(count * 450 + 2);
+            out.text = "[";
+        },
+        [&](RigaComputo&& riga) {
+            if (!first) out.text += ',';
+            first = false;
+            append_json(out.text, riga);
+        }));
     out.text += ']';
     return out;
 }
@@ -116,14 +127,9 @@ Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "righe_computo", "computo_id", computo_id));
-    TRY(db::execute(lock.conn(),
-                    "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
-                    "prezzo_unitario, voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, "
-                    "posizione, tol) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,"
-                    "(SELECT tol FROM voci_prezzo WHERE id=?8))",
-                    {id, computo_id, in.codice, in.descrizione, in.um, in.qty, in.prezzo_unitario,
-                     in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo, in.iva,
-                     posizione}));
+    db::Statement insert = TRY(db::Statement::prepare(lock.conn(), kInsertRigaSql));
+    bind_nuova_riga(insert, id, computo_id, in, posizione);
+    TRY(insert.run());
     return reply_riga_computo(load_riga_computo(lock.conn(), id));
 }
 

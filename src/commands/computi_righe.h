@@ -12,13 +12,16 @@
 // nothing; every command changes at most one row in one statement.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "db/records_progetti.h"
+#include "db/sqlite.h"
 #include "ipc/command.h"
 
 // Appends the row's JSON object: id, computoId, codice, descrizione, um, qty, prezzoUnitario,
@@ -49,6 +52,18 @@ struct RigaInput {
 };
 
 Result<RigaInput> decode_riga_input(const Json& object);
+
+// The INSERT of a new row from its input fields: ?1 the id, ?2 the bill, ?3..?12 the fields,
+// ?13 the position; `tol` comes from the linked price-list item in the same statement (null
+// without one). `sic_voce` and `quota_rifiuti` start empty.
+inline constexpr std::string_view kInsertRigaSql =
+    "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, prezzo_unitario, "
+    "voce_prezzo_id, capitolo, sicurezza, incidenza_mdo, iva, posizione, tol) VALUES "
+    "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,(SELECT tol FROM voci_prezzo WHERE id=?8))";
+
+// Binds the parameters of `kInsertRigaSql` on `insert`.
+void bind_nuova_riga(db::Statement& insert, std::string_view id, std::string_view computo_id,
+                     const RigaInput& in, std::int64_t posizione);
 
 // The rows of `computoId` by position; [] for an unknown bill.
 Result<JsonOut> cmd_list_righe(CommandContext& ctx);

@@ -66,6 +66,9 @@ class JsonObjectWriter {
     JsonObjectWriter& integer(std::string_view key, std::int64_t value);
     JsonObjectWriter& opt_integer(std::string_view key, std::optional<std::int64_t> value);
     JsonObjectWriter& flag(std::string_view key, bool value);
+    // The member's value is the JSON array of `records` (see `append_json_array`).
+    template <class Range>
+    JsonObjectWriter& array(std::string_view key, const Range& records);
     void close();
 
   private:
@@ -88,6 +91,13 @@ void append_json_array(std::string& out, const Range& records) {
         append_json(out, record);
     }
     out += ']';
+}
+
+template <class Range>
+JsonObjectWriter& JsonObjectWriter::array(std::string_view key_name, const Range& records) {
+    key(key_name);
+    append_json_array(out_, records);
+    return *this;
 }
 
 // The reply whose text `fill` appends to an empty buffer.

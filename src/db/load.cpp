@@ -65,6 +65,23 @@ Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
 }
 
+Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id) {
+    const std::string sql = std::string(db::PREZZARIO_SELECT) + " WHERE p.id=?1";
+    return load_by_id(conn, sql, id, "prezzario ", db::read_prezzario);
+}
+
+Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view query,
+                                                std::initializer_list<db::Param> params) {
+    return db::query_all(conn, query, params, db::read_prezzario);
+}
+
+Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id) {
+    const std::string sql =
+        std::string(db::VOCE_PREZZO_SELECT) +
+        " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE v.id=?1";
+    return load_by_id(conn, sql, id, "voce ", db::read_voce_prezzo);
+}
+
 Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::SAL_SELECT) + " WHERE s.id=?1";
     return load_by_id(conn, sql, id, "sal ", db::read_sal);
@@ -89,20 +106,30 @@ Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, sql, id, "riga ", db::read_riga_computo);
 }
 
-Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id) {
-    // Counting first lets the list be allocated once: growing a vector of thousands of records
-    // step by step costs more than reading them.
+Status visit_righe_computo(sqlite3* conn, std::string_view computo_id,
+                           const std::function<void(std::size_t count)>& start,
+                           const std::function<void(RigaComputo&&)>& each) {
     db::Statement count =
         TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM righe_computo WHERE computo_id=?1"));
-    const std::int64_t expected = TRY(db::query_first(
+    const std::int64_t total = TRY(db::query_first(
         count, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    start(static_cast<std::size_t>(total));
     const std::string sql =
         std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.computo_id=?1 ORDER BY r.posizione";
     db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    while (const std::optional<db::Row> row = TRY(rows.next()))
+        each(TRY(db::read_riga_computo(*row)));
+    return {};
+}
+
+Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id) {
+    // Counting first lets the list be allocated once: growing a vector of thousands of records
+    // step by step costs more than reading them.
     std::vector<RigaComputo> out;
-    out.reserve(static_cast<std::size_t>(expected));
-    TRY(db::collect_rows_into(rows, out, db::read_riga_computo));
+    TRY(visit_righe_computo(
+        conn, computo_id, [&](std::size_t count) { out.reserve(count); },
+        [&](RigaComputo&& riga) { out.push_back(std::move(riga)); }));
     return out;
 }
 

@@ -2,19 +2,23 @@
 // above the database need.
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_sal_di_riga`, `load_qe_somma`,
-// `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `next_posizione`,
-// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
-// `load_subappalti` and `load_quote_subappalto`.
+// `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`,
+// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `next_posizione`, `fattori_misura`,
+// `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`, `load_subappalti` and
+// `load_quote_subappalto`.
 // Guarantees: (1) a missing record is the NotFound error of its entity ("progetto ", "computo ",
-// "sal ", "riga sal ", "somma ", "misura ", "riga ") followed by the identifier exactly as given;
-// every other failure is the Db error, never a not-found or a default; (2) nothing here takes
-// the `Db` lock or opens a transaction: the caller holds the lock, so a position taken by
-// `next_posizione` and the INSERT that uses it cannot interleave with another creation.
+// "sal ", "riga sal ", "somma ", "misura ", "riga ", "prezzario ", "voce ") followed by the
+// identifier exactly as given; every other failure is the Db error, never a not-found or a
+// default; (2) nothing here takes the `Db` lock or opens a transaction: the caller holds the
+// lock, so a position taken by `next_posizione` and the INSERT that uses it cannot interleave
+// with another creation.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +27,22 @@
 
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
+#include "db/records_prezzari.h"
 #include "db/records_progetti.h"
 #include "db/records_vari.h"
 #include "db/rows.h"
 #include "importi/importi.h"
+
+// The price list `id` with its item count. No row: NotFound "prezzario <id>".
+Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id);
+
+// The price lists of `query` (PREZZARIO_SELECT continued by the caller) run with `params`, in
+// query order; the first row that cannot be read ends the list with its error.
+Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view query,
+                                                std::initializer_list<db::Param> params);
+
+// The price-list item `id` with its list's name. No row: NotFound "voce <id>".
+Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id);
 
 // The project `id` ("SELECT * FROM projects WHERE id = ?1"). No row: NotFound "progetto <id>".
 Result<Project> load_project(sqlite3* conn, std::string_view id);
@@ -52,6 +68,12 @@ Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
 
 // Every row of the bill `computo_id`, in `posizione` order (empty for an unknown bill).
 Result<std::vector<RigaComputo>> load_righe_computo(sqlite3* conn, std::string_view computo_id);
+
+// The same rows handed one at a time to `each`, after `start` has been told how many there are
+// (so a caller can size its output once). The first failure ends the reading with its error.
+Status visit_righe_computo(sqlite3* conn, std::string_view computo_id,
+                           const std::function<void(std::size_t count)>& start,
+                           const std::function<void(RigaComputo&&)>& each);
 
 // The largest `posizione` of the records of `table` whose `column` equals `parent_id`, plus 1;
 // 0 for an empty list (or one whose positions are all NULL). Gaps are not reused. `table` and

@@ -13,8 +13,8 @@ namespace db {
 
 std::string new_uuid_v4();
 
-// `count` identifiers of the same form from one draw of the generator: a writer that makes
-// thousands of rows at once would otherwise spend more on the draws than on the inserts.
+// `count` identifiers of the same form, drawn from the generator in one call: a list of tens of
+// thousands of items would otherwise pay one call to the generator per item.
 std::vector<std::string> new_uuids_v4(std::size_t count);
 
 }  // namespace db

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string>
 
+#include "importi/importi.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -200,15 +200,11 @@ std::optional<double> Lettore::numero() {
 
 }  // namespace
 
-bool is_numero_da_file(double value) {
-    return std::isfinite(value) && std::fabs(value) <= kMassimoNumeroDaFile;
-}
-
 std::optional<double> eval_formula(std::string_view text) {
     const std::optional<std::string> prepared = prepara(text);
     if (!prepared) return std::nullopt;
     Lettore lettore{*prepared};
     const std::optional<double> value = lettore.somma();
-    if (!value || !lettore.fine() || !is_numero_da_file(*value)) return std::nullopt;
+    if (!value || !lettore.fine() || !numero_da_file_valido(*value)) return std::nullopt;
     return value;
 }

@@ -1,6 +1,7 @@
 // Numbers written by people: measurement formulas and number cells read from outside files.
 //
-// Owns: `eval_formula` and the one rule for numbers read from files (`is_numero_da_file`).
+// Owns: `eval_formula`. The rule for numbers read from files is `numero_da_file_valido`
+// (importi/importi.h).
 // Guarantees: (1) no state, no database, no allocation beyond the prepared text and one number's
 // text; callable from any thread; (2) a text that is not a formula gives none, never an error
 // or a partial value; (3) a value that is not finite or exceeds 10^15 in absolute value is never
@@ -22,13 +23,7 @@
 // Deeper nesting than this many parentheses or unary signs is not a formula.
 inline constexpr int kProfonditaMassimaFormula = 200;
 
-// The largest absolute value a number read from an outside file may have.
-inline constexpr double kMassimoNumeroDaFile = 1e15;
-
-// True when `value` is finite and within ±10^15: the rule for every number read from a file.
-bool is_numero_da_file(double value);
-
 // The value of `text` ("2,50*3" → 7.5, "(1,20+0,30)x2" → 3, "€ 1.250,00" → 1250), unrounded, or
 // none when it is empty, cannot be read to its end, divides by zero, nests too deep, or gives a
-// value that breaks `is_numero_da_file`.
+// value that `numero_da_file_valido` refuses (not finite, or beyond ±10^15).
 std::optional<double> eval_formula(std::string_view text);

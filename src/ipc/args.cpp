@@ -194,6 +194,9 @@ Result<double> field_f64(const Json& object, const char* key) {
 Result<std::optional<double>> field_opt_f64(const Json& object, const char* key) {
     return read_value<double>(object, key, false, {});
 }
+Result<double> field_f64_or(const Json& object, const char* key, double absent) {
+    return field_or(object, key, absent, field_f64);
+}
 Result<std::int64_t> field_i64(const Json& object, const char* key) {
     return field_required<std::int64_t>(object, key);
 }

@@ -12,6 +12,10 @@
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
 #include "commands/preferenze.h"
+#include "commands/prezzari_import.h"
+#include "commands/prezzari_liste.h"
+#include "commands/prezzari_profili.h"
+#include "commands/prezzari_voci.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
 #include "commands/projects_demo.h"
@@ -31,6 +35,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"check_app_update",                  nullptr,                               check_app_update},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
     {"create_qe_somma",                   cmd_create_qe_somma,                   nullptr},
@@ -38,13 +43,18 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_riga",                       cmd_create_riga,                       nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
+    {"create_voce",                       cmd_create_voce,                       nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
+    {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
     {"delete_riga",                       cmd_delete_riga,                       nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"delete_sal",                        cmd_delete_sal,                        nullptr},
+    {"delete_voce",                       cmd_delete_voce,                       nullptr},
+    {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
@@ -57,13 +67,17 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
+    {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
+    {"list_project_prezzari",             cmd_list_project_prezzari,             nullptr},
     {"list_projects",                     cmd_list_projects,                     nullptr},
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
     {"list_righe",                        cmd_list_righe,                        nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"list_sal",                          cmd_list_sal,                          nullptr},
     {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
+    {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
@@ -71,10 +85,13 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
+    {"save_import_profile",               cmd_save_import_profile,               nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
+    {"set_project_prezzari",              cmd_set_project_prezzari,              nullptr},
     {"set_riga_quota_rifiuti",            cmd_set_riga_quota_rifiuti,            nullptr},
     {"set_riga_sic_voce",                 cmd_set_riga_sic_voce,                 nullptr},
     {"set_riga_tol",                      cmd_set_riga_tol,                      nullptr},
@@ -83,10 +100,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
+    {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
     {"update_riga",                       cmd_update_riga,                       nullptr},
     {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
+    {"update_voce",                       cmd_update_voce,                       nullptr},
 });
 // clang-format on
 

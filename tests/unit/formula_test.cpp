@@ -95,11 +95,4 @@ TEST(EvalFormula, NestingDeeperThanTheBoundIsNoFormula) {
     EXPECT_EQ(eval_formula(std::string(1000000, '(')), std::nullopt);
 }
 
-TEST(EvalFormula, TheFileNumberRule) {
-    EXPECT_TRUE(is_numero_da_file(-1e15));
-    EXPECT_FALSE(is_numero_da_file(1.0000000000000002e15));
-    EXPECT_FALSE(is_numero_da_file(std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(is_numero_da_file(std::numeric_limits<double>::quiet_NaN()));
-}
-
 }  // namespace

@@ -1,12 +1,11 @@
 // The project, address-book and preference commands as the browser front serves them: the same
 // answers through a real loopback HTTP round trip, in the front's {"ok"}/{"err"} envelope.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 
-#include "app/front/http_front.h"
 #include "command_test_support.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -14,16 +13,9 @@ using cmdtest::Backend;
 
 TEST(ProjectsBrowserFront, CommandsAnswerThroughHttp) {
     Backend b;
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
-    auto post = [&](const std::string& command, const std::string& body) -> std::string {
-        auto res = client.Post("/ipc/" + command, headers, body, "application/json");
-        if (!res) return "no answer";
-        return res->body;
+    httptest::Front front(b.app);
+    auto post = [&](const std::string& command, const std::string& body) {
+        return front.post(command, body);
     };
 
     const Json created = Json::parse(post("create_project", R"({"input":{"name":"Via web"}})"));

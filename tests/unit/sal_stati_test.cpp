@@ -4,13 +4,12 @@
 #include "commands/sal_stati.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 #include <vector>
 
-#include "app/front/http_front.h"
 #include "command_test_support.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -297,15 +296,9 @@ TEST(SalStati, SubcontractorQuotas) {
 TEST(SalStati, BrowserFrontAnswersTheSameValues) {
     Backend b;
     bill(b, "('A',NULL,'Scavo',NULL,1.005,2,0)");
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    auto post = [&](const std::string& command, const std::string& body) -> std::string {
-        auto res = client.Post("/ipc/" + command, {{"X-Tarvomelin-Token", options.token}}, body,
-                               "application/json");
-        return res ? res->body : "no answer";
+    httptest::Front front(b.app);
+    auto post = [&](const std::string& command, const std::string& body) {
+        return front.post(command, body);
     };
 
     const Json created = Json::parse(post("create_sal", R"({"computoId":"c","data":null})"));
