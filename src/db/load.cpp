@@ -41,6 +41,13 @@ Result<RigaPerSal> read_riga_per_sal(const db::Row& row) {
     return r;
 }
 
+Result<QuotaVoce> read_quota_voce(const db::Row& row) {
+    QuotaVoce q;
+    q.riga_id = TRY(db::get_text(row, 0));
+    q.quota_pct = TRY(db::get_f64(row, 1));
+    return q;
+}
+
 Result<ImponibileAliquota> read_imponibile_aliquota(const db::Row& row) {
     const double aliquota = TRY(db::get_f64(row, 0));
     // The sum of amounts already rounded to cents can still carry binary noise (0.1 + 0.2);
@@ -80,6 +87,11 @@ Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id) {
 Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::SAL_SELECT) + " WHERE s.id=?1";
     return load_by_id(conn, sql, id, "sal ", db::read_sal);
+}
+
+Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT sal_id FROM sal_righe WHERE id=?1", id, "riga sal ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
 Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id) {
@@ -178,4 +190,12 @@ Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_i
                       }));
     if (found.empty()) return std::optional<SalIds>();
     return std::optional<SalIds>(found.front());
+}
+
+Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows) {
+    return db::collect_rows(rows, db::read_subappalto);
+}
+
+Result<std::vector<QuotaVoce>> load_quote_subappalto(db::Rows& rows) {
+    return db::collect_rows(rows, read_quota_voce);
 }

@@ -1,13 +1,14 @@
 // Records loaded by identifier, and the few reads and writes of records that several modules
 // above the database need.
 //
-// Owns: `load_project`, `load_computo`, `load_sal`, `load_qe_somma`, `load_riga_di_misura`,
-// `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`, `load_prezzario`,
-// `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`, `fattori_misura`,
-// `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`. Guarantees: (1) a missing
-// record is the NotFound error of its entity ("progetto ", "computo ", "sal ", "somma ", "misura ",
-// "riga ", "prezzario ", "voce ") followed by the identifier exactly as given; every other failure
-// is the Db error, never a not-found or a default; (2) nothing here takes the `Db` lock or opens a
+// Owns: `load_project`, `load_computo`, `load_sal`, `load_sal_di_riga`, `load_qe_somma`,
+// `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`,
+// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`,
+// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
+// `load_subappalti` and `load_quote_subappalto`. Guarantees: (1) a missing record is the NotFound
+// error of its entity ("progetto ", "computo ", "sal ", "riga sal ", "somma ", "misura ", "riga ",
+// "prezzario ", "voce ") followed by the identifier exactly as given; every other failure is the Db
+// error, never a not-found or a default; (2) nothing here takes the `Db` lock or opens a
 // transaction: the caller holds the lock, so a position taken by `next_posizione` and the INSERT
 // that uses it cannot interleave with another creation.
 #pragma once
@@ -27,6 +28,7 @@
 #include "db/records_contabilita.h"
 #include "db/records_prezzari.h"
 #include "db/records_progetti.h"
+#include "db/records_vari.h"
 #include "db/rows.h"
 #include "importi/importi.h"
 
@@ -56,6 +58,9 @@ Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id);
 
 // The bill row that holds the measurement line `id`. No line: NotFound "misura <id>".
 Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id);
+
+// The progress statement that holds the statement row `id`. No row: NotFound "riga sal <id>".
+Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id);
 
 // The bill row `id` with its measurement count. No row: NotFound "riga <id>".
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);
@@ -127,3 +132,18 @@ struct SalIds {
 // not exist. A failing query is the Db error, which a caller that only registers a document may
 // treat as none.
 Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);
+
+// Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
+// in that order, mapped by `read_subappalto`. The first row that cannot be read ends the list
+// with its Db error.
+Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows);
+
+// One bill row entrusted to a subcontract, with its share in percent as stored (not clamped).
+struct QuotaVoce {
+    std::string riga_id;
+    double quota_pct = 0.0;
+};
+
+// Collects the rows of a running query that selects `riga_id` and `quota_pct` of
+// `subappalto_voci`, in query order. A NULL in either column is a Db type error.
+Result<std::vector<QuotaVoce>> load_quote_subappalto(db::Rows& rows);

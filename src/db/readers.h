@@ -85,6 +85,8 @@ Result<Misura> read_misura(const Row& row);
 Result<QeSomma> read_qe_somma(const Row& row);
 // Needs `importo` (SAL_SELECT); the amount is rounded to cents.
 Result<Sal> read_sal(const Row& row);
+// From "SELECT * FROM sal_righe"; the two amounts are computed with `calc_importo`.
+Result<SalRiga> read_sal_riga(const Row& row);
 
 // Needs `voci_count` (PREZZARIO_SELECT).
 Result<Prezzario> read_prezzario(const Row& row);

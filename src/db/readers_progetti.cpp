@@ -127,4 +127,21 @@ Result<Sal> read_sal(const Row& row) {
     return s;
 }
 
+Result<SalRiga> read_sal_riga(const Row& row) {
+    SalRiga r;
+    r.id = TRY(get_text_by_name(row, "id"));
+    r.sal_id = TRY(get_text_by_name(row, "sal_id"));
+    r.riga_id = TRY(get_opt_text_by_name(row, "riga_id"));
+    r.codice = TRY(get_opt_text_by_name(row, "codice"));
+    r.descrizione = TRY(get_text_by_name(row, "descrizione"));
+    r.um = TRY(get_opt_text_by_name(row, "um"));
+    r.prezzo = TRY(get_f64_by_name(row, "prezzo"));
+    r.qta_totale = TRY(get_f64_by_name(row, "qta_totale"));
+    r.qta_eseguita = TRY(get_f64_by_name(row, "qta_eseguita"));
+    r.posizione = TRY(get_i64_by_name(row, "posizione"));
+    r.importo = calc_importo(r.qta_eseguita, r.prezzo);
+    r.importo_totale = calc_importo(r.qta_totale, r.prezzo);
+    return r;
+}
+
 }  // namespace db

@@ -1,6 +1,7 @@
 // Records of projects, the address book, bills of quantities and progress statements.
 //
-// Owns: `Project`, `RubricaAnagrafica`, `Computo`, `RigaComputo`, `Misura`, `QeSomma`, `Sal`.
+// Owns: `Project`, `RubricaAnagrafica`, `Computo`, `RigaComputo`, `Misura`, `QeSomma`, `Sal`,
+// `SalRiga`.
 // Guarantees: plain values owned by the caller, one field per column named after it, holding
 // copies of the row's texts (a record outlives the statement it was read from). Their readers
 // are declared in db/readers.h.
@@ -117,4 +118,22 @@ struct Sal {
     bool partite = true;
     std::string created_at;
     double importo = 0.0;  // rounded to cents
+};
+
+// One row of a progress statement (`sal_righe`): a snapshot of a bill row taken when the
+// statement was made, with the cumulative executed quantity and the two amounts computed from
+// the row itself.
+struct SalRiga {
+    std::string id;
+    std::string sal_id;
+    std::optional<std::string> riga_id;  // the bill row it was copied from; none when typed in
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double prezzo = 0.0;
+    double qta_totale = 0.0;
+    double qta_eseguita = 0.0;  // from the start of the works up to this statement
+    std::int64_t posizione = 0;
+    double importo = 0.0;         // calc_importo(qta_eseguita, prezzo)
+    double importo_totale = 0.0;  // calc_importo(qta_totale, prezzo)
 };

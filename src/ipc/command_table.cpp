@@ -26,6 +26,7 @@
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
+#include "commands/sal_stati.h"
 #include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
 
@@ -45,6 +46,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
     {"create_riga",                       cmd_create_riga,                       nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
+    {"create_sal",                        cmd_create_sal,                        nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
@@ -54,6 +56,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
     {"delete_riga",                       cmd_delete_riga,                       nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
+    {"delete_sal",                        cmd_delete_sal,                        nullptr},
     {"delete_voce",                       cmd_delete_voce,                       nullptr},
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
@@ -80,11 +83,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
     {"list_righe",                        cmd_list_righe,                        nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
+    {"list_sal",                          cmd_list_sal,                          nullptr},
+    {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
+    {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
@@ -98,6 +104,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_riga_quota_rifiuti",            cmd_set_riga_quota_rifiuti,            nullptr},
     {"set_riga_sic_voce",                 cmd_set_riga_sic_voce,                 nullptr},
     {"set_riga_tol",                      cmd_set_riga_tol,                      nullptr},
+    {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
+    {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
@@ -105,6 +113,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
     {"update_riga",                       cmd_update_riga,                       nullptr},
+    {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},
     {"verifica_documento",                cmd_verifica_documento,                nullptr},
 });

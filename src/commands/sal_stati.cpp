@@ -1,0 +1,241 @@
+#include "commands/sal_stati.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app.h"
+#include "db/load.h"
+#include "db/readers.h"
+#include "db/transaction.h"
+#include "db/uuid.h"
+#include "ipc/args.h"
+
+namespace {
+
+constexpr const char* kQuantitaNegativa = "la quantità contabilizzata non può essere negativa";
+constexpr const char* kFuoriFinestra =
+    "la sospensione del recupero dell'anticipazione è ammessa solo fino al 31 dicembre 2026 "
+    "(art. 1-bis del D.L. 107/2026, L. 152/2026): questo stato di avanzamento è successivo";
+constexpr const char* kPnrr =
+    "la sospensione del recupero dell'anticipazione non è ammessa per gli interventi finanziati "
+    "con risorse PNRR (art. 1-bis del D.L. 107/2026, L. 152/2026): toglilo dal progetto se non è "
+    "così";
+
+AppError sal_non_trovato(std::string_view id) {
+    return AppError::not_found("stato di avanzamento " + std::string(id));
+}
+
+// The executed quantity of every bill row in the previous statement of the number `numero`:
+// the statement of the same bill with the highest number below it. Rows typed inside that
+// statement (no bill row) are not carried; of two rows of one bill row the later read wins.
+Result<std::unordered_map<std::string, double>> quantita_precedenti(sqlite3* conn,
+                                                                    std::string_view computo_id,
+                                                                    std::int64_t numero) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT r.riga_id, r.qta_eseguita FROM sal_righe r WHERE r.riga_id IS NOT NULL AND "
+        "r.sal_id = (SELECT s.id FROM sal s WHERE s.computo_id=?1 AND s.numero<?2 ORDER BY "
+        "s.numero DESC LIMIT 1)"));
+    db::Rows rows = TRY(db::bind_two_params(stmt, computo_id, numero));
+    std::unordered_map<std::string, double> out;
+    while (std::optional<db::Row> row = TRY(rows.next()))
+        out.insert_or_assign(TRY(db::get_text(*row, 0)), TRY(db::get_f64(*row, 1)));
+    return out;
+}
+
+Result<std::vector<RigaPerSal>> righe_del_computo(sqlite3* conn, std::string_view computo_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT id, codice, descrizione, um, prezzo_unitario, qty, posizione\n"
+        "             FROM righe_computo WHERE computo_id=?1 ORDER BY posizione"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    return load_righe_per_sal(rows);
+}
+
+// Sets one flag column of the statement `id`; no such statement is NotFound.
+Status set_flag(sqlite3* conn, std::string_view sql, std::string_view id, bool value) {
+    if (TRY(db::execute(conn, sql, {id, value ? 1 : 0})) == 0) return fail(sal_non_trovato(id));
+    return {};
+}
+
+// The suspension may be asked only for a statement inside the legal window and of a project
+// not funded by PNRR; the window is checked first.
+Status check_sospensione_ammessa(sqlite3* conn, std::string_view id) {
+    Result<Sal> sal = load_sal(conn, id);
+    if (!sal)
+        return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
+    if (!check_limite_sospensione(sal->data)) return fail(AppError::other(kFuoriFinestra));
+    if (TRY(progetto_pnrr_del_computo(conn, sal->computo_id))) return fail(AppError::other(kPnrr));
+    return {};
+}
+
+}  // namespace
+
+void append_json(std::string& out, const Sal& s) {
+    JsonObjectWriter w(out);
+    w.text("id", s.id)
+        .text("computoId", s.computo_id)
+        .integer("numero", s.numero)
+        .opt_text("data", s.data)
+        .opt_text("note", s.note)
+        .flag("recuperoSospeso", s.recupero_sospeso)
+        .flag("partite", s.partite)
+        .text("createdAt", s.created_at)
+        .number("importo", s.importo);
+}
+
+void append_json(std::string& out, const SalRiga& r) {
+    JsonObjectWriter w(out);
+    w.text("id", r.id)
+        .text("salId", r.sal_id)
+        .opt_text("rigaId", r.riga_id)
+        .opt_text("codice", r.codice)
+        .text("descrizione", r.descrizione)
+        .opt_text("um", r.um)
+        .number("prezzo", r.prezzo)
+        .number("qtaTotale", r.qta_totale)
+        .number("qtaEseguita", r.qta_eseguita)
+        .integer("posizione", r.posizione)
+        .number("importo", r.importo)
+        .number("importoTotale", r.importo_totale);
+}
+
+void append_json(std::string& out, const QuotaSubappaltatore& q) {
+    JsonObjectWriter w(out);
+    w.text("subappaltatore", q.subappaltatore)
+        .flag("diretto", q.diretto)
+        .opt_text("motivo", q.motivo)
+        .number("importo", q.importo)
+        .integer("righe", q.righe);
+}
+
+Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
+                       const std::optional<std::string>& data) {
+    sqlite3* conn = lock.conn();
+    db::Statement numero_stmt = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(MAX(numero),0)+1 FROM sal WHERE computo_id=?1"));
+    const std::int64_t numero = TRY(db::query_first(
+        numero_stmt, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const std::string id = db::new_uuid_v4();
+    {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        db::Statement insert_sal = TRY(db::Statement::prepare(
+            conn,
+            "INSERT INTO sal (id, computo_id, numero, data, note, created_at)\n"
+            "         VALUES (?1,?2,?3,?4,NULL, strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+        insert_sal.bind(1, id).bind(2, computo_id).bind(3, numero).bind(4, data);
+        TRY(insert_sal.run());
+
+        const auto eseguite = TRY(quantita_precedenti(conn, computo_id, numero));
+        const std::vector<RigaPerSal> righe = TRY(righe_del_computo(conn, computo_id));
+        db::Statement insert_riga = TRY(db::Statement::prepare(
+            conn,
+            "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
+            "qta_totale, qta_eseguita, posizione)\n"
+            "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)"));
+        const std::vector<std::string> ids = db::new_uuids_v4(righe.size());
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            const RigaPerSal& r = righe[i];
+            const auto carried = eseguite.find(r.id);
+            insert_riga.bind(1, ids[i])
+                .bind(2, id)
+                .bind(3, r.id)
+                .bind(4, r.codice)
+                .bind(5, r.descrizione)
+                .bind(6, r.um)
+                .bind(7, r.prezzo_unitario)
+                .bind(8, r.qty)
+                .bind(9, carried == eseguite.end() ? 0.0 : carried->second)
+                .bind(10, r.posizione);
+            TRY(insert_riga.run());
+            TRY(insert_riga.reset());
+        }
+        TRY(tx.commit());
+    }
+    return load_sal(conn, id);
+}
+
+Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    std::vector<Sal> sal;
+    {
+        DbLock lock(expect_db(ctx.app));
+        sal = TRY(db::query_all(
+            lock.conn(), std::string(db::SAL_SELECT) + " WHERE s.computo_id=?1 ORDER BY s.numero",
+            {computo_id}, db::read_sal));
+    }
+    return reply_array(sal);
+}
+
+Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
+    DbLock lock(expect_db(ctx.app));
+    return reply(create_sal(lock, computo_id, data));
+}
+
+Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), "DELETE FROM sal WHERE id=?1", {id}));
+    return json_null();
+}
+
+Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const bool sospeso = TRY(arg_bool(ctx, "sospeso"));
+    DbLock lock(expect_db(ctx.app));
+    // Clearing is always allowed: it only gives back a recovery the law lets be charged.
+    if (sospeso) TRY(check_sospensione_ammessa(lock.conn(), id));
+    TRY(set_flag(lock.conn(), "UPDATE sal SET recupero_sospeso=?2 WHERE id=?1", id, sospeso));
+    return json_null();
+}
+
+Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    std::vector<SalRiga> righe;
+    {
+        DbLock lock(expect_db(ctx.app));
+        righe = TRY(db::query_all(lock.conn(),
+                                  "SELECT * FROM sal_righe WHERE sal_id=?1 ORDER BY posizione",
+                                  {sal_id}, db::read_sal_riga));
+    }
+    return reply_array(righe);
+}
+
+Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const double qta = TRY(arg_f64(ctx, "qtaEseguita"));
+    // Refused before the database is touched; -0 is stored as 0.
+    if (!std::isfinite(qta) || qta < 0.0) return fail(AppError::other(kQuantitaNegativa));
+    const double eseguita = qta + 0.0;
+
+    DbLock lock(expect_db(ctx.app));
+    sqlite3* conn = lock.conn();
+    const std::string sal_id = TRY(load_sal_di_riga(conn, id));
+
+    TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
+
+    db::Statement total = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe WHERE sal_id=?1"));
+    return reply_numero(db::query_importo(total, sal_id));
+}
+
+Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const bool partite = TRY(arg_bool(ctx, "partite"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(set_flag(lock.conn(), "UPDATE sal SET partite=?2 WHERE id=?1", id, partite));
+    return json_null();
+}
+
+Result<JsonOut> cmd_quote_subappaltatori_sal(CommandContext& ctx) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    DatiSal dati;
+    {
+        DbLock lock(expect_db(ctx.app));
+        dati = TRY(load_dati_sal(lock.conn(), sal_id));
+    }
+    return reply_array(dati.quote_subappaltatori);
+}

@@ -1,0 +1,51 @@
+// Progress statements (SAL): the statements of a bill, their rows, their two flags and the
+// subcontractors' quotas.
+//
+// Owns: the JSON forms of `Sal`, `SalRiga` and `QuotaSubappaltatore`, `create_sal` and the
+// commands `list_sal`, `create_sal`, `delete_sal`, `set_sal_recupero_sospeso`,
+// `list_sal_righe`, `update_sal_riga`, `set_sal_partite` and `quote_subappaltatori_sal`.
+// Guarantees: (1) these commands are the only writers of `sal` and `sal_righe` besides the
+// sample project and the copy or restore of whole projects; (2) a new statement takes the next
+// number of its bill and a snapshot of the bill's rows, each row starting from the executed
+// quantity of the previous statement (highest number below, never by date), all under one hold
+// of the `Db` lock and in one transaction: a failure writes nothing; (3) only `qta_eseguita`,
+// `recupero_sospeso` and `partite` ever change afterwards; (4) a refused quantity or flag
+// leaves the database untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conti/dati_sal.h"
+#include "core/json.h"
+#include "db/db.h"
+#include "db/records_progetti.h"
+#include "ipc/command.h"
+
+// {"id","computoId","numero","data","note","recuperoSospeso","partite","createdAt","importo"}.
+void append_json(std::string& out, const Sal& sal);
+
+// {"id","salId","rigaId","codice","descrizione","um","prezzo","qtaTotale","qtaEseguita",
+// "posizione","importo","importoTotale"}.
+void append_json(std::string& out, const SalRiga& riga);
+
+// {"subappaltatore","diretto","motivo","importo","righe"}.
+void append_json(std::string& out, const QuotaSubappaltatore& quota);
+
+// Makes the next statement of the bill `computo_id` dated `data` (stored as given) and answers
+// it read back. An unknown bill is refused by the foreign key (the Db error) and nothing is
+// written.
+Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
+                       const std::optional<std::string>& data);
+
+Result<JsonOut> cmd_list_sal(CommandContext& ctx);
+Result<JsonOut> cmd_create_sal(CommandContext& ctx);
+// Answers null whether or not a statement had the id.
+Result<JsonOut> cmd_delete_sal(CommandContext& ctx);
+Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx);
+Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx);
+// Answers the statement's new amount as a number.
+Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx);
+Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx);
+Result<JsonOut> cmd_quote_subappaltatori_sal(CommandContext& ctx);

@@ -1,0 +1,170 @@
+#include "conti/dati_sal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "conti/quote_subappalto.h"
+#include "db/load.h"
+#include "importi/importi.h"
+
+namespace {
+
+// The last day on which a statement may still have its advance recovery suspended, in the
+// ISO form that sorts like the calendar.
+constexpr std::string_view kFineFinestraSospensione = "2026-12-31";
+
+Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
+    DatiSalRiga r;
+    r.codice = TRY(db::get_opt_text(row, 0));
+    r.descrizione = TRY(db::get_text(row, 1));
+    r.um = TRY(db::get_opt_text(row, 2));
+    r.prezzo = TRY(db::get_f64(row, 3));
+    r.qta_eseguita = TRY(db::get_f64(row, 4));
+    r.qta_totale = TRY(db::get_f64(row, 5));
+    r.riga_id = TRY(db::get_opt_text(row, 6));
+    return r;
+}
+
+// One statement of the history walked by the advance recovery.
+struct StatoStorico {
+    double totale = 0.0;  // rounded to cents
+    bool sospeso_chiesto = false;
+    std::optional<std::string> data;
+};
+
+Result<StatoStorico> read_stato_storico(const db::Row& row) {
+    StatoStorico s;
+    s.totale = round_importo(TRY(db::get_f64(row, 0)), 2);
+    s.sospeso_chiesto = TRY(db::get_flag(row, 1));
+    s.data = TRY(db::get_opt_text(row, 2));
+    return s;
+}
+
+}  // namespace
+
+bool check_limite_sospensione(const std::optional<std::string>& data) {
+    if (!data || data->size() < kFineFinestraSospensione.size()) return true;
+    // Bytes, not characters: std::string_view compares its chars as unsigned bytes.
+    return std::string_view(*data).substr(0, kFineFinestraSospensione.size()) <=
+           kFineFinestraSospensione;
+}
+
+Result<bool> progetto_pnrr_del_computo(sqlite3* conn, std::string_view computo_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT COALESCE(p.pnrr,0) FROM computi c JOIN projects p ON p.id=c.project_id "
+        "WHERE c.id=?1"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    std::optional<db::Row> row = TRY(rows.next());
+    if (!row) return false;
+    return TRY(db::get_i64(*row, 0)) != 0;
+}
+
+Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
+                                                          std::string_view computo_id,
+                                                          std::int64_t numero, double pct) {
+    if (!(pct > 0.0)) return RecuperoAnticipazione{};
+    const bool pnrr = TRY(progetto_pnrr_del_computo(conn, computo_id));
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
+        "r.sal_id = s.id), 0) AS tot, s.recupero_sospeso, s.data FROM sal s WHERE s.computo_id = "
+        "?1 AND s.numero <= ?2 ORDER BY s.numero"));
+    const std::vector<StatoStorico> storia =
+        TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
+
+    double precedente = 0.0;
+    double recuperato = 0.0;
+    RecuperoAnticipazione out;
+    out.pct = pct;
+    for (std::size_t i = 0; i < storia.size(); ++i) {
+        const StatoStorico& s = storia[i];
+        const bool sospeso = s.sospeso_chiesto && check_limite_sospensione(s.data) && !pnrr;
+        const double delta = round_importo(s.totale - precedente, 2);
+        const double recupero = sospeso ? 0.0 : calc_importo_pct(delta, pct);
+        recuperato = round_importo(recuperato + recupero, 2);
+        if (i + 1 == storia.size()) {
+            out.recupero = recupero;
+            out.sospeso = sospeso;
+        }
+        precedente = s.totale;
+    }
+    // What suspensions left owed; the per-statement rounding can leave a cent too.
+    out.residuo = std::max(0.0, round_importo(calc_importo_pct(precedente, pct) - recuperato, 2));
+    return out;
+}
+
+SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
+                                        double importo_contrattuale) {
+    if (!(garanzia > 0.0) || !(importo_contrattuale > 0.0)) return {};
+    const double avanzamento = std::clamp(maturato / importo_contrattuale * 100.0, 0.0, 100.0);
+    // The release follows the progress of the works up to the legal limit of 80 %.
+    const double quota = std::min(avanzamento / 100.0, 0.8);
+    return {avanzamento, round_importo(garanzia * quota, 2)};
+}
+
+double netto_ritenute(double importo) {
+    return calc_importo_pct(importo, 100.0 - 0.5);
+}
+
+ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
+    ImportiCertificato c;
+    double contrattuale = 0.0;
+    double maturato = 0.0;
+    for (const DatiSalRiga& r : dati.righe) {
+        contrattuale += calc_importo(r.qta_totale, r.prezzo);
+        maturato += calc_importo(r.qta_eseguita, r.prezzo);
+    }
+    c.importo_contrattuale = round_importo(contrattuale, 2);
+    // Every term is in cents already; rounding the sum clears the binary residue (0.2 + 0.7 +
+    // 0.1), so that both certificates of one statement print the same retention.
+    c.maturato = round_importo(maturato, 2);
+    c.ritenute = calc_importo_pct(c.maturato, 0.5);
+    c.netto = round_importo(c.maturato - c.ritenute, 2);
+    c.acconti_precedenti = netto_ritenute(dati.totale_precedente);
+    c.recupero = dati.recupero;
+    c.acconto = round_importo(c.netto - c.acconti_precedenti - c.recupero, 2);
+    c.svincolo = calc_svincolo_garanzia(dati.garanzia_importo, c.maturato, c.importo_contrattuale);
+    return c;
+}
+
+Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
+    const Sal sal = TRY(load_sal(conn, sal_id));
+    const Computo computo = TRY(load_computo(conn, sal.computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+
+    DatiSal d;
+    d.righe = TRY(db::query_all(conn,
+                                "SELECT codice, descrizione, um, prezzo, qta_eseguita, qta_totale, "
+                                "riga_id FROM sal_righe WHERE sal_id=?1 ORDER BY posizione",
+                                {sal_id}, read_dati_sal_riga));
+    d.intestazione = build_intestazione_documento(conn, project);
+
+    db::Statement precedente = TRY(db::Statement::prepare(
+        conn,
+        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
+        "r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id = ?1 AND s2.numero < ?2 "
+        "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
+    d.totale_precedente = TRY(db::query_importo_two_params(precedente, sal.computo_id, sal.numero));
+
+    const RecuperoAnticipazione recupero = TRY(
+        calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, project.anticipazione_pct));
+
+    d.nome_progetto = project.name;
+    d.committente = project.client;
+    d.titolo_computo = computo.titolo;
+    d.data = sal.data;
+    d.numero = sal.numero;
+    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(conn, project.id, d.righe));
+
+    d.a_corpo = computo.a_corpo;
+    d.garanzia_importo = project.garanzia_importo;
+    d.partite = sal.partite;
+    d.anticipazione_pct = recupero.pct;
+    d.recupero = recupero.recupero;
+    d.residuo = recupero.residuo;
+    d.sospeso = recupero.sospeso;
+    d.project_id = project.id;
+    d.computo_id = computo.id;
+    return d;
+}

@@ -1,0 +1,124 @@
+// The data and the amounts of a progress statement's payment certificate.
+//
+// Owns: `DatiSal`, `DatiSalRiga`, `QuotaSubappaltatore`, `RecuperoAnticipazione`,
+// `SvincoloGaranzia`, `ImportiCertificato` and the functions that fill them.
+// Guarantees: (1) `load_dati_sal` is the one loader of every statement document and of the
+// subcontractors' quotas; it reads under the caller's hold of the `Db` lock and writes nothing;
+// (2) the previous statement of a statement is always the one of the same bill with the highest
+// `numero` below its own, never chosen by date; (3) a stored suspension of the advance recovery
+// counts only while the statement's date lies in the legal window and the project is not funded
+// by PNRR; (4) every amount goes through the exact decimal rounding of importi/ (cents, ties
+// away from zero); (5) a database error is always returned, never read as a default (a project
+// whose PNRR flag cannot be read is not taken as "not PNRR").
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "export/documento.h"
+
+// One row of a statement as its documents print it (a snapshot of the bill, see `SalRiga`).
+struct DatiSalRiga {
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double prezzo = 0.0;
+    double qta_eseguita = 0.0;  // cumulative, from the start of the works up to this statement
+    double qta_totale = 0.0;    // the row's contract quantity
+    std::optional<std::string> riga_id;  // none for a row typed inside the statement
+};
+
+// One subcontract's share of a statement.
+struct QuotaSubappaltatore {
+    std::string subappaltatore;         // as stored; the Italian "no name" text when blank
+    bool diretto = false;               // the contracting authority pays the subcontractor
+    std::optional<std::string> motivo;  // dictionary key of the ground: "sub.diretto.a" / b / c
+    double importo = 0.0;               // share of the works executed up to this statement
+    std::int64_t righe = 0;             // statement rows with a positive quota
+};
+
+// The recovery of the advance payment on one statement. All zero (and not suspended) when the
+// advance percentage is 0 or negative.
+struct RecuperoAnticipazione {
+    double pct = 0.0;
+    double recupero = 0.0;  // charged on this statement; 0 when suspended here
+    double residuo = 0.0;   // left unrecovered by suspensions up to this statement; never < 0
+    bool sospeso = false;
+};
+
+// Everything a statement document needs; a plain value owned by the caller.
+struct DatiSal {
+    std::string nome_progetto;
+    std::string titolo_computo;
+    std::vector<DatiSalRiga> righe;  // in `posizione` order
+    std::vector<QuotaSubappaltatore> quote_subappaltatori;
+    IntestazioneDocumento intestazione;  // its `lingua` is the document language
+    std::optional<std::string> committente;
+    std::optional<std::string> data;  // as stored, not reformatted
+    std::int64_t numero = 0;
+    double totale_precedente = 0.0;  // the previous statement's amount; 0 without one
+    double anticipazione_pct = 0.0;
+    double recupero = 0.0;
+    double residuo = 0.0;
+    double garanzia_importo = 0.0;
+    bool a_corpo = false;
+    bool sospeso = false;
+    bool partite = true;
+    std::string project_id;
+    std::string computo_id;
+};
+
+// The release of the final guarantee: progress in percent (0 to 100, not rounded) and the
+// amount that may be released (at most 80 % of the guarantee, rounded to cents).
+struct SvincoloGaranzia {
+    double avanzamento = 0.0;
+    double svincolabile = 0.0;
+};
+
+// The amounts of the payment certificate, in the order both certificates print them.
+struct ImportiCertificato {
+    double importo_contrattuale = 0.0;
+    double maturato = 0.0;  // rounded to cents for every certificate
+    double ritenute = 0.0;  // 0.5 % of the maturato
+    double netto = 0.0;
+    double acconti_precedenti = 0.0;  // the previous amount net of its retention
+    double recupero = 0.0;
+    double acconto = 0.0;  // to be paid on this statement
+    SvincoloGaranzia svincolo;
+};
+
+// True when a suspension of the advance recovery is allowed for a statement dated `data`: no
+// date, a text shorter than 10 bytes, or one whose first 10 bytes do not sort after
+// "2026-12-31" byte by byte. Never fails.
+bool check_limite_sospensione(const std::optional<std::string>& data);
+
+// Whether the project of the bill `computo_id` is funded by PNRR (its `pnrr` not 0). No such
+// bill or project counts as not funded; a database error is returned.
+Result<bool> progetto_pnrr_del_computo(sqlite3* conn, std::string_view computo_id);
+
+// Everything about the statement `sal_id`. Not found: "sal ", "computo " or "progetto " and the
+// id; any query failure is its Db error. Needs the SQL function `imp`.
+Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id);
+
+// The recovery of the advance at `pct` percent on the statement numbered `numero` of the bill
+// `computo_id`, walking every statement of the bill up to it. With `pct` ≤ 0 nothing is read.
+Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
+                                                          std::string_view computo_id,
+                                                          std::int64_t numero, double pct);
+
+// (0, 0) when the guarantee or the contract amount is 0 or negative.
+SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
+                                        double importo_contrattuale);
+
+// `importo` net of the 0.5 % retention, computed exactly and rounded to cents; a non-finite
+// amount comes back unchanged.
+double netto_ritenute(double importo);
+
+// The certificate's chain of amounts from the statement's data.
+ImportiCertificato calc_importi_certificato(const DatiSal& dati);

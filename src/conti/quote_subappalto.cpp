@@ -1,0 +1,101 @@
+#include "conti/quote_subappalto.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "db/load.h"
+#include "db/readers.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "text/white_space.h"
+
+namespace {
+
+// The dictionary key of the ground of direct payment: the first flag set, in the order of the
+// law's letters a, b, c; none when no flag is set.
+std::optional<std::string> motivo_diretto(const Subappalto& s) {
+    if (s.piccola_impresa) return "sub.diretto.a";
+    if (s.inadempimento) return "sub.diretto.b";
+    if (s.su_richiesta) return "sub.diretto.c";
+    return std::nullopt;
+}
+
+// Matched by bill row: the first quota of a row wins, as the stored order gives them.
+using QuotePerRiga = std::unordered_map<std::string_view, double>;
+
+QuotePerRiga index_quote(const std::vector<QuotaVoce>& quote) {
+    QuotePerRiga index;
+    index.reserve(quote.size());
+    for (const QuotaVoce& q : quote) index.try_emplace(q.riga_id, q.quota_pct);
+    return index;
+}
+
+QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
+                             std::span<const DatiSalRiga> righe,
+                             std::span<const double> importi_righe) {
+    QuotaSubappaltatore q;
+    // The name stays Italian in every document language: it stands for a missing party name,
+    // not for a text of the document.
+    q.subappaltatore = trim_white_space(s.subappaltatore).empty()
+                           ? std::string(translate(Lingua::It, "sub.senzaNome"))
+                           : s.subappaltatore;
+    q.motivo = motivo_diretto(s);
+    q.diretto = q.motivo.has_value();
+    if (quote.empty()) return q;
+    double somma = 0.0;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (!righe[i].riga_id) continue;
+        const auto found = quote.find(*righe[i].riga_id);
+        if (found == quote.end()) continue;
+        const double pct = std::clamp(found->second, 0.0, 100.0);
+        if (!(pct > 0.0)) continue;
+        // Each row's share is rounded before summing, as it is written row by row on paper.
+        somma += calc_importo_pct(importi_righe[i], pct);
+        ++q.righe;
+    }
+    q.importo = round_importo(somma, 2);
+    return q;
+}
+
+}  // namespace
+
+Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
+    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe) {
+    db::Statement select = TRY(db::Statement::prepare(
+        conn, db::with_columns("SELECT {} FROM subappalti WHERE project_id=?1 ORDER BY posizione",
+                               db::SUBAPPALTO_COLUMNS)));
+    std::vector<Subappalto> subappalti;
+    {
+        db::Rows rows = TRY(db::bind_one_param(select, project_id));
+        subappalti = TRY(load_subappalti(rows));
+    }
+    if (subappalti.empty()) return std::vector<QuotaSubappaltatore>{};
+
+    // The amount executed to date of every row, computed once for all subcontracts.
+    std::vector<double> importi_righe;
+    importi_righe.reserve(righe.size());
+    for (const DatiSalRiga& r : righe)
+        importi_righe.push_back(calc_importo(r.qta_eseguita, r.prezzo));
+
+    db::Statement voci = TRY(db::Statement::prepare(
+        conn, "SELECT riga_id, quota_pct FROM subappalto_voci WHERE subappalto_id=?1"));
+    std::vector<QuotaSubappaltatore> out;
+    out.reserve(subappalti.size());
+    for (const Subappalto& s : subappalti) {
+        std::vector<QuotaVoce> quote;
+        {
+            db::Rows rows = TRY(db::bind_one_param(voci, s.id));
+            quote = TRY(load_quote_subappalto(rows));
+        }
+        out.push_back(quota_di(s, index_quote(quote), righe, importi_righe));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QuotaSubappaltatore& a, const QuotaSubappaltatore& b) {
+                         if (a.diretto != b.diretto) return a.diretto;
+                         if (a.importo != b.importo) return a.importo > b.importo;
+                         // std::string compares its chars as unsigned bytes: UTF-8 byte order.
+                         return a.subappaltatore < b.subappaltatore;
+                     });
+    return out;
+}

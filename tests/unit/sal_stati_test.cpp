@@ -1,0 +1,315 @@
+// The progress-statement commands through the program's command table on a real database file:
+// numbering, the snapshot with its carried-over quantities, the executed quantities, the two
+// flags with their refusals, and the subcontractors' quotas.
+#include "commands/sal_stati.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "http_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// A project "p" with the bill "c" and its rows (id, price, quantity, position).
+void bill(Backend& b, const std::string& rows_sql) {
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere');");
+    if (!rows_sql.empty())
+        b.exec(
+            "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, "
+            "prezzo_unitario, qty, posizione) SELECT 'c', * FROM (VALUES " +
+            rows_sql + ")");
+}
+
+Json create_sal(Backend& b, const std::string& args = R"({"computoId":"c"})") {
+    return b.ok_json("create_sal", args);
+}
+
+// The rows of a statement as "bill row:executed@price" in position order.
+std::string righe(Backend& b, const std::string& sal_id) {
+    std::string out;
+    for (const Json& r : b.ok_json("list_sal_righe", Json{{"salId", sal_id}}.dump()))
+        out += r["rigaId"].get<std::string>() + ":" + r["qtaEseguita"].dump() + "@" +
+               r["prezzo"].dump() + " ";
+    return out;
+}
+
+std::string id_riga(Backend& b, const std::string& sal_id, const std::string& riga) {
+    return b
+        .query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal_id + "' AND riga_id='" + riga +
+                    "'")
+        .value_or("?");
+}
+
+std::string update(Backend& b, const std::string& id, const std::string& qta) {
+    return b.ok("update_sal_riga", R"({"id":")" + id + R"(","qtaEseguita":)" + qta + "}");
+}
+
+TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
+    Backend b;
+    bill(b, "('A','A.1','Scavo','m3',2.5,10,0), ('B',NULL,'Rinterro',NULL,3,5,1)");
+
+    const std::string first = b.ok("create_sal", R"({"computoId":"c","data":"2026-05-10"})");
+    const Json s1 = Json::parse(first);
+    const std::string id1 = s1["id"];
+    EXPECT_EQ(id1.size(), 36u);
+    EXPECT_EQ(first, R"({"id":")" + id1 +
+                         R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
+                         R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
+                         s1["createdAt"].get<std::string>() + R"(","importo":0.0})");
+    EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", id1}}.dump()),
+              R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
+                  R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
+                  R"("qtaTotale":10.0,"qtaEseguita":0.0,"posizione":0,"importo":0.0,)"
+                  R"("importoTotale":25.0},)"
+                  R"({"id":")" +
+                  id_riga(b, id1, "B") + R"(","salId":")" + id1 +
+                  R"(","rigaId":"B","codice":null,"descrizione":"Rinterro","um":null,)"
+                  R"("prezzo":3.0,"qtaTotale":5.0,"qtaEseguita":0.0,"posizione":1,"importo":0.0,)"
+                  R"("importoTotale":15.0}])");
+
+    EXPECT_EQ(update(b, id_riga(b, id1, "A"), "4"), "10.0");
+    EXPECT_EQ(update(b, id_riga(b, id1, "B"), "5"), "25.0");
+
+    // The bill changes after the first statement: C added, B deleted, A repriced.
+    b.exec(
+        "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, "
+        "posizione) VALUES ('C','c','Intonaco',7,2,2)");
+    b.ok("delete_riga", R"({"id":"B"})");
+    b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
+                        R"("qty":10,"prezzoUnitario":3}})");
+    const Json s2 = create_sal(b);  // no date: stored NULL
+    EXPECT_EQ(s2["numero"], 2);
+    EXPECT_TRUE(s2["data"].is_null());
+    EXPECT_EQ(s2["importo"], 12);
+    EXPECT_TRUE(b.query_text("SELECT data FROM sal WHERE numero=2") == std::nullopt);
+    EXPECT_EQ(righe(b, s2["id"]), "A:4.0@3.0 C:0.0@7.0 ");
+    EXPECT_EQ(righe(b, id1), "A:4.0@2.5 B:5.0@3.0 ");
+    EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["importo"], 25);
+
+    // A row typed inside a statement is never carried; of two copies of one bill row the later
+    // read wins.
+    const std::string id2 = s2["id"];
+    b.exec(
+        "INSERT INTO sal_righe (id, sal_id, riga_id, descrizione, prezzo, qta_eseguita, "
+        "posizione) VALUES ('x','" +
+        id2 + "',NULL,'Extra',1,9,5), ('y','" + id2 + "','C','Doppia',7,6,6)");
+    EXPECT_EQ(righe(b, create_sal(b, R"({"computoId":"c","data":null})")["id"]),
+              "A:4.0@3.0 C:6.0@7.0 ");
+}
+
+TEST(SalStati, NumbersNeverComeBackExceptTheHighest) {
+    struct Case {
+        int deleted;
+        int expected_next;
+        std::vector<int> listed;
+    };
+    for (const Case& k : {Case{2, 4, {1, 3}}, Case{3, 3, {1, 2}}}) {
+        Backend b;
+        bill(b, "");
+        for (int i = 0; i < 3; ++i) create_sal(b);
+        const std::string victim =
+            b.query_text("SELECT id FROM sal WHERE numero=" + std::to_string(k.deleted)).value();
+        EXPECT_EQ(b.ok("delete_sal", Json{{"id", victim}}.dump()), "null");
+        std::vector<int> listed;
+        for (const Json& s : b.ok_json("list_sal", R"({"computoId":"c"})"))
+            listed.push_back(s["numero"].get<int>());
+        EXPECT_EQ(listed, k.listed) << "deleted " << k.deleted;
+        EXPECT_EQ(create_sal(b)["numero"], k.expected_next) << "deleted " << k.deleted;
+    }
+}
+
+TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
+    Backend b;
+    bill(b, "");
+    EXPECT_EQ(b.ok("list_sal", R"({"computoId":"c"})"), "[]");
+    const Json s = create_sal(b);
+    EXPECT_EQ(s["importo"], 0);
+    EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", s["id"]}}.dump()), "[]");
+    EXPECT_EQ(b.ok("list_sal", R"({"computoId":"manca"})"), "[]");
+    EXPECT_EQ(b.ok("list_sal_righe", R"({"salId":"manca"})"), "[]");
+    EXPECT_EQ(b.ok("delete_sal", R"({"id":"manca"})"), "null");
+
+    EXPECT_EQ(b.error("create_sal", R"({"computoId":"manca","data":"2026-01-01"})"),
+              "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
+
+    b.exec(
+        "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, "
+        "posizione) VALUES ('A','c','Scavo',1,1,0)");
+    create_sal(b);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe"), 1);
+    EXPECT_EQ(b.ok("delete_computo", R"({"id":"c"})"), "null");
+    EXPECT_EQ(
+        b.query_int("SELECT COUNT(*) FROM sal") + b.query_int("SELECT COUNT(*) FROM sal_righe"), 0);
+}
+
+TEST(SalStati, ExecutedQuantitiesAndTheirRefusals) {
+    Backend b;
+    bill(b, "('A',NULL,'Uno',NULL,1.005,2,0), ('B',NULL,'Due',NULL,2.005,2,1)");
+    const std::string sal = create_sal(b)["id"];
+    const std::string a = id_riga(b, sal, "A");
+    // Each row rounded to cents first (1.01 + 2.01), then the sum.
+    EXPECT_EQ(update(b, a, "1"), "1.01");
+    EXPECT_EQ(update(b, id_riga(b, sal, "B"), "1"), "3.02");
+
+    EXPECT_EQ(b.error("update_sal_riga", R"({"id":")" + a + R"(","qtaEseguita":-0.5})"),
+              "errore: la quantità contabilizzata non può essere negativa");
+    EXPECT_EQ(b.error("update_sal_riga", R"({"id":"manca","qtaEseguita":-0.5})"),
+              "errore: la quantità contabilizzata non può essere negativa");
+    EXPECT_EQ(b.error("update_sal_riga", R"({"id":"manca","qtaEseguita":1})"),
+              "risorsa non trovata: riga sal manca");
+    EXPECT_EQ(b.error("update_sal_riga", R"({"id":")" + a + R"(","qtaEseguita":"1"})"),
+              "invalid args `qtaEseguita` for command `update_sal_riga`: invalid type: string "
+              "\"1\", expected f64");
+    EXPECT_EQ(righe(b, sal), "A:1.0@1.005 B:1.0@2.005 ");
+
+    EXPECT_EQ(update(b, a, "9.5"), "11.56");  // above the bill's quantity: accepted
+    EXPECT_EQ(update(b, a, "-0.0"), "2.01");  // zero, stored without its sign
+    EXPECT_EQ(righe(b, sal), "A:0.0@1.005 B:1.0@2.005 ");
+}
+
+TEST(SalStati, FlagsAndTheSuspensionWindow) {
+    struct Case {
+        const char* data;  // SQL literal
+        int pnrr;
+        bool sospeso;
+        const char* error;  // "" when the call succeeds
+    };
+    const std::string window =
+        "errore: la sospensione del recupero dell'anticipazione è ammessa solo fino al 31 "
+        "dicembre 2026 (art. 1-bis del D.L. 107/2026, L. 152/2026): questo stato di avanzamento "
+        "è successivo";
+    const std::string pnrr =
+        "errore: la sospensione del recupero dell'anticipazione non è ammessa per gli interventi "
+        "finanziati con risorse PNRR (art. 1-bis del D.L. 107/2026, L. 152/2026): toglilo dal "
+        "progetto se non è così";
+    const Case cases[] = {
+        {"'2026-12-31'", 0, true, ""},
+        {"'2026-12-31T10:00'", 0, true, ""},
+        {"NULL", 0, true, ""},
+        {"'31/1/2027'", 0, true, ""},  // 9 bytes: no date to compare
+        {"'2027-01-01'", 0, true, window.c_str()},
+        {"'2026-05-01'", 1, true, pnrr.c_str()},
+        {"'2027-01-01'", 1, true, window.c_str()},  // the window is checked first
+        {"'2027-01-01'", 1, false, ""},             // clearing is always allowed
+    };
+    for (const Case& k : cases) {
+        Backend b;
+        bill(b, "");
+        b.exec("UPDATE projects SET pnrr=" + std::to_string(k.pnrr));
+        const std::string id = create_sal(b)["id"];
+        b.exec("UPDATE sal SET data=" + std::string(k.data) +
+               ", recupero_sospeso=" + (k.sospeso ? "0" : "1"));
+        const std::string args = Json{{"id", id}, {"sospeso", k.sospeso}}.dump();
+        const std::string trace = std::string(k.data) + " pnrr " + std::to_string(k.pnrr);
+        if (*k.error) {
+            EXPECT_EQ(b.error("set_sal_recupero_sospeso", args), k.error) << trace;
+            EXPECT_EQ(b.query_int("SELECT recupero_sospeso FROM sal"), 0) << trace;
+        } else {
+            EXPECT_EQ(b.ok("set_sal_recupero_sospeso", args), "null") << trace;
+            EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["recuperoSospeso"],
+                      k.sospeso)
+                << trace;
+        }
+    }
+
+    Backend b;
+    bill(b, "");
+    const std::string id = create_sal(b)["id"];
+    for (const char* value : {"true", "false"})
+        EXPECT_EQ(b.error("set_sal_recupero_sospeso",
+                          std::string(R"({"id":"manca","sospeso":)") + value + "}"),
+                  "risorsa non trovata: stato di avanzamento manca");
+    EXPECT_EQ(b.error("set_sal_partite", R"({"id":"manca","partite":false})"),
+              "risorsa non trovata: stato di avanzamento manca");
+    EXPECT_EQ(b.ok("set_sal_partite", Json{{"id", id}, {"partite", false}}.dump()), "null");
+    EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["partite"], false);
+
+    // A PNRR flag that cannot be read is an error, never "not PNRR".
+    b.exec("ALTER TABLE projects DROP COLUMN pnrr");
+    EXPECT_EQ(b.error("set_sal_recupero_sospeso", Json{{"id", id}, {"sospeso", true}}.dump()),
+              "errore database: no such column: p.pnrr");
+    EXPECT_EQ(b.query_int("SELECT recupero_sospeso FROM sal"), 0);
+}
+
+TEST(SalStati, SubcontractorQuotas) {
+    Backend b;
+    bill(b,
+         "('r1',NULL,'Uno',NULL,10.01,5,0), ('r2',NULL,'Due',NULL,10.01,5,1),"
+         "('r3',NULL,'Tre',NULL,7,5,2), ('r4',NULL,'Quattro',NULL,5,5,3)");
+    const std::string sal = create_sal(b)["id"];
+    EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), "[]");
+
+    b.exec(
+        "UPDATE projects SET doc_lang='en';"
+        "UPDATE sal_righe SET qta_eseguita=CASE riga_id WHEN 'r3' THEN 0 WHEN 'r4' THEN 2 "
+        "ELSE 1 END;"
+        "INSERT INTO sal_righe (id, sal_id, riga_id, descrizione, prezzo, qta_eseguita) "
+        "VALUES ('typed','" +
+        sal +
+        "',NULL,'In economia',100,1);"
+        // id, name, piccola_impresa, inadempimento, su_richiesta, posizione
+        "INSERT INTO subappalti (id, project_id, subappaltatore, piccola_impresa, "
+        "inadempimento, su_richiesta, posizione) VALUES "
+        "('s1','p','Mezzo',0,0,0,0), ('s2','p','Oltre',0,0,0,1), ('s3','p','Zero',0,1,1,2),"
+        "('s4','p',' \t ',1,1,0,3), ('s5','p','Cento',0,0,1,4),"
+        "('z1','p','Ätna',0,0,0,5), ('z2','p','alfa',0,0,0,6), ('z3','p','Zeta',0,0,0,7),"
+        "('z4','p','Beta',0,0,0,8), ('z5','p','Alfa Beta',0,0,0,9), ('z6','p','Alfa',0,0,0,10);"
+        "INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) VALUES "
+        "('v1','s1','r1',50), ('v2','s1','r2',50),"  // 5.01 + 5.01, not 50 % of 20.02
+        "('v3','s2','r4',150), ('v4','s2','r3',0), ('v5','s2','r2',-5),"
+        "('v6','s3','r3',100),"                         // executed 0: counted, worth 0
+        "('v7','s5','r4',10), ('v8','s5','r4',100);");  // the first quota of a row wins
+    const std::string expected =
+        R"([{"subappaltatore":"Cento","diretto":true,"motivo":"sub.diretto.c","importo":1.0,"righe":1},)"
+        R"({"subappaltatore":"Subappaltatore senza nome","diretto":true,"motivo":"sub.diretto.a",)"
+        R"("importo":0.0,"righe":0},)"
+        R"({"subappaltatore":"Zero","diretto":true,"motivo":"sub.diretto.b","importo":0.0,"righe":1},)"
+        R"({"subappaltatore":"Mezzo","diretto":false,"motivo":null,"importo":10.02,"righe":2},)"
+        R"({"subappaltatore":"Oltre","diretto":false,"motivo":null,"importo":10.0,"righe":1},)";
+    std::string zeros;
+    for (const char* name : {"Alfa", "Alfa Beta", "Beta", "Zeta", "alfa", "Ätna"})
+        zeros += std::string(R"({"subappaltatore":")") + name +
+                 R"(","diretto":false,"motivo":null,"importo":0.0,"righe":0},)";
+    zeros.back() = ']';
+    EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), expected + zeros);
+
+    // The shares follow the quantities executed to date, not the increase of the period.
+    const std::string sal2 = create_sal(b)["id"];
+    EXPECT_EQ(update(b, id_riga(b, sal2, "r1"), "2"), "40.03");
+    const Json quote = b.ok_json("quote_subappaltatori_sal", Json{{"salId", sal2}}.dump());
+    EXPECT_EQ(quote[3]["subappaltatore"], "Mezzo");
+    EXPECT_EQ(quote[3]["importo"], 15.02);
+
+    EXPECT_EQ(b.error("quote_subappaltatori_sal", R"({"salId":"manca"})"),
+              "risorsa non trovata: sal manca");
+}
+
+// The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.
+TEST(SalStati, BrowserFrontAnswersTheSameValues) {
+    Backend b;
+    bill(b, "('A',NULL,'Scavo',NULL,1.005,2,0)");
+    httptest::Front front(b.app);
+    auto post = [&](const std::string& command, const std::string& body) {
+        return front.post(command, body);
+    };
+
+    const Json created = Json::parse(post("create_sal", R"({"computoId":"c","data":null})"));
+    const std::string sal = created["ok"]["id"];
+    EXPECT_EQ(post("list_sal", R"({"computoId":"c"})"), R"({"ok":[)" + created["ok"].dump() + "]}");
+    const std::string riga = id_riga(b, sal, "A");
+    EXPECT_EQ(post("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":3})"),
+              R"({"ok":3.02})");
+    EXPECT_EQ(post("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":-1})"),
+              R"({"err":"errore: la quantità contabilizzata non può essere negativa"})");
+    EXPECT_EQ(post("quote_subappaltatori_sal", R"({"salId":")" + sal + R"("})"), R"({"ok":[]})");
+}
+
+}  // namespace
