@@ -56,6 +56,23 @@ Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
 }
 
+Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id) {
+    const std::string sql = std::string(db::PREZZARIO_SELECT) + " WHERE p.id=?1";
+    return load_by_id(conn, sql, id, "prezzario ", db::read_prezzario);
+}
+
+Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view query,
+                                                std::initializer_list<db::Param> params) {
+    return db::query_all(conn, query, params, db::read_prezzario);
+}
+
+Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id) {
+    const std::string sql =
+        std::string(db::VOCE_PREZZO_SELECT) +
+        " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE v.id=?1";
+    return load_by_id(conn, sql, id, "voce ", db::read_voce_prezzo);
+}
+
 Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::SAL_SELECT) + " WHERE s.id=?1";
     return load_by_id(conn, sql, id, "sal ", db::read_sal);

@@ -2,17 +2,19 @@
 // above the database need.
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_riga_computo`, `load_righe_computo`,
-// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota` and
-// `load_righe_per_sal`. Guarantees: (1) a missing record is the NotFound error of its entity
-// ("progetto ", "computo ", "sal ", "riga ") followed by the identifier exactly as given; every
-// other failure is the Db error, never a not-found or a default; (2) nothing here takes the `Db`
-// lock or opens a transaction: the caller holds the lock, so a position taken by `next_posizione`
-// and the INSERT that uses it cannot interleave with another creation.
+// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `next_posizione`, `fattori_misura`,
+// `recalc_qty_riga`, `sum_importi_per_aliquota` and `load_righe_per_sal`. Guarantees: (1) a missing
+// record is the NotFound error of its entity
+// ("progetto ", "computo ", "sal ", "riga ", "prezzario ", "voce ") followed by the identifier
+// exactly as given; every other failure is the Db error, never a not-found or a default; (2)
+// nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a position
+// taken by `next_posizione` and the INSERT that uses it cannot interleave with another creation.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +23,21 @@
 
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
+#include "db/records_prezzari.h"
 #include "db/records_progetti.h"
 #include "db/rows.h"
 #include "importi/importi.h"
+
+// The price list `id` with its item count. No row: NotFound "prezzario <id>".
+Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id);
+
+// The price lists of `query` (PREZZARIO_SELECT continued by the caller) run with `params`, in
+// query order; the first row that cannot be read ends the list with its error.
+Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view query,
+                                                std::initializer_list<db::Param> params);
+
+// The price-list item `id` with its list's name. No row: NotFound "voce <id>".
+Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id);
 
 // The project `id` ("SELECT * FROM projects WHERE id = ?1"). No row: NotFound "progetto <id>".
 Result<Project> load_project(sqlite3* conn, std::string_view id);

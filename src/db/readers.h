@@ -38,6 +38,11 @@ inline constexpr std::string_view SAL_SELECT =
     "SELECT s.*, (SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe r "
     "WHERE r.sal_id=s.id) AS importo FROM sal s";
 
+// Price lists with their item count; continue with " WHERE p.id=?1", " ORDER BY ..." or a join.
+inline constexpr std::string_view PREZZARIO_SELECT =
+    "SELECT p.*, (SELECT COUNT(*) FROM voci_prezzo v WHERE v.prezzario_id = p.id) AS voci_count\n"
+    "         FROM prezzari p";
+
 // Price-list items with their price list's name; continue with
 // " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id ...".
 inline constexpr std::string_view VOCE_PREZZO_SELECT =
@@ -81,11 +86,14 @@ Result<QeSomma> read_qe_somma(const Row& row);
 // Needs `importo` (SAL_SELECT); the amount is rounded to cents.
 Result<Sal> read_sal(const Row& row);
 
+// Needs `voci_count` (PREZZARIO_SELECT).
 Result<Prezzario> read_prezzario(const Row& row);
 // Needs `prezzario_nome` (VOCE_PREZZO_SELECT). A `tol` that is not an integer 0..255 is none.
 Result<VocePrezzo> read_voce_prezzo(const Row& row);
 Result<Analisi> read_analisi(const Row& row);
 Result<AnalisiComponente> read_analisi_componente(const Row& row);
+// id, nome, mapping, created_at (all strict texts).
+Result<ImportProfile> read_import_profile(const Row& row);
 
 Result<DlAtto> read_dl_atto(const Row& row);
 Result<ListaEconomia> read_lista_economia(const Row& row);

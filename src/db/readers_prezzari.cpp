@@ -17,6 +17,7 @@ Result<Prezzario> read_prezzario(const Row& row) {
     p.listino_id = column_or_default(get_opt_text_by_name(row, "listino_id"), std::nullopt);
     p.edizione = column_or_default(get_opt_text_by_name(row, "edizione"), std::nullopt);
     p.revisione = or_default(get_opt_i64_by_name(row, "revisione"), std::optional<std::int64_t>());
+    p.voci_count = TRY(get_i64_by_name(row, "voci_count"));
     return p;
 }
 
@@ -71,15 +72,17 @@ Result<VocePrezzo> query_voce_prezzo(Statement& stmt, const Param& id) {
     return query_first(stmt, {id}, read_voce_prezzo);
 }
 
+Result<ImportProfile> read_import_profile(const Row& row) {
+    ImportProfile p;
+    p.id = TRY(get_text_by_name(row, "id"));
+    p.nome = TRY(get_text_by_name(row, "nome"));
+    p.mapping = TRY(get_text_by_name(row, "mapping"));
+    p.created_at = TRY(get_text_by_name(row, "created_at"));
+    return p;
+}
+
 Result<ImportProfile> query_import_profile(Statement& stmt, const Param& id) {
-    return query_first(stmt, {id}, [](const Row& row) -> Result<ImportProfile> {
-        ImportProfile p;
-        p.id = TRY(get_text_by_name(row, "id"));
-        p.nome = TRY(get_text_by_name(row, "nome"));
-        p.mapping = TRY(get_text_by_name(row, "mapping"));
-        p.created_at = TRY(get_text_by_name(row, "created_at"));
-        return p;
-    });
+    return query_first(stmt, {id}, read_import_profile);
 }
 
 }  // namespace db

@@ -1,6 +1,7 @@
 // Records of price lists, their items, the import profiles and the price analyses.
 //
-// Owns: `Prezzario`, `VocePrezzo`, `ImportProfile`, `Analisi`, `AnalisiComponente`.
+// Owns: `Prezzario`, `PrezzarioMeta`, `VocePrezzo`, `VoceImportata`, `ImportProfile`, `Analisi`,
+// `AnalisiComponente`.
 // Guarantees: plain values owned by the caller, one field per column named after it. Their
 // readers are declared in db/readers.h.
 #pragma once
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 
-// One price list (`prezzari`).
+// One price list (`prezzari`) with the number of its items.
 struct Prezzario {
     std::string id;
     std::string nome;
@@ -24,6 +25,15 @@ struct Prezzario {
     std::optional<std::string> listino_id;
     std::optional<std::string> edizione;
     std::optional<std::int64_t> revisione;
+    std::int64_t voci_count = 0;  // counted by the query (PREZZARIO_SELECT), not a column
+};
+
+// The description of a price list as an import or an edit gives it.
+struct PrezzarioMeta {
+    std::string nome;
+    std::optional<std::string> fonte;
+    std::optional<std::int64_t> anno;
+    std::optional<std::string> regione;
 };
 
 // One price-list item (`voci_prezzo`) with the name of its price list.
@@ -39,6 +49,21 @@ struct VocePrezzo {
     double incidenza_mdo = 0.0;
     std::optional<std::string> introduzione;
     std::optional<std::uint8_t> tol;
+};
+
+// One parsed row of a price-list import (sheet, CSV, PDF, exchange file, catalogue package).
+// The store writes the first eight fields; `valid` and `error` live only in the previews.
+struct VoceImportata {
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double prezzo = 0.0;
+    std::optional<std::string> capitolo;
+    double incidenza_mdo = 0.0;
+    std::optional<std::string> introduzione;
+    std::optional<std::uint8_t> tol;
+    bool valid = true;
+    std::optional<std::string> error;
 };
 
 // One saved column mapping of a spreadsheet import; `mapping` is the stored JSON text, unparsed.

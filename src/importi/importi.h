@@ -62,3 +62,14 @@ struct FattoriMisura {
 // The quantity of one measurement line: 0 when all four factors are empty; otherwise
 // ((parti × lung) × larg) × hpeso with each empty factor counting as 1, negated when `negativo`.
 double calc_quantita_misura(const FattoriMisura& fattori);
+
+// The limit of a number read from an outside file (a price list, a workbook, an exchange file,
+// a measurement formula): 10^15 in absolute value.
+inline constexpr double kLimiteNumeroFile = 1e15;
+
+// True when a number read from an outside file may be used: finite and not beyond
+// `kLimiteNumeroFile` in absolute value. Every other value is unreadable input: NaN would be
+// stored as NULL in a NOT NULL column and an infinite price would reach every later amount.
+inline bool numero_da_file_valido(double value) {
+    return value == value && value >= -kLimiteNumeroFile && value <= kLimiteNumeroFile;
+}

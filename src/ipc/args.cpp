@@ -181,6 +181,10 @@ Result<double> field_f64(const Json& object, const char* key) {
 Result<std::optional<double>> field_opt_f64(const Json& object, const char* key) {
     return read_value<double>(object, key, false, {});
 }
+Result<double> field_f64_or(const Json& object, const char* key, double absent) {
+    if (!object.contains(key)) return absent;
+    return field_required<double>(object, key);
+}
 Result<std::int64_t> field_i64(const Json& object, const char* key) {
     return field_required<std::int64_t>(object, key);
 }

@@ -42,6 +42,9 @@ Result<std::string> field_text(const Json& object, const char* key);
 Result<std::optional<std::string>> field_opt_text(const Json& object, const char* key);
 Result<double> field_f64(const Json& object, const char* key);
 Result<std::optional<double>> field_opt_f64(const Json& object, const char* key);
+// A number that only its absence defaults: `absent` when the key is missing, while null, a text
+// or any other non-number is refused (unlike `field_opt_f64`, which takes null as absent).
+Result<double> field_f64_or(const Json& object, const char* key, double absent);
 Result<std::int64_t> field_i64(const Json& object, const char* key);
 Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key);
 Result<bool> field_bool(const Json& object, const char* key);

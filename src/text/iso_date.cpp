@@ -1,5 +1,7 @@
 #include "text/iso_date.h"
 
+#include "text/white_space.h"
+
 namespace {
 
 bool is_leap(int year) {
@@ -36,4 +38,72 @@ std::optional<IsoDate> parse_iso_date(std::string_view text) {
 std::optional<IsoDate> parse_iso_date_prefix(std::string_view text) {
     if (text.size() > 10 && text[10] != 'T' && text[10] != ' ') return std::nullopt;
     return parse_iso_date(text.substr(0, 10));
+}
+
+namespace {
+
+// One piece of a typed date: an optional "+" and one or more ASCII digits, within int64.
+std::optional<std::int64_t> signed_decimal(std::string_view piece) {
+    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+    if (piece.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : piece) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            __builtin_add_overflow(value, c - '0', &value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> parse_data_iso(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    std::string_view pieces[3];
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dash = trimmed.find('-', start);
+        const std::string_view piece = trimmed.substr(
+            start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
+        if (count == 3)
+            return std::unexpected("data «" + std::string(text) +
+                                   "»: attesa nella forma AAAA-MM-GG");
+        pieces[count++] = piece;
+        if (dash == std::string_view::npos) break;
+        start = dash + 1;
+    }
+    if (count != 3)
+        return std::unexpected("data «" + std::string(text) + "»: attesa nella forma AAAA-MM-GG");
+    const auto year = signed_decimal(pieces[0]);
+    if (!year) return std::unexpected(std::string("anno non valido"));
+    const auto month = signed_decimal(pieces[1]);
+    if (!month) return std::unexpected(std::string("mese non valido"));
+    const auto day = signed_decimal(pieces[2]);
+    if (!day) return std::unexpected(std::string("giorno non valido"));
+    const std::string out_of_range = "data «" + std::string(text) + "» fuori intervallo";
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::unexpected(out_of_range);
+
+    // Days from civil, with every step checked: a year near the 64-bit limit must be refused,
+    // not wrapped into some other date.
+    std::int64_t y = *year - (*month < 3 ? 1 : 0);
+    const std::int64_t era = floor_div(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = *month < 3 ? *month + 9 : *month - 3;
+    const std::int64_t doy = (153 * mp + 2) / 5 + *day - 1;
+    const std::int64_t doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
+    std::int64_t days = 0;
+    std::int64_t seconds = 0;
+    if (__builtin_mul_overflow(era, std::int64_t{146097}, &days) ||
+        __builtin_add_overflow(days, doe - 719468, &days) ||
+        __builtin_mul_overflow(days, std::int64_t{86400}, &seconds))
+        return std::unexpected(out_of_range);
+    return days;
 }

@@ -4,7 +4,10 @@
 // user typed is shown as it was stored, never rearranged into something that looks like a date.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct IsoDate {
@@ -20,3 +23,16 @@ std::optional<IsoDate> parse_iso_date(std::string_view text);
 // The date part of a stored date or timestamp: the whole text when it is a date, or its first ten
 // bytes when "T" or a blank follows them ("2024-03-05T10:00:00Z"); nothing otherwise.
 std::optional<IsoDate> parse_iso_date_prefix(std::string_view text);
+
+// A calendar date "AAAA-MM-GG" as the backend checks and computes with it: the number of days
+// since 1 January 1970 (day 0) in the proleptic Gregorian calendar, earlier dates negative.
+// Looser than `parse_iso_date` on purpose: white space at both ends is dropped, the three pieces
+// between the hyphens may have any number of digits and an optional "+", and a day up to 31 is
+// accepted in every month (2023-02-30 is 2 March 2023), so that the deadlines, the schedule and
+// the price lists' validity all read a typed date the same way.
+// Failures, a plain text for the caller to word: "data «TEXT»: attesa nella forma AAAA-MM-GG"
+// (not three pieces), "anno non valido", "mese non valido", "giorno non valido" (the first piece
+// that is not a signed 64-bit decimal), "data «TEXT» fuori intervallo" (month outside 1..12, day
+// outside 1..31, or a year so far away that the day number or its count of seconds would not
+// fit a signed 64-bit integer). TEXT is the text exactly as given, blanks included.
+[[nodiscard]] std::expected<std::int64_t, std::string> parse_data_iso(std::string_view text);

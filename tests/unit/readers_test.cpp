@@ -253,7 +253,8 @@ TEST_F(ReadersTest, every_reader_reads_rows_of_a_prepared_archive) {
     auto sal = first(std::string(db::SAL_SELECT), db::read_sal).value();
     EXPECT_EQ(sal.importo, 10.01);
     EXPECT_TRUE(sal.partite);
-    EXPECT_EQ(first("SELECT * FROM prezzari", db::read_prezzario)->nome, "Prezzario utente");
+    EXPECT_EQ(first(std::string(db::PREZZARIO_SELECT), db::read_prezzario)->nome,
+              "Prezzario utente");
 
     db::Statement voce = prepare(std::string(db::VOCE_PREZZO_SELECT) +
                                  " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id "

@@ -1,0 +1,40 @@
+// The search table of each price list: one FTS5 table over its items' codes and descriptions.
+//
+// Owns: `nome_indice_prezzario`, `build_indice_prezzario`, `indice_prezzario_exists`,
+// `drop_indice_prezzario`.
+// Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
+// (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
+// literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
+// triggers): a build that fails leaves the previous state, never an empty table that would count
+// as an index; (3) the table holds only its list's rows and is filled by one insert-from-select,
+// never by FTS5's rebuild (which would read every item of every list); (4) only an editable list
+// gets the triggers that carry item changes into its table.
+// The caller holds the `Db` lock and passes its connection.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+
+namespace db {
+
+// "pfts_" and the id without hyphens, which must then be 1 to 64 ASCII letters or digits.
+// Refused: Other "identificativo di prezzario non utilizzabile per un indice: «ID»".
+Result<std::string> nome_indice_prezzario(std::string_view id);
+
+// (Re)builds the list's table and answers the number of the list's items. Must not be called
+// inside an open transaction (it opens its own).
+Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id);
+
+// True when the list's table exists.
+Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id);
+
+// Drops the list's table and its triggers; nothing happens for a table that does not exist.
+// Runs inside the caller's transaction when there is one.
+Status drop_indice_prezzario(sqlite3* conn, std::string_view id);
+
+}  // namespace db

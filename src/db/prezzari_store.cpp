@@ -1,0 +1,122 @@
+#include "db/prezzari_store.h"
+
+#include <cstdio>
+
+#include "db/indice_prezzario.h"
+#include "db/load.h"
+#include "db/sqlite.h"
+#include "db/transaction.h"
+#include "db/uuid.h"
+#include "text/codice.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace db {
+
+Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& meta,
+                                          std::span<const VoceImportata> items) {
+    if (items.empty()) return fail(AppError::other("nessuna voce valida da importare"));
+    const std::string id = new_uuid_v4();
+    {
+        Statement list = TRY(Statement::prepare(
+            conn,
+            "INSERT INTO prezzari (id, nome, fonte, anno, regione, valuta, created_at)\n"
+            "         VALUES (?1,?2,?3,?4,?5,'EUR',strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+        list.bind(1, id)
+            .bind(2, meta.nome)
+            .bind(3, meta.fonte)
+            .bind(4, meta.anno)
+            .bind(5, meta.regione);
+        TRY(list.run());
+    }
+    Statement insert = TRY(Statement::prepare(
+        conn,
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo, capitolo, "
+        "incidenza_mdo, codice_norm, codice_norm_nz, introduzione, tol)\n"
+        "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)"));
+    const std::vector<std::string> voce_ids = new_uuids_v4(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const VoceImportata& v = items[i];
+        const std::string& voce_id = voce_ids[i];
+        const std::string norm = norm_codice(v.codice.value_or(std::string()));
+        std::optional<std::int64_t> tol;
+        if (v.tol) tol = *v.tol;
+        insert.bind(1, voce_id)
+            .bind(2, id)
+            .bind(3, v.codice)
+            .bind(4, v.descrizione)
+            .bind(5, v.um)
+            .bind(6, v.prezzo)
+            .bind(7, v.capitolo)
+            .bind(8, v.incidenza_mdo)
+            .bind(9, norm)
+            .bind(10, codice_senza_zeri(norm))
+            .bind(11, v.introduzione)
+            .bind(12, tol);
+        TRY(insert.run());
+        TRY(insert.reset());
+    }
+    return id;
+}
+
+Result<Prezzario> insert_prezzario(sqlite3* conn, const PrezzarioMeta& meta,
+                                   std::span<const VoceImportata> items) {
+    if (items.empty()) return fail(AppError::other("nessuna voce valida da importare"));
+    std::string id;
+    {
+        Transaction tx = TRY(Transaction::begin(conn));
+        id = TRY(insert_prezzario_step(conn, meta, items));
+        TRY(tx.commit());
+    }
+    if (auto built = build_indice_prezzario(conn, id); !built)
+        std::fprintf(stderr, "indice di ricerca non costruito per il prezzario %s: %s\n",
+                     id.c_str(), format_app_error(built.error()).c_str());
+    return load_prezzario(conn, id);
+}
+
+Status delete_analisi_prezzario(sqlite3* conn, std::string_view id) {
+    Statement detach = TRY(Statement::prepare(
+        conn, "UPDATE voci_prezzo SET analisi_id = NULL WHERE prezzario_id = ?1"));
+    detach.bind(1, id);
+    TRY(detach.run());
+    Statement remove = TRY(Statement::prepare(conn, "DELETE FROM analisi WHERE prezzario_id = ?1"));
+    remove.bind(1, id);
+    return remove.run();
+}
+
+Status delete_prezzario_step(sqlite3* conn, std::string_view id) {
+    // The index goes first and its failure is no reason to keep the list: the search builds a
+    // missing index again, while a list that cannot be deleted would stay forever.
+    (void)drop_indice_prezzario(conn, id);
+    TRY(delete_analisi_prezzario(conn, id));
+    Statement remove = TRY(Statement::prepare(conn, "DELETE FROM prezzari WHERE id=?1"));
+    remove.bind(1, id);
+    return remove.run();
+}
+
+Status delete_prezzario_completo(sqlite3* conn, std::string_view id) {
+    Transaction tx = TRY(Transaction::begin(conn));
+    TRY(delete_prezzario_step(conn, id));
+    return tx.commit();
+}
+
+std::string shorten_descrizione(std::string_view text) {
+    std::string out;
+    for (std::string_view word : split_white_space(text)) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    // Keep the first 120 characters (scalar values), never cutting one in half.
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < out.size(); ++chars) {
+        if (chars == 120) {
+            out.resize(at);
+            break;
+        }
+        const std::size_t len = decode_utf8_at(out, at).length;
+        at += len == 0 ? 1 : len;
+    }
+    return out;
+}
+
+}  // namespace db

@@ -1,0 +1,158 @@
+#include "foglio/foglio.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "files/content_file.h"
+#include "text/codice.h"
+#include "text/testo_esterno.h"
+#include "text/white_space.h"
+
+namespace {
+
+AppError troppe_celle() {
+    return AppError::other("il foglio supera il limite di 10.000.000 celle");
+}
+
+CellaFoglio cella_testo(std::string_view field) {
+    const std::string_view trimmed = trim_white_space(field);
+    if (trimmed.empty()) return std::monostate{};
+    return std::string(trimmed);
+}
+
+}  // namespace
+
+std::string estensione_foglio(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return minuscole(std::string_view(name).substr(dot + 1));
+}
+
+std::string decodifica_testo_csv(std::string_view bytes) {
+    return decode_outside_text(bytes);
+}
+
+char rileva_separatore_csv(std::string_view text) {
+    std::string_view line;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view candidate = text.substr(start, end - start);
+        if (!candidate.empty() && candidate.back() == '\r') candidate.remove_suffix(1);
+        if (!trim_white_space(candidate).empty()) {
+            line = candidate;
+            break;
+        }
+        start = end + 1;
+    }
+    std::size_t tabs = 0, commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        tabs += c == '\t';
+        commas += c == ',';
+        semicolons += c == ';';
+    }
+    if (tabs > 0) return '\t';
+    return commas > semicolons ? ',' : ';';
+}
+
+Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
+                                          std::size_t max_cells) {
+    enum class State { StartField, InField, InQuotes, AfterQuotes };
+    std::vector<RigaFoglio> rows;
+    RigaFoglio row;
+    std::string field;
+    std::size_t cells = 0;
+    bool record_started = false;  // an empty line is no record, a line of blanks is one
+    State state = State::StartField;
+
+    auto end_field = [&]() -> Status {
+        if (++cells > max_cells) return fail(troppe_celle());
+        row.push_back(cella_testo(field));
+        field.clear();
+        return {};
+    };
+    auto end_record = [&]() -> Status {
+        if (record_started) {
+            TRY(end_field());
+            rows.push_back(std::move(row));
+            row = RigaFoglio();
+        }
+        record_started = false;
+        state = State::StartField;
+        return {};
+    };
+
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (state == State::InQuotes) {
+            if (c != '"') {
+                field += c;
+            } else if (at + 1 < text.size() && text[at + 1] == '"') {
+                field += '"';
+                ++at;
+            } else {
+                state = State::AfterQuotes;
+            }
+            continue;
+        }
+        if (c == separator) {
+            record_started = true;
+            TRY(end_field());
+            state = State::StartField;
+        } else if (c == '\r' || c == '\n') {
+            TRY(end_record());
+        } else if (c == '"' && state == State::StartField) {
+            record_started = true;
+            state = State::InQuotes;
+        } else {
+            record_started = true;
+            field += c;
+            if (state == State::StartField) state = State::InField;
+        }
+    }
+    TRY(end_record());
+    return rows;
+}
+
+Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
+                                const std::optional<std::string>& /*sheet*/) {
+    const std::string ext = estensione_foglio(path);
+    if (ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "xls" || ext == "ods")
+        return fail(AppError::other(
+            "apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"));
+    if (ext != "csv" && ext != "txt" && ext != "tsv")
+        return fail(AppError::other("formato non supportato: ." + ext));
+    // The file's bytes are let go as soon as they are decoded: a windows-1252 file can grow
+    // up to three times as UTF-8, and both need not be held at once with the grid.
+    const std::string text = decodifica_testo_csv(TRY(read_content_file(path, kLimiteFileFoglio)));
+    FoglioLetto out;
+    out.format = "csv";
+    out.rows = TRY(split_csv(text, rileva_separatore_csv(text)));
+    return out;
+}
+
+std::string testo_cella(const CellaFoglio& cell) {
+    if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+    const auto* number = std::get_if<double>(&cell);
+    if (number == nullptr) return {};
+    const double x = *number;
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    if (x - std::trunc(x) == 0.0) {
+        // 2^63 is exactly representable: anything at or past it is clamped.
+        if (x >= 9223372036854775808.0)
+            return std::to_string(std::numeric_limits<std::int64_t>::max());
+        if (x < -9223372036854775808.0)
+            return std::to_string(std::numeric_limits<std::int64_t>::min());
+        return std::to_string(static_cast<std::int64_t>(x));
+    }
+    char buf[400];
+    const auto done = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    return std::string(buf, done.ptr);
+}

@@ -1,0 +1,65 @@
+// A price list's sheet as a plain grid of cells, the same for every file format.
+//
+// Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `testo_cella` and the steps of the
+// delimited-text branch (`decodifica_testo_csv`, `rileva_separatore_csv`, `split_csv`).
+// Guarantees: (1) the file is read whole through the one bounded reader: only a regular file of
+// at most 256 MiB ("errore I/O: non è un file regolare", "errore I/O: il file supera i 256 MiB");
+// (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
+// celle"), checked while it is built, so a file of millions of tiny fields cannot exhaust
+// memory; (3) no state is kept between calls and nothing is written; (4) text decoding never
+// fails: malformed bytes become U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/app_error.h"
+
+// One cell: empty, a number, or a text.
+using CellaFoglio = std::variant<std::monostate, double, std::string>;
+using RigaFoglio = std::vector<CellaFoglio>;
+
+struct FoglioLetto {
+    std::string format;               // "csv", or the workbook's lower-cased extension
+    std::vector<std::string> sheets;  // a workbook's sheets in order; empty for delimited text
+    std::string sheet;                // the sheet read; "" for delimited text
+    std::vector<RigaFoglio> rows;     // delimited-text rows keep their own number of fields
+};
+
+inline constexpr std::uintmax_t kLimiteFileFoglio = 256ull * 1024 * 1024;
+inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
+
+// Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
+// "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet, the first when
+// absent or unknown). Failures: Other "formato non supportato: ." and the extension (the content
+// is not looked at); the reader's Io error; Other "apertura foglio: " and the cause for a
+// workbook; Other "CSV: " and the cause; the cell limit.
+Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
+                                const std::optional<std::string>& sheet);
+
+// The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
+// file name when the name has a dot other than its first character, lower-cased; "" otherwise.
+std::string estensione_foglio(const std::filesystem::path& path);
+
+// The text of a cell: a whole number as a 64-bit integer (clamped; -0 is "0"), another number
+// in its shortest round-trip form without exponent ("0.1", "12.5"), "NaN", "inf", "-inf"; a
+// text as it is; "" for an empty cell.
+std::string testo_cella(const CellaFoglio& cell);
+
+// The file's bytes as text: UTF-8, UTF-16 by its mark, else windows-1252.
+std::string decodifica_testo_csv(std::string_view bytes);
+
+// The field separator by the first non-blank line: tab when it has one outside quotes, comma
+// when it has more commas than semicolons, semicolon otherwise.
+char rileva_separatore_csv(std::string_view text);
+
+// Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
+// separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty
+// lines give no row. Fails with the cell limit when the grid would exceed `max_cells`.
+Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
+                                          std::size_t max_cells = kLimiteCelleFoglio);

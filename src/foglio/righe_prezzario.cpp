@@ -1,0 +1,172 @@
+#include "foglio/righe_prezzario.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "importi/importi.h"
+#include "text/white_space.h"
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (x != b[i]) return false;
+    }
+    return true;
+}
+
+// The grammar of a decimal number: sign, digits with at most one point (at least one digit),
+// optional exponent; or inf, infinity, nan in any case.
+std::optional<double> read_decimal(std::string_view s) {
+    std::string_view body = s;
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (equals_ignoring_case(body, "nan")) return std::nan("");
+    std::size_t at = 0, digits = 0, points = 0;
+    while (at < body.size() && (is_digit(body[at]) || body[at] == '.')) {
+        if (body[at] == '.')
+            ++points;
+        else
+            ++digits;
+        ++at;
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    if (at < body.size()) {
+        if (body[at] != 'e' && body[at] != 'E') return std::nullopt;
+        ++at;
+        if (at < body.size() && (body[at] == '+' || body[at] == '-')) ++at;
+        const std::size_t exp_start = at;
+        while (at < body.size() && is_digit(body[at])) ++at;
+        if (at == exp_start || at != body.size()) return std::nullopt;
+    }
+    // Out of range either way (1e999, 1e-999) is no usable price: refused like any other
+    // unreadable text.
+    double value = 0.0;
+    const auto done = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (done.ec != std::errc() || done.ptr != body.data() + body.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+ColumnMapping mapping_dev_import_csv() {
+    ColumnMapping m;
+    m.header_rows = 1;
+    m.col_codice = 0;
+    m.col_descrizione = 1;
+    m.col_um = 2;
+    m.col_prezzo = 3;
+    m.col_mdo = 4;
+    m.decimal = ",";
+    return m;
+}
+
+std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
+                                                 std::optional<std::size_t> column) {
+    if (!column || *column >= row.size()) return std::nullopt;
+    const std::string text = testo_cella(row[*column]);
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::expected<double, std::string> parse_prezzo(std::string_view text, std::string_view decimal) {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ' ' || c == '$' || c == '%') continue;
+        if (text.substr(at, 2) == "\xC2\xA0") {  // no-break space
+            ++at;
+            continue;
+        }
+        if (text.substr(at, 3) == "\xE2\x82\xAC") {  // euro sign
+            at += 2;
+            continue;
+        }
+        cleaned += c;
+    }
+    std::string number;
+    number.reserve(cleaned.size());
+    const bool decimal_comma = decimal == ",";
+    for (char c : cleaned) {
+        if (decimal_comma) {
+            if (c == '.') continue;
+            number += c == ',' ? '.' : c;
+        } else if (c != ',') {
+            number += c;
+        }
+    }
+    const std::optional<double> value = read_decimal(number);
+    if (!value || !numero_da_file_valido(*value))
+        return std::unexpected("prezzo non numerico: '" + std::string(text) + "'");
+    return *value;
+}
+
+std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const RigaFoglio& row) {
+    VoceImportata v;
+    v.descrizione = testo_cella_opzionale(row, m.col_descrizione).value_or(std::string());
+    v.codice = testo_cella_opzionale(row, m.col_codice);
+    if (!v.codice && v.descrizione.empty()) return std::nullopt;
+    v.um = testo_cella_opzionale(row, m.col_um);
+    v.capitolo = testo_cella_opzionale(row, m.col_capitolo);
+    v.introduzione = testo_cella_opzionale(row, m.col_introduzione);
+
+    if (m.col_mdo && *m.col_mdo < row.size()) {
+        const CellaFoglio& cell = row[*m.col_mdo];
+        if (const auto* number = std::get_if<double>(&cell))
+            v.incidenza_mdo = numero_da_file_valido(*number) ? *number : 0.0;
+        else if (const auto* text = std::get_if<std::string>(&cell))
+            v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
+    }
+
+    if (m.col_prezzo >= row.size() || std::holds_alternative<std::monostate>(row[m.col_prezzo])) {
+        v.error = "prezzo mancante";
+    } else if (const auto* number = std::get_if<double>(&row[m.col_prezzo])) {
+        if (numero_da_file_valido(*number))
+            v.prezzo = *number;
+        else
+            v.error = "prezzo non numerico: '" + testo_cella(row[m.col_prezzo]) + "'";
+    } else {
+        auto price = parse_prezzo(std::get<std::string>(row[m.col_prezzo]), m.decimal);
+        if (price)
+            v.prezzo = *price;
+        else
+            v.error = std::move(price).error();
+    }
+    if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
+    v.valid = !v.error;
+    return v;
+}
+
+std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
+                                         const ColumnMapping& mapping) {
+    std::vector<VoceImportata> items;
+    for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
+        if (auto item = parse_riga_prezzario(mapping, rows[i])) items.push_back(std::move(*item));
+    return items;
+}
+
+Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,
+                                                         const ColumnMapping& mapping) {
+    FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
+    std::vector<VoceImportata> items;
+    items.reserve(foglio.rows.size());
+    for (std::size_t i = mapping.header_rows; i < foglio.rows.size(); ++i) {
+        auto item = parse_riga_prezzario(mapping, foglio.rows[i]);
+        if (item && item->valid) items.push_back(std::move(*item));
+    }
+    return items;
+}

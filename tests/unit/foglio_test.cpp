@@ -1,0 +1,225 @@
+#include "foglio/foglio.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "db_test_support.h"
+#include "foglio/righe_prezzario.h"
+
+namespace {
+
+// The grid as text: rows in [], cells separated by |, an empty cell as _.
+std::string show(const std::vector<RigaFoglio>& rows) {
+    std::string out;
+    for (const RigaFoglio& row : rows) {
+        out += '[';
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) out += '|';
+            out += std::holds_alternative<std::monostate>(row[i]) ? "_" : testo_cella(row[i]);
+        }
+        out += ']';
+    }
+    return out;
+}
+
+TEST(Foglio, ChoosesTheSeparatorByTheFirstNonBlankLine) {
+    const struct {
+        const char* text;
+        char sep;
+    } cases[] = {
+        {"\n  \r\na;b;c,d\nx,y,z,w,v", ';'},  // blank first line skipped
+        {"a,b;c", ';'},                       // a tie is the semicolon
+        {"a\tb;c;d;e;f;g", '\t'},
+        {"\"a\tb\";c", ';'},  // a quoted tab does not count
+        {"\"a;b\",c", ','},
+        {"\tindented;x", '\t'},
+        {"abc", ';'},
+        {"", ';'},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rileva_separatore_csv(c.text), c.sep) << c.text;
+}
+
+TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
+    const struct {
+        const char* text;
+        char sep;
+        const char* grid;
+    } cases[] = {
+        {"a;b;c\nd\ne;f", ';', "[a|b|c][d][e|f]"},
+        {"\"say \"\"hi\"\"\";x", ';', "[say \"hi\"|x]"},
+        {"\"two\nlines\";x\r\ny", ';', "[two\nlines|x][y]"},
+        {"a;;c;\n", ';', "[a|_|c|_]"},
+        {"a\r\rb\n\n\nc", ';', "[a][b][c]"},  // empty lines give no row
+        {"   \nx", ';', "[_][x]"},            // a line of blanks is one empty cell
+        {" 12,50 ; \xC2\xA0y ", ';', "[12,50|y]"},
+        {"a\tb,c", '\t', "[a|b,c]"},
+        {"ab\"c\";d", ';', "[ab\"c\"|d]"},  // a quote inside a field is a character
+        {"\"open;x", ';', "[open;x]"},      // an unclosed quote runs to the end
+        {"", ';', ""},
+    };
+    for (const auto& c : cases) {
+        auto rows = split_csv(c.text, c.sep);
+        ASSERT_TRUE(rows) << c.text;
+        EXPECT_EQ(show(*rows), c.grid) << c.text;
+    }
+}
+
+TEST(Foglio, StopsAtTheCellLimit) {
+    EXPECT_TRUE(split_csv("a;b\nc;d", ';', 4));
+    auto over = split_csv("a;b\nc;d;e", ';', 4);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(format_app_error(over.error()),
+              "errore: il foglio supera il limite di 10.000.000 celle");
+}
+
+TEST(Foglio, WritesCellTexts) {
+    const struct {
+        CellaFoglio cell;
+        const char* text;
+    } cases[] = {
+        {3.0, "3"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {45306.0, "45306"},
+        {1e20, "9223372036854775807"},
+        {-1e20, "-9223372036854775808"},
+        {1e-7, "0.0000001"},
+        {-12.5, "-12.5"},
+        {std::nan(""), "NaN"},
+        {HUGE_VAL, "inf"},
+        {-HUGE_VAL, "-inf"},
+        {std::string("x"), "x"},
+        {std::monostate{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(testo_cella(c.cell), c.text) << c.text;
+}
+
+TEST(Foglio, ChoosesTheFormatByTheExtension) {
+    dbtest::TempDir dir;
+    const struct {
+        const char* name;
+        const char* error;  // "" for a delimited text read
+    } cases[] = {
+        {"a.CSV", ""},
+        {"a.b.txt", ""},
+        {"a.tsv", ""},
+        {"list.pdf", "errore: formato non supportato: .pdf"},
+        {"list.XML", "errore: formato non supportato: .xml"},
+        {"noext", "errore: formato non supportato: ."},
+        {".csv", "errore: formato non supportato: ."},
+        {"a.xlsx",
+         "errore: apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name) << "a;b\n";
+        auto got = read_foglio(dir / c.name, std::nullopt);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(got) << c.name << ": " << format_app_error(got.error());
+            EXPECT_EQ(got->format, "csv");
+            EXPECT_EQ(show(got->rows), "[a|b]");
+        } else {
+            ASSERT_FALSE(got) << c.name;
+            EXPECT_EQ(format_app_error(got.error()), c.error);
+        }
+    }
+    auto missing = read_foglio(dir / "none.csv", std::nullopt);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(format_app_error(missing.error()),
+              "errore I/O: No such file or directory (os error 2)");
+    std::filesystem::create_directory(dir / "folder.csv");
+    auto folder = read_foglio(dir / "folder.csv", std::nullopt);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(format_app_error(folder.error()), "errore I/O: non è un file regolare");
+}
+
+TEST(ParsePrezzo, ReadsPricesAsWritten) {
+    const struct {
+        const char* text;
+        const char* decimal;
+        double value;
+    } cases[] = {
+        {"\xE2\x82\xAC 1.234,56", ",", 1234.56},
+        {"12.50", ",", 1250},
+        {"1,234.56", ".", 1234.56},
+        {"12,50", ".", 1250},
+        {"15%", ",", 15},
+        {"1e3", ",", 1000},
+        {"$ 7", "x", 7},
+        {"-3,5", ",", -3.5},
+        {"+2", ",", 2},
+        {"1\xC2\xA0"
+         "000,5",
+         ",", 1000.5},
+        {"1E-2", ",", 0.01},
+        {"1e15", ",", 1e15},
+        {",5", ",", 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto got = parse_prezzo(c.text, c.decimal);
+        ASSERT_TRUE(got) << c.text << ": " << got.error();
+        EXPECT_DOUBLE_EQ(*got, c.value) << c.text;
+    }
+    for (const char* bad : {"12,50 EUR", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN", "-Infinity",
+                            "1e999", "2e15", "-2e15", "1\t2", "1,2,3"}) {
+        const auto got = parse_prezzo(bad, bad == std::string("1.2.3") ? "." : ",");
+        ASSERT_FALSE(got) << bad << " gave " << *got;
+        EXPECT_EQ(got.error(), "prezzo non numerico: '" + std::string(bad) + "'");
+    }
+}
+
+TEST(ParseRigaPrezzario, MakesItemsOrExplainsWhyNot) {
+    ColumnMapping m = mapping_dev_import_csv();
+    m.col_capitolo = 5;
+    auto row = [](std::initializer_list<const char*> cells) {
+        RigaFoglio r;
+        for (const char* c : cells)
+            r.push_back(*c ? CellaFoglio(std::string(c)) : CellaFoglio(std::monostate{}));
+        return r;
+    };
+    auto ok = parse_riga_prezzario(m, row({"A.1", "Scavo", "m3", "12,50", "n.d.", "Cap 1"}));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->valid);
+    EXPECT_EQ(ok->codice, "A.1");
+    EXPECT_EQ(ok->um, "m3");
+    EXPECT_EQ(ok->prezzo, 12.5);
+    EXPECT_EQ(ok->incidenza_mdo, 0.0);  // an unreadable labour share is 0, the item stays valid
+    EXPECT_EQ(ok->capitolo, "Cap 1");
+
+    EXPECT_FALSE(parse_riga_prezzario(m, row({"", "", "m", "1"})));  // neither code nor text
+    const struct {
+        RigaFoglio cells;
+        const char* error;
+        double prezzo = 0.0;
+    } refused[] = {
+        {row({"A.2", "Muro", "m2"}), "prezzo mancante"},  // a short record
+        {row({"A.3", "", "", ""}), "prezzo mancante"},    // the price error comes first
+        {row({"A.4", "", "", "3"}), "descrizione mancante", 3.0},
+        {row({"A.5", "Muro", "", "12,50 EUR"}), "prezzo non numerico: '12,50 EUR'"},
+        {row({"", "Muro", "", "inf", "3"}), "prezzo non numerico: 'inf'"},
+        {RigaFoglio{std::string("A.6"), std::string("x"), std::monostate{}, 1e16},
+         "prezzo non numerico: '10000000000000000'"},
+    };
+    for (const auto& c : refused) {
+        auto item = parse_riga_prezzario(m, c.cells);
+        ASSERT_TRUE(item) << c.error;
+        EXPECT_FALSE(item->valid);
+        EXPECT_EQ(item->error, c.error);
+        EXPECT_EQ(item->prezzo, c.prezzo);
+    }
+    // A number cell is taken unrounded; a labour share beyond the limit is 0.
+    auto number = parse_riga_prezzario(
+        m, RigaFoglio{std::string("B"), std::string("x"), std::monostate{}, 12.3456, 1e300});
+    EXPECT_EQ(number->prezzo, 12.3456);
+    EXPECT_EQ(number->incidenza_mdo, 0.0);
+
+    // Header rows are skipped, all of them when there are fewer rows.
+    std::vector<RigaFoglio> rows = {row({"cod", "desc", "um", "prezzo"}), row({"X", "y", "", "1"})};
+    EXPECT_EQ(voci_da_righe(rows, m).size(), 1u);
+    m.header_rows = 5;
+    EXPECT_TRUE(voci_da_righe(rows, m).empty());
+}
+
+}  // namespace

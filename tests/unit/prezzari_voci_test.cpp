@@ -1,0 +1,138 @@
+#include "commands/prezzari_voci.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+struct Fixture {
+    Backend b;
+    std::string lib = b.ok_json("create_libreria", R"({"nome":"Mia"})").value("id", "");
+
+    Json create(const Json& input) {
+        return b.ok_json("create_voce", Json{{"prezzarioId", lib}, {"input", input}}.dump());
+    }
+    std::string norms(const std::string& id) {
+        return b
+            .query_text(
+                "SELECT codice_norm || '|' || codice_norm_nz FROM voci_prezzo "
+                "WHERE id='" +
+                id + "'")
+            .value_or("NULL");
+    }
+};
+
+TEST(PrezzariVoci, CreateAndUpdateKeepTheCodeColumns) {
+    Fixture f;
+    const std::string text = f.b.ok("create_voce", Json{{"prezzarioId", f.lib},
+                                                        {"input",
+                                                         {{"codice", "AB.10"},
+                                                          {"descrizione", "Scavo"},
+                                                          {"um", "m3"},
+                                                          {"prezzo", 12.5},
+                                                          {"categoria", "c"},
+                                                          {"incidenzaMdo", 30}}}}
+                                                       .dump());
+    const Json v = Json::parse(text);
+    const std::string id = v["id"];
+    EXPECT_EQ(text, R"({"id":")" + id + R"(","prezzarioId":")" + f.lib +
+                        R"(","prezzarioNome":"Mia","codice":"AB.10","descrizione":"Scavo",)"
+                        R"("um":"m3","prezzo":12.5,"capitolo":null,"incidenzaMdo":30.0,)"
+                        R"("introduzione":null,"tol":null})");
+    EXPECT_EQ(f.norms(id), "ab10|ab10");
+
+    const Json updated =
+        f.b.ok_json("update_voce",
+                    Json{{"id", id}, {"input", {{"codice", "0.5"}, {"descrizione", "S"}}}}.dump());
+    EXPECT_EQ(updated["codice"], "0.5");
+    EXPECT_EQ(updated["prezzo"], 0.0);
+    EXPECT_EQ(updated["incidenzaMdo"], 0.0);
+    EXPECT_EQ(f.norms(id), "05|5");
+    EXPECT_EQ(f.b.query_text("SELECT categoria FROM voci_prezzo WHERE id='" + id + "'"),
+              std::nullopt);
+
+    const Json bare = f.create({{"descrizione", ""}, {"prezzo", 0}});
+    EXPECT_EQ(bare["descrizione"], "");
+    EXPECT_EQ(bare["codice"], nullptr);
+    EXPECT_EQ(f.norms(bare["id"]), "|");
+
+    EXPECT_EQ(f.b.error("update_voce", R"({"id":"zz","input":{"descrizione":"x"}})"),
+              "risorsa non trovata: voce zz");
+    EXPECT_EQ(f.b.error("create_voce", R"({"prezzarioId":"zz","input":{"descrizione":"x"}})"),
+              "risorsa non trovata: prezzario zz");
+}
+
+TEST(PrezzariVoci, InputNumbersDefaultOnlyWhenAbsent) {
+    Fixture f;
+    const struct {
+        const char* input;
+        const char* error;
+    } cases[] = {
+        {R"({"descrizione":"x","prezzo":null})", "invalid type: null, expected f64"},
+        {R"({"descrizione":"x","prezzo":"12"})", "invalid type: string \"12\", expected f64"},
+        {R"({"descrizione":"x","incidenzaMdo":null})", "invalid type: null, expected f64"},
+        {R"({"prezzo":1})", "missing field `descrizione`"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.b.error("create_voce",
+                            R"({"prezzarioId":")" + f.lib + R"(","input":)" + c.input + "}"),
+                  std::string("invalid args `input` for command `create_voce`: ") + c.error);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
+}
+
+TEST(PrezzariVoci, ReadOnlyListsRefuseEditsButNotDeletion) {
+    Fixture f;
+    const std::string id = f.create({{"codice", "A"}, {"descrizione", "x"}})["id"];
+    f.b.exec("UPDATE prezzari SET editable=0 WHERE id='" + f.lib + "'");
+    const std::string refused =
+        "errore: questo prezzario non è modificabile (solo le librerie personali lo sono)";
+    EXPECT_EQ(f.b.error("create_voce",
+                        Json{{"prezzarioId", f.lib}, {"input", {{"descrizione", "y"}}}}.dump()),
+              refused);
+    EXPECT_EQ(f.b.error("update_voce", Json{{"id", id}, {"input", {{"descrizione", "y"}}}}.dump()),
+              refused);
+    EXPECT_EQ(f.b.query_text("SELECT descrizione FROM voci_prezzo"), "x");
+    EXPECT_EQ(f.b.ok("delete_voce", Json{{"id", id}}.dump()), "null");
+    EXPECT_EQ(f.b.ok("delete_voce", R"({"id":"none"})"), "null");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
+}
+
+TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesByBytes) {
+    Fixture f;
+    for (const Json& code : {Json("a"), Json("A.9"), Json("B"), Json(nullptr), Json("A.10")})
+        f.create({{"codice", code}, {"descrizione", "d"}});
+    auto codes = [&](const std::string& limit) {
+        std::string out;
+        for (const Json& v :
+             f.b.ok_json("list_voci", R"({"prezzarioId":")" + f.lib + "\"" + limit + "}"))
+            out +=
+                (v["codice"].is_null() ? std::string("-") : v["codice"].get<std::string>()) + ",";
+        return out;
+    };
+    EXPECT_EQ(codes(""), "-,A.10,A.9,B,a,");
+    EXPECT_EQ(codes(R"(,"limit":null)"), "-,A.10,A.9,B,a,");
+    EXPECT_EQ(codes(R"(,"limit":0)"), "-,");
+    EXPECT_EQ(codes(R"(,"limit":-5)"), "-,");
+    EXPECT_EQ(codes(R"(,"limit":2)"), "-,A.10,");
+    EXPECT_EQ(f.b.error("list_voci", R"({"prezzarioId":"x","limit":1.5})"),
+              "invalid args `limit` for command `list_voci`: invalid type: floating point `1.5`, "
+              "expected i64");
+    EXPECT_EQ(f.b.ok("list_voci", R"({"prezzarioId":"none"})"), "[]");
+
+    // 1000 by default, at most 5000.
+    f.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5100) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, descrizione) SELECT 'x'||i, '" +
+        f.lib + "', 'd' FROM n");
+    EXPECT_EQ(f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}}.dump()).size(), 1000u);
+    EXPECT_EQ(
+        f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}, {"limit", 100000}}.dump()).size(),
+        5000u);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "text/testo_esterno.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/codice.h"
+
+namespace {
+
+TEST(DecodeOutsideText, ChoosesTheEncodingByValidityAndMark) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"caff\xC3\xA8", "caff\xC3\xA8"},  // valid UTF-8 as it is
+        {"\xEF\xBB\xBF"
+         "a;b",
+         "a;b"},                                             // its mark removed
+        {"caff\xE8", "caff\xC3\xA8"},                        // windows-1252: E8 is è
+        {"\x80 \x81\x9F", "\xE2\x82\xAC \xC2\x81\xC5\xB8"},  // € and the unassigned 0x81
+        {std::string("\xFF\xFE"
+                     "a\0\xE8\0",
+                     6),
+         "a\xC3\xA8"},                                       // UTF-16LE
+        {std::string("\xFE\xFF\0a\0\xE8", 6), "a\xC3\xA8"},  // UTF-16BE
+        {std::string("\xFF\xFE"
+                     "a\0\x00\xD8",
+                     6),
+         "a\xEF\xBF\xBD"},  // lone surrogate
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         "a\xEF\xBF\xBD"},  // odd last byte
+        {"\xEF\xBB\xBF"
+         "a\xFF",
+         "a\xEF\xBF\xBD"},  // broken UTF-8 after its mark
+        {"", ""},
+        {"\xE8", "\xC3\xA8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode_outside_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(NormCodice, DropsSeparatorsAndLowersEveryLetter) {
+    const struct {
+        const char* code;
+        const char* norm;
+        const char* nz;
+    } cases[] = {
+        {"A.01-02 b/3_x", "a0102b3x", "a0102b3x"},
+        {"00.12", "0012", "12"},
+        {"01.A-02", "01a02", "1a02"},
+        {"000", "000", ""},
+        {"", "", ""},
+        {"AB.10", "ab10", "ab10"},
+        {"\xC3\x89"
+         "L.1",
+         "\xC3\xA9l1", "\xC3\xA9l1"},  // É folds, unlike SQL's lower()
+        {"\xC4\xB0"
+         "X",
+         "i\xCC\x87x", "i\xCC\x87x"},  // İ: one character becomes two
+        {"\xCE\xA3\xCE\xA3", "\xCF\x83\xCF\x83", "\xCF\x83\xCF\x83"},  // no final-sigma rule
+        {"a\xFF"
+         "B",
+         "a\xFF"
+         "b",
+         "a\xFF"
+         "b"},  // a broken byte is kept
+    };
+    for (const auto& c : cases) {
+        const std::string norm = norm_codice(c.code);
+        EXPECT_EQ(norm, c.norm) << c.code;
+        EXPECT_EQ(codice_senza_zeri(norm), c.nz) << c.code;
+    }
+}
+
+}  // namespace
