@@ -145,18 +145,36 @@ Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
     return arg_optional<bool>(ctx, key);
 }
 
-Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
-    auto it = ctx.args.find(key);
-    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
-    if (!it->is_array()) return fail(refuse_argument(ctx, key, invalid_type(*it, "a sequence")));
+namespace {
+
+// A list of texts; the caller has handled a missing key (and a null one, when optional).
+Result<std::vector<std::string>> text_list(CommandContext& ctx, const char* key,
+                                           const Json& value) {
+    if (!value.is_array())
+        return fail(refuse_argument(ctx, key, invalid_type(value, "a sequence")));
     std::vector<std::string> list;
-    list.reserve(it->size());
-    for (const Json& item : *it) {
+    list.reserve(value.size());
+    for (const Json& item : value) {
         if (!item.is_string())
             return fail(refuse_argument(ctx, key, invalid_type(item, "a string")));
         list.push_back(item.get<std::string>());
     }
     return list;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
+    return text_list(ctx, key, *it);
+}
+
+Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
+                                                                  const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end() || it->is_null()) return std::optional<std::vector<std::string>>{};
+    return std::optional<std::vector<std::string>>{TRY(text_list(ctx, key, *it))};
 }
 
 Result<Json> arg_json(CommandContext& ctx, const char* key) {

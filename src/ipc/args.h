@@ -28,6 +28,8 @@ Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char*
 Result<bool> arg_bool(CommandContext& ctx, const char* key);
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
+Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
+                                                                  const char* key);
 // The raw JSON value of a required argument, whatever its type (never null).
 Result<Json> arg_json(CommandContext& ctx, const char* key);
 

@@ -10,6 +10,7 @@
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
+#include "commands/prezzari_ricerca.h"
 #include "commands/prezzari_voci.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -47,6 +48,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},
+    {"indici_prezzari_ricostruisci",      nullptr,                               indici_prezzari_ricostruisci},
+    {"indici_prezzari_stato",             cmd_indici_prezzari_stato,             nullptr},
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
@@ -61,6 +64,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
     {"set_project_prezzari",              cmd_set_project_prezzari,              nullptr},
