@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -82,10 +83,11 @@ struct Started {
         // Wait for the start-up index work: a new pool replaces the one that runs it.
         app.pool = std::make_unique<TaskPool>(2);
     }
+    // The answer, also of an asynchronous command, whose reply comes from the pool.
     Answer call(std::string_view name, const Json& args) {
-        Answer answer;
-        (void)dispatch_command(app, name, args, [&](Answer a) { answer = std::move(a); });
-        return answer;
+        std::promise<Answer> answer;
+        (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
+        return answer.get_future().get();
     }
 };
 
@@ -141,15 +143,17 @@ struct Archive {
     }
 };
 
+// `list`: the list searched alone (letter codes in even lists, number codes in odd ones).
 struct Query {
     const char* name;
     const char* text;
     const char* mode;
+    int list;
 };
 constexpr Query kQueries[] = {
-    {"word", "muratura", "all"},           {"two_words", "malta cemento", "all"},
-    {"phrase", "malta cemento", "phrase"}, {"code", "A.01.002", "all"},
-    {"code_zeros", "0012", "all"},
+    {"word", "muratura", "all", 1},           {"two_words", "malta cemento", "all", 1},
+    {"phrase", "malta cemento", "phrase", 1}, {"code", "A.01.002", "all", 0},
+    {"code_zeros", "0012", "all", 1},
 };
 
 // Per-call times in ms, reported as the p50 and p99 counters.
@@ -171,7 +175,7 @@ void BM_search_voci(benchmark::State& state) {
     if (all)
         args["prezzarioIds"] = a.lists;
     else
-        args["prezzarioId"] = a.lists[1];
+        args["prezzarioId"] = a.lists[static_cast<std::size_t>(q.list)];
     state.SetLabel(std::string(q.name) + (all ? " / 10 lists" : " / 1 list"));
     std::vector<double> ms;
     for (auto _ : state) {

@@ -135,7 +135,10 @@ Status add_code_hits(sqlite3* conn, std::string_view condition,
                      CodeHits& code) {
     std::vector<Param> params(condition_params);
     std::string sql = select_items() + " WHERE " + std::string(condition);
-    filter_prezzari(sql, params, prezzari);
+    // Without statistics SQLite would rather read every item of the searched lists through
+    // their index than the few codes of the range through theirs: tens of milliseconds instead
+    // of a fraction of one.
+    filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
     if (ordered) sql += order_clause(prezzari, params);
     sql += " LIMIT ?";
     params.emplace_back(limit);
@@ -228,9 +231,11 @@ std::int64_t search_limit(std::optional<std::int64_t> asked) {
 }
 
 void filter_prezzari(std::string& sql, std::vector<Param>& params,
-                     std::span<const std::string> prezzari) {
+                     std::span<const std::string> prezzari, std::string_view column) {
     if (prezzari.empty()) return;
-    sql += " AND v.prezzario_id IN (";
+    sql += " AND ";
+    sql += column;
+    sql += " IN (";
     for (std::size_t i = 0; i < prezzari.size(); ++i) {
         if (i > 0) sql += ',';
         sql += '?';

@@ -53,9 +53,12 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                                                       std::optional<std::int64_t> limit);
 
 // Appends " AND v.prezzario_id IN (?,?,...)" to `sql` and the ids to `params`; nothing when no
-// list is given. The parameters refer to the ids, which must outlive them.
+// list is given. The parameters refer to the ids, which must outlive them. `column` is the
+// column expression tested: "+v.prezzario_id" keeps the planner from choosing the list index
+// over a better one.
 void filter_prezzari(std::string& sql, std::vector<Param>& params,
-                     std::span<const std::string> prezzari);
+                     std::span<const std::string> prezzari,
+                     std::string_view column = "v.prezzario_id");
 
 // "CASE v.prezzario_id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END" with the ids appended to
 // `params`; the empty text when no list is given.
