@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/front/http_front.h"
 #include "command_test_support.h"
@@ -42,6 +44,44 @@ TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
     EXPECT_EQ(post("list_voci", R"({"prezzarioId":")" + id + R"("})")["ok"].size(), 1u);
     EXPECT_EQ(post("delete_prezzario", R"({"id":")" + id + R"("})"), Json({{"ok", nullptr}}));
     EXPECT_EQ(post("list_voci", R"({"prezzarioId":")" + id + R"("})")["ok"], Json::array());
+}
+
+TEST(PrezzariBrowserFront, SearchAndTheSearchTablesThroughHttp) {
+    Backend b;
+    HttpFrontOptions options;
+    options.token = "0123456789abcdef0123456789abcdef";
+    auto front = start_http_front(b.app, options);
+    ASSERT_TRUE(front) << format_app_error(front.error());
+    httplib::Client client("127.0.0.1", http_front_port(**front));
+    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
+    auto post = [&](const std::string& command, const Json& body) -> Json {
+        auto res = client.Post("/ipc/" + command, headers, body.dump(), "application/json");
+        return res ? Json::parse(res->body) : Json("no answer");
+    };
+
+    const std::string id = post("create_libreria", {{"nome", "Web"}})["ok"]["id"];
+    for (const auto& [codice, descrizione] : {std::pair{"00.12", "Muro di mattoni pieni"},
+                                              std::pair{"12.05", "Intonaco perché liscio"}})
+        post("create_voce",
+             {{"prezzarioId", id}, {"input", {{"codice", codice}, {"descrizione", descrizione}}}});
+    auto codes = [](const Json& answer) {
+        std::vector<std::string> out;
+        for (const Json& v : answer["ok"]) out.push_back(v["codice"]);
+        return out;
+    };
+    EXPECT_EQ(codes(post("search_voci", {{"query", "perche"}, {"prezzarioIds", {id}}})),
+              std::vector<std::string>{"12.05"});
+    EXPECT_EQ(codes(post("search_voci", {{"query", "0012"}, {"prezzarioId", id}})),
+              (std::vector<std::string>{"00.12", "12.05"}));
+    EXPECT_EQ(post("search_voci", {{"query", "muro"}, {"limit", 2.5}})["err"],
+              "invalid args `limit` for command `search_voci`: invalid type: floating point "
+              "`2.5`, expected i64");
+    // Every list searched: every list gets its table, the personal list made at start-up too.
+    EXPECT_EQ(codes(post("search_voci", {{"query", "mattoni"}})),
+              std::vector<std::string>{"00.12"});
+    const Json stato = post("indici_prezzari_stato", Json::object())["ok"];
+    EXPECT_EQ(stato["prezzari"], stato["conIndice"]) << stato.dump();
+    EXPECT_EQ(post("indici_prezzari_ricostruisci", Json::object())["ok"], stato);
 }
 
 }  // namespace
