@@ -44,18 +44,25 @@ Status append_rows(sqlite3* conn, const std::string& sql, std::span<const Param>
     return collect_rows_into(rows, out, read_voce_prezzo);
 }
 
-// A text without terms: the first items by list rank and code.
-Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
-                                                   std::span<const std::string> prezzari,
-                                                   std::int64_t limit) {
-    std::vector<Param> params;
-    std::string sql = select_items() + " WHERE 1=1";
+// Completes `sql` (a selection of items and its conditions, whose values `params` holds) with
+// the list filter, the order by list rank and code and the limit, and reads its items.
+Result<std::vector<VocePrezzo>> filtered_by_rank_and_code(sqlite3* conn, std::string sql,
+                                                          std::vector<Param> params,
+                                                          std::span<const std::string> prezzari,
+                                                          std::int64_t limit) {
     filter_prezzari(sql, params, prezzari);
     sql += order_clause(prezzari, params) + " LIMIT ?";
     params.emplace_back(limit);
     std::vector<VocePrezzo> out;
     TRY(append_rows(conn, sql, params, out));
     return out;
+}
+
+// A text without terms: the first items by list rank and code.
+Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
+                                                   std::span<const std::string> prezzari,
+                                                   std::int64_t limit) {
+    return filtered_by_rank_and_code(conn, select_items() + " WHERE 1=1", {}, prezzari, limit);
 }
 
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
@@ -115,12 +122,7 @@ Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
     std::vector<Param> params;
     for (const std::string& pattern : patterns)
         for (int i = 0; i < binds; ++i) params.emplace_back(pattern);
-    filter_prezzari(sql, params, prezzari);
-    sql += order_clause(prezzari, params) + " LIMIT ?";
-    params.emplace_back(limit);
-    std::vector<VocePrezzo> out;
-    TRY(append_rows(conn, sql, params, out));
-    return out;
+    return filtered_by_rank_and_code(conn, std::move(sql), std::move(params), prezzari, limit);
 }
 
 struct CodeHits {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,17 +15,32 @@ namespace {
 
 using cmdtest::Backend;
 
-TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
+// A started back end behind the browser front, and its answers in the front's envelope.
+struct Front {
+    static HttpFrontOptions with_token() {
+        HttpFrontOptions options;
+        options.token = "0123456789abcdef0123456789abcdef";
+        return options;
+    }
+
     Backend b;
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
-    auto post = [&](const std::string& command, const std::string& body) -> Json {
-        auto res = client.Post("/ipc/" + command, headers, body, "application/json");
+    HttpFrontOptions options = with_token();
+    std::unique_ptr<HttpFront, void (*)(HttpFront*)> front =
+        start_http_front(b.app, options).value();
+    httplib::Client client{"127.0.0.1", http_front_port(*front)};
+
+    Json post(const std::string& command, const std::string& body) {
+        auto res = client.Post("/ipc/" + command, {{"X-Tarvomelin-Token", options.token}}, body,
+                               "application/json");
         return res ? Json::parse(res->body) : Json("no answer");
+    }
+    Json post(const std::string& command, const Json& body) { return post(command, body.dump()); }
+};
+
+TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
+    Front f;
+    auto post = [&](const std::string& command, const std::string& body) {
+        return f.post(command, body);
     };
 
     const std::string id = post("create_libreria", R"({"nome":"Web"})")["ok"]["id"];
@@ -47,17 +63,8 @@ TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
 }
 
 TEST(PrezzariBrowserFront, SearchAndTheSearchTablesThroughHttp) {
-    Backend b;
-    HttpFrontOptions options;
-    options.token = "0123456789abcdef0123456789abcdef";
-    auto front = start_http_front(b.app, options);
-    ASSERT_TRUE(front) << format_app_error(front.error());
-    httplib::Client client("127.0.0.1", http_front_port(**front));
-    const httplib::Headers headers{{"X-Tarvomelin-Token", options.token}};
-    auto post = [&](const std::string& command, const Json& body) -> Json {
-        auto res = client.Post("/ipc/" + command, headers, body.dump(), "application/json");
-        return res ? Json::parse(res->body) : Json("no answer");
-    };
+    Front f;
+    auto post = [&](const std::string& command, const Json& body) { return f.post(command, body); };
 
     const std::string id = post("create_libreria", {{"nome", "Web"}})["ok"]["id"];
     for (const auto& [codice, descrizione] : {std::pair{"00.12", "Muro di mattoni pieni"},
