@@ -12,7 +12,8 @@
 
 namespace {
 
-// The named lists that exist, in the order asked; every list, by name, when none is named.
+// The named lists that exist, in the order asked, each once (a list named twice would give its
+// hits twice); every list, by name, when none is named.
 Result<std::vector<std::string>> searched_lists(sqlite3* conn,
                                                 const std::vector<std::string>& named) {
     // The order in which every list is searched is ours to choose: by name, as the lists are
@@ -21,10 +22,10 @@ Result<std::vector<std::string>> searched_lists(sqlite3* conn,
         TRY(db::query_all(conn, "SELECT id FROM prezzari ORDER BY nome, id", {},
                           [](const db::Row& row) { return db::get_text(row, 0); }));
     if (named.empty()) return existing;
-    const std::unordered_set<std::string> known(existing.begin(), existing.end());
+    std::unordered_set<std::string> known(existing.begin(), existing.end());
     std::vector<std::string> lists;
     for (const std::string& id : named)
-        if (known.contains(id)) lists.push_back(id);
+        if (known.erase(id) != 0) lists.push_back(id);
     return lists;
 }
 

@@ -9,6 +9,7 @@
 #include "command_test_support.h"
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
+#include "db/ricerca_voci.h"
 
 namespace {
 
@@ -116,6 +117,12 @@ TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
               std::vector<std::string>{"b1"});
     EXPECT_EQ(f.search({{"query", "mattoni"}, {"prezzarioIds", {"nessuna", Fixture::kBeta}}}),
               std::vector<std::string>{"b1"});
+    // A list named twice is searched once.
+    EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}),
+              f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta}}}));
+    EXPECT_EQ(
+        f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}).size(),
+        2u);
     EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioIds":["nessuna","altra"]})"),
               "[]");
     EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioId":"nessuna"})"), "[]");
@@ -223,6 +230,24 @@ TEST(SearchVoci, codes_come_first_by_prefix_then_zero_stripped_then_substring) {
         EXPECT_EQ(f.search({{"query", c.query}, {"prezzarioIds", c.lists}, {"field", c.field}}),
                   c.ids)
             << c.query << " " << c.lists.dump() << " " << c.field;
+}
+
+TEST(SearchVoci, the_body_without_lists_visits_them_by_name_and_orders_the_rest_by_code) {
+    Fixture f;
+    f.b.exec("UPDATE prezzari SET nome = 'Zeta' WHERE id = 'aaaa-0001'");
+    auto ids = [&](std::string_view text) {
+        DbLock lock(*f.b.app.db);
+        const std::vector<VocePrezzo> hits =
+            db::search_voci_prezzario(lock.conn(), text, {}, SearchMode::All, SearchField::Both, 3)
+                .value();
+        std::vector<std::string> out;
+        for (const VocePrezzo& v : hits) out.push_back(v.id);
+        return out;
+    };
+    // Beta now comes before Alfa (named Zeta) for the words; codes and listings go by code.
+    EXPECT_EQ(ids("mattoni"), (std::vector<std::string>{"b1", "a1"}));
+    EXPECT_EQ(ids("--"), (std::vector<std::string>{"a3", "b1", "b2"}));
+    EXPECT_EQ(ids("0012"), (std::vector<std::string>{"a3", "b1", "b2"}));
 }
 
 TEST(SearchVoci, a_damaged_table_turns_the_search_into_like_which_still_finds_every_list) {
