@@ -23,12 +23,13 @@ std::string select_items() {
 
 // One list's full-text statement. The list id (?3) is required as well as the rowid: a read-only
 // list's table has no triggers, so an item deleted from it keeps its entry, and SQLite may give
-// the deleted rowid to the next item of another list.
+// the deleted rowid to the next item of another list. The "+" keeps that test off the list
+// index, so the full-text table stays the outer loop and its rank order is kept.
 std::string full_text_sql(const std::string& table) {
     return std::string(VOCE_PREZZO_SELECT) + "\n FROM " + table +
            "\n JOIN voci_prezzo v ON v.rowid = " + table +
            ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + table +
-           " MATCH ?1 AND v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
+           " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
 }
 
 // " ORDER BY " the list rank (when lists are given) and the code.
@@ -125,6 +126,9 @@ Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
     return filtered_by_rank_and_code(conn, std::move(sql), std::move(params), prezzari, limit);
 }
 
+// Whether a code statement orders its rows (by list rank and code) or takes them as found.
+enum class CodeOrder { ByRankAndCode, AsFound };
+
 struct CodeHits {
     std::vector<VocePrezzo> hits;
     std::unordered_set<std::string> ids;
@@ -133,7 +137,7 @@ struct CodeHits {
 // Runs one code statement and appends its items that are not code hits yet, until the limit.
 Status add_code_hits(sqlite3* conn, std::string_view condition,
                      std::initializer_list<Param> condition_params,
-                     std::span<const std::string> prezzari, bool ordered, std::int64_t limit,
+                     std::span<const std::string> prezzari, CodeOrder order, std::int64_t limit,
                      CodeHits& code) {
     std::vector<Param> params(condition_params);
     std::string sql = select_items() + " WHERE " + std::string(condition);
@@ -141,7 +145,7 @@ Status add_code_hits(sqlite3* conn, std::string_view condition,
     // their index than the few codes of the range through theirs: tens of milliseconds instead
     // of a fraction of one.
     filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
-    if (ordered) sql += order_clause(prezzari, params);
+    if (order == CodeOrder::ByRankAndCode) sql += order_clause(prezzari, params);
     sql += " LIMIT ?";
     params.emplace_back(limit);
     Statement stmt = TRY(Statement::prepare(conn, sql));
@@ -206,19 +210,19 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
     CodeHits code;
     if (const std::optional<std::string> upper = past_prefix(norm))
         TRY(add_code_hits(conn, "v.codice_norm >= ? AND v.codice_norm < ?", {norm, *upper},
-                          prezzari, true, limit, code));
+                          prezzari, CodeOrder::ByRankAndCode, limit, code));
     const std::string_view nz = codice_senza_zeri(norm);
     if (static_cast<std::int64_t>(code.hits.size()) < limit && !nz.empty()) {
         if (const std::optional<std::string> upper = past_prefix(nz)) {
             const bool merge = !code.hits.empty();
             TRY(add_code_hits(conn, "v.codice_norm_nz >= ? AND v.codice_norm_nz < ?", {nz, *upper},
-                              prezzari, true, limit, code));
+                              prezzari, CodeOrder::ByRankAndCode, limit, code));
             if (merge) sort_by_rank_and_code(code.hits, prezzari);
         }
     }
     if (code.hits.empty())
         TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
-                          prezzari, false, limit, code));
+                          prezzari, CodeOrder::AsFound, limit, code));
     return code;
 }
 
