@@ -80,8 +80,11 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
     auto end_record = [&]() -> Status {
         if (record_started) {
             TRY(end_field());
+            const std::size_t width = row.size();
             rows.push_back(std::move(row));
+            // Records of one file mostly have the same width: the next row is allocated once.
             row = RigaFoglio();
+            row.reserve(width);
         }
         record_started = false;
         state = State::StartField;

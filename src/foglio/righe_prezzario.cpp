@@ -76,8 +76,11 @@ ColumnMapping mapping_dev_import_csv() {
 std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
                                                  std::optional<std::size_t> column) {
     if (!column || *column >= row.size()) return std::nullopt;
-    const std::string text = testo_cella(row[*column]);
-    const std::string_view trimmed = trim_white_space(text);
+    // A text cell is trimmed in place; only a number needs its text made first.
+    const CellaFoglio& cell = row[*column];
+    const auto* text = std::get_if<std::string>(&cell);
+    const std::string number = text ? std::string() : testo_cella(cell);
+    const std::string_view trimmed = trim_white_space(text ? *text : number);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }

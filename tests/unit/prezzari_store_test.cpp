@@ -187,6 +187,25 @@ TEST(IndicePrezzario, NamesBuildsAndFollowsLibraries) {
     EXPECT_EQ(count(b, "SELECT count(*) FROM " + t + " WHERE " + t + " MATCH 'intonaco'"), 0);
 }
 
+// Refuses every trigger creation: a build that fails at its last step.
+int deny_triggers(void*, int action, const char*, const char*, const char*, const char*) {
+    return action == SQLITE_CREATE_TRIGGER ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST(IndicePrezzario, AFailedBuildLeavesNoEmptyTable) {
+    Backend b;
+    const std::string lib = b.ok_json("create_libreria", R"({"nome":"L"})")["id"];
+    b.ok("create_voce", Json{{"prezzarioId", lib}, {"input", {{"descrizione", "muro"}}}}.dump());
+    DbLock lock(*b.app.db);
+    sqlite3_set_authorizer(lock.conn(), deny_triggers, nullptr);
+    auto failed = db::build_indice_prezzario(lock.conn(), lib);
+    sqlite3_set_authorizer(lock.conn(), nullptr, nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(*db::indice_prezzario_exists(lock.conn(), lib));  // not counted as an index
+    EXPECT_EQ(sqlite3_get_autocommit(lock.conn()), 1);             // and no transaction left
+    EXPECT_EQ(*db::build_indice_prezzario(lock.conn(), lib), 1);
+}
+
 TEST(ShortenDescrizione, OneLineOf120CharactersAtMost) {
     EXPECT_EQ(db::shorten_descrizione("  Muratura\tin   mattoni\n pieni "),
               "Muratura in mattoni pieni");
