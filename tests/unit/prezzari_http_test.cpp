@@ -83,7 +83,8 @@ TEST(PrezzariBrowserFront, SearchAndTheSearchTablesThroughHttp) {
     EXPECT_EQ(post("search_voci", {{"query", "muro"}, {"limit", 2.5}})["err"],
               "invalid args `limit` for command `search_voci`: invalid type: floating point "
               "`2.5`, expected i64");
-    // Every list searched: every list gets its table, the personal list made at start-up too.
+    // Every list has its table now: the personal list its start-up one, the library the one its
+    // first search built.
     EXPECT_EQ(codes(post("search_voci", {{"query", "mattoni"}})),
               std::vector<std::string>{"00.12"});
     const Json stato = post("indici_prezzari_stato", Json::object())["ok"];

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/task_pool.h"
 #include "command_test_support.h"
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
@@ -16,14 +15,8 @@ namespace {
 using cmdtest::Backend;
 
 // Lists with ids of our choosing, filled by SQL (the code columns come from their triggers).
-// The start-up index work is waited for first, so only the tests touch the search tables.
 struct Lists {
     Backend b;
-
-    Lists() {
-        // A new pool replaces the first one, whose destruction waits for the start-up work.
-        b.app.pool = std::make_unique<TaskPool>(2);
-    }
 
     void list(const std::string& id, const std::string& nome, int editable = 0) {
         b.exec("INSERT INTO prezzari (id, nome, editable, created_at) VALUES ('" + id + "', '" +
