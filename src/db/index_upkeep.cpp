@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/db.h"
+#include "db/indice_prezzario.h"
 #include "db/sqlite.h"
 
 namespace db {
@@ -23,9 +24,20 @@ Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
 
 }  // namespace
 
-void upkeep_price_list_index(sqlite3* /*conn*/, const std::string& /*prezzario_id*/) {
-    // Filled in by the price-list module: indice_prezzario_exists, then build_indice_prezzario
-    // when it answers false, writing "indice non costruito per {id}: {error}" on a failed build.
+void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
+    // The ids were read under an earlier hold of the lock: a list deleted since then must not
+    // get a table that nothing would ever remove.
+    {
+        auto still = Statement::prepare(conn, "SELECT 1 FROM prezzari WHERE id=?1");
+        if (!still) return;
+        still->bind(1, prezzario_id);
+        if (auto row = still->step(); !row || !*row) return;
+    }
+    const Result<bool> exists = indice_prezzario_exists(conn, prezzario_id);
+    if (!exists || *exists) return;
+    if (auto built = build_indice_prezzario(conn, prezzario_id); !built)
+        std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
+                     format_app_error(built.error()).c_str());
 }
 
 void remove_obsolete_item_index(sqlite3* conn) {

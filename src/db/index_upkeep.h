@@ -15,10 +15,10 @@ struct Db;
 
 namespace db {
 
-// The per-list step, run under the `Db` lock for one price list: test whether the list's search
-// table exists and build it when it does not. The search tables belong to the price-list module,
-// which fills this step in; until then every list is left as it is, which is exactly what the
-// step does for a list whose table exists.
+// The per-list step, run under the `Db` lock for one price list: a list deleted since the ids
+// were read is skipped; otherwise, when its search table does not exist, it is built, and a
+// failed build is written to standard error as "indice non costruito per ID: ERROR". A failed
+// test (an id that cannot name a table, a database error) skips the list silently.
 void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
 
 // Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing

@@ -1,5 +1,7 @@
 #include "db/indice_prezzario.h"
 
+#include <vector>
+
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
@@ -123,6 +125,30 @@ Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id) {
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
     return exec(conn, with_names(kDrop, t, id));
+}
+
+namespace {
+
+Result<std::vector<std::string>> list_ids(sqlite3* conn, std::string_view sql) {
+    return query_all(conn, sql, {}, [](const Row& row) { return get_text(row, 0); });
+}
+
+}  // namespace
+
+Result<StatoIndici> read_stato_indici(sqlite3* conn) {
+    StatoIndici stato;
+    Statement count = TRY(Statement::prepare(conn, "SELECT count(*) FROM prezzari"));
+    stato.prezzari = TRY(query_int_no_params(count));
+    for (const std::string& id : TRY(list_ids(conn, "SELECT id FROM prezzari ORDER BY nome")))
+        if (const Result<bool> exists = indice_prezzario_exists(conn, id); exists && *exists)
+            ++stato.con_indice;
+    return stato;
+}
+
+Result<StatoIndici> rebuild_indici_prezzari(sqlite3* conn) {
+    for (const std::string& id : TRY(list_ids(conn, "SELECT id FROM prezzari")))
+        (void)build_indice_prezzario(conn, id);
+    return read_stato_indici(conn);
 }
 
 }  // namespace db

@@ -1,7 +1,7 @@
 // The search table of each price list: one FTS5 table over its items' codes and descriptions.
 //
 // Owns: `nome_indice_prezzario`, `build_indice_prezzario`, `indice_prezzario_exists`,
-// `drop_indice_prezzario`.
+// `drop_indice_prezzario`, `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`.
 // Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
 // (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
 // literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
@@ -20,6 +20,12 @@
 
 #include "core/app_error.h"
 
+// How many price lists there are, and how many of them have their search table.
+struct StatoIndici {
+    std::int64_t prezzari = 0;
+    std::uint64_t con_indice = 0;
+};
+
 namespace db {
 
 // "pfts_" and the id without hyphens, which must then be 1 to 64 ASCII letters or digits.
@@ -36,5 +42,15 @@ Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id);
 // Drops the list's table and its triggers; nothing happens for a table that does not exist.
 // Runs inside the caller's transaction when there is one.
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id);
+
+// Counts the lists and, list by list (by name), those whose table exists. A list whose test
+// fails (an id that cannot name a table, a database error) counts as one without a table; only a
+// failure to count or to list them is returned.
+Result<StatoIndici> read_stato_indici(sqlite3* conn);
+
+// Rebuilds the table of every list, in the order the database gives them, and answers the status
+// afterwards. A list whose build fails is left as it is and the next one follows; only a failure
+// to list them or to read the status is returned. The caller holds the lock for the whole work.
+Result<StatoIndici> rebuild_indici_prezzari(sqlite3* conn);
 
 }  // namespace db

@@ -161,13 +161,16 @@ Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* 
     return std::optional<std::uint8_t>{static_cast<std::uint8_t>(it->get<std::int64_t>())};
 }
 
-Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
-    auto it = ctx.args.find(key);
-    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
-    if (!it->is_array()) return fail(refuse_argument(ctx, key, invalid_type(*it, "a sequence")));
+namespace {
+
+// A list of texts; the caller has handled a missing key (and a null one, when optional).
+Result<std::vector<std::string>> text_list(CommandContext& ctx, const char* key,
+                                           const Json& value) {
+    if (!value.is_array())
+        return fail(refuse_argument(ctx, key, invalid_type(value, "a sequence")));
     std::vector<std::string> list;
-    list.reserve(it->size());
-    for (const Json& item : *it) {
+    list.reserve(value.size());
+    for (const Json& item : value) {
         if (!item.is_string())
             return fail(refuse_argument(ctx, key, invalid_type(item, "a string")));
         list.push_back(item.get<std::string>());
@@ -175,9 +178,24 @@ Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* 
     return list;
 }
 
+}  // namespace
+
 Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key) {
     const std::string text = TRY(arg_text(ctx, key));
     return check_user_path(text);
+}
+
+Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
+    return text_list(ctx, key, *it);
+}
+
+Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
+                                                                  const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end() || it->is_null()) return std::optional<std::vector<std::string>>{};
+    return std::optional<std::vector<std::string>>{TRY(text_list(ctx, key, *it))};
 }
 
 Result<Json> arg_json(CommandContext& ctx, const char* key) {

@@ -32,6 +32,8 @@ Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* 
 // A required text argument that names a file on the disk, passed through `check_user_path`
 // (absolute, no NUL character) before the body can read or write anything with it.
 Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key);
+Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
+                                                                  const char* key);
 // The raw JSON value of a required argument, whatever its type (never null).
 Result<Json> arg_json(CommandContext& ctx, const char* key);
 

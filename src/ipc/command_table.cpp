@@ -18,6 +18,7 @@
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
+#include "commands/prezzari_ricerca.h"
 #include "commands/prezzari_voci.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -71,6 +72,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},
+    {"indici_prezzari_ricostruisci",      nullptr,                               indici_prezzari_ricostruisci},
+    {"indici_prezzari_stato",             cmd_indici_prezzari_stato,             nullptr},
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
@@ -94,6 +97,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},

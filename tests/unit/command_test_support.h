@@ -1,8 +1,9 @@
 // A started back end on a temporary data folder, and calls through the program's command table.
 //
 // `Backend` runs the real start-up (`setup_app`) on a fresh folder, so commands meet the real
-// schema, migrations and SQL functions. Fixture SQL goes through `exec`, which holds the `Db`
-// lock like a command would (the index-upkeep work of start-up may still be running).
+// schema, migrations and SQL functions, and waits for the index-upkeep work of start-up, so a
+// test's own lists never race with it. Fixture SQL goes through `exec`, which holds the `Db`
+// lock like a command would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "app/task_pool.h"
 #include "core/json.h"
 #include "db/db.h"
 #include "db_test_support.h"
@@ -29,6 +31,8 @@ class Backend {
         app.paths.resource_dir = dir / "res";
         if (Status done = setup_app(app); !done)
             throw std::runtime_error("setup_app failed: " + format_app_error(done.error()));
+        // A fresh pool replaces the first, whose destruction lets the start-up work finish.
+        app.pool = std::make_unique<TaskPool>(4);
     }
 
     // The answer of `name` called with `args` (a JSON object text).

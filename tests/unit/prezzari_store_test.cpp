@@ -71,6 +71,9 @@ TEST(PrezzariStore, StoresAWholeReadOnlyListWithItsIndex) {
 TEST(PrezzariStore, AnEmptyListOrAFailingItemLeavesNoTrace) {
     Backend b;
     const long long lists = count(b, "SELECT count(*) FROM prezzari");
+    // The personal list's search table, which start-up builds.
+    const long long search_objects =
+        count(b, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'pfts%'");
     DbLock lock(*b.app.db);
     auto empty = db::insert_prezzario(lock.conn(), {"x", {}, {}, {}}, {});
     ASSERT_FALSE(empty);
@@ -88,7 +91,7 @@ TEST(PrezzariStore, AnEmptyListOrAFailingItemLeavesNoTrace) {
     EXPECT_EQ(dbtest::query_int(lock.conn(), "SELECT count(*) FROM voci_prezzo"), 0);
     EXPECT_EQ(dbtest::query_int(lock.conn(),
                                 "SELECT count(*) FROM sqlite_master WHERE name LIKE 'pfts%'"),
-              0);
+              search_objects);
 }
 
 TEST(PrezzariStore, DeleteRemovesTheListAndWhatHangsFromIt) {

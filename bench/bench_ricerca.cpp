@@ -1,0 +1,240 @@
+// Price-list search on a real database file of 200,000 items in 10 lists of 20,000, every search
+// table built. Targets: `search_voci` over one list and over all ten, for one word, two words,
+// a phrase and the codes "A.01.002" and "0012", p50 under 5 ms and p99 under 20 ms (counters
+// p50_ms and p99_ms); `indici_prezzari_ricostruisci` of the 200,000 items under 3 s; the
+// start-up step of one 50,000-item list (the longest a command waits for it) under 1 s.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/setup.h"
+#include "app/task_pool.h"
+#include "db/db.h"
+#include "db/index_upkeep.h"
+#include "db/prezzari_store.h"
+#include "db/sqlite.h"
+#include "ipc/dispatch.h"
+
+namespace {
+
+constexpr int kLists = 10;
+constexpr int kPerList = 20'000;
+
+// Words of price-list descriptions; an item takes a run of them, so each word is in a few
+// percent of the items and a phrase of three in fewer.
+constexpr const char* kWords[] = {
+    "fornitura",  "posa",         "opera",
+    "muratura",   "mattoni",      "pieni",
+    "forati",     "malta",        "cemento",
+    "calce",      "intonaco",     "civile",
+    "rustico",    "scavo",        "sbancamento",
+    "terreno",    "natura",       "consistenza",
+    "trasporto",  "discarica",    "calcestruzzo",
+    "armato",     "classe",       "resistenza",
+    "acciaio",    "barre",        "tondino",
+    "casseforme", "legno",        "pannelli",
+    "isolante",   "polistirene",  "spessore",
+    "massetto",   "sottofondo",   "pavimento",
+    "gres",       "porcellanato", "rivestimento",
+    "ceramica",   "tubazione",    "pvc",
+    "pozzetto",   "chiusino",     "ghisa",
+    "muro",       "contenimento", "drenaggio",
+    "ghiaia",     "sabbia",       "tinteggiatura",
+    "pittura",    "lavabile",     "serramento",
+    "alluminio",  "vetrocamera",  "impermeabilizzazione",
+    "guaina",     "bituminosa",   "demolizione",
+    "rimozione",  "compreso",     "onere",
+    "magistero",  "finito",       "regola",
+    "arte",
+};
+constexpr int kWordCount = static_cast<int>(std::size(kWords));
+
+// A folder removed with everything in it, after the App that uses it has closed.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::random_device rd;
+        path =
+            std::filesystem::temp_directory_path() / ("tm-bench-ricerca-" + std::to_string(rd()));
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct Started {
+    Folder folder;  // declared first: removed last
+    App app;
+
+    Started() {
+        app.paths.data_dir = folder.path / "data";
+        app.paths.documents_dir = folder.path / "docs";
+        app.paths.resource_dir = folder.path / "res";
+        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
+        // Wait for the start-up index work: a new pool replaces the one that runs it.
+        app.pool = std::make_unique<TaskPool>(2);
+    }
+    // The answer, also of an asynchronous command, whose reply comes from the pool.
+    Answer call(std::string_view name, const Json& args) {
+        std::promise<Answer> answer;
+        (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
+        return answer.get_future().get();
+    }
+};
+
+// Items of list `list`: letter codes (A.01.002.003) in even lists, number codes (00.12.03) in odd
+// ones, as regional lists write them.
+std::vector<VoceImportata> items(int list, int count, std::mt19937& rng) {
+    std::uniform_int_distribution<int> word(0, kWordCount - 1), length(6, 14);
+    std::vector<VoceImportata> out(static_cast<std::size_t>(count));
+    char code[32];
+    for (int i = 0; i < count; ++i) {
+        VoceImportata& v = out[static_cast<std::size_t>(i)];
+        if (list % 2 == 0)
+            std::snprintf(code, sizeof code, "%c.%02d.%03d.%03d", 'A' + (i / 2000) % 26,
+                          (i / 100) % 20 + 1, (i / 5) % 20 + 1, i % 5 + 1);
+        else
+            std::snprintf(code, sizeof code, "%02d.%02d.%02d", i / 1000, (i / 10) % 100, i % 10);
+        v.codice = code;
+        const int n = length(rng);
+        int w = word(rng);
+        for (int k = 0; k < n; ++k) {
+            if (k > 0) v.descrizione += ' ';
+            v.descrizione += kWords[w];
+            // Mostly the next word of the vocabulary, sometimes a jump: recurring phrases.
+            w = (rng() % 4 == 0) ? word(rng) : (w + 1) % kWordCount;
+        }
+        v.descrizione += " n. " + std::to_string(i);
+        v.um = "m2";
+        v.prezzo = 10.0 + i % 500;
+        v.capitolo = "Capitolo " + std::to_string(i / 2000);
+        v.incidenza_mdo = 30;
+    }
+    return out;
+}
+
+// The 200,000-item file, made once for all the benchmarks that read it.
+struct Archive {
+    Started s;
+    std::vector<std::string> lists;
+
+    Archive() {
+        std::mt19937 rng(17);
+        DbLock lock(*s.app.db);
+        for (int l = 0; l < kLists; ++l) {
+            auto stored = db::insert_prezzario(
+                lock.conn(), {"Regione " + std::to_string(l), {}, {}, {}}, items(l, kPerList, rng));
+            if (!stored) throw std::runtime_error("insert_prezzario failed");
+            lists.push_back(stored->id);
+        }
+    }
+    static Archive& get() {
+        static Archive archive;
+        return archive;
+    }
+};
+
+// `list`: the list searched alone (letter codes in even lists, number codes in odd ones).
+struct Query {
+    const char* name;
+    const char* text;
+    const char* mode;
+    int list;
+};
+constexpr Query kQueries[] = {
+    {"word", "muratura", "all", 1},           {"two_words", "malta cemento", "all", 1},
+    {"phrase", "malta cemento", "phrase", 1}, {"code", "A.01.002", "all", 0},
+    {"code_zeros", "0012", "all", 1},
+};
+
+// Per-call times in ms, reported as the p50 and p99 counters.
+void report_percentiles(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+}
+
+void BM_search_voci(benchmark::State& state) {
+    Archive& a = Archive::get();
+    const Query& q = kQueries[state.range(0)];
+    const bool all = state.range(1) != 0;
+    Json args = {{"query", q.text}, {"mode", q.mode}};
+    if (all)
+        args["prezzarioIds"] = a.lists;
+    else
+        args["prezzarioId"] = a.lists[static_cast<std::size_t>(q.list)];
+    state.SetLabel(std::string(q.name) + (all ? " / 10 lists" : " / 1 list"));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Answer answer = a.s.call("search_voci", args);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!answer.ok || answer.body == "[]") {
+            state.SkipWithError(("no hits: " + answer.body).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(answer.body.data());
+    }
+    report_percentiles(state, ms);
+}
+BENCHMARK(BM_search_voci)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
+    Archive& a = Archive::get();
+    for (auto _ : state) {
+        Answer answer = a.s.call("indici_prezzari_ricostruisci", Json::object());
+        if (!answer.ok) {
+            state.SkipWithError(answer.body.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_indici_prezzari_ricostruisci_200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_upkeep_step_50000(benchmark::State& state) {
+    Started s;
+    std::mt19937 rng(5);
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}}, items(0, 50'000, rng))
+                 .value()
+                 .id;
+    }
+    std::string table = "pfts_" + id;
+    std::erase(table, '-');
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            DbLock lock(*s.app.db);
+            (void)db::exec(lock.conn(), "DROP TABLE " + table);
+        }
+        state.ResumeTiming();
+        // What a command waits for at most: one hold of the lock for one list.
+        DbLock lock(*s.app.db);
+        db::upkeep_price_list_index(lock.conn(), id);
+    }
+}
+BENCHMARK(BM_upkeep_step_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

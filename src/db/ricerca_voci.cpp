@@ -1,0 +1,291 @@
+#include "db/ricerca_voci.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/indice_prezzario.h"
+#include "db/readers.h"
+#include "text/codice.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace db {
+namespace {
+
+// The column list and the join of every statement but the full-text ones.
+std::string select_items() {
+    return std::string(VOCE_PREZZO_SELECT) +
+           " FROM voci_prezzo v JOIN prezzari p ON p.id = v.prezzario_id";
+}
+
+// One list's full-text statement. The list id (?3) is required as well as the rowid: a read-only
+// list's table has no triggers, so an item deleted from it keeps its entry, and SQLite may give
+// the deleted rowid to the next item of another list. The "+" keeps that test off the list
+// index, so the full-text table stays the outer loop and its rank order is kept.
+std::string full_text_sql(const std::string& table) {
+    return std::string(VOCE_PREZZO_SELECT) + "\n FROM " + table +
+           "\n JOIN voci_prezzo v ON v.rowid = " + table +
+           ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + table +
+           " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
+}
+
+// " ORDER BY " the list rank (when lists are given) and the code.
+std::string order_clause(std::span<const std::string> prezzari, std::vector<Param>& params) {
+    const std::string rank = order_by_prezzari(prezzari, params);
+    return " ORDER BY " + (rank.empty() ? std::string() : rank + ", ") + "v.codice";
+}
+
+Status append_rows(sqlite3* conn, const std::string& sql, std::span<const Param> params,
+                   std::vector<VocePrezzo>& out) {
+    Statement stmt = TRY(Statement::prepare(conn, sql));
+    Rows rows = TRY(bind_params_rows(stmt, params));
+    return collect_rows_into(rows, out, read_voce_prezzo);
+}
+
+// Completes `sql` (a selection of items and its conditions, whose values `params` holds) with
+// the list filter, the order by list rank and code and the limit, and reads its items.
+Result<std::vector<VocePrezzo>> filtered_by_rank_and_code(sqlite3* conn, std::string sql,
+                                                          std::vector<Param> params,
+                                                          std::span<const std::string> prezzari,
+                                                          std::int64_t limit) {
+    filter_prezzari(sql, params, prezzari);
+    sql += order_clause(prezzari, params) + " LIMIT ?";
+    params.emplace_back(limit);
+    std::vector<VocePrezzo> out;
+    TRY(append_rows(conn, sql, params, out));
+    return out;
+}
+
+// A text without terms: the first items by list rank and code.
+Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
+                                                   std::span<const std::string> prezzari,
+                                                   std::int64_t limit) {
+    return filtered_by_rank_and_code(conn, select_items() + " WHERE 1=1", {}, prezzari, limit);
+}
+
+// The full-text hits, grouped by list. An error means that a statement failed while running, or
+// that the lists could not be read: the caller then searches with LIKE instead.
+Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string& query,
+                                                std::span<const std::string> prezzari,
+                                                std::int64_t limit) {
+    std::vector<std::string> by_name;
+    if (prezzari.empty()) {
+        by_name = TRY(query_all(conn, "SELECT id FROM prezzari ORDER BY nome", {},
+                                [](const Row& row) { return get_text(row, 0); }));
+        prezzari = by_name;
+    }
+    std::vector<VocePrezzo> hits;
+    for (const std::string& id : prezzari) {
+        const auto missing = limit - static_cast<std::int64_t>(hits.size());
+        if (missing <= 0) break;
+        const Result<std::string> table = nome_indice_prezzario(id);
+        if (!table) continue;
+        if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
+            if (!build_indice_prezzario(conn, id)) continue;
+        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(*table));
+        if (!stmt) continue;
+        const Param params[] = {query, missing, id};
+        Rows rows = TRY(bind_params_rows(*stmt, params));
+        TRY(collect_rows_into(rows, hits, read_voce_prezzo));
+    }
+    return hits;
+}
+
+// The plain LIKE search that stands in for a failed full-text phase. Patterns are not escaped:
+// a "%" or "_" typed in a phrase acts as a wildcard.
+Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
+                                           std::span<const std::string_view> terms,
+                                           std::span<const std::string> prezzari, SearchMode mode,
+                                           SearchField field, std::int64_t limit) {
+    std::string_view condition = "(v.codice LIKE ? OR v.descrizione LIKE ?)";
+    if (field == SearchField::Codice) condition = "v.codice LIKE ?";
+    if (field == SearchField::Descrizione) condition = "v.descrizione LIKE ?";
+    const int binds = field == SearchField::Both ? 2 : 1;
+
+    std::string sql = select_items() + " WHERE 1=1";
+    std::vector<std::string> patterns;
+    if (mode == SearchMode::Phrase) {
+        sql += " AND ";
+        sql += condition;
+        patterns.push_back("%" + std::string(trim_white_space(text)) + "%");
+    } else {
+        sql += " AND (";
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            if (i > 0) sql += mode == SearchMode::Any ? " OR " : " AND ";
+            sql += condition;
+            patterns.push_back("%" + std::string(terms[i]) + "%");
+        }
+        sql += ")";
+    }
+    std::vector<Param> params;
+    for (const std::string& pattern : patterns)
+        for (int i = 0; i < binds; ++i) params.emplace_back(pattern);
+    return filtered_by_rank_and_code(conn, std::move(sql), std::move(params), prezzari, limit);
+}
+
+// Whether a code statement orders its rows (by list rank and code) or takes them as found.
+enum class CodeOrder { ByRankAndCode, AsFound };
+
+struct CodeHits {
+    std::vector<VocePrezzo> hits;
+    std::unordered_set<std::string> ids;
+};
+
+// Runs one code statement and appends its items that are not code hits yet, until the limit.
+Status add_code_hits(sqlite3* conn, std::string_view condition,
+                     std::initializer_list<Param> condition_params,
+                     std::span<const std::string> prezzari, CodeOrder order, std::int64_t limit,
+                     CodeHits& code) {
+    std::vector<Param> params(condition_params);
+    std::string sql = select_items() + " WHERE " + std::string(condition);
+    // Without statistics SQLite would rather read every item of the searched lists through
+    // their index than the few codes of the range through theirs: tens of milliseconds instead
+    // of a fraction of one.
+    filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
+    if (order == CodeOrder::ByRankAndCode) sql += order_clause(prezzari, params);
+    sql += " LIMIT ?";
+    params.emplace_back(limit);
+    Statement stmt = TRY(Statement::prepare(conn, sql));
+    Rows rows = TRY(bind_params_rows(stmt, params));
+    while (static_cast<std::int64_t>(code.hits.size()) < limit) {
+        std::optional<Row> row = TRY(rows.next());
+        if (!row) break;
+        VocePrezzo v = TRY(read_voce_prezzo(*row));
+        if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
+    }
+    return {};
+}
+
+// The least text greater than every text that starts with `prefix`: its last character stepped
+// up by one code point. None when that is not a character (a surrogate, past U+10FFFF) or the
+// text does not end in a well-formed one.
+std::optional<std::string> past_prefix(std::string_view prefix) {
+    if (prefix.empty()) return std::nullopt;
+    std::size_t last = prefix.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(prefix[last]) & 0xC0) == 0x80) --last;
+    const Utf8Char c = decode_utf8_at(prefix, last);
+    if (c.length == 0 || last + c.length != prefix.size()) return std::nullopt;
+    const char32_t next = c.code_point + 1;
+    if ((next >= 0xD800 && next <= 0xDFFF) || next > 0x10FFFF) return std::nullopt;
+    std::string out(prefix.substr(0, last));
+    char buf[4];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(next));
+    out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+// "%" + the text with "\", "%" and "_" escaped by "\" + "%".
+std::string contains_pattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '\\' || c == '%' || c == '_') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
+
+// Code hits in list rank order, then by code (no code first, then byte order), keeping the order
+// of equal items: the two prefix statements' runs merged.
+void sort_by_rank_and_code(std::vector<VocePrezzo>& hits, std::span<const std::string> prezzari) {
+    std::unordered_map<std::string_view, std::size_t> rank;
+    for (std::size_t i = 0; i < prezzari.size(); ++i) rank.emplace(prezzari[i], i);
+    auto rank_of = [&](const VocePrezzo& v) {
+        auto it = rank.find(v.prezzario_id);
+        return it == rank.end() ? prezzari.size() : it->second;
+    };
+    std::stable_sort(hits.begin(), hits.end(), [&](const VocePrezzo& a, const VocePrezzo& b) {
+        const std::size_t ra = rank_of(a), rb = rank_of(b);
+        if (ra != rb) return ra < rb;
+        return a.codice < b.codice;
+    });
+}
+
+// The items whose normalised code starts with (or, failing that, contains) `norm`.
+Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
+                            std::span<const std::string> prezzari, std::int64_t limit) {
+    CodeHits code;
+    if (const std::optional<std::string> upper = past_prefix(norm))
+        TRY(add_code_hits(conn, "v.codice_norm >= ? AND v.codice_norm < ?", {norm, *upper},
+                          prezzari, CodeOrder::ByRankAndCode, limit, code));
+    const std::string_view nz = codice_senza_zeri(norm);
+    if (static_cast<std::int64_t>(code.hits.size()) < limit && !nz.empty()) {
+        if (const std::optional<std::string> upper = past_prefix(nz)) {
+            const bool merge = !code.hits.empty();
+            TRY(add_code_hits(conn, "v.codice_norm_nz >= ? AND v.codice_norm_nz < ?", {nz, *upper},
+                              prezzari, CodeOrder::ByRankAndCode, limit, code));
+            if (merge) sort_by_rank_and_code(code.hits, prezzari);
+        }
+    }
+    if (code.hits.empty())
+        TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
+                          prezzari, CodeOrder::AsFound, limit, code));
+    return code;
+}
+
+bool has_ascii_digit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::int64_t search_limit(std::optional<std::int64_t> asked) {
+    return asked ? std::clamp<std::int64_t>(*asked, 1, 500) : 50;
+}
+
+void filter_prezzari(std::string& sql, std::vector<Param>& params,
+                     std::span<const std::string> prezzari, std::string_view column) {
+    if (prezzari.empty()) return;
+    sql += " AND ";
+    sql += column;
+    sql += " IN (";
+    for (std::size_t i = 0; i < prezzari.size(); ++i) {
+        if (i > 0) sql += ',';
+        sql += '?';
+        params.emplace_back(prezzari[i]);
+    }
+    sql += ')';
+}
+
+std::string order_by_prezzari(std::span<const std::string> prezzari, std::vector<Param>& params) {
+    if (prezzari.empty()) return {};
+    std::string out = "CASE v.prezzario_id";
+    for (std::size_t i = 0; i < prezzari.size(); ++i) {
+        out += " WHEN ? THEN " + std::to_string(i);
+        params.emplace_back(prezzari[i]);
+    }
+    return out + " ELSE " + std::to_string(prezzari.size()) + " END";
+}
+
+Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
+                                                      std::span<const std::string> prezzari,
+                                                      SearchMode mode, SearchField field,
+                                                      std::optional<std::int64_t> asked) {
+    const std::int64_t limit = search_limit(asked);
+    const std::vector<std::string_view> terms = split_search_terms(text);
+    if (terms.empty()) return list_without_terms(conn, prezzari, limit);
+
+    std::vector<VocePrezzo> main;
+    if (Result<std::vector<VocePrezzo>> full =
+            full_text_phase(conn, build_fts_query(text, mode, field), prezzari, limit))
+        main = std::move(*full);
+    else
+        main = TRY(like_phase(conn, text, terms, prezzari, mode, field, limit));
+
+    const std::string norm = norm_codice(text);
+    if (field == SearchField::Descrizione || !has_ascii_digit(norm)) return main;
+    // A failed code statement costs the code hits only: the words' hits still answer.
+    Result<CodeHits> found = code_phase(conn, norm, prezzari, limit);
+    if (!found || found->hits.empty()) return main;
+    std::vector<VocePrezzo> out = std::move(found->hits);
+    for (VocePrezzo& v : main) {
+        if (static_cast<std::int64_t>(out.size()) >= limit) break;
+        if (!found->ids.contains(v.id)) out.push_back(std::move(v));
+    }
+    return out;
+}
+
+}  // namespace db

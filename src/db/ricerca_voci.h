@@ -1,0 +1,67 @@
+// The item search: price-list items found by the words of their code and description and by
+// their normalised code, in one, several or all price lists.
+//
+// Owns: `search_limit`, `search_voci_prezzario`, `filter_prezzari`, `order_by_prezzari`.
+// Guarantees: (1) every statement is bounded by the limit, and the full-text statements ask only
+// for the hits still missing, so a list after the one that fills the limit is never queried;
+// (2) a list id reaches SQL text only as the name of its search table, after
+// `nome_indice_prezzario` has accepted it; the typed text, the ids and the limit are bound;
+// (3) a full-text hit is an item of the list whose table found it: a stale entry of a read-only
+// list's table (an item deleted, its rowid reused by another list) is never returned;
+// (4) an item is listed once, code hits first; (5) the search writes nothing but the search
+// tables it builds for searched lists that had none.
+// The caller holds the `Db` lock and passes its connection, outside any transaction (a table
+// built on the spot commits by itself).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "db/records_prezzari.h"
+#include "db/rows.h"
+#include "text/termini_ricerca.h"
+
+namespace db {
+
+// The most hits a search returns: 50 when absent, else clamped to 1..500.
+std::int64_t search_limit(std::optional<std::int64_t> asked);
+
+// The search body. `prezzari` are the searched lists in order of preference (a list's position
+// is its rank); with none, the full-text phase visits every list by name and the other phases
+// order by code alone. Phases:
+//  - a text without terms lists the first items by list rank and code, and nothing else runs;
+//  - full text: one FTS5 query per list on its own table (built when missing), hits grouped by
+//    list in rank order; a list whose id cannot name a table, or whose table cannot be built or
+//    its statement prepared, is skipped;
+//  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
+//    replace the full-text hits;
+//  - codes, unless the field is the description or the normalised text holds no ASCII digit:
+//    prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
+//    substring of `codice_norm`; a failure there drops the code hits, nothing else.
+// Answers the code hits, then the other hits not among them, cut to the limit. Fails only with
+// a database error of the listing without terms or of the LIKE phase.
+Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
+                                                      std::span<const std::string> prezzari,
+                                                      SearchMode mode, SearchField field,
+                                                      std::optional<std::int64_t> limit);
+
+// Appends " AND v.prezzario_id IN (?,?,...)" to `sql` and the ids to `params`; nothing when no
+// list is given. The parameters refer to the ids, which must outlive them. `column` is the
+// column expression tested: "+v.prezzario_id" keeps the planner from choosing the list index
+// over a better one.
+void filter_prezzari(std::string& sql, std::vector<Param>& params,
+                     std::span<const std::string> prezzari,
+                     std::string_view column = "v.prezzario_id");
+
+// "CASE v.prezzario_id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END" with the ids appended to
+// `params`; the empty text when no list is given.
+std::string order_by_prezzari(std::span<const std::string> prezzari, std::vector<Param>& params);
+
+}  // namespace db

@@ -1,0 +1,359 @@
+#include "commands/prezzari_ricerca.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "db/index_upkeep.h"
+#include "db/indice_prezzario.h"
+#include "db/ricerca_voci.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// Lists with ids of our choosing, filled by SQL (the code columns come from their triggers).
+struct Lists {
+    Backend b;
+
+    void list(const std::string& id, const std::string& nome, int editable = 0) {
+        b.exec("INSERT INTO prezzari (id, nome, editable, created_at) VALUES ('" + id + "', '" +
+               nome + "', " + std::to_string(editable) + ", 't')");
+    }
+    void item(const std::string& id, const std::string& list, const std::string& codice,
+              const std::string& descrizione) {
+        b.exec("INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) VALUES ('" + id +
+               "', '" + list + "', '" + codice + "', '" + descrizione + "')");
+    }
+    void build(const std::string& list) {
+        DbLock lock(*b.app.db);
+        ASSERT_TRUE(db::build_indice_prezzario(lock.conn(), list));
+    }
+    bool has_table(const std::string& list) {
+        DbLock lock(*b.app.db);
+        return db::indice_prezzario_exists(lock.conn(), list).value();
+    }
+
+    // The ids of the items `search_voci` answers for `args`.
+    std::vector<std::string> search(const Json& args) {
+        std::vector<std::string> ids;
+        for (const Json& v : b.ok_json("search_voci", args.dump())) ids.push_back(v["id"]);
+        return ids;
+    }
+};
+
+// Two read-only lists with their tables and one without, every table name usable.
+struct Fixture : Lists {
+    static constexpr const char* kAlfa = "aaaa-0001";
+    static constexpr const char* kBeta = "bbbb-0002";
+    static constexpr const char* kGamma = "cccc-0003";
+
+    Fixture() {
+        list(kAlfa, "Alfa");
+        item("a1", kAlfa, "A.01.002.001", "Muro di mattoni pieni");
+        item("a2", kAlfa, "A.01.002", "Muratura in blocchi");
+        item("a3", kAlfa, "00.12", "Intonaco civile perché liscio");
+        item("a4", kAlfa, "B.02", "Muro in calcestruzzo");
+        item("a5", kAlfa, "L.5", "Lastra 10xcm di cartongesso");
+        item("a6", kAlfa, "Z912", "Scossalina");
+        item("a7", kAlfa, "K.7", "Tubo 12 mm");
+        list(kBeta, "Beta");
+        item("b1", kBeta, "12.05", "Mattoni forati");
+        item("b2", kBeta, "120.1", "Muro a secco");
+        item("b3", kBeta, "C.1", "Scavo e muro ordinario");
+        item("b4", kBeta, "C.2", "Scavo di fondazione");
+        list(kGamma, "Gamma");
+        b.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 520) "
+            "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+            "SELECT 'g' || i, 'cccc-0003', printf('G.%03d', i), 'Muro tipo ' || i FROM n");
+        build(kAlfa);
+        build(kBeta);
+    }
+};
+
+TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
+    Fixture f;
+    const struct {
+        Json limit;
+        std::size_t hits;
+    } limits[] = {{nullptr, 50}, {0, 1}, {-5, 1}, {900, 500}, {7, 7}};
+    for (const auto& c : limits) {
+        Json args = {{"query", "muro"}, {"prezzarioId", Fixture::kGamma}};
+        if (!c.limit.is_null()) args["limit"] = c.limit;
+        EXPECT_EQ(f.search(args).size(), c.hits) << args.dump();
+    }
+    EXPECT_EQ(f.b.error("search_voci", R"({"query":"muro","limit":2.5})"),
+              "invalid args `limit` for command `search_voci`: invalid type: floating point "
+              "`2.5`, expected i64");
+    EXPECT_NE(f.b.error("search_voci", R"({"prezzarioId":"aaaa-0001"})").find("`query`"),
+              std::string::npos);
+
+    // Unknown modes and fields are the defaults.
+    const Json plain = {{"query", "muro mattoni"}, {"prezzarioIds", {Fixture::kAlfa}}};
+    const std::vector<std::string> expected = f.search(plain);
+    EXPECT_EQ(expected, std::vector<std::string>{"a1"});
+    for (const auto& [mode, field] : std::vector<std::pair<Json, Json>>{
+             {"all", "both"}, {"ALL", "tutto"}, {nullptr, nullptr}, {"", ""}}) {
+        Json args = plain;
+        args["mode"] = mode;
+        args["field"] = field;
+        EXPECT_EQ(f.search(args), expected) << args.dump();
+    }
+
+    // prezzarioId wins; unknown ids are dropped, and with none left nothing is searched.
+    EXPECT_EQ(f.search({{"query", "mattoni"},
+                        {"prezzarioId", Fixture::kBeta},
+                        {"prezzarioIds", {Fixture::kAlfa}}}),
+              std::vector<std::string>{"b1"});
+    EXPECT_EQ(f.search({{"query", "mattoni"}, {"prezzarioIds", {"nessuna", Fixture::kBeta}}}),
+              std::vector<std::string>{"b1"});
+    // A list named twice is searched once.
+    EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}),
+              f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta}}}));
+    EXPECT_EQ(
+        f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}).size(),
+        2u);
+    EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioIds":["nessuna","altra"]})"),
+              "[]");
+    EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioId":"nessuna"})"), "[]");
+    // An empty list of ids, like none, searches every list.
+    EXPECT_EQ(f.search({{"query", "mattoni"}, {"prezzarioIds", Json::array()}}),
+              (std::vector<std::string>{"a1", "b1"}));
+}
+
+TEST(SearchVoci, full_text_hits_come_list_by_list_and_stop_at_the_limit) {
+    Fixture f;
+    // "muro"* also finds "muratura": Beta's hits, then Alfa's, each in rank order.
+    const std::vector<std::string> hits =
+        f.search({{"query", "mur"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kAlfa}}});
+    ASSERT_EQ(hits.size(), 5u);
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        EXPECT_EQ(hits[i][0], i < 2 ? 'b' : 'a') << hits[i];
+
+    // Gamma fills the limit: Alfa, after it, is not queried, so its dropped table stays missing;
+    // searched first, it gets its table back and its hits.
+    f.b.exec("DROP TABLE pfts_aaaa0001");
+    EXPECT_EQ(f.search({{"query", "muro"},
+                        {"prezzarioIds", {Fixture::kGamma, Fixture::kAlfa}},
+                        {"limit", 10}})
+                  .size(),
+              10u);
+    EXPECT_FALSE(f.has_table(Fixture::kAlfa));
+    EXPECT_EQ(f.search({{"query", "calcestruzzo"}, {"prezzarioIds", {Fixture::kAlfa}}}),
+              std::vector<std::string>{"a4"});
+    EXPECT_TRUE(f.has_table(Fixture::kAlfa));
+
+    // Gamma never had a table: the first search of it builds one.
+    EXPECT_TRUE(f.has_table(Fixture::kGamma));
+}
+
+TEST(SearchVoci, words_accents_operators_modes_and_fields) {
+    Fixture f;
+    const Json both = Json::array({Fixture::kAlfa, Fixture::kBeta});
+    const struct {
+        const char* query;
+        const char* mode;
+        const char* field;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"perche", "all", "both", {"a3"}},
+        {"PERCHÉ", "all", "both", {"a3"}},
+        // Typed operators are words: "OR" must be found too, as the start of a word.
+        {"scavo OR muro", "all", "both", {"b3"}},
+        {"scavo NOT muro", "all", "both", {}},
+        {"scavo muro", "any", "both", {"a1", "a4", "b2", "b3", "b4"}},
+        {"muro secco", "phrase", "both", {}},
+        {"muro a secco", "phrase", "both", {"b2"}},
+        {"B", "all", "codice", {"a4"}},
+        {"calce", "all", "codice", {}},
+        {"calce", "all", "descrizione", {"a4"}},
+        // An empty full-text answer does not start the LIKE search, which would find "Muro".
+        {"uro", "all", "both", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got = f.search(
+            {{"query", c.query}, {"prezzarioIds", both}, {"mode", c.mode}, {"field", c.field}});
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.ids) << c.query << " " << c.mode << " " << c.field;
+    }
+}
+
+TEST(SearchVoci, a_text_without_terms_lists_by_list_rank_and_code) {
+    Fixture f;
+    EXPECT_EQ(
+        f.search(
+            {{"query", "--"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kAlfa}}, {"limit", 6}}),
+        (std::vector<std::string>{"b1", "b2", "b3", "b4", "a3", "a2"}));
+    // No table is needed, none is built.
+    EXPECT_EQ(f.search({{"query", " "}, {"prezzarioId", Fixture::kGamma}, {"limit", 2}}),
+              (std::vector<std::string>{"g1", "g2"}));
+    EXPECT_FALSE(f.has_table(Fixture::kGamma));
+}
+
+TEST(SearchVoci, codes_come_first_by_prefix_then_zero_stripped_then_substring) {
+    Fixture f;
+    const Json ab = Json::array({Fixture::kAlfa, Fixture::kBeta});
+    const Json ba = Json::array({Fixture::kBeta, Fixture::kAlfa});
+    const struct {
+        const char* query;
+        Json lists;
+        const char* field;
+        std::vector<std::string> ids;
+    } cases[] = {
+        // a01002 starts two codes; the words find a1 again, which is listed once.
+        {"A.01.002", ab, "both", {"a2", "a1"}},
+        // 0012 is 00.12 by codice_norm, 12.05 and 120.1 by codice_norm_nz: merged by list rank
+        // and code.
+        {"0012", ba, "both", {"b1", "b2", "a3"}},
+        {"0012", ab, "both", {"a3", "b1", "b2"}},
+        {"0012", ab, "codice", {"a3", "b1", "b2"}},
+        // The description field never looks at codes.
+        {"0012", ab, "descrizione", {}},
+        // "12" starts codes, so the substring statement does not run and Z912 stays out;
+        // "912" starts none and finds it inside.
+        {"12", ab, "codice", {"a3", "b1", "b2"}},
+        {"9-12", ab, "both", {"a6"}},
+        // Code hits first, then the words' hits that are not among them.
+        {"12", ab, "both", {"a3", "b1", "b2", "a7"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.search({{"query", c.query}, {"prezzarioIds", c.lists}, {"field", c.field}}),
+                  c.ids)
+            << c.query << " " << c.lists.dump() << " " << c.field;
+}
+
+TEST(SearchVoci, the_body_without_lists_visits_them_by_name_and_orders_the_rest_by_code) {
+    Fixture f;
+    f.b.exec("UPDATE prezzari SET nome = 'Zeta' WHERE id = 'aaaa-0001'");
+    auto ids = [&](std::string_view text) {
+        DbLock lock(*f.b.app.db);
+        const std::vector<VocePrezzo> hits =
+            db::search_voci_prezzario(lock.conn(), text, {}, SearchMode::All, SearchField::Both, 3)
+                .value();
+        std::vector<std::string> out;
+        for (const VocePrezzo& v : hits) out.push_back(v.id);
+        return out;
+    };
+    // Beta now comes before Alfa (named Zeta) for the words; codes and listings go by code.
+    EXPECT_EQ(ids("mattoni"), (std::vector<std::string>{"b1", "a1"}));
+    EXPECT_EQ(ids("--"), (std::vector<std::string>{"a3", "b1", "b2"}));
+    EXPECT_EQ(ids("0012"), (std::vector<std::string>{"a3", "b1", "b2"}));
+}
+
+TEST(SearchVoci, a_damaged_table_turns_the_search_into_like_which_still_finds_every_list) {
+    Fixture f;
+    // A list whose id cannot name a table: no full-text search, ever.
+    f.list("lista_senza", "Senza");
+    f.item("s1", "lista_senza", "X.10", "Muro di contenimento");
+    EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioId", "lista_senza"}}),
+              std::vector<std::string>{});
+    EXPECT_EQ(f.search({{"query", "X.10"}, {"prezzarioId", "lista_senza"}}),
+              std::vector<std::string>{"s1"});
+
+    f.b.exec("DROP TABLE pfts_aaaa0001_data");
+    const Json lists = Json::array({"lista_senza", Fixture::kAlfa});
+    // LIKE orders by list rank and code.
+    EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioIds", lists}}),
+              (std::vector<std::string>{"s1", "a1", "a4"}));
+    EXPECT_EQ(f.search({{"query", "10_cm"}, {"prezzarioIds", lists}, {"mode", "phrase"}}),
+              std::vector<std::string>{"a5"});
+    EXPECT_EQ(f.search({{"query", "mur calc"},
+                        {"prezzarioIds", lists},
+                        {"mode", "any"},
+                        {"field", "descrizione"}}),
+              (std::vector<std::string>{"s1", "a2", "a1", "a4"}));
+    EXPECT_EQ(f.search({{"query", "a.01"}, {"prezzarioIds", lists}, {"field", "codice"}}),
+              (std::vector<std::string>{"a2", "a1"}));
+}
+
+TEST(SearchVoci, a_personal_library_is_searched_as_its_items_change) {
+    Lists f;
+    const std::string lib = f.b.ok_json("create_libreria", R"({"nome":"Mia"})")["id"];
+    auto found = [&](const char* query) {
+        return f.search({{"query", query}, {"prezzarioId", lib}});
+    };
+    EXPECT_EQ(found("trave"), std::vector<std::string>{});
+    const std::string id = f.b.ok_json(
+        "create_voce", Json{{"prezzarioId", lib},
+                            {"input", {{"codice", "T.1"}, {"descrizione", "Trave in legno"}}}}
+                           .dump())["id"];
+    EXPECT_EQ(found("trave"), std::vector<std::string>{id});
+    f.b.ok("update_voce",
+           Json{{"id", id}, {"input", {{"codice", "T.1"}, {"descrizione", "Pilastro"}}}}.dump());
+    EXPECT_EQ(found("trave"), std::vector<std::string>{});
+    EXPECT_EQ(found("pilastro"), std::vector<std::string>{id});
+    f.b.ok("delete_voce", Json{{"id", id}}.dump());
+    EXPECT_EQ(found("pilastro"), std::vector<std::string>{});
+}
+
+TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists_item) {
+    Fixture f;
+    // The last item of all, in a read-only list with its table (which has no triggers).
+    f.item("ultima", Fixture::kAlfa, "Q.1", "Zanzariera");
+    f.build(Fixture::kAlfa);
+    const long long rowid = f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='ultima'");
+    f.b.ok("delete_voce", R"({"id":"ultima"})");
+    // SQLite gives the freed rowid to the next item, here one of another list.
+    f.item("nuova", Fixture::kBeta, "Q.2", "Parquet");
+    ASSERT_EQ(f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='nuova'"), rowid);
+    EXPECT_EQ(f.search({{"query", "zanzariera"}, {"prezzarioId", Fixture::kAlfa}}),
+              std::vector<std::string>{});
+}
+
+TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
+    Lists f;
+    f.b.ok("delete_prezzario",
+           Json{{"id", f.b.query_text("SELECT id FROM prezzari").value()}}.dump());
+    f.list("aaaa-0001", "Alfa");
+    f.list("bbbb-0002", "Beta", 1);
+    f.list("cccc-0003", "Gamma");
+    f.item("a1", "aaaa-0001", "A.1", "Muro");
+    f.build("aaaa-0001");
+    f.build("bbbb-0002");
+    EXPECT_EQ(f.b.ok("indici_prezzari_stato"), R"({"prezzari":3,"conIndice":2})");
+    f.list("lista_x", "Sottolineato");
+    f.list("caf\xC3\xA8", "Accento");
+    f.list(std::string(60, 'a') + "-" + std::string(5, 'b'), "Lungo");
+    EXPECT_EQ(f.b.ok("indici_prezzari_stato"), R"({"prezzari":6,"conIndice":2})");
+    EXPECT_EQ(f.b.ok("indici_prezzari_ricostruisci"), R"({"prezzari":6,"conIndice":3})");
+    EXPECT_TRUE(f.has_table("cccc-0003"));
+    // The rebuild made the editable list's triggers again, and only its.
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name "
+                            "LIKE 'pfts_%'"),
+              3);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),
+              1);
+}
+
+TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_cannot) {
+    Lists f;
+    f.list("aaaa-0001", "Alfa");
+    f.item("a1", "aaaa-0001", "A.1", "Muro");
+    f.list("bbbb-0002", "Beta");
+    f.list("lista_x", "Sottolineato");
+    // A view in the table's place makes the build fail.
+    f.list("dddd-0004", "Delta");
+    f.b.exec("CREATE VIEW pfts_dddd0004 AS SELECT 1");
+    f.build("bbbb-0002");
+    testing::internal::CaptureStderr();
+    db::run_index_upkeep(*f.b.app.db);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(f.has_table("aaaa-0001"));
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),
+              1);
+    EXPECT_EQ(err,
+              "indice non costruito per dddd-0004: errore database: use DROP VIEW to delete view "
+              "pfts_dddd0004\n");
+
+    // A list deleted after the ids were read gets no table at its turn.
+    {
+        DbLock lock(*f.b.app.db);
+        db::upkeep_price_list_index(lock.conn(), "eeee-0005");
+    }
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM sqlite_master WHERE name LIKE 'pfts_eeee%'"), 0);
+}
+
+}  // namespace
