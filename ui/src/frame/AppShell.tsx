@@ -16,6 +16,7 @@ import { SplashScreen } from '../overlays/SplashScreen';
 import { TermsOverlay } from '../overlays/TermsOverlay';
 import { UpdateToast } from '../overlays/UpdateToast';
 import { PreferenzeView } from '../preferenze/PreferenzeView';
+import { PrezzariView } from '../views/prezzari/PrezzariView';
 import { mostraAnalisi, sezioni, startupHint } from '../stores/sezioni';
 import { Header } from './Header';
 import { NavBar } from './NavBar';
@@ -73,7 +74,7 @@ export function AppShell() {
                 <ProjectList onApri={apriProgetto} />
               </>
             ))}
-          {vista.value === 'prezzari' && <VistaInArrivo chiaveTitolo="nav.prezzari" />}
+          {vista.value === 'prezzari' && <PrezzariView />}
           {vista.value === 'analisi' && <VistaInArrivo chiaveTitolo="nav.analisi" />}
           {vista.value === 'preferenze' && (
             <PreferenzeView onChiudi={chiudiPreferenze} onProgetti={() => mostraVista('progetti')} />

@@ -1,6 +1,7 @@
 // Only in a program started for tests: the page's shared functions on the window, so that the
 // browser tests can drive dialogs, toasts and an open project before every view exists.
 import { useEffect } from 'preact/hooks';
+import { VociSearchPanel } from '../components/ricerca/VociSearchPanel';
 import { useConferma } from '../hooks/useConferma';
 import { useToast } from '../hooks/useToast';
 import { apriFile, salvaFile } from '../lib/dialoghiFile';
@@ -8,6 +9,7 @@ import { UiFormat } from '../lib/formati';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
+import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
 
 declare global {
@@ -36,6 +38,8 @@ export function PonteProva() {
         dataLunga: UiFormat.dataLunga,
         t,
         tPlurale,
+        montaRicercaVoci: (projectId: string | null) => (progettoRicercaProva.value = projectId),
+        vociInserite: vociInseriteProva,
       };
     });
     return () => {
@@ -43,5 +47,11 @@ export function PonteProva() {
       delete window.__tarvomelinProva;
     };
   }, []);
-  return null;
+  const progetto = progettoRicercaProva.value;
+  if (!progetto) return null;
+  return (
+    <div class="cerca-ponte">
+      <VociSearchPanel key={progetto} projectId={progetto} onInserisci={(v) => vociInseriteProva.push(v)} />
+    </div>
+  );
 }

@@ -3,7 +3,7 @@ import { useEffect } from 'preact/hooks';
 import { UiApi } from '../lib/api';
 import { contaAggiornamenti } from '../lib/catalogo';
 import { nomeEvento } from '../lib/eventi';
-import type { AggiornamentoCatalogo } from '../lib/tipi';
+import type { CatEdizioneVista } from '../lib/tipi';
 import { useWindowEvent } from './useWindowEvent';
 
 /**
@@ -18,7 +18,7 @@ export function useConteggioCatalogo(): ReadonlySignal<number> {
       () => {},
     );
   }, []);
-  useWindowEvent<CustomEvent<AggiornamentoCatalogo[]>>(nomeEvento('catalogo'), (e) => {
+  useWindowEvent<CustomEvent<CatEdizioneVista[]>>(nomeEvento('catalogo'), (e) => {
     conteggio.value = contaAggiornamenti(e.detail);
   });
   return conteggio;

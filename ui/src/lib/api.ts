@@ -4,15 +4,18 @@
 // say otherwise.
 import { invoke } from '../transport';
 import type {
-  CatalogoPrezzari,
+  CatalogoVista,
   Computo,
   ComputoInput,
   DocumentoEmesso,
+  ElencoAnalisi,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
   NuovoProjectInput,
+  OpzioniRicerca,
   Prezzario,
+  PrezzarioMeta,
   PrintHeader,
   Project,
   ProjectInput,
@@ -20,6 +23,9 @@ import type {
   RubricaAnagrafica,
   RubricaInput,
   ScadenzaProssima,
+  StatoIndici,
+  VoceInput,
+  VocePrezzo,
 } from './tipi';
 
 export const UiApi = {
@@ -65,7 +71,36 @@ export const UiApi = {
     invoke<Computo>('create_computo', { projectId, input }),
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),
-  catalogoPrezzari: (forza: boolean) => invoke<CatalogoPrezzari>('catalogo_prezzari', { forza }),
+  setProjectPrezzari: (projectId: string, prezzarioIds: string[]) =>
+    invoke<null>('set_project_prezzari', { projectId, prezzarioIds }),
+
+  // Price lists, personal libraries and their items.
+  createLibreria: (nome: string) => invoke<Prezzario>('create_libreria', { nome }),
+  updatePrezzarioMeta: (id: string, meta: PrezzarioMeta) => invoke<Prezzario>('update_prezzario_meta', { id, meta }),
+  setPrezzarioProroga: (id: string, validoFino: string | null, atto: string | null) =>
+    invoke<null>('set_prezzario_proroga', { id, validoFino, atto }),
+  deletePrezzario: (id: string) => invoke<null>('delete_prezzario', { id }),
+  listVoci: (prezzarioId: string, limit: number | null) => invoke<VocePrezzo[]>('list_voci', { prezzarioId, limit }),
+  createVoce: (prezzarioId: string, input: VoceInput) => invoke<VocePrezzo>('create_voce', { prezzarioId, input }),
+  updateVoce: (id: string, input: VoceInput) => invoke<VocePrezzo>('update_voce', { id, input }),
+  deleteVoce: (id: string) => invoke<null>('delete_voce', { id }),
+  searchVoci: (query: string, o: OpzioniRicerca = {}) =>
+    invoke<VocePrezzo[]>('search_voci', {
+      query,
+      prezzarioId: o.prezzarioId ?? null,
+      prezzarioIds: o.prezzarioIds ?? null,
+      mode: o.mode ?? null,
+      field: o.field ?? null,
+      limit: o.limit ?? null,
+    }),
+  indiciPrezzariStato: () => invoke<StatoIndici>('indici_prezzari_stato'),
+  indiciPrezzariRicostruisci: () => invoke<StatoIndici>('indici_prezzari_ricostruisci'),
+  elenchiAnalisi: () => invoke<ElencoAnalisi[]>('elenchi_analisi'),
+
+  // The online catalogue of price lists.
+  catalogoPrezzari: (forza: boolean) => invoke<CatalogoVista>('catalogo_prezzari', { forza }),
+  scaricaPrezzario: (url: string, sha256: string, byte: number) =>
+    invoke<Prezzario>('scarica_prezzario', { url, sha256, byte }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

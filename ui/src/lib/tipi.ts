@@ -43,25 +43,112 @@ export interface ComputoInput {
   titolo: string;
 }
 
-/** A price list with its item count; its views read more keys than the frame does. */
+/** A price list with its item count, as `list_prezzari` sends it. */
 export interface Prezzario {
   id: string;
-  nome?: string;
+  nome: string;
+  fonte: string | null;
+  anno: number | null;
+  regione: string | null;
+  valuta: string;
+  editable: boolean;
+  listinoId: string | null;
+  edizione: string | null;
+  validoFino: string | null;
+  prorogaAtto: string | null;
+  createdAt: string;
   vociCount: number;
-  [chiave: string]: unknown;
 }
 
-/** One edition offered by the price-list catalogue. */
-export interface AggiornamentoCatalogo {
+/** What `update_prezzario_meta` takes as `meta`. */
+export interface PrezzarioMeta {
+  nome: string;
+  fonte: string | null;
+  anno: number | null;
+  regione: string | null;
+}
+
+/** One item of a price list, with the name of its list. */
+export interface VocePrezzo {
+  id: string;
+  prezzarioId: string;
+  prezzarioNome: string;
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  prezzo: number;
+  capitolo: string | null;
+  incidenzaMdo: number;
+  introduzione: string | null;
+  tol: number | null;
+}
+
+/** What `create_voce` and `update_voce` take as `input`. */
+export interface VoceInput {
+  codice?: string | null;
+  descrizione: string;
+  um?: string | null;
+  prezzo: number;
+  capitolo?: string | null;
+  incidenzaMdo?: number;
+}
+
+/** The search tables: how many price lists there are and how many have one. */
+export interface StatoIndici {
+  prezzari: number;
+  conIndice: number;
+}
+
+/** The analyses of one price list (or the user's own, `prezzarioId` null). */
+export interface ElencoAnalisi {
+  prezzarioId: string | null;
+  nome: string;
+  analisi: number;
+  componenti: number;
+}
+
+export type ModoRicerca = 'all' | 'any' | 'phrase';
+export type CampoRicerca = 'both' | 'codice' | 'descrizione';
+
+export interface OpzioniRicerca {
+  prezzarioId?: string | null;
+  prezzarioIds?: string[] | null;
+  mode?: ModoRicerca | null;
+  field?: CampoRicerca | null;
+  limit?: number | null;
+}
+
+/** One edition offered by the price-list catalogue, with its state against the installed lists. */
+export interface CatEdizioneVista {
   listinoId: string;
+  nome: string;
+  fonte: string | null;
+  regione: string | null;
   edizione: string;
+  revisione: number;
+  anno: number | null;
+  url: string;
+  byte: number;
+  sha256: string;
+  voci: number | null;
   stato: 'nuovo' | 'aggiornamento' | 'installato' | string;
-  [chiave: string]: unknown;
+  edizioneInstallata: string | null;
+  ultima: boolean;
 }
 
-export interface CatalogoPrezzari {
-  aggiornamenti: AggiornamentoCatalogo[];
-  [chiave: string]: unknown;
+/** The catalogue as `catalogo_prezzari` answers it. */
+export interface CatalogoVista {
+  online: boolean;
+  generato: string | null;
+  aggiornamenti: CatEdizioneVista[];
+  nota: string | null;
+}
+
+/** Progress of a price-list download ("prezzario-download"). */
+export interface AvanzamentoDownload {
+  url: string;
+  scaricati: number;
+  totale: number;
 }
 
 /** A newer version of the program, as the update check describes it. */

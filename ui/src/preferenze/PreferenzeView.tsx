@@ -5,6 +5,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useVersion } from '../hooks/useVersion';
 import { Card } from './Card';
 import { PreferenzeEsempioCard } from './PreferenzeEsempioCard';
+import { PreferenzeIndiciCard } from './PreferenzeIndiciCard';
 import { PreferenzeLegaleCard } from './PreferenzeLegaleCard';
 import { PreferenzeLinguaCard } from './PreferenzeLinguaCard';
 import { PreferenzeSezioniCard } from './PreferenzeSezioniCard';
@@ -42,6 +43,8 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
         {CARTE_IN_ARRIVO.map((id) =>
           id === 'stampa' ? (
             <PreferenzeStampaCard key={id} />
+          ) : id === 'indici' ? (
+            <PreferenzeIndiciCard key={id} />
           ) : (
             <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
           ),
