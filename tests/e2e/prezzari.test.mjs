@@ -1,0 +1,336 @@
+// The price-list views in Chromium against the real program: the installed lists and their
+// dialogs, a personal library's items, the project's lists and their order, the search-table
+// card, the catalogue box with its download queue, and the item search panel.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rm } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, bridge, preparaArchivio, testo } from './pagina.mjs';
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
+const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+describe('price-list views', { timeout: 600_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function conProgramma(corpo, { analisi = () => [] } = {}) {
+    const dataDir = await tempDir('data-prz');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    try {
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      // The catalogue and the analyses are answered here unless a test says otherwise, so the
+      // walks do not depend on the network.
+      await page.route('**/ipc/catalogo_prezzari', (route) =>
+        route.fulfill(ok({ online: true, generato: null, aggiornamenti: [], nota: null })),
+      );
+      await page.route('**/ipc/elenchi_analisi', (route) =>
+        route.fulfill(ok([{ prezzarioId: null, nome: '', analisi: 0, componenti: 0 }, ...analisi()])),
+      );
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
+      await corpo({ server, page, sql });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+    }
+  }
+
+  const toast = (page, text, kind = '') => page.locator(`.toast${kind ? `.toast-${kind}` : ''}`, { hasText: text }).first().waitFor();
+
+  async function apriPrezzari(page, server) {
+    await page.goto(server.url);
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await page.click('[data-vista=prezzari]');
+    await page.locator('[data-testid=stato-prezzari]').waitFor();
+  }
+
+  test('installed lists: kinds, validity, buttons, status bar, delete; the data and validity dialogs', async () => {
+    let reg, naz;
+    await conProgramma(
+      async ({ server, page, sql }) => {
+        reg = await ipc(server, 'create_libreria', { nome: 'Lombardia 2024' });
+        naz = await ipc(server, 'create_libreria', { nome: 'Nazionale ANAS' });
+        sql(
+          `UPDATE prezzari SET editable=0, fonte='Regione Lombardia', anno=2024, regione='Lombardia', valido_fino='2025-06-30', proroga_atto='DGR 12', created_at='2030-01-02T00:00:00Z' WHERE id='${reg.id}';` +
+            `UPDATE prezzari SET editable=0, fonte=NULL, anno=NULL, created_at='2030-01-01T00:00:00Z' WHERE id='${naz.id}';` +
+            `UPDATE prezzari SET fonte=NULL WHERE editable=1;`,
+        );
+        await apriPrezzari(page, server);
+        const righe = page.locator('.prz-tabella tbody tr');
+        await righe.nth(2).waitFor();
+        // Newest first.
+        assert.deepEqual(await page.locator('.prz-tabella .prz-nome').allTextContents(), [
+          'Lombardia 2024',
+          'Nazionale ANAS',
+          'Prezzario utente',
+        ]);
+        const r = page.locator(`tr[data-prezzario="${reg.id}"]`);
+        const n = page.locator(`tr[data-prezzario="${naz.id}"]`);
+        const u = righe.nth(2);
+        assert.equal(await r.locator('.pill-sage').textContent(), testo('prog.prz.regionale'));
+        assert.equal(await n.locator('.pill-info').textContent(), testo('prog.prz.nazionale'));
+        assert.equal(await u.locator('.pill-custom').textContent(), testo('prog.prz.custom'));
+        const pill = r.locator('.prz-validita');
+        const fino = testo('prezzari.proroga.fino', '30 giu 2025');
+        assert.equal(await pill.textContent(), fino);
+        assert.equal(await pill.getAttribute('title'), `${fino} · DGR 12`);
+        assert.equal(await r.locator('.prz-fonte').textContent(), 'Regione Lombardia · Lombardia');
+        assert.equal(await n.locator('.prz-fonte').textContent(), '—');
+        assert.equal(await u.locator('.prz-fonte').textContent(), 'Libreria personale');
+        // The analyses count comes from the list's analyses entry.
+        assert.equal(await r.locator('[data-col=analisi]').textContent(), '7');
+        assert.equal(await n.locator('[data-col=analisi]').textContent(), '—');
+        // Buttons by kind: browse on libraries only, validity on lists with a year only.
+        assert.equal(await r.locator('button[name=sfoglia]').count(), 0);
+        assert.equal(await u.locator('button[name=sfoglia]').count(), 1);
+        assert.equal(await r.locator('button[name=proroga]').count(), 1);
+        assert.equal(await n.locator('button[name=proroga]').count(), 0);
+        assert.equal(await u.locator('button[name=proroga]').count(), 0);
+        const stato = page.locator('[data-testid=stato-prezzari]');
+        assert.match(await stato.textContent(), new RegExp(`^${testo('prz.stato.installati.molti', 3)} · 0 ${testo('prz.stato.vociTot')}`));
+        assert.ok((await stato.textContent()).endsWith(testo('prz.stato.readonly')));
+
+        // The data dialog: trimmed values, blanks as null, the source button.
+        await n.locator('button[name=modifica]').click();
+        const dlg = page.locator('.modal');
+        await dlg.locator('input[name=nome]').fill('  Nazionale  ');
+        await dlg.locator('button[name=usaTarvomelin]').click();
+        assert.equal(await dlg.locator('input[name=fonte]').inputValue(), 'Tarvomelin');
+        await dlg.locator('input[name=anno]').fill('2023');
+        await dlg.locator('input[name=regione]').fill('   ');
+        await dlg.locator('input[name=nome]').fill('   ');
+        assert.equal(await dlg.getByRole('button', { name: testo('com.salva') }).isDisabled(), true);
+        await dlg.locator('input[name=nome]').fill('  Nazionale  ');
+        await dlg.getByRole('button', { name: testo('com.salva') }).click();
+        await toast(page, testo('prz.meta.salvato'), 'success');
+        await dlg.waitFor({ state: 'detached' });
+        const dopo = (await ipc(server, 'list_prezzari')).find((p) => p.id === naz.id);
+        assert.deepEqual([dopo.nome, dopo.fonte, dopo.anno, dopo.regione], ['Nazionale', 'Tarvomelin', 2023, null]);
+        // Now it has a year, so it offers the validity button.
+        await n.locator('button[name=proroga]').waitFor();
+
+        // The validity dialog: a kept date that no date field can hold shows as text.
+        sql(`UPDATE prezzari SET valido_fino='2025-02-30' WHERE id='${reg.id}'`);
+        await page.click('[data-vista=progetti]');
+        await page.click('[data-vista=prezzari]');
+        await r.locator('button[name=proroga]').click();
+        const data = dlg.locator('input[name=validoFino]');
+        assert.equal(await data.getAttribute('type'), 'text');
+        assert.equal(await data.inputValue(), '2025-02-30');
+        await dlg.locator('input[name=atto]').fill('  DGR 99  ');
+        await dlg.getByRole('button', { name: testo('com.salva') }).click();
+        await dlg.waitFor({ state: 'detached' });
+        let x = (await ipc(server, 'list_prezzari')).find((p) => p.id === reg.id);
+        assert.deepEqual([x.validoFino, x.prorogaAtto], ['2025-02-30', 'DGR 99']);
+        // Emptying both fields clears the validity.
+        await r.locator('button[name=proroga]').click();
+        await dlg.locator('input[name=validoFino]').fill('');
+        await dlg.locator('input[name=atto]').fill(' ');
+        await dlg.getByRole('button', { name: testo('com.salva') }).click();
+        await dlg.waitFor({ state: 'detached' });
+        x = (await ipc(server, 'list_prezzari')).find((p) => p.id === reg.id);
+        assert.deepEqual([x.validoFino, x.prorogaAtto], [null, null]);
+        await r.locator('.prz-validita').waitFor({ state: 'detached' });
+
+        // Delete after confirmation.
+        await n.locator('button[name=elimina]').click();
+        await page.getByText(testo('prz.elimina.tit', 'Nazionale')).waitFor();
+        await page.getByText(testo('prz.elimina.testo', '0')).waitFor();
+        await page.getByRole('button', { name: testo('prz.elimina.ok') }).click();
+        await toast(page, testo('prz.eliminato'), 'success');
+        await n.waitFor({ state: 'detached' });
+        assert.equal((await ipc(server, 'list_prezzari')).length, 2);
+        await page.screenshot({ path: '/tmp/prz-vista.png' });
+      },
+      { analisi: () => (reg ? [{ prezzarioId: reg.id, nome: 'x', analisi: 7, componenti: 9 }] : []) },
+    );
+  });
+
+  test('a new library: its dialog, then its editor saves, filters and deletes items', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await apriPrezzari(page, server);
+      await page.locator('button[name=nuovaLibreria]').click();
+      const dlg = page.locator('.modal');
+      const nome = dlg.locator('input[name=nomeLibreria]');
+      assert.equal(await nome.inputValue(), testo('prz.libreria.nomeDefault'));
+      const crea = dlg.getByRole('button', { name: testo('prz.libreria.crea') });
+      await nome.fill('   ');
+      assert.equal(await crea.isDisabled(), true);
+      await nome.press('Enter');
+      assert.equal((await ipc(server, 'list_prezzari')).length, 1);
+      await nome.fill(testo('prz.libreria.nomeDefault'));
+      const elenco = page.waitForRequest('**/ipc/list_voci');
+      await nome.press('Enter');
+      await toast(page, testo('prz.libreria.creata'), 'success');
+      assert.equal(JSON.parse((await elenco).postData()).limit, 2000);
+      const editor = page.locator('[data-testid=libreria-editor]');
+      await editor.getByText(testo('voci.vuoto')).waitFor();
+      assert.equal(await editor.locator('.vista-titolo').textContent(), testo('prz.libreria.nomeDefault'));
+      const lib = (await ipc(server, 'list_prezzari')).find((p) => p.nome === testo('prz.libreria.nomeDefault'));
+      assert.ok(lib?.editable);
+
+      // Two items; the newer one goes on top.
+      await editor.locator('button[name=nuovaVoce]').click();
+      await editor.locator('tbody tr[data-voce]').first().waitFor();
+      await editor.locator('button[name=nuovaVoce]').click();
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid=libreria-editor] tr[data-voce]').length === 2);
+      const prima = editor.locator('tbody tr[data-voce]').first();
+      const id = await prima.getAttribute('data-voce');
+      // A labour share set elsewhere survives the edits of the editor.
+      await ipc(server, 'update_voce', { id, input: { descrizione: '', prezzo: 0, incidenzaMdo: 35 } });
+      await page.locator('[data-testid=conteggio-voci]').getByText(testo('voci.sub.molti', 2)).waitFor();
+      await editor.locator('button[name=indietro]').click();
+      await page.locator(`tr[data-prezzario="${lib.id}"]`).click();
+      await editor.locator('tbody tr[data-voce]').nth(1).waitFor();
+      const riga = editor.locator(`tr[data-voce="${id}"]`);
+      const salvata = () => page.waitForResponse('**/ipc/update_voce');
+      let r = salvata();
+      await riga.locator('input[name=codice]').fill('LIB.01');
+      await riga.locator('textarea[name=descrizione]').click();
+      await r;
+      r = salvata();
+      await riga.locator('textarea[name=descrizione]').fill('Muratura in mattoni pieni');
+      await riga.locator('input[name=um]').click();
+      await r;
+      r = salvata();
+      await riga.locator('input[name=um]').fill('m³');
+      await riga.locator('input[name=prezzo]').click();
+      await r;
+      r = salvata();
+      await riga.locator('input[name=prezzo]').fill('123,45');
+      await riga.locator('input[name=prezzo]').press('Enter');
+      await r;
+      const voci = await ipc(server, 'list_voci', { prezzarioId: lib.id });
+      const v = voci.find((x) => x.id === id);
+      assert.deepEqual([v.codice, v.descrizione, v.um, v.prezzo, v.incidenzaMdo], ['LIB.01', 'Muratura in mattoni pieni', 'm³', 123.45, 35]);
+
+      // The filter looks at code and description; the heading still counts everything.
+      const filtro = editor.locator('input[name=filtroVoci]');
+      await filtro.fill('MATTONI');
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid=libreria-editor] tr[data-voce]').length === 1);
+      await filtro.fill('lib.0');
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid=libreria-editor] tr[data-voce]').length === 1);
+      await filtro.fill('nulla di simile');
+      await editor.getByText(testo('voci.vuoto.filtro')).waitFor();
+      assert.equal(await page.locator('[data-testid=conteggio-voci]').textContent(), testo('voci.sub.molti', 2));
+      await filtro.fill('');
+      await page.screenshot({ path: '/tmp/prz-editor.png' });
+
+      // Deleting asks first, naming the code.
+      await riga.locator('button[name=eliminaVoce]').click();
+      await page.getByText(testo('voci.elimina.tit', 'LIB.01')).waitFor();
+      await page.getByRole('button', { name: testo('voci.elimina.ok') }).click();
+      await riga.waitFor({ state: 'detached' });
+      assert.equal((await ipc(server, 'list_voci', { prezzarioId: lib.id })).length, 1);
+    });
+  });
+
+  test('the project lists: switches, drag to reorder, a refused change restored, the footer', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const a = await ipc(server, 'create_libreria', { nome: 'Alfa' });
+      const b = await ipc(server, 'create_libreria', { nome: 'Beta' });
+      await ipc(server, 'create_voce', { prezzarioId: b.id, input: { descrizione: 'x', prezzo: 1 } });
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      const utente = (await ipc(server, 'list_prezzari')).find((x) => x.nome === 'Prezzario utente');
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Scuola' }).click();
+      await page.locator('.navbar [data-scheda=prezzari]').click();
+      const tab = page.locator('[data-testid=prezzari-progetto]');
+      await tab.getByText(testo('prog.prz.intro')).waitFor();
+      const ordine = async () => {
+        const attive = await tab.locator('tr[data-attivo] .prz-nome').allTextContents();
+        return attive;
+      };
+      const inviato = async (azione) => {
+        const req = page.waitForRequest('**/ipc/set_project_prezzari');
+        await azione();
+        return JSON.parse((await req).postData()).prezzarioIds;
+      };
+      const progetto = async () => (await ipc(server, 'list_project_prezzari', { projectId: p.id })).map((x) => x.id);
+      const interruttore = (id) => tab.locator(`tr[data-prezzario="${id}"] input[name=attivo]`);
+      const base = (await progetto());
+      // Switch on Beta then Alfa: each goes last.
+      let ids = await inviato(() => interruttore(b.id).click());
+      assert.deepEqual(ids, [...base, b.id]);
+      ids = await inviato(() => interruttore(a.id).click());
+      assert.deepEqual(ids, [...base, b.id, a.id]);
+      assert.deepEqual(await progetto(), [...base, b.id, a.id]);
+      // Off and on again: last again.
+      ids = await inviato(() => interruttore(b.id).click());
+      ids = await inviato(() => interruttore(b.id).click());
+      assert.deepEqual(ids, [...base, a.id, b.id]);
+      assert.deepEqual(await ordine(), [...base.map(() => 'Prezzario utente'), 'Alfa', 'Beta']);
+      // Inactive rows have no handle and are not draggable.
+      if (!base.includes(utente.id)) {
+        assert.equal(await tab.locator(`tr[data-prezzario="${utente.id}"]`).getAttribute('draggable'), 'false');
+      }
+      // Dragging Beta onto Alfa puts it in Alfa's place.
+      ids = await inviato(() =>
+        tab.locator(`tr[data-prezzario="${b.id}"] .prz-maniglia`).dragTo(tab.locator(`tr[data-prezzario="${a.id}"]`)),
+      );
+      assert.deepEqual(ids, [...base, b.id, a.id]);
+      assert.deepEqual(await progetto(), [...base, b.id, a.id]);
+      const piede = tab.locator('[data-testid=piede-prezzari]');
+      assert.match(await piede.textContent(), new RegExp(`${testo('prog.prz.attivi')} ${base.length + 2} ${testo('prog.prz.suTot')} 3 · ${testo('prog.prz.vociDisp')} 1`));
+
+      // A refused change brings the previous order back and says why.
+      await page.route('**/ipc/set_project_prezzari', (route) => route.fulfill(err('disco pieno')));
+      await interruttore(a.id).click();
+      await toast(page, testo('com.errore', 'disco pieno'), 'error');
+      await tab.locator(`tr[data-prezzario="${a.id}"][data-attivo]`).waitFor();
+      assert.deepEqual(await progetto(), [...base, b.id, a.id]);
+      await page.screenshot({ path: '/tmp/prz-progetto.png' });
+    });
+  });
+
+  test('the search-table card counts the lists and rebuilds the tables', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await ipc(server, 'create_libreria', { nome: 'Alfa' });
+      const stato = await ipc(server, 'indici_prezzari_stato');
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.click('[data-vista=preferenze]');
+      const carta = page.locator('[data-card=indici]');
+      await carta.getByText(testo('pref.indici.titolo')).waitFor();
+      const conta = carta.locator('[data-testid=conteggio-indici]');
+      await conta.waitFor();
+      assert.equal(await conta.textContent(), testo('pref.indici.conteggio', stato.prezzari, stato.conIndice));
+      const bottone = carta.locator('button[name=ricostruisciIndici]');
+      await page.route('**/ipc/indici_prezzari_ricostruisci', async (route) => {
+        await pausa(400);
+        await route.continue();
+      });
+      await bottone.click();
+      await carta.getByRole('button', { name: testo('pref.indici.lavoro') }).waitFor();
+      assert.equal(await bottone.isDisabled(), true);
+      await toast(page, testo('pref.indici.fatto'), 'success');
+      assert.equal(await bottone.textContent(), testo('pref.indici.rifai'));
+      assert.equal(await conta.textContent(), testo('pref.indici.conteggio', 2, 2));
+      assert.equal(await conta.getAttribute('class'), 'nota');
+    });
+  });
+});
