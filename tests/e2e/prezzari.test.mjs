@@ -333,4 +333,241 @@ describe('price-list views', { timeout: 600_000 }, () => {
       assert.equal(await conta.getAttribute('class'), 'nota');
     });
   });
+
+  test('the catalogue box: editions, states, a queue of three with one failure, across views', async () => {
+    const ed = (listinoId, nome, edizione, stato, extra = {}) => ({
+      listinoId, nome, fonte: `Regione ${nome}`, regione: nome, edizione, revisione: 1, anno: 2025,
+      url: `https://cat.test/${listinoId}-${edizione}.pkg`, byte: 2_097_152, sha256: 'ab', voci: 1234,
+      stato, edizioneInstallata: null, ultima: false, ...extra,
+    });
+    const vista = (aggiornamenti) => ({ online: true, generato: '2026-12-01', aggiornamenti, nota: null });
+    const tutte = [
+      ed('lom', 'Lombardia', '9', 'nuovo'),
+      ed('lom', 'Lombardia', '10', 'nuovo'),
+      ed('pie', 'Piemonte', '2023', 'nuovo', { edizioneInstallata: '2024' }),
+      ed('pie', 'Piemonte', '2024', 'installato', { edizioneInstallata: '2024' }),
+      ed('tos', 'Toscana', '2025', 'aggiornamento', { edizioneInstallata: '2024', byte: 1_000_000 }),
+      ed('ven', 'Veneto', '1', 'nuovo', { byte: 0, voci: null }),
+    ];
+    let risposta = vista(tutte);
+    const letture = [];
+    const attese = new Map();
+    const scaricati = [];
+    await conProgramma(async ({ server, page }) => {
+      await page.route('**/ipc/catalogo_prezzari', (route) => {
+        letture.push(JSON.parse(route.request().postData()).forza);
+        return route.fulfill(ok(risposta));
+      });
+      await page.route('**/ipc/scarica_prezzario', async (route) => {
+        const { url } = JSON.parse(route.request().postData());
+        scaricati.push(url);
+        const esito = await new Promise((r) => attese.set(url, r));
+        await route.fulfill(esito);
+      });
+      const libera = async (url, esito) => {
+        while (!attese.has(url)) await pausa(20);
+        attese.get(url)(esito);
+        attese.delete(url);
+      };
+      await apriPrezzari(page, server);
+      const cat = page.locator('[data-testid=catalogo]');
+      await cat.locator('tbody tr').nth(2).waitFor();
+      // One line per list, its newest edition; the installed one's older edition hidden.
+      assert.deepEqual(await cat.locator('tbody tr td:nth-child(2)').allTextContents(), ['10', '2025', '1']);
+      await cat.getByText(testo('cat.nota.nascoste', 2)).waitFor();
+      await cat.getByText(testo('cat.generato', '2026-12-01')).waitFor();
+      const riga = (listino, edizione) => cat.locator(`tr[data-url="https://cat.test/${listino}-${edizione}.pkg"]`);
+      assert.equal(await riga('tos', '2025').locator('td').nth(3).textContent(), '1.0 MB');
+      assert.equal(await riga('lom', '10').locator('td').nth(3).textContent(), '2.0 MB');
+      assert.equal(await riga('ven', '1').locator('td').nth(3).textContent(), '—');
+      assert.equal(await riga('ven', '1').locator('td').nth(2).textContent(), '—');
+      assert.equal(await riga('tos', '2025').locator('.pill-info').textContent(), testo('cat.stato.aggiorna', '2024'));
+      assert.equal(await riga('tos', '2025').getByRole('button').textContent(), testo('cat.aggiorna'));
+      assert.equal(await riga('lom', '10').locator('.pill').textContent(), testo('cat.stato.nuovo'));
+      // The frame counts the same lines.
+      assert.equal(await page.locator('[data-vista=prezzari] .nav-conteggio').textContent(), '3');
+      // Every edition not installed, the older one marked.
+      await cat.locator('input[name=mostraTutte]').check();
+      await riga('pie', '2023').waitFor();
+      assert.equal(await riga('pie', '2023').locator('.pill').textContent(), testo('cat.stato.precedente', '2024'));
+      assert.equal(await riga('pie', '2023').getByRole('button').getAttribute('title'), testo('cat.arretrata.tit'));
+      assert.equal(await riga('pie', '2023').getByRole('button').textContent(), testo('cat.scarica'));
+      assert.equal(await cat.locator('tbody tr').count(), 5);
+      await cat.locator('input[name=mostraTutte]').uncheck();
+
+      // Three downloads queued at once, run one after the other.
+      await cat.getByRole('button', { name: testo('cat.scaricaTutti', 3) }).click();
+      await riga('lom', '10').getByText(testo('cat.scarico')).waitFor();
+      assert.equal(await riga('tos', '2025').textContent().then((x) => x.includes(testo('cat.inAttesa'))), true);
+      await riga('ven', '1').getByText(testo('cat.inAttesa')).waitFor();
+      await cat.getByText(testo('cat.coda.restanti', 3) + testo('cat.coda.verifica')).waitFor();
+      assert.equal(await cat.locator('button[name=controllaCatalogo]').isDisabled(), true);
+      await page.evaluate(() =>
+        window.__tarvomelinEvent('prezzario-download', { url: 'https://cat.test/lom-10.pkg', scaricati: 1_048_576, totale: 2_097_152 }),
+      );
+      await riga('lom', '10').getByText(testo('cat.scarico.pct', 50)).waitFor();
+      await page.screenshot({ path: '/tmp/prz-catalogo.png' });
+      assert.deepEqual(scaricati, ['https://cat.test/lom-10.pkg']);
+
+      // Leaving the view does not stop the queue; its messages still show.
+      await page.click('[data-vista=progetti]');
+      await libera('https://cat.test/lom-10.pkg', ok({ id: 'x1', nome: 'Lombardia', vociCount: 12345 }));
+      await toast(page, testo('cat.scaricato', 'Lombardia', '12.345'), 'success');
+      await page.click('[data-vista=prezzari]');
+      await riga('tos', '2025').getByText(testo('cat.scarico')).waitFor();
+      await riga('ven', '1').getByText(testo('cat.inAttesa')).waitFor();
+      await libera('https://cat.test/tos-2025.pkg', err('rete giù'));
+      await toast(page, 'Toscana 2025: rete giù', 'error');
+      risposta = vista([ed('ven', 'Veneto', '1', 'nuovo', { byte: 0, voci: null })]);
+      await libera('https://cat.test/ven-1.pkg', ok({ id: 'x2', nome: 'Veneto', vociCount: 5 }));
+      await toast(page, testo('cat.scaricato', 'Veneto', '5'), 'success');
+      await toast(page, testo('cat.fatto', 2) + testo('cat.fatto.falliti', 1), 'error');
+      // The forced reading at the end; the frame's count follows it.
+      await page.waitForFunction(() => document.querySelector('[data-vista=prezzari] .nav-conteggio')?.textContent === '1');
+      assert.equal(letture.at(-1), true);
+      assert.deepEqual(scaricati, ['https://cat.test/lom-10.pkg', 'https://cat.test/tos-2025.pkg', 'https://cat.test/ven-1.pkg']);
+      await cat.locator('.cat-coda').waitFor({ state: 'detached' });
+
+      // Cancelling drops the waiting one and keeps the current; one download, no summary.
+      risposta = vista([ed('ven', 'Veneto', '1', 'nuovo'), ed('tos', 'Toscana', '2025', 'nuovo')]);
+      await cat.locator('button[name=controllaCatalogo]').click();
+      await riga('tos', '2025').waitFor();
+      await riga('ven', '1').getByRole('button').click();
+      await riga('tos', '2025').getByRole('button').click();
+      await riga('tos', '2025').getByText(testo('cat.inAttesa')).waitFor();
+      await cat.getByRole('button', { name: testo('cat.coda.annulla', 1) }).click();
+      await riga('tos', '2025').getByRole('button', { name: testo('cat.scarica') }).waitFor();
+      await cat.getByText(testo('cat.coda.continua') + testo('cat.coda.verifica')).waitFor();
+      const prima = letture.length;
+      await libera('https://cat.test/ven-1.pkg', ok({ id: 'x3', nome: 'Veneto', vociCount: 5 }));
+      await page.waitForFunction((n) => n, true);
+      while (letture.length === prima) await pausa(20);
+      assert.equal(scaricati.filter((u) => u.includes('tos')).length, 1);
+      await pausa(300);
+      assert.equal(await page.locator('.toast', { hasText: testo('cat.fatto', 1) }).count(), 0);
+
+      // A failed reading shows its text and keeps the toolbar.
+      await page.unroute('**/ipc/catalogo_prezzari');
+      await page.route('**/ipc/catalogo_prezzari', (route) => route.fulfill(err('server irraggiungibile')));
+      await cat.locator('button[name=controllaCatalogo]').click();
+      await cat.getByText(testo('cat.err.catalogo', 'server irraggiungibile')).waitFor();
+      await cat.getByText(testo('cat.generato', '2026-12-01')).waitFor();
+    });
+  });
+
+  test('the item search panel: pause, lists, late answers, groups, keys, insertion', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const lib = await ipc(server, 'create_libreria', { nome: 'Lib A' });
+      const voce = (codice, descrizione, prezzo) =>
+        ipc(server, 'create_voce', { prezzarioId: lib.id, input: { codice, descrizione, um: 'm²', prezzo } });
+      await voce('A.01.002.a', 'Muratura di mattoni pieni ‖ spessore 12 cm', 50);
+      await voce('A.01.002.b', 'Muratura di mattoni pieni ‖ spessore 25 cm', 80);
+      await voce('A.01.002.c', 'Muratura di mattoni pieni ‖ spessore 38 cm', 110);
+      const scavo = await voce('C.1', 'Scavo a sezione obbligata in terreno', 12);
+      await voce('B.1', 'Intonaco civile', 20);
+      sql(`UPDATE voci_prezzo SET introduzione='Scavo a sezione', tol=1 WHERE id='${scavo.id}'`);
+      const p = await ipc(server, 'create_project', { input: { name: 'Con listini' } });
+      const vuoto = await ipc(server, 'create_project', { input: { name: 'Senza listini' } });
+      await ipc(server, 'set_project_prezzari', { projectId: p.id, prezzarioIds: [lib.id] });
+      await ipc(server, 'set_project_prezzari', { projectId: vuoto.id, prezzarioIds: [] });
+
+      const richieste = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/ipc/search_voci')) richieste.push(JSON.parse(r.postData()));
+      });
+      // The answer for "intonaco" comes late, after the newer search.
+      await page.route('**/ipc/search_voci', async (route) => {
+        if (JSON.parse(route.request().postData()).query === 'intonaco') await pausa(900);
+        await route.continue();
+      });
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await bridge(page);
+      await page.evaluate((id) => window.__tarvomelinProva.montaRicercaVoci(id), p.id);
+      const pannello = page.locator('[data-testid=ricerca-voci]');
+      const campo = pannello.locator('input[name=cercaVoci]');
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid=ricerca-voci] option').length === 2);
+      assert.equal(await pannello.locator('option').first().textContent(), testo('cerca.tuttiProgetto'));
+      assert.equal(await campo.evaluate((e) => e === document.activeElement), true);
+
+      await campo.pressSequentially('m');
+      await pannello.getByText(testo('cerca.troppoCorto')).waitFor();
+      await pausa(250);
+      assert.equal(richieste.length, 0);
+      await campo.pressSequentially('uratura');
+      await pannello.locator('.cerca-gruppo').waitFor();
+      assert.equal(richieste.length, 1);
+      assert.deepEqual(richieste[0], {
+        query: 'muratura', prezzarioId: null, prezzarioIds: [lib.id], mode: 'all', field: 'both', limit: 80,
+      });
+      const gruppo = pannello.locator('.cerca-gruppo');
+      assert.equal(await gruppo.getAttribute('data-articolo'), 'A.01.002');
+      await gruppo.getByText(testo('cerca.varianti.molti', 3)).waitFor();
+      assert.equal(await gruppo.locator('.cerca-variante').count(), 3);
+      assert.equal(await gruppo.locator('.cerca-intro mark').textContent(), 'Muratura');
+      await pannello.getByText(testo('cerca.risultati.molti', 3) + testo('cerca.aiutoTasti')).waitFor();
+      await page.screenshot({ path: '/tmp/prz-ricerca.png' });
+
+      // Inserting the second variant inserts the introduction, a space and the variant.
+      await gruppo.locator('.cerca-variante').nth(1).hover();
+      await gruppo.locator('.cerca-variante').nth(1).getByRole('button', { name: testo('cerca.inserisci') }).click();
+      let inserite = await page.evaluate(() => window.__tarvomelinProva.vociInserite.map((v) => [v.codice, v.descrizione]));
+      assert.deepEqual(inserite, [['A.01.002.b', 'Muratura di mattoni pieni spessore 25 cm']]);
+      // Keys: down to the last and no further, Enter inserts it.
+      await campo.focus();
+      for (let i = 0; i < 4; i++) await campo.press('ArrowDown');
+      await campo.press('ArrowUp');
+      await campo.press('ArrowDown');
+      await campo.press('Enter');
+      inserite = await page.evaluate(() => window.__tarvomelinProva.vociInserite.map((v) => v.codice));
+      assert.deepEqual(inserite, ['A.01.002.b', 'A.01.002.c']);
+
+      // The mode re-runs the search; choosing one list sends it alone.
+      const n = richieste.length;
+      await pannello.locator('[data-modo=any]').click();
+      while (richieste.length === n) await pausa(20);
+      assert.equal(richieste.at(-1).mode, 'any');
+      await pannello.locator('select[name=elencoRicerca]').selectOption(lib.id);
+      while (richieste.length === n + 1) await pausa(20);
+      assert.deepEqual([richieste.at(-1).prezzarioId, richieste.at(-1).prezzarioIds], [lib.id, null]);
+      await pannello.locator('select[name=elencoRicerca]').selectOption('');
+      await pannello.locator('[data-modo=all]').click();
+
+      // A late answer of a replaced search is ignored.
+      await campo.fill('intonaco');
+      while (!richieste.some((r) => r.query === 'intonaco')) await pausa(20);
+      await campo.fill('scavo');
+      const riga = pannello.locator('.cerca-riga').first();
+      await riga.locator('.cerca-descrizione strong').waitFor();
+      await pausa(1200);
+      assert.equal(await pannello.locator('.cerca-riga').count(), 1);
+      assert.equal(await riga.locator('.cerca-codice').textContent(), 'C.1');
+      // The introduction block: introduction, then the variant in bold; the TOL tag.
+      assert.equal(await riga.locator('.cerca-descrizione strong').textContent(), 'obbligata in terreno');
+      assert.equal(await riga.locator('.cerca-tol').textContent(), 'TOL 1');
+      assert.ok((await riga.locator('.cerca-tol').getAttribute('title')).startsWith('Opere edili'));
+      await campo.press('Enter');
+      inserite = await page.evaluate(() => window.__tarvomelinProva.vociInserite.at(-1).descrizione);
+      assert.equal(inserite, 'Scavo a sezione obbligata in terreno');
+
+      // Deleting back to one character clears the hits.
+      await campo.fill('s');
+      await pannello.getByText(testo('cerca.troppoCorto')).waitFor();
+      assert.equal(await pannello.locator('.cerca-riga').count(), 0);
+
+      // A project without lists searches them all; the window's focus reloads the lists.
+      await page.evaluate((id) => window.__tarvomelinProva.montaRicercaVoci(id), vuoto.id);
+      await page.waitForFunction(
+        (t) => document.querySelector('[data-testid=ricerca-voci] option')?.textContent === t,
+        testo('cerca.tutti'),
+      );
+      const m = richieste.length;
+      await pannello.locator('input[name=cercaVoci]').fill('civile');
+      while (richieste.length === m) await pausa(20);
+      assert.equal(richieste.at(-1).prezzarioIds, null);
+      const ricarica = page.waitForRequest('**/ipc/list_project_prezzari');
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await ricarica;
+    });
+  });
 });

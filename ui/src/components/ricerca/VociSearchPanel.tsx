@@ -68,7 +68,6 @@ export function VociSearchPanel({ projectId, onInserisci }: Props) {
     void caricaElenchi();
   }, [projectId]);
   useWindowEvent('focus', () => void caricaElenchi());
-  useEffect(() => campoTesto.current?.focus(), []);
 
   // Every change starts a new round; only the latest round's answer is applied.
   const chiaveElenchi = elenchi.value.map((p) => p.id).join(',');
@@ -139,6 +138,13 @@ export function VociSearchPanel({ projectId, onInserisci }: Props) {
 
   const vuoto = elenchi.value.length === 0;
   const q = testo.value.trim();
+  // The field is disabled until the lists arrive, so it takes the focus then.
+  const focalizzato = useRef(false);
+  useEffect(() => {
+    if (vuoto || focalizzato.current) return;
+    focalizzato.current = true;
+    campoTesto.current?.focus();
+  }, [vuoto]);
 
   function etichetta(v: VocePrezzo, nome: string) {
     return (
