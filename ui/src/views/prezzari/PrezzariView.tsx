@@ -146,7 +146,8 @@ export function PrezzariView() {
                     <td class="destra">{p.vociCount}</td>
                     <td class="destra" data-col="analisi">{elencoAnalisi ? elencoAnalisi.analisi : '—'}</td>
                     <td>{UiFormat.date(p.createdAt)}</td>
-                    <td class="destra prz-azioni" onClick={(e) => e.stopPropagation()}>
+                    <td onClick={(e) => e.stopPropagation()}>
+                      <div class="prz-azioni">
                       {p.editable && (
                         <button type="button" class="btn btn-sm" name="sfoglia" onClick={() => (aperta.value = p)}>
                           {t('prz.sfoglia')}
@@ -174,6 +175,7 @@ export function PrezzariView() {
                       <button type="button" class="btn btn-sm btn-danger" name="elimina" onClick={() => void elimina(p)}>
                         {t('com.elimina')}
                       </button>
+                      </div>
                     </td>
                   </tr>
                 );
