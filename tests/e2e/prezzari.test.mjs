@@ -550,6 +550,24 @@ describe('price-list views', { timeout: 600_000 }, () => {
       inserite = await page.evaluate(() => window.__tarvomelinProva.vociInserite.at(-1).descrizione);
       assert.equal(inserite, 'Scavo a sezione obbligata in terreno');
 
+      // Only an introduction longer than 180 characters expands, by a click on it or its button.
+      const intro = (n) => `Zoccolatura ${'x'.repeat(n - 12)}`;
+      await voce('D.1.a', `${intro(180)} ‖ corta`, 1);
+      await voce('E.1.a', `${intro(181)} ‖ lunga`, 1);
+      await campo.fill('zoccolatura');
+      const corta = pannello.locator('.cerca-gruppo[data-articolo="D.1"]');
+      const lunga = pannello.locator('.cerca-gruppo[data-articolo="E.1"]');
+      await lunga.waitFor();
+      assert.equal(await corta.locator('button[name=espandi]').count(), 0);
+      await corta.locator('.cerca-intro').click();
+      assert.match(await corta.locator('.cerca-intro').getAttribute('class'), /chiusa/);
+      await lunga.locator('.cerca-intro').click();
+      assert.doesNotMatch(await lunga.locator('.cerca-intro').getAttribute('class'), /chiusa/);
+      assert.equal(await lunga.locator('button[name=espandi]').textContent(), testo('cerca.comprimi'));
+      await lunga.locator('button[name=espandi]').click();
+      assert.match(await lunga.locator('.cerca-intro').getAttribute('class'), /chiusa/);
+      assert.equal(await lunga.locator('button[name=espandi]').textContent(), testo('cerca.espandi'));
+
       // Deleting back to one character clears the hits.
       await campo.fill('s');
       await pannello.getByText(testo('cerca.troppoCorto')).waitFor();
