@@ -89,7 +89,8 @@ Result<JsonOut> cmd_elenchi_analisi(CommandContext& ctx) {
         "  GROUP BY a.prezzario_id ORDER BY (a.prezzario_id IS NOT NULL), 2",
         {}, read_elenco));
     // The own group always leads, also when the user has no analysis of their own.
-    if (groups.empty() || groups.front().prezzario_id) groups.insert(groups.begin(), {});
+    if (groups.empty() || groups.front().prezzario_id)
+        groups.insert(groups.begin(), ElencoAnalisi{});
     return reply_array(groups);
 }
 
