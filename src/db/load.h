@@ -5,12 +5,12 @@
 // `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`,
 // `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`,
 // `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
-// `load_subappalti` and `load_quote_subappalto`. Guarantees: (1) a missing record is the NotFound
-// error of its entity ("progetto ", "computo ", "sal ", "riga sal ", "somma ", "misura ", "riga ",
-// "prezzario ", "voce ") followed by the identifier exactly as given; every other failure is the Db
-// error, never a not-found or a default; (2) nothing here takes the `Db` lock or opens a
-// transaction: the caller holds the lock, so a position taken by `next_posizione` and the INSERT
-// that uses it cannot interleave with another creation.
+// `load_subappalti`, `load_quote_subappalto`, `load_analisi` and `load_componenti`. Guarantees: (1)
+// a missing record is the NotFound error of its entity ("progetto ", "computo ", "sal ", "riga sal
+// ", "somma ", "misura ", "riga ", "prezzario ", "voce ", "analisi ") followed by the identifier
+// exactly as given; every other failure is the Db error, never a not-found or a default; (2)
+// nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a position
+// taken by `next_posizione` and the INSERT that uses it cannot interleave with another creation.
 #pragma once
 
 #include <sqlite3.h>
@@ -61,6 +61,12 @@ Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id);
 
 // The progress statement that holds the statement row `id`. No row: NotFound "riga sal <id>".
 Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id);
+
+// The price analysis `id`. No row: NotFound "analisi <id>".
+Result<Analisi> load_analisi(sqlite3* conn, std::string_view id);
+
+// The components of the analysis `analisi_id` by position; empty for an unknown analysis.
+Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id);
 
 // The bill row `id` with its measurement count. No row: NotFound "riga <id>".
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);

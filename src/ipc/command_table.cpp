@@ -5,6 +5,9 @@
 #include <array>
 
 #include "commands/aggiornamenti.h"
+#include "commands/analisi_componenti.h"
+#include "commands/analisi_import.h"
+#include "commands/analisi_libreria.h"
 #include "commands/computi.h"
 #include "commands/computi_capitoli.h"
 #include "commands/computi_copia.h"
@@ -37,7 +40,13 @@ namespace {
 constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                               sync                                   async
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
+    {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
+    {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
     {"check_app_update",                  nullptr,                               check_app_update},
+    {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
+    {"count_analisi",                     cmd_count_analisi,                     nullptr},
+    {"create_analisi",                    cmd_create_analisi,                    nullptr},
+    {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
@@ -46,9 +55,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_qe_somma",                   cmd_create_qe_somma,                   nullptr},
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
     {"create_riga",                       cmd_create_riga,                       nullptr},
+    {"create_riga_from_analisi",          cmd_create_riga_from_analisi,          nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
+    {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
+    {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
@@ -62,10 +74,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
+    {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
+    {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
+    {"import_analisi_preview",            cmd_import_analisi_preview,            nullptr},
+    {"import_analisi_prezzario",          cmd_import_analisi_prezzario,          nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},
@@ -76,6 +92,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"indici_prezzari_stato",             cmd_indici_prezzari_stato,             nullptr},
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
+    {"list_analisi",                      cmd_list_analisi,                      nullptr},
+    {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
@@ -97,6 +115,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
@@ -111,6 +130,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
     {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
+    {"update_analisi",                    cmd_update_analisi,                    nullptr},
+    {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},

@@ -1,0 +1,357 @@
+#include "analisi_csv/analisi_csv.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+#include "db/prezzari_store.h"
+#include "db/rows.h"
+#include "db/sqlite.h"
+#include "db/transaction.h"
+#include "db/uuid.h"
+#include "files/content_file.h"
+#include "formula/formula.h"
+#include "text/testo_esterno.h"
+#include "text/white_space.h"
+
+namespace {
+
+// The columns in the order of the header check; the first four are required.
+enum Colonna : std::size_t {
+    CodiceVoce,
+    Tipo,
+    Quantita,
+    PrezzoUnitario,
+    DescrizioneVoce,
+    SpeseGeneraliPct,
+    UtilePct,
+    PrezzoVoce,
+    CodiceComponente,
+    DescrizioneComponente,
+    UM,
+    kColonne
+};
+constexpr std::size_t kColonneRichieste = 4;
+constexpr std::array<std::string_view, kColonne> kNomiColonne = {"CodiceVoce",
+                                                                 "Tipo",
+                                                                 "Quantita",
+                                                                 "PrezzoUnitario",
+                                                                 "DescrizioneVoce",
+                                                                 "SpeseGeneraliPct",
+                                                                 "UtilePct",
+                                                                 "PrezzoVoce",
+                                                                 "CodiceComponente",
+                                                                 "DescrizioneComponente",
+                                                                 "UM"};
+
+// Header names differ only in the case of A–Z: accents and blanks count.
+bool same_name_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The stored type of a `Tipo` cell. Every type of the table is plain ASCII, and no character
+// outside ASCII lower-cases into a text made only of them, so lower-casing A–Z decides alike.
+std::string tipo_componente(std::string_view cell) {
+    std::string t(trim_white_space(cell));
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (t == "materiale" || t == "materiali") return "materiale";
+    if (t == "manodopera") return "manodopera";
+    if (t == "nolo" || t == "noli" || t == "attrezzatura" || t == "attrezzature") return "nolo";
+    if (t == "trasporto" || t == "trasporti") return "trasporto";
+    return "altro";
+}
+
+// A number with exactly two decimals and a full stop, whatever the locale.
+std::string two_decimals(double value) {
+    std::array<char, 64> buf{};
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 2);
+    if (ec != std::errc()) return "?";
+    return std::string(buf.data(), end);
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+// The fields of one data row by column: absent when the header has no such column or the row
+// is shorter than it.
+class RigaDati {
+  public:
+    RigaDati(const std::array<std::optional<std::size_t>, kColonne>& posti,
+             std::vector<std::string> campi)
+        : posti_(posti), campi_(std::move(campi)) {}
+
+    // The trimmed field, none when the column or the field is missing.
+    std::optional<std::string_view> campo(Colonna c) const {
+        const std::optional<std::size_t> at = posti_[c];
+        if (!at) return std::nullopt;
+        if (*at >= campi_.size()) return std::string_view();
+        return trim_white_space(campi_[*at]);
+    }
+    std::string testo(Colonna c) const { return std::string(campo(c).value_or("")); }
+    std::optional<std::string> testo_non_vuoto(Colonna c) const {
+        const std::optional<std::string_view> v = campo(c);
+        if (!v || v->empty()) return std::nullopt;
+        return std::string(*v);
+    }
+    // A cell read as a formula; 0 when absent, empty or unreadable.
+    double numero(Colonna c) const { return eval_formula(campo(c).value_or("")).value_or(0.0); }
+    bool ha_colonna(Colonna c) const { return posti_[c].has_value(); }
+
+  private:
+    const std::array<std::optional<std::size_t>, kColonne>& posti_;
+    std::vector<std::string> campi_;
+};
+
+std::vector<std::string> price_check_warnings(const std::vector<AnalisiImportata>& analisi) {
+    std::size_t discordi = 0;
+    std::vector<std::string> dettagli;
+    for (const AnalisiImportata& a : analisi) {
+        if (!(a.prezzo_dichiarato > 0.0)) continue;
+        const double rifatto = calc_prezzo_importato(a);
+        const double scarto = std::fabs(rifatto - a.prezzo_dichiarato);
+        if (!(scarto > 0.05 && scarto > 0.005 * std::fabs(a.prezzo_dichiarato))) continue;
+        ++discordi;
+        if (dettagli.size() < 5)
+            dettagli.push_back(a.codice + " — nel file " + two_decimals(a.prezzo_dichiarato) +
+                               ", dai componenti " + two_decimals(rifatto));
+    }
+    if (discordi == 0) return {};
+    return {"In " + std::to_string(discordi) +
+            " analisi il prezzo rifatto dai componenti non torna con quello scritto nel file: " +
+            join(dettagli, "; ")};
+}
+
+}  // namespace
+
+std::vector<std::string> split_campi_csv(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = false;  // the next character is read normally
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+double calc_prezzo_importato(const AnalisiImportata& a) {
+    double diretto = 0.0;
+    for (const ComponenteImportato& c : a.componenti) diretto += c.quantita * c.prezzo_unitario;
+    const double base = diretto + diretto * a.spese_generali_pct / 100.0;
+    return base + base * a.utile_pct / 100.0;
+}
+
+Result<AnalisiCsv> parse_analisi_csv(const std::filesystem::path& path) {
+    const std::string bytes = TRY(read_content_file(path, kLimiteFileAnalisi));
+    return parse_analisi_csv_bytes(bytes);
+}
+
+Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
+    std::string text = decode_outside_text(bytes);
+    std::size_t marks = 0;
+    while (text.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+    text.erase(0, marks);
+
+    // Lines at LF, a CR before the LF dropped; a last line without LF counts.
+    std::vector<std::string_view> lines;
+    const std::string_view all(text);
+    for (std::size_t start = 0; start <= all.size();) {
+        std::size_t end = all.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        if (!last && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (last) break;
+        start = end + 1;
+    }
+
+    std::size_t at = 0;
+    while (at < lines.size() && trim_white_space(lines[at]).empty()) ++at;
+    if (at == lines.size()) return fail(AppError::other("il file delle analisi e' vuoto"));
+    std::vector<std::string> header = split_campi_csv(lines[at]);
+    for (std::string& h : header) h = std::string(trim_white_space(h));
+    std::array<std::optional<std::size_t>, kColonne> posti{};
+    for (std::size_t c = 0; c < kColonne; ++c)
+        for (std::size_t i = 0; i < header.size() && !posti[c]; ++i)
+            if (same_name_ascii_case(header[i], kNomiColonne[c])) posti[c] = i;
+    for (std::size_t c = 0; c < kColonneRichieste; ++c)
+        if (!posti[c])
+            return fail(AppError::other(
+                "nel file delle analisi manca la colonna «" + std::string(kNomiColonne[c]) +
+                "»: l'intestazione trovata e' «" + join(header, ";") + "»"));
+
+    AnalisiCsv out;
+    std::unordered_map<std::string, std::size_t> by_code;
+    std::size_t saltate = 0;
+    for (++at; at < lines.size(); ++at) {
+        if (trim_white_space(lines[at]).empty()) continue;
+        const RigaDati riga(posti, split_campi_csv(lines[at]));
+        const std::string codice = riga.testo(CodiceVoce);
+        if (codice.empty()) {
+            ++saltate;
+            continue;
+        }
+        auto [found, added] = by_code.try_emplace(codice, out.analisi.size());
+        if (added) {
+            AnalisiImportata a;
+            a.codice = codice;
+            a.descrizione = riga.testo(DescrizioneVoce);
+            a.spese_generali_pct = riga.numero(SpeseGeneraliPct);
+            a.utile_pct = riga.numero(UtilePct);
+            a.prezzo_dichiarato = riga.numero(PrezzoVoce);
+            out.analisi.push_back(std::move(a));
+        }
+        ComponenteImportato c;
+        c.codice = riga.testo_non_vuoto(CodiceComponente);
+        if (std::optional<std::string> d = riga.testo_non_vuoto(DescrizioneComponente))
+            c.descrizione = std::move(*d);
+        else if (riga.ha_colonna(CodiceComponente))
+            c.descrizione = riga.testo(CodiceComponente);
+        c.tipo = tipo_componente(riga.testo(Tipo));
+        c.um = riga.testo_non_vuoto(UM);
+        c.quantita = riga.numero(Quantita);
+        c.prezzo_unitario = riga.numero(PrezzoUnitario);
+        out.analisi[found->second].componenti.push_back(std::move(c));
+    }
+
+    if (saltate > 0)
+        out.avvisi.push_back(std::to_string(saltate) +
+                             " righe senza codice della voce sono state saltate.");
+    for (std::string& w : price_check_warnings(out.analisi)) out.avvisi.push_back(std::move(w));
+    if (out.analisi.empty())
+        return fail(AppError::other("il file non contiene nessuna analisi con componenti"));
+    return out;
+}
+
+Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view prezzario_id,
+                                             const AnalisiCsv& csv, std::string_view note) {
+    struct VoceLegabile {
+        std::string id;
+        std::optional<std::string> analisi_id;
+    };
+    // Codes as stored; of several items sharing a code, the one read last receives the analysis.
+    std::unordered_map<std::string, VoceLegabile> voci;
+    {
+        db::Statement select = TRY(db::Statement::prepare(
+            conn,
+            "SELECT codice, id, analisi_id FROM voci_prezzo WHERE prezzario_id=?1 AND codice IS "
+            "NOT NULL"));
+        db::Rows rows = TRY(db::bind_one_param(select, prezzario_id));
+        while (std::optional<db::Row> row = TRY(rows.next())) {
+            std::string codice = TRY(db::get_text(*row, 0));
+            VoceLegabile v{TRY(db::get_text(*row, 1)), TRY(db::get_opt_text(*row, 2))};
+            voci.insert_or_assign(std::move(codice), std::move(v));
+        }
+    }
+    if (voci.empty())
+        return fail(
+            AppError::other("il listino scelto non ha voci con un codice: non c'e' niente "
+                            "a cui legare le analisi"));
+
+    EsitoImportAnalisi esito;
+    esito.avvisi = csv.avvisi;
+    std::vector<std::string> esempi;
+    db::Transaction tx = TRY(db::Transaction::begin(conn));
+    // Only an analysis of this same list is replaced: an item may point at one of the user's own
+    // analyses or another list's, and an import must not destroy those.
+    db::Statement remove =
+        TRY(db::Statement::prepare(conn, "DELETE FROM analisi WHERE id=?1 AND prezzario_id=?2"));
+    db::Statement insert_analisi = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at, "
+        "prezzario_id) VALUES (?1, ?2, NULL, ?3, ?4, ?5, strftime('%Y-%m-%dT%H:%M:%SZ','now'), "
+        "?6)"));
+    db::Statement insert_componente = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, um, quantita, "
+        "prezzo_unitario, posizione) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    db::Statement link =
+        TRY(db::Statement::prepare(conn, "UPDATE voci_prezzo SET analisi_id=?2 WHERE id=?1"));
+
+    for (const AnalisiImportata& a : csv.analisi) {
+        auto found = voci.find(a.codice);
+        if (found == voci.end()) {
+            ++esito.senza_voce;
+            if (esempi.size() < 5) esempi.push_back(a.codice);
+            continue;
+        }
+        const VoceLegabile& voce = found->second;
+        if (voce.analisi_id) {
+            remove.bind(1, *voce.analisi_id).bind(2, prezzario_id);
+            TRY(remove.run());
+            esito.sostituite += sqlite3_changes(conn);
+            TRY(remove.reset());
+        }
+        const std::string id = db::new_uuid_v4();
+        const std::string descrizione = db::shorten_descrizione(a.descrizione);
+        const std::string nome = descrizione.empty() ? a.codice : a.codice + " — " + descrizione;
+        insert_analisi.bind(1, id)
+            .bind(2, nome)
+            .bind(3, note)
+            .bind(4, a.spese_generali_pct)
+            .bind(5, a.utile_pct)
+            .bind(6, prezzario_id);
+        TRY(insert_analisi.run());
+        TRY(insert_analisi.reset());
+        const std::vector<std::string> ids = db::new_uuids_v4(a.componenti.size());
+        for (std::size_t i = 0; i < a.componenti.size(); ++i) {
+            const ComponenteImportato& c = a.componenti[i];
+            insert_componente.bind(1, ids[i])
+                .bind(2, id)
+                .bind(3, c.tipo)
+                .bind(4, c.descrizione)
+                .bind(5, c.um)
+                .bind(6, c.quantita)
+                .bind(7, c.prezzo_unitario)
+                .bind(8, static_cast<std::int64_t>(i));
+            TRY(insert_componente.run());
+            TRY(insert_componente.reset());
+            ++esito.componenti;
+        }
+        link.bind(1, voce.id).bind(2, id);
+        TRY(link.run());
+        TRY(link.reset());
+        ++esito.analisi;
+    }
+    TRY(tx.commit());
+
+    if (esito.senza_voce > 0)
+        esito.avvisi.push_back(
+            std::to_string(esito.senza_voce) +
+            " analisi non sono state importate perche' il loro codice non esiste in questo listino "
+            "(per esempio: " +
+            join(esempi, ", ") +
+            ").              Di solito vuol dire che l'elenco prezzi e le analisi sono di "
+            "edizioni diverse.");
+    return esito;
+}
