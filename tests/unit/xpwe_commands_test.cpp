@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "db/indice_prezzario.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ std::string file_listino() {
 }
 
 TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
-    const Json esito = b.ok_json(
+    Json esito = b.ok_json(
         "import_xpwe_prezzario_commit",
         Json{{"path", file(file_listino())}, {"meta", {{"nome", "Listino 2024"}, {"anno", 2024}}}}
             .dump());
@@ -191,7 +192,7 @@ TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
                            "voci_prezzo v LEFT JOIN analisi a ON a.id=v.analisi_id WHERE "
                            "v.prezzario_id='" +
                            id + "' ORDER BY v.rowid)"),
-              " E.01 ,Muratura   in\n mattoni,E.01 — Muratura in mattoni ; E.02,Intonaco,- ; "
+              "E.01,Muratura   in\n mattoni,E.01 — Muratura in mattoni ; E.02,Intonaco,- ; "
               "-,Pittura lavabile,Pittura lavabile");
     EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT a.nome || ',' || "
                            "coalesce(a.um,'-') || ',' || a.note || ',' || a.spese_generali_pct || "
@@ -207,8 +208,8 @@ TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
               "materiale,Cemento,kg,10.0,0.2 ; E.01 — Muratura in mattoni,m³,Listino 2024,15.0,"
               "10.0,1,2,altro,Trasporto (rigo non conteggiato),-,0.0,10.0");
     // The new list is searchable at once: its index was built after the commit.
-    EXPECT_EQ(b.query_int("SELECT count(*) FROM sqlite_master WHERE name LIKE '%" + id + "%'") > 0,
-              true);
+    DbLock lock(*b.app.db);
+    EXPECT_TRUE(db::indice_prezzario_exists(lock.conn(), id).value());
 }
 
 TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {

@@ -11,6 +11,7 @@ import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
+import { PrezzariTabXpwe } from '../views/xpwe/PrezzariTabXpwe';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -36,7 +37,7 @@ export interface RigaScheda<K extends string = string> {
 export const SCHEDE = [
   { key: 'anagrafica', labelKey: 'scheda.anagrafica', section: null, component: AnagraficaTab },
   { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: SchedaInArrivo },
-  { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: SchedaInArrivo },
+  { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: PrezzariTabXpwe },
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: SchedaInArrivo },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },

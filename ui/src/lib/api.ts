@@ -21,6 +21,7 @@ import type {
   RubricaInput,
   ScadenzaProssima,
 } from './tipi';
+import type { AnteprimaXpwe, EsitoImportPrezzarioXpwe, EsitoImportXpwe, PrezzarioMeta } from './xpwe';
 
 export const UiApi = {
   // Interface language and new-project defaults, kept by the program.
@@ -66,6 +67,15 @@ export const UiApi = {
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),
   catalogoPrezzari: (forza: boolean) => invoke<CatalogoPrezzari>('catalogo_prezzari', { forza }),
+
+  // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
+  importXpwePreview: (path: string) => invoke<AnteprimaXpwe>('import_xpwe_preview', { path }),
+  importXpweCommit: (projectId: string, path: string, titolo: string | null) =>
+    invoke<EsitoImportXpwe>('import_xpwe_commit', { projectId, path, titolo }),
+  importXpwePrezzarioCommit: (path: string, meta: PrezzarioMeta) =>
+    invoke<EsitoImportPrezzarioXpwe>('import_xpwe_prezzario_commit', { path, meta }),
+  exportComputoXpwe: (computoId: string, outPath: string) =>
+    invoke<null>('export_computo_xpwe', { computoId, outPath }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),
