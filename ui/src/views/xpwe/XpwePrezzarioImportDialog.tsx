@@ -132,7 +132,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
                 onInput={(e) => (fonte.value = e.currentTarget.value)}
               />
             </label>
-            <label class="campo" style={{ width: '110px' }}>
+            <label class="campo xpwe-anno">
               <span>{t('xprz.anno')}</span>
               <input
                 name="annoListino"
