@@ -1,7 +1,8 @@
-// XPWE import: a generated bill of 2,500 items and 10,000 lines with a price list of 5,000 items,
-// from the file to the committed database (target: under 0.5 s); and the tokenizer on a generated
-// 100 MB file (target: over 100 MB/s, peak memory under 800 MiB, shown as the "peak_MiB"
-// counter: run this benchmark alone to read it).
+// XPWE import, preview, price-list import and export (targets beside each benchmark). Import: a
+// generated bill of 2,500 items and 10,000 lines with a price list of 5,000 items, from the file to
+// the committed database (target: under 0.5 s); and the tokenizer on a generated 100 MB file
+// (target: over 100 MB/s, peak memory under 800 MiB, shown as the "peak_MiB" counter: run this
+// benchmark alone to read it).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,9 +11,13 @@
 #include <random>
 #include <string>
 
+#include "commands/xpwe_import.h"
 #include "db/connection.h"
 #include "db/db.h"
+#include "files/output_file.h"
+#include "xpwe/export_computo.h"
 #include "xpwe/import_computo.h"
+#include "xpwe/import_prezzario.h"
 #include "xpwe/xml_tree.h"
 
 namespace {
@@ -80,6 +85,89 @@ void BM_ImportXpweCommit(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ImportXpweCommit)->Unit(benchmark::kMillisecond);
+
+// The import benchmark's bill (2,500 items, 10,000 lines) read back and written as a file
+// (target: under 0.3 s).
+void BM_ExportComputoXpwe(benchmark::State& state) {
+    const auto dir = temp_dir("tm-bench-xpwe-export-");
+    const auto path = dir / "bill.xpwe";
+    std::ofstream(path, std::ios::binary) << generate_bill(5000, 2500, 4);
+    Db db;
+    db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
+    (void)db::exec(db.connection.get(),
+                   "INSERT INTO projects (id, name, created_at, updated_at) "
+                   "VALUES ('p','P','t','t')");
+    const std::string id = insert_computo_xpwe(db, "p", path, std::nullopt).value().computo_id;
+    for (auto _ : state) {
+        DbLock lock(db);
+        Result<XpweExport> x = load_export_xpwe(lock.conn(), id);
+        if (!x)
+            state.SkipWithError(x.error().cause.c_str());
+        else if (Status w = write_output_file(dir / "out.xpwe", write_xpwe(*x)); !w)
+            state.SkipWithError(w.error().cause.c_str());
+    }
+    db.connection = {};
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ExportComputoXpwe)->Unit(benchmark::kMillisecond);
+
+// The preview of that bill's file (target: under 0.5 s).
+void BM_PreviewXpwe(benchmark::State& state) {
+    const auto dir = temp_dir("tm-bench-xpwe-preview-");
+    const auto path = dir / "bill.xpwe";
+    std::ofstream(path, std::ios::binary) << generate_bill(5000, 2500, 4);
+    for (auto _ : state) {
+        Result<XpweDocumento> doc = read_xpwe(path);
+        if (!doc)
+            state.SkipWithError(doc.error().cause.c_str());
+        else
+            benchmark::DoNotOptimize(write_json(anteprima_xpwe(*doc)));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PreviewXpwe)->Unit(benchmark::kMillisecond);
+
+// A price list of 5,000 items, 1,000 of them with a three-component analysis, stored with its
+// search table (target: under 1 s).
+void BM_ImportPrezzarioXpwe(benchmark::State& state) {
+    const auto dir = temp_dir("tm-bench-xpwe-listino-");
+    const auto path = dir / "listino.xpwe";
+    {
+        std::string elenco;
+        for (int r = 1; r <= 3; ++r)
+            elenco += "<EPItem ID=\"" + std::to_string(100000 + r) +
+                      "\"><TipoEP>1</TipoEP><DesEstesa>Risorsa " + std::to_string(r) +
+                      "</DesEstesa><Prezzo1>10</Prezzo1><IncMDO>100</IncMDO></EPItem>\n";
+        for (int i = 1; i <= 5000; ++i) {
+            elenco += "<EPItem ID=\"" + std::to_string(i) + "\"><Tariffa>B." + std::to_string(i) +
+                      "</Tariffa><DesEstesa>Massetto in calcestruzzo alleggerito, voce " +
+                      std::to_string(i) +
+                      "</DesEstesa><UnMisura>m²</UnMisura><Prezzo1>30</Prezzo1>";
+            if (i % 5 == 0)
+                elenco +=
+                    "<PweEPAnalisi><PweEPAR><EPARItem><IDEP>100001</IDEP><Qt>1</Qt></EPARItem>"
+                    "<EPARItem><IDEP>100002</IDEP><Qt>1</Qt></EPARItem><EPARItem><IDEP>100003"
+                    "</IDEP><Qt>1</Qt></EPARItem></PweEPAR></PweEPAnalisi>";
+            elenco += "</EPItem>\n";
+        }
+        std::ofstream(path, std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweMisurazioni>"
+               "<PweElencoPrezzi>\n"
+            << elenco << "</PweElencoPrezzi></PweMisurazioni></PweDocumento>\n";
+    }
+    Db db;
+    db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
+    PrezzarioMeta meta;
+    meta.nome = "Listino";
+    for (auto _ : state) {
+        Result<EsitoImportPrezzarioXpwe> esito = insert_prezzario_xpwe(db, path, meta);
+        if (!esito) state.SkipWithError(esito.error().cause.c_str());
+        benchmark::DoNotOptimize(esito);
+    }
+    db.connection = {};
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ImportPrezzarioXpwe)->Unit(benchmark::kMillisecond);
 
 void BM_ParseXmlTree100MB(benchmark::State& state) {
     const std::string text = generate_bill(5000, 64000, 8);  // about 100 MB

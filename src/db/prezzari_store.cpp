@@ -68,6 +68,10 @@ Result<Prezzario> insert_prezzario(sqlite3* conn, const PrezzarioMeta& meta,
         id = TRY(insert_prezzario_step(conn, meta, items));
         TRY(tx.commit());
     }
+    return finish_insert_prezzario(conn, id);
+}
+
+Result<Prezzario> finish_insert_prezzario(sqlite3* conn, const std::string& id) {
     if (auto built = build_indice_prezzario(conn, id); !built)
         std::fprintf(stderr, "indice di ricerca non costruito per il prezzario %s: %s\n",
                      id.c_str(), format_app_error(built.error()).c_str());

@@ -1,16 +1,16 @@
 // Whole price lists: a list from outside stored in one go, and a list removed with everything
 // that hangs from it.
 //
-// Owns: `insert_prezzario_step`, `insert_prezzario`, `delete_prezzario_step`,
-// `delete_prezzario_completo`, `delete_analisi_prezzario`, `shorten_descrizione`.
-// Guarantees: (1) each write comes as a step that opens no transaction, for callers that store
-// a list inside their own (the catalogue's installation, the exchange-file import), and as a
-// wrapper that runs the step in one transaction: a failure on any item leaves no trace of the
-// list, and a deletion never leaves the analyses gone and the list in place; (2) a stored list
-// is read-only (`editable` 0), in euro, its items in the order given with both normalised code
-// columns written (so the code triggers leave them alone); (3) the search table is built after
-// the commit, never inside the list's transaction, and its failure does not fail the store.
-// The caller holds the `Db` lock for the whole call and passes its connection.
+// Owns: `insert_prezzario_step`, `insert_prezzario`, `finish_insert_prezzario`,
+// `delete_prezzario_step`, `delete_prezzario_completo`, `delete_analisi_prezzario`,
+// `shorten_descrizione`. Guarantees: (1) each write comes as a step that opens no transaction, for
+// callers that store a list inside their own (the catalogue's installation, the exchange-file
+// import), and as a wrapper that runs the step in one transaction: a failure on any item leaves no
+// trace of the list, and a deletion never leaves the analyses gone and the list in place; (2) a
+// stored list is read-only (`editable` 0), in euro, its items in the order given with both
+// normalised code columns written (so the code triggers leave them alone); (3) the search table is
+// built after the commit, never inside the list's transaction, and its failure does not fail the
+// store. The caller holds the `Db` lock for the whole call and passes its connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -35,6 +35,10 @@ Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& me
 // read back with its item count.
 Result<Prezzario> insert_prezzario(sqlite3* conn, const PrezzarioMeta& meta,
                                    std::span<const VoceImportata> items);
+
+// What follows the commit of a stored list: its search table (a failed build is written to
+// standard error), then the list read back with its item count.
+Result<Prezzario> finish_insert_prezzario(sqlite3* conn, const std::string& id);
 
 // Drops the list's search table (a refused name or a failed drop is ignored), deletes its
 // analyses and the list; items and project links go by cascade. Opens no transaction. An id that

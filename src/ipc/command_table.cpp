@@ -31,6 +31,7 @@
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
 #include "commands/sal_stati.h"
+#include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
 
@@ -76,6 +77,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
+    {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
@@ -85,6 +87,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},
+    {"import_xpwe_preview",               cmd_import_xpwe_preview,               nullptr},
+    {"import_xpwe_prezzario_commit",      cmd_import_xpwe_prezzario_commit,      nullptr},
     {"imposta_lingua_ui",                 cmd_imposta_lingua_ui,                 nullptr},
     {"imposta_preferenze_nuovo_progetto", cmd_imposta_preferenze_nuovo_progetto, nullptr},
     {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},

@@ -12,20 +12,25 @@ interface Props {
   /** Wider dialogs for views that need room (the default is 460 px). */
   larghezza?: number;
   class?: string;
+  /** While true (an import running), Escape, the backdrop and the close button do nothing. */
+  chiusuraBloccata?: boolean;
   children?: ComponentChildren;
 }
 
-export function Modal({ titolo, descrizione, onClose, larghezza, class: classe, children }: Props) {
+export function Modal({ titolo, descrizione, onClose, larghezza, class: classe, chiusuraBloccata, children }: Props) {
   const t = useLingua();
   const box = useRef<HTMLDivElement>(null);
   const inCima = useCimaModale();
-  useTrappolaFocus(box, onClose, inCima);
+  const chiudi = () => {
+    if (!chiusuraBloccata) onClose();
+  };
+  useTrappolaFocus(box, chiudi, inCima);
 
   return (
     <div
       class="modal-sfondo"
       onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
+        if (e.target === e.currentTarget) chiudi();
       }}
     >
       <div
@@ -38,7 +43,10 @@ export function Modal({ titolo, descrizione, onClose, larghezza, class: classe, 
       >
         <div class="modal-testa">
           <h2>{titolo}</h2>
-          <button type="button" class="modal-chiudi" title={t('com.chiudi')} aria-label={t('com.chiudi')} onClick={onClose}>
+          <button type="button" class="modal-chiudi" title={t('com.chiudi')} aria-label={t('com.chiudi')}
+            disabled={chiusuraBloccata}
+            onClick={chiudi}
+          >
             ✕
           </button>
         </div>

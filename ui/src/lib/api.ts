@@ -27,6 +27,7 @@ import type {
   VoceInput,
   VocePrezzo,
 } from './tipi';
+import type { AnteprimaXpwe, EsitoImportPrezzarioXpwe, EsitoImportXpwe } from './xpwe';
 
 export const UiApi = {
   // Interface language and new-project defaults, kept by the program.
@@ -101,6 +102,15 @@ export const UiApi = {
   catalogoPrezzari: (forza: boolean) => invoke<CatalogoVista>('catalogo_prezzari', { forza }),
   scaricaPrezzario: (url: string, sha256: string, byte: number) =>
     invoke<Prezzario>('scarica_prezzario', { url, sha256, byte }),
+
+  // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
+  importXpwePreview: (path: string) => invoke<AnteprimaXpwe>('import_xpwe_preview', { path }),
+  importXpweCommit: (projectId: string, path: string, titolo: string | null) =>
+    invoke<EsitoImportXpwe>('import_xpwe_commit', { projectId, path, titolo }),
+  importXpwePrezzarioCommit: (path: string, meta: PrezzarioMeta) =>
+    invoke<EsitoImportPrezzarioXpwe>('import_xpwe_prezzario_commit', { path, meta }),
+  exportComputoXpwe: (computoId: string, outPath: string) =>
+    invoke<null>('export_computo_xpwe', { computoId, outPath }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

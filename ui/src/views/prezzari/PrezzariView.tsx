@@ -12,6 +12,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
 import type { ElencoAnalisi, Prezzario } from '../../lib/tipi';
+import { ImportaXpwePrezzario } from '../xpwe/ImportaXpwePrezzario';
 import { CatalogoPanel } from './CatalogoPanel';
 import { LibreriaEditor } from './LibreriaEditor';
 import { NewLibreriaDialog } from './NewLibreriaDialog';
@@ -94,6 +95,7 @@ export function PrezzariView() {
           <button type="button" class="btn" name="nuovaLibreria" onClick={() => (dialogo.value = { tipo: 'libreria' })}>
             {t('prz.nuovoCustom')}
           </button>
+          <ImportaXpwePrezzario onImported={() => void ricarica()} />
           <span class="spazio" />
         </div>
         {caricamento.value && elenco.length === 0 ? (

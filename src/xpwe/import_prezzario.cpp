@@ -1,0 +1,150 @@
+#include "xpwe/import_prezzario.h"
+
+#include "db/prezzari_store.h"
+#include "db/transaction.h"
+#include "db/uuid.h"
+#include "text/white_space.h"
+
+namespace {
+
+// An analysis is named as the user reads the item: "<code> — <description>", or the
+// description alone when the item has no code.
+std::string nome_analisi(const VoceImportata& voce) {
+    const std::string descrizione = db::shorten_descrizione(voce.descrizione);
+    const std::string_view codice =
+        voce.codice ? trim_white_space(*voce.codice) : std::string_view();
+    if (codice.empty()) return descrizione;
+    return std::string(codice) + " — " + descrizione;
+}
+
+// Writes one analysis with its components and links it to item `voce_id`.
+Status write_analisi(const XpweAnalisi& analisi, const VoceImportata& voce,
+                     const std::string& voce_id, const std::string& prezzario_id,
+                     const PrezzarioMeta& meta, db::Statement& insert_analisi,
+                     db::Statement& insert_componente, db::Statement& link) {
+    const std::string analisi_id = db::new_uuid_v4();
+    insert_analisi.bind(1, analisi_id)
+        .bind(2, nome_analisi(voce))
+        .bind(3, voce.um)
+        .bind(4, meta.nome)
+        .bind(5, analisi.spese_generali_pct)
+        .bind(6, analisi.utile_pct)
+        .bind(7, prezzario_id);
+    TRY(insert_analisi.run());
+    TRY(insert_analisi.reset());
+    for (std::size_t i = 0; i < analisi.componenti.size(); ++i) {
+        const XpweComponente& c = analisi.componenti[i];
+        // A fictitious row is kept for the reader's eye but must not add to the price.
+        const std::string descrizione =
+            c.fittizio ? c.descrizione + " (rigo non conteggiato)" : c.descrizione;
+        insert_componente.bind(1, db::new_uuid_v4())
+            .bind(2, analisi_id)
+            .bind(3, c.tipo)
+            .bind(4, descrizione)
+            .bind(5, c.um)
+            .bind(6, c.fittizio ? 0.0 : c.quantita)
+            .bind(7, c.prezzo)
+            .bind(8, static_cast<std::int64_t>(i));
+        TRY(insert_componente.run());
+        TRY(insert_componente.reset());
+    }
+    link.bind(1, voce_id).bind(2, analisi_id);
+    TRY(link.run());
+    return link.reset();
+}
+
+}  // namespace
+
+std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& voci) {
+    std::vector<VoceImportata> out;
+    out.reserve(voci.size());
+    for (const XpweVoce& v : voci) {
+        if (trim_white_space(v.descrizione).empty()) continue;
+        VoceImportata item;
+        item.descrizione = v.descrizione;
+        item.codice = v.codice;
+        item.um = v.um;
+        item.capitolo = v.capitolo;
+        item.prezzo = v.prezzo;
+        item.incidenza_mdo = v.incidenza_mdo;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+Result<std::vector<CodiceVoceScritta>> load_codici_prezzario(db::Rows& rows) {
+    return db::collect_rows(rows, [](const db::Row& row) -> Result<CodiceVoceScritta> {
+        CodiceVoceScritta c;
+        c.id = TRY(db::get_text(row, 0));
+        c.codice = TRY(db::get_opt_text(row, 1));
+        return c;
+    });
+}
+
+Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesystem::path& path,
+                                                       const PrezzarioMeta& meta,
+                                                       ProgressoImport* progresso) {
+    XpweDocumento doc = TRY(read_xpwe(path, progresso));
+    const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(doc.voci);
+    // Pair each analysis with its item's position among the described items.
+    std::vector<std::pair<std::size_t, const XpweAnalisi*>> coppie;
+    {
+        std::size_t posizione = 0;
+        for (const XpweVoce& v : doc.voci) {
+            if (trim_white_space(v.descrizione).empty()) continue;
+            if (v.analisi) coppie.emplace_back(posizione, &*v.analisi);
+            ++posizione;
+        }
+    }
+    const bool avanzamento = progresso != nullptr && progresso->attivo && progresso->invia;
+    const std::uint64_t totale = items.size();
+
+    DbLock lock(db);
+    sqlite3* conn = lock.conn();
+    EsitoImportPrezzarioXpwe esito;
+    std::string prezzario_id;
+    {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        if (avanzamento) progresso->invia("scrittura", 0, totale);
+        prezzario_id = TRY(db::insert_prezzario_step(conn, meta, items));
+        esito.voci = static_cast<std::int64_t>(items.size());
+        if (avanzamento) progresso->invia("scrittura", totale, totale);
+        if (!coppie.empty()) {
+            db::Statement codici = TRY(db::Statement::prepare(
+                conn, "SELECT id, codice FROM voci_prezzo WHERE prezzario_id=?1 ORDER BY rowid"));
+            db::Rows rows = TRY(db::bind_one_param(codici, prezzario_id));
+            const std::vector<CodiceVoceScritta> scritte = TRY(load_codici_prezzario(rows));
+            if (scritte.size() != items.size())
+                return fail(AppError::other("il listino ha " + std::to_string(items.size()) +
+                                            " voci ma ne risultano scritte " +
+                                            std::to_string(scritte.size()) +
+                                            ": analisi non collegate"));
+            db::Statement insert_analisi = TRY(db::Statement::prepare(
+                conn,
+                "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, "
+                "created_at, prezzario_id) VALUES "
+                "(?1,?2,?3,?4,?5,?6,strftime('%Y-%m-%dT%H:%M:%SZ','now'),?7)"));
+            db::Statement insert_componente = TRY(db::Statement::prepare(
+                conn,
+                "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, um, quantita, "
+                "prezzo_unitario, posizione) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"));
+            db::Statement link = TRY(
+                db::Statement::prepare(conn, "UPDATE voci_prezzo SET analisi_id=?2 WHERE id=?1"));
+            for (const auto& [posizione, analisi] : coppie) {
+                const CodiceVoceScritta& scritta = scritte.at(posizione);
+                const VoceImportata& voce = items.at(posizione);
+                if (scritta.codice != voce.codice)
+                    return fail(AppError::other(
+                        "le voci scritte non corrispondono a quelle lette dal file: analisi non "
+                        "collegate"));
+                TRY(write_analisi(*analisi, voce, scritta.id, prezzario_id, meta, insert_analisi,
+                                  insert_componente, link));
+                ++esito.analisi;
+            }
+        }
+        TRY(tx.commit());
+    }
+    esito.prezzario = TRY(db::finish_insert_prezzario(conn, prezzario_id));
+    esito.avvisi = std::move(doc.avvisi);
+    return esito;
+}

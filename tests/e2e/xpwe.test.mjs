@@ -1,0 +1,175 @@
+// The two XPWE import dialogs through their host tabs, in Chromium against the real program.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+const documento = (elenco, voci) =>
+  `<?xml version="1.0" encoding="UTF-8"?>\n<PweDocumento><SourceNome>PriMus</SourceNome>` +
+  `<FileNameDocumento>Scuola media</FileNameDocumento><PweDatiGenerali><PweDGProgetto><PweDGDatiGenerali>` +
+  `<Oggetto>Ampliamento</Oggetto><Comune>Udine</Comune></PweDGDatiGenerali></PweDGProgetto>` +
+  `<PweDGCapitoliCategorie><PweDGCategorie><DGCategorieItem ID="1"><DesSintetica>Scavi</DesSintetica>` +
+  `</DGCategorieItem></PweDGCategorie></PweDGCapitoliCategorie></PweDatiGenerali>` +
+  `<PweMisurazioni><PweElencoPrezzi>${elenco}</PweElencoPrezzi><PweVociComputo>${voci}</PweVociComputo>` +
+  `</PweMisurazioni></PweDocumento>\n`;
+
+const analisi = (qt) =>
+  `<PweEPAnalisi><PweEPAR><EPARItem><Descrizione>Operaio</Descrizione><Qt>${qt}</Qt><Prezzo>30</Prezzo>` +
+  `</EPARItem></PweEPAR></PweEPAnalisi>`;
+
+describe('XPWE import dialogs', { timeout: 300_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function conProgramma(corpo) {
+    const dataDir = await tempDir('data-xpwe');
+    const documentsDir = await tempDir('docs-xpwe');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    try {
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString().trim();
+      await corpo({ server, page, sql, documentsDir });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+      await rm(documentsDir, { recursive: true, force: true });
+    }
+  }
+
+  const scegliFile = async (page, nome) => {
+    const dialogo = page.locator('.modal.file-browser');
+    await dialogo.waitFor();
+    await dialogo.locator('.fb-voce', { hasText: nome }).click();
+    await dialogo.locator('.modal-piede .btn-primary').click();
+    await dialogo.waitFor({ state: 'detached' });
+  };
+
+  test('a bill from an XPWE file: preview, title, import, new bill selected', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await ipc(server, 'create_project', { input: { name: 'Scuola XPWE' } });
+      let voci = '<VCItem><IDEP>1</IDEP><Quantita>5</Quantita><IDCat>1</IDCat><PweVCMisure><RGItem>' +
+        '<PartiUguali>2</PartiUguali><Lunghezza>3</Lunghezza></RGItem></PweVCMisure></VCItem>';
+      for (let i = 1; i < 45; i++) voci += '<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>';
+      const lunga = 'Muratura   in blocchi\n di laterizio '.repeat(5);
+      await writeFile(
+        join(documentsDir, 'scuola.xpwe'),
+        documento(
+          `<EPItem ID="1"><Tariffa>E.01</Tariffa><DesEstesa>${lunga}</DesEstesa><UnMisura>m³</UnMisura>` +
+            `<Prezzo1>10</Prezzo1></EPItem><EPItem ID="2"><DesEstesa>Tinteggiatura</DesEstesa><Prezzo1>2</Prezzo1></EPItem>`,
+          voci,
+        ),
+      );
+      await writeFile(join(documentsDir, 'rotto.xpwe'), '');
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Scuola XPWE' }).click();
+      await page.locator('.navbar [data-scheda=computo]').click();
+
+      // An unreadable file: the message in the danger colour, no way to create.
+      await page.getByRole('button', { name: testo('prog.computi.xpwe') }).click();
+      await scegliFile(page, 'rotto.xpwe');
+      const dialogo = page.locator('.modal.xpwe-dialog');
+      await dialogo.getByText(testo('xpwe.err.lettura', 'errore: Il file XPWE è vuoto.')).waitFor();
+      assert.equal(await dialogo.locator('[name=creaComputo]').isDisabled(), true);
+      await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+      await dialogo.waitFor({ state: 'detached' });
+
+      await page.getByRole('button', { name: testo('prog.computi.xpwe') }).click();
+      await scegliFile(page, 'scuola.xpwe');
+      await dialogo.getByText(testo('xpwe.file', 'scuola.xpwe')).waitFor();
+      const titolo = dialogo.locator('[name=titoloComputo]');
+      await titolo.waitFor();
+      assert.equal(await titolo.inputValue(), 'Scuola media');
+      await page.waitForFunction(() => document.activeElement?.getAttribute('name') === 'titoloComputo');
+      const pillole = await dialogo.locator('.xpwe-pillole .pill').allTextContents();
+      assert.equal(pillole[0], testo('computo.conteggio.voci.molti', 45));
+      assert.equal(pillole[1], testo('xpwe.misure.uno', 1));
+      assert.match(pillole[2], /148,00/);
+      assert.equal(pillole[4], testo('xpwe.da', 'PriMus'));
+      await dialogo.getByText('Ampliamento · Udine').waitFor();
+      await dialogo.getByText(testo('xpwe.notaAnagrafica')).waitFor();
+      await dialogo.getByText(testo('xpwe.avvisi.tit')).waitFor();
+      const prima = await dialogo.locator('.xpwe-campione tbody tr').first().locator('td').allTextContents();
+      assert.equal(prima[0], 'E.01');
+      assert.equal(prima[1], `${lunga.replace(/\s+/g, ' ').trim().slice(0, 90)}… · Scavi`);
+      assert.equal(prima[3], '6,000');
+      assert.equal(await dialogo.locator('.xpwe-campione tbody tr').nth(1).locator('td').first().textContent(), '—');
+      await dialogo.getByText(testo('xpwe.altre.molti', 15)).waitFor();
+      await page.screenshot({ path: join(process.env.SCREENSHOT_DIR ?? '/tmp', 'xpwe-computo.png') });
+
+      await titolo.fill('Importato');
+      await dialogo.locator('[name=creaComputo]').click();
+      await page.locator('.toast', { hasText: testo('xpwe.importato', 45, 1) }).first().waitFor();
+      await dialogo.waitFor({ state: 'detached' });
+      await page.locator('.computi-elenco li.selezionato', { hasText: 'Importato' }).waitFor();
+      assert.equal(sql("SELECT count(*) FROM righe_computo r JOIN computi c ON c.id=r.computo_id WHERE c.titolo='Importato'"), '45');
+    });
+  });
+
+  test('a price list from an XPWE file: name and year from the file name, import, list shown', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await ipc(server, 'create_project', { input: { name: 'Listini XPWE' } });
+      await writeFile(
+        join(documentsDir, 'Listino 2024 rev 2019.xpwe'),
+        documento(
+          `<EPItem ID="1"><Tariffa>A.1</Tariffa><DesEstesa>Scavo</DesEstesa><Prezzo1>60</Prezzo1>${analisi(2)}</EPItem>` +
+            `<EPItem ID="2"><Tariffa>A.2</Tariffa><DesEstesa>Rinterro</DesEstesa><Prezzo1>5</Prezzo1></EPItem>` +
+            `<EPItem ID="3"><Tariffa>A.3</Tariffa><DesEstesa>Massetto</DesEstesa><Prezzo1>30</Prezzo1>${analisi(1)}</EPItem>` +
+            `<EPItem ID="4"><DesEstesa>Pittura</DesEstesa><Prezzo1>4</Prezzo1></EPItem>`,
+          '',
+        ),
+      );
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.click('[data-vista=prezzari]');
+      await page.locator('[data-testid=stato-prezzari]').waitFor();
+      await page.getByRole('button', { name: testo('xprz.tit') }).click();
+      const dialogo = page.locator('.modal.xpwe-dialog');
+      await dialogo.getByText(testo('xprz.nessunFile')).waitFor();
+      assert.equal(await dialogo.locator('[name=importaListino]').isDisabled(), true);
+      await dialogo.getByRole('button', { name: testo('xprz.scegli') }).click();
+      await scegliFile(page, 'Listino 2024 rev 2019.xpwe');
+      const nome = dialogo.locator('[name=nomeListino]');
+      await nome.waitFor();
+      assert.equal(await nome.inputValue(), 'Listino 2024 rev 2019');
+      const anno = dialogo.locator('[name=annoListino]');
+      assert.equal(await anno.inputValue(), '2024');
+      await anno.fill('');
+      await anno.pressSequentially('2a0b2c56');
+      assert.equal(await anno.inputValue(), '2025');
+      const pillole = await dialogo.locator('.xpwe-pillole .pill').allTextContents();
+      assert.deepEqual(pillole.slice(0, 3), [
+        testo('xprz.voci.molti', 4),
+        testo('xprz.analisi.molti', 2),
+        testo('xprz.componenti.molti', 2),
+      ]);
+      await page.screenshot({ path: join(process.env.SCREENSHOT_DIR ?? '/tmp', 'xpwe-listino.png') });
+      await dialogo.locator('[name=importaListino]').click();
+      await page.locator('.toast', { hasText: testo('xprz.fatto', 4, 2) }).first().waitFor();
+      await dialogo.waitFor({ state: 'detached' });
+      await page.locator('.prz-tabella tr', { hasText: 'Listino 2024 rev 2019' }).waitFor();
+      assert.equal(sql("SELECT anno || '|' || count(*) FROM prezzari p JOIN analisi a ON a.prezzario_id=p.id WHERE p.nome='Listino 2024 rev 2019'"), '2025|2');
+    });
+  });
+});

@@ -1,0 +1,324 @@
+// The XPWE preview, the price-list import and the bill export through the command table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "command_test_support.h"
+#include "db/indice_prezzario.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string documento(const std::string& generali, const std::string& elenco,
+                      const std::string& voci) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento>"
+           "<SourceNome>PriMus</SourceNome><FileNameDocumento>Dal file</FileNameDocumento>"
+           "<PweDatiGenerali>" +
+           generali + "</PweDatiGenerali><PweMisurazioni><PweElencoPrezzi>" + elenco +
+           "</PweElencoPrezzi><PweVociComputo>" + voci +
+           "</PweVociComputo></PweMisurazioni></PweDocumento>\n";
+}
+
+// A resource of an analysis, kind decided by its labour, material and equipment incidences.
+std::string risorsa(int id, const std::string& des, const std::string& um, const char* prezzo,
+                    int mdo, int mat, int attr) {
+    return "<EPItem ID='" + std::to_string(id) + "'><TipoEP>1</TipoEP><DesEstesa>" + des +
+           "</DesEstesa><UnMisura>" + um + "</UnMisura><Prezzo1>" + prezzo + "</Prezzo1><IncMDO>" +
+           std::to_string(mdo) + "</IncMDO><IncMAT>" + std::to_string(mat) + "</IncMAT><IncATTR>" +
+           std::to_string(attr) + "</IncATTR></EPItem>";
+}
+
+std::string componente(int idep, const char* qt, const std::string& extra = "") {
+    return "<EPARItem><IDEP>" + std::to_string(idep) + "</IDEP><Qt>" + qt + "</Qt>" + extra +
+           "</EPARItem>";
+}
+
+class XpweCommands : public ::testing::Test {
+  protected:
+    XpweCommands() {
+        b.exec(
+            "INSERT INTO projects (id, name, oggetto, created_at, updated_at) VALUES "
+            "('p','Scuola & <asilo>','   ','t','t'), ('q','Altro',NULL,'t','t')");
+    }
+
+    std::string file(const std::string& content, const std::string& name = "f.xpwe") {
+        const std::filesystem::path path = b.dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    std::string count(const char* table) {
+        return std::to_string(b.query_int(std::string("SELECT count(*) FROM ") + table));
+    }
+
+    // Everything the price-list import may write.
+    std::string listini() {
+        return count("prezzari") + "/" + count("voci_prezzo") + "/" + count("analisi") + "/" +
+               count("analisi_componenti");
+    }
+
+    Backend b;
+};
+
+// 45 bill items: the first priced by an analysis of four resources, measured 2 × 3 while the
+// file declares 5; three items in two chapters; the rest plain.
+std::string file_45() {
+    const std::string generali =
+        "<PweDGProgetto><PweDGDatiGenerali><Oggetto>Scuola</Oggetto><Comune>Udine</Comune>"
+        "</PweDGDatiGenerali></PweDGProgetto><PweDGCapitoliCategorie><PweDGCategorie>"
+        "<DGCategorieItem ID='1'><DesSintetica>Scavi</DesSintetica></DGCategorieItem>"
+        "<DGCategorieItem ID='2'><DesSintetica>Murature</DesSintetica></DGCategorieItem>"
+        "</PweDGCategorie></PweDGCapitoliCategorie>";
+    const std::string elenco =
+        risorsa(1, "Operaio", "h", "10", 40, 30, 30) +
+        risorsa(2, "Escavatore", "h", "4", 30, 30, 40) + risorsa(3, "Varie", "", "1", 0, 0, 0) +
+        risorsa(4, "Cemento", "kg", "2", 10, 50, 20) +
+        "<EPItem ID='10'><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+        "<UnMisura>m³</UnMisura><Prezzo1>30,25</Prezzo1><PweEPAnalisi><SpeseDef>-1</SpeseDef>"
+        "<Spese>10</Spese><UtiliDef>-1</UtiliDef><Utili>10</Utili><PweEPAR>" +
+        componente(1, "2") + componente(2, "1") + componente(3, "1", "<FieldCTL>-1</FieldCTL>") +
+        componente(4, "0,5") +
+        "</PweEPAR></PweEPAnalisi></EPItem>"
+        "<EPItem ID='11'><DesEstesa>Voce   semplice\n da   elenco</DesEstesa><Prezzo1>2</Prezzo1>"
+        "</EPItem>";
+    std::string voci =
+        "<VCItem><IDEP>10</IDEP><Quantita>5</Quantita><IDCat>2</IDCat><PweVCMisure><RGItem>"
+        "<PartiUguali>2</PartiUguali><Lunghezza>3</Lunghezza></RGItem></PweVCMisure></VCItem>"
+        "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita><IDCat>1</IDCat></VCItem>"
+        "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita><IDCat>2</IDCat></VCItem>";
+    for (int i = 3; i < 45; ++i) voci += "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita></VCItem>";
+    return documento(generali, elenco, voci);
+}
+
+TEST_F(XpweCommands, PreviewSummarisesTheFile) {
+    const std::string path = file(file_45());
+    const Json a = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
+    ASSERT_TRUE(a.is_object());
+    EXPECT_EQ(a["campione"].size(), 30u);
+    const Json primo = a["campione"][0];
+    const Json secondo = a["campione"][1];
+    Json testa = a;
+    testa.erase("campione");
+    EXPECT_EQ(testa.dump(),
+              R"({"titolo":"Dal file","oggetto":"Scuola","comune":"Udine","committente":null,)"
+              R"("sorgente":"PriMus","tipoDocumento":"Progetto / computo","nRighe":45,"nMisure":1,)"
+              R"("nAnalisi":1,"nComponenti":4,"importo":269.5,"capitoli":["Murature","Scavi"],)"
+              R"("avvisi":["Quantità ricalcolate diverse da quelle del file in 1 voci (vince il )"
+              R"(calcolo dalle misure): E.01 — nel file 5.000, dalle misure 6.000"]})");
+    EXPECT_EQ(
+        primo.dump(),
+        R"({"codice":"E.01","descrizione":"Muratura","um":"m³","prezzo":30.25,"qty":5.0,)"
+        R"("incidenzaMdo":0.0,"capitolo":"Murature","misure":[{"descrizione":null,"parti":2.0,)"
+        R"("lung":3.0,"larg":null,"hpeso":null,"negativo":false}],"analisi":{"speseGeneraliPct":)"
+        R"(10.0,"utilePct":10.0,"componenti":[)"
+        R"({"tipo":"manodopera","codice":null,"descrizione":"Operaio","um":"h","quantita":2.0,)"
+        R"("prezzo":10.0,"fittizio":false},)"
+        R"({"tipo":"nolo","codice":null,"descrizione":"Escavatore","um":"h","quantita":1.0,)"
+        R"("prezzo":4.0,"fittizio":false},)"
+        R"({"tipo":"altro","codice":null,"descrizione":"Varie","um":null,"quantita":1.0,)"
+        R"("prezzo":1.0,"fittizio":true},)"
+        R"({"tipo":"materiale","codice":null,"descrizione":"Cemento","um":"kg","quantita":0.5,)"
+        R"("prezzo":2.0,"fittizio":false}]}})");
+    EXPECT_EQ(secondo["analisi"], nullptr);
+    EXPECT_EQ(secondo["codice"], nullptr);
+    EXPECT_EQ(secondo["misure"], Json::array());
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM computi"), 0);
+
+    const struct {
+        std::string content, want;
+    } refusals[] = {
+        {"", "errore: Il file XPWE è vuoto."},
+        {"<Documento/>", "errore: Non sembra un file XPWE: manca l'elemento <PweDocumento>."},
+    };
+    for (const auto& r : refusals)
+        EXPECT_EQ(b.error("import_xpwe_preview", Json{{"path", file(r.content)}}.dump()), r.want);
+    EXPECT_EQ(b.error("import_xpwe_preview", R"({"path":"relativo.xpwe"})"),
+              "errore: percorso non assoluto: relativo.xpwe");
+}
+
+// A bill of four items: the third has no description, the first and the fourth carry analyses.
+std::string file_listino() {
+    const std::string generali =
+        "<PweDGModuli><PweDGAnalisi><SpeseGenerali>13</SpeseGenerali><UtiliImpresa>10"
+        "</UtiliImpresa></PweDGAnalisi></PweDGModuli>";
+    const std::string elenco =
+        risorsa(1, "Operaio comune", "h", "30", 100, 0, 0) +
+        risorsa(2, "Cemento", "kg", "0,2", 0, 100, 0) +
+        "<EPItem ID='10'><Tariffa> E.01 </Tariffa><DesEstesa>Muratura   in\n mattoni</DesEstesa>"
+        "<UnMisura>m³</UnMisura><Prezzo1>78,43</Prezzo1><IncMDO>40</IncMDO><PweEPAnalisi>"
+        "<SpeseDef>-1</SpeseDef><Spese>15</Spese><UtiliDef>-1</UtiliDef><Utili>10</"
+        "Utili><PweEPAR>" +
+        componente(1, "2") + componente(2, "10") +
+        "<EPARItem><Descrizione>Trasporto</Descrizione><Qt>2</Qt><Prezzo>10</Prezzo>"
+        "<FieldCTL>-1</FieldCTL></EPARItem></PweEPAR></PweEPAnalisi></EPItem>"
+        "<EPItem ID='11'><Tariffa>E.02</Tariffa><DesEstesa>Intonaco</DesEstesa><Prezzo1>20"
+        "</Prezzo1></EPItem>"
+        "<EPItem ID='12'><Tariffa>E.03</Tariffa><DesEstesa>  </DesEstesa><Prezzo1>1</Prezzo1>"
+        "</EPItem>"
+        "<EPItem ID='13'><DesEstesa>Pittura lavabile</DesEstesa><UnMisura>m²</UnMisura>"
+        "<Prezzo1>3,73</Prezzo1><PweEPAnalisi><PweEPAR>" +
+        componente(1, "0,1") + "</PweEPAR></PweEPAnalisi></EPItem>";
+    return documento(generali, elenco,
+                     "<VCItem><IDEP>10</IDEP></VCItem><VCItem><IDEP>11</IDEP></VCItem>"
+                     "<VCItem><IDEP>12</IDEP></VCItem><VCItem><IDEP>13</IDEP></VCItem>");
+}
+
+TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
+    Json esito = b.ok_json(
+        "import_xpwe_prezzario_commit",
+        Json{{"path", file(file_listino())}, {"meta", {{"nome", "Listino 2024"}, {"anno", 2024}}}}
+            .dump());
+    const std::string id = esito["prezzario"].value("id", "");
+    Json prezzario = esito["prezzario"];
+    EXPECT_EQ(prezzario["nome"], "Listino 2024");
+    EXPECT_EQ(prezzario["anno"], 2024);
+    EXPECT_EQ(prezzario["valuta"], "EUR");
+    EXPECT_EQ(prezzario["editable"], false);
+    EXPECT_EQ(prezzario["vociCount"], 3);
+    esito.erase("prezzario");
+    EXPECT_EQ(esito.dump(), R"({"voci":3,"analisi":2,"avvisi":[]})");
+    EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT coalesce(v.codice,'-') || "
+                           "',' || v.descrizione || ',' || coalesce(a.nome,'-') AS r FROM "
+                           "voci_prezzo v LEFT JOIN analisi a ON a.id=v.analisi_id WHERE "
+                           "v.prezzario_id='" +
+                           id + "' ORDER BY v.rowid)"),
+              "E.01,Muratura   in\n mattoni,E.01 — Muratura in mattoni ; E.02,Intonaco,- ; "
+              "-,Pittura lavabile,Pittura lavabile");
+    EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT a.nome || ',' || "
+                           "coalesce(a.um,'-') || ',' || a.note || ',' || a.spese_generali_pct || "
+                           "',' || a.utile_pct || ',' || (a.prezzario_id='" +
+                           id +
+                           "') || ',' || c.posizione || ',' || c.tipo || ',' || c.descrizione || "
+                           "',' || coalesce(c.um,'-') || ',' || c.quantita || ',' || "
+                           "c.prezzo_unitario AS r FROM analisi a JOIN analisi_componenti c ON "
+                           "c.analisi_id=a.id ORDER BY a.nome DESC, c.posizione)"),
+              "Pittura lavabile,m²,Listino 2024,13.0,10.0,1,0,manodopera,Operaio comune,h,0.1,30.0"
+              " ; E.01 — Muratura in mattoni,m³,Listino 2024,15.0,10.0,1,0,manodopera,Operaio "
+              "comune,h,2.0,30.0 ; E.01 — Muratura in mattoni,m³,Listino 2024,15.0,10.0,1,1,"
+              "materiale,Cemento,kg,10.0,0.2 ; E.01 — Muratura in mattoni,m³,Listino 2024,15.0,"
+              "10.0,1,2,altro,Trasporto (rigo non conteggiato),-,0.0,10.0");
+    // The new list is searchable at once: its index was built after the commit.
+    DbLock lock(*b.app.db);
+    EXPECT_TRUE(db::indice_prezzario_exists(lock.conn(), id).value());
+}
+
+TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {
+    const std::string before = listini();
+    const std::string blank =
+        file(documento("", "<EPItem ID='1'><DesEstesa> </DesEstesa></EPItem>",
+                       "<VCItem><IDEP>1</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"));
+    EXPECT_EQ(b.ok_json("import_xpwe_preview", Json{{"path", blank}}.dump())["nRighe"], 2);
+    const Json meta = {{"nome", "L"}};
+    EXPECT_EQ(b.error("import_xpwe_prezzario_commit", Json{{"path", blank}, {"meta", meta}}.dump()),
+              "errore: nessuna voce valida da importare");
+    EXPECT_EQ(
+        b.error("import_xpwe_prezzario_commit", Json{{"path", file("")}, {"meta", meta}}.dump()),
+        "errore: Il file XPWE è vuoto.");
+    // A failure among the analyses takes the whole list with it: a retry makes no duplicate.
+    b.exec(
+        "CREATE TRIGGER boom BEFORE INSERT ON analisi_componenti WHEN NEW.tipo='altro' "
+        "BEGIN SELECT RAISE(ABORT, 'componente rifiutato'); END");
+    EXPECT_EQ(b.error("import_xpwe_prezzario_commit",
+                      Json{{"path", file(file_listino())}, {"meta", meta}}.dump()),
+              "errore database: componente rifiutato");
+    EXPECT_EQ(listini(), before);
+    EXPECT_TRUE(
+        b.error("import_xpwe_prezzario_commit", Json{{"path", blank}}.dump()).find("`meta`") !=
+        std::string::npos);
+
+    const Json esito = b.ok_json(
+        "import_xpwe_prezzario_commit",
+        Json{{"path", file(documento("", "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>", ""))},
+             {"meta", meta}}
+            .dump());
+    EXPECT_EQ(esito["voci"], 1);
+    EXPECT_EQ(esito["analisi"], 0);
+    EXPECT_EQ(esito["avvisi"].size(), 1u);
+}
+
+// The fixture bill: rows and lines inserted out of order, a blank project object.
+void bill(Backend& b) {
+    b.exec(
+        "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c','p','Computo "
+        "\"1\"',0);"
+        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, prezzo_unitario, "
+        "capitolo, incidenza_mdo, posizione) VALUES "
+        "('r3','c','A.02','Rinterro',NULL,0,0.1,'Scavi',0,2),"
+        "('r2','c',NULL,'Massetto','m²',4,12.5,'Pavimenti',30,1),"
+        "('r1','c','A.01','Scavo','m³',2,10,'Scavi',12.5,0);"
+        "INSERT INTO misure (id, riga_id, descrizione, parti, lung, larg, hpeso, negativo, "
+        "posizione) VALUES ('m2','r1',NULL,-1,1,NULL,NULL,0,1),"
+        "('m1','r1','fondazione',2,3,0.5,NULL,0,0)");
+}
+
+TEST_F(XpweCommands, ExportWritesTheBillAsXpwe) {
+    bill(b);
+    const std::filesystem::path out = b.dir / "uscita.xpwe";
+    EXPECT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", out}}.dump()),
+              "null");
+    EXPECT_EQ(read_file(out),
+              read_file(TARVOMELIN_SOURCE_DIR "/tests/fixtures/xpwe/esportato.xpwe"));
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM documenti_emessi"), 0);
+
+    // The object as stored when it is not blank, blanks included; an empty bill still writes.
+    b.exec(
+        "UPDATE projects SET oggetto=' Asilo ', location='Udine', client='Comune' WHERE id='p';"
+        "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('v','p','Vuoto',1)");
+    ASSERT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "v"}, {"outPath", out}}.dump()),
+              "null");
+    const std::string vuoto = read_file(out);
+    EXPECT_NE(vuoto.find("<Comune>Udine</Comune>\n<Provincia></Provincia>\n<Oggetto> Asilo "
+                         "</Oggetto>\n<Committente>Comune</Committente>"),
+              std::string::npos);
+    EXPECT_NE(vuoto.find("<PweElencoPrezzi>\n</PweElencoPrezzi>\n<PweVociComputo>\n"
+                         "</PweVociComputo>"),
+              std::string::npos);
+
+    EXPECT_EQ(b.error("export_computo_xpwe", Json{{"computoId", "x"}, {"outPath", out}}.dump()),
+              "risorsa non trovata: computo x");
+    EXPECT_EQ(read_file(out), vuoto);
+    const std::filesystem::path no_dir = b.dir / "manca" / "f.xpwe";
+    EXPECT_TRUE(b.error("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", no_dir}}.dump())
+                    .starts_with("errore I/O: "));
+    EXPECT_EQ(b.error("export_computo_xpwe", R"({"computoId":"c","outPath":"rel.xpwe"})"),
+              "errore: percorso non assoluto: rel.xpwe");
+}
+
+TEST_F(XpweCommands, ExportedBillComesBackThroughTheImport) {
+    bill(b);
+    const std::filesystem::path out = b.dir / "giro.xpwe";
+    ASSERT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", out}}.dump()),
+              "null");
+    const Json esito =
+        b.ok_json("import_xpwe_commit", Json{{"projectId", "q"}, {"path", out}}.dump());
+    EXPECT_EQ(esito["titolo"], "Computo \"1\"");
+    EXPECT_EQ(esito["righe"], 3);
+    EXPECT_EQ(esito["misure"], 2);
+    EXPECT_EQ(esito["avvisi"], Json::array());
+    const std::string rows =
+        "SELECT group_concat(r, ' ; ') FROM (SELECT coalesce(codice,'-') || ',' || descrizione "
+        "|| ',' || coalesce(um,'-') || ',' || qty || ',' || prezzo_unitario || ',' || "
+        "coalesce(capitolo,'-') || ',' || incidenza_mdo AS r FROM righe_computo WHERE "
+        "computo_id=";
+    EXPECT_EQ(b.query_text(rows + "'" + esito.value("computoId", "") + "' ORDER BY posizione)"),
+              "A.01,Scavo,m³,2.0,10.0,Scavi,12.5 ; V0002,Massetto,m²,4.0,12.5,Pavimenti,30.0 ; "
+              "A.02,Rinterro,-,0.0,0.1,Scavi,0.0");
+    EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT coalesce(m.descrizione,'-') "
+                           "|| ',' || m.parti || ',' || m.lung || ',' || coalesce(m.larg,'-') || "
+                           "',' || m.negativo AS r FROM misure m JOIN righe_computo r ON "
+                           "r.id=m.riga_id WHERE r.computo_id='" +
+                           esito.value("computoId", "") + "' ORDER BY m.posizione)"),
+              "fondazione,2.0,3.0,0.5,0 ; -,1.0,1.0,-,1");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// What the XPWE commands answer, and the few rules the import dialogs apply to it.
+import type { Prezzario } from './tipi';
+
+export interface MisuraXpwe {
+  descrizione: string | null;
+  parti: number | null;
+  lung: number | null;
+  larg: number | null;
+  hpeso: number | null;
+  negativo: boolean;
+}
+
+export interface ComponenteXpwe {
+  tipo: string;
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  quantita: number;
+  prezzo: number;
+  fittizio: boolean;
+}
+
+export interface VoceCampioneXpwe {
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  prezzo: number;
+  qty: number;
+  incidenzaMdo: number;
+  capitolo: string | null;
+  misure: MisuraXpwe[];
+  analisi: { speseGeneraliPct: number; utilePct: number; componenti: ComponenteXpwe[] } | null;
+}
+
+export interface AnteprimaXpwe {
+  titolo: string;
+  oggetto: string | null;
+  comune: string | null;
+  committente: string | null;
+  sorgente: string | null;
+  tipoDocumento: string;
+  nRighe: number;
+  nMisure: number;
+  nAnalisi: number;
+  nComponenti: number;
+  importo: number;
+  capitoli: string[];
+  campione: VoceCampioneXpwe[];
+  avvisi: string[];
+}
+
+export interface EsitoImportXpwe {
+  computoId: string;
+  titolo: string;
+  righe: number;
+  misure: number;
+  importo: number;
+  avvisi: string[];
+}
+
+export interface EsitoImportPrezzarioXpwe {
+  prezzario: Prezzario;
+  voci: number;
+  analisi: number;
+  avvisi: string[];
+}
+
+/** The "xpwe-avanzamento" event: a phase of the work on one file. */
+export interface AvanzamentoXpwe {
+  path: string;
+  fase: string;
+  fatto: number;
+  totale: number;
+}
+
+/** A line's quantity: 0 without any factor, else the product of the present ones, signed. */
+export function quantitaMisura(m: MisuraXpwe): number {
+  const fattori = [m.parti, m.lung, m.larg, m.hpeso];
+  if (fattori.every((f) => f === null)) return 0;
+  const q = fattori.reduce<number>((acc, f) => acc * (f ?? 1), 1);
+  return m.negativo ? -q : q;
+}
+
+/** The quantity the dialog shows: the lines' sum when there are lines, else the file's. */
+export function quantitaVoce(v: VoceCampioneXpwe): number {
+  if (v.misure.length === 0) return v.qty;
+  return v.misure.reduce((acc, m) => acc + quantitaMisura(m), 0);
+}
+
+/** A description on one line: white-space runs as one blank, at most 90 characters and "…". */
+export function descrizioneBreve(testo: string): string {
+  const una = testo.replace(/\s+/g, ' ').trim();
+  const caratteri = [...una];
+  return caratteri.length > 90 ? `${caratteri.slice(0, 90).join('')}…` : una;
+}
+
+/** The last component of a path, whichever separator it uses. */
+export function nomeFile(path: string): string {
+  return path.split(/[\\/]/).pop() ?? path;
+}
+
+/** A price list's name from its file: the name without a final ".xpwe" (any case). */
+export function nomeListino(path: string): string {
+  return nomeFile(path).replace(/\.xpwe$/i, '');
+}
+
+/** The first "19" or "20" and two more digits in the file name, else "". */
+export function annoDaNome(path: string): string {
+  return /(?:19|20)\d{2}/.exec(nomeFile(path))?.[0] ?? '';
+}
+
+/** What the year field keeps of a typed text: its digits, four at most. */
+export function soloAnno(testo: string): string {
+  return testo.replace(/\D/g, '').slice(0, 4);
+}

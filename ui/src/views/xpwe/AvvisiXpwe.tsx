@@ -1,0 +1,31 @@
+import { useLingua } from '../../hooks/useLingua';
+
+/** The box of what to check after an import; nothing when the file raised no warning. */
+export function AvvisiXpwe({ avvisi }: { avvisi: string[] }) {
+  const t = useLingua();
+  if (avvisi.length === 0) return null;
+  return (
+    <div class="avviso xpwe-avvisi" role="note">
+      <div class="avviso-testi">
+        <strong class="avviso-titolo">{t('xpwe.avvisi.tit')}</strong>
+        <ul>
+          {avvisi.map((a, i) => (
+            <li key={i}>{a}</li>
+          ))}
+        </ul>
+      </div>
+    </div>
+  );
+}
+
+/** "Lettura del file in corso…" or "Importazione…", with the latest percentage when known. */
+export function testoAttesa(testo: string, percento: number | null): string {
+  return percento === null ? testo : `${testo} ${percento} %`;
+}
+
+/** A ref that focuses its field once, when it first appears (after the preview has come). */
+export function focusUnaVolta(el: HTMLInputElement | null): void {
+  if (!el || el.dataset.focus) return;
+  el.dataset.focus = '1';
+  setTimeout(() => el.focus(), 0);
+}
