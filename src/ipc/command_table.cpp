@@ -15,10 +15,12 @@
 #include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
 #include "commands/prezzari_ricerca.h"
+#include "commands/prezzari_scarica.h"
 #include "commands/prezzari_voci.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -37,6 +39,7 @@ namespace {
 constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                               sync                                   async
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
+    {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
@@ -97,6 +100,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"scarica_prezzario",                 nullptr,                               scarica_prezzario},
     {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
