@@ -148,6 +148,16 @@ Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key) {
     return arg_optional<bool>(ctx, key);
 }
 
+Result<std::uint64_t> arg_u64(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
+    if (!it->is_number_integer()) return fail(refuse_argument(ctx, key, invalid_type(*it, "u64")));
+    if (!it->is_number_unsigned())
+        return fail(refuse_argument(
+            ctx, key, "invalid value: " + describe_json_value(*it) + ", expected u64"));
+    return it->get<std::uint64_t>();
+}
+
 Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* key) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end() || it->is_null()) return std::optional<std::uint8_t>{};

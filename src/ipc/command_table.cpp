@@ -18,10 +18,12 @@
 #include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
 #include "commands/prezzari_ricerca.h"
+#include "commands/prezzari_scarica.h"
 #include "commands/prezzari_voci.h"
 #include "commands/projects.h"
 #include "commands/projects_aliquote.h"
@@ -43,6 +45,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
     {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
+    {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
     {"count_analisi",                     cmd_count_analisi,                     nullptr},
@@ -119,6 +122,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"scarica_prezzario",                 nullptr,                               scarica_prezzario},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},

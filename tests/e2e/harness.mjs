@@ -70,6 +70,8 @@ export async function startServer({ env = {} } = {}) {
       TARVOMELIN_DOCUMENTS_DIR: documentsDir,
       TARVOMELIN_TOKEN: TOKEN,
       TARVOMELIN_TEST_HOOKS: '1',
+      // The price-list catalogue on a closed loopback port: no test reaches outside the machine.
+      TARVOMELIN_CATALOGO_URL: 'https://127.0.0.1:9/catalogo.json',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

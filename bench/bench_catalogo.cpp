@@ -1,0 +1,134 @@
+// The price-list catalogue on a real database file: installing a downloaded package of 50,000
+// items (inflate, read, store, index; target under 1.5 s), and the catalogue's view of 300
+// editions against 100 installed lists (under 10 ms).
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/app.h"
+#include "app/setup.h"
+#include "core/json.h"
+#include "db/catalogo_prezzari.h"
+#include "db/db.h"
+#include "db/installa_prezzario.h"
+#include "foglio/pacchetto_prezzario.h"
+
+namespace {
+
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::random_device rd;
+        path =
+            std::filesystem::temp_directory_path() / ("tm-bench-catalogo-" + std::to_string(rd()));
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct Started {
+    Folder folder;  // declared first: removed last
+    App app;
+    Started() {
+        app.paths.data_dir = folder.path / "data";
+        app.paths.documents_dir = folder.path / "docs";
+        app.paths.resource_dir = folder.path / "res";
+        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
+    }
+};
+
+std::string zip_of(const std::string& content) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(source);
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    auto* copy = static_cast<char*>(std::malloc(content.size() + 1));
+    std::memcpy(copy, content.data(), content.size());
+    zip_file_add(archive, "prezzario.json", zip_source_buffer(archive, copy, content.size(), 1), 0);
+    zip_close(archive);
+    zip_source_open(source);
+    zip_source_seek(source, 0, SEEK_END);
+    std::string out(static_cast<std::size_t>(zip_source_tell(source)), '\0');
+    zip_source_seek(source, 0, SEEK_SET);
+    zip_source_read(source, out.data(), out.size());
+    zip_source_close(source);
+    zip_source_free(source);
+    return out;
+}
+
+void BM_installa_pacchetto_50000(benchmark::State& state) {
+    Json voci = Json::array();
+    for (int i = 0; i < 50'000; ++i)
+        voci.push_back(
+            {{"codice", "01.A" + std::to_string(i / 100) + "." + std::to_string(i)},
+             {"descrizione",
+              "Scavo di sbancamento in terreno di qualsiasi natura, voce " + std::to_string(i)},
+             {"um", "m3"},
+             {"prezzo", 10.0 + i % 97},
+             {"capitolo", "Scavi"},
+             {"tol", i % 7}});
+    Json p = {{"formato", 1},
+              {"listinoId", "LAZ"},
+              {"edizione", "2026"},
+              {"revisione", 1},
+              {"meta", {{"nome", "Lazio 2026"}}},
+              {"voci", voci}};
+    const std::string zip = zip_of(p.dump());
+    Started s;
+    for (auto _ : state) {
+        auto pacchetto = read_pacchetto_prezzario(zip);
+        if (!pacchetto) state.SkipWithError("package refused");
+        DbLock lock(*s.app.db);
+        auto installed = db::installa_prezzario(
+            lock.conn(), {pacchetto->listino_id, pacchetto->edizione, pacchetto->revisione, false},
+            pacchetto->meta, pacchetto->voci);
+        if (!installed) state.SkipWithError("installation failed");
+    }
+}
+BENCHMARK(BM_installa_pacchetto_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_catalogo_vista_300(benchmark::State& state) {
+    Started s;
+    Json listini = Json::array();
+    {
+        DbLock lock(*s.app.db);
+        for (int l = 0; l < 100; ++l) {
+            std::string id = "L" + std::to_string(l);
+            std::string sql =
+                "INSERT INTO prezzari(id, nome, created_at, listino_id, edizione, "
+                "revisione, valido_fino) VALUES ('p" +
+                id + "', 'x', 't', '" + id + "', '2025', 1, '2026-12-31')";
+            sqlite3_exec(lock.conn(), sql.c_str(), nullptr, nullptr, nullptr);
+        }
+    }
+    for (int l = 0; l < 100; ++l) {
+        Json edizioni = Json::array();
+        for (const char* e : {"2024", "2025", "2026"})
+            edizioni.push_back({{"edizione", e},
+                                {"file", "https://x/" + std::to_string(l) + e},
+                                {"valido_fino", "2026-06-30"},
+                                {"proroga_atto", "DGR 1"}});
+        listini.push_back({{"id", "L" + std::to_string(l)},
+                           {"nome", "Prezzario " + std::to_string(l)},
+                           {"edizioni", edizioni}});
+    }
+    const std::string text = Json{{"schema", 1}, {"listini", listini}}.dump();
+    for (auto _ : state) {
+        DbLock lock(*s.app.db);
+        auto view = build_catalogo_vista(lock.conn(), text, true, std::nullopt);
+        if (!view) state.SkipWithError("view failed");
+        benchmark::DoNotOptimize(view);
+    }
+}
+BENCHMARK(BM_catalogo_vista_300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

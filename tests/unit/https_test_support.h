@@ -1,0 +1,143 @@
+// An HTTPS server on 127.0.0.1 whose certificate comes from an authority made at test time with
+// the `openssl` command, for the clients that trust only the authorities of TARVOMELIN_CA_FILE.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "db_test_support.h"
+
+namespace httpstest {
+
+// The authority and the server's key pair, made once per test program.
+struct Certificates {
+    dbtest::TempDir dir;
+    std::filesystem::path ca() const { return dir / "ca.pem"; }
+    std::filesystem::path cert() const { return dir / "server.pem"; }
+    std::filesystem::path key() const { return dir / "server.key"; }
+
+    Certificates() {
+        const std::string d = dir.path().string();
+        std::ofstream(dir / "ext.cnf") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string script =
+            "cd '" + d + "' && openssl req -x509" + ec +
+            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Autorita di prova'"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"
+            " && openssl req" +
+            ec +
+            " -keyout server.key -out server.csr -subj '/CN=127.0.0.1'"
+            " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+            " -out server.pem -days 2 -extfile ext.cnf";
+        if (std::system((script + " >/dev/null 2>&1").c_str()) != 0)
+            throw std::runtime_error("openssl could not make the test certificates");
+    }
+
+    static const Certificates& get() {
+        static const Certificates certificates;
+        return certificates;
+    }
+};
+
+// What the server answers on one path.
+struct Route {
+    Route(std::string b = "", int s = 200, bool c = false, std::size_t cut = 0)
+        : body(std::move(b)), status(s), chunked(c), cut_after(cut) {}
+    std::string body;
+    int status = 200;
+    bool chunked = false;       // no Content-Length
+    std::size_t cut_after = 0;  // chunked only: stop after this many bytes, body unfinished
+};
+
+class Server {
+  public:
+    Server() : server_(Certificates::get().cert().c_str(), Certificates::get().key().c_str()) {
+        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            ++requests_;
+            Route route;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = routes_.find(req.path);
+                if (it == routes_.end()) {
+                    res.status = 404;
+                    return;
+                }
+                route = it->second;
+            }
+            res.status = route.status;
+            if (!route.chunked) {
+                res.set_content(route.body, "application/octet-stream");
+                return;
+            }
+            auto body = std::make_shared<std::string>(route.body);
+            std::size_t end = route.cut_after ? route.cut_after : body->size();
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [body, end](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= end) return false;  // drops the connection mid-body
+                    std::size_t n = std::min<std::size_t>(64 * 1024, end - offset);
+                    sink.write(body->data() + offset, n);
+                    if (offset + n == body->size()) sink.done();
+                    return true;
+                });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Server() {
+        server_.stop();
+        thread_.join();
+    }
+    void set(const std::string& path, Route route) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(route);
+    }
+    std::string url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int requests() const { return requests_; }
+
+  private:
+    httplib::SSLServer server_;
+    std::mutex mutex_;
+    std::map<std::string, Route> routes_;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// Sets an environment variable for the life of the guard.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace httpstest
