@@ -84,7 +84,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
    * its bills, and shows the accounting tab.
    */
   async function apriContabilita(page, nome) {
-    if (page.url().includes('#token=')) await page.reload();
+    // The page keeps its token for the session once it has taken it out of the address.
+    if (page.url().startsWith(page.server.origin)) await page.reload();
     else await page.goto(page.server.url);
     await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
     await page.click('[data-vista=progetti]');

@@ -20,12 +20,13 @@ export function ContabilitaTab({ progetto }: { progetto: Project }) {
   const scelto = useSignal<string | null>(null);
   const pronti = useSignal(false);
 
+  // A failed load shows its error toast and nothing else: not the words for a project without bills.
   useCaricamento(() => UiApi.listComputi(progetto.id), {
     applica: (elenco) => {
       computi.value = elenco;
       if (!elenco.some((c) => c.id === scelto.value)) scelto.value = elenco[0]?.id ?? null;
+      pronti.value = true;
     },
-    infine: () => (pronti.value = true),
   }, [progetto.id]);
 
   if (!pronti.value) return null;
