@@ -10,6 +10,7 @@ import { profiloMostraScheda } from '../stores/profilo';
 import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
+import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
@@ -45,7 +46,7 @@ export const SCHEDE = [
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
-  { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: SchedaInArrivo },
+  { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: SchedaInArrivo },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },

@@ -18,6 +18,10 @@ import type {
   PrezzarioMeta,
   PrintHeader,
   Project,
+  QuotaSubappaltatore,
+  RigaComputo,
+  Sal,
+  SalRiga,
   ProjectInput,
   RegimeRevisione,
   RubricaAnagrafica,
@@ -70,6 +74,9 @@ export const UiApi = {
   listComputi: (projectId: string) => invoke<Computo[]>('list_computi', { projectId }),
   createComputo: (projectId: string, input: ComputoInput) =>
     invoke<Computo>('create_computo', { projectId, input }),
+  listRighe: (computoId: string) => invoke<RigaComputo[]>('list_righe', { computoId }),
+  setComputoSemplificata: (id: string, semplificata: boolean) =>
+    invoke<null>('set_computo_semplificata', { id, semplificata }),
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),
   setProjectPrezzari: (projectId: string, prezzarioIds: string[]) =>
@@ -111,6 +118,18 @@ export const UiApi = {
     invoke<EsitoImportPrezzarioXpwe>('import_xpwe_prezzario_commit', { path, meta }),
   exportComputoXpwe: (computoId: string, outPath: string) =>
     invoke<null>('export_computo_xpwe', { computoId, outPath }),
+
+  // Progress statements (SAL) of a bill.
+  listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),
+  createSal: (computoId: string, data: string | null) => invoke<Sal>('create_sal', { computoId, data }),
+  deleteSal: (id: string) => invoke<null>('delete_sal', { id }),
+  listSalRighe: (salId: string) => invoke<SalRiga[]>('list_sal_righe', { salId }),
+  updateSalRiga: (id: string, qtaEseguita: number) => invoke<number>('update_sal_riga', { id, qtaEseguita }),
+  setSalRecuperoSospeso: (id: string, sospeso: boolean) =>
+    invoke<null>('set_sal_recupero_sospeso', { id, sospeso }),
+  setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
+  quoteSubappaltatoriSal: (salId: string) =>
+    invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

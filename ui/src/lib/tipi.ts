@@ -36,7 +36,58 @@ export interface Computo {
   projectId: string;
   titolo: string;
   posizione: number;
+  /** A lump-sum bill: its SALs record executed percentages. */
+  aCorpo?: boolean;
+  /** Kept by simplified accounting (invoices) in place of SALs. */
+  semplificata?: boolean;
   [chiave: string]: unknown;
+}
+
+/** A row of a bill; its views read more keys than the accounting does. */
+export interface RigaComputo {
+  id: string;
+  computoId: string;
+  qty: number;
+  prezzoUnitario: number;
+  [chiave: string]: unknown;
+}
+
+/** A progress statement (SAL) of a bill, with its cumulative amount. */
+export interface Sal {
+  id: string;
+  computoId: string;
+  numero: number;
+  data: string | null;
+  note: string | null;
+  recuperoSospeso: boolean;
+  partite: boolean;
+  createdAt: string;
+  importo: number;
+}
+
+/** A row of a SAL: the bill row as it was at the snapshot and the quantity executed to date. */
+export interface SalRiga {
+  id: string;
+  salId: string;
+  rigaId: string | null;
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  prezzo: number;
+  qtaTotale: number;
+  qtaEseguita: number;
+  posizione: number;
+  importo: number;
+  importoTotale: number;
+}
+
+/** A subcontractor's share of the works executed up to a SAL; `motivo` is a dictionary key. */
+export interface QuotaSubappaltatore {
+  subappaltatore: string;
+  diretto: boolean;
+  motivo: string | null;
+  importo: number;
+  righe: number;
 }
 
 export interface ComputoInput {

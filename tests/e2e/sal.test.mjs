@@ -1,0 +1,465 @@
+// The accounting tab of a project: the bill and its mode, the SAL tabs, the editor's rows and
+// warnings, the payment-certificate preview, the subcontractors' shares and the print area, in
+// Chromium against the real program, with data made through the commands.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rm } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+/** The amount as the page writes it (euro, interface locale). */
+const eur = (page, n) =>
+  page.evaluate(
+    (n) => new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n),
+    n,
+  );
+
+/** A date as the page writes it. */
+const data = (page, iso) =>
+  page.evaluate(
+    (iso) => new Date(iso).toLocaleDateString('it-IT', { day: '2-digit', month: 'short', year: 'numeric' }),
+    iso,
+  );
+
+/** Today's local calendar date, year-month-day. */
+function oggi() {
+  const d = new Date();
+  const due = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${due(d.getMonth() + 1)}-${due(d.getDate())}`;
+}
+
+/**
+ * Types `valore` into a number field as a user would: the field shows its raw value once
+ * focused, and only then is the text replaced.
+ */
+async function scrivi(campo, valore) {
+  await campo.focus();
+  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
+  await campo.fill(valore);
+}
+
+const spazi = (s) => s.replace(/\s+/g, ' ').trim();
+
+describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function conProgramma(corpo) {
+    const dataDir = await tempDir('data-sal');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    try {
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
+      await corpo({ server, page: Object.assign(page, { server }), sql });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+    }
+  }
+
+  /**
+   * Loads the page afresh (the project list is read at start), opens project `nome`, waits for
+   * its bills, and shows the accounting tab.
+   */
+  async function apriContabilita(page, nome) {
+    // The page keeps its token for the session once it has taken it out of the address.
+    if (page.url().startsWith(page.server.origin)) await page.reload();
+    else await page.goto(page.server.url);
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await page.click('[data-vista=progetti]');
+    await page.locator('.prj-nome', { hasText: new RegExp(`^${nome}$`) }).click();
+    await page.locator('[data-progetto][data-pronto]').waitFor();
+    await page.locator('.navbar [data-scheda=contabilita]').click();
+    await page.locator('.contabilita, .vuoto-centrato').first().waitFor();
+  }
+
+  /** Shows another tab and the accounting tab again: the tab reads everything anew. */
+  async function riapri(page) {
+    await page.locator('.navbar [data-scheda=anagrafica]').click();
+    await page.locator('.navbar [data-scheda=contabilita]').click();
+    await page.locator('.contabilita, .vuoto-centrato').first().waitFor();
+  }
+
+  async function computo(server, projectId, titolo, righe = [], campi = {}) {
+    const c = await ipc(server, 'create_computo', { projectId, input: { titolo } });
+    if (campi.aCorpo) await ipc(server, 'set_computo_a_corpo', { id: c.id, aCorpo: true });
+    const ids = [];
+    for (const r of righe) ids.push((await ipc(server, 'create_riga', { computoId: c.id, input: r })).id);
+    return { ...c, righe: ids };
+  }
+
+  const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
+  const suggerimento = (page) => page.getByText(testo('cont.sottoSoglia'));
+  const spunta = (page, chiave) => page.locator('label', { hasText: testo(chiave) }).locator('input[type=checkbox]');
+  const rigaCert = (page, chiave, ...args) =>
+    page.locator('[data-certificato] .sal-cert-riga', { hasText: testo(chiave, ...args) });
+
+  test('the tab: no bill, one bill, two bills, the two modes and the 40,000 € hint', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Conti' } });
+      await apriContabilita(page, 'Scuola Conti');
+      // Opening the project gave it a first bill; without any the tab says only that.
+      sql(`DELETE FROM computi WHERE project_id='${p.id}'`);
+      await riapri(page);
+      await page.getByText(testo('cont.vuoto')).waitFor();
+      assert.equal(await page.locator('.contabilita').count(), 0);
+      assert.equal(await page.getByText(testo('cont.tab.sal')).count(), 0);
+
+      // One bill below the threshold: no selector, the hint in SAL mode.
+      const a = await computo(server, p.id, 'Lotto A', [{ descrizione: 'Scavo', qty: 1, prezzoUnitario: 39999.99 }]);
+      await riapri(page);
+      await suggerimento(page).waitFor();
+      assert.equal(await page.locator('.contabilita select').count(), 0);
+      await page.getByText(testo('sal.vuoto')).waitFor();
+
+      // Simplified mode: stored, the placeholder panel in place of the SALs, no hint.
+      await page.getByRole('button', { name: testo('cont.tab.semplificata') }).click();
+      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      assert.equal(await suggerimento(page).count(), 0);
+      assert.equal(await page.getByText(testo('sal.vuoto')).count(), 0);
+      assert.equal(sql(`SELECT semplificata FROM computi WHERE id='${a.id}'`).trim(), '1');
+
+      // Two bills: the selector lists them by title; the mode follows each bill.
+      const b = await computo(server, p.id, 'Lotto B', [{ descrizione: 'Muro', qty: 2, prezzoUnitario: 20000 }]);
+      const c = await computo(server, p.id, 'Lotto C');
+      await riapri(page);
+      const scelta = page.locator('.contabilita select');
+      assert.equal(await page.locator('.contabilita select').count(), 1);
+      assert.deepEqual(await scelta.locator('option').allTextContents(), ['Lotto A', 'Lotto B', 'Lotto C']);
+      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      await page.getByText(testo('cont.computoRif')).waitFor();
+
+      await scelta.selectOption(b.id);
+      await page.getByText(testo('sal.titolo', 'Lotto B')).waitFor();
+      assert.equal(await suggerimento(page).count(), 0); // 40,000 exactly
+      await scelta.selectOption(c.id);
+      await page.getByText(testo('sal.titolo', 'Lotto C')).waitFor();
+      assert.equal(await suggerimento(page).count(), 0); // 0
+
+      // Back to SAL mode on A, through the buttons; the choice survives a change of bill.
+      await scelta.selectOption(a.id);
+      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      await page.getByRole('button', { name: testo('cont.tab.sal') }).click();
+      await suggerimento(page).waitFor();
+      await scelta.selectOption(b.id);
+      await page.getByText(testo('sal.titolo', 'Lotto B')).waitFor();
+      await scelta.selectOption(a.id);
+      await page.getByText(testo('sal.titolo', 'Lotto A')).waitFor();
+      await suggerimento(page).waitFor();
+      assert.equal(sql(`SELECT semplificata FROM computi WHERE id='${a.id}'`).trim(), '0');
+    });
+  });
+
+  test('new SALs, their tabs, and deleting one after confirmation', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Ponte Sal' } });
+      await apriContabilita(page, 'Ponte Sal');
+      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Getto', qty: 10, prezzoUnitario: 10 } });
+      await riapri(page);
+
+      const scheda = (n) => page.locator(`.sal-scheda[data-sal="${n}"]`);
+      const attiva = async () => (await page.locator('.sal-scheda.attiva').getAttribute('data-sal'));
+      const nuovo = page.getByRole('button', { name: testo('sal.nuovo') });
+
+      await nuovo.click();
+      await toast(page, testo('sal.creato', 1));
+      const [s1] = await ipc(server, 'list_sal', { computoId: c.id });
+      assert.equal(s1.data, oggi());
+      assert.equal(spazi(await scheda(1).locator('[role=tab]').textContent()), `SAL n. 1 · ${await data(page, oggi())}`);
+      assert.equal(await attiva(), '1');
+      const [r1] = await ipc(server, 'list_sal_righe', { salId: s1.id });
+      await ipc(server, 'update_sal_riga', { id: r1.id, qtaEseguita: 4 });
+
+      await nuovo.click();
+      await toast(page, testo('sal.creato', 2));
+      const s2 = (await ipc(server, 'list_sal', { computoId: c.id }))[1];
+      const [r2] = await ipc(server, 'list_sal_righe', { salId: s2.id });
+      await ipc(server, 'update_sal_riga', { id: r2.id, qtaEseguita: 7 });
+      await nuovo.click();
+      await toast(page, testo('sal.creato', 3));
+      assert.equal(await attiva(), '3');
+
+      // Cancelling deletes nothing.
+      await scheda(3).locator('.sal-elimina').click();
+      const dialogo = page.locator('.modal');
+      await dialogo.getByText(testo('sal.elimina.tit', 3)).waitFor();
+      await dialogo.getByText(testo('sal.elimina.testo')).waitFor();
+      await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+      await dialogo.waitFor({ state: 'detached' });
+      assert.equal((await ipc(server, 'list_sal', { computoId: c.id })).length, 3);
+
+      // Deleting the chosen SAL 3 chooses SAL 2.
+      await scheda(3).locator('.sal-elimina').click();
+      await dialogo.getByRole('button', { name: testo('sal.elimina.ok', 3) }).click();
+      await scheda(3).waitFor({ state: 'detached' });
+      assert.equal(await attiva(), '2');
+      assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 2]);
+
+      // A new SAL 3 again; its previous SAL is 2 (7), and after deleting 2 it is 1 (4).
+      await nuovo.click();
+      await toast(page, testo('sal.creato', 3));
+      const prec = page.locator('.sal-tabella tbody tr').first().locator('td').nth(5);
+      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '7,00');
+      await scheda(2).locator('.sal-elimina').click();
+      await dialogo.getByRole('button', { name: testo('sal.elimina.ok', 2) }).click();
+      await scheda(2).waitFor({ state: 'detached' });
+      assert.equal(await attiva(), '3');
+      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '4,00');
+      assert.equal(await prec.textContent(), '4,00');
+      assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 3]);
+    });
+  });
+
+  test('the rows: warnings of a measured bill, percentages of a lump-sum bill, a SAL without rows', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Strada Righe' } });
+      await apriContabilita(page, 'Strada Righe');
+      const [m] = await ipc(server, 'list_computi', { projectId: p.id });
+      await ipc(server, 'create_riga', { computoId: m.id, input: { codice: 'A.1', descrizione: 'Scavo', um: 'm³', qty: 10, prezzoUnitario: 5 } });
+      await ipc(server, 'create_riga', { computoId: m.id, input: { descrizione: 'Rinterro', qty: 5, prezzoUnitario: 2 } });
+      const corpo = await computo(server, p.id, 'A corpo', [{ descrizione: 'Opere a corpo', qty: 200, prezzoUnitario: 3 }], { aCorpo: true });
+      const vuoto = await computo(server, p.id, 'Vuoto');
+      const s1 = await ipc(server, 'create_sal', { computoId: m.id, data: '2026-06-01' });
+      const righe1 = await ipc(server, 'list_sal_righe', { salId: s1.id });
+      await ipc(server, 'update_sal_riga', { id: righe1[0].id, qtaEseguita: 6 });
+      const s2 = await ipc(server, 'create_sal', { computoId: m.id, data: '2026-07-01' });
+      await riapri(page);
+
+      await page.getByText(testo('sal.misura.dal')).waitFor();
+      const righe = page.locator('.sal-tabella tbody tr');
+      await righe.nth(1).waitFor();
+      assert.equal(await righe.count(), 2);
+      const campo = (i) => righe.nth(i).locator('input');
+      assert.equal(await righe.nth(0).locator('input').count(), 1);
+      assert.equal(await righe.nth(0).locator('td').nth(5).textContent(), '6,00');
+      assert.equal(await righe.nth(1).locator('td').first().textContent(), '—');
+
+      // Lower than the previous SAL: danger style; saved all the same.
+      let salvato = page.waitForResponse('**/ipc/update_sal_riga');
+      await scrivi(campo(0), '3');
+      await campo(0).press('Enter');
+      await salvato;
+      assert.match(await campo(0).getAttribute('class'), /sal-minore/);
+      assert.equal(await campo(0).getAttribute('title'), testo('sal.avviso.minore'));
+      // Above the bill's quantity: warning style; saved.
+      salvato = page.waitForResponse('**/ipc/update_sal_riga');
+      await scrivi(campo(1), '8');
+      assert.equal(await righe.nth(1).locator('td').nth(7).textContent(), await eur(page, 16)); // follows the typing
+      await campo(1).press('Tab');
+      const risposta = await (await salvato).json();
+      assert.match(await campo(1).getAttribute('class'), /sal-oltre/);
+      assert.equal(await campo(1).getAttribute('title'), testo('sal.avviso.oltre'));
+      assert.deepEqual((await ipc(server, 'list_sal_righe', { salId: s2.id })).map((r) => r.qtaEseguita), [3, 8]);
+      assert.equal(risposta.ok, 31);
+      assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 31));
+      assert.equal(await page.locator('[data-totale=computo]').textContent(), await eur(page, 60));
+
+      // Lump sum: the field is the executed percentage of the row.
+      const scelta = page.locator('.contabilita select');
+      await scelta.selectOption(corpo.id);
+      await page.getByText(testo('sal.titolo', 'A corpo')).waitFor();
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      await toast(page, testo('sal.creato', 1));
+      await page.getByText(testo('sal.corpo.eti')).waitFor();
+      const [sc] = await ipc(server, 'list_sal', { computoId: corpo.id });
+      const riga = righe.first();
+      assert.equal(await riga.locator('td').nth(5).textContent(), '100,00 %');
+      assert.equal(await riga.locator('input').getAttribute('title'), testo('sal.pct.tit'));
+      salvato = page.waitForResponse('**/ipc/update_sal_riga');
+      await scrivi(riga.locator('input'), '25');
+      await riga.locator('input').press('Enter');
+      await salvato;
+      assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
+      assert.equal(await riga.locator('td').nth(7).textContent(), await eur(page, 150));
+      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '25,0%');
+      salvato = page.waitForResponse('**/ipc/update_sal_riga');
+      await scrivi(riga.locator('input'), '-10');
+      await riga.locator('input').press('Enter');
+      await salvato;
+      assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 0);
+      assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 0));
+
+      // A bill without rows: its SAL says so, totals 0 and 0,0 %.
+      await scelta.selectOption(vuoto.id);
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      await toast(page, testo('sal.creato', 1));
+      await page.getByText(testo('sal.senzaRighe')).waitFor();
+      assert.equal(await page.locator('[data-totale=computo]').textContent(), await eur(page, 0));
+      assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 0));
+      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '0,0%');
+    });
+  });
+
+  test('the certificate preview: recovery, suspension, PNRR, the window, and a failing switch', async () => {
+    await conProgramma(async ({ server, page }) => {
+      // Every project: a bill of 10,000 with SAL 1 at 4,000 and SAL 2 at 10,000.
+      async function progetto(nome, campi, dataSal2) {
+        const p = await ipc(server, 'create_project', { input: { name: nome, ...campi } });
+        const c = await computo(server, p.id, 'Lavori', [{ descrizione: 'Opera', qty: 100, prezzoUnitario: 100 }]);
+        for (const [d, q] of [['2026-10-01', 40], [dataSal2, 100]]) {
+          const s = await ipc(server, 'create_sal', { computoId: c.id, data: d });
+          const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
+          await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
+        }
+        return c;
+      }
+      const c = await progetto('Anticipo', { anticipazionePct: 20 }, '2026-11-30');
+      await progetto('Senza anticipo', {}, '2026-11-30');
+      await progetto('Fondi PNRR', { anticipazionePct: 20, pnrr: true }, '2026-11-30');
+      await progetto('Fuori termine', { anticipazionePct: 20 }, '2027-01-05');
+
+      const valore = (loc) => loc.locator('.numero').textContent();
+      await apriContabilita(page, 'Anticipo');
+      await rigaCert(page, 'sal.cert.netto').waitFor();
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
+      assert.equal(await page.locator('[data-certificato]').getByText(testo('sal.cert.n', 2)).count(), 1);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.lavori')), await eur(page, 10000));
+      assert.equal(await valore(rigaCert(page, 'sal.cert.ritenute', '0,5')), `− ${await eur(page, 50)}`);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.dedotto')), `− ${await eur(page, 3980)}`);
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20,00')), `− ${await eur(page, 1200)}`);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+      assert.equal(await page.locator('[data-quote]').count(), 0);
+      // Printed, a project without client shows "—" in its place.
+      assert.equal(await page.locator('#print-area h1 + p').textContent(), '—');
+
+      // The suspension: the fixed zero line, the net without recovery, the flag stored.
+      await page.getByText(testo('sal.recuperoSospeso.aiuto')).waitFor();
+      await spunta(page, 'sal.recuperoSospeso').check();
+      await rigaCert(page, 'stampa.sal.recuperoSospeso').waitFor();
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recuperoSospeso')), '0,00 €');
+      assert.equal(await rigaCert(page, 'stampa.sal.recupero', '20,00').count(), 0);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 5970));
+      const [, s2] = await ipc(server, 'list_sal', { computoId: c.id });
+      assert.equal(s2.recuperoSospeso, true);
+
+      // A switch whose command fails goes back, with the error toast.
+      await ipc(server, 'delete_sal', { id: s2.id });
+      const partite = spunta(page, 'sal.partite');
+      assert.equal(await partite.isChecked(), true);
+      await partite.click();
+      await page.locator('.toast-error').first().waitFor();
+      assert.equal(await partite.isChecked(), true);
+      await spunta(page, 'sal.recuperoSospeso').click();
+      await page.waitForFunction(() => document.querySelectorAll('.toast-error').length >= 2);
+      assert.equal(await spunta(page, 'sal.recuperoSospeso').isChecked(), true);
+
+      // No advance payment: no recovery line, no switch, no note.
+      await apriContabilita(page, 'Senza anticipo');
+      await rigaCert(page, 'sal.cert.netto').waitFor();
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 5970));
+      assert.equal(await page.locator('[data-certificato] .sal-cert-riga').count(), 4);
+      assert.equal(await page.getByText(testo('sal.recuperoSospeso')).count(), 0);
+      assert.equal(await page.getByText(testo('sal.recuperoSospeso.pnrr')).count(), 0);
+      assert.equal(await page.getByText(testo('sal.recuperoSospeso.fuoriTermine')).count(), 0);
+
+      // PNRR: the note and no switch.
+      await apriContabilita(page, 'Fondi PNRR');
+      await page.getByText(testo('sal.recuperoSospeso.pnrr')).waitFor();
+      assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
+      await rigaCert(page, 'stampa.sal.recupero', '20,00').waitFor();
+
+      // Dated after the window: the note and no switch; the recovery applies.
+      await apriContabilita(page, 'Fuori termine');
+      await page.getByText(testo('sal.recuperoSospeso.fuoriTermine')).waitFor();
+      assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+    });
+  });
+
+  test('subcontractors, the negative net and the print area', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Palazzo Stampa', client: 'Comune di Lesa' } });
+      const c = await computo(server, p.id, 'Restauro', [
+        { codice: 'R.01', descrizione: 'Intonaco', um: 'm²', qty: 10, prezzoUnitario: 100 },
+        { descrizione: 'Tinteggio', um: 'm²', qty: 10, prezzoUnitario: 10 },
+      ]);
+      sql(`INSERT INTO subappalti (id, project_id, subappaltatore, piccola_impresa, posizione) VALUES
+             ('sa1','${p.id}','Edil Rossi',1,0), ('sa2','${p.id}','Beta Srl',0,1);
+           INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) VALUES
+             ('v1','sa1','${c.righe[0]}',50), ('v2','sa2','${c.righe[1]}',100);`);
+      const s1 = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-05-04' });
+      const r1 = await ipc(server, 'list_sal_righe', { salId: s1.id });
+      await ipc(server, 'update_sal_riga', { id: r1[0].id, qtaEseguita: 8 });
+      const s2 = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-06-05' });
+      await ipc(server, 'update_sal_riga', { id: (await ipc(server, 'list_sal_righe', { salId: s2.id }))[1].id, qtaEseguita: 5 });
+      await apriContabilita(page, 'Palazzo Stampa');
+
+      // The shares: direct payment first, with its ground as tooltip; reloaded after a save.
+      const quote = page.locator('[data-quote]');
+      await quote.getByText(testo('stampa.sal.sub.tit')).waitFor();
+      const righeQuote = quote.locator('.sal-cert-riga');
+      assert.match(await righeQuote.nth(0).textContent(), /^Edil Rossi/);
+      assert.equal(await righeQuote.nth(0).locator('.numero').textContent(), await eur(page, 400));
+      assert.equal(await righeQuote.nth(1).locator('.numero').textContent(), await eur(page, 50));
+      const pill = righeQuote.nth(0).locator('.pill');
+      assert.equal(await pill.textContent(), `${testo('stampa.sal.sub.colDiretto')}: ${testo('stampa.sal.sub.si')}`);
+      assert.equal(await pill.getAttribute('title'), testo('sub.diretto.a'));
+      assert.equal(await righeQuote.nth(1).locator('.pill').count(), 0);
+      await quote.getByText(testo('stampa.sal.sub.nota')).waitFor();
+
+      // Lowering SAL 2 under SAL 1: the quotas follow, and the net goes negative.
+      const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
+      await scrivi(campo, '2');
+      await campo.press('Enter');
+      await page.waitForFunction(
+        (atteso) => document.querySelector('[data-quote] .sal-cert-riga .numero')?.textContent === atteso,
+        await eur(page, 100),
+      );
+      const negativo = page.locator('.sal-negativo');
+      await negativo.waitFor();
+      assert.equal(
+        spazi(await negativo.textContent()),
+        spazi(`${testo('sal.negativo.eti')} ${testo('sal.negativo.a', 1)} ${testo('sal.negativo.pro')}${testo('sal.negativo.b')}`),
+      );
+
+      // On paper only the print area shows.
+      const area = page.locator('#print-area');
+      assert.equal(await area.isVisible(), false);
+      await page.emulateMedia({ media: 'print' });
+      assert.equal(await area.isVisible(), true);
+      assert.equal(await page.getByRole('button', { name: testo('sal.nuovo') }).isVisible(), false);
+      assert.equal(await page.locator('.navbar').isVisible(), false);
+      assert.equal(await page.locator('.sal-tabella').isVisible(), false);
+      assert.equal(await area.locator('h1').textContent(), 'Palazzo Stampa');
+      await area.getByText('Comune di Lesa').waitFor();
+      assert.equal(
+        await area.locator('h2').textContent(),
+        testo('sal.stampa.tit', 2) + testo('sal.stampa.data', await data(page, '2026-06-05')),
+      );
+      await area.getByText(testo('sal.stampa.computo', 'Restauro')).waitFor();
+      const celle = await area.locator('tbody tr').first().locator('td').allTextContents();
+      assert.deepEqual(celle, ['R.01', 'Intonaco', 'm²', '2,00', await eur(page, 100), await eur(page, 200)]);
+      assert.equal((await area.locator('tbody tr').nth(1).locator('td').allTextContents())[0], '');
+      const linee = area.locator('.sal-cert-riga');
+      assert.equal(await linee.count(), 4);
+      assert.equal(spazi(await linee.first().textContent()), spazi(`${testo('sal.cert.lavori')}${await eur(page, 250)}`));
+      assert.ok((await linee.last().textContent()).startsWith(testo('sal.cert.netto')));
+      await page.emulateMedia({ media: 'screen' });
+    });
+  });
+});

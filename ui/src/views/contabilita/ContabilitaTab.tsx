@@ -1,0 +1,123 @@
+// The project's accounting tab: the bill whose works are accounted, its mode (progress
+// statements or simplified accounting) and, in statement mode, the SALs of that bill. The tab
+// reads the bills itself, so a bill added elsewhere shows up at every visit.
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import type { Computo, Project } from '../../lib/tipi';
+import { PannelloFatture } from './PannelloFatture';
+import { SalList } from './SalList';
+import './contabilita.css';
+
+/** Below this bill amount (euro) simplified accounting is allowed. */
+const SOGLIA_SEMPLIFICATA = 40_000;
+
+export function ContabilitaTab({ progetto }: { progetto: Project }) {
+  const t = useLingua();
+  const computi = useSignal<Computo[]>([]);
+  const scelto = useSignal<string | null>(null);
+  const pronti = useSignal(false);
+
+  // A failed load shows its error toast and nothing else: not the words for a project without bills.
+  useCaricamento(() => UiApi.listComputi(progetto.id), {
+    applica: (elenco) => {
+      computi.value = elenco;
+      if (!elenco.some((c) => c.id === scelto.value)) scelto.value = elenco[0]?.id ?? null;
+      pronti.value = true;
+    },
+  }, [progetto.id]);
+
+  if (!pronti.value) return null;
+  if (computi.value.length === 0) {
+    return (
+      <section class="card vuoto-centrato">
+        <p>{t('cont.vuoto')}</p>
+      </section>
+    );
+  }
+  const computo = computi.value.find((c) => c.id === scelto.value) ?? computi.value[0]!;
+
+  return (
+    <div class="contabilita">
+      <div class="cont-barra">
+        {computi.value.length > 1 && (
+          <label class="cont-scelta">
+            <span>{t('cont.computoRif')}</span>
+            <select value={computo.id} onChange={(e) => (scelto.value = e.currentTarget.value)}>
+              {computi.value.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {c.titolo}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+        <span class="nota">{t('cont.stampaNota')}</span>
+      </div>
+      <BloccoComputo
+        key={computo.id}
+        progetto={progetto}
+        computo={computo}
+        onAggiornato={(nuovo) => (computi.value = computi.value.map((c) => (c.id === nuovo.id ? nuovo : c)))}
+      />
+    </div>
+  );
+}
+
+interface PropsBlocco {
+  progetto: Project;
+  computo: Computo;
+  onAggiornato: (computo: Computo) => void;
+}
+
+/** One bill: its amount, the two mode buttons and the view of the chosen mode. */
+function BloccoComputo({ progetto, computo, onAggiornato }: PropsBlocco) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const importo = useSignal(0);
+
+  useCaricamento(() => UiApi.listRighe(computo.id), {
+    applica: (righe) => (importo.value = righe.reduce((s, r) => s + r.qty * r.prezzoUnitario, 0)),
+    errore: () => (importo.value = 0),
+  }, [computo.id]);
+
+  const semplificata = computo.semplificata === true;
+  const scegli = async (valore: boolean) => {
+    try {
+      await UiApi.setComputoSemplificata(computo.id, valore);
+      onAggiornato({ ...computo, semplificata: valore });
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+  const modo = (attivo: boolean, valore: boolean, testo: string, titolo?: string) => (
+    <button
+      type="button"
+      class={`btn btn-sm ${attivo ? 'btn-primary' : 'btn-ghost'}`}
+      aria-pressed={attivo}
+      title={titolo}
+      onClick={() => void scegli(valore)}
+    >
+      {testo}
+    </button>
+  );
+
+  return (
+    <>
+      <div class="cont-modi">
+        {modo(!semplificata, false, t('cont.tab.sal'))}
+        {modo(semplificata, true, t('cont.tab.semplificata'), t('cont.semplificata.tit'))}
+        {!semplificata && importo.value > 0 && importo.value < SOGLIA_SEMPLIFICATA && (
+          <span class="nota">{t('cont.sottoSoglia')}</span>
+        )}
+      </div>
+      {semplificata ? (
+        <PannelloFatture computo={computo} importoComputo={importo.value} />
+      ) : (
+        <SalList progetto={progetto} computo={computo} />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,330 @@
+// The editor of one SAL: the quantities executed to date row by row (percentages for a lump-sum
+// bill), warnings that never block, totals, the preview of the payment certificate, the two
+// switches of the SAL, the subcontractors' shares, and the block that alone is printed.
+// (1) The SAL amount shown is the sum of the rows when loaded, then the program's answer to each
+//     saved quantity: the figures below the rows never drift from what is stored.
+// (2) A switch moves at once and goes back if its command fails.
+import { useSignal } from '@preact/signals';
+import { NumberInput } from '../../components/NumberInput';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
+import { anteprimaCertificato, entroLimiteSospensione, RITENUTE_PCT } from './certificato';
+
+interface Props {
+  sal: Sal;
+  computo: Computo;
+  progetto: Project;
+  precedente: Sal | null;
+}
+
+export function SalEditor({ sal, computo, progetto, precedente }: Props) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const righe = useSignal<SalRiga[]>([]);
+  const qtaPrecedenti = useSignal<Map<string, number>>(new Map());
+  const importoSal = useSignal(0);
+  const sospeso = useSignal(sal.recuperoSospeso ?? false);
+  const partite = useSignal(sal.partite ?? true);
+  const quote = useSignal<QuotaSubappaltatore[]>([]);
+
+  const caricaQuote = async () => {
+    try {
+      quote.value = await UiApi.quoteSubappaltatoriSal(sal.id);
+    } catch {
+      quote.value = [];
+    }
+  };
+
+  useCaricamento(() => UiApi.listSalRighe(sal.id), {
+    applica: (elenco) => {
+      righe.value = elenco;
+      importoSal.value = elenco.reduce((s, r) => s + r.importo, 0);
+      void caricaQuote();
+    },
+  }, [sal.id]);
+
+  useCaricamento(async () => (precedente ? UiApi.listSalRighe(precedente.id) : []), {
+    applica: (elenco) => {
+      const mappa = new Map<string, number>();
+      for (const r of elenco) if (r.rigaId) mappa.set(r.rigaId, r.qtaEseguita);
+      qtaPrecedenti.value = mappa;
+    },
+    errore: () => (qtaPrecedenti.value = new Map()),
+  }, [precedente?.id]);
+
+  const aCorpo = computo.aCorpo === true;
+  const totale = righe.value.reduce((s, r) => s + r.importoTotale, 0);
+
+  const imposta = (id: string, qta: number) => {
+    righe.value = righe.value.map((r) => (r.id === id ? { ...r, qtaEseguita: qta } : r));
+  };
+  const salva = async (id: string, qta: number) => {
+    imposta(id, qta);
+    try {
+      importoSal.value = await UiApi.updateSalRiga(id, qta);
+      void caricaQuote();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+  // The quantity a typed value stands for: itself, or a percentage of the bill's quantity.
+  const quantita = (r: SalRiga, valore: number | null) => {
+    const v = valore ?? 0;
+    const q = aCorpo ? (r.qtaTotale === 0 ? 0 : (v / 100) * r.qtaTotale) : v;
+    return Math.max(0, q);
+  };
+
+  const commuta = async (
+    stato: typeof sospeso,
+    valore: boolean,
+    comando: (id: string, v: boolean) => Promise<null>,
+  ) => {
+    stato.value = valore;
+    try {
+      await comando(sal.id, valore);
+    } catch (e) {
+      stato.value = !valore;
+      erroreToast(e);
+    }
+  };
+
+  // The certificate preview.
+  const pct = progetto.anticipazionePct ?? 0;
+  const pnrr = progetto.pnrr === true;
+  const entroLimite = entroLimiteSospensione(sal.data);
+  const sospesoEffettivo = sospeso.value && entroLimite && !pnrr;
+  const y = importoSal.value;
+  const a = anteprimaCertificato({
+    lavori: y,
+    precedente: precedente?.importo ?? 0,
+    anticipazionePct: pct,
+    sospeso: sospesoEffettivo,
+  });
+  const avanzamento = totale === 0 ? 0 : (y / totale) * 100;
+
+  const righeCertificato = (
+    <>
+      <RigaCert testo={t('sal.cert.lavori')} valore={UiFormat.eur(y)} />
+      <RigaCert testo={t('sal.cert.ritenute', UiFormat.num(RITENUTE_PCT, 1))} valore={`− ${UiFormat.eur(a.ritenute)}`} />
+      <RigaCert testo={t('sal.cert.dedotto')} valore={`− ${UiFormat.eur(a.dedotto)}`} />
+      {pct > 0 && !sospesoEffettivo && (
+        <RigaCert testo={t('stampa.sal.recupero', UiFormat.num(pct, 2))} valore={`− ${UiFormat.eur(a.recupero)}`} />
+      )}
+      {pct > 0 && sospesoEffettivo && <RigaCert testo={t('stampa.sal.recuperoSospeso')} valore="0,00 €" />}
+      <RigaCert testo={t('sal.cert.netto')} valore={UiFormat.eur(a.netto)} forte />
+    </>
+  );
+
+  return (
+    <div class="sal-editor" data-sal-editor={sal.numero}>
+      <p class="nota sal-intro">
+        {aCorpo ? (
+          <>
+            <b>{t('sal.corpo.eti')}</b> {t('sal.corpo.a')} <b>{t('sal.corpo.pct')}</b>
+            {t('sal.corpo.b')}
+          </>
+        ) : (
+          <>
+            {t('sal.misura.a')} <b>{t('sal.misura.pro')}</b>
+            {t('sal.misura.b')} <i>{t('sal.misura.dal')}</i>
+            {t('sal.misura.c')}
+          </>
+        )}
+      </p>
+
+      <div class="sal-tabella-scorre">
+        <table class="sal-tabella">
+          <thead>
+            <tr>
+              <th style={{ width: '150px' }}>{t('doc.col.codice')}</th>
+              <th>{t('doc.col.descrizione')}</th>
+              <th style={{ width: '60px' }}>{t('doc.col.um')}</th>
+              <th class="numero" style={{ width: '90px' }}>{t('sal.col.qtaComputo')}</th>
+              <th class="numero" style={{ width: '100px' }}>{t('doc.col.prezzo')}</th>
+              <th class="numero" style={{ width: '90px' }}>{t(aCorpo ? 'sal.col.aliquota' : 'sal.col.qtaPrec')}</th>
+              <th class="numero" style={{ width: '100px' }}>{t(aCorpo ? 'sal.col.eseguitoPct' : 'sal.col.qtaTotale')}</th>
+              <th class="numero" style={{ width: '120px' }}>{t('sal.col.importo')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {righe.value.length === 0 ? (
+              <tr>
+                <td colSpan={8} class="nota">{t('sal.senzaRighe')}</td>
+              </tr>
+            ) : (
+              righe.value.map((r) => {
+                const prec = r.rigaId ? qtaPrecedenti.value.get(r.rigaId) : undefined;
+                const minore = r.rigaId !== null && r.qtaEseguita < (prec ?? 0);
+                const oltre = !aCorpo && !minore && r.qtaEseguita > r.qtaTotale;
+                const stile = minore ? 'sal-minore' : oltre ? 'sal-oltre' : '';
+                const avviso = aCorpo
+                  ? t('sal.pct.tit')
+                  : minore
+                    ? t('sal.avviso.minore')
+                    : oltre
+                      ? t('sal.avviso.oltre')
+                      : undefined;
+                const valore = aCorpo ? (r.qtaTotale === 0 ? 0 : (r.qtaEseguita / r.qtaTotale) * 100) : r.qtaEseguita;
+                return (
+                  <tr key={r.id} data-riga={r.id}>
+                    <td class="sal-codice">{r.codice ?? '—'}</td>
+                    <td>{r.descrizione}</td>
+                    <td>{r.um ?? ''}</td>
+                    <td class="numero tenue">{UiFormat.num(r.qtaTotale)}</td>
+                    <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                    <td class="numero tenue">
+                      {aCorpo
+                        ? `${UiFormat.num(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 2)} %`
+                        : prec === undefined
+                          ? '—'
+                          : UiFormat.num(prec)}
+                    </td>
+                    <td>
+                      <NumberInput
+                        class={`sal-campo ${stile}`}
+                        value={valore}
+                        title={avviso}
+                        onChange={(v) => imposta(r.id, quantita(r, v))}
+                        onCommit={(v) => void salva(r.id, quantita(r, v))}
+                      />
+                    </td>
+                    <td class="numero">{UiFormat.eur(r.qtaEseguita * r.prezzo)}</td>
+                  </tr>
+                );
+              })
+            )}
+          </tbody>
+        </table>
+      </div>
+
+      <div class="sal-totali">
+        <span>
+          {t('sal.tot.computo')}: <span data-totale="computo">{UiFormat.eur(totale)}</span>
+        </span>
+        <span>
+          {t('sal.tot.avanzamento')}: <span class="pill pill-info" data-totale="avanzamento">{UiFormat.num(avanzamento, 1)}%</span>
+        </span>
+        <strong>
+          {t('sal.tot.importo')}: <span data-totale="importo">{UiFormat.eur(y)}</span>
+        </strong>
+      </div>
+
+      <div class="sal-certificato">
+        <div class="sal-cert-riquadro" data-certificato>
+          <div class="sal-cert-titolo">
+            <b>{t('sal.cert.n', sal.numero)}</b>
+          </div>
+          {righeCertificato}
+        </div>
+
+        {pct > 0 &&
+          (pnrr ? (
+            <p class="nota">{t('sal.recuperoSospeso.pnrr')}</p>
+          ) : !entroLimite ? (
+            <p class="nota">{t('sal.recuperoSospeso.fuoriTermine')}</p>
+          ) : (
+            <label class="spunta spunta-doppia">
+              <input
+                type="checkbox"
+                checked={sospeso.value}
+                onChange={(e) => void commuta(sospeso, e.currentTarget.checked, UiApi.setSalRecuperoSospeso)}
+              />
+              <span>
+                <span>{t('sal.recuperoSospeso')}</span>
+                <span class="nota">{t('sal.recuperoSospeso.aiuto')}</span>
+              </span>
+            </label>
+          ))}
+
+        {quote.value.length > 0 && (
+          <div class="sal-quote" data-quote>
+            <div class="sal-cert-titolo">
+              <b>{t('stampa.sal.sub.tit')}</b>
+            </div>
+            {quote.value.map((q, i) => (
+              <div key={i} class="sal-cert-riga">
+                <span>
+                  {q.subappaltatore}
+                  {q.diretto && (
+                    <span class="pill pill-warn sal-diretto" title={q.motivo ? t(q.motivo) : undefined}>
+                      {t('stampa.sal.sub.colDiretto')}: {t('stampa.sal.sub.si')}
+                    </span>
+                  )}
+                </span>
+                <span class="numero">{UiFormat.eur(q.importo)}</span>
+              </div>
+            ))}
+            <p class="nota">{t('stampa.sal.sub.nota')}</p>
+          </div>
+        )}
+
+        <label class="spunta spunta-doppia">
+          <input
+            type="checkbox"
+            checked={partite.value}
+            onChange={(e) => void commuta(partite, e.currentTarget.checked, UiApi.setSalPartite)}
+          />
+          <span>
+            <span>{t('sal.partite')}</span>
+            <span class="nota">{t('sal.partite.aiuto')}</span>
+          </span>
+        </label>
+
+        {a.netto < 0 && (
+          <p class="sal-negativo">
+            <b>{t('sal.negativo.eti')}</b> {t('sal.negativo.a', precedente?.numero ?? '')} <i>{t('sal.negativo.pro')}</i>
+            {t('sal.negativo.b')}
+          </p>
+        )}
+      </div>
+
+      <div id="print-area">
+        <h1>{progetto.name}</h1>
+        <p>{progetto.client || '—'}</p>
+        <h2>
+          {t('sal.stampa.tit', sal.numero)}
+          {sal.data ? t('sal.stampa.data', UiFormat.date(sal.data)) : ''}
+        </h2>
+        <p>{t('sal.stampa.computo', computo.titolo)}</p>
+        <table class="sal-stampa-tabella">
+          <thead>
+            <tr>
+              <th>{t('doc.col.codice')}</th>
+              <th>{t('doc.col.descrizione')}</th>
+              <th>{t('doc.col.um')}</th>
+              <th class="numero">{t('sal.col.qtaEseg')}</th>
+              <th class="numero">{t('doc.col.prezzo')}</th>
+              <th class="numero">{t('doc.col.importo')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {righe.value.map((r) => (
+              <tr key={r.id}>
+                <td>{r.codice ?? ''}</td>
+                <td>{r.descrizione}</td>
+                <td>{r.um ?? ''}</td>
+                <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.num(r.qtaEseguita)}</td>
+                <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                <td class="numero">{UiFormat.eur(r.qtaEseguita * r.prezzo)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+        <div class="sal-stampa-certificato">{righeCertificato}</div>
+      </div>
+    </div>
+  );
+}
+
+function RigaCert({ testo, valore, forte = false }: { testo: string; valore: string; forte?: boolean }) {
+  return (
+    <div class={`sal-cert-riga ${forte ? 'forte' : ''}`}>
+      <span>{testo}</span>
+      <span class="numero">{valore}</span>
+    </div>
+  );
+}

@@ -1,0 +1,123 @@
+// The SALs of one bill: a tab per SAL, the button that creates the next one, the deletion after
+// confirmation, and the editor of the chosen SAL. The list is read again whenever another SAL
+// is chosen, so the amounts the editor takes from the previous SAL are fresh.
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import type { Computo, Project, Sal } from '../../lib/tipi';
+import { oggiLocale } from './certificato';
+import { SalEditor } from './SalEditor';
+
+interface Props {
+  progetto: Project;
+  computo: Computo;
+}
+
+/** The SAL of `elenco` just before `sal`: the highest number lower than its own. */
+function salPrecedente(elenco: Sal[], sal: Sal): Sal | null {
+  let precedente: Sal | null = null;
+  for (const s of elenco) {
+    if (s.numero < sal.numero && (precedente === null || s.numero > precedente.numero)) precedente = s;
+  }
+  return precedente;
+}
+
+export function SalList({ progetto, computo }: Props) {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const elenco = useSignal<Sal[]>([]);
+  const scelto = useSignal<string | null>(null);
+
+  useCaricamento(() => UiApi.listSal(computo.id), {
+    applica: (sal) => {
+      elenco.value = sal;
+      if (!sal.some((s) => s.id === scelto.value)) scelto.value = sal[sal.length - 1]?.id ?? null;
+    },
+  }, [computo.id, scelto.value]);
+
+  const nuovo = async () => {
+    try {
+      const sal = await UiApi.createSal(computo.id, oggiLocale());
+      elenco.value = [...elenco.value, sal];
+      scelto.value = sal.id;
+      toast(t('sal.creato', sal.numero), 'success');
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elimina = async (sal: Sal) => {
+    const si = await conferma({
+      titolo: t('sal.elimina.tit', sal.numero),
+      testo: t('sal.elimina.testo'),
+      etichettaOk: t('sal.elimina.ok', sal.numero),
+    });
+    if (!si) return;
+    try {
+      await UiApi.deleteSal(sal.id);
+      const resto = elenco.value.filter((s) => s.id !== sal.id);
+      elenco.value = resto;
+      if (scelto.value === sal.id) scelto.value = resto[resto.length - 1]?.id ?? null;
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const sal = elenco.value.find((s) => s.id === scelto.value) ?? null;
+
+  return (
+    <section class="card sal-elenco">
+      <div class="sal-testa">
+        <h2 class="card-titolo">{t('sal.titolo', computo.titolo)}</h2>
+        <button type="button" class="btn btn-primary btn-sm" onClick={() => void nuovo()}>
+          {t('sal.nuovo')}
+        </button>
+      </div>
+      {elenco.value.length === 0 ? (
+        <p class="nota">{t('sal.vuoto')}</p>
+      ) : (
+        <div class="sal-schede" role="tablist">
+          {elenco.value.map((s) => (
+            <div key={s.id} class={`sal-scheda ${s.id === scelto.value ? 'attiva' : ''}`} data-sal={s.numero}>
+              <button
+                type="button"
+                role="tab"
+                class="sal-scheda-nome"
+                aria-selected={s.id === scelto.value}
+                onClick={() => (scelto.value = s.id)}
+              >
+                {t('elab.sal.n', s.numero)}
+                {s.data ? ` · ${UiFormat.date(s.data)}` : ''}
+              </button>
+              <button
+                type="button"
+                class="sal-elimina"
+                title={t('sal.elimina.hint')}
+                aria-label={t('sal.elimina.hint')}
+                onClick={() => void elimina(s)}
+              >
+                ✕
+              </button>
+            </div>
+          ))}
+        </div>
+      )}
+      {sal && (
+        <SalEditor
+          key={sal.id}
+          sal={sal}
+          computo={computo}
+          progetto={progetto}
+          precedente={salPrecedente(elenco.value, sal)}
+        />
+      )}
+    </section>
+  );
+}
