@@ -11,6 +11,7 @@ import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
+import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -38,7 +39,7 @@ export const SCHEDE = [
   { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: SchedaInArrivo },
   { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: SchedaInArrivo },
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
-  { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: SchedaInArrivo },
+  { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },
