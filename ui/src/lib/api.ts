@@ -73,8 +73,8 @@ export const UiApi = {
   updateComputo: (id: string, input: { titolo: string; fase: string | null }) =>
     invoke<Computo>('update_computo', { id, input }),
   deleteComputo: (id: string) => invoke<null>('delete_computo', { id }),
-  setComputoNelQe: (id: string, nelQe: boolean) => invoke<Computo>('set_computo_nel_qe', { id, nelQe }),
-  setComputoACorpo: (id: string, aCorpo: boolean) => invoke<Computo>('set_computo_a_corpo', { id, aCorpo }),
+  setComputoNelQe: (id: string, nelQe: boolean) => invoke<null>('set_computo_nel_qe', { id, nelQe }),
+  setComputoACorpo: (id: string, aCorpo: boolean) => invoke<null>('set_computo_a_corpo', { id, aCorpo }),
   duplicateComputo: (id: string) => invoke<Computo>('duplicate_computo', { id }),
   importComputoInProject: (computoId: string, projectId: string) =>
     invoke<Computo>('import_computo_in_project', { computoId, projectId }),

@@ -42,12 +42,18 @@ export function ComputiPanel({ projectId, computi: { computi, selezionato }, onP
 
   const nuovo = () =>
     prova(async () => aggiungi(await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })));
-  const nelQe = (c: Computo) => prova(async () => sostituisci(await UiApi.setComputoNelQe(c.id, !c.nelQe)));
+  const nelQe = (c: Computo) =>
+    prova(async () => {
+      const nelQe = c.nelQe === false;
+      await UiApi.setComputoNelQe(c.id, nelQe);
+      sostituisci({ ...c, nelQe });
+    });
   const aCorpo = (c: Computo) =>
     prova(async () => {
-      const nuovo = await UiApi.setComputoACorpo(c.id, !c.aCorpo);
-      sostituisci(nuovo);
-      toast(t(nuovo.aCorpo ? 'prog.computo.aCorpo.on' : 'prog.computo.aCorpo.off'), 'success');
+      const aCorpo = !c.aCorpo;
+      await UiApi.setComputoACorpo(c.id, aCorpo);
+      sostituisci({ ...c, aCorpo });
+      toast(t(aCorpo ? 'prog.computo.aCorpo.on' : 'prog.computo.aCorpo.off'), 'success');
     });
   const duplica = (c: Computo) =>
     prova(async () => {
