@@ -88,6 +88,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
         </td>
         <td>
           <AutoTextarea
+            differita
             name="descrizione"
             value={r.descrizione}
             placeholder={t('computo.riga.descrizione.ph')}

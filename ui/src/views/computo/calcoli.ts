@@ -34,7 +34,8 @@ export function inputDi(r: RigaInput): RigaInput {
   };
 }
 
-export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => r.qty * r.prezzoUnitario;
+/** qty × price; + 0 turns the -0 of a deducted quantity at price 0 into 0. */
+export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => r.qty * r.prezzoUnitario + 0;
 
 /** A measurement line's quantity: 0 with no factor, else the product (empty = 1), negated if a deduction. */
 export function parzialeMisura(m: Pick<Misura, 'parti' | 'lung' | 'larg' | 'hpeso' | 'negativo'>): number {
