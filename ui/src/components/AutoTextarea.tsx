@@ -1,19 +1,44 @@
 import type { JSX } from 'preact';
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 
-type Props = JSX.TextareaHTMLAttributes<HTMLTextAreaElement>;
+type Props = JSX.TextareaHTMLAttributes<HTMLTextAreaElement> & {
+  /**
+   * Sizes the field in the next frame together with every other deferred field: a table of
+   * thousands of them then costs two layouts, not one each.
+   */
+  differita?: boolean;
+};
 
 function adatta(area: HTMLTextAreaElement): void {
   area.style.height = 'auto';
   area.style.height = `${area.scrollHeight}px`;
 }
 
+// The fields waiting for the next frame's sizing: all heights are reset, then all read, then
+// all written, so the page lays out twice however many fields there are.
+const inAttesa = new Set<HTMLTextAreaElement>();
+
+function adattaNelProssimoFrame(area: HTMLTextAreaElement): void {
+  if (inAttesa.size === 0) {
+    requestAnimationFrame(() => {
+      const aree = [...inAttesa].filter((a) => a.isConnected);
+      inAttesa.clear();
+      for (const a of aree) a.style.height = 'auto';
+      const altezze = aree.map((a) => a.scrollHeight);
+      aree.forEach((a, i) => (a.style.height = `${altezze[i]}px`));
+    });
+  }
+  inAttesa.add(area);
+}
+
 /** A one-row text area that grows with its content, also when its width changes. */
-export function AutoTextarea({ onInput, class: classe, ...altri }: Props) {
+export function AutoTextarea({ onInput, class: classe, differita = false, ...altri }: Props) {
   const ref = useRef<HTMLTextAreaElement>(null);
 
   useLayoutEffect(() => {
-    if (ref.current) adatta(ref.current);
+    if (!ref.current) return;
+    if (differita) adattaNelProssimoFrame(ref.current);
+    else adatta(ref.current);
   }, [altri.value]);
 
   useEffect(() => {

@@ -13,6 +13,7 @@ import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
+import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -40,7 +41,7 @@ export const SCHEDE = [
   { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: SchedaInArrivo },
   { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: ProjectPrezzariTab },
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
-  { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: SchedaInArrivo },
+  { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },

@@ -8,14 +8,21 @@ export function usePrezzariProgetto(projectId: string) {
   const tutti = useSignal<Prezzario[]>([]);
   const scelti = useSignal<Prezzario[]>([]);
 
-  useCaricamento(() => UiApi.listPrezzari(), { applica: (l) => (tutti.value = l), errore: false }, [projectId]);
-  useCaricamento(
+  const ricaricaTutti = useCaricamento(
+    () => UiApi.listPrezzari(),
+    { applica: (l) => (tutti.value = l), errore: false },
+    [projectId],
+  );
+  const ricaricaScelti = useCaricamento(
     () => UiApi.listProjectPrezzari(projectId),
     { applica: (l) => (scelti.value = l), errore: false },
     [projectId],
   );
 
-  return { tutti, scelti };
+  /** Reads both again: an imported bill may have brought its price lists along. */
+  const ricarica = () => Promise.all([ricaricaTutti(), ricaricaScelti()]).then(() => undefined);
+
+  return { tutti, scelti, ricarica };
 }
 
 export type PrezzariProgetto = ReturnType<typeof usePrezzariProgetto>;

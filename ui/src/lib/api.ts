@@ -5,8 +5,15 @@
 import { invoke } from '../transport';
 import type {
   CatalogoVista,
+  Analisi,
   Computo,
   ComputoInput,
+  Misura,
+  MisuraInput,
+  QeSomma,
+  QuadroEconomico,
+  RigaComputo,
+  RigaInput,
   DocumentoEmesso,
   ElencoAnalisi,
   EsitoVerifica,
@@ -19,7 +26,6 @@ import type {
   PrintHeader,
   Project,
   QuotaSubappaltatore,
-  RigaComputo,
   Sal,
   SalRiga,
   ProjectInput,
@@ -77,6 +83,47 @@ export const UiApi = {
   listRighe: (computoId: string) => invoke<RigaComputo[]>('list_righe', { computoId }),
   setComputoSemplificata: (id: string, semplificata: boolean) =>
     invoke<null>('set_computo_semplificata', { id, semplificata }),
+  updateComputo: (id: string, input: { titolo: string; fase: string | null }) =>
+    invoke<Computo>('update_computo', { id, input }),
+  deleteComputo: (id: string) => invoke<null>('delete_computo', { id }),
+  setComputoNelQe: (id: string, nelQe: boolean) => invoke<null>('set_computo_nel_qe', { id, nelQe }),
+  setComputoACorpo: (id: string, aCorpo: boolean) => invoke<null>('set_computo_a_corpo', { id, aCorpo }),
+  duplicateComputo: (id: string) => invoke<Computo>('duplicate_computo', { id }),
+  importComputoInProject: (computoId: string, projectId: string) =>
+    invoke<Computo>('import_computo_in_project', { computoId, projectId }),
+
+  // The rows of a bill, their measurement lines and chapters.
+  createRiga: (computoId: string, input: Partial<RigaInput>) =>
+    invoke<RigaComputo>('create_riga', { computoId, input }),
+  updateRiga: (id: string, input: RigaInput) => invoke<RigaComputo>('update_riga', { id, input }),
+  deleteRiga: (id: string) => invoke<null>('delete_riga', { id }),
+  setRigaTol: (id: string, tol: number | null) => invoke<unknown>('set_riga_tol', { id, tol }),
+  setRigaSicVoce: (id: string, voce: string | null) => invoke<unknown>('set_riga_sic_voce', { id, voce }),
+  setRigaQuotaRifiuti: (id: string, quota: number | null) =>
+    invoke<unknown>('set_riga_quota_rifiuti', { id, quota }),
+  moveRiga: (id: string, up: boolean) => invoke<unknown>('move_riga', { id, up }),
+  moveCapitolo: (computoId: string, capitolo: string | null, up: boolean) =>
+    invoke<unknown>('move_capitolo', { computoId, capitolo, up }),
+  listMisure: (rigaId: string) => invoke<Misura[]>('list_misure', { rigaId }),
+  createMisura: (rigaId: string, input: Partial<MisuraInput>) =>
+    invoke<number>('create_misura', { rigaId, input }),
+  updateMisura: (id: string, input: MisuraInput) => invoke<number>('update_misura', { id, input }),
+  deleteMisura: (id: string) => invoke<number>('delete_misura', { id }),
+  listAnalisi: () => invoke<Analisi[]>('list_analisi'),
+  createRigaFromAnalisi: (computoId: string, analisiId: string) =>
+    invoke<RigaComputo>('create_riga_from_analisi', { computoId, analisiId }),
+  prezzariNonValidi: (projectId: string) => invoke<unknown[]>('prezzari_non_validi', { projectId }),
+
+  // The quadro economico.
+  quadroEconomico: (projectId: string) => invoke<QuadroEconomico>('quadro_economico', { projectId }),
+  createQeSomma: (projectId: string, descrizione: string, importo: number, ivaPct: number | null) =>
+    invoke<QeSomma>('create_qe_somma', { projectId, descrizione, importo, ivaPct }),
+  updateQeSomma: (id: string, descrizione: string, importo: number) =>
+    invoke<QeSomma>('update_qe_somma', { id, descrizione, importo }),
+  deleteQeSomma: (id: string) => invoke<null>('delete_qe_somma', { id }),
+  aliquoteDelProgetto: (projectId: string) =>
+    invoke<[number, number][]>('aliquote_del_progetto', { projectId }),
+
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),
   setProjectPrezzari: (projectId: string, prezzarioIds: string[]) =>

@@ -1,17 +1,13 @@
 // Display formats of amounts, numbers and dates, always in the current interface locale.
-import { round2 } from './numeri';
+import { formattatore, round2 } from './numeri';
 import { localeAttivo } from './testi';
 
 function eur(n: number): string {
-  return new Intl.NumberFormat(localeAttivo(), {
-    style: 'currency',
-    currency: 'EUR',
-    minimumFractionDigits: 2,
-  }).format(n);
+  return formattatore('eur', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n);
 }
 
 function num(n: number, decimali = 2): string {
-  return new Intl.NumberFormat(localeAttivo(), {
+  return formattatore(`num${decimali}`, {
     minimumFractionDigits: decimali,
     maximumFractionDigits: decimali,
   }).format(n);

@@ -38,9 +38,24 @@ export function leggiNumero(testo: string, decimale: string = separatoreDecimale
   return Number.isFinite(n) ? n : null;
 }
 
+// Making a formatter costs far more than using one, and a bill of thousands of rows formats
+// every amount: one formatter per locale and shape is kept.
+const formattatori = new Map<string, Intl.NumberFormat>();
+
+export function formattatore(chiave: string, opzioni: Intl.NumberFormatOptions): Intl.NumberFormat {
+  const locale = localeAttivo();
+  const k = `${locale}|${chiave}`;
+  let f = formattatori.get(k);
+  if (!f) {
+    f = new Intl.NumberFormat(locale, opzioni);
+    formattatori.set(k, f);
+  }
+  return f;
+}
+
 /** `n` in the current locale with at least `decimali` decimals (at most 4 unless 0). */
 export function scriviNumero(n: number, decimali = 2, raggruppa = true): string {
-  return new Intl.NumberFormat(localeAttivo(), {
+  return formattatore(`scrivi${decimali}${raggruppa ? 'g' : ''}`, {
     minimumFractionDigits: decimali,
     maximumFractionDigits: decimali === 0 ? 0 : Math.max(decimali, 4),
     useGrouping: raggruppa,

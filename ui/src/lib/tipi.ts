@@ -35,11 +35,83 @@ export interface Computo {
   id: string;
   projectId: string;
   titolo: string;
+  fase?: string | null;
   posizione: number;
   /** A lump-sum bill: its SALs record executed percentages. */
   aCorpo?: boolean;
   /** Kept by simplified accounting (invoices) in place of SALs. */
   semplificata?: boolean;
+  nelQe?: boolean;
+  [chiave: string]: unknown;
+}
+
+/** A row of a bill of quantities. */
+export interface RigaComputo {
+  id: string;
+  computoId: string;
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  qty: number;
+  prezzoUnitario: number;
+  vocePrezzoId: string | null;
+  capitolo: string | null;
+  sicurezza: boolean;
+  sicVoce: string | null;
+  incidenzaMdo: number;
+  iva: number;
+  posizione: number;
+  misureCount: number;
+  tol: number | null;
+  quotaRifiuti: number | null;
+}
+
+/** The ten keys `create_riga` and `update_riga` take as `input`. */
+export type RigaInput = Pick<
+  RigaComputo,
+  | 'codice' | 'descrizione' | 'um' | 'qty' | 'prezzoUnitario' | 'vocePrezzoId'
+  | 'capitolo' | 'sicurezza' | 'incidenzaMdo' | 'iva'
+>;
+
+/** A measurement line of a bill row. */
+export interface Misura {
+  id: string;
+  rigaId: string;
+  descrizione: string | null;
+  parti: number | null;
+  lung: number | null;
+  larg: number | null;
+  hpeso: number | null;
+  negativo: boolean;
+  posizione: number;
+}
+
+export type MisuraInput = Omit<Misura, 'id' | 'rigaId' | 'posizione'>;
+
+/** An additional sum of the quadro economico; `ivaPct` set on a VAT sum. */
+export interface QeSomma {
+  id: string;
+  projectId: string;
+  descrizione: string;
+  importo: number;
+  posizione: number;
+  ivaPct: number | null;
+}
+
+export interface QuadroEconomico {
+  lavori: number;
+  sicurezza: number;
+  manodopera: number;
+  baseGara: number;
+  somme: QeSomma[];
+  totaleSomme: number;
+  totale: number;
+}
+
+/** A price analysis as its list gives it; its views read more keys. */
+export interface Analisi {
+  id: string;
+  nome?: string;
   [chiave: string]: unknown;
 }
 

@@ -1,47 +1,108 @@
-// The bill of quantities of the open project. Until the editor comes, a project left without
-// any bill says so once loading is over; otherwise the tab shows its title and the bills.
-import { VistaInArrivo } from '../../components/VistaInArrivo';
+// The project tab "computo": the editor of the chosen bill beside a side panel with a rail of
+// two buttons, the item search and the list of the project's bills. The open panel is kept in
+// local storage under "tm.panel.computo" ("search", "computi", or "" for closed).
+import { useSignal } from '@preact/signals';
+import type { ComponentChildren } from 'preact';
+import type { PropsScheda } from '../../frame/schede';
 import { useLingua } from '../../hooks/useLingua';
-import type { ComputiProgetto } from '../../hooks/useComputiProgetto';
-import type { Project } from '../../lib/tipi';
+import type { Computo } from '../../lib/tipi';
+import { ComputiPanel } from './ComputiPanel';
 import { ImportaXpweComputo } from '../xpwe/ImportaXpweComputo';
+import { ComputoEditor } from './ComputoEditor';
+import './computo.css';
 
-interface Props {
-  progetto: Project;
-  labelKey: string;
-  computi: ComputiProgetto;
+type Pannello = 'search' | 'computi' | '';
+const CHIAVE_PANNELLO = 'tm.panel.computo';
+
+function leggiPannello(): Pannello {
+  try {
+    const v = localStorage.getItem(CHIAVE_PANNELLO);
+    return v === 'computi' || v === '' ? v : 'search';
+  } catch {
+    return 'search';
+  }
 }
 
-export function ComputoTab({ progetto, labelKey, computi }: Props) {
+function scriviPannello(v: Pannello): void {
+  try {
+    localStorage.setItem(CHIAVE_PANNELLO, v);
+  } catch {
+    // A page without storage keeps the panel for this visit only.
+  }
+}
+
+export function ComputoTab({ progetto, computi, prezzari }: PropsScheda) {
   const t = useLingua();
-  const { pronti } = computi;
-  const elenco = computi.computi.value;
-  const barra = (
-    <div class="riga-azioni computi-barra">
-      <ImportaXpweComputo progetto={progetto} computi={computi} />
-    </div>
+  const pannello = useSignal<Pannello>(leggiPannello());
+  const scelto = computi.computi.value.find((c) => c.id === computi.selezionato.value) ?? null;
+
+  const apri = (p: Pannello) => {
+    const nuovo = pannello.value === p ? '' : p;
+    pannello.value = nuovo;
+    scriviPannello(nuovo);
+  };
+
+  const laterale = (cerca: ComponentChildren) => (
+    <aside class={`computo-laterale${pannello.value ? ' aperto' : ''}`}>
+      <div class="computo-rail">
+        <button
+          type="button"
+          class={`btn-rail${pannello.value === 'search' ? ' attivo' : ''}`}
+          title={t('computo.cerca.tit')}
+          onClick={() => apri('search')}
+        >
+          {t('com.cerca')}
+        </button>
+        <button
+          type="button"
+          class={`btn-rail${pannello.value === 'computi' ? ' attivo' : ''}`}
+          title={t('computo.rail.computi.tit')}
+          onClick={() => apri('computi')}
+        >
+          {t('computo.rail.computi')}
+        </button>
+      </div>
+      {pannello.value === 'search' && (
+        <div class="computo-pannello" data-pannello="search">
+          <h3>{t('computo.cerca.tit')}</h3>
+          {cerca}
+        </div>
+      )}
+      {pannello.value === 'computi' && (
+        <div class="computo-pannello" data-pannello="computi">
+          <h3>{t('computo.panel.computi')}</h3>
+          <ComputiPanel
+            projectId={progetto.id}
+            computi={computi}
+            onPrezzariCambiati={() => void prezzari.ricarica()}
+            azioni={<ImportaXpweComputo progetto={progetto} computi={computi} />}
+          />
+        </div>
+      )}
+    </aside>
   );
-  if (pronti.value && elenco.length === 0) {
+
+  const titoloCambiato = (c: Computo) => {
+    computi.computi.value = computi.computi.value.map((x) => (x.id === c.id ? c : x));
+  };
+
+  if (!scelto) {
     return (
-      <section class="card vuoto-centrato">
-        <p>{t('prog.editor.vuoto')}</p>
-        {barra}
-      </section>
+      <div class="computo-corpo">
+        <section class="card vuoto-centrato computo-editor">
+          {computi.pronti.value && <p>{t('prog.editor.vuoto')}</p>}
+        </section>
+        {laterale(null)}
+      </div>
     );
   }
   return (
-    <>
-      <VistaInArrivo chiaveTitolo={labelKey} />
-      <section class="card computi-elenco">
-        {barra}
-        <ul>
-          {elenco.map((c) => (
-            <li key={c.id} class={c.id === computi.selezionato.value ? 'selezionato' : undefined} data-id={c.id}>
-              {c.id === computi.selezionato.value ? <strong>{c.titolo}</strong> : c.titolo}
-            </li>
-          ))}
-        </ul>
-      </section>
-    </>
+    <ComputoEditor
+      key={scelto.id}
+      progetto={progetto}
+      computo={scelto}
+      onTitolo={titoloCambiato}
+      pannello={laterale}
+    />
   );
 }

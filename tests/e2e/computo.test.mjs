@@ -1,0 +1,344 @@
+// The bill views in Chromium against the real program: the bill list and the copy from another
+// project, the editor's totals, undo, chapters and measurement lines, and the quadro economico.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rm } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+// Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
+const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
+
+describe('bill views', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function conProgramma(corpo) {
+    const dataDir = await tempDir('data-computo');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    try {
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]);
+      await corpo({ server, page, sql });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+    }
+  }
+
+  const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
+
+  async function apri(page, server, nome, scheda = 'computo') {
+    // A new load each time: the address differs only in its fragment, which would not reload.
+    if (page.url().startsWith(server.origin)) await page.reload();
+    else await page.goto(server.url);
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await page.locator('.prj-nome', { hasText: nome }).click();
+    await page.locator(`.navbar [data-scheda=${scheda}]`).click();
+  }
+
+  async function conRighe(server, nome, righe) {
+    const p = await ipc(server, 'create_project', { input: { name: nome } });
+    const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: `Computo ${nome}` } });
+    for (const r of righe) await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: '', ...r } });
+    return { p, c };
+  }
+
+  // Waits until the text of `selector`, with plain spaces, contains `atteso`.
+  const mostra = (page, selector, atteso) =>
+    page.waitForFunction(
+      ([sel, t]) => (document.querySelector(sel)?.textContent ?? '').replace(/[\u00a0\u202f]/g, ' ').includes(t),
+      [selector, atteso],
+    );
+
+  const totale = async (page, chiave) => piano(await page.locator(`.computo-totali [data-tot=${chiave}] .numero`).textContent());
+
+  test('the bill list: first bill, new, flags, duplicate, delete to empty, and the copy from another project', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Vuota' } });
+      const altro = await conRighe(server, 'Palestra', [{ descrizione: 'Scavo', qty: 2, prezzoUnitario: 10 }]);
+      await ipc(server, 'set_project_archived', { id: altro.p.id, archived: true });
+      await apri(page, server, 'Scuola Vuota');
+
+      const titolo = page.locator('input[name=titolo-computo]');
+      await titolo.waitFor();
+      assert.equal(await titolo.inputValue(), testo('prog.computo.titoloNuovo'));
+      await page.getByText(testo('computo.vuoto')).waitFor();
+
+      await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
+      const voci = page.locator('.computo-voce');
+      await voci.first().waitFor();
+      await page.getByRole('button', { name: testo('prog.computi.nuovo') }).click();
+      await voci.nth(1).waitFor();
+      assert.match(await voci.nth(1).getAttribute('class'), /scelto/);
+
+      // The title is saved on leaving the field and shown in the list.
+      await titolo.fill('Secondo lotto');
+      await titolo.press('Enter');
+      await voci.nth(1).getByText('Secondo lotto').waitFor();
+
+      await voci.nth(1).getByRole('button', { name: 'Σ' }).click();
+      await voci.nth(1).getByRole('button', { name: '∅' }).waitFor();
+      await voci.nth(1).getByRole('button', { name: 'm', exact: true }).click();
+      await toast(page, testo('prog.computo.aCorpo.on'));
+      const elenco = await ipc(server, 'list_computi', { projectId: p.id });
+      assert.deepEqual(
+        elenco.map((c) => [c.titolo, c.nelQe, c.aCorpo]),
+        [
+          [testo('prog.computo.titoloNuovo'), true, false],
+          ['Secondo lotto', false, true],
+        ],
+      );
+
+      await voci.nth(0).getByRole('button', { name: '⧉' }).click();
+      await toast(page, testo('prog.computo.duplicato'));
+      await voci.nth(2).waitFor();
+      assert.match(await voci.nth(2).getAttribute('class'), /scelto/);
+
+      // Deleting the selected bill selects the first; deleting all leaves the two empty texts.
+      for (let n = 3; n > 0; n--) {
+        const scelto = page.locator('.computo-voce.scelto');
+        await scelto.getByRole('button', { name: '✕' }).click();
+        await page.getByRole('dialog').getByRole('button', { name: testo('prog.computo.elimina.ok') }).click();
+        await page.waitForFunction((k) => document.querySelectorAll('.computo-voce').length === k, n - 1);
+        if (n > 1) assert.match(await voci.nth(0).getAttribute('class'), /scelto/);
+      }
+      await page.getByText(testo('prog.computi.vuoto')).waitFor();
+      await page.getByText(testo('prog.editor.vuoto')).waitFor();
+
+      // The copy from an archived project.
+      await page.getByRole('button', { name: testo('prog.computi.importa') }).click();
+      const dialogo = page.getByRole('dialog');
+      const opzione = `Palestra · ${testo('prog.importa.archiviato')}`;
+      await dialogo.locator('select[name=progetto] option', { hasText: opzione }).waitFor({ state: 'attached' });
+      await dialogo.locator('select[name=progetto]').selectOption({ label: opzione });
+      await dialogo.locator('select[name=computo] option', { hasText: 'Computo Palestra' }).waitFor({ state: 'attached' });
+      const prezzari = page.waitForResponse('**/ipc/list_project_prezzari');
+      await dialogo.getByRole('button', { name: testo('prog.importa.ok') }).click();
+      await toast(page, testo('prog.computo.importato'));
+      await prezzari;
+      assert.match(await page.locator('.computo-voce').first().getAttribute('class'), /scelto/);
+      await page.locator('.computo-tabella textarea[name=descrizione]').first().waitFor();
+      assert.equal(await page.locator('.computo-tabella textarea[name=descrizione]').first().inputValue(), 'Scavo');
+      await page.screenshot({ path: '/tmp/w24/computi.png', fullPage: true });
+    });
+  });
+
+  test('totals: cents before the sum, VAT by rate from the highest, split payment', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      await conRighe(server, 'Centesimi', [
+        { descrizione: 'a', qty: 0.005, prezzoUnitario: 1 },
+        { descrizione: 'b', qty: 0.005, prezzoUnitario: 1 },
+      ]);
+      const { p } = await conRighe(server, 'Aliquote', [
+        { descrizione: 'Dieci', qty: 1, prezzoUnitario: 50, iva: 10 },
+        { descrizione: 'Ventidue', qty: 1, prezzoUnitario: 100, iva: 22 },
+      ]);
+      await apri(page, server, 'Centesimi');
+      await page.locator('.computo-tabella tr.riga').nth(1).waitFor();
+      assert.equal(await totale(page, 'imponibile'), '0,02 €');
+
+      await apri(page, server, 'Aliquote');
+      await page.locator('.computo-tabella tr.riga').nth(1).waitFor();
+      const ivaSu = (await page.locator('[data-tot=iva-su] span:first-child').allTextContents()).map(piano);
+      assert.deepEqual(ivaSu, ['IVA 22% su 100,00 €', 'IVA 10% su 50,00 €']);
+      assert.equal(await totale(page, 'totIva'), '27,00 €');
+      assert.equal(await totale(page, 'totale'), '177,00 €');
+      assert.match(piano(await page.locator('[data-stato-computo]').textContent()), /177,00 €/);
+      await page.screenshot({ path: '/tmp/w24/totali.png', fullPage: true });
+
+      sql(`UPDATE projects SET split_payment=1 WHERE id='${p.id}'`);
+      await apri(page, server, 'Aliquote');
+      await page.locator('.computo-tabella tr.riga').nth(1).waitFor();
+      assert.equal(await totale(page, 'totale'), `150,00 € ${testo('computo.tot.aCaricoImpresa')}`);
+
+      // One rate for every row, saved row by row.
+      await page.locator('.computo-totali select').selectOption('4');
+      await page.getByRole('button', { name: testo('computo.tot.applica') }).click();
+      await page.waitForFunction(() => document.querySelectorAll('[data-tot=iva-su]').length === 1);
+      const c = (await ipc(server, 'list_computi', { projectId: p.id }))[0];
+      assert.deepEqual((await ipc(server, 'list_righe', { computoId: c.id })).map((r) => r.iva), [4, 4]);
+    });
+  });
+
+  test('delete and undo with measurement lines; Ctrl+Z in a field does nothing', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Annulla', [
+        { codice: 'A.1', descrizione: 'Muro', um: 'm³', prezzoUnitario: 100, iva: 10, incidenzaMdo: 30 },
+        { descrizione: 'Altro', qty: 1, prezzoUnitario: 1 },
+      ]);
+      const [muro] = await ipc(server, 'list_righe', { computoId: c.id });
+      await ipc(server, 'create_misura', { rigaId: muro.id, input: { descrizione: 'primo', parti: 2, lung: 3 } });
+      await ipc(server, 'create_misura', { rigaId: muro.id, input: { descrizione: 'vano', lung: 1, negativo: true } });
+      await apri(page, server, 'Annulla');
+      const riga = page.locator(`tr[data-riga="${muro.id}"]`);
+      await riga.waitFor();
+      assert.equal(await riga.locator('[data-campo=qty]').getAttribute('title'), testo('computo.riga.qtyDerivata'));
+
+      await riga.getByRole('button', { name: '✕' }).click();
+      const dialogo = page.getByRole('dialog');
+      await dialogo.getByText(testo('computo.elimina.tit', 'Muro')).waitFor();
+      await dialogo.getByText(testo('computo.elimina.testo', testo('computo.elimina.misure.molti', 2))).waitFor();
+      await dialogo.getByRole('button', { name: testo('computo.elimina.ok') }).click();
+      await toast(page, testo('computo.elimina.fatto'));
+      await riga.waitFor({ state: 'detached' });
+
+      // Inside the description field Ctrl+Z is the field's own.
+      const campo = page.locator('textarea[name=descrizione]').first();
+      await campo.focus();
+      await page.keyboard.press('Control+z');
+      await page.waitForTimeout(300);
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 1);
+
+      await campo.evaluate((el) => el.blur());
+      await page.keyboard.press('Control+z');
+      await toast(page, testo('computo.ripristina.fatto'));
+      const righe = await ipc(server, 'list_righe', { computoId: c.id });
+      assert.equal(righe.length, 2);
+      const tornata = righe[1];
+      assert.deepEqual(
+        [tornata.codice, tornata.descrizione, tornata.um, tornata.prezzoUnitario, tornata.iva, tornata.incidenzaMdo, tornata.qty],
+        ['A.1', 'Muro', 'm³', 100, 10, 30, 5],
+      );
+      const misure = await ipc(server, 'list_misure', { rigaId: tornata.id });
+      assert.deepEqual(
+        misure.map((m) => [m.descrizione, m.parti, m.lung, m.negativo]),
+        [
+          ['primo', 2, 3, false],
+          ['vano', null, 1, true],
+        ],
+      );
+      assert.equal(await page.getByRole('button', { name: testo('computo.undo') }).count(), 0);
+    });
+  });
+
+  test('chapters, manual rows in the active chapter and the measurement lines of a row', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Sezioni', [
+        { descrizione: 'Senza 1', qty: 1, prezzoUnitario: 10 },
+        { descrizione: 'In A', capitolo: 'A', qty: 1, prezzoUnitario: 5 },
+        { descrizione: 'Senza 2', qty: 2, prezzoUnitario: 10 },
+      ]);
+      await apri(page, server, 'Sezioni');
+      const gruppi = page.locator('tbody.capitolo');
+      await gruppi.nth(1).waitFor();
+      assert.deepEqual(await gruppi.evaluateAll((g) => g.map((x) => x.dataset.capitolo)), ['', 'A']);
+      assert.equal(piano(await gruppi.nth(0).locator('.capitolo-subtotale').textContent()), '30,00 €');
+
+      // The no-chapter group renamed "Scavi" gathers every row without chapter.
+      await gruppi.nth(0).locator('.capitolo-nome').dblclick();
+      const nome = page.locator('input[name=rinomina-capitolo]');
+      await nome.fill('Scavi');
+      await nome.press('Enter');
+      await toast(page, testo('computo.sezione.rinominata', 'Scavi'));
+      const capitoli = async () => (await ipc(server, 'list_righe', { computoId: c.id })).map((r) => r.capitolo);
+      assert.deepEqual(await capitoli(), ['Scavi', 'A', 'Scavi']);
+
+      // A new chapter from the dialog is active and empty; a manual row lands in it.
+      await page.getByRole('button', { name: testo('computo.tb.capitolo') }).first().click();
+      const dialogo = page.getByRole('dialog');
+      await dialogo.locator('input[name=capitolo-nome]').fill('  Murature ');
+      await dialogo.getByRole('button', { name: testo('computo.cap.crea') }).click();
+      await page.getByText(testo('computo.sezioneAttiva', 'Murature')).waitFor();
+      await page.locator('tbody.capitolo[data-capitolo=Murature]').getByText(testo('computo.sezione.vuota')).waitFor();
+      await page.getByRole('button', { name: testo('computo.panel.voceMano') }).click();
+      await page.locator('tbody.capitolo[data-capitolo=Murature] tr.riga').waitFor();
+      const ultima = (await ipc(server, 'list_righe', { computoId: c.id })).at(-1);
+      assert.deepEqual([ultima.capitolo, ultima.iva, ultima.descrizione], ['Murature', 22, '']);
+
+      // The measurement lines of the new row: the quantity follows every reply.
+      const riga = page.locator(`tr[data-riga="${ultima.id}"]`);
+      await riga.locator('input[name=qty]').waitFor();
+      await riga.getByTitle(testo('computo.riga.misureSezione')).click();
+      const dettagli = page.locator(`tr[data-dettagli="${ultima.id}"]`);
+      await dettagli.getByText(testo('mis.vuoto')).waitFor();
+      await dettagli.getByRole('button', { name: testo('mis.aggiungi') }).click();
+      const linea = dettagli.locator('tr.misura');
+      await linea.waitFor();
+      assert.equal(await riga.locator('input[name=qty]').count(), 0);
+      await linea.locator('input[name=mis-lung]').fill('2,5');
+      await linea.locator('input[name=mis-lung]').press('Enter');
+      await page.waitForFunction(
+        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.includes('2,50'),
+        ultima.id,
+      );
+      await linea.locator('input[name=mis-negativo]').check();
+      await page.waitForFunction(
+        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.includes('-2,50'),
+        ultima.id,
+      );
+      assert.match(await linea.getAttribute('class'), /negativa/);
+      await page.screenshot({ path: '/tmp/w24/sezioni.png', fullPage: true });
+      await linea.getByRole('button', { name: '✕' }).click();
+      await riga.locator('input[name=qty]').waitFor();
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).at(-1).misureCount, 0);
+    });
+  });
+
+  test('the quadro economico: incidences, sums and one VAT sum per rate', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await ipc(server, 'create_project', { input: { name: 'Zero' } });
+      await apri(page, server, 'Zero', 'qe');
+      await page.getByText(testo('qe.vuoto.lavori')).waitFor();
+      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /0,00% dei lavori/);
+      await page.getByRole('button', { name: testo('qe.btn.iva') }).click();
+      await page.locator('.toast-error', { hasText: testo('qe.iva.nessuna') }).waitFor();
+
+      await conRighe(server, 'Lavori', [
+        { descrizione: 'Opere', qty: 1, prezzoUnitario: 900, iva: 10 },
+        { descrizione: 'Sicurezza', qty: 1, prezzoUnitario: 30, sicurezza: true },
+        { descrizione: 'Altro', qty: 1, prezzoUnitario: 70 },
+      ]);
+      await apri(page, server, 'Lavori', 'qe');
+      await mostra(page, '[data-qe=a1]', '1000,00 €');
+      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /3,00% dei lavori/);
+      assert.equal(await page.getByText(testo('qe.vuoto.lavori')).count(), 0);
+
+      await page.getByRole('button', { name: testo('qe.btn.somma') }).click();
+      const somme = page.locator('tr.qe-somma');
+      await somme.first().waitFor();
+      assert.equal(await somme.first().locator('input[name=qe-descrizione]').inputValue(), testo('qe.somma.nuova'));
+      await somme.first().locator('input[name=qe-importo]').fill('200');
+      await somme.first().locator('input[name=qe-importo]').press('Enter');
+      await mostra(page, '[data-qe=totaleSomme]', '200,00 €');
+
+      await page.getByRole('button', { name: testo('qe.btn.iva') }).click();
+      await toast(page, testo('qe.iva.aggiunte.molti', 2));
+      await somme.nth(2).waitFor();
+      const descrizioni = await somme.locator('input[name=qe-descrizione]').evaluateAll((l) => l.map((i) => i.value));
+      // One sum per rate, in the order the program lists the rates.
+      assert.deepEqual(descrizioni, [testo('qe.somma.nuova'), 'IVA 10% sui lavori', 'IVA 22% sui lavori']);
+      assert.equal(await somme.nth(1).locator('input[name=qe-importo]').count(), 0);
+      assert.equal(piano(await somme.nth(1).locator('[data-campo=importo]').textContent()), '90,00 €');
+      assert.equal(piano(await somme.nth(2).locator('[data-campo=importo]').textContent()), '22,00 €');
+      await mostra(page, '[data-qe=totale]', '1312,00 €');
+      await page.screenshot({ path: '/tmp/w24/qe.png', fullPage: true });
+
+      await somme.first().getByRole('button', { name: '✕' }).click();
+      await page.getByRole('dialog').getByRole('button', { name: testo('qe.somma.togli.ok') }).click();
+      await page.waitForFunction(() => document.querySelectorAll('tr.qe-somma').length === 2);
+    });
+  });
+});

@@ -1,0 +1,145 @@
+// The project's bills in the editor's side panel: the one chosen here is the one the editor
+// shows. New, copy from another project, in or out of the quadro economico, lump-sum, duplicate
+// and delete.
+import type { ComponentChildren } from 'preact';
+import { useSignal } from '@preact/signals';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
+import type { ComputiProgetto } from '../../hooks/useComputiProgetto';
+import { UiApi } from '../../lib/api';
+import type { Computo } from '../../lib/tipi';
+import { ImportComputoDialog } from './ImportComputoDialog';
+
+interface Props {
+  projectId: string;
+  computi: ComputiProgetto;
+  /** Reloads the project's price lists after a copy has brought some along. */
+  onPrezzariCambiati: () => void;
+  /** Further actions of the toolbar (the XPWE import). */
+  azioni?: ComponentChildren;
+}
+
+export function ComputiPanel({ projectId, computi: { computi, selezionato }, onPrezzariCambiati, azioni }: Props) {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const importa = useSignal(false);
+
+  const aggiungi = (c: Computo) => {
+    computi.value = [...computi.value, c];
+    selezionato.value = c.id;
+  };
+  const sostituisci = (c: Computo) => {
+    computi.value = computi.value.map((x) => (x.id === c.id ? c : x));
+  };
+  const prova = async (azione: () => Promise<void>) => {
+    try {
+      await azione();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const nuovo = () =>
+    prova(async () => aggiungi(await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })));
+  const nelQe = (c: Computo) =>
+    prova(async () => {
+      const nelQe = c.nelQe === false;
+      await UiApi.setComputoNelQe(c.id, nelQe);
+      sostituisci({ ...c, nelQe });
+    });
+  const aCorpo = (c: Computo) =>
+    prova(async () => {
+      const aCorpo = !c.aCorpo;
+      await UiApi.setComputoACorpo(c.id, aCorpo);
+      sostituisci({ ...c, aCorpo });
+      toast(t(aCorpo ? 'prog.computo.aCorpo.on' : 'prog.computo.aCorpo.off'), 'success');
+    });
+  const duplica = (c: Computo) =>
+    prova(async () => {
+      aggiungi(await UiApi.duplicateComputo(c.id));
+      toast(t('prog.computo.duplicato'), 'success');
+    });
+  const elimina = async (c: Computo) => {
+    const si = await conferma({
+      titolo: t('prog.computo.elimina.tit', c.titolo),
+      testo: t('prog.computo.elimina.testo'),
+      etichettaOk: t('prog.computo.elimina.ok'),
+    });
+    if (!si) return;
+    await prova(async () => {
+      await UiApi.deleteComputo(c.id);
+      computi.value = computi.value.filter((x) => x.id !== c.id);
+      if (selezionato.value === c.id) selezionato.value = computi.value[0]?.id ?? null;
+    });
+  };
+
+  return (
+    <div class="computi-panel">
+      <div class="computi-panel-azioni">
+        <button type="button" class="btn btn-primary" onClick={nuovo}>
+          {t('prog.computi.nuovo')}
+        </button>
+        <button type="button" class="btn" title={t('prog.computi.importa.tit')} onClick={() => (importa.value = true)}>
+          {t('prog.computi.importa')}
+        </button>
+        {azioni}
+      </div>
+      {computi.value.length === 0 && <p class="vuoto">{t('prog.computi.vuoto')}</p>}
+      <ul class="computi-elenco">
+        {computi.value.map((c) => (
+          <li
+            key={c.id}
+            class={`computo-voce${c.id === selezionato.value ? ' scelto' : ''}${c.nelQe === false ? ' fuori-qe' : ''}`}
+            data-computo={c.id}
+          >
+            <button type="button" class="computo-titolo" onClick={() => (selezionato.value = c.id)}>
+              {c.titolo}
+              {c.nelQe === false && <span class="badge">{t('prog.computo.fuoriQe')}</span>}
+              {c.aCorpo && <span class="badge">{t('prog.computo.badge.aCorpo')}</span>}
+            </button>
+            <span class="computo-azioni">
+              <button
+                type="button"
+                class="btn-icona"
+                title={t(c.nelQe === false ? 'prog.computo.qe.off.tit' : 'prog.computo.qe.on.tit')}
+                onClick={() => nelQe(c)}
+              >
+                {c.nelQe === false ? '∅' : 'Σ'}
+              </button>
+              <button
+                type="button"
+                class="btn-icona"
+                title={t(c.aCorpo ? 'prog.computo.tit.aCorpo' : 'prog.computo.tit.aMisura')}
+                onClick={() => aCorpo(c)}
+              >
+                {c.aCorpo ? '%' : 'm'}
+              </button>
+              <button type="button" class="btn-icona" title={t('prog.computo.duplica.tit')} onClick={() => duplica(c)}>
+                ⧉
+              </button>
+              <button type="button" class="btn-icona" title={t('prog.computo.elimina.btn')} onClick={() => elimina(c)}>
+                ✕
+              </button>
+            </span>
+          </li>
+        ))}
+      </ul>
+      {importa.value && (
+        <ImportComputoDialog
+          projectId={projectId}
+          onClose={() => (importa.value = false)}
+          onImportato={(c) => {
+            importa.value = false;
+            aggiungi(c);
+            onPrezzariCambiati();
+            toast(t('prog.computo.importato'), 'success');
+          }}
+        />
+      )}
+    </div>
+  );
+}

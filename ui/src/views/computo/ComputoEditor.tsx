@@ -1,0 +1,670 @@
+// The editor of one bill: toolbar, warnings, rows grouped by chapter, totals with VAT, the print
+// area, and the side panel with the item search and the bill list. Opening another bill makes a
+// new editor, so the undo stack, the empty and active chapters start again.
+import { useSignal } from '@preact/signals';
+import { useEffect } from 'preact/hooks';
+import { Avviso } from '../../components/Avviso';
+import { IvaSelect } from '../../components/IvaSelect';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLatest } from '../../hooks/useLatest';
+import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import { tPlurale } from '../../lib/testi';
+import type { Analisi, Computo, Misura, Project, RigaComputo, RigaInput } from '../../lib/tipi';
+import {
+  TOL_CON_RIFIUTI,
+  calcolaTotali,
+  capitoloDi,
+  gruppiCapitoli,
+  importoRiga,
+  inputDi,
+  trimSpazi,
+} from './calcoli';
+import { CapitoliDialog } from './CapitoliDialog';
+import { AnalisiPickDialogSlot, VociSearchPanelSlot, type VoceDaInserire } from './inserimenti';
+import { AvvisiPrezzari, type PrezzarioNonValido } from './AvvisiPrezzari';
+import { RigaView, type AzioniRiga } from './RigaView';
+import { StampaComputo } from './StampaComputo';
+
+interface Eliminata {
+  riga: RigaComputo;
+  misure: Misura[];
+}
+
+interface Props {
+  progetto: Project;
+  computo: Computo;
+  onTitolo: (computo: Computo) => void;
+  /** The side panel with its rail, drawn by the tab; receives the search panel's content. */
+  pannello: (cerca: preact.ComponentChildren) => preact.ComponentChildren;
+}
+
+const errore = (e: unknown) => String(e);
+
+function taglia(testo: string, n: number): string {
+  const caratteri = [...testo];
+  return caratteri.length > n ? caratteri.slice(0, n).join('') : testo;
+}
+
+function inCampo(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  if (!el) return false;
+  const tag = el.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || el.isContentEditable;
+}
+
+export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+
+  const righe = useSignal<RigaComputo[]>([]);
+  const caricato = useSignal(false);
+  const annulla = useSignal<Eliminata[]>([]);
+  const espanse = useSignal<Set<string>>(new Set());
+  const attivo = useSignal<string | null>(null);
+  const vuoti = useSignal<string[]>([]);
+  const chiusi = useSignal<Set<string>>(new Set());
+  const rinomina = useSignal<{ nome: string; testo: string } | null>(null);
+  const sopra = useSignal<string | null>(null);
+  const ivaTutte = useSignal(progetto.ivaDefault);
+  const avvisi = useSignal<PrezzarioNonValido[]>([]);
+  const dialogoCapitolo = useSignal(false);
+  const analisi = useSignal<Analisi[] | null>(null);
+  const ripristinoInCorso = useSignal(false);
+
+  const ricarica = useCaricamento(
+    () => UiApi.listRighe(computo.id),
+    { applica: (l) => (righe.value = l), infine: () => (caricato.value = true) },
+    [computo.id],
+  );
+  useCaricamento(
+    () => UiApi.prezzariNonValidi(progetto.id),
+    { applica: (l) => (avvisi.value = l as PrezzarioNonValido[]), errore: false },
+    [progetto.id],
+  );
+
+  const sostituisci = (nuova: RigaComputo) => {
+    righe.value = righe.value.map((r) => (r.id === nuova.id ? nuova : r));
+  };
+
+  const salva = async (nuova: RigaComputo) => {
+    sostituisci(nuova);
+    try {
+      sostituisci(await UiApi.updateRiga(nuova.id, inputDi(nuova)));
+    } catch (e) {
+      toast(t('computo.err.salvaRiga', errore(e)), 'error');
+    }
+  };
+
+  const crea = async (input: Partial<RigaInput>): Promise<RigaComputo | null> => {
+    try {
+      const nuova = await UiApi.createRiga(computo.id, input);
+      righe.value = [...righe.value, nuova];
+      return nuova;
+    } catch (e) {
+      erroreToast(e);
+      return null;
+    }
+  };
+
+  const voceAMano = () => crea({ descrizione: '', capitolo: attivo.value, iva: progetto.ivaDefault });
+
+  const voceDaPrezzario = async (v: VoceDaInserire) => {
+    const nuova = await crea({
+      codice: v.codice,
+      descrizione: v.descrizione,
+      um: v.um,
+      qty: 0,
+      prezzoUnitario: v.prezzo,
+      incidenzaMdo: v.incidenzaMdo ?? 0,
+      vocePrezzoId: v.id,
+      capitolo: attivo.value,
+      iva: progetto.ivaDefault,
+    });
+    if (nuova) toast(t('computo.voce.inserita'), 'success');
+  };
+
+  const apriAnalisi = async () => {
+    try {
+      analisi.value = await UiApi.listAnalisi();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const daAnalisi = async (a: Analisi) => {
+    analisi.value = null;
+    try {
+      const creata = await UiApi.createRigaFromAnalisi(computo.id, a.id);
+      const riga = { ...creata, iva: progetto.ivaDefault, capitolo: attivo.value ?? creata.capitolo };
+      const salvata = await UiApi.updateRiga(riga.id, inputDi(riga));
+      righe.value = [...righe.value, salvata];
+      toast(t('computo.analisi.inserita', a.nome ?? ''), 'success');
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const sposta = async (r: RigaComputo, su: boolean) => {
+    try {
+      await UiApi.moveRiga(r.id, su);
+      await ricarica();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elimina = async (r: RigaComputo) => {
+    const nome = r.descrizione.trim() || r.codice?.trim() || t('computo.riga.senzaDescrizione');
+    const misure = r.misureCount > 0 ? tPlurale('computo.elimina.misure', r.misureCount) : '';
+    const si = await conferma({
+      titolo: t('computo.elimina.tit', taglia(nome, 70)),
+      testo: t('computo.elimina.testo', misure),
+      etichettaOk: t('computo.elimina.ok'),
+    });
+    if (!si) return;
+    try {
+      const linee = r.misureCount > 0 ? await UiApi.listMisure(r.id) : [];
+      await UiApi.deleteRiga(r.id);
+      righe.value = righe.value.filter((x) => x.id !== r.id);
+      annulla.value = [...annulla.value, { riga: r, misure: linee }];
+      toast(t('computo.elimina.fatto'), 'success');
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const ripristina = async () => {
+    const ultima = annulla.value[annulla.value.length - 1];
+    if (!ultima || ripristinoInCorso.value) return;
+    ripristinoInCorso.value = true;
+    let creata: RigaComputo | null = null;
+    try {
+      creata = await UiApi.createRiga(computo.id, inputDi(ultima.riga));
+      for (const m of ultima.misure) {
+        const { descrizione, parti, lung, larg, hpeso, negativo } = m;
+        await UiApi.createMisura(creata.id, { descrizione, parti, lung, larg, hpeso, negativo });
+      }
+      annulla.value = annulla.value.slice(0, -1);
+      await ricarica();
+      toast(t('computo.ripristina.fatto'), 'success');
+    } catch (e) {
+      // The entry stays for another try: the half-restored copy goes, so that no second copy is left.
+      if (creata) await UiApi.deleteRiga(creata.id).catch(() => undefined);
+      toast(t('computo.err.ripristino', errore(e)), 'error');
+    } finally {
+      ripristinoInCorso.value = false;
+    }
+  };
+
+  const tasti = useLatest({ ripristina, annulla });
+  useEffect(() => {
+    const premuto = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.shiftKey || e.altKey || e.repeat) return;
+      if (e.key !== 'z' && e.key !== 'Z') return;
+      if (inCampo(e.target) || inCampo(document.activeElement)) return;
+      if (tasti.current.annulla.value.length === 0) return;
+      e.preventDefault();
+      void tasti.current.ripristina();
+    };
+    window.addEventListener('keydown', premuto);
+    return () => window.removeEventListener('keydown', premuto);
+  }, []);
+
+  const impostaTol = async (r: RigaComputo, tol: number | null) => {
+    const perdeQuota = tol === null || !TOL_CON_RIFIUTI.has(tol);
+    const nuova = { ...r, tol, quotaRifiuti: perdeQuota ? null : r.quotaRifiuti };
+    sostituisci(nuova);
+    try {
+      await UiApi.setRigaTol(r.id, tol);
+      if (perdeQuota && r.quotaRifiuti !== null) await UiApi.setRigaQuotaRifiuti(r.id, null);
+    } catch (e) {
+      sostituisci({ ...nuova, tol: r.tol });
+      toast(t('computo.err.salvaRiga', errore(e)), 'error');
+    }
+  };
+  const impostaSicVoce = async (r: RigaComputo, voce: string | null) => {
+    sostituisci({ ...r, sicVoce: voce });
+    try {
+      await UiApi.setRigaSicVoce(r.id, voce);
+    } catch (e) {
+      sostituisci(r);
+      toast(t('computo.err.salvaRiga', errore(e)), 'error');
+    }
+  };
+  const impostaQuota = async (r: RigaComputo, quota: number | null) => {
+    sostituisci({ ...r, quotaRifiuti: quota });
+    try {
+      await UiApi.setRigaQuotaRifiuti(r.id, quota);
+    } catch (e) {
+      sostituisci(r);
+      erroreToast(e);
+    }
+  };
+
+  const azioni: AzioniRiga = {
+    salva: (r) => void salva(r),
+    aggiorna: sostituisci,
+    sposta: (r, su) => void sposta(r, su),
+    elimina: (r) => void elimina(r),
+    tol: (r, v) => void impostaTol(r, v),
+    sicVoce: (r, v) => void impostaSicVoce(r, v),
+    quotaRifiuti: (r, v) => void impostaQuota(r, v),
+    espandi: (r) => {
+      const s = new Set(espanse.value);
+      if (s.has(r.id)) s.delete(r.id);
+      else s.add(r.id);
+      espanse.value = s;
+    },
+  };
+
+  // Saves rows one after the other; the first failure stops and reloads what the program holds.
+  const salvaInSerie = async (modificate: RigaComputo[], chiaveErrore: string): Promise<boolean> => {
+    try {
+      for (const r of modificate) sostituisci(await UiApi.updateRiga(r.id, inputDi(r)));
+      return true;
+    } catch (e) {
+      toast(t(chiaveErrore, errore(e)), 'error');
+      await ricarica();
+      return false;
+    }
+  };
+
+  const applicaIva = async () => {
+    const aliquota = ivaTutte.value;
+    const modificate = righe.value.map((r) => ({ ...r, iva: aliquota }));
+    righe.value = modificate;
+    await salvaInSerie(modificate, 'computo.err.ricarico');
+  };
+
+  const rinominaCapitolo = async (vecchio: string, testo: string) => {
+    rinomina.value = null;
+    const nuovo = trimSpazi(testo);
+    if (!nuovo || nuovo === vecchio) return;
+    vuoti.value = [...new Set(vuoti.value.map((v) => (v === vecchio ? nuovo : v)))];
+    if (attivo.value === vecchio && vecchio !== '') attivo.value = nuovo;
+    const modificate = righe.value.filter((r) => capitoloDi(r) === vecchio).map((r) => ({ ...r, capitolo: nuovo }));
+    if (modificate.length === 0) return;
+    const ids = new Map(modificate.map((r) => [r.id, r]));
+    righe.value = righe.value.map((r) => ids.get(r.id) ?? r);
+    try {
+      for (const r of modificate) sostituisci(await UiApi.updateRiga(r.id, inputDi(r)));
+      toast(t('computo.sezione.rinominata', nuovo), 'success');
+    } catch (e) {
+      toast(t('computo.err.rinomina', errore(e)), 'error');
+      await ricarica();
+    }
+  };
+
+  const spostaInCapitolo = async (id: string, verso: string) => {
+    const r = righe.value.find((x) => x.id === id);
+    if (!r || capitoloDi(r) === verso) return;
+    const lasciato = capitoloDi(r);
+    const nuova = { ...r, capitolo: verso === '' ? null : verso };
+    sostituisci(nuova);
+    const restanti = righe.value.filter((x) => capitoloDi(x) === lasciato).length;
+    let v = vuoti.value.filter((x) => x !== verso);
+    if (lasciato !== '' && restanti === 0 && !v.includes(lasciato)) v = [...v, lasciato];
+    vuoti.value = v;
+    try {
+      sostituisci(await UiApi.updateRiga(r.id, inputDi(nuova)));
+      toast(verso === '' ? t('computo.voce.tolta') : t('computo.voce.spostata', verso), 'success');
+    } catch (e) {
+      toast(t('computo.err.spostamento', errore(e)), 'error');
+      await ricarica();
+    }
+  };
+
+  const spostaCapitolo = async (nome: string, su: boolean) => {
+    try {
+      await UiApi.moveCapitolo(computo.id, nome === '' ? null : nome, su);
+      await ricarica();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const creaCapitolo = (nome: string) => {
+    dialogoCapitolo.value = false;
+    attivo.value = nome;
+    const esiste = righe.value.some((r) => capitoloDi(r) === nome) || vuoti.value.includes(nome);
+    if (!esiste) vuoti.value = [...vuoti.value, nome];
+  };
+
+  const salvaTitolo = async (testo: string) => {
+    const titolo = testo.trim();
+    if (!titolo || titolo === computo.titolo) return;
+    try {
+      onTitolo(await UiApi.updateComputo(computo.id, { titolo, fase: computo.fase ?? null }));
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elenco = righe.value;
+  const conCapitoli = elenco.some((r) => capitoloDi(r) !== '') || vuoti.value.length > 0;
+  const gruppi = conCapitoli ? gruppiCapitoli(elenco, vuoti.value) : [];
+  const conTol = progetto.avvioProcedura !== null && progetto.avvioProcedura !== '';
+  const conSic = elenco.some((r) => r.sicurezza);
+  const colonne = 7 + (conTol ? 1 : 0) + (conSic ? 1 : 0);
+  const totali = calcolaTotali(elenco, progetto.splitPayment);
+  const senzaTol = elenco.filter((r) => r.tol === null).length;
+  const sicSenzaVoce = elenco.filter((r) => r.sicurezza && r.sicVoce === null);
+
+  const riga = (r: RigaComputo) => (
+    <RigaView
+      key={r.id}
+      riga={r}
+      espansa={espanse.value.has(r.id)}
+      conTol={conTol}
+      conSic={conSic}
+      trascinabile={conCapitoli}
+      colonne={colonne}
+      azioni={azioni}
+    />
+  );
+
+  const cerca = (
+    <div class="computo-cerca">
+      {VociSearchPanelSlot && <VociSearchPanelSlot projectId={progetto.id} onInserisci={(v) => void voceDaPrezzario(v)} />}
+      <p class="nota">{t('computo.nonAListino')}</p>
+      <div class="computo-cerca-azioni">
+        <button type="button" class="btn" onClick={() => void voceAMano()}>
+          {t('computo.panel.voceMano')}
+        </button>
+        <button type="button" class="btn" onClick={() => void apriAnalisi()}>
+          {t('computo.panel.voceAnalisi')}
+        </button>
+        <button type="button" class="btn" onClick={() => (dialogoCapitolo.value = true)}>
+          {t('computo.panel.capitolo')}
+        </button>
+      </div>
+    </div>
+  );
+
+  return (
+    <div class="computo-corpo">
+      <section class="computo-editor card" data-computo-editor={computo.id}>
+        <div class="computo-toolbar">
+          <input
+            type="text"
+            name="titolo-computo"
+            class="computo-titolo-campo"
+            value={computo.titolo}
+            placeholder={t('computo.titolo.ph')}
+            onBlur={(e) => void salvaTitolo(e.currentTarget.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') e.currentTarget.blur();
+            }}
+          />
+          <button type="button" class="btn" onClick={() => (dialogoCapitolo.value = true)}>
+            {t('computo.tb.capitolo')}
+          </button>
+          {annulla.value.length > 0 && (
+            <button type="button" class="btn" title={t('computo.undo.tit')} onClick={() => void ripristina()}>
+              {t('computo.undo')}
+            </button>
+          )}
+          <span class="nota">{t('computo.stampaNota')}</span>
+          {attivo.value !== null && (
+            <span class="sezione-attiva">
+              {t('computo.sezioneAttiva', attivo.value)}
+              <button
+                type="button"
+                class="btn-icona"
+                title={t('computo.sezioneAttiva.stop')}
+                onClick={() => (attivo.value = null)}
+              >
+                ✕
+              </button>
+            </span>
+          )}
+          <span class="conteggi">
+            {tPlurale('computo.conteggio.voci', elenco.length)}
+            {conCapitoli && ` · ${tPlurale('computo.conteggio.capitoli', gruppi.length)}`}
+          </span>
+        </div>
+
+        {conTol && senzaTol > 0 && <Avviso grado="warn" titolo={t('computo.tol.senza', senzaTol, elenco.length)} />}
+        {sicSenzaVoce.length > 0 && (
+          <Avviso
+            grado="warn"
+            titolo={t('computo.sic.manca.tit')}
+            testo={
+              <>
+                {t(
+                  'computo.sic.manca.testo',
+                  sicSenzaVoce.length,
+                  UiFormat.eur(sicSenzaVoce.reduce((s, r) => s + importoRiga(r), 0)),
+                )}{' '}
+                {t('computo.sic.manca.regola')}
+              </>
+            }
+          />
+        )}
+        <AvvisiPrezzari avvisi={avvisi.value} />
+
+        <table class="computo-tabella">
+          <thead>
+            <tr>
+              <th />
+              <th>{t('doc.col.codice')}</th>
+              <th>{t('doc.col.descrizione')}</th>
+              <th>{t('doc.col.um')}</th>
+              <th>{t('doc.col.quantita')}</th>
+              <th>{t('computo.col.prezzoUnit')}</th>
+              <th>{t('doc.col.importo')}</th>
+              {conTol && <th title={t('computo.tol.aiuto')}>{t('computo.col.tol')}</th>}
+              {conSic && <th title={t('computo.sic.voce')}>{t('stampa.sic.colVoce')}</th>}
+            </tr>
+          </thead>
+          {caricato.value && elenco.length === 0 && !conCapitoli && (
+            <tbody>
+              <tr>
+                <td colSpan={colonne} class="vuoto">
+                  {t('computo.vuoto')}
+                </td>
+              </tr>
+            </tbody>
+          )}
+          {!conCapitoli && <tbody>{elenco.map(riga)}</tbody>}
+          {gruppi.map((g) => {
+            const chiuso = chiusi.value.has(g.nome);
+            const inRinomina = rinomina.value?.nome === g.nome;
+            const eAttivo = g.nome !== '' && attivo.value === g.nome;
+            const subtotale = g.righe.reduce((s, r) => s + importoRiga(r), 0);
+            return (
+              <tbody key={`cap:${g.nome}`} class="capitolo" data-capitolo={g.nome}>
+                <tr
+                  class={`capitolo-testa${eAttivo ? ' attivo' : ''}${sopra.value === g.nome ? ' sopra' : ''}`}
+                  title={g.nome === '' ? undefined : t(eAttivo ? 'computo.cap.attiva.stop' : 'computo.cap.attiva')}
+                  onClick={() => {
+                    if (g.nome === '' || inRinomina) return;
+                    attivo.value = eAttivo ? null : g.nome;
+                  }}
+                  onDragOver={(e) => {
+                    e.preventDefault();
+                    sopra.value = g.nome;
+                  }}
+                  onDragLeave={() => (sopra.value = null)}
+                  onDrop={(e) => {
+                    e.preventDefault();
+                    sopra.value = null;
+                    const id = e.dataTransfer?.getData('text/x-riga') || e.dataTransfer?.getData('text/plain');
+                    if (id) void spostaInCapitolo(id, g.nome);
+                  }}
+                >
+                  <td colSpan={colonne}>
+                    <button
+                      type="button"
+                      class="btn-icona"
+                      title={t(chiuso ? 'computo.cap.apri' : 'computo.cap.chiudi')}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        const s = new Set(chiusi.value);
+                        if (chiuso) s.delete(g.nome);
+                        else s.add(g.nome);
+                        chiusi.value = s;
+                      }}
+                    >
+                      {chiuso ? '▸' : '▾'}
+                    </button>
+                    {inRinomina ? (
+                      <input
+                        type="text"
+                        name="rinomina-capitolo"
+                        autoFocus
+                        value={rinomina.value!.testo}
+                        onClick={(e) => e.stopPropagation()}
+                        onInput={(e) => (rinomina.value = { nome: g.nome, testo: e.currentTarget.value })}
+                        onKeyDown={(e) => {
+                          if (e.key === 'Enter') e.currentTarget.blur();
+                          if (e.key === 'Escape') rinomina.value = null;
+                        }}
+                        onBlur={(e) => {
+                          if (rinomina.value?.nome === g.nome) void rinominaCapitolo(g.nome, e.currentTarget.value);
+                        }}
+                      />
+                    ) : (
+                      <span
+                        class="capitolo-nome"
+                        title={t(g.nome === '' ? 'computo.cap.nomina.dblclic' : 'computo.cap.rinomina.dblclic')}
+                        onDblClick={(e) => {
+                          e.stopPropagation();
+                          rinomina.value = { nome: g.nome, testo: g.nome };
+                        }}
+                      >
+                        {g.nome === '' ? t('computo.senzaSezione') : g.nome}
+                      </span>
+                    )}
+                    <button
+                      type="button"
+                      class="btn-icona"
+                      title={t(g.nome === '' ? 'computo.cap.raccogli' : 'computo.cap.rinomina')}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        rinomina.value = { nome: g.nome, testo: g.nome };
+                      }}
+                    >
+                      ✎
+                    </button>
+                    {g.righe.length > 0 && gruppi.length > 1 && (
+                      <>
+                        <button
+                          type="button"
+                          class="btn-icona"
+                          title={t('computo.cap.su')}
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            void spostaCapitolo(g.nome, true);
+                          }}
+                        >
+                          ▲
+                        </button>
+                        <button
+                          type="button"
+                          class="btn-icona"
+                          title={t('computo.cap.giu')}
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            void spostaCapitolo(g.nome, false);
+                          }}
+                        >
+                          ▼
+                        </button>
+                      </>
+                    )}
+                    {chiuso && <span class="nota">{tPlurale('computo.conteggio.voci', g.righe.length)}</span>}
+                    <span class="numero capitolo-subtotale">{UiFormat.eur(subtotale)}</span>
+                  </td>
+                </tr>
+                {!chiuso && g.righe.length === 0 && (
+                  <tr>
+                    <td colSpan={colonne} class="vuoto">
+                      {t('computo.sezione.vuota')}
+                    </td>
+                  </tr>
+                )}
+                {!chiuso && g.righe.map(riga)}
+              </tbody>
+            );
+          })}
+        </table>
+
+        <div class="computo-totali">
+          <div class="tot-riga" data-tot="imponibile">
+            <span>{t('computo.tot.imponibile')}</span>
+            <span class="numero">{UiFormat.eur(totali.imponibile)}</span>
+          </div>
+          {totali.sicurezza > 0 && (
+            <div class="tot-riga" data-tot="sicurezza">
+              <span>{t('computo.tot.sicurezza')}</span>
+              <span class="numero">{UiFormat.eur(totali.sicurezza)}</span>
+            </div>
+          )}
+          <div class="tot-riga">
+            <span>{t('computo.tot.ivaTutte')}</span>
+            <span>
+              <IvaSelect value={ivaTutte.value} onChange={(v) => (ivaTutte.value = v)} />
+              <button type="button" class="btn btn-piccolo" onClick={() => void applicaIva()}>
+                {t('computo.tot.applica')}
+              </button>
+            </span>
+          </div>
+          {totali.gruppi.map((g) => (
+            <div class="tot-riga" data-tot="iva-su">
+              <span>{t('computo.tot.ivaSu', UiFormat.num(g.aliquota, 0), UiFormat.eur(g.imponibile))}</span>
+              <span class="numero">{UiFormat.eur(g.iva)}</span>
+            </div>
+          ))}
+          <div class="tot-riga" data-tot="totIva">
+            <span>{t('computo.tot.totIva')}</span>
+            <span class="numero">{UiFormat.eur(totali.totIva)}</span>
+          </div>
+          {progetto.splitPayment && (
+            <div class="tot-riga">
+              <span>{t('computo.tot.split')}</span>
+              <span>—</span>
+            </div>
+          )}
+          <div class="tot-riga tot-generale" data-tot="totale">
+            <span>{t('computo.tot.totale')}</span>
+            <span class="numero">
+              {UiFormat.eur(totali.totale)}
+              {progetto.splitPayment && ` ${t('computo.tot.aCaricoImpresa')}`}
+            </span>
+          </div>
+        </div>
+        <div class="computo-stato" data-stato-computo>
+          <span>
+            {t('computo.tot.imponibile')}: {UiFormat.eur(totali.imponibile)}
+          </span>
+          <span>
+            {t('computo.tot.totIva')}: {UiFormat.eur(totali.totIva)}
+          </span>
+          <span>
+            {t('computo.tot.totale')}: {UiFormat.eur(totali.totale)}
+          </span>
+        </div>
+        <StampaComputo progetto={progetto} computo={computo} righe={elenco} totali={totali} />
+      </section>
+      {pannello(cerca)}
+      {dialogoCapitolo.value && (
+        <CapitoliDialog onCrea={creaCapitolo} onClose={() => (dialogoCapitolo.value = false)} />
+      )}
+      {analisi.value !== null && AnalisiPickDialogSlot && (
+        <AnalisiPickDialogSlot
+          analisi={analisi.value}
+          onScegli={(a) => void daAnalisi(a)}
+          onClose={() => (analisi.value = null)}
+        />
+      )}
+    </div>
+  );
+}

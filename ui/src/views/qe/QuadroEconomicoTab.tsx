@@ -1,0 +1,191 @@
+// The project's quadro economico: works, safety and labour with their incidence on the works,
+// the additional sums and one VAT sum per rate. The view keeps no copy of its own: after every
+// change it asks the program for the whole quadro economico again.
+import { useSignal } from '@preact/signals';
+import { NumberInput } from '../../components/NumberInput';
+import type { PropsScheda } from '../../frame/schede';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import { round2 } from '../../lib/numeri';
+import type { QeSomma, QuadroEconomico } from '../../lib/tipi';
+import '../computo/computo.css';
+
+/** `parte` as a share of the works, 0 when there are no works. */
+export function incidenza(parte: number, lavori: number): number {
+  return lavori > 0 ? (parte / lavori) * 100 : 0;
+}
+
+export function QuadroEconomicoTab({ progetto }: PropsScheda) {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const qe = useSignal<QuadroEconomico | null>(null);
+
+  const ricarica = useCaricamento(() => UiApi.quadroEconomico(progetto.id), { applica: (q) => (qe.value = q) }, [
+    progetto.id,
+  ]);
+
+  const esegui = async (azione: () => Promise<unknown>) => {
+    try {
+      await azione();
+      await ricarica();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const aggiungiSomma = () => esegui(() => UiApi.createQeSomma(progetto.id, t('qe.somma.nuova'), 0, null));
+
+  const aggiungiIva = async () => {
+    try {
+      const aliquote = await UiApi.aliquoteDelProgetto(progetto.id);
+      if (aliquote.length === 0) {
+        toast(t('qe.iva.nessuna'), 'error');
+        return;
+      }
+      for (const [aliquota, imponibile] of aliquote) {
+        const testo = t('qe.riga.ivaLavori', UiFormat.num(aliquota, 0));
+        // Stored to the cent, as every other amount of the quadro economico.
+        await UiApi.createQeSomma(progetto.id, testo, round2((imponibile * aliquota) / 100), aliquota);
+      }
+      toast(
+        aliquote.length === 1
+          ? t('qe.iva.aggiunte.uno', UiFormat.num(aliquote[0]![0], 0))
+          : t('qe.iva.aggiunte.molti', aliquote.length),
+        'success',
+      );
+    } catch (e) {
+      erroreToast(e);
+    }
+    await ricarica();
+  };
+
+  const togli = async (s: QeSomma) => {
+    const si = await conferma({
+      titolo: t('qe.somma.togli.tit', s.descrizione || t('qe.somma.nuova')),
+      testo: t('qe.somma.togli.testo', UiFormat.eur(s.importo)),
+      etichettaOk: t('qe.somma.togli.ok'),
+    });
+    if (si) await esegui(() => UiApi.deleteQeSomma(s.id));
+  };
+
+  const q = qe.value;
+  if (!q) {
+    return (
+      <section class="card qe">
+        <p>{t('qe.caricamento')}</p>
+      </section>
+    );
+  }
+  const pctSic = incidenza(q.sicurezza, q.lavori);
+  const pctMdo = incidenza(q.manodopera, q.lavori);
+
+  return (
+    <section class="card qe stampa-vista">
+      <h1 class="solo-stampa">{progetto.name}</h1>
+      <div class="qe-testa">
+        <h2>{t('qe.titolo')}</h2>
+        <span class="qe-bottoni non-stampa">
+          <button type="button" class="btn" onClick={() => void aggiungiSomma()}>
+            {t('qe.btn.somma')}
+          </button>
+          <button type="button" class="btn" onClick={() => void aggiungiIva()}>
+            {t('qe.btn.iva')}
+          </button>
+        </span>
+        <span class="nota non-stampa">{t('computo.stampaNota')}</span>
+      </div>
+      {q.lavori === 0 && <p class="nota non-stampa qe-vuoto">{t('qe.vuoto.lavori')}</p>}
+      <table class="qe-tabella">
+        <tbody>
+          <tr class="qe-forte" data-qe="a1">
+            <td>{t('qe.riga.a1')}</td>
+            <td class="numero">{UiFormat.eur(q.lavori)}</td>
+            <td />
+          </tr>
+          <tr class="qe-rientro" data-qe="a2">
+            <td>
+              {t('qe.riga.a2')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.num(pctSic, 2))}</span>
+            </td>
+            <td class="numero">{UiFormat.eur(q.sicurezza)}</td>
+            <td />
+          </tr>
+          <tr class="qe-rientro" data-qe="a3">
+            <td>
+              {t('qe.riga.a3')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.num(pctMdo, 2))}</span>
+            </td>
+            <td class="numero">{UiFormat.eur(q.manodopera)}</td>
+            <td />
+          </tr>
+          <tr class="qe-forte" data-qe="a4">
+            <td>{t('qe.riga.a4')}</td>
+            <td class="numero">{UiFormat.eur(q.baseGara)}</td>
+            <td />
+          </tr>
+          <tr class="qe-titolo-somme">
+            <th colSpan={3}>{t('qe.somme.tit')}</th>
+          </tr>
+          {q.somme.length === 0 && (
+            <tr>
+              <td colSpan={3} class="vuoto">
+                {t('qe.somme.vuoto')}
+              </td>
+            </tr>
+          )}
+          {q.somme.map((s) => (
+            <tr key={s.id} class="qe-somma" data-somma={s.id}>
+              <td>
+                <input
+                  type="text"
+                  name="qe-descrizione"
+                  value={s.descrizione}
+                  onBlur={(e) => {
+                    const testo = e.currentTarget.value;
+                    if (testo !== s.descrizione) void esegui(() => UiApi.updateQeSomma(s.id, testo, s.importo));
+                  }}
+                />
+              </td>
+              <td class="numero">
+                {s.ivaPct !== null ? (
+                  <span title={t('qe.iva.calcolata')} data-campo="importo">
+                    {UiFormat.eur(s.importo)}
+                  </span>
+                ) : (
+                  <NumberInput
+                    name="qe-importo"
+                    value={s.importo}
+                    onCommit={(v) => {
+                      const n = v ?? 0;
+                      if (n !== s.importo) void esegui(() => UiApi.updateQeSomma(s.id, s.descrizione, n));
+                    }}
+                  />
+                )}
+              </td>
+              <td class="non-stampa">
+                <button type="button" class="btn-icona" title={t('qe.somma.togli.ok')} onClick={() => void togli(s)}>
+                  ✕
+                </button>
+              </td>
+            </tr>
+          ))}
+          <tr class="qe-forte" data-qe="totaleSomme">
+            <td>{t('qe.tot.somme')}</td>
+            <td class="numero">{UiFormat.eur(q.totaleSomme)}</td>
+            <td />
+          </tr>
+          <tr class="qe-generale" data-qe="totale">
+            <td>{t('qe.tot.generale')}</td>
+            <td class="numero">{UiFormat.eur(q.totale)}</td>
+            <td />
+          </tr>
+        </tbody>
+      </table>
+    </section>
+  );
+}
