@@ -27,6 +27,7 @@
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
+#include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
@@ -64,6 +65,10 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
+    {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
+    {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
+    {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
