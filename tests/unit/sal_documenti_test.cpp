@@ -137,6 +137,27 @@ TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
               2);
 }
 
+TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
+    Fixture f;
+    f.b.exec(
+        "UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=200, qta_eseguita=80 "
+        "WHERE sal_id='" +
+        f.sal[0] +
+        "';"
+        "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, qta_eseguita, "
+        "posizione) VALUES ('z','" +
+        f.sal[0] + "','Zero',5,0,0,9);");
+    const std::string t = pdftest::text_of(f.esporta("export_sal_pdf", 0, "c.pdf"));
+    EXPECT_NE(t.find("Aliquota % Eseguito % Importo"), std::string::npos) << t;
+    EXPECT_NE(t.find("100,00 % 40,00 % 80,00"), std::string::npos) << t;
+    EXPECT_NE(t.find("Zero 0,00 % 0,00 % 0,00"), std::string::npos) << t;
+    const std::string d =
+        testo_docx(docxtest::python_docx(f.esporta("export_sal_docx", 0, "c.docx")));
+    EXPECT_NE(d.find("Importo voce\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n100 %\n40 %\n200,00\n80,00\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n0 %\n0 %\n0,00\n0,00\n"), std::string::npos) << d;
+}
+
 TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
     Fixture f;
     for (const char* cmd : {"export_sal_pdf", "export_sal_docx", "export_sal_privato_pdf",
