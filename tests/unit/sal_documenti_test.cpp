@@ -117,6 +117,9 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
                             "avanzamento' AND nome_file='s3.docx'"),
               1);
+    // LibreOffice opens the package and reads the same chain.
+    const std::string lo = docxtest::libreoffice_convert(f.dir, {path}, "txt:Text:76", "txt").at(0);
+    EXPECT_NE(lo.find("Acconto da corrispondere: 15.900,00"), std::string::npos) << lo;
 }
 
 TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
