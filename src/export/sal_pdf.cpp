@@ -47,8 +47,8 @@ struct Foglio {
     }
 };
 
-std::string pct_cell(double x) {
-    return format_importo_it(x) + " %";
+std::string pct_cell(Lingua lang, double x) {
+    return format_importo(lang, x) + " %";
 }
 
 void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_corpo) {
@@ -70,15 +70,16 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         const double aliquota =
             contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
         const double eseguito = r.qta_totale == 0 ? 0 : r.qta_eseguita / r.qta_totale * 100;
-        draw_text_right(f.layer, pct_cell(aliquota), 8, 150, f.y, f.fonti.regolare);
-        draw_text_right(f.layer, pct_cell(eseguito), 8, 174, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, pct_cell(f.lang, aliquota), 8, 150, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, pct_cell(f.lang, eseguito), 8, 174, f.y, f.fonti.regolare);
     } else {
         draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
-        draw_text_right(f.layer, format_importo_it(r.qta_eseguita), 8, 150, f.y, f.fonti.regolare);
-        draw_text_right(f.layer, format_importo_it(r.prezzo), 8, 174, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, r.qta_eseguita), 8, 150, f.y,
+                        f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, r.prezzo), 8, 174, f.y, f.fonti.regolare);
     }
-    draw_text_right(f.layer, format_importo_it(calc_importo(r.qta_eseguita, r.prezzo)), 8, 195, f.y,
-                    f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, calc_importo(r.qta_eseguita, r.prezzo)), 8, 195,
+                    f.y, f.fonti.regolare);
     f.y -= altezza;
 }
 
@@ -95,25 +96,26 @@ void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
     const std::string meno = "\u2212 ";
     std::vector<RigaImporto> righe;
     righe.push_back({std::string(translate(lang, "stampa.sal.maturato")),
-                     format_importo_it(c.maturato), true, 9});
+                     format_importo(f.lang, c.maturato), true, 9});
     righe.push_back({std::string(translate(lang, "stampa.sal.ritenute")),
-                     meno + format_importo_it(c.ritenute)});
-    righe.push_back({std::string(translate(lang, "stampa.sal.netto")), format_importo_it(c.netto)});
+                     meno + format_importo(f.lang, c.ritenute)});
+    righe.push_back(
+        {std::string(translate(lang, "stampa.sal.netto")), format_importo(f.lang, c.netto)});
     righe.push_back({std::string(translate(lang, "stampa.sal.accontiPrecedenti")),
-                     meno + format_importo_it(c.acconti_precedenti)});
+                     meno + format_importo(f.lang, c.acconti_precedenti)});
     if (d.anticipazione_pct > 0) {
         if (d.sospeso)
             righe.push_back({std::string(translate(lang, "stampa.sal.recuperoSospeso")), "", true});
         else
             righe.push_back({translate_fmt(lang, "stampa.sal.recupero",
                                            {format_numero_breve(lang, d.anticipazione_pct)}),
-                             meno + format_importo_it(c.recupero)});
+                             meno + format_importo(f.lang, c.recupero)});
         if (d.residuo > 0)
             righe.push_back({std::string(translate(lang, "stampa.sal.recuperoResiduo")),
-                             format_importo_it(d.residuo)});
+                             format_importo(f.lang, d.residuo)});
     }
     righe.push_back({std::string(translate(lang, "stampa.sal.accontoDaCorrispondere")),
-                     format_importo_it(c.acconto), true, 9});
+                     format_importo(f.lang, c.acconto), true, 9});
 
     // The whole block stays on one page: its last line must not end below the limit.
     f.fa_spazio(kPrimoImporto + kImporto * static_cast<double>(righe.size() - 1));
@@ -129,10 +131,10 @@ void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
 
 void draw_garanzia(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
     if (!(c.importo_contrattuale > 0 && d.garanzia_importo > 0)) return;
-    const std::string testo = translate_fmt(
-        f.lang, "stampa.sal.garanzia",
-        {format_importo_it(c.svincolo.avanzamento), format_importo_it(c.svincolo.svincolabile),
-         format_importo_it(d.garanzia_importo)});
+    const std::string testo = translate_fmt(f.lang, "stampa.sal.garanzia",
+                                            {format_importo(f.lang, c.svincolo.avanzamento),
+                                             format_importo(f.lang, c.svincolo.svincolabile),
+                                             format_importo(f.lang, d.garanzia_importo)});
     const double righe = static_cast<double>(wrap_text(testo, caratteri_paragrafo(8)).size());
     f.y -= kStaccoSezione;
     f.fa_spazio(4.5 + (righe - 1) * kRigaGaranzia);
@@ -164,7 +166,7 @@ void draw_quote(Foglio& f, const DatiSal& d) {
             stato = translate(f.lang, "stampa.sal.sub.si");
         draw_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8, 24, f.y,
                       f.fonti.regolare);
-        draw_text_right(f.layer, format_importo_it(q->importo), 8, 195, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, q->importo), 8, 195, f.y, f.fonti.regolare);
         f.y -= kRigaGaranzia;
     }
     f.y -= 1.44;

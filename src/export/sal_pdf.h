@@ -6,7 +6,8 @@
 // Guarantees: (1) the certificate prints the amounts of `calc_importi_certificato`, so its PDF
 // and its DOCX always agree; (2) every block of the certificate is measured by the lines it will
 // draw before it is drawn, and moves to a new page when it would end below the 18 mm limit;
-// (3) numbers are printed with Italian separators whatever the document language; (4) the file
+// (3) the certificate prints numbers with the separators of the document language, the
+// private statement with Italian ones whatever the language; (4) the file
 // is written whole by the PDF/A pass, or the target is left as it was.
 #pragma once
 
