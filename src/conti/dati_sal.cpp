@@ -128,6 +128,16 @@ ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
     return c;
 }
 
+ImportiPrivato calc_importi_privato(const DatiSal& dati) {
+    ImportiPrivato p;
+    double eseguito = 0.0;
+    for (const DatiSalRiga& r : dati.righe) eseguito += calc_importo(r.qta_eseguita, r.prezzo);
+    p.eseguito = round_importo(eseguito, 2);
+    p.gia = round_importo(dati.totale_precedente, 2);
+    p.dovuto = round_importo(p.eseguito - p.gia, 2);
+    return p;
+}
+
 Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     const Sal sal = TRY(load_sal(conn, sal_id));
     const Computo computo = TRY(load_computo(conn, sal.computo_id));

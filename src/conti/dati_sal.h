@@ -122,3 +122,12 @@ double netto_ritenute(double importo);
 
 // The certificate's chain of amounts from the statement's data.
 ImportiCertificato calc_importi_certificato(const DatiSal& dati);
+
+// The amounts of the short statement for private works: no retention, no recovery, no VAT.
+struct ImportiPrivato {
+    double eseguito = 0.0;  // the work done to date
+    double gia = 0.0;       // already paid: the previous statement's amount
+    double dovuto = 0.0;    // now due; negative when this statement is below the previous one
+};
+
+ImportiPrivato calc_importi_privato(const DatiSal& dati);

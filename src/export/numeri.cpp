@@ -98,6 +98,10 @@ std::string format_numero_it(double x) {
     return format_decimali(x, 2, ",");
 }
 
+std::string format_numero_breve(Lingua lingua, double x) {
+    return format_decimali(x, 2, get_separatori(lingua).decimale);
+}
+
 std::string format_data_it(std::optional<std::string_view> date) {
     static constexpr std::string_view kBlank = "____________";
     if (!date || date->empty()) return std::string(kBlank);

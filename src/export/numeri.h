@@ -39,6 +39,9 @@ std::string format_quantita(Lingua lingua, double x);
 // As `format_quantita` with at most two decimals and "," in every language.
 std::string format_numero_it(double x);
 
+// As `format_quantita` with at most two decimals: a short percentage or rate ("20", "2,5").
+std::string format_numero_breve(Lingua lingua, double x);
+
 // "DD/MM/YYYY" from a stored ISO date or timestamp ("2024-03-05T10:00" gives "05/03/2024").
 // An absent or empty date gives "____________", a blank to write on; any text that is not a
 // valid ISO date is returned as stored.

@@ -32,6 +32,7 @@
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
 #include "commands/relazioni.h"
+#include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
@@ -83,6 +84,10 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
+    {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
+    {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
+    {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_analisi_preview",            cmd_import_analisi_preview,            nullptr},

@@ -1,0 +1,62 @@
+#include "commands/sal_documenti.h"
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+#include "conti/dati_sal.h"
+#include "db/db.h"
+#include "export/registro_emessi.h"
+#include "export/sal_docx.h"
+#include "export/sal_pdf.h"
+#include "files/output_file.h"
+#include "ipc/args.h"
+
+namespace {
+
+constexpr const char* kTipoSal = "Stato di avanzamento";
+constexpr const char* kTipoSalPrivato = "Stato di avanzamento (lavori privati)";
+
+// Loads the statement, builds the Word bytes with `build`, writes and registers them.
+template <typename Build>
+Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
+    const std::string project_id = dati.project_id;
+    const std::string computo_id = dati.computo_id;
+    const std::string bytes = TRY(build(std::move(dati)));
+    TRY(write_output_file(out_path, bytes));
+    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path);
+    return json_null();
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_export_sal_pdf(CommandContext& ctx) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
+    TRY(write_sal_pdf(dati, out_path));
+    register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSal, out_path);
+    return json_null();
+}
+
+Result<JsonOut> cmd_export_sal_docx(CommandContext& ctx) {
+    return export_docx(ctx, kTipoSal, [](DatiSal d) { return write_sal_docx(std::move(d)); });
+}
+
+Result<JsonOut> cmd_export_sal_privato_pdf(CommandContext& ctx) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(write_sal_privato_pdf(lock.conn(), sal_id, out_path));
+    return json_null();
+}
+
+Result<JsonOut> cmd_export_sal_privato_docx(CommandContext& ctx) {
+    return export_docx(ctx, kTipoSalPrivato,
+                       [](const DatiSal& d) { return write_sal_privato_docx(d); });
+}

@@ -1,0 +1,248 @@
+#include "export/sal_docx.h"
+
+#include <utility>
+#include <vector>
+
+#include "export/docx_blocchi.h"
+#include "export/numeri.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+
+namespace {
+
+constexpr unsigned k8pt = 16;
+constexpr unsigned k9pt = 18;
+constexpr unsigned k10pt = 20;
+constexpr unsigned k11pt = 22;
+constexpr unsigned k12pt = 24;
+
+void add_testo(DocxDocument& doc, std::string text, unsigned size, bool bold = false,
+               bool italic = false) {
+    DocxRun run = docx_run(std::move(text), size, bold);
+    run.italic = italic;
+    append_paragraph(doc, docx_paragraph(std::move(run)));
+}
+
+void add_vuoto(DocxDocument& doc) {
+    append_paragraph(doc, docx_paragraph());
+}
+
+void add_riga_destra(DocxDocument& doc, std::string text, unsigned size, bool bold) {
+    append_paragraph(doc, docx_paragraph(docx_run(std::move(text), size, bold), DocxJc::Right));
+}
+
+std::string pct_cell(Lingua lang, double x) {
+    return format_quantita(lang, x) + " %";
+}
+
+// A table of `grid`: the bold header row, then `body`; `right[i]` right-justifies column i.
+DocxTable tabella(std::vector<unsigned> grid, const std::vector<std::string>& headers,
+                  const std::vector<bool>& right,
+                  const std::vector<std::vector<std::string>>& body) {
+    DocxTable t;
+    t.grid = std::move(grid);
+    DocxRow head;
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        head.cells.push_back(make_cella_docx(headers[i], true, right[i]));
+    t.rows.push_back(std::move(head));
+    for (const std::vector<std::string>& cells : body) {
+        DocxRow row;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            row.cells.push_back(make_cella_docx(cells[i], false, right[i]));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
+    std::vector<std::string> headers;
+    std::vector<bool> right;
+    if (d.a_corpo) {
+        for (const char* key :
+             {"doc.col.codice", "doc.col.descrizione", "stampa.sal.col.aliquota",
+              "stampa.sal.col.eseguito", "stampa.sal.col.importoVoce", "doc.col.importo"})
+            headers.emplace_back(translate(lang, key));
+        right = {false, false, true, true, true, true};
+    } else {
+        for (const char* key :
+             {"doc.col.codice", "doc.col.descrizione", "doc.col.um",
+              "stampa.sal.col.qtaEseguitaLunga", "doc.col.prezzo", "doc.col.importo"})
+            headers.emplace_back(translate(lang, key));
+        right = {false, false, false, true, true, true};
+    }
+    std::vector<std::vector<std::string>> body;
+    for (const DatiSalRiga& r : d.righe) {
+        const std::string importo = format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo));
+        if (d.a_corpo) {
+            const double aliquota =
+                contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
+            const double eseguito = r.qta_totale == 0 ? 0 : r.qta_eseguita / r.qta_totale * 100;
+            body.push_back({r.codice.value_or(""), r.descrizione, pct_cell(lang, aliquota),
+                            pct_cell(lang, eseguito),
+                            format_importo(lang, calc_importo(r.qta_totale, r.prezzo)), importo});
+        } else {
+            body.push_back({r.codice.value_or(""), r.descrizione, r.um.value_or(""),
+                            format_quantita(lang, r.qta_eseguita), format_importo(lang, r.prezzo),
+                            importo});
+        }
+    }
+    return tabella({1200, 4800, 700, 1300, 1300, 1500}, headers, right, body);
+}
+
+std::string campo(Lingua lang, std::string_view key, std::string_view value, bool meno = false) {
+    std::string s(translate(lang, key));
+    s += ": ";
+    if (meno) s += "\u2212 ";
+    s += value;
+    return s;
+}
+
+void add_quote(DocxDocument& doc, const DatiSal& d, Lingua lang) {
+    std::vector<std::vector<std::string>> body;
+    for (const QuotaSubappaltatore& q : d.quote_subappaltatori) {
+        if (!(q.importo > 0)) continue;
+        std::string stato;
+        if (!q.diretto)
+            stato = translate(lang, "stampa.sal.sub.no");
+        else if (q.motivo)
+            stato = translate(lang, *q.motivo);
+        else
+            stato = translate(lang, "stampa.sal.sub.si");
+        body.push_back({q.subappaltatore, std::move(stato), format_importo(lang, q.importo)});
+    }
+    if (body.empty()) return;
+    add_vuoto(doc);
+    add_testo(doc, std::string(translate(lang, "stampa.sal.sub.tit")), k10pt, true);
+    append_table(doc, tabella({2800, 4200, 2200},
+                              {std::string(translate(lang, "stampa.sal.sub.colDitta")),
+                               std::string(translate(lang, "stampa.sal.sub.colDiretto")),
+                               std::string(translate(lang, "doc.col.importo"))},
+                              {false, false, true}, body));
+    add_vuoto(doc);
+    add_docx_testo_righe(doc, translate(lang, "stampa.sal.sub.nota"), k8pt);
+}
+
+}  // namespace
+
+DocxDocument& add_riga_totale_docx(DocxDocument& doc, std::string_view text, bool bold) {
+    add_riga_destra(doc, std::string(text), k11pt, bold);
+    return doc;
+}
+
+Result<std::string> write_sal_docx(DatiSal d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    const ImportiCertificato c = calc_importi_certificato(d);
+    DocxDocument doc;
+    const std::string data =
+        d.data ? " " + translate_fmt(lang, "stampa.delData", {*d.data}) : std::string();
+    const std::string titolo =
+        translate_fmt(lang, "stampa.sal.titolo", {std::to_string(d.numero), data});
+    add_intestazione_docx(doc, d.intestazione, d.nome_progetto, titolo, lang);
+    add_testo(doc, translate_fmt(lang, "stampa.computo", {d.titolo_computo}), k10pt);
+    if (d.a_corpo)
+        add_testo(doc, std::string(translate(lang, "stampa.sal.notaCorpo")), k9pt, false, true);
+    append_table(doc, tabella_righe(d, lang, c.importo_contrattuale));
+    add_vuoto(doc);
+
+    add_riga_destra(doc, campo(lang, "stampa.sal.maturato", format_importo(lang, c.maturato)),
+                    k12pt, true);
+    add_riga_destra(doc, campo(lang, "stampa.sal.ritenute", format_importo(lang, c.ritenute), true),
+                    k11pt, false);
+    add_riga_destra(doc, campo(lang, "stampa.sal.netto", format_importo(lang, c.netto)), k11pt,
+                    false);
+    add_riga_destra(doc,
+                    campo(lang, "stampa.sal.accontiPrecedenti",
+                          format_importo(lang, c.acconti_precedenti), true),
+                    k11pt, false);
+    add_riga_destra(doc, campo(lang, "stampa.sal.acconto", format_importo(lang, c.acconto)), k12pt,
+                    true);
+
+    if (d.anticipazione_pct > 0) {
+        add_vuoto(doc);
+        if (d.sospeso) {
+            add_riga_totale_docx(doc, translate(lang, "stampa.sal.recuperoSospeso"), true);
+        } else {
+            std::string s = translate_fmt(lang, "stampa.sal.recupero",
+                                          {format_quantita(lang, d.anticipazione_pct)});
+            s += ": \u2212 ";
+            s += format_importo(lang, c.recupero);
+            add_riga_totale_docx(doc, s, false);
+        }
+        if (d.residuo > 0)
+            add_riga_totale_docx(
+                doc, campo(lang, "stampa.sal.recuperoResiduo", format_importo(lang, d.residuo)),
+                false);
+    }
+
+    if (c.importo_contrattuale > 0 && d.garanzia_importo > 0) {
+        add_vuoto(doc);
+        add_testo(doc, std::string(translate(lang, "stampa.sal.garanzia.tit")), k10pt, true);
+        add_testo(doc,
+                  translate_fmt(lang, "stampa.sal.garanzia",
+                                {format_quantita(lang, c.svincolo.avanzamento),
+                                 format_importo(lang, c.svincolo.svincolabile),
+                                 format_importo(lang, d.garanzia_importo)}),
+                  k9pt);
+    }
+
+    add_quote(doc, d, lang);
+    add_firme_docx(doc, d.intestazione, lang);
+    auto bytes = pack_docx(doc);
+    if (!bytes) return fail(AppError::other("generazione docx SAL: " + bytes.error().cause));
+    return std::move(*bytes);
+}
+
+Result<std::string> write_sal_privato_docx(const DatiSal& d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    const ImportiPrivato importi = calc_importi_privato(d);
+    DocxDocument doc;
+    add_intestazione_docx(doc, d.intestazione, d.nome_progetto,
+                          translate_fmt(lang, "stampa.salp.titolo", {std::to_string(d.numero)}),
+                          lang);
+    if (d.committente && d.committente->find_first_not_of(" \t\r\n\f\v") != std::string::npos)
+        add_testo(doc, translate_fmt(lang, "stampa.salp.committente", {*d.committente}), k9pt);
+    const std::optional<std::string_view> data =
+        d.data ? std::optional<std::string_view>(*d.data) : std::nullopt;
+    add_testo(doc, translate_fmt(lang, "stampa.salp.data", {format_data_it(data)}), k9pt);
+    add_testo(doc,
+              std::string(translate(
+                  lang, d.partite ? "stampa.salp.premessaPartite" : "stampa.salp.premessaAcconto")),
+              k9pt);
+    add_vuoto(doc);
+
+    std::vector<std::vector<std::string>> body;
+    for (const DatiSalRiga& r : d.righe) {
+        if (r.qta_eseguita == 0) continue;
+        body.push_back({r.descrizione, r.um.value_or(""), format_quantita(lang, r.qta_eseguita),
+                        format_importo(lang, r.prezzo),
+                        format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo))});
+    }
+    if (body.empty())
+        body.push_back({std::string(translate(lang, "stampa.salp.nessunaVoce")), "", "", "", ""});
+    std::vector<std::string> headers;
+    for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                            "doc.col.prezzo", "doc.col.importo"})
+        headers.emplace_back(translate(lang, key));
+    append_table(doc, tabella({4600, 700, 1100, 1500, 1700}, headers,
+                              {false, false, true, true, true}, body));
+    add_vuoto(doc);
+
+    append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.eseguito"),
+                                         format_importo(lang, importi.eseguito), false));
+    if (importi.gia != 0)
+        append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.gia"),
+                                             format_importo(lang, importi.gia), false));
+    append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.dovuto"),
+                                         format_importo(lang, importi.dovuto), true));
+    add_vuoto(doc);
+    add_docx_testo_righe(
+        doc,
+        translate(lang, d.partite ? "stampa.salp.effettoPartite" : "stampa.salp.effettoAcconto"),
+        k8pt);
+    add_firme_docx(doc, d.intestazione, lang);
+    auto bytes = pack_docx(doc);
+    if (!bytes)
+        return fail(
+            AppError::other("generazione stato di avanzamento breve: " + bytes.error().cause));
+    return std::move(*bytes);
+}

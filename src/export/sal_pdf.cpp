@@ -1,0 +1,267 @@
+#include "export/sal_pdf.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "export/documento.h"
+#include "export/numeri.h"
+#include "export/registro_emessi.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "pdf/codice.h"
+#include "pdf/pagina.h"
+#include "pdf/tabella.h"
+#include "pdf/testo.h"
+
+namespace {
+
+constexpr double kRigaTesto = 3.6;       // one line of a row
+constexpr double kStaccoRiga = 1.8;      // after every row
+constexpr double kPrimoImporto = 5.76;   // the first amount line under the table
+constexpr double kImporto = 4.32;        // every further amount line
+constexpr double kStaccoSezione = 7.92;  // before the guarantee and the quota sections
+constexpr double kRigaGaranzia = 4.14;   // a line of the guarantee paragraph
+constexpr double kRigaNotaQuote = 3.78;  // a line of the quotas' note
+constexpr double kStaccoFirma = 10.8;    // before the contractor's signature
+constexpr std::size_t kCaratteriDescrizione = 54;
+
+// The characters of a line that `draw_paragrafo_pdf` wraps at for 175 mm at `size` points.
+std::size_t caratteri_paragrafo(double size) {
+    return static_cast<std::size_t>(175 * kPuntiPerMm / (size * 0.5));
+}
+
+// The state of the certificate's drawing: the page in use and the y reached on it.
+struct Foglio {
+    PdfDocument& doc;
+    FontiPdf fonti;
+    Lingua lang;
+    PaginePdf pages;
+    PdfLayer layer;
+    double y = 0;
+
+    // A new page when `altezza` more millimetres below y would pass the bottom limit.
+    void fa_spazio(double altezza) {
+        if (y - altezza < kFondoPagina)
+            std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
+    }
+};
+
+std::string pct_cell(Lingua lang, double x) {
+    return format_importo(lang, x) + " %";
+}
+
+void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_corpo) {
+    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
+    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteriDescrizione);
+    const std::size_t n = std::max(codice.size(), descrizione.size());
+    const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
+    if (f.y - altezza < kFondoPagina) {
+        std::tie(f.layer, f.y) = new_pdf_page(f.doc, f.fonti.regolare, f.lang, f.pages);
+        f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
+    }
+    for (std::size_t i = 0; i < codice.size(); ++i)
+        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
+                      f.fonti.regolare);
+    for (std::size_t i = 0; i < descrizione.size(); ++i)
+        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
+                      f.fonti.regolare);
+    if (a_corpo) {
+        const double aliquota =
+            contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
+        const double eseguito = r.qta_totale == 0 ? 0 : r.qta_eseguita / r.qta_totale * 100;
+        draw_text_right(f.layer, pct_cell(f.lang, aliquota), 8, 150, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, pct_cell(f.lang, eseguito), 8, 174, f.y, f.fonti.regolare);
+    } else {
+        draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, r.qta_eseguita), 8, 150, f.y,
+                        f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, r.prezzo), 8, 174, f.y, f.fonti.regolare);
+    }
+    draw_text_right(f.layer, format_importo(f.lang, calc_importo(r.qta_eseguita, r.prezzo)), 8, 195,
+                    f.y, f.fonti.regolare);
+    f.y -= altezza;
+}
+
+// One line of the amounts block: label at 24, value (when any) ending at 195.
+struct RigaImporto {
+    std::string etichetta;
+    std::string valore;
+    bool grassetto = false;
+    double size = 8;
+};
+
+void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
+    const Lingua lang = f.lang;
+    const std::string meno = "\u2212 ";
+    std::vector<RigaImporto> righe;
+    righe.push_back({std::string(translate(lang, "stampa.sal.maturato")),
+                     format_importo(f.lang, c.maturato), true, 9});
+    righe.push_back({std::string(translate(lang, "stampa.sal.ritenute")),
+                     meno + format_importo(f.lang, c.ritenute)});
+    righe.push_back(
+        {std::string(translate(lang, "stampa.sal.netto")), format_importo(f.lang, c.netto)});
+    righe.push_back({std::string(translate(lang, "stampa.sal.accontiPrecedenti")),
+                     meno + format_importo(f.lang, c.acconti_precedenti)});
+    if (d.anticipazione_pct > 0) {
+        if (d.sospeso)
+            righe.push_back({std::string(translate(lang, "stampa.sal.recuperoSospeso")), "", true});
+        else
+            righe.push_back({translate_fmt(lang, "stampa.sal.recupero",
+                                           {format_numero_breve(lang, d.anticipazione_pct)}),
+                             meno + format_importo(f.lang, c.recupero)});
+        if (d.residuo > 0)
+            righe.push_back({std::string(translate(lang, "stampa.sal.recuperoResiduo")),
+                             format_importo(f.lang, d.residuo)});
+    }
+    righe.push_back({std::string(translate(lang, "stampa.sal.accontoDaCorrispondere")),
+                     format_importo(f.lang, c.acconto), true, 9});
+
+    // The whole block stays on one page: its last line must not end below the limit.
+    f.fa_spazio(kPrimoImporto + kImporto * static_cast<double>(righe.size() - 1));
+    f.y -= kPrimoImporto;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (i > 0) f.y -= kImporto;
+        const RigaImporto& r = righe[i];
+        const PdfFont font = r.grassetto ? f.fonti.grassetto : f.fonti.regolare;
+        draw_text_pdf(f.layer, r.etichetta, r.size, 24, f.y, font);
+        if (!r.valore.empty()) draw_text_right(f.layer, r.valore, r.size, 195, f.y, font);
+    }
+}
+
+void draw_garanzia(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
+    if (!(c.importo_contrattuale > 0 && d.garanzia_importo > 0)) return;
+    const std::string testo = translate_fmt(f.lang, "stampa.sal.garanzia",
+                                            {format_importo(f.lang, c.svincolo.avanzamento),
+                                             format_importo(f.lang, c.svincolo.svincolabile),
+                                             format_importo(f.lang, d.garanzia_importo)});
+    const double righe = static_cast<double>(wrap_text(testo, caratteri_paragrafo(8)).size());
+    f.y -= kStaccoSezione;
+    f.fa_spazio(4.5 + (righe - 1) * kRigaGaranzia);
+    draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.garanzia.tit"), 8, 20, f.y,
+                  f.fonti.grassetto);
+    f.y -= 4.5;
+    f.y = draw_paragrafo_pdf(f.layer, testo, 8, 20, f.y, f.fonti.regolare, 175, kRigaGaranzia);
+}
+
+void draw_quote(Foglio& f, const DatiSal& d) {
+    std::vector<const QuotaSubappaltatore*> quote;
+    for (const QuotaSubappaltatore& q : d.quote_subappaltatori)
+        if (q.importo > 0) quote.push_back(&q);
+    if (quote.empty()) return;
+    const std::string_view nota = translate(f.lang, "stampa.sal.sub.nota");
+    const double righe_nota = static_cast<double>(wrap_text(nota, caratteri_paragrafo(7)).size());
+    f.y -= kStaccoSezione;
+    f.fa_spazio(4.68 + kRigaGaranzia * static_cast<double>(quote.size()) + 1.44 +
+                (righe_nota - 1) * kRigaNotaQuote);
+    draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.sub.tit"), 8, 20, f.y, f.fonti.grassetto);
+    f.y -= 4.68;
+    for (const QuotaSubappaltatore* q : quote) {
+        std::string stato;
+        if (!q->diretto)
+            stato = translate(f.lang, "stampa.sal.sub.no");
+        else if (q->motivo)
+            stato = translate(f.lang, *q->motivo);
+        else
+            stato = translate(f.lang, "stampa.sal.sub.si");
+        draw_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8, 24, f.y,
+                      f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(f.lang, q->importo), 8, 195, f.y, f.fonti.regolare);
+        f.y -= kRigaGaranzia;
+    }
+    f.y -= 1.44;
+    f.y = draw_paragrafo_pdf(f.layer, nota, 7, 20, f.y, f.fonti.regolare, 175, kRigaNotaQuote);
+}
+
+}  // namespace
+
+double draw_intestazione_tabella_sal(const PdfLayer& layer, double y, Lingua lang, PdfFont bold,
+                                     bool a_corpo) {
+    draw_text_pdf(layer, translate(lang, "doc.col.codice"), 8, 20, y, bold);
+    draw_text_pdf(layer, translate(lang, "doc.col.descrizione"), 8, 41, y, bold);
+    if (a_corpo) {
+        draw_text_right(layer, translate(lang, "stampa.sal.col.aliquota"), 8, 150, y, bold);
+        draw_text_right(layer, translate(lang, "stampa.sal.col.eseguito"), 8, 174, y, bold);
+    } else {
+        draw_text_pdf(layer, translate(lang, "doc.col.um"), 8, 119, y, bold);
+        draw_text_right(layer, translate(lang, "stampa.sal.col.qtaEseguita"), 8, 150, y, bold);
+        draw_text_right(layer, translate(lang, "doc.col.prezzo"), 8, 174, y, bold);
+    }
+    draw_text_right(layer, translate(lang, "doc.col.importo"), 8, 195, y, bold);
+    return y - 5.76;
+}
+
+Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    NuovoDocumentoPdf nd = new_pdf_document("Stato avanzamento lavori", 210, 297);
+    const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
+    Foglio f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    f.pages.push_back(f.layer);
+
+    const ImportiCertificato c = calc_importi_certificato(d);
+    const std::string data =
+        d.data ? " " + translate_fmt(lang, "stampa.delData", {*d.data}) : std::string();
+    const std::string titolo =
+        translate_fmt(lang, "stampa.sal.titolo", {std::to_string(d.numero), data});
+    const std::string sottotitolo = translate_fmt(
+        lang, d.a_corpo ? "stampa.sal.sottotitoloCorpo" : "stampa.computo", {d.titolo_computo});
+    f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
+                                d.nome_progetto, titolo, sottotitolo, lang);
+    f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
+    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.importo_contrattuale, d.a_corpo);
+
+    draw_importi(f, d, c);
+    draw_garanzia(f, d, c);
+    draw_quote(f, d);
+
+    f.y -= kStaccoFirma;
+    if (f.y > kFondoPagina)
+        draw_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8, 24, f.y,
+                      fonti.regolare);
+    return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
+}
+
+std::optional<std::vector<std::string>> next_riga_privato_pdf(const DatiSal& dati,
+                                                              std::size_t& pos) {
+    while (pos < dati.righe.size()) {
+        const DatiSalRiga& r = dati.righe[pos++];
+        if (r.qta_eseguita == 0) continue;
+        return std::vector<std::string>{
+            r.descrizione, r.um.value_or(""), format_numero_it(r.qta_eseguita),
+            format_importo_it(r.prezzo), format_importo_it(calc_importo(r.qta_eseguita, r.prezzo))};
+    }
+    return std::nullopt;
+}
+
+Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
+                             const std::filesystem::path& out_path) {
+    const DatiSal d = TRY(load_dati_sal(conn, sal_id));
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    const ImportiPrivato importi = calc_importi_privato(d);
+
+    TabellaReport report;
+    report.title = translate_fmt(lang, "stampa.salp.titolo", {std::to_string(d.numero)});
+    report.subtitle = std::string(
+        translate(lang, d.partite ? "stampa.salp.premessaPartite" : "stampa.salp.premessaAcconto"));
+    report.intestazione = d.intestazione;
+    report.fallback = d.nome_progetto;
+    for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                            "doc.col.prezzo", "doc.col.importo"})
+        report.headers.emplace_back(translate(lang, key));
+    report.widths = {88, 14, 22, 24, 27};
+    report.right_aligned = {false, false, true, true, true};
+    report.wrap_column = 0;
+    std::size_t pos = 0;
+    while (auto riga = next_riga_privato_pdf(d, pos)) report.rows.push_back(std::move(*riga));
+    report.totali.push_back({std::string(translate(lang, "stampa.salp.eseguito")),
+                             format_importo_it(importi.eseguito), false});
+    if (importi.gia != 0)
+        report.totali.push_back({std::string(translate(lang, "stampa.salp.gia")),
+                                 format_importo_it(importi.gia), false});
+    report.totali.push_back({std::string(translate(lang, "stampa.salp.dovuto")),
+                             format_importo_it(importi.dovuto), true});
+    TRY(render_tabella_pdf(report, out_path));
+    register_documento_emesso(conn, d.project_id, d.computo_id,
+                              "Stato di avanzamento (lavori privati)", out_path);
+    return {};
+}

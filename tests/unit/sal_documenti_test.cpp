@@ -1,0 +1,205 @@
+// The statement documents through the command table on a real database file, each file read
+// back by independent readers: pdftotext and qpdf for the PDFs, python-docx for the DOCX.
+#include "commands/sal_documenti.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_test_support.h"
+#include "docx_test_support.h"
+#include "pdf_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// Project "p" (advance 20 %, guarantee 10,000.00) with the bill "c": one row "A" of 100,000
+// units at 1.00, so the contract is 100,000.00. SAL 1 (2026-11-30, suspended) at 10,000.00,
+// SAL 2 (2027-01-15) at 25,000.00, SAL 3 (2027-02-01) at 45,000.00.
+struct Fixture {
+    Backend b;
+    dbtest::TempDir dir;
+    std::string sal[3];
+
+    Fixture() {
+        b.exec(
+            "INSERT INTO projects (id, name, client, created_at, updated_at, anticipazione_pct, "
+            "garanzia_importo) VALUES ('p','Scuola','Comune','t','t',20,10000);"
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere edili');"
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, prezzo_unitario, "
+            "qty, posizione) VALUES ('A','c','A.1','Scavo','m3',1,100000,0);");
+        const char* date[] = {"2026-11-30", "2027-01-15", "2027-02-01"};
+        const char* qta[] = {"10000", "25000", "45000"};
+        for (int i = 0; i < 3; ++i) {
+            sal[i] =
+                b.ok_json("create_sal", Json{{"computoId", "c"}, {"data", date[i]}}.dump())["id"];
+            const std::string riga =
+                b.query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal[i] + "'").value();
+            b.ok("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":)" + qta[i] + "}");
+        }
+        b.ok("set_sal_recupero_sospeso", Json{{"id", sal[0]}, {"sospeso", true}}.dump());
+    }
+
+    std::filesystem::path esporta(const std::string& comando, int n, const std::string& nome) {
+        const std::filesystem::path out = dir / nome;
+        b.ok(comando, Json{{"salId", sal[n]}, {"outPath", out.string()}}.dump());
+        return out;
+    }
+};
+
+// All the text of a python-docx reading: paragraphs and table cells, one per line.
+std::string testo_docx(const Json& doc) {
+    const Json& blocks = doc["body"];
+    std::string out;
+    auto par = [&](const Json& p) {
+        for (const Json& r : p["runs"]) out += r["t"].get<std::string>();
+        out += "\n";
+    };
+    for (const Json& b : blocks) {
+        if (b.contains("p")) par(b["p"]);
+        if (b.contains("tbl"))
+            for (const Json& row : b["tbl"]["rows"])
+                for (const Json& cell : row)
+                    for (const Json& p : cell) par(p);
+    }
+    return out;
+}
+
+TEST(SalDocumenti, CertificatePdfPrintsTheChainTheSuspensionAndTheGuarantee) {
+    Fixture f;
+    const auto p1 = f.esporta("export_sal_pdf", 0, "s1.pdf");
+    const auto p2 = f.esporta("export_sal_pdf", 1, "s2.pdf");
+    const auto p3 = f.esporta("export_sal_pdf", 2, "s3.pdf");
+    for (const auto& p : {p1, p2, p3})
+        EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(p) + " >/dev/null 2>&1").status, 0);
+    const std::string t1 = pdftest::text_of(p1);
+    EXPECT_NE(t1.find("STATO AVANZAMENTO LAVORI n. 1 del 2026-11-30"), std::string::npos) << t1;
+    EXPECT_NE(t1.find("Recupero dell'anticipazione sospeso su questo stato (L. 152/2026)\n"),
+              std::string::npos)
+        << t1;
+    EXPECT_NE(t1.find("Anticipazione ancora da recuperare 2.000,00"), std::string::npos);
+    EXPECT_NE(t1.find("10.000,00"), std::string::npos);
+    const std::string t2 = pdftest::text_of(p2);
+    EXPECT_NE(t2.find("Recupero anticipazione (20%) - 3.000,00"), std::string::npos) << t2;
+    EXPECT_NE(t2.find("Anticipazione ancora da recuperare 2.000,00"), std::string::npos);
+    EXPECT_NE(t2.find("25.000,00"), std::string::npos);
+    const std::string t3 = pdftest::text_of(p3);
+    EXPECT_NE(t3.find("del 45,00% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
+        << t3;
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
+                            "avanzamento' AND project_id='p' AND computo_id='c' AND byte > 0 "
+                            "AND length(sha256)=64"),
+              3);
+}
+
+TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
+    Fixture f;
+    const auto path = f.esporta("export_sal_docx", 2, "s3.docx");
+    const Json doc = docxtest::python_docx(path);
+    const Json& blocks = doc["body"];
+    const std::string testo = testo_docx(doc);
+    EXPECT_NE(testo.find("STATO AVANZAMENTO LAVORI n. 3 del 2027-02-01"), std::string::npos);
+    EXPECT_NE(testo.find("del 45% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
+        << testo;
+    EXPECT_NE(testo.find("\n45000\n"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("Recupero anticipazione (20%): \u2212 4.000,00"), std::string::npos);
+    bool grid = false;
+    std::vector<int> sizes;
+    for (const Json& b : blocks) {
+        if (b.contains("tbl") && b["tbl"]["grid"] == Json::parse("[1200,4800,700,1300,1300,1500]"))
+            grid = true;
+        if (b.contains("p") && b["p"]["jc"] == "RIGHT" && sizes.size() < 5)
+            sizes.push_back(b["p"]["runs"][0]["sz"].get<int>());
+    }
+    EXPECT_TRUE(grid);
+    EXPECT_EQ(sizes, (std::vector<int>{24, 22, 22, 22, 24}));
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
+                            "avanzamento' AND nome_file='s3.docx'"),
+              1);
+    // LibreOffice opens the package and reads the same chain.
+    const std::string lo = docxtest::libreoffice_convert(f.dir, {path}, "txt:Text:76", "txt").at(0);
+    EXPECT_NE(lo.find("Acconto da corrispondere: 15.900,00"), std::string::npos) << lo;
+}
+
+TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
+    Fixture f;
+    const auto docx = f.esporta("export_sal_privato_docx", 1, "p2.docx");
+    const std::string testo = testo_docx(docxtest::python_docx(docx));
+    EXPECT_NE(testo.find("STATO DI AVANZAMENTO DEI LAVORI N. 2"), std::string::npos);
+    EXPECT_NE(testo.find("Data: 15/01/2027"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("Già corrisposto: 10.000,00"), std::string::npos);
+    EXPECT_NE(testo.find("Da corrispondere: 15.000,00"), std::string::npos);
+    EXPECT_NE(testo.find("Verifica delle opere eseguite"), std::string::npos);
+    const auto pdf = f.esporta("export_sal_privato_pdf", 0, "p1.pdf");
+    const std::string t = pdftest::text_of(pdf);
+    EXPECT_EQ(t.find("Già corrisposto"), std::string::npos) << t;
+    EXPECT_NE(t.find("Da corrispondere 10.000,00"), std::string::npos) << t;
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
+                            "avanzamento (lavori privati)'"),
+              2);
+}
+
+TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
+    Fixture f;
+    f.b.exec(
+        "UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=200, qta_eseguita=80 "
+        "WHERE sal_id='" +
+        f.sal[0] +
+        "';"
+        "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, qta_eseguita, "
+        "posizione) VALUES ('z','" +
+        f.sal[0] + "','Zero',5,0,0,9);");
+    const std::string t = pdftest::text_of(f.esporta("export_sal_pdf", 0, "c.pdf"));
+    EXPECT_NE(t.find("Aliquota % Eseguito % Importo"), std::string::npos) << t;
+    EXPECT_NE(t.find("100,00 % 40,00 % 80,00"), std::string::npos) << t;
+    EXPECT_NE(t.find("Zero 0,00 % 0,00 % 0,00"), std::string::npos) << t;
+    const std::string d =
+        testo_docx(docxtest::python_docx(f.esporta("export_sal_docx", 0, "c.docx")));
+    EXPECT_NE(d.find("Importo voce\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n100 %\n40 %\n200,00\n80,00\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n0 %\n0 %\n0,00\n0,00\n"), std::string::npos) << d;
+}
+
+TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
+    Fixture f;
+    for (const char* cmd : {"export_sal_pdf", "export_sal_docx", "export_sal_privato_pdf",
+                            "export_sal_privato_docx"}) {
+        EXPECT_EQ(
+            f.b.error(cmd, Json{{"salId", "nope"}, {"outPath", (f.dir / "x").string()}}.dump()),
+            "risorsa non trovata: sal nope");
+        const std::string err = f.b.error(
+            cmd, Json{{"salId", f.sal[0]}, {"outPath", (f.dir / "manca" / "x").string()}}.dump());
+        EXPECT_EQ(err.rfind("errore I/O: ", 0), 0u) << cmd << " " << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "x"));
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+TEST(SalDocumenti, ManyRowsRunOverPagesAboveTheBottomLimit) {
+    Fixture f;
+    std::string sql;
+    for (int i = 0; i < 80; ++i)
+        sql +=
+            "INSERT INTO sal_righe (id, sal_id, codice, descrizione, um, prezzo, qta_totale, "
+            "qta_eseguita, posizione) VALUES ('r" +
+            std::to_string(i) + "','" + f.sal[2] + "','B." + std::to_string(i) +
+            "','Voce lunga da andare a capo piu volte nella colonna della descrizione del "
+            "certificato numero " +
+            std::to_string(i) + "','m',1,10,5," + std::to_string(i + 1) + ");";
+    f.b.exec(sql);
+    const auto pdf = f.esporta("export_sal_pdf", 2, "lungo.pdf");
+    const auto pages = pdftest::pages_of(pdf);
+    ASSERT_GE(pages.size(), 3u);
+    for (std::size_t i = 1; i < pages.size(); ++i)
+        EXPECT_NE(pages[i].find("(segue)"), std::string::npos) << i;
+    EXPECT_NE(pages[1].find("Codice Descrizione"), std::string::npos) << pages[1];
+    for (const pdftest::Parola& w : pdftest::words_of(pdf)) {
+        const bool piede = w.bottom_mm < 12.5;  // the footer line under the rule
+        if (!piede) {
+            EXPECT_GE(w.baseline(9), 18.0 - 0.6) << w.text << " p" << w.page;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The card of the progress statements: one line per statement of every bill, each with the
+// payment certificate and the short private-works statement, as PDF and as Word. Listed only
+// while the accounting section is on and the project has the Italian profile.
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useLingua } from '../../hooks/useLingua';
+import type { Computo } from '../../lib/tipi';
+import { profiloMostraDocumento } from '../../stores/profilo';
+import { sezioneVisibile, sezioni } from '../../stores/sezioni';
+import { invoke } from '../../transport';
+import type { PropsCarta } from './carte';
+import { CartaDocumento } from './CartaDocumento';
+import { useEsportaDocumento, type FormatoDocumento } from './esportaDocumento';
+
+interface SalCarta {
+  id: string;
+  numero: number;
+}
+
+interface LineaSal {
+  sal: SalCarta;
+  computo: Computo;
+}
+
+/** The (statement, bill) pairs: the bills in order, each with its statements; a bill whose list fails is skipped. */
+async function caricaLinee(projectId: string): Promise<{ linee: LineaSal[]; computi: number }> {
+  const computi = await invoke<Computo[]>('list_computi', { projectId });
+  const linee: LineaSal[] = [];
+  for (const computo of computi) {
+    try {
+      const elenco = await invoke<SalCarta[]>('list_sal', { computoId: computo.id });
+      for (const sal of elenco) linee.push({ sal, computo });
+    } catch {
+      // one bill that cannot be read does not hide the others
+    }
+  }
+  return { linee, computi: computi.length };
+}
+
+export function CartaSal({ progetto, occupato }: PropsCarta) {
+  const t = useLingua();
+  const esporta = useEsportaDocumento();
+  const linee = useSignal<LineaSal[]>([]);
+  const piuComputi = useSignal(false);
+
+  useCaricamento(
+    () => caricaLinee(progetto.id),
+    {
+      applica: (v) => {
+        linee.value = v.linee;
+        piuComputi.value = v.computi > 1;
+      },
+    },
+    [progetto.id],
+  );
+
+  if (!sezioneVisibile(sezioni.value, 'contabilita') || !profiloMostraDocumento(progetto.profilo, 'sal')) return null;
+
+  const bottone = (
+    linea: LineaSal,
+    nome: string,
+    testo: string,
+    formato: FormatoDocumento,
+    comando: string,
+    fatto: string,
+  ) => (
+    <button
+      type="button"
+      class="btn btn-sm"
+      name={`sal-${comando}`}
+      disabled={occupato}
+      onClick={() =>
+        void esporta({ nome, formato, comando, argomenti: { salId: linea.sal.id }, fatto })
+      }
+    >
+      {testo}
+    </button>
+  );
+
+  return (
+    <CartaDocumento
+      id="sal"
+      titolo={t('elab.sal.tit')}
+      pill={t('scheda.contabilita')}
+      descrizione={linee.value.length > 0 ? t('elab.sal.desc') : t('elab.sal.vuoto')}
+      progetto={progetto}
+    >
+      {linee.value.map((linea) => {
+        const numero = String(linea.sal.numero);
+        const nomeSal = t('elab.file.sal', numero, linea.computo.titolo);
+        const nomeBreve = t('elab.file.salPrivato', numero, linea.computo.titolo);
+        return (
+          <div class="elab-linea" data-sal={linea.sal.id} key={linea.sal.id}>
+            <span class="elab-linea-nome">
+              {t('elab.sal.n', numero)}
+              {piuComputi.value ? ` — ${linea.computo.titolo}` : ''}
+            </span>
+            <div class="riga-bottoni">
+              {bottone(linea, nomeSal, t('elab.btn.sal'), 'pdf', 'export_sal_pdf', t('elab.msg.pdf'))}
+              {bottone(linea, nomeSal, 'Word', 'docx', 'export_sal_docx', t('elab.msg.sal'))}
+              {bottone(linea, nomeBreve, t('elab.btn.salPrivato'), 'pdf', 'export_sal_privato_pdf', t('elab.msg.pdf'))}
+              {bottone(linea, nomeBreve, 'Word', 'docx', 'export_sal_privato_docx', t('elab.msg.sal'))}
+            </div>
+          </div>
+        );
+      })}
+    </CartaDocumento>
+  );
+}
