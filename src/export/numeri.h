@@ -36,6 +36,15 @@ std::string format_importo(const Separatori& separatori, double x);
 // when it rounds to zero ("-0"). NaN gives "NaN", infinities "inf" and "-inf".
 std::string format_quantita(Lingua lingua, double x);
 
+// The amount text of the PDF bodies, also for quantities: the same text as `format_importo`.
+inline std::string format_importo_pdf(Lingua lingua, double x) {
+    return format_importo(lingua, x);
+}
+
+// The number with at most two decimals (trailing zeros and a bare separator dropped), the
+// language's decimal separator and no grouping: 22 gives "22", 10.5 "10,5", 1234.567 "1234,57".
+std::string format_numero_breve(Lingua lingua, double x);
+
 // As `format_quantita` with at most two decimals and "," in every language.
 std::string format_numero_it(double x);
 

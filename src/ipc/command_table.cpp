@@ -11,6 +11,7 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/documenti_computo.h"
 #include "commands/documenti_elenco_prezzi.h"
 #include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
@@ -62,6 +63,9 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
+    {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
+    {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
+    {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
