@@ -3,6 +3,7 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaComputoSingolo } from './CartaComputoSingolo';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -48,4 +49,6 @@ export interface PropsCarta {
 }
 
 /** The card of each id, filled in by the subsystems that own the documents. */
-export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {};
+export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
+  computoSingolo: CartaComputoSingolo,
+};
