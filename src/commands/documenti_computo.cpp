@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "export/analisi_docx.h"
 #include "export/computo_docx.h"
 #include "export/computo_pdf.h"
 #include "export/computo_xlsx.h"
@@ -31,4 +32,12 @@ Result<JsonOut> cmd_export_computo_docx(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx) {
     return esporta_computo(ctx, export_computo_xlsx);
+}
+
+Result<JsonOut> cmd_export_analisi_docx(CommandContext& ctx) {
+    const std::string analisi_id = TRY(arg_text(ctx, "analisiId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(export_analisi_docx(lock.conn(), analisi_id, out_path));
+    return json_null();
 }

@@ -67,6 +67,16 @@ Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
 }
 
+Result<Analisi> load_analisi(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT * FROM analisi WHERE id=?1", id, "analisi ", db::read_analisi);
+}
+
+Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id) {
+    return db::query_all(conn,
+                         "SELECT * FROM analisi_componenti WHERE analisi_id=?1 ORDER BY posizione",
+                         {analisi_id}, db::read_analisi_componente);
+}
+
 Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::PREZZARIO_SELECT) + " WHERE p.id=?1";
     return load_by_id(conn, sql, id, "prezzario ", db::read_prezzario);

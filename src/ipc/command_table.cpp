@@ -63,6 +63,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
+    {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
     {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},

@@ -322,4 +322,42 @@ TEST(IvaComputo, bill_and_project_round_differently) {
     EXPECT_TRUE(group_iva_per_aliquota(DatiComputoDoc{}).empty());
 }
 
+TEST(AnalisiDocx, components_totals_title_and_failures) {
+    cmdtest::Backend b;
+    b.exec(
+        "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at) "
+        "VALUES ('a1', 'Muratura', 'm2', NULL, 0, 0, 'x'), ('a2', 'Solo nome', NULL, 'Nota', "
+        "15, 10, 'x');"
+        "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, quantita, "
+        "prezzo_unitario, posizione) VALUES ('k1', 'a1', 'materiale', 'Malta', 2, 1.005, 0), "
+        "('k2', 'a1', 'Manodopera', 'Operaio', 1, 3.333, 1), "
+        "('k3', 'a2', 'manodopera', 'Operaio', 1, 100, 0);"
+        "UPDATE app_meta SET value='en' WHERE key='ui_lang';");
+    const auto out = b.dir / "a.docx";
+    const auto args = [&](const char* id) {
+        return std::string("{\"analisiId\":\"") + id +
+               "\",\"outPath\":" + Json(out.string()).dump() + "}";
+    };
+    EXPECT_EQ(b.ok("export_analisi_docx", args("a1")), "null");
+    Json read = docxtest::python_docx(out);
+    std::string all = read.dump();
+    for (const char* t : {"ANALISI DEL PREZZO", "Muratura  (m2)", "2,01", "3,33",
+                          "Costo diretto: 5,34", "Incidenza manodopera: 0 %"})
+        EXPECT_NE(all.find(t), std::string::npos) << t << "\n" << all;
+    EXPECT_EQ(b.ok("export_analisi_docx", args("a2")), "null");
+    read = docxtest::python_docx(out);
+    all = read.dump();
+    for (const char* t : {"Spese generali (15%): 15,00", "Utile d'impresa (10%): 11,50",
+                          "Prezzo unitario: 126,50", "Incidenza manodopera: 100 %", "Nota"})
+        EXPECT_NE(all.find(t), std::string::npos) << t << "\n" << all;
+    EXPECT_EQ(all.find("Solo nome  ("), std::string::npos);
+    for (const Json& p : docxtest::paragraphs(read))
+        if (docxtest::text_of(p).rfind("Prezzo unitario", 0) == 0) {
+            EXPECT_TRUE(p["runs"][0]["b"].get<bool>());
+        }
+    std::filesystem::remove(out);
+    EXPECT_EQ(b.error("export_analisi_docx", args("nope")), "risorsa non trovata: analisi nope");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
