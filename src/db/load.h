@@ -43,6 +43,12 @@ Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view 
 // The price-list item `id` with its list's name. No row: NotFound "voce <id>".
 Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id);
 
+// The price analysis `id`. No row: NotFound "analisi <id>".
+Result<Analisi> load_analisi(sqlite3* conn, std::string_view id);
+
+// The components of the analysis `analisi_id`, in `posizione` order.
+Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id);
+
 // The project `id` ("SELECT * FROM projects WHERE id = ?1"). No row: NotFound "progetto <id>".
 Result<Project> load_project(sqlite3* conn, std::string_view id);
 
@@ -61,12 +67,6 @@ Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id);
 
 // The progress statement that holds the statement row `id`. No row: NotFound "riga sal <id>".
 Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id);
-
-// The price analysis `id`. No row: NotFound "analisi <id>".
-Result<Analisi> load_analisi(sqlite3* conn, std::string_view id);
-
-// The components of the analysis `analisi_id` by position; empty for an unknown analysis.
-Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id);
 
 // The bill row `id` with its measurement count. No row: NotFound "riga <id>".
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id);

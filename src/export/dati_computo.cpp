@@ -1,6 +1,10 @@
 #include "export/dati_computo.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "db/load.h"
+#include "db/readers.h"
 #include "db/sqlite.h"
 
 const char* const kQueryRigheStampa =
@@ -60,4 +64,100 @@ Result<DatiProgetto> load_computi_qe(sqlite3* conn, std::string_view project_id)
     dati.iva_default = project.iva_default;
     dati.split_payment = project.split_payment;
     return dati;
+}
+
+Result<DatiComputoDoc> load_righe_computo_doc(sqlite3* conn, std::string_view computo_id) {
+    const Computo computo = TRY(load_computo(conn, computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+    DatiComputoDoc dati;
+    dati.progetto = project.name;
+    dati.titolo = computo.titolo;
+    dati.righe = TRY(db::query_all(conn, kQueryRigheStampa, {computo_id}, map_riga_stampa));
+    dati.intestazione = build_intestazione_documento(conn, project);
+    dati.committente = project.client;
+    dati.luogo = project.location;
+    dati.iva_default = project.iva_default;
+    dati.split_payment = project.split_payment;
+    return dati;
+}
+
+Result<RigaLibrettoLetta> read_riga_libretto(const db::Row& row) {
+    RigaLibrettoLetta r;
+    r.id = TRY(db::get_text(row, 0));
+    r.riga.codice = TRY(db::get_opt_text(row, 1));
+    r.riga.descrizione = TRY(db::get_text(row, 2));
+    r.riga.um = TRY(db::get_opt_text(row, 3));
+    r.riga.qty = TRY(db::get_f64(row, 4));
+    r.riga.prezzo_unitario = TRY(db::get_f64(row, 5));
+    return r;
+}
+
+Result<std::vector<Misura>> collect_misure(db::Statement& stmt, std::string_view riga_id) {
+    return db::query_all(stmt, {riga_id}, db::read_misura);
+}
+
+Result<DatiLibretto> load_libretto(sqlite3* conn, std::string_view computo_id) {
+    const Computo computo = TRY(load_computo(conn, computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+    std::vector<RigaLibrettoLetta> lette =
+        TRY(db::query_all(conn,
+                          "SELECT id, codice, descrizione, um, qty, prezzo_unitario FROM "
+                          "righe_computo\nWHERE computo_id=?1 ORDER BY posizione",
+                          {computo_id}, read_riga_libretto));
+    db::Statement misure = TRY(
+        db::Statement::prepare(conn, "SELECT * FROM misure WHERE riga_id=?1 ORDER BY posizione"));
+    DatiLibretto dati;
+    dati.progetto = project.name;
+    dati.titolo = computo.titolo;
+    dati.righe.reserve(lette.size());
+    for (RigaLibrettoLetta& letta : lette) {
+        for (const Misura& m : TRY(collect_misure(misure, letta.id)))
+            letta.riga.misure.push_back({m.descrizione, m.parti, m.lung, m.larg, m.hpeso,
+                                         m.negativo, calc_quantita_misura(fattori_misura(m))});
+        dati.righe.push_back(std::move(letta.riga));
+    }
+    dati.intestazione = build_intestazione_documento(conn, project);
+    return dati;
+}
+
+std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati) {
+    struct Somma {
+        double aliquota;
+        double somma;
+    };
+    std::vector<Somma> gruppi;
+    for (const RigaStampa& r : dati.righe) {
+        const double aliquota = r.iva.value_or(dati.iva_default);
+        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Somma& g) {
+            return std::fabs(g.aliquota - aliquota) < 1e-9;
+        });
+        if (it != gruppi.end())
+            it->somma += importo;
+        else
+            gruppi.push_back({aliquota, importo});
+    }
+    std::stable_sort(gruppi.begin(), gruppi.end(),
+                     [](const Somma& a, const Somma& b) { return a.aliquota > b.aliquota; });
+    std::vector<GruppoIva> out;
+    out.reserve(gruppi.size());
+    for (const Somma& g : gruppi)
+        out.push_back(
+            {g.aliquota, round_importo(g.somma, 2), calc_importo_pct(g.somma, g.aliquota)});
+    return out;
+}
+
+double sum_iva_computo(const DatiComputoDoc& dati) {
+    double totale = 0;
+    for (const GruppoIva& g : group_iva_per_aliquota(dati)) totale += g.iva;
+    return round_importo(totale, 2);
+}
+
+double sum_iva_progetto(const DatiProgetto& dati) {
+    double totale = 0;
+    for (const ComputoStampa& c : dati.computi)
+        for (const RigaStampa& r : c.righe)
+            totale += calc_importo_pct(calc_importo(r.qty, r.prezzo_unitario),
+                                       r.iva.value_or(dati.iva_default));
+    return round_importo(totale, 2);
 }

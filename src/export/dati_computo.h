@@ -1,7 +1,9 @@
 // The printed rows of a project's bills, as the documents receive them.
 //
-// Owns: `RigaStampa`, `ComputoStampa`, `DatiProgetto`, the printed-rows query, `map_riga_stampa`
-// and `load_computi_qe`.
+// Owns: `RigaStampa`, `ComputoStampa`, `DatiProgetto`, `DatiComputoDoc`, `DatiLibretto`,
+// `RigaLibretto`, `MisuraLibretto`, `GruppoIva`, the printed-rows query, `map_riga_stampa`, the
+// loaders `load_computi_qe`, `load_righe_computo_doc` and `load_libretto`, and the VAT sums of a
+// bill and of a project.
 // Guarantees: (1) the loaders only read, on the caller's locked connection; (2) a missing
 // project is the NotFound error "progetto <id>"; a failing statement, step or column (a NULL
 // quantity, price or labour share, a non-integer safety flag) is the Db error and no partial
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "db/records_progetti.h"
 #include "db/rows.h"
+#include "db/sqlite.h"
 #include "export/documento.h"
 
 // One printed row of a bill, in the columns' order of the printed-rows query.
@@ -54,6 +58,53 @@ struct DatiProgetto {
     bool split_payment = false;
 };
 
+// One bill with its printed rows and the project's data the bill documents print.
+struct DatiComputoDoc {
+    std::string progetto;  // the project's name
+    std::string titolo;
+    std::vector<RigaStampa> righe;
+    IntestazioneDocumento intestazione;
+    std::optional<std::string> committente;
+    std::optional<std::string> luogo;
+    double iva_default = 0;
+    bool split_payment = false;
+};
+
+// One measurement line as the measurements book prints it.
+struct MisuraLibretto {
+    std::optional<std::string> descrizione;
+    std::optional<double> parti;
+    std::optional<double> lung;
+    std::optional<double> larg;
+    std::optional<double> hpeso;
+    bool negativo = false;
+    double quantita = 0;  // `calc_quantita_misura` of the line
+};
+
+// One row of the measurements book with its lines in position order.
+struct RigaLibretto {
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double qty = 0;
+    double prezzo_unitario = 0;
+    std::vector<MisuraLibretto> misure;
+};
+
+struct DatiLibretto {
+    std::string progetto;
+    std::string titolo;
+    std::vector<RigaLibretto> righe;
+    IntestazioneDocumento intestazione;
+};
+
+// One VAT rate of a bill: the taxable amount rounded to cents, and the VAT on the unrounded sum.
+struct GruppoIva {
+    double aliquota = 0;
+    double imponibile = 0;
+    double iva = 0;
+};
+
 // The printed-rows query of one bill (?1 = the bill's id).
 extern const char* const kQueryRigheStampa;
 
@@ -64,3 +115,33 @@ Result<RigaStampa> map_riga_stampa(const db::Row& row);
 // Loads the project `project_id` with its bills in the quadro economico. NotFound "progetto
 // <id>" for an unknown project.
 Result<DatiProgetto> load_computi_qe(sqlite3* conn, std::string_view project_id);
+
+// Loads the bill `computo_id` with its printed rows and its project's data. NotFound "computo
+// <id>" or "progetto <id>"; any other failure is the Db error.
+Result<DatiComputoDoc> load_righe_computo_doc(sqlite3* conn, std::string_view computo_id);
+
+// Loads the bill `computo_id` with its rows and their measurement lines, for the measurements
+// book. Failures as `load_righe_computo_doc`.
+Result<DatiLibretto> load_libretto(sqlite3* conn, std::string_view computo_id);
+
+// The id, code, description, unit, quantity and price of one row of the measurements-book query.
+struct RigaLibrettoLetta {
+    std::string id;
+    RigaLibretto riga;
+};
+Result<RigaLibrettoLetta> read_riga_libretto(const db::Row& row);
+
+// Every measurement line of a running "SELECT * FROM misure ..." query, by `read_misura`; the
+// first unreadable row ends the list with its Db error.
+Result<std::vector<Misura>> collect_misure(db::Statement& stmt, std::string_view riga_id);
+
+// The VAT groups of the bill, highest rate first. A row without a rate takes the project's
+// default; rates closer than 1e-9 share a group (the first row's rate names it).
+std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati);
+
+// The bill's VAT: the groups' VAT summed and rounded to cents.
+double sum_iva_computo(const DatiComputoDoc& dati);
+
+// The project's VAT on the works: each row's VAT rounded to cents, summed, rounded to cents.
+// It can differ by cents from the sum of `sum_iva_computo` over the same rows.
+double sum_iva_progetto(const DatiProgetto& dati);

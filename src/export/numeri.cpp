@@ -94,12 +94,12 @@ std::string format_quantita(Lingua lingua, double x) {
     return format_decimali(x, 3, get_separatori(lingua).decimale);
 }
 
-std::string format_numero_it(double x) {
-    return format_decimali(x, 2, ",");
-}
-
 std::string format_numero_breve(Lingua lingua, double x) {
     return format_decimali(x, 2, get_separatori(lingua).decimale);
+}
+
+std::string format_numero_it(double x) {
+    return format_decimali(x, 2, ",");
 }
 
 std::string format_data_it(std::optional<std::string_view> date) {

@@ -36,11 +36,17 @@ std::string format_importo(const Separatori& separatori, double x);
 // when it rounds to zero ("-0"). NaN gives "NaN", infinities "inf" and "-inf".
 std::string format_quantita(Lingua lingua, double x);
 
+// The amount text of the PDF bodies, also for quantities: the same text as `format_importo`.
+inline std::string format_importo_pdf(Lingua lingua, double x) {
+    return format_importo(lingua, x);
+}
+
+// The number with at most two decimals (trailing zeros and a bare separator dropped), the
+// language's decimal separator and no grouping: 22 gives "22", 10.5 "10,5", 1234.567 "1234,57".
+std::string format_numero_breve(Lingua lingua, double x);
+
 // As `format_quantita` with at most two decimals and "," in every language.
 std::string format_numero_it(double x);
-
-// As `format_quantita` with at most two decimals: a short percentage or rate ("20", "2,5").
-std::string format_numero_breve(Lingua lingua, double x);
 
 // "DD/MM/YYYY" from a stored ISO date or timestamp ("2024-03-05T10:00" gives "05/03/2024").
 // An absent or empty date gives "____________", a blank to write on; any text that is not a

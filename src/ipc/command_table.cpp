@@ -14,6 +14,7 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/documenti_computo.h"
 #include "commands/documenti_elenco_prezzi.h"
 #include "commands/documenti_emessi.h"
 #include "commands/preferenze.h"
@@ -81,6 +82,10 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
+    {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
+    {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
+    {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
+    {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},

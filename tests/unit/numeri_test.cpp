@@ -198,3 +198,12 @@ TEST(NumeriLocale, texts_do_not_follow_the_process_locale) {
 }
 
 }  // namespace
+
+TEST(FormatNumeroBreve, two_decimals_trimmed_in_the_language) {
+    EXPECT_EQ(format_numero_breve(Lingua::It, 22.0), "22");
+    EXPECT_EQ(format_numero_breve(Lingua::It, 10.5), "10,5");
+    EXPECT_EQ(format_numero_breve(Lingua::En, 2.5), "2.5");
+    EXPECT_EQ(format_numero_breve(Lingua::It, 1234.567), "1234,57");
+    EXPECT_EQ(format_numero_breve(Lingua::It, -3.1), "-3,1");
+    EXPECT_EQ(format_importo_pdf(Lingua::It, 1234.5), "1.234,50");
+}

@@ -4,6 +4,7 @@
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { CartaSal } from './CartaSal';
+import { CartaComputoSingolo } from './CartaComputoSingolo';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -51,4 +52,5 @@ export interface PropsCarta {
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sal: CartaSal,
+  computoSingolo: CartaComputoSingolo,
 };

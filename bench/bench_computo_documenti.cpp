@@ -1,0 +1,84 @@
+// The bill documents of a bill of 2,000 rows (chapters, long descriptions, price-list labels)
+// on a real database file. Targets: PDF/A < 0.5 s, DOCX < 0.3 s, XLSX < 0.2 s.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "app/app.h"
+#include "app/setup.h"
+#include "app/task_pool.h"
+#include "db/db.h"
+#include "db/rows.h"
+#include "export/computo_docx.h"
+#include "export/computo_pdf.h"
+#include "export/computo_xlsx.h"
+
+namespace {
+
+struct Bill {
+    std::filesystem::path dir;
+    App app;
+
+    explicit Bill(int righe) {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() / ("tm-bench-cdoc-" + std::to_string(rd()));
+        app.paths.data_dir = dir / "data";
+        app.paths.documents_dir = dir / "docs";
+        app.paths.resource_dir = dir / "res";
+        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
+        // A fresh pool replaces the first, whose destruction lets the start-up work finish.
+        app.pool = std::make_unique<TaskPool>(4);
+        DbLock lock(*app.db);
+        (void)db::exec(
+            lock.conn(),
+            "BEGIN;"
+            "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 'x', 'x');"
+            "INSERT INTO prezzari (id, nome, anno, created_at) VALUES ('z', 'Prezzario Regione', "
+            "2025, 'x');"
+            "INSERT INTO voci_prezzo (id, prezzario_id, descrizione) VALUES ('v', 'z', 'V');"
+            "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c', 'p', 'C', 0);"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(righe - 1) +
+                ") INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+                "prezzo_unitario, capitolo, iva, voce_prezzo_id, posizione) SELECT 'r' || i, "
+                "'c', 'A.01.' || i, 'Fornitura e posa in opera di materiale da costruzione "
+                "secondo le prescrizioni del capitolato speciale, compreso ogni onere ' || i, "
+                "'m2', 1.5 + i, 12.34, 'Capitolo ' || (i / 50), 22, 'v', i FROM n;"
+                "COMMIT;");
+    }
+    ~Bill() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+template <class F>
+void run(benchmark::State& state, F export_fn, const char* name) {
+    Bill bill(static_cast<int>(state.range(0)));
+    const auto out = bill.dir / name;
+    for (auto _ : state) {
+        DbLock lock(*bill.app.db);
+        if (!export_fn(lock.conn(), "c", out)) state.SkipWithError("export failed");
+    }
+}
+
+void BM_ComputoPdf(benchmark::State& s) {
+    run(s, export_computo_pdf, "c.pdf");
+}
+void BM_ComputoDocx(benchmark::State& s) {
+    run(s, export_computo_docx, "c.docx");
+}
+void BM_ComputoXlsx(benchmark::State& s) {
+    run(s, export_computo_xlsx, "c.xlsx");
+}
+
+BENCHMARK(BM_ComputoPdf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputoDocx)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputoXlsx)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

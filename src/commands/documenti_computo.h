@@ -1,0 +1,17 @@
+// The documents of one bill of quantities: PDF/A, Word and workbook.
+//
+// Owns: the commands `export_computo_pdf`, `export_computo_docx`, `export_computo_xlsx` and
+// `export_analisi_docx` (the one document of a price analysis).
+// Guarantees: the `Db` lock is held from the first query until the file is written; an unknown
+// bill or any failure leaves the target as it was; none of these documents is registered.
+#pragma once
+
+#include "ipc/command.h"
+
+// `computoId`, `outPath`: each writes the bill in its format; answers null.
+Result<JsonOut> cmd_export_computo_pdf(CommandContext& ctx);
+Result<JsonOut> cmd_export_computo_docx(CommandContext& ctx);
+Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx);
+
+// `analisiId`, `outPath`: writes the price analysis as a Word document in Italian; answers null.
+Result<JsonOut> cmd_export_analisi_docx(CommandContext& ctx);

@@ -1,0 +1,23 @@
+// The bill of quantities as a Word document: header, title, the eight-column table of its rows,
+// the totals with VAT by rate and split payment, the signatures.
+//
+// Owns: `build_computo_docx` and `export_computo_docx`.
+// Guarantees: the file is written whole by `write_output_file`, or the target is left as it was.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "export/dati_computo.h"
+
+// The document's bytes. Failure (Other): "generazione docx: " and the packing's cause.
+Result<std::string> build_computo_docx(const DatiComputoDoc& dati);
+
+// Loads the bill `computo_id` and writes it at `out_path`. Failures: the loader's, the packing's
+// and the Io error of `write_output_file`.
+Status export_computo_docx(sqlite3* conn, std::string_view computo_id,
+                           const std::filesystem::path& out_path);

@@ -1,0 +1,363 @@
+// The bill documents through the command table on a real database, each file read back by an
+// independent reader: pdftotext and the PDF/A checks, python-docx, openpyxl.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "command_test_support.h"
+#include "docx_test_support.h"
+#include "export/dati_computo.h"
+#include "pdf_test_support.h"
+#include "xlsx/xlsx.h"
+
+namespace {
+
+using pdftest::find_word;
+
+struct ComputoDocTest : ::testing::Test {
+    cmdtest::Backend b;
+
+    void SetUp() override {
+        b.exec(
+            "INSERT INTO projects (id, name, client, location, oggetto, ente, iva_default, "
+            "created_at, updated_at) VALUES ('p1', 'Scuola', 'Comune di Prova', 'Udine', "
+            "'Ampliamento', NULL, 22, 'x', 'x');"
+            "INSERT INTO prezzari (id, nome, anno, created_at) VALUES "
+            "('z1', 'Prezzario 2025', 2025, 'x'), ('z2', 'Prezzario 2025', 2026, 'x');"
+            "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) VALUES "
+            "('v1', 'z1', 'A.01', 'Scavo'), ('v2', 'z2', 'B.01', 'Getto');"
+            "INSERT INTO computi (id, project_id, titolo, posizione) VALUES "
+            "('c1', 'p1', 'Lavori', 0), ('c0', 'p1', 'Vuoto', 1);");
+    }
+    void riga(const std::string& id, int pos, const std::string& cap, const std::string& codice,
+              const std::string& um, double qty, double prezzo, const std::string& iva = "22",
+              const std::string& voce = "NULL", int sicurezza = 0) {
+        b.exec(
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+            "prezzo_unitario, capitolo, iva, voce_prezzo_id, sicurezza, incidenza_mdo, "
+            "posizione) VALUES ('" +
+            id + "', 'c1', " + codice + ", 'Voce " + id + "', " + um + ", " + std::to_string(qty) +
+            ", " + std::to_string(prezzo) + ", " + cap + ", " + iva + ", " + voce + ", " +
+            std::to_string(sicurezza) + ", 10, " + std::to_string(pos) + ")");
+    }
+    std::string args(const std::filesystem::path& out, const std::string& id = "c1") {
+        return "{\"computoId\":\"" + id + "\",\"outPath\":" + Json(out.string()).dump() + "}";
+    }
+    // Lines of the PDF text whose words include `what`.
+    static bool has(const std::string& text, const std::string& what) {
+        return text.find(what) != std::string::npos;
+    }
+};
+
+TEST_F(ComputoDocTest, pdf_rows_chapters_units_labels_and_totals) {
+    riga("r1", 0, "'A'", "'A.01'", "'m3'", 1234.5, 1, "22", "'v1'");
+    riga("r2", 1, "' A'", "'B.01'", "'abcdefghijklmnopqrst'", 1.15, 58.5, "22", "'v2'");
+    riga("r3", 2, "'A\t'", "NULL", "NULL", 1, 500, "10");
+    riga("r4", 3, "NULL", "NULL", "'m'", 1, 0.5, "10");
+    riga("r5", 4, "'A'", "NULL", "'m'", 1, 0.5, "10", "NULL", 1);
+    b.exec("UPDATE computi SET titolo='Lavori & <altro> è' WHERE id='c1'");
+    const auto out = b.dir / "c.pdf";
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+    const pdftest::Pdfa pdfa = pdftest::expect_pdfa(out);
+    EXPECT_EQ(pdfa.info_title, "Lavori & <altro> è");
+    const std::string text = pdftest::text_of(out);
+    for (const char* line :
+         {"Scuola", "COMPUTO METRICO ESTIMATIVO", "Oggetto: Ampliamento",
+          "Committente: Comune di Prova · Luogo: Udine", "Lavori & <altro> è",
+          "Codice Descrizione U.M. Q.tà Prezzo Importo", "1.234,50", "67,28",
+          "Totale lavori (imponibile)", "di cui manodopera", "di cui oneri della sicurezza",
+          "IVA 22% su 1.301,78", "IVA 10% su 501,00", "IVA complessiva", "TOTALE", "Pagina 1 di 1"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    EXPECT_LT(text.find("IVA 22% su"), text.find("IVA 10% su"));
+    // "A", " A" and "A\t" are one chapter; a row without chapter makes it print again.
+    const auto words = pdftest::words_of(out);
+    int headings = 0;
+    for (const auto& w : words)
+        if (w.text == "A" && w.x_mm < 25) ++headings;
+    EXPECT_EQ(headings, 2);
+    // The price-list labels, grey and small, under the codes.
+    EXPECT_TRUE(has(text, "Prezzario 2025")) << text;
+    EXPECT_TRUE(has(text, "2025 2026")) << text;
+    // A 20-character unit: 6 pt, cut into 13 + 7 characters.
+    const auto u1 = find_word(words, "abcdefghijklm");
+    const auto u2 = find_word(words, "nopqrst");
+    ASSERT_TRUE(u1 && u2);
+    EXPECT_NEAR(u1->x_mm, 119, 0.5);
+    EXPECT_NEAR(u1->baseline(6) - u2->baseline(6), 3.6, 0.3);
+}
+
+TEST_F(ComputoDocTest, pdf_carry_forward_between_pages) {
+    for (int i = 0; i < 70; ++i) riga("r" + std::to_string(i), i, "NULL", "NULL", "'m'", 1, 10);
+    const auto out = b.dir / "lungo.pdf";
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+    pdftest::expect_pdfa(out);
+    const auto pages = pdftest::pages_of(out);
+    ASSERT_GE(pages.size(), 2u);
+    const std::size_t giu = pages[0].find("Riporto alla pagina seguente");
+    ASSERT_NE(giu, std::string::npos) << pages[0];
+    const std::string amount = pages[0].substr(giu + 29, pages[0].find('\n', giu) - giu - 29);
+    EXPECT_TRUE(has(pages[1], "(segue)"));
+    EXPECT_TRUE(has(pages[1], "Codice Descrizione U.M."));
+    EXPECT_TRUE(has(pages[1], "Riporto dalla pagina precedente " + amount)) << amount << pages[1];
+    EXPECT_FALSE(has(pages[0], "Riporto dalla"));
+    // The running total before the first row of page 2.
+    int righe_pagina1 = 0;
+    for (std::size_t i = 0; (i = pages[0].find("Voce r", i)) != std::string::npos; ++i)
+        ++righe_pagina1;
+    EXPECT_EQ(amount, std::to_string(righe_pagina1 * 10) + ",00");
+}
+
+TEST_F(ComputoDocTest, pdf_empty_split_payment_and_english) {
+    const auto out = b.dir / "vuoto.pdf";
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out, "c0")), "null");
+    pdftest::expect_pdfa(out);
+    std::string text = pdftest::text_of(out);
+    for (const char* line : {"Totale lavori (imponibile) 0,00", "di cui manodopera 0,00",
+                             "IVA 22% 0,00", "TOTALE 0,00"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    EXPECT_FALSE(has(text, "sicurezza"));
+
+    riga("r1", 0, "NULL", "NULL", "NULL", 1, 1000, "22");
+    riga("r2", 1, "NULL", "NULL", "NULL", 1, 500, "10");
+    b.exec("UPDATE projects SET split_payment=1");
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+    text = pdftest::text_of(out);
+    for (const char* line :
+         {"IVA 22% su 1.000,00 220,00", "IVA 10% su 500,00 50,00",
+          "IVA complessiva (scissa, versata dall'ente) 270,00", "TOTALE (imponibile) 1.500,00"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+
+    b.exec("UPDATE projects SET split_payment=0, doc_lang='en'");
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+    text = pdftest::text_of(out);
+    EXPECT_TRUE(has(text, "1,000.00")) << text;
+    EXPECT_FALSE(has(text, "COMPUTO METRICO")) << text;
+}
+
+TEST_F(ComputoDocTest, failures_write_nothing_and_keep_the_old_file) {
+    for (const char* cmd : {"export_computo_pdf", "export_computo_docx", "export_computo_xlsx"}) {
+        const auto out = b.dir / "x.out";
+        EXPECT_EQ(b.error(cmd, args(out, "nope")), "risorsa non trovata: computo nope");
+        EXPECT_FALSE(std::filesystem::exists(out));
+        const auto missing = b.dir / "missing" / "x.out";
+        EXPECT_EQ(b.error(cmd, args(missing)).rfind("errore I/O: ", 0), 0u) << cmd;
+        EXPECT_EQ(b.error(cmd, "{\"computoId\":\"c1\",\"outPath\":\"rel.pdf\"}")
+                      .rfind("errore: percorso non assoluto", 0),
+                  0u);
+    }
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
+    riga("r1", 0, "'Scavi'", "'A.01'", "'m3'", 1234.5, 1, "22", "'v1'");
+    riga("r2", 1, "NULL", "NULL", "NULL", 1, 500, "10");
+    const auto out = b.dir / "c.docx";
+    EXPECT_EQ(b.ok("export_computo_docx", args(out)), "null");
+    Json read = docxtest::python_docx(out);
+    std::vector<std::string> lines;
+    const Json* table = nullptr;
+    for (const Json& block : read["body"]) {
+        if (block.contains("tbl"))
+            table = &block["tbl"];
+        else
+            lines.push_back(docxtest::text_of(block["p"]));
+    }
+    ASSERT_TRUE(table);
+    EXPECT_EQ((*table)["grid"], Json::parse("[1150,1050,3500,1250,650,900,1200,1300]"));
+    const Json& header = (*table)["rows"][0];
+    EXPECT_EQ(header[0][0]["runs"][0]["t"], "Capitolo");
+    EXPECT_TRUE(header[7][0]["runs"][0]["b"].get<bool>());
+    EXPECT_EQ(header[7][0]["jc"], "RIGHT");
+    EXPECT_EQ(header[2][0]["jc"], nullptr);
+    const Json& r1 = (*table)["rows"][1];
+    EXPECT_EQ(r1[3][0]["runs"][0]["t"], "Prezzario 2025");
+    EXPECT_EQ(r1[5][0]["runs"][0]["t"], "1234,5");
+    EXPECT_EQ(r1[7][0]["runs"][0]["t"], "1.234,50");
+    EXPECT_FALSE(r1[7][0]["runs"][0]["b"].get<bool>());
+    const auto has_line = [&](const std::string& l) {
+        return std::find(lines.begin(), lines.end(), l) != lines.end();
+    };
+    for (const char* l :
+         {"Lavori", "Imponibile: 1.734,50", "IVA 22% su 1.234,50: 271,59",
+          "IVA 10% su 500,00: 50,00", "IVA complessiva: 321,59", "Totale: 2.056,09"})
+        EXPECT_TRUE(has_line(l)) << l << "\n" << read.dump();
+    for (const Json& block : read["body"])
+        if (block.contains("p") && docxtest::text_of(block["p"]) == "Lavori") {
+            EXPECT_EQ(block["p"]["runs"][0]["sz"], 22);
+            EXPECT_TRUE(block["p"]["runs"][0]["b"].get<bool>());
+        }
+
+    b.exec(
+        "UPDATE projects SET split_payment=1, doc_lang='en'; DELETE FROM righe_computo "
+        "WHERE id='r2'");
+    EXPECT_EQ(b.ok("export_computo_docx", args(out)), "null");
+    read = docxtest::python_docx(out);
+    std::string all = read.dump();
+    for (const char* l : {"Chapter", "Code", "Taxable amount", "1,234.50", "1234.5"})
+        EXPECT_TRUE(has(all, l)) << l << "\n" << all;
+    b.exec("UPDATE projects SET doc_lang=NULL");
+    EXPECT_EQ(b.ok("export_computo_docx", args(out)), "null");
+    read = docxtest::python_docx(out);
+    all = read.dump();
+    for (const char* l : {"IVA 22%: 271,59",
+                          "Scissione dei pagamenti (art. 17-ter): IVA versata direttamente "
+                          "dall'ente",
+                          "Totale (imponibile): 1.234,50"})
+        EXPECT_TRUE(has(all, l)) << l << "\n" << all;
+    const std::vector<Json> ps = docxtest::paragraphs(read);
+    for (const Json& p : ps)
+        if (docxtest::text_of(p).rfind("Totale (imponibile)", 0) == 0) {
+            EXPECT_EQ(p["runs"][0]["sz"], 24);
+            EXPECT_TRUE(p["runs"][0]["b"].get<bool>());
+        }
+}
+
+Json openpyxl(const std::filesystem::path& file) {
+    return Json::parse(docxtest::run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
+                                             "/tests/unit/read_xlsx.py' '" +
+                                             file.string() + "' 2>&1"));
+}
+
+TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
+    riga("r1", 0, "'Scavi'", "'A.01'", "'m3'", 1.125, 1234.5, "22", "'v1'");
+    riga("r2", 1, "NULL", "NULL", "NULL", 1, 10, "22");
+    riga("r3", 2, "NULL", "NULL", "NULL", 2, 0.5, "22");
+    const auto out = b.dir / "c.xlsx";
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(out)), "null");
+    const Json x = openpyxl(out);
+    const Json& c = x["cells"];
+    EXPECT_EQ(x["sheets"], Json::parse("[\"Sheet1\"]"));
+    EXPECT_EQ(x["freeze"], "A6");
+    const char* cols[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    const double widths[] = {22, 14, 62, 24, 9, 10, 14, 15};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(x["widths"][cols[i]].get<double>(), widths[i], 0.75);
+    EXPECT_EQ(c["A1"]["v"], "Scuola");
+    EXPECT_TRUE(c["A1"]["b"].get<bool>());
+    EXPECT_EQ(c["A2"]["v"], "Comune di Prova · Udine");
+    EXPECT_EQ(c["A4"]["v"], "Lavori");
+    EXPECT_EQ(c["A5"]["v"], "Capitolo");
+    EXPECT_EQ(c["H5"]["v"], "Importo");
+    EXPECT_TRUE(c["C5"]["b"].get<bool>());
+    EXPECT_EQ(c["C5"]["fill"], "FFEDF1F7");
+    EXPECT_EQ(c["C5"]["border"], "thin");
+    EXPECT_EQ(c["D6"]["v"], "Prezzario 2025");
+    EXPECT_TRUE(c["C6"]["wrap"].get<bool>());
+    EXPECT_EQ(c["C6"]["valign"], "top");
+    EXPECT_EQ(c["F6"]["v"], 1.125);
+    EXPECT_EQ(c["F6"]["fmt"], "#,##0.00");
+    EXPECT_EQ(c["G6"]["fmt"], "#,##0.00\u00A0€");
+    EXPECT_EQ(c["H6"]["v"], 1388.81);
+    EXPECT_EQ(c["G9"]["v"], "Imponibile");
+    EXPECT_EQ(c["H9"]["v"], 1399.81);
+    EXPECT_FALSE(c.contains("G10"));
+    EXPECT_EQ(c["G11"]["v"], "IVA");
+    EXPECT_EQ(c["H11"]["v"], 307.96);
+    EXPECT_EQ(c["G12"]["v"], "Totale");
+    EXPECT_EQ(c["H12"]["v"], 1707.77);
+    for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value()["f"].get<bool>());
+
+    b.exec("UPDATE projects SET client=NULL, split_payment=1");
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(out, "c0")), "null");
+    const Json e = openpyxl(out)["cells"];
+    EXPECT_EQ(e["A2"]["v"], "\u2014 · Udine");
+    EXPECT_EQ(e["G6"]["v"], "Imponibile");
+    EXPECT_EQ(e["H6"]["v"], 0);
+    EXPECT_EQ(e["G8"]["v"], "IVA (scissa, versata dall'ente)");
+    EXPECT_EQ(e["G9"]["v"], "Totale");
+    b.exec("UPDATE projects SET location=NULL");
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(out, "c0")), "null");
+    EXPECT_EQ(openpyxl(out)["cells"]["A2"]["v"], "\u2014");
+}
+
+// The workbook is saved with "." decimals even while the process runs under an Italian locale.
+TEST(XlsxWorkbook, numbers_survive_an_italian_locale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "it_IT.UTF-8"), nullptr);
+    Result<XlsxWorkbook> wb = new_xlsx_workbook();
+    ASSERT_TRUE(wb);
+    const XlsxFormats f = create_xlsx_formats(*wb);
+    lxw_worksheet* sheet = workbook_add_worksheet(wb->wb, nullptr);
+    ASSERT_TRUE(check_xlsx(worksheet_write_number(sheet, 0, 0, 1234.5, f.money)));
+    ASSERT_TRUE(check_xlsx(worksheet_set_column(sheet, 0, 0, 12.5, nullptr)));
+    const std::string dir = wb->dir.string();
+    Result<std::string> bytes = save_xlsx_workbook(std::move(*wb));
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    dbtest::TempDir tmp;
+    const auto file = tmp / "n.xlsx";
+    docxtest::write_bytes(file, *bytes);
+    const Json x = openpyxl(file);
+    EXPECT_EQ(x["cells"]["A1"]["v"], 1234.5);
+    EXPECT_NEAR(x["widths"]["A"].get<double>(), 12.5, 0.9);
+}
+
+// Three rows of 0.01 € at 22 %: the bill's VAT on the group is 0.01, the project's row by row 0.
+TEST(IvaComputo, bill_and_project_round_differently) {
+    DatiComputoDoc c;
+    c.iva_default = 22;
+    const auto r = [](double prezzo, std::optional<double> iva) {
+        RigaStampa riga;
+        riga.qty = 1;
+        riga.prezzo_unitario = prezzo;
+        riga.iva = iva;
+        return riga;
+    };
+    for (int i = 0; i < 3; ++i) c.righe.push_back(r(0.01, std::nullopt));
+    EXPECT_DOUBLE_EQ(sum_iva_computo(c), 0.01);
+    DatiProgetto p;
+    p.iva_default = 22;
+    p.computi.push_back({"x", c.righe});
+    EXPECT_DOUBLE_EQ(sum_iva_progetto(p), 0.0);
+
+    c.righe = {r(100, 22), r(50, 10), r(10, 22 + 1e-10), r(5, std::nullopt)};
+    const auto g = group_iva_per_aliquota(c);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[0].aliquota, 22);
+    EXPECT_DOUBLE_EQ(g[0].imponibile, 115);
+    EXPECT_DOUBLE_EQ(g[0].iva, 25.3);
+    EXPECT_EQ(g[1].aliquota, 10);
+    EXPECT_TRUE(group_iva_per_aliquota(DatiComputoDoc{}).empty());
+}
+
+TEST(AnalisiDocx, components_totals_title_and_failures) {
+    cmdtest::Backend b;
+    b.exec(
+        "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at) "
+        "VALUES ('a1', 'Muratura', 'm2', NULL, 0, 0, 'x'), ('a2', 'Solo nome', NULL, 'Nota', "
+        "15, 10, 'x');"
+        "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, quantita, "
+        "prezzo_unitario, posizione) VALUES ('k1', 'a1', 'materiale', 'Malta', 2, 1.005, 0), "
+        "('k2', 'a1', 'Manodopera', 'Operaio', 1, 3.333, 1), "
+        "('k3', 'a2', 'manodopera', 'Operaio', 1, 100, 0);"
+        "UPDATE app_meta SET value='en' WHERE key='ui_lang';");
+    const auto out = b.dir / "a.docx";
+    const auto args = [&](const char* id) {
+        return std::string("{\"analisiId\":\"") + id +
+               "\",\"outPath\":" + Json(out.string()).dump() + "}";
+    };
+    EXPECT_EQ(b.ok("export_analisi_docx", args("a1")), "null");
+    Json read = docxtest::python_docx(out);
+    std::string all = read.dump();
+    for (const char* t : {"ANALISI DEL PREZZO", "Muratura  (m2)", "2,01", "3,33",
+                          "Costo diretto: 5,34", "Incidenza manodopera: 0 %"})
+        EXPECT_NE(all.find(t), std::string::npos) << t << "\n" << all;
+    EXPECT_EQ(b.ok("export_analisi_docx", args("a2")), "null");
+    read = docxtest::python_docx(out);
+    all = read.dump();
+    for (const char* t : {"Spese generali (15%): 15,00", "Utile d'impresa (10%): 11,50",
+                          "Prezzo unitario: 126,50", "Incidenza manodopera: 100 %", "Nota"})
+        EXPECT_NE(all.find(t), std::string::npos) << t << "\n" << all;
+    EXPECT_EQ(all.find("Solo nome  ("), std::string::npos);
+    for (const Json& p : docxtest::paragraphs(read))
+        if (docxtest::text_of(p).rfind("Prezzo unitario", 0) == 0) {
+            EXPECT_TRUE(p["runs"][0]["b"].get<bool>());
+        }
+    std::filesystem::remove(out);
+    EXPECT_EQ(b.error("export_analisi_docx", args("nope")), "risorsa non trovata: analisi nope");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
