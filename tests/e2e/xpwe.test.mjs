@@ -85,6 +85,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
       await page.locator('.prj-nome', { hasText: 'Scuola XPWE' }).click();
       await page.locator('.navbar [data-scheda=computo]').click();
+      await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
 
       // An unreadable file: the message in the danger colour, no way to create.
       await page.getByRole('button', { name: testo('prog.computi.xpwe') }).click();
@@ -122,7 +123,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       await dialogo.locator('[name=creaComputo]').click();
       await page.locator('.toast', { hasText: testo('xpwe.importato', 45, 1) }).first().waitFor();
       await dialogo.waitFor({ state: 'detached' });
-      await page.locator('.computi-elenco li.selezionato', { hasText: 'Importato' }).waitFor();
+      await page.locator('.computi-elenco li.scelto', { hasText: 'Importato' }).waitFor();
       assert.equal(sql("SELECT count(*) FROM righe_computo r JOIN computi c ON c.id=r.computo_id WHERE c.titolo='Importato'"), '45');
     });
   });

@@ -3,6 +3,7 @@
 // the component once it exists; while a slot is empty the editor shows no search results and
 // the analysis button only reads the list. Filling a slot is one import and one assignment here.
 import type { ComponentType } from 'preact';
+import { VociSearchPanel } from '../../components/ricerca/VociSearchPanel';
 import type { Analisi } from '../../lib/tipi';
 
 /** A price-list item as the search panel hands it over for insertion. */
@@ -27,7 +28,7 @@ export interface PropsAnalisiPickDialog {
 }
 
 /** The item search panel of the price-list views, when built. */
-export const VociSearchPanelSlot: ComponentType<PropsVociSearchPanel> | null = null;
+export const VociSearchPanelSlot: ComponentType<PropsVociSearchPanel> | null = VociSearchPanel;
 
 /** The analysis list of the analysis views, when built. */
 export const AnalisiPickDialogSlot: ComponentType<PropsAnalisiPickDialog> | null = null;
