@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/setup.h"
 #include "app/task_pool.h"
+#include "bench_support.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "ipc/dispatch.h"
@@ -28,36 +29,8 @@ constexpr const char* kWords[] = {"muratura", "mattoni", "malta",    "cemento", 
                                   "civile",   "scavo",   "terreno",  "trasporto", "armato",
                                   "acciaio",  "legno",   "massetto", "pavimento", "guaina"};
 
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::random_device rd;
-        path =
-            std::filesystem::temp_directory_path() / ("tm-bench-analisi-" + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-struct Started {
-    Folder folder;  // declared first: removed last
-    App app;
-
-    Started() {
-        app.paths.data_dir = folder.path / "data";
-        app.paths.documents_dir = folder.path / "docs";
-        app.paths.resource_dir = folder.path / "res";
-        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
-        app.pool = std::make_unique<TaskPool>(2);
-    }
-    Answer call(std::string_view name, const Json& args) {
-        std::promise<Answer> answer;
-        (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
-        return answer.get_future().get();
-    }
+struct Started : bench::Started {
+    Started() : bench::Started("analisi") {}
 };
 
 std::string codice(int i) {

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "bench_support.h"
 #include "core/json.h"
 #include "db/catalogo_prezzari.h"
 #include "db/db.h"
@@ -19,28 +20,8 @@
 
 namespace {
 
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::random_device rd;
-        path =
-            std::filesystem::temp_directory_path() / ("tm-bench-catalogo-" + std::to_string(rd()));
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-struct Started {
-    Folder folder;  // declared first: removed last
-    App app;
-    Started() {
-        app.paths.data_dir = folder.path / "data";
-        app.paths.documents_dir = folder.path / "docs";
-        app.paths.resource_dir = folder.path / "res";
-        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
-    }
+struct Started : bench::Started {
+    Started() : bench::Started("catalogo") {}
 };
 
 std::string zip_of(const std::string& content) {

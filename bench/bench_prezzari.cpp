@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "bench_support.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "ipc/dispatch.h"
@@ -19,36 +20,8 @@ namespace {
 
 constexpr int kItems = 50'000;
 
-// A folder removed with everything in it, after the App that uses it has closed.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::random_device rd;
-        path =
-            std::filesystem::temp_directory_path() / ("tm-bench-prezzari-" + std::to_string(rd()));
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-struct Started {
-    Folder folder;  // declared first: removed last
-    const std::filesystem::path& dir = folder.path;
-    App app;
-
-    Started() {
-        app.paths.data_dir = dir / "data";
-        app.paths.documents_dir = dir / "docs";
-        app.paths.resource_dir = dir / "res";
-        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
-    }
-    Answer call(std::string_view name, const Json& args) {
-        Answer answer;
-        (void)dispatch_command(app, name, args, [&](Answer a) { answer = std::move(a); });
-        return answer;
-    }
+struct Started : bench::Started {
+    Started() : bench::Started("prezzari") {}
 };
 
 std::vector<VoceImportata> items(int count = kItems) {

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/setup.h"
 #include "app/task_pool.h"
+#include "bench_support.h"
 #include "db/db.h"
 #include "db/index_upkeep.h"
 #include "db/prezzari_store.h"
@@ -57,38 +58,8 @@ constexpr const char* kWords[] = {
 };
 constexpr int kWordCount = static_cast<int>(std::size(kWords));
 
-// A folder removed with everything in it, after the App that uses it has closed.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::random_device rd;
-        path =
-            std::filesystem::temp_directory_path() / ("tm-bench-ricerca-" + std::to_string(rd()));
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-struct Started {
-    Folder folder;  // declared first: removed last
-    App app;
-
-    Started() {
-        app.paths.data_dir = folder.path / "data";
-        app.paths.documents_dir = folder.path / "docs";
-        app.paths.resource_dir = folder.path / "res";
-        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
-        // Wait for the start-up index work: a new pool replaces the one that runs it.
-        app.pool = std::make_unique<TaskPool>(2);
-    }
-    // The answer, also of an asynchronous command, whose reply comes from the pool.
-    Answer call(std::string_view name, const Json& args) {
-        std::promise<Answer> answer;
-        (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
-        return answer.get_future().get();
-    }
+struct Started : bench::Started {
+    Started() : bench::Started("ricerca") {}
 };
 
 // Items of list `list`: letter codes (A.01.002.003) in even lists, number codes (00.12.03) in odd

@@ -1,0 +1,60 @@
+// What the benchmarks that run commands on a real database file share: a started program in a
+// folder of its own, removed afterwards, and the answer of a command, also an asynchronous one.
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/setup.h"
+#include "app/task_pool.h"
+#include "core/json.h"
+#include "ipc/dispatch.h"
+
+namespace bench {
+
+// A folder removed with everything in it, after the App that uses it has closed.
+struct Folder {
+    std::filesystem::path path;
+    explicit Folder(std::string_view name) {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() /
+               ("tm-bench-" + std::string(name) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// The program started on an empty data folder, its start-up index work finished, so that it does
+// not run beside what is measured.
+struct Started {
+    Folder folder;  // declared first: removed last
+    const std::filesystem::path& dir = folder.path;
+    App app;
+
+    explicit Started(std::string_view name) : folder(name) {
+        app.paths.data_dir = dir / "data";
+        app.paths.documents_dir = dir / "docs";
+        app.paths.resource_dir = dir / "res";
+        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
+        // A new pool replaces the one that runs the start-up work, which is joined meanwhile.
+        app.pool = std::make_unique<TaskPool>(2);
+    }
+
+    // The answer, also of an asynchronous command, whose reply comes from the pool.
+    Answer call(std::string_view name, const Json& args) {
+        std::promise<Answer> answer;
+        (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
+        return answer.get_future().get();
+    }
+};
+
+}  // namespace bench
