@@ -172,7 +172,7 @@ BENCHMARK(BM_ImportPrezzarioXpwe)->Unit(benchmark::kMillisecond);
 void BM_ParseXmlTree100MB(benchmark::State& state) {
     const std::string text = generate_bill(5000, 64000, 8);  // about 100 MB
     for (auto _ : state) {
-        Result<XpweElemento> tree = parse_xml_tree(text);
+        Result<XpweAlbero> tree = parse_xml_tree(text);
         if (!tree) state.SkipWithError(tree.error().cause.c_str());
         benchmark::DoNotOptimize(tree);
     }

@@ -1,5 +1,7 @@
 #include "analisi_csv/analisi_csv.h"
 
+#include <algorithm>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -282,21 +284,37 @@ Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view pre
     esito.avvisi = csv.avvisi;
     std::vector<std::string> esempi;
     db::Transaction tx = TRY(db::Transaction::begin(conn));
-    // Only an analysis of this same list is replaced: an item may point at one of the user's own
-    // analyses or another list's, and an import must not destroy those.
-    db::Statement remove =
-        TRY(db::Statement::prepare(conn, "DELETE FROM analisi WHERE id=?1 AND prezzario_id=?2"));
-    db::Statement insert_analisi = TRY(db::Statement::prepare(
-        conn,
-        "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at, "
-        "prezzario_id) VALUES (?1, ?2, NULL, ?3, ?4, ?5, strftime('%Y-%m-%dT%H:%M:%SZ','now'), "
-        "?6)"));
-    db::Statement insert_componente = TRY(db::Statement::prepare(
-        conn,
-        "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, um, quantita, "
-        "prezzo_unitario, posizione) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
-    db::Statement link =
-        TRY(db::Statement::prepare(conn, "UPDATE voci_prezzo SET analisi_id=?2 WHERE id=?1"));
+    // The rows go first into temporary tables and then into the library with one statement each:
+    // every statement on a table with a search index makes the index write out what it holds,
+    // so a statement per analysis would write one small index segment per analysis.
+    TRY(db::exec(conn,
+                 "CREATE TEMP TABLE IF NOT EXISTS import_analisi "
+                 "(id TEXT, nome TEXT, spese REAL, utile REAL);\n"
+                 "CREATE TEMP TABLE IF NOT EXISTS import_componenti (id TEXT, analisi_id TEXT, "
+                 "tipo TEXT, descrizione TEXT, um TEXT, quantita REAL, prezzo REAL, "
+                 "posizione INTEGER);\n"
+                 "CREATE TEMP TABLE IF NOT EXISTS import_legami "
+                 "(voce_id TEXT, analisi_id TEXT, vecchia TEXT);\n"
+                 "DELETE FROM temp.import_analisi;\n"
+                 "DELETE FROM temp.import_componenti;\n"
+                 "DELETE FROM temp.import_legami;"));
+    db::Statement add_analisi = TRY(
+        db::Statement::prepare(conn, "INSERT INTO temp.import_analisi VALUES (?1, ?2, ?3, ?4)"));
+    db::Statement add_componente = TRY(db::Statement::prepare(
+        conn, "INSERT INTO temp.import_componenti VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    db::Statement add_legame =
+        TRY(db::Statement::prepare(conn, "INSERT INTO temp.import_legami VALUES (?1, ?2, ?3)"));
+
+    // Identifiers handed out in ascending order, as for a whole list's items: the two primary-key
+    // indexes then grow at one end instead of splitting pages all over.
+    std::vector<std::string> analisi_ids = db::new_uuids_v4(csv.analisi.size());
+    std::sort(analisi_ids.begin(), analisi_ids.end());
+    std::size_t n_componenti = 0;
+    for (const AnalisiImportata& a : csv.analisi) n_componenti += a.componenti.size();
+    std::vector<std::string> componenti_ids = db::new_uuids_v4(n_componenti);
+    std::sort(componenti_ids.begin(), componenti_ids.end());
+    std::size_t next_analisi = 0;
+    std::size_t next_componente = 0;
 
     for (const AnalisiImportata& a : csv.analisi) {
         auto found = voci.find(a.codice);
@@ -306,27 +324,15 @@ Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view pre
             continue;
         }
         const VoceLegabile& voce = found->second;
-        if (voce.analisi_id) {
-            remove.bind(1, *voce.analisi_id).bind(2, prezzario_id);
-            TRY(remove.run());
-            esito.sostituite += sqlite3_changes(conn);
-            TRY(remove.reset());
-        }
-        const std::string id = db::new_uuid_v4();
+        const std::string& id = analisi_ids[next_analisi++];
         const std::string descrizione = db::shorten_descrizione(a.descrizione);
         const std::string nome = descrizione.empty() ? a.codice : a.codice + " — " + descrizione;
-        insert_analisi.bind(1, id)
-            .bind(2, nome)
-            .bind(3, note)
-            .bind(4, a.spese_generali_pct)
-            .bind(5, a.utile_pct)
-            .bind(6, prezzario_id);
-        TRY(insert_analisi.run());
-        TRY(insert_analisi.reset());
-        const std::vector<std::string> ids = db::new_uuids_v4(a.componenti.size());
+        add_analisi.bind(1, id).bind(2, nome).bind(3, a.spese_generali_pct).bind(4, a.utile_pct);
+        TRY(add_analisi.run());
+        TRY(add_analisi.reset());
         for (std::size_t i = 0; i < a.componenti.size(); ++i) {
             const ComponenteImportato& c = a.componenti[i];
-            insert_componente.bind(1, ids[i])
+            add_componente.bind(1, componenti_ids[next_componente++])
                 .bind(2, id)
                 .bind(3, c.tipo)
                 .bind(4, c.descrizione)
@@ -334,15 +340,41 @@ Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view pre
                 .bind(6, c.quantita)
                 .bind(7, c.prezzo_unitario)
                 .bind(8, static_cast<std::int64_t>(i));
-            TRY(insert_componente.run());
-            TRY(insert_componente.reset());
+            TRY(add_componente.run());
+            TRY(add_componente.reset());
             ++esito.componenti;
         }
-        link.bind(1, voce.id).bind(2, id);
-        TRY(link.run());
-        TRY(link.reset());
+        add_legame.bind(1, voce.id).bind(2, id).bind(3, voce.analisi_id);
+        TRY(add_legame.run());
+        TRY(add_legame.reset());
         ++esito.analisi;
     }
+
+    // Only an analysis of this same list is replaced: an item may point at one of the user's own
+    // analyses or another list's, and an import must not destroy those.
+    db::Statement remove = TRY(db::Statement::prepare(
+        conn,
+        "DELETE FROM analisi WHERE prezzario_id=?1 AND id IN "
+        "(SELECT vecchia FROM temp.import_legami WHERE vecchia IS NOT NULL)"));
+    remove.bind(1, prezzario_id);
+    TRY(remove.run());
+    esito.sostituite = sqlite3_changes(conn);
+    db::Statement insert_analisi = TRY(db::Statement::prepare(
+        conn,
+        "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at, "
+        "prezzario_id) SELECT id, nome, NULL, ?1, spese, utile, "
+        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?2 FROM temp.import_analisi ORDER BY rowid"));
+    insert_analisi.bind(1, note).bind(2, prezzario_id);
+    TRY(insert_analisi.run());
+    TRY(db::exec(conn,
+                 "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, um, quantita, "
+                 "prezzo_unitario, posizione) SELECT id, analisi_id, tipo, descrizione, um, "
+                 "quantita, prezzo, posizione FROM temp.import_componenti ORDER BY rowid;\n"
+                 "UPDATE voci_prezzo SET analisi_id = l.analisi_id FROM temp.import_legami AS l "
+                 "WHERE voci_prezzo.id = l.voce_id;\n"
+                 "DROP TABLE temp.import_analisi;\n"
+                 "DROP TABLE temp.import_componenti;\n"
+                 "DROP TABLE temp.import_legami;"));
     TRY(tx.commit());
 
     if (esito.senza_voce > 0)

@@ -123,7 +123,7 @@ class DomBuilder : public Json::json_sax_t {
     bool end_array() override { return close(); }
     bool key(string_t& k) override {
         if (open_.size() == 1) current_top_ = k;
-        if (!keys_.back().insert(k).second && !duplicate) {
+        if (seen_before(k) && !duplicate) {
             duplicate = clip_for_message(k);
             top_key = clip_for_message(current_top_);
         }
@@ -154,6 +154,21 @@ class DomBuilder : public Json::json_sax_t {
         auto& members = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
         members.emplace_back(std::move(key_), std::move(value));
         return &members.back().second;
+    }
+    // Whether the innermost open object already has the key. A small object is searched in
+    // place; past `kLinearKeys` members the keys go into a hash set, so that an object of many
+    // keys is still read in linear time and the many small ones cost no set at all.
+    static constexpr std::size_t kLinearKeys = 16;
+    bool seen_before(const std::string& k) {
+        const auto& members = static_cast<const Json::object_t::Container&>(
+            open_.back()->get_ref<const Json::object_t&>());
+        std::unordered_set<std::string>& keys = keys_.back();
+        if (members.size() < kLinearKeys)
+            return std::any_of(members.begin(), members.end(),
+                               [&](const auto& member) { return member.first == k; });
+        if (keys.empty())
+            for (const auto& member : members) keys.insert(member.first);
+        return !keys.insert(k).second;
     }
     bool add(Json value) {
         place(std::move(value));

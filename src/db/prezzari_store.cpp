@@ -1,5 +1,6 @@
 #include "db/prezzari_store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "db/indice_prezzario.h"
@@ -34,7 +35,10 @@ Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& me
         "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo, capitolo, "
         "incidenza_mdo, codice_norm, codice_norm_nz, introduzione, tol)\n"
         "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)"));
-    const std::vector<std::string> voce_ids = new_uuids_v4(items.size());
+    // Random identifiers handed out in ascending order: the primary-key index then grows at one
+    // end instead of splitting pages all over, which makes a whole list store markedly faster.
+    std::vector<std::string> voce_ids = new_uuids_v4(items.size());
+    std::sort(voce_ids.begin(), voce_ids.end());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const VoceImportata& v = items[i];
         const std::string& voce_id = voce_ids[i];

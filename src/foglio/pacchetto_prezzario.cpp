@@ -51,15 +51,17 @@ Result<std::string> inflate_member(std::string_view bytes) {
 // The strict reader of one object, naming where a fault lies.
 class Campi {
   public:
-    Campi(const Json& o, std::string where) : o_(o), where_(std::move(where)) {}
+    // `where` names the object in messages: `base`, followed by "[index]" when one is given.
+    Campi(Json& o, std::string_view base, std::optional<std::size_t> index = std::nullopt)
+        : o_(o), base_(base), index_(index) {}
 
     Result<std::string> text(const char* key) const {
-        const Json* v = find(key);
+        Json* v = find(key);
         if (!v) return fail(missing(key));
         return as_text(key, *v);
     }
     Result<std::optional<std::string>> opt_text(const char* key) const {
-        const Json* v = find(key);
+        Json* v = find(key);
         if (!v || v->is_null()) return std::optional<std::string>();
         return std::optional<std::string>(TRY(as_text(key, *v)));
     }
@@ -95,7 +97,7 @@ class Campi {
         if (!v->is_boolean()) return fail(bad(key, "un valore vero/falso"));
         return v->get<bool>();
     }
-    const Json* find(const char* key) const {
+    Json* find(const char* key) const {
         auto it = o_.find(key);
         return it == o_.end() ? nullptr : &*it;
     }
@@ -107,13 +109,20 @@ class Campi {
     }
 
   private:
-    std::string place() const { return where_.empty() ? "" : " in " + where_; }
-    Result<std::string> as_text(const char* key, const Json& v) const {
-        if (!v.is_string()) return fail(bad(key, "un testo"));
-        return v.get<std::string>();
+    std::string place() const {
+        if (base_.empty()) return "";
+        std::string out = " in " + std::string(base_);
+        if (index_) out += "[" + std::to_string(*index_) + "]";
+        return out;
     }
-    const Json& o_;
-    std::string where_;
+    // Each text is read once, and the document is dropped after reading: it is moved out.
+    Result<std::string> as_text(const char* key, Json& v) const {
+        if (!v.is_string()) return fail(bad(key, "un testo"));
+        return std::move(v.get_ref<std::string&>());
+    }
+    Json& o_;
+    std::string_view base_;
+    std::optional<std::size_t> index_;
 };
 
 Result<VoceImportata> read_voce(const Campi& c) {
@@ -149,7 +158,7 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
     if (auto rev = TRY(top.opt_unsigned("revisione", std::numeric_limits<std::uint32_t>::max())))
         p.revisione = static_cast<std::uint32_t>(*rev);
     p.editable = TRY(top.flag_or("editable", false));
-    const Json* meta = top.find("meta");
+    Json* meta = top.find("meta");
     if (!meta) return fail(top.missing("meta"));
     if (!meta->is_object()) return fail(top.bad("meta", "un oggetto"));
     Campi m(*meta, "meta");
@@ -157,15 +166,15 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
     p.meta.fonte = TRY(m.opt_text("fonte"));
     p.meta.anno = TRY(m.opt_i64("anno"));
     p.meta.regione = TRY(m.opt_text("regione"));
-    const Json* voci = top.find("voci");
+    Json* voci = top.find("voci");
     if (!voci) return fail(top.missing("voci"));
     if (!voci->is_array()) return fail(top.bad("voci", "un elenco"));
     p.voci.reserve(voci->size());
     for (std::size_t i = 0; i < voci->size(); ++i) {
-        const Json& v = (*voci)[i];
-        std::string where = "voci[" + std::to_string(i) + "]";
-        if (!v.is_object()) return fail(invalido(where + " non è un oggetto"));
-        p.voci.push_back(TRY(read_voce(Campi(v, where))));
+        Json& v = (*voci)[i];
+        if (!v.is_object())
+            return fail(invalido("voci[" + std::to_string(i) + "] non è un oggetto"));
+        p.voci.push_back(TRY(read_voce(Campi(v, "voci", i))));
     }
     return p;
 }

@@ -470,7 +470,8 @@ Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImpo
 
 Result<XpweDocumento> parse_xpwe_xml(
     std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura) {
-    const XpweElemento root = TRY(parse_xml_tree(text, progresso_lettura));
+    const XpweAlbero albero = TRY(parse_xml_tree(text, progresso_lettura));
+    const XpweElemento& root = albero.radice;
     if (!nome_uguale(root.nome, kDocumento))
         return fail(AppError::other("Non sembra un file XPWE: manca l'elemento <PweDocumento>."));
 

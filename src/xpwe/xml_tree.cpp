@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "formula/formula.h"
 #include "text/utf8.h"
@@ -100,46 +101,83 @@ std::optional<char32_t> character_reference(std::string_view name) {
     return static_cast<char32_t>(value);
 }
 
+// An element still open: the element, where its children start among the completed ones, and
+// whether its text is gathered in the buffer of its depth (more than one run, or a decoded one).
+struct Aperto {
+    XpweElemento elemento;
+    std::size_t primo_figlio = 0;
+    bool testo_nel_buffer = false;
+};
+
 struct Tokenizer {
+    Tokenizer(std::string_view t, const ProgressoLettura& p, std::pmr::monotonic_buffer_resource& m,
+              std::size_t max)
+        : text(t), progresso(p), memoria(m), max_elementi(max) {}
+
     std::string_view text;
     const ProgressoLettura& progresso;
-    std::vector<XpweElemento> stack;
-    // The children of the open elements, completed but not yet handed to their parent: an
-    // element's children are moved into its `figli` once, at its end, in a vector of the exact
-    // size. `primo_figlio[i]` is where the children of `stack[i]` start.
-    std::vector<XpweElemento> completati;
-    std::vector<std::size_t> primo_figlio;
-    std::optional<XpweElemento> root;
+    std::pmr::monotonic_buffer_resource& memoria;
     std::size_t max_elementi = kMaxElementiEAttributi;
+    std::vector<Aperto> stack;
+    // The children of the open elements, completed but not yet handed to their parent: at an
+    // element's end they are copied, as one block, into the arena.
+    std::vector<XpweElemento> completati;
+    // One text buffer per depth, kept between elements so that their capacity is reused.
+    std::vector<std::string> buffers;
+    std::vector<std::pair<std::string_view, std::string_view>> attributi;
+    std::optional<XpweElemento> root;
     std::size_t contati = 0;
+
+    template <typename T>
+    std::span<const T> in_arena(std::span<const T> items) {
+        if (items.empty()) return {};
+        T* block = static_cast<T*>(memoria.allocate(items.size() * sizeof(T), alignof(T)));
+        std::uninitialized_copy(items.begin(), items.end(), block);
+        return {block, items.size()};
+    }
+
+    std::string_view in_arena(std::string_view chars) {
+        if (chars.empty()) return {};
+        char* block = static_cast<char*>(memoria.allocate(chars.size(), 1));
+        std::copy(chars.begin(), chars.end(), block);
+        return {block, chars.size()};
+    }
+
+    // Adds a text run or CDATA section to the open top element. The first plain piece stays a
+    // view of the text; a second piece, or one to decode, moves the text into the depth's buffer.
+    void add_text(std::string_view piece, bool decode) {
+        Aperto& top = stack.back();
+        if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode) {
+            top.elemento.testo = piece;
+            return;
+        }
+        std::string& buffer = buffers[stack.size() - 1];
+        if (!top.testo_nel_buffer) {
+            buffer.assign(top.elemento.testo);
+            top.testo_nel_buffer = true;
+        }
+        if (decode) {
+            buffer += decode_xml_entities(piece);
+        } else {
+            buffer.append(piece);
+        }
+    }
 
     // Closes the top element: it takes its children and joins its parent's, or becomes the root.
     void close_top() {
-        const std::size_t first = primo_figlio.back();
-        primo_figlio.pop_back();
-        XpweElemento& top = stack.back();
+        Aperto& top = stack.back();
+        if (top.testo_nel_buffer) top.elemento.testo = in_arena(buffers[stack.size() - 1]);
+        const std::size_t first = top.primo_figlio;
         if (completati.size() > first) {
-            const auto begin = completati.begin() + static_cast<std::ptrdiff_t>(first);
-            top.figli.reserve(completati.size() - first);
-            std::move(begin, completati.end(), std::back_inserter(top.figli));
-            completati.erase(begin, completati.end());
+            top.elemento.figli = in_arena(std::span<const XpweElemento>(completati).subspan(first));
+            completati.resize(first);
         }
         if (stack.size() == 1) {
-            root = std::move(top);
+            root = top.elemento;
         } else {
-            completati.push_back(std::move(top));
+            completati.push_back(top.elemento);
         }
         stack.pop_back();
-    }
-
-    // Where a new element is built: its final place, so that it is never moved for nothing.
-    XpweElemento& new_element(bool self_closing) {
-        if (!self_closing) {
-            primo_figlio.push_back(completati.size());
-            return stack.emplace_back();
-        }
-        if (stack.empty()) return root.emplace();
-        return completati.emplace_back();
     }
 
     Status count(std::size_t n) {
@@ -154,7 +192,7 @@ struct Tokenizer {
         const std::string_view name = trim_start_white_space(trim_end_white_space(tag.substr(1)));
         std::size_t found = stack.size();
         for (std::size_t i = stack.size(); i-- > 0;) {
-            if (nome_uguale(stack[i].nome, name)) {
+            if (nome_uguale(stack[i].elemento.nome, name)) {
                 found = i;
                 break;
             }
@@ -174,13 +212,14 @@ struct Tokenizer {
         if (stack.size() >= kMaxAnnidamento)
             return fail(AppError::other("XPWE: struttura XML troppo annidata"));
         TRY(count(1));
-        XpweElemento& element = new_element(self_closing);
-        element.nome.assign(tag.substr(0, at));
+        XpweElemento element;
+        element.nome = tag.substr(0, at);
+        attributi.clear();
         while (true) {
             at = skip_white_space(tag, at);
             const std::size_t name_end = run_end(tag, at, "=");
             if (name_end == at) break;
-            std::string name(tag.substr(at, name_end - at));
+            const std::string_view name = tag.substr(at, name_end - at);
             at = skip_white_space(tag, name_end);
             std::string_view value;
             if (at < tag.size() && tag[at] == '=') {
@@ -197,7 +236,18 @@ struct Tokenizer {
                 }
             }
             TRY(count(1));
-            element.attributi.emplace_back(std::move(name), decode_xml_entities(value));
+            if (value.find('&') != std::string_view::npos)
+                value = in_arena(decode_xml_entities(value));
+            attributi.emplace_back(name, value);
+        }
+        element.attributi =
+            in_arena(std::span<const std::pair<std::string_view, std::string_view>>(attributi));
+        if (!self_closing) {
+            stack.push_back({element, completati.size(), false});
+        } else if (stack.empty()) {
+            root = element;
+        } else {
+            completati.push_back(element);
         }
         return {};
     }
@@ -222,13 +272,8 @@ struct Tokenizer {
                 std::size_t end = text.find('<', pos);
                 if (end == std::string_view::npos) end = total;
                 const std::string_view run = text.substr(pos, end - pos);
-                if (!stack.empty() && has_non_white_space(run)) {
-                    if (run.find('&') == std::string_view::npos) {
-                        stack.back().testo.append(run);
-                    } else {
-                        stack.back().testo += decode_xml_entities(run);
-                    }
-                }
+                if (!stack.empty() && has_non_white_space(run))
+                    add_text(run, run.find('&') != std::string_view::npos);
                 pos = end;
                 continue;
             }
@@ -239,7 +284,7 @@ struct Tokenizer {
                 const std::size_t start = pos + 9;
                 std::size_t end = text.find("]]>", start);
                 if (end == std::string_view::npos) end = total;
-                if (!stack.empty()) stack.back().testo.append(text.substr(start, end - start));
+                if (!stack.empty() && end > start) add_text(text.substr(start, end - start), false);
                 pos = end == total ? total : end + 3;
             } else if (rest.starts_with("<?")) {
                 pos = after("?>", pos + 2);
@@ -277,13 +322,15 @@ struct Tokenizer {
 
 }  // namespace
 
-Result<XpweElemento> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
-                                    std::size_t max_elementi) {
-    Tokenizer tokenizer{text, progresso, {}, {}, {}, {}, max_elementi, 0};
+Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
+                                  std::size_t max_elementi) {
+    // Blocks start at 1 MiB and grow geometrically: a 100 MB file needs a few dozen of them.
+    auto memoria = std::make_unique<std::pmr::monotonic_buffer_resource>(std::size_t{1} << 20);
+    Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
     tokenizer.stack.reserve(kMaxAnnidamento);
-    tokenizer.primo_figlio.reserve(kMaxAnnidamento);
+    tokenizer.buffers.resize(kMaxAnnidamento);
     TRY(tokenizer.run());
-    return std::move(*tokenizer.root);
+    return XpweAlbero{*tokenizer.root, std::move(memoria)};
 }
 
 std::string decode_xml_entities(std::string_view text) {
@@ -341,7 +388,7 @@ bool nome_uguale(std::string_view a, std::string_view b) {
     return true;
 }
 
-const XpweElemento* find_child(const std::vector<XpweElemento>& elements, std::string_view name) {
+const XpweElemento* find_child(std::span<const XpweElemento> elements, std::string_view name) {
     for (const XpweElemento& e : elements)
         if (nome_uguale(e.nome, name)) return &e;
     return nullptr;
@@ -383,7 +430,7 @@ std::optional<double> child_number(const XpweElemento& element, std::string_view
 
 std::optional<std::string> attribute_id(const XpweElemento& element) {
     for (const auto& [name, value] : element.attributi)
-        if (nome_uguale(name, "ID")) return value;
+        if (nome_uguale(name, "ID")) return std::string(value);
     return std::nullopt;
 }
 

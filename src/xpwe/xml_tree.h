@@ -7,12 +7,16 @@
 // (2) no entity is ever defined by the file: a DOCTYPE is skipped whole and only the five XML
 // names, "&nbsp;" and character references decode, in one pass, so no reference expands into
 // more references; (3) a character reference to a character XML 1.0 forbids stays as written;
-// (4) the text is scanned once, forward, by byte index: time is linear in its size.
+// (4) the text is scanned once, forward, by byte index: time is linear in its size; (5) the tree
+// takes its memory from one arena (see `XpweAlbero`).
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,12 +25,21 @@
 #include "core/app_error.h"
 
 // One element: its name as written, its attributes in order (values decoded), its own text runs
-// and CDATA sections joined untrimmed, and its child elements in document order.
+// and CDATA sections joined untrimmed, and its child elements in document order. Every view
+// points into the parsed text or into the memory of the `XpweAlbero` that holds the element.
 struct XpweElemento {
-    std::string nome;
-    std::vector<std::pair<std::string, std::string>> attributi;
-    std::string testo;
-    std::vector<XpweElemento> figli;
+    std::string_view nome;
+    std::span<const std::pair<std::string_view, std::string_view>> attributi;
+    std::string_view testo;
+    std::span<const XpweElemento> figli;
+};
+
+// A parsed tree. Its elements live in one arena, built and released in a few large blocks: a
+// file of millions of elements costs no allocation per element and no walk to free them. Texts
+// that needed no decoding are views of the parsed text, which must outlive the tree.
+struct XpweAlbero {
+    XpweElemento radice;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> memoria;
 };
 
 // How far the tokenizer has got: bytes of the text scanned and the text's length. Called with 0
@@ -40,8 +53,8 @@ inline constexpr std::size_t kMaxElementiEAttributi = 8'000'000;
 // (Other): "XPWE: tag XML non chiuso", "XPWE: struttura XML troppo annidata", "XPWE: il file
 // contiene più di 8.000.000 elementi e attributi", "XPWE: file XML vuoto o illeggibile".
 // `max_elementi` lowers the cap on elements and attributes (tests).
-Result<XpweElemento> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso = {},
-                                    std::size_t max_elementi = kMaxElementiEAttributi);
+Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso = {},
+                                  std::size_t max_elementi = kMaxElementiEAttributi);
 
 // `text` with "&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;" (an ordinary blank) and
 // decimal or hexadecimal character references replaced; anything else, and a reference to a
@@ -52,7 +65,7 @@ std::string decode_xml_entities(std::string_view text);
 bool nome_uguale(std::string_view a, std::string_view b);
 
 // The first element of `elements` with that name (ASCII case ignored), or null.
-const XpweElemento* find_child(const std::vector<XpweElemento>& elements, std::string_view name);
+const XpweElemento* find_child(std::span<const XpweElemento> elements, std::string_view name);
 // The element reached by `find_child` for each name of a "/"-separated path, or null.
 const XpweElemento* find_path(const XpweElemento& element, std::string_view path);
 // All children with that name, in document order; none for a null element.

@@ -46,6 +46,21 @@ TEST(Json, RefusesDuplicateKeysNamingThemAndTheirTopLevelKey) {
     EXPECT_EQ(parsed.error().top_key, "input");
     // The same key in two different objects is not a duplicate.
     EXPECT_TRUE(parse_json(R"({"a":{"k":1},"b":{"k":2}})"));
+    // Large objects are checked as small ones are, wherever the repeated key stands.
+    auto object_of = [](int keys, const std::string& last) {
+        std::string text = "{";
+        for (int i = 0; i < keys; ++i)
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return text + "\"" + last + "\":0}";
+    };
+    for (const int keys : {3, 15, 16, 17, 40}) {
+        EXPECT_TRUE(parse_json(object_of(keys, "fine"))) << keys;
+        for (const int repeated : {0, keys - 1}) {
+            auto again = parse_json(object_of(keys, "k" + std::to_string(repeated)));
+            ASSERT_FALSE(again) << keys;
+            EXPECT_EQ(again.error().duplicate, "k" + std::to_string(repeated));
+        }
+    }
 }
 
 TEST(Json, RefusesTrailingTextAndReplacesInvalidUtf8) {

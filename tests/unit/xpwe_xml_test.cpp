@@ -11,14 +11,15 @@ namespace {
 
 // A tree in one line: name, {attributes}, [own text], (children).
 std::string dump(const XpweElemento& e) {
-    std::string out = e.nome;
+    std::string out(e.nome);
     if (!e.attributi.empty()) {
         out += '{';
         for (std::size_t i = 0; i < e.attributi.size(); ++i)
-            out += (i ? "," : "") + e.attributi[i].first + "=" + e.attributi[i].second;
+            out += std::string(i ? "," : "") + std::string(e.attributi[i].first) + "=" +
+                   std::string(e.attributi[i].second);
         out += '}';
     }
-    if (!e.testo.empty()) out += "[" + e.testo + "]";
+    if (!e.testo.empty()) out += "[" + std::string(e.testo) + "]";
     if (!e.figli.empty()) {
         out += '(';
         for (std::size_t i = 0; i < e.figli.size(); ++i) out += (i ? " " : "") + dump(e.figli[i]);
@@ -28,8 +29,8 @@ std::string dump(const XpweElemento& e) {
 }
 
 std::string parse(const std::string& xml) {
-    Result<XpweElemento> tree = parse_xml_tree(xml);
-    return tree ? dump(*tree) : "ERR " + tree.error().cause;
+    Result<XpweAlbero> tree = parse_xml_tree(xml);
+    return tree ? dump(tree->radice) : "ERR " + tree.error().cause;
 }
 
 std::string nested(int depth, const std::string& inner = "") {
@@ -91,7 +92,7 @@ TEST(XpweXml, ElementsAndAttributesAreCounted) {
     EXPECT_EQ(parse(""), "ERR XPWE: file XML vuoto o illeggibile");
     EXPECT_TRUE(parse_xml_tree("<a x='1' y='2'><b/></a>", {}, 4));
     for (const char* xml : {"<a x='1' y='2' z='3'><b/></a>", "<a><b/><c/><d/><e/></a>"}) {
-        const Result<XpweElemento> tree = parse_xml_tree(xml, {}, 4);
+        const Result<XpweAlbero> tree = parse_xml_tree(xml, {}, 4);
         ASSERT_FALSE(tree) << xml;
         EXPECT_EQ(tree.error().kind, ErrorKind::Other);
         EXPECT_EQ(tree.error().cause,
@@ -122,9 +123,10 @@ TEST(XpweXml, EntityDecoding) {
 }
 
 TEST(XpweXml, Lookups) {
-    const XpweElemento root = *parse_xml_tree(
+    const XpweAlbero tree = *parse_xml_tree(
         "<Root><PWEGROUP><item ID=' 7 '>uno</item><ITEM>due</ITEM><Blank>  </Blank>"
         "<num>12,5</num><bad>abc</bad></PWEGROUP></Root>");
+    const XpweElemento& root = tree.radice;
     const XpweElemento* group = find_path(root, "PweGroup");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(find_path(root, "pwegroup/Item"), &group->figli[0]);
@@ -164,7 +166,7 @@ TEST(XpweXml, TruncatedAndFlippedInputNeverCrashes) {
         "t&amp;u&#65;<![CDATA[c<d>]]><B/><C x=1>&e;</C><!-- k --></A><?p q?></PweDocumento>";
     std::mt19937 random(28);
     for (std::size_t cut = 0; cut <= fixture.size(); ++cut)
-        (void)parse_xml_tree(fixture.substr(0, cut));
+        (void)parse_xml_tree(std::string_view(fixture).substr(0, cut));
     for (int round = 0; round < 3000; ++round) {
         std::string mutated = fixture;
         for (int flips = 0; flips < 3; ++flips)
