@@ -143,8 +143,12 @@ std::string pulisci_testo_pdf(std::string_view text) {
 }
 
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text) {
-    const Regex riga_voce =
-        TRY(compile_regex(R"(^\s*\d+\.?\s+([0-9A-Z][0-9A-Z.]*\.[0-9A-Z.]+)\s+(.*)$)"));
+    // As "^\s*\d+\.?\s+([0-9A-Z][0-9A-Z.]*\.[0-9A-Z.]+)\s+(.*)$" matches: since blanks must
+    // follow it, the code is always a whole run of capitals, digits and points, one with a point
+    // that is not its first or last character. Checked ahead and then taken whole, the run
+    // costs one pass; split in every way by backtracking, a long one cost a pass per point.
+    const Regex riga_voce = TRY(
+        compile_regex(R"(^\s*\d+\.?\s+([0-9A-Z](?=[0-9A-Z.]*\.[0-9A-Z.])[0-9A-Z.]*+)\s+(.*)$)"));
     const Regex unita_prezzo = TRY(
         compile_regex(concat({R"((?i)\b()", kUnitaPdf, R"()\s+()", kPrezzoDueDecimali, R"()\b)"})));
     std::vector<VoceImportata> out;

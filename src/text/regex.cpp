@@ -6,8 +6,9 @@
 namespace {
 
 // Far above what any line of a price list needs (a few thousand steps), low enough that a
-// pathological text gives up in milliseconds.
-constexpr std::uint32_t kMatchLimit = 1'000'000;
+// pathological line gives up in well under a millisecond, so that even a text made of nothing
+// else is read in seconds.
+constexpr std::uint32_t kMatchLimit = 100'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 
 struct CodeDeleter {

@@ -188,7 +188,7 @@ TEST(PdfTemplates, PathologicalLinesAreNoMatch) {
     EXPECT_EQ(riassunti(tabellare), std::vector<std::string>{"B.01|Voce|mq|3|-|ok|-"});
 
     std::string articolo = "  A01001   Voce\n";
-    for (int i = 0; i < 20'000; ++i) articolo += std::string(100, '.') + "\n";
+    for (int i = 0; i < 40'000; ++i) articolo += std::string(100, '.') + "\n";
     const auto cratere =
         parse_pdf_cratere(articolo + "..... mc 5,00\n" + std::string(500'000, '.') + " mc");
     EXPECT_EQ(riassunti(cratere), std::vector<std::string>{"A01001|Voce|mc|5|-|ok|-"});
