@@ -253,7 +253,7 @@ TEST(ImportPdfCommands, AnalyseAndStoreAHundredItemList) {
               "Voce numero 99 eseguita a regola d'arte/mq/99.5");
 }
 
-TEST(ImportPdfCommands, ReadTheCratereLayoutFromARealFile) {
+TEST(ImportPdfCommands, ReadTheOtherLayoutsFromRealFiles) {
     Backend b;
     const std::vector<RigaPdf> righe = {
         {{15, "OPERE EDILI"}},
@@ -273,6 +273,24 @@ TEST(ImportPdfCommands, ReadTheCratereLayoutFromARealFile) {
     EXPECT_EQ(preview["sample"][2]["descrizione"], "Lavori di demolizione");
     EXPECT_EQ(preview["sample"][2]["prezzo"], 1234.5);
     EXPECT_EQ(preview["sample"][2]["capitolo"], "OPERE EDILI");
+
+    const std::vector<RigaPdf> blocchi = {
+        {{20, "Nr. 1"}, {35, "AP_E01_001 Muratura in"}},
+        {{35, "pietra squadrata"}},
+        {{35, "euro (dodici/50)"}, {150, "mq"}, {170, "12,50"}},
+        {{20, "Nr. 2"}, {35, "Intonaco"}},
+        {{35, "euro (tre/00)"}, {170, "3,00"}},
+    };
+    const std::string descrittivo = scrivi(b.dir / "descrittivo.pdf", pdf_di_righe(blocchi));
+    const Json voci = b.ok_json("import_pdf_analyze",
+                                Json{{"path", descrittivo}, {"template", "descrittivo"}}.dump());
+    ASSERT_EQ(voci["total"], 2) << voci.dump();
+    EXPECT_EQ(voci["sample"][0]["codice"], "AP_E01_001");
+    EXPECT_EQ(voci["sample"][0]["descrizione"], "Muratura in pietra squadrata");
+    EXPECT_EQ(voci["sample"][0]["um"], "mq");
+    EXPECT_EQ(voci["sample"][1]["descrizione"], "Intonaco");
+    EXPECT_EQ(voci["sample"][1]["um"], nullptr);
+    EXPECT_EQ(voci["sample"][1]["prezzo"], 3.0);
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
