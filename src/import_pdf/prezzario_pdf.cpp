@@ -58,7 +58,8 @@ void chiudi_voce_tabellare(const Regex& unita_prezzo, std::optional<VoceAperta>&
     aperta.reset();
 }
 
-// `text` without its first occurrence of the match `m`, and every later `code` replaced.
+// The description of a block: its leading item-number label dropped, every occurrence of its
+// code turned into a blank, runs of white space made one blank, the ends trimmed.
 std::string descrizione_descrittivo(std::string_view blocco, const Regex& numero,
                                     const std::optional<std::string>& codice) {
     std::string testo(blocco);
