@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -308,6 +309,14 @@ TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
               "`libero`, expected one of `tabellare`, `descrittivo`, `cratere`");
 
     const std::string vuoto = scrivi(b.dir / "vuoto.pdf", pdf_di_righe({{{20, "Nessuna voce"}}}));
+    const std::string chiuso = (b.dir / "chiuso.pdf").string();
+    ASSERT_EQ(
+        std::system(
+            ("qpdf --encrypt segreta segreta 256 -- '" + vuoto + "' '" + chiuso + "'").c_str()),
+        0);
+    EXPECT_EQ(b.error("import_pdf_analyze", Json{{"path", chiuso}, {"template", "cratere"}}.dump()),
+              "errore: lettura PDF: documento protetto da password");
+
     const Json meta = {{"nome", "Vuoto"}};
     EXPECT_EQ(b.error("import_pdf_commit",
                       Json{{"path", vuoto}, {"template", "descrittivo"}, {"meta", meta}}.dump()),
