@@ -45,22 +45,6 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     return m;
 }
 
-void append_json(std::string& out, const VoceImportata& v) {
-    std::optional<std::int64_t> tol;
-    if (v.tol) tol = *v.tol;
-    JsonObjectWriter w(out);
-    w.opt_text("codice", v.codice)
-        .text("descrizione", v.descrizione)
-        .opt_text("um", v.um)
-        .number("prezzo", v.prezzo)
-        .opt_text("capitolo", v.capitolo)
-        .number("incidenzaMdo", v.incidenza_mdo)
-        .opt_text("introduzione", v.introduzione)
-        .opt_integer("tol", tol)
-        .flag("valid", v.valid)
-        .opt_text("error", v.error);
-}
-
 Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
     const std::string path_text = TRY(arg_text(ctx, "path"));
     PrezzarioMeta meta;
