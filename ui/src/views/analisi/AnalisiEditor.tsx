@@ -38,15 +38,17 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
 
   async function salvaTesta() {
     if (solaLettura) return;
+    const scritto = nome.value;
     try {
       const salvata = await UiApi.updateAnalisi(analisi.id, {
-        nome: nome.value.trim() || t('ana.senzaNome'),
+        nome: scritto.trim() || t('ana.senzaNome'),
         um: testoONull(um.value),
         note: analisi.note,
         speseGeneraliPct: spese.value,
         utilePct: utile.value,
       });
-      nome.value = salvata.nome;
+      // The field shows the name saved ("no name" for an emptied one) unless typing went on.
+      if (nome.value === scritto) nome.value = salvata.nome;
       onIntestazione(salvata);
     } catch (e) {
       erroreToast(e);
