@@ -163,6 +163,12 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await campo.press('Enter');
       await voci(page).nth(1).getByText('Massetto').waitFor();
       assert.equal((await salvata()).nome, 'Massetto');
+      // The double click chose the entry: its editor takes the new name, and a later save keeps it.
+      await page.waitForFunction(() => document.querySelector('input[name=nome-analisi]')?.value === 'Massetto');
+      await page.locator('input[name=um-analisi]').fill('m³');
+      await page.locator('input[name=um-analisi]').press('Tab');
+      for (let i = 0; i < 50 && (await salvata()).um !== 'm³'; i++) await page.waitForTimeout(50);
+      assert.deepEqual([(await salvata()).nome, (await salvata()).um], ['Massetto', 'm³']);
 
       // Deleting the selected analysis asks, then selects the first remaining one.
       await voci(page).nth(0).click();

@@ -4,6 +4,7 @@
 // (1) A field shows what the user typed even when its save fails: the error toast tells.
 // (2) The head is saved whole (name, unit, both percentages, the note unchanged) on every leave.
 import { useSignal } from '@preact/signals';
+import { useEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -33,6 +34,15 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
   const spese = useSignal(analisi.speseGeneraliPct);
   const utile = useSignal(analisi.utilePct);
   const componenti = useSignal<AnalisiComponente[]>([]);
+  // The name this editor last saved: a different name arriving from the view is a rename made
+  // in the list, which the field takes over so that the next save does not undo it.
+  const nomeSalvato = useRef(analisi.nome);
+  useEffect(() => {
+    if (analisi.nome !== nomeSalvato.current) {
+      nomeSalvato.current = analisi.nome;
+      nome.value = analisi.nome;
+    }
+  }, [analisi.nome]);
 
   useCaricamento(() => UiApi.listComponenti(analisi.id), { applica: (l) => (componenti.value = l) }, [analisi.id]);
 
@@ -49,6 +59,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
       });
       // The field shows the name saved ("no name" for an emptied one) unless typing went on.
       if (nome.value === scritto) nome.value = salvata.nome;
+      nomeSalvato.current = salvata.nome;
       onIntestazione(salvata);
     } catch (e) {
       erroreToast(e);
@@ -201,7 +212,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
                   <input
                     name="descrizione"
                     value={c.descrizione}
-                    placeholder={t('ana.comp.desc.ph')}
+                    placeholder={solaLettura ? undefined : t('ana.comp.desc.ph')}
                     readOnly={solaLettura}
                     onInput={(e) => cambia(c.id, { descrizione: e.currentTarget.value })}
                     onBlur={() => void salvaComponente(c.id)}

@@ -264,7 +264,6 @@ export function AnalisiView() {
           {mostraRicerca && (
             <div class="ana-ricerca">
               <input
-                type="search"
                 name="cerca-analisi"
                 value={testo.value}
                 placeholder={t('ana.cerca.ph')}
