@@ -371,6 +371,18 @@ describe('analysis views', { timeout: 300_000 }, () => {
         [riga.descrizione, riga.capitolo, riga.iva, riga.prezzoUnitario],
         ['Massetto', 'Sottofondi', 10, 63.25],
       );
+
+      // When setting VAT and chapter fails, the row the program made is still shown, with the
+      // error, and the dialog stays for another choice.
+      await page.route('**/ipc/update_riga', (route) =>
+        route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disco pieno' }) }),
+      );
+      await voceAnalisi.click();
+      await voce.getByRole('button', { name: testo('computo.analisi.inserisci') }).click();
+      await toast(page, testo('com.errore', 'disco pieno'), 'error');
+      await page.waitForFunction(() => document.querySelectorAll('tr.riga').length === 2);
+      assert.equal(await dialogo.isVisible(), true);
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 2);
     });
   });
 });
