@@ -327,7 +327,6 @@ export function AnalisiView() {
                   ) : (
                     <span
                       class="ana-voce-nome"
-                      title={t('ana.rinomina.tit')}
                       onDblClick={() => (rinomina.value = { id: x.id, testo: x.nome })}
                     >
                       {x.nome}
