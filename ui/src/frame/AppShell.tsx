@@ -2,7 +2,6 @@
 import { useSignal, useSignalEffect } from '@preact/signals';
 import { ErrorBoundary } from '../components/ErrorBoundary';
 import { FileDialogHost } from '../components/FileDialogHost';
-import { VistaInArrivo } from '../components/VistaInArrivo';
 import { useAggiornamento } from '../hooks/useAggiornamento';
 import { useAvvioFrame } from '../hooks/useAvvioFrame';
 import { useBackendEvent } from '../hooks/useBackendEvent';
@@ -10,6 +9,7 @@ import { useConteggioCatalogo } from '../hooks/useConteggioCatalogo';
 import { useDifeseFinestra } from '../hooks/useDifeseFinestra';
 import { useOverlay } from '../hooks/useOverlay';
 import { useVersion } from '../hooks/useVersion';
+import { AnalisiView } from '../views/analisi/AnalisiView';
 import { ProjectList } from '../views/progetti/ProjectList';
 import { NovitaDialog } from '../overlays/NovitaDialog';
 import { SplashScreen } from '../overlays/SplashScreen';
@@ -75,7 +75,7 @@ export function AppShell() {
               </>
             ))}
           {vista.value === 'prezzari' && <PrezzariView />}
-          {vista.value === 'analisi' && <VistaInArrivo chiaveTitolo="nav.analisi" />}
+          {vista.value === 'analisi' && <AnalisiView />}
           {vista.value === 'preferenze' && (
             <PreferenzeView onChiudi={chiudiPreferenze} onProgetti={() => mostraVista('progetti')} />
           )}

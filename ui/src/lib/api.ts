@@ -6,6 +6,9 @@ import { invoke } from '../transport';
 import type {
   CatalogoVista,
   Analisi,
+  AnalisiComponente,
+  AnalisiInput,
+  ComponenteInput,
   Computo,
   ComputoInput,
   Misura,
@@ -16,10 +19,12 @@ import type {
   RigaInput,
   DocumentoEmesso,
   ElencoAnalisi,
+  EsitoImportAnalisi,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
   NuovoProjectInput,
+  ModoRicerca,
   OpzioniRicerca,
   Prezzario,
   PrezzarioMeta,
@@ -151,6 +156,31 @@ export const UiApi = {
   indiciPrezzariStato: () => invoke<StatoIndici>('indici_prezzari_stato'),
   indiciPrezzariRicostruisci: () => invoke<StatoIndici>('indici_prezzari_ricostruisci'),
   elenchiAnalisi: () => invoke<ElencoAnalisi[]>('elenchi_analisi'),
+
+  // The library of price analyses, their components and the analyses of a price list.
+  searchAnalisi: (
+    query: string,
+    mode: ModoRicerca = 'all',
+    limit: number | null = null,
+    ambito: 'mie' | 'tutte' | 'listini' = 'mie',
+    prezzarioId: string | null = null,
+  ) => invoke<Analisi[]>('search_analisi', { query, mode, limit, ambito, prezzarioId }),
+  createAnalisi: (input: AnalisiInput) => invoke<Analisi>('create_analisi', { input }),
+  updateAnalisi: (id: string, input: AnalisiInput) => invoke<Analisi>('update_analisi', { id, input }),
+  deleteAnalisi: (id: string) => invoke<null>('delete_analisi', { id }),
+  copiaAnalisi: (id: string) => invoke<Analisi>('copia_analisi', { id }),
+  exportAnalisiDocx: (analisiId: string, outPath: string) =>
+    invoke<null>('export_analisi_docx', { analisiId, outPath }),
+  listComponenti: (analisiId: string) => invoke<AnalisiComponente[]>('list_componenti', { analisiId }),
+  createComponente: (analisiId: string, input: ComponenteInput) =>
+    invoke<AnalisiComponente>('create_componente', { analisiId, input }),
+  updateComponente: (id: string, input: ComponenteInput) =>
+    invoke<AnalisiComponente>('update_componente', { id, input }),
+  deleteComponente: (id: string) => invoke<null>('delete_componente', { id }),
+  importAnalisiPrezzario: (prezzarioId: string, path: string) =>
+    invoke<EsitoImportAnalisi>('import_analisi_prezzario', { prezzarioId, path }),
+  eliminaAnalisiPrezzario: (prezzarioId: string) =>
+    invoke<number>('elimina_analisi_prezzario', { prezzarioId }),
 
   // The online catalogue of price lists.
   catalogoPrezzari: (forza: boolean) => invoke<CatalogoVista>('catalogo_prezzari', { forza }),

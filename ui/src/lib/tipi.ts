@@ -108,11 +108,49 @@ export interface QuadroEconomico {
   totale: number;
 }
 
-/** A price analysis as its list gives it; its views read more keys. */
+/** A price analysis: the user's own (`prezzarioId` null) or one that came with a price list. */
 export interface Analisi {
   id: string;
-  nome?: string;
-  [chiave: string]: unknown;
+  nome: string;
+  um: string | null;
+  note: string | null;
+  speseGeneraliPct: number;
+  utilePct: number;
+  createdAt: string;
+  prezzarioId: string | null;
+}
+
+/** What `create_analisi` and `update_analisi` take; an absent unit or note is stored empty. */
+export interface AnalisiInput {
+  nome: string;
+  um?: string | null;
+  note?: string | null;
+  speseGeneraliPct: number;
+  utilePct: number;
+}
+
+/** One component of an analysis: a quantity of a resource at a unit price. */
+export interface AnalisiComponente {
+  id: string;
+  analisiId: string;
+  tipo: string;
+  descrizione: string;
+  um: string | null;
+  quantita: number;
+  prezzoUnitario: number;
+  posizione: number;
+}
+
+export type ComponenteInput = Pick<AnalisiComponente, 'tipo' | 'descrizione'> &
+  Partial<Pick<AnalisiComponente, 'um' | 'quantita' | 'prezzoUnitario'>>;
+
+/** The answer of an analysis import into a price list. */
+export interface EsitoImportAnalisi {
+  analisi: number;
+  componenti: number;
+  senzaVoce: number;
+  sostituite: number;
+  avvisi: string[];
 }
 
 /** A row of a bill; its views read more keys than the accounting does. */

@@ -14,7 +14,7 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
-import type { Analisi, Computo, Misura, Project, RigaComputo, RigaInput } from '../../lib/tipi';
+import type { Computo, Misura, Project, RigaComputo, RigaInput } from '../../lib/tipi';
 import {
   TOL_CON_RIFIUTI,
   calcolaTotali,
@@ -75,7 +75,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const ivaTutte = useSignal(progetto.ivaDefault);
   const avvisi = useSignal<PrezzarioNonValido[]>([]);
   const dialogoCapitolo = useSignal(false);
-  const analisi = useSignal<Analisi[] | null>(null);
+  const sceltaAnalisi = useSignal(false);
   const ripristinoInCorso = useSignal(false);
 
   const ricarica = useCaricamento(
@@ -128,27 +128,6 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       iva: progetto.ivaDefault,
     });
     if (nuova) toast(t('computo.voce.inserita'), 'success');
-  };
-
-  const apriAnalisi = async () => {
-    try {
-      analisi.value = await UiApi.listAnalisi();
-    } catch (e) {
-      erroreToast(e);
-    }
-  };
-
-  const daAnalisi = async (a: Analisi) => {
-    analisi.value = null;
-    try {
-      const creata = await UiApi.createRigaFromAnalisi(computo.id, a.id);
-      const riga = { ...creata, iva: progetto.ivaDefault, capitolo: attivo.value ?? creata.capitolo };
-      const salvata = await UiApi.updateRiga(riga.id, inputDi(riga));
-      righe.value = [...righe.value, salvata];
-      toast(t('computo.analisi.inserita', a.nome ?? ''), 'success');
-    } catch (e) {
-      erroreToast(e);
-    }
   };
 
   const sposta = async (r: RigaComputo, su: boolean) => {
@@ -378,7 +357,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         <button type="button" class="btn" onClick={() => void voceAMano()}>
           {t('computo.panel.voceMano')}
         </button>
-        <button type="button" class="btn" onClick={() => void apriAnalisi()}>
+        <button type="button" class="btn" onClick={() => (sceltaAnalisi.value = true)}>
           {t('computo.panel.voceAnalisi')}
         </button>
         <button type="button" class="btn" onClick={() => (dialogoCapitolo.value = true)}>
@@ -658,11 +637,13 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       {dialogoCapitolo.value && (
         <CapitoliDialog onCrea={creaCapitolo} onClose={() => (dialogoCapitolo.value = false)} />
       )}
-      {analisi.value !== null && AnalisiPickDialogSlot && (
+      {sceltaAnalisi.value && AnalisiPickDialogSlot && (
         <AnalisiPickDialogSlot
-          analisi={analisi.value}
-          onScegli={(a) => void daAnalisi(a)}
-          onClose={() => (analisi.value = null)}
+          computoId={computo.id}
+          ivaDefault={progetto.ivaDefault}
+          capitoloAttivo={attivo.value}
+          onInserita={(riga) => (righe.value = [...righe.value, riga])}
+          onClose={() => (sceltaAnalisi.value = false)}
         />
       )}
     </div>

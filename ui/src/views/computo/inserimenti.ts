@@ -1,10 +1,11 @@
 // Where the bill editor plugs in the two pickers that other views own: the price-list item
 // search panel (`VociSearchPanel`) and the analysis list (`AnalisiPickDialog`). Each slot holds
-// the component once it exists; while a slot is empty the editor shows no search results and
-// the analysis button only reads the list. Filling a slot is one import and one assignment here.
+// the component; while a slot is empty the editor shows no search results and the analysis
+// button opens nothing. Filling a slot is one import and one assignment here.
 import type { ComponentType } from 'preact';
 import { VociSearchPanel } from '../../components/ricerca/VociSearchPanel';
-import type { Analisi } from '../../lib/tipi';
+import type { RigaComputo } from '../../lib/tipi';
+import { AnalisiPickDialog } from '../analisi/AnalisiPickDialog';
 
 /** A price-list item as the search panel hands it over for insertion. */
 export interface VoceDaInserire {
@@ -22,8 +23,13 @@ export interface PropsVociSearchPanel {
 }
 
 export interface PropsAnalisiPickDialog {
-  analisi: Analisi[];
-  onScegli: (analisi: Analisi) => void;
+  computoId: string;
+  /** The project's VAT rate, given to the new row. */
+  ivaDefault: number;
+  /** The editor's active chapter; null keeps the chapter the program gives the row. */
+  capitoloAttivo: string | null;
+  /** Takes the new row, to append it to the bill on screen. */
+  onInserita: (riga: RigaComputo) => void;
   onClose: () => void;
 }
 
@@ -31,4 +37,4 @@ export interface PropsAnalisiPickDialog {
 export const VociSearchPanelSlot: ComponentType<PropsVociSearchPanel> | null = VociSearchPanel;
 
 /** The analysis list of the analysis views, when built. */
-export const AnalisiPickDialogSlot: ComponentType<PropsAnalisiPickDialog> | null = null;
+export const AnalisiPickDialogSlot: ComponentType<PropsAnalisiPickDialog> | null = AnalisiPickDialog;

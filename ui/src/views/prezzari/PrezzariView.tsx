@@ -16,6 +16,7 @@ import { ImportaXpwePrezzario } from '../xpwe/ImportaXpwePrezzario';
 import { CatalogoPanel } from './CatalogoPanel';
 import { LibreriaEditor } from './LibreriaEditor';
 import { NewLibreriaDialog } from './NewLibreriaDialog';
+import { PrezzarioAnalisiImport } from './PrezzarioAnalisiImport';
 import { PrezzarioMetaDialog } from './PrezzarioMetaDialog';
 import { PrezzarioProrogaDialog } from './PrezzarioProrogaDialog';
 import { secondaRiga, TipoPill } from './righePrezzario';
@@ -174,6 +175,7 @@ export function PrezzariView() {
                           {t('prezzari.proroga.btn')}
                         </button>
                       )}
+                      <PrezzarioAnalisiImport prezzario={p} elenco={elencoAnalisi} onCambiato={() => void ricarica()} />
                       <button type="button" class="btn btn-sm btn-danger" name="elimina" onClick={() => void elimina(p)}>
                         {t('com.elimina')}
                       </button>
