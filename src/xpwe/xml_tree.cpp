@@ -1,14 +1,52 @@
 #include "xpwe/xml_tree.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <memory_resource>
 
 #include "formula/formula.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
+
+namespace {
+
+// Large blocks straight from the kernel, marked for huge pages: a tree of millions of elements
+// otherwise spends most of its building time taking page faults on fresh memory.
+class BlocchiGrandi final : public std::pmr::memory_resource {
+    void* do_allocate(std::size_t bytes, std::size_t align) override {
+        if (align > 4096) throw std::bad_alloc();
+        void* block =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        (void)::madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without it, plain pages
+        return block;
+    }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t) override {
+        ::munmap(block, bytes);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+};
+
+}  // namespace
+
+// The arena of one tree: blocks start at 2 MiB (one huge page) and grow geometrically.
+struct MemoriaAlbero {
+    BlocchiGrandi blocchi;
+    std::pmr::monotonic_buffer_resource arena{std::size_t{2} << 20, &blocchi};
+};
+
+XpweAlbero::XpweAlbero(XpweElemento r, std::unique_ptr<MemoriaAlbero> m)
+    : radice(r), memoria(std::move(m)) {}
+XpweAlbero::XpweAlbero(XpweAlbero&&) noexcept = default;
+XpweAlbero& XpweAlbero::operator=(XpweAlbero&&) noexcept = default;
+XpweAlbero::~XpweAlbero() = default;
 
 namespace {
 
@@ -324,9 +362,8 @@ struct Tokenizer {
 
 Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
                                   std::size_t max_elementi) {
-    // Blocks start at 1 MiB and grow geometrically: a 100 MB file needs a few dozen of them.
-    auto memoria = std::make_unique<std::pmr::monotonic_buffer_resource>(std::size_t{1} << 20);
-    Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
+    auto memoria = std::make_unique<MemoriaAlbero>();
+    Tokenizer tokenizer{text, progresso, memoria->arena, max_elementi};
     tokenizer.stack.reserve(kMaxAnnidamento);
     tokenizer.buffers.resize(kMaxAnnidamento);
     TRY(tokenizer.run());

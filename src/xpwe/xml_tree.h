@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,9 +36,15 @@ struct XpweElemento {
 // A parsed tree. Its elements live in one arena, built and released in a few large blocks: a
 // file of millions of elements costs no allocation per element and no walk to free them. Texts
 // that needed no decoding are views of the parsed text, which must outlive the tree.
+struct MemoriaAlbero;
 struct XpweAlbero {
     XpweElemento radice;
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> memoria;
+    std::unique_ptr<MemoriaAlbero> memoria;
+
+    XpweAlbero(XpweElemento r, std::unique_ptr<MemoriaAlbero> m);
+    XpweAlbero(XpweAlbero&&) noexcept;
+    XpweAlbero& operator=(XpweAlbero&&) noexcept;
+    ~XpweAlbero();
 };
 
 // How far the tokenizer has got: bytes of the text scanned and the text's length. Called with 0
