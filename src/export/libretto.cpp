@@ -141,10 +141,13 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         lingua, f.bold));
     std::uint32_t row = 1;
     for (const RigaLibretto& r : dati.righe) {
+        // The row's texts repeat on every line: cleaned once.
+        const std::string testi[] = {testo_xlsx(r.codice.value_or("")), testo_xlsx(r.descrizione),
+                                     testo_xlsx(r.um.value_or(""))};
         const auto voce = [&]() -> Status {
-            TRY(scrivi_testo_xlsx(misure, row, 0, r.codice.value_or(""), nullptr));
-            TRY(scrivi_testo_xlsx(misure, row, 1, r.descrizione, nullptr));
-            return scrivi_testo_xlsx(misure, row, 2, r.um.value_or(""), nullptr);
+            for (lxw_col_t c = 0; c < 3; ++c)
+                TRY(check_xlsx(worksheet_write_string(misure, row, c, testi[c].c_str(), nullptr)));
+            return {};
         };
         if (r.misure.empty()) {
             TRY(voce());
