@@ -56,15 +56,6 @@ Status scrivi_fattore(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
     return scrivi_numero_xlsx(sheet, row, col, *value, format);
 }
 
-Result<lxw_worksheet*> nuovo_foglio(XlsxWorkbook& workbook, std::string_view nome) {
-    const std::string clean = testo_xlsx(nome);
-    // A name the writer refuses leaves the sheet its default name.
-    const bool valido = workbook_validate_sheet_name(workbook.wb, clean.c_str()) == LXW_NO_ERROR;
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.wb, valido ? clean.c_str() : nullptr);
-    if (!sheet) return std::unexpected(AppError::other("generazione xlsx: foglio non creato"));
-    return sheet;
-}
-
 Status intestazioni(lxw_worksheet* sheet, const std::vector<const char*>& keys, Lingua lingua,
                     lxw_format* bold) {
     for (lxw_col_t c = 0; c < keys.size(); ++c)
@@ -131,7 +122,7 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
     const XlsxFormats f = create_xlsx_formats(workbook);
 
     lxw_worksheet* misure =
-        TRY(nuovo_foglio(workbook, translate(lingua, "stampa.libretto.foglioMisure")));
+        TRY(aggiungi_foglio_xlsx(workbook, translate(lingua, "stampa.libretto.foglioMisure")));
     (void)worksheet_set_column(misure, 1, 1, 45, nullptr);  // a refused width is ignored
     (void)worksheet_set_column(misure, 3, 3, 28, nullptr);
     TRY(intestazioni(
@@ -166,7 +157,7 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
     }
 
     lxw_worksheet* riepilogo =
-        TRY(nuovo_foglio(workbook, translate(lingua, "stampa.libretto.foglioRiepilogo")));
+        TRY(aggiungi_foglio_xlsx(workbook, translate(lingua, "stampa.libretto.foglioRiepilogo")));
     (void)worksheet_set_column(riepilogo, 1, 1, 45, nullptr);
     TRY(intestazioni(riepilogo,
                      {"doc.col.codice", "doc.col.descrizione", "doc.col.um", "doc.col.quantita",
@@ -187,7 +178,8 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         ++row;
     }
     TRY(scrivi_testo_xlsx(riepilogo, row + 1, 4, translate(lingua, "doc.col.totale"), f.bold));
-    TRY(scrivi_numero_xlsx(riepilogo, row + 1, 5, totale, f.money));
+    // Amounts in cents summed: rounding drops only the binary noise of the sum.
+    TRY(scrivi_numero_xlsx(riepilogo, row + 1, 5, round_importo(totale, 2), f.money));
     return save_xlsx_workbook(std::move(workbook));
 }
 

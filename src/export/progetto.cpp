@@ -109,15 +109,10 @@ Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
     XlsxWorkbook workbook = TRY(new_xlsx_workbook());
     const XlsxFormats f = create_xlsx_formats(workbook);
     std::vector<std::string> usati;
-    const auto foglio = [&](std::string_view testo) -> Result<lxw_worksheet*> {
+    // Each sheet's name is valid and unclashing by construction.
+    const auto foglio = [&](std::string_view testo) {
         usati.push_back(nome_foglio_xlsx(testo, translate(lingua, "scheda.computo"), usati));
-        // The name is valid by construction; should the writer still refuse it, the sheet
-        // keeps its default name and the export goes on.
-        const char* nome = usati.back().c_str();
-        if (workbook_validate_sheet_name(workbook.wb, nome) != LXW_NO_ERROR) nome = nullptr;
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook.wb, nome);
-        if (!sheet) return std::unexpected(AppError::other("generazione xlsx: foglio non creato"));
-        return sheet;
+        return aggiungi_foglio_xlsx(workbook, usati.back());
     };
 
     for (const ComputoStampa& c : dati.computi) {
