@@ -6,6 +6,7 @@
 #include "export/computo_docx.h"
 #include "export/computo_pdf.h"
 #include "export/computo_xlsx.h"
+#include "export/libretto.h"
 #include "ipc/args.h"
 
 namespace {
@@ -32,6 +33,14 @@ Result<JsonOut> cmd_export_computo_docx(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx) {
     return esporta_computo(ctx, export_computo_xlsx);
+}
+
+Result<JsonOut> cmd_export_libretto_docx(CommandContext& ctx) {
+    return esporta_computo(ctx, export_libretto_docx);
+}
+
+Result<JsonOut> cmd_export_libretto_xlsx(CommandContext& ctx) {
+    return esporta_computo(ctx, export_libretto_xlsx);
 }
 
 Result<JsonOut> cmd_export_analisi_docx(CommandContext& ctx) {

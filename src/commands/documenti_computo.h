@@ -1,9 +1,11 @@
 // The documents of one bill of quantities: PDF/A, Word and workbook.
 //
-// Owns: the commands `export_computo_pdf`, `export_computo_docx`, `export_computo_xlsx` and
+// Owns: the commands `export_computo_pdf`, `export_computo_docx`, `export_computo_xlsx`, the
+// measurements book's `export_libretto_docx` and `export_libretto_xlsx`, and
 // `export_analisi_docx` (the one document of a price analysis).
-// Guarantees: the `Db` lock is held from the first query until the file is written; an unknown
-// bill or any failure leaves the target as it was; none of these documents is registered.
+// Guarantees: the `Db` lock is held from the first query until the file is written (and the
+// Word book registered); an unknown bill or any failure leaves the target as it was; of these
+// documents only the Word measurements book is registered.
 #pragma once
 
 #include "ipc/command.h"
@@ -12,6 +14,11 @@
 Result<JsonOut> cmd_export_computo_pdf(CommandContext& ctx);
 Result<JsonOut> cmd_export_computo_docx(CommandContext& ctx);
 Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx);
+
+// `computoId`, `outPath`: the bill's measurements book in Word (registered as "Libretto delle
+// misure") or as a workbook; answers null.
+Result<JsonOut> cmd_export_libretto_docx(CommandContext& ctx);
+Result<JsonOut> cmd_export_libretto_xlsx(CommandContext& ctx);
 
 // `analisiId`, `outPath`: writes the price analysis as a Word document in Italian; answers null.
 Result<JsonOut> cmd_export_analisi_docx(CommandContext& ctx);

@@ -67,6 +67,11 @@ Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
 }
 
+Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id) {
+    return load_by_id(conn, "SELECT project_id FROM computi WHERE id=?1", computo_id, "computo ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
+}
+
 Result<Analisi> load_analisi(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM analisi WHERE id=?1", id, "analisi ", db::read_analisi);
 }

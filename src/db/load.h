@@ -1,11 +1,12 @@
 // Records loaded by identifier, and the few reads and writes of records that several modules
 // above the database need.
 //
-// Owns: `load_project`, `load_computo`, `load_sal`, `load_sal_di_riga`, `load_qe_somma`,
-// `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`,
-// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`,
-// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
-// `load_subappalti`, `load_quote_subappalto`, `load_analisi` and `load_componenti`. Guarantees: (1)
+// Owns: `load_project`, `load_computo`, `project_id_of_computo`, `load_sal`, `load_sal_di_riga`,
+// `load_qe_somma`, `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`,
+// `visit_righe_computo`, `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`,
+// `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`,
+// `load_righe_per_sal`, `load_subappalti`, `load_quote_subappalto`, `load_analisi` and
+// `load_componenti`. Guarantees: (1)
 // a missing record is the NotFound error of its entity ("progetto ", "computo ", "sal ", "riga sal
 // ", "somma ", "misura ", "riga ", "prezzario ", "voce ", "analisi ") followed by the identifier
 // exactly as given; every other failure is the Db error, never a not-found or a default; (2)
@@ -54,6 +55,9 @@ Result<Project> load_project(sqlite3* conn, std::string_view id);
 
 // The bill `id`. No row: NotFound "computo <id>".
 Result<Computo> load_computo(sqlite3* conn, std::string_view id);
+
+// The project of the bill `computo_id`, by one query. No row: NotFound "computo <id>".
+Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id);
 
 // The progress statement `id` with its amount (the sum of its rows' amounts, rounded to cents;
 // 0 for a statement without rows). No row: NotFound "sal <id>". Needs the SQL function `imp`.

@@ -59,6 +59,39 @@ void write_paragraph(std::string& out, const DocxParagraph& p) {
     out += "</w:p>";
 }
 
+// About the size of the XML that `write_paragraph` writes for `p`: a generous constant per
+// element plus the texts as they are (a text that grows when escaped may cost one more growth).
+std::size_t stima_paragraph(const DocxParagraph& p) {
+    std::size_t n = 64;
+    for (const DocxRun& run : p.runs) {
+        n += 96;
+        for (const DocxRunPiece& piece : run.pieces) n += 40 + piece.text.size();
+    }
+    return n;
+}
+
+// The size to reserve for the body, so that a long document is written into one buffer and not
+// copied over and over while it grows.
+std::size_t stima_body(const std::vector<DocxBlock>& body) {
+    std::size_t n = 1024;
+    for (const DocxBlock& block : body) {
+        if (const auto* p = std::get_if<DocxParagraph>(&block)) {
+            n += stima_paragraph(*p);
+            continue;
+        }
+        const DocxTable& t = std::get<DocxTable>(block);
+        n += 512 + 32 * t.grid.size();
+        for (const DocxRow& row : t.rows) {
+            n += 16;
+            for (const DocxCell& cell : row.cells) {
+                n += 80;
+                for (const DocxParagraph& p : cell.paragraphs) n += stima_paragraph(p);
+            }
+        }
+    }
+    return n;
+}
+
 void write_border(std::string& out, std::string_view side) {
     out += "<w:";
     out += side;
@@ -215,7 +248,9 @@ DocxDocument& append_table(DocxDocument& doc, DocxTable table) {
 }
 
 std::string docx_document_xml(const DocxDocument& doc) {
-    std::string out(kXmlHead);
+    std::string out;
+    out.reserve(stima_body(doc.body));
+    out += kXmlHead;
     out += "<w:document xmlns:w=\"";
     out += kNsW;
     out +=

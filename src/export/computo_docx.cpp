@@ -6,19 +6,7 @@
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 
-Result<std::string> build_computo_docx(const DatiComputoDoc& dati) {
-    const Lingua lingua = parse_lingua(dati.intestazione.lingua);
-    double lavori = 0;
-    for (const RigaStampa& r : dati.righe) lavori += calc_importo(r.qty, r.prezzo_unitario);
-    lavori = round_importo(lavori, 2);
-    const double iva = sum_iva_computo(dati);
-    const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);
-
-    DocxDocument doc;
-    add_intestazione_docx(doc, dati.intestazione, dati.progetto, translate(lingua, "doc.computo"),
-                          lingua);
-    append_paragraph(doc, docx_paragraph(docx_run(dati.titolo, 22, true)));
-
+DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua lingua) {
     DocxTable table;
     table.grid = {1150, 1050, 3500, 1250, 650, 900, 1200, 1300};
     const auto riga = [](const std::vector<std::string>& celle, bool bold) {
@@ -36,14 +24,30 @@ Result<std::string> build_computo_docx(const DatiComputoDoc& dati) {
                                std::string(translate(lingua, "doc.col.prezzo")),
                                std::string(translate(lingua, "doc.col.importo"))},
                               true));
-    for (const RigaStampa& r : dati.righe)
+    for (const RigaStampa& r : righe)
         table.rows.push_back(
             riga({r.capitolo.value_or(""), r.codice.value_or(""), r.descrizione,
                   r.prezzario.value_or(""), r.um.value_or(""), format_quantita(lingua, r.qty),
                   format_importo(lingua, r.prezzo_unitario),
                   format_importo(lingua, calc_importo(r.qty, r.prezzo_unitario))},
                  false));
-    append_table(doc, std::move(table));
+    return table;
+}
+
+Result<std::string> build_computo_docx(const DatiComputoDoc& dati) {
+    const Lingua lingua = parse_lingua(dati.intestazione.lingua);
+    double lavori = 0;
+    for (const RigaStampa& r : dati.righe) lavori += calc_importo(r.qty, r.prezzo_unitario);
+    lavori = round_importo(lavori, 2);
+    const double iva = sum_iva_computo(dati);
+    const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);
+
+    DocxDocument doc;
+    add_intestazione_docx(doc, dati.intestazione, dati.progetto, translate(lingua, "doc.computo"),
+                          lingua);
+    append_paragraph(doc, docx_paragraph(docx_run(dati.titolo, 22, true)));
+
+    append_table(doc, make_tabella_computo_docx(dati.righe, lingua));
     append_paragraph(doc, docx_paragraph());
 
     append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.prev.imponibile"),

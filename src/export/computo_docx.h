@@ -1,7 +1,7 @@
 // The bill of quantities as a Word document: header, title, the eight-column table of its rows,
 // the totals with VAT by rate and split payment, the signatures.
 //
-// Owns: `build_computo_docx` and `export_computo_docx`.
+// Owns: `make_tabella_computo_docx`, `build_computo_docx` and `export_computo_docx`.
 // Guarantees: the file is written whole by `write_output_file`, or the target is left as it was.
 #pragma once
 
@@ -12,7 +12,14 @@
 #include <string_view>
 
 #include "core/app_error.h"
+#include "docx/docx.h"
 #include "export/dati_computo.h"
+#include "i18n/lingua.h"
+
+// The rows table of a bill, shared with the project document: the bold heading row (the last
+// three headings right-aligned) and one row per printed row, 9 pt, grid 1150, 1050, 3500, 1250,
+// 650, 900, 1200, 1300.
+DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua lingua);
 
 // The document's bytes. Failure (Other): "generazione docx: " and the packing's cause.
 Result<std::string> build_computo_docx(const DatiComputoDoc& dati);

@@ -14,6 +14,7 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_elenco_prezzi.h"
 #include "commands/documenti_emessi.h"
@@ -89,7 +90,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
+    {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
+    {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"export_project_docx",               cmd_export_project_docx,               nullptr},
+    {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},

@@ -118,3 +118,22 @@ std::string testo_xlsx(std::string_view text) {
     }
     return out;
 }
+
+Result<lxw_worksheet*> aggiungi_foglio_xlsx(XlsxWorkbook& workbook, std::string_view nome) {
+    const std::string clean = testo_xlsx(nome);
+    const bool valido = workbook_validate_sheet_name(workbook.wb, clean.c_str()) == LXW_NO_ERROR;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.wb, valido ? clean.c_str() : nullptr);
+    if (!sheet) return std::unexpected(errore_xlsx("foglio non creato"));
+    return sheet;
+}
+
+Status scrivi_testo_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
+                         std::string_view text, lxw_format* format) {
+    const std::string clean = testo_xlsx(text);
+    return check_xlsx(worksheet_write_string(sheet, row, col, clean.c_str(), format));
+}
+
+Status scrivi_numero_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
+                          lxw_format* format) {
+    return check_xlsx(worksheet_write_number(sheet, row, col, value, format));
+}

@@ -214,11 +214,7 @@ TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
         }
 }
 
-Json openpyxl(const std::filesystem::path& file) {
-    return Json::parse(docxtest::run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
-                                             "/tests/unit/read_xlsx.py' '" +
-                                             file.string() + "' 2>&1"));
-}
+using docxtest::openpyxl;
 
 TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     riga("r1", 0, "'Scavi'", "'A.01'", "'m3'", 1.125, 1234.5, "22", "'v1'");

@@ -1,5 +1,5 @@
-// Reading back the DOCX files the program writes with independent readers: python-docx (through
-// tests/unit/read_docx.py) and LibreOffice headless.
+// Reading back the DOCX and XLSX files the program writes with independent readers: python-docx
+// (through tests/unit/read_docx.py), openpyxl (read_xlsx.py) and LibreOffice headless.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +38,13 @@ inline Json python_docx(const std::filesystem::path& file) {
         run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR "/tests/unit/read_docx.py' '" +
                     file.string() + "' 2>&1");
     return Json::parse(out);
+}
+
+// What openpyxl reads from the workbook's sheet of 0-based index `sheet` (see read_xlsx.py).
+inline Json openpyxl(const std::filesystem::path& file, int sheet = 0) {
+    return Json::parse(run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
+                                   "/tests/unit/read_xlsx.py' '" +
+                                   file.string() + "' " + std::to_string(sheet) + " 2>&1"));
 }
 
 // What LibreOffice headless makes of `files` in the format `filter` ("txt:Text:76" for plain

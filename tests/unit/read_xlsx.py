@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Prints what openpyxl reads from an XLSX file, as JSON, for the unit tests.
 
+The sheet read is the first, or the one whose 0-based index is the second argument.
+
 {"sheets": [names], "freeze": "A6", "widths": {"A": 22, ...},
  "cells": {"A1": {"v": value, "fmt": number format, "b": bold, "fill": rgb or null,
                   "border": bottom style or null, "wrap": bool, "valign": ..., "f": is formula}}}
@@ -13,7 +15,7 @@ import openpyxl
 
 def main():
     wb = openpyxl.load_workbook(sys.argv[1])
-    ws = wb.worksheets[0]
+    ws = wb.worksheets[int(sys.argv[2]) if len(sys.argv) > 2 else 0]
     cells = {}
     for row in ws.iter_rows():
         for c in row:

@@ -4,7 +4,9 @@
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { CartaSal } from './CartaSal';
+import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaLibretto } from './CartaLibretto';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -51,6 +53,8 @@ export interface PropsCarta {
 
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
+  computo: CartaComputo,
   sal: CartaSal,
   computoSingolo: CartaComputoSingolo,
+  libretto: CartaLibretto,
 };

@@ -1,0 +1,273 @@
+// The project's bills in one Word document and one workbook, through the command table on a real
+// database, read back by python-docx and openpyxl; and the rule that names the workbook's sheets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "command_test_support.h"
+#include "docx_test_support.h"
+#include "xlsx/nome_foglio.h"
+#include "xlsx/xlsx.h"
+
+namespace {
+
+struct ProgettoDocTest : ::testing::Test {
+    cmdtest::Backend b;
+
+    void SetUp() override {
+        // Two bills in the quadro economico (the empty one first by position, then by title
+        // among equal positions) and one left out of it.
+        b.exec(
+            "INSERT INTO projects (id, name, iva_default, created_at, updated_at) VALUES "
+            "('p1', 'Scuola', 22, 'x', 'x'), ('p2', 'Nulla', 22, 'x', 'x');"
+            "INSERT INTO computi (id, project_id, titolo, posizione, nel_qe) VALUES "
+            "('c1', 'p1', 'Lavori', 1, 1), ('c0', 'p1', 'Vuoto', 0, 1), "
+            "('cx', 'p1', 'Fuori', 0, 0), ('c2', 'p1', 'Arredi', 1, 1);"
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+            "prezzo_unitario, iva, capitolo, posizione) VALUES "
+            "('r1', 'c1', 'A.01', 'Scavo', 'm3', 3.5, 10, 22, 'Scavi', 0),"
+            "('r2', 'c1', NULL, 'Trasporto', NULL, 1, 0.333, 10, NULL, 1),"
+            "('r3', 'c2', NULL, 'Banchi', 'cad', 2, 100, 22, NULL, 0),"
+            "('r4', 'cx', NULL, 'Altro', NULL, 1, 999, 22, NULL, 0);");
+    }
+    static std::string args(const std::filesystem::path& out, const std::string& id = "p1") {
+        return Json{{"projectId", id}, {"outPath", out.string()}}.dump();
+    }
+    static std::vector<std::string> blocks(const Json& read) {
+        std::vector<std::string> out;
+        for (const Json& block : read["body"])
+            out.push_back(block.contains("tbl") ? "<table>" : docxtest::text_of(block["p"]));
+        return out;
+    }
+    static std::vector<std::vector<std::string>> table_texts(const Json& tbl) {
+        std::vector<std::vector<std::string>> out;
+        for (const Json& row : tbl["rows"]) {
+            out.emplace_back();
+            for (const Json& cell : row) out.back().push_back(docxtest::text_of(cell[0]));
+        }
+        return out;
+    }
+};
+
+TEST_F(ProgettoDocTest, docx_bills_summary_and_totals) {
+    const auto out = b.dir / "progetto.docx";
+    EXPECT_EQ(b.ok("export_project_docx", args(out)), "null");
+    const Json read = docxtest::python_docx(out);
+    const std::vector<std::string> body = blocks(read);
+    const auto at = std::find(body.begin(), body.end(), "COMPUTO METRICO ESTIMATIVO");
+    ASSERT_NE(at, body.end()) << read.dump();
+    // Arredi's VAT at 22 %: 44,00; Trasporto's 0,33 at 10 %: 0,03; Scavo's 7,70.
+    const std::vector<std::string> expected = {"",
+                                               "",
+                                               "Vuoto",
+                                               "<table>",
+                                               "Imponibile computo: 0,00",
+                                               "",
+                                               "Arredi",
+                                               "<table>",
+                                               "Imponibile computo: 200,00",
+                                               "",
+                                               "Lavori",
+                                               "<table>",
+                                               "Imponibile computo: 35,33",
+                                               "",
+                                               "Quadro economico",
+                                               "<table>",
+                                               "",
+                                               "Totale imponibile: 235,33",
+                                               "IVA: 51,73",
+                                               "Totale progetto: 287,06"};
+    ASSERT_GE(body.end() - at, static_cast<long>(expected.size() + 1));
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 1 + static_cast<long>(expected.size())),
+              expected);
+
+    std::vector<const Json*> tables;
+    for (const Json& block : read["body"]) {
+        if (block.contains("tbl")) tables.push_back(&block["tbl"]);
+        if (!block.contains("p")) continue;
+        const Json& p = block["p"];
+        const std::string text = docxtest::text_of(p);
+        if (text == "Lavori" || text == "Quadro economico") {
+            EXPECT_EQ(p["runs"][0]["sz"], 26) << text;
+            EXPECT_TRUE(p["runs"][0]["b"].get<bool>()) << text;
+        } else if (text.rfind("Imponibile computo", 0) == 0) {
+            EXPECT_EQ(p["jc"], "RIGHT");
+            EXPECT_EQ(p["runs"][0]["sz"], 18);
+        } else if (text.rfind("Totale progetto", 0) == 0) {
+            EXPECT_EQ(p["jc"], "RIGHT");
+            EXPECT_TRUE(p["runs"][0]["b"].get<bool>());
+        } else if (text.rfind("IVA:", 0) == 0) {
+            EXPECT_FALSE(p["runs"][0]["b"].get<bool>());
+        }
+    }
+    ASSERT_EQ(tables.size(), 4u);
+    // The bill's rows table of the computo document, the heading row only for an empty bill.
+    EXPECT_EQ((*tables[0])["grid"], Json::parse("[1150,1050,3500,1250,650,900,1200,1300]"));
+    EXPECT_EQ(table_texts(*tables[0]).size(), 1u);
+    const auto lavori = table_texts(*tables[2]);
+    ASSERT_EQ(lavori.size(), 3u);
+    EXPECT_EQ(lavori[1], (std::vector<std::string>{"Scavi", "A.01", "Scavo", "", "m3", "3,5",
+                                                   "10,00", "35,00"}));
+    EXPECT_EQ((*tables[3])["grid"], Json::parse("[6000,2000]"));
+    EXPECT_EQ(table_texts(*tables[3]),
+              (std::vector<std::vector<std::string>>{{"Computo", "Imponibile"},
+                                                     {"Vuoto", "0,00"},
+                                                     {"Arredi", "200,00"},
+                                                     {"Lavori", "35,33"}}));
+    EXPECT_EQ((*tables[3])["rows"][0][1][0]["jc"], "RIGHT");
+    EXPECT_TRUE((*tables[3])["rows"][0][1][0]["runs"][0]["b"].get<bool>());
+    EXPECT_EQ((*tables[3])["rows"][1][1][0]["jc"], "RIGHT");
+}
+
+TEST_F(ProgettoDocTest, docx_split_payment_english_row_vat_and_no_bill) {
+    const auto out = b.dir / "p.docx";
+    b.exec("UPDATE projects SET split_payment=1 WHERE id='p1'");
+    EXPECT_EQ(b.ok("export_project_docx", args(out)), "null");
+    std::vector<std::string> body = blocks(docxtest::python_docx(out));
+    for (const char* l : {"IVA (scissa, versata dall'ente): 51,73", "Totale progetto: 235,33"})
+        EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
+
+    b.exec("UPDATE projects SET split_payment=0, doc_lang='en' WHERE id='p1'");
+    EXPECT_EQ(b.ok("export_project_docx", args(out)), "null");
+    body = blocks(docxtest::python_docx(out));
+    for (const char* l : {"BILL OF QUANTITIES", "Project cost summary",
+                          "Total taxable amount: 235.33", "Project total: 287.06"})
+        EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
+
+    // Three rows of 0.01 at 22 %: each row's VAT rounds to nothing.
+    b.exec(
+        "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c9', 'p2', 'Minimo', 0);"
+        "INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, iva, "
+        "posizione) VALUES ('a', 'c9', 'a', 1, 0.01, 22, 0), ('b', 'c9', 'b', 1, 0.01, 22, 1), "
+        "('c', 'c9', 'c', 1, 0.01, 22, 2);");
+    EXPECT_EQ(b.ok("export_project_docx", args(out, "p2")), "null");
+    body = blocks(docxtest::python_docx(out));
+    for (const char* l : {"Totale imponibile: 0,03", "IVA: 0,00", "Totale progetto: 0,03"})
+        EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
+
+    // No bill in the quadro economico: the heading, the summary's heading row, three zeros.
+    b.exec("UPDATE computi SET nel_qe=0 WHERE project_id='p2'");
+    EXPECT_EQ(b.ok("export_project_docx", args(out, "p2")), "null");
+    const Json read = docxtest::python_docx(out);
+    body = blocks(read);
+    const auto at = std::find(body.begin(), body.end(), "COMPUTO METRICO ESTIMATIVO");
+    ASSERT_LE(at + 8, body.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 8),
+              (std::vector<std::string>{"", "", "Quadro economico", "<table>", "",
+                                        "Totale imponibile: 0,00", "IVA: 0,00"}));
+    EXPECT_EQ(at[8], "Totale progetto: 0,00");
+}
+
+TEST_F(ProgettoDocTest, xlsx_sheets_and_summary) {
+    const auto out = b.dir / "progetto.xlsx";
+    EXPECT_EQ(b.ok("export_project_xlsx", args(out)), "null");
+    const Json lavori = docxtest::openpyxl(out, 2);
+    EXPECT_EQ(lavori["sheets"], Json::parse(R"(["Vuoto","Arredi","Lavori","Quadro economico"])"));
+    EXPECT_EQ(lavori["freeze"], "A3");
+    EXPECT_NEAR(lavori["widths"]["C"].get<double>(), 62, 0.75);
+    const Json& c = lavori["cells"];
+    EXPECT_EQ(c["A1"]["v"], "Lavori");
+    EXPECT_TRUE(c["A1"]["b"].get<bool>());
+    EXPECT_EQ(c["A2"]["v"], "Capitolo");
+    EXPECT_EQ(c["C3"]["v"], "Scavo");
+    EXPECT_EQ(c["H4"]["v"], 0.33);
+    EXPECT_EQ(c["G5"]["v"], "Imponibile");
+    EXPECT_EQ(c["H5"]["v"], 35.33);
+    // Nothing after the taxable amount: no VAT, no total.
+    int last_row = 0;
+    for (auto it = c.begin(); it != c.end(); ++it)
+        last_row = std::max(last_row, std::stoi(it.key().substr(1)));
+    EXPECT_EQ(last_row, 5);
+
+    const Json qe = docxtest::openpyxl(out, 3);
+    EXPECT_NEAR(qe["widths"]["A"].get<double>(), 50, 0.75);
+    const Json& q = qe["cells"];
+    EXPECT_EQ(q["A1"]["v"], "Quadro economico");
+    EXPECT_TRUE(q["A1"]["b"].get<bool>());
+    EXPECT_EQ(q["A2"]["v"], "Computo");
+    EXPECT_EQ(q["B2"]["v"], "Imponibile");
+    EXPECT_TRUE(q["B2"]["b"].get<bool>());
+    EXPECT_EQ(q["A3"]["v"], "Vuoto");
+    EXPECT_FALSE(q["A3"]["b"].get<bool>());
+    EXPECT_EQ(q["B3"]["v"], 0);
+    EXPECT_EQ(q["B4"]["v"], 200);
+    EXPECT_EQ(q["A5"]["v"], "Lavori");
+    EXPECT_EQ(q["B5"]["v"], 35.33);
+    EXPECT_EQ(q["B5"]["fmt"], "#,##0.00\u00A0€");
+    EXPECT_FALSE(q.contains("A6") || q.contains("B6"));
+    EXPECT_EQ(q["A7"]["v"], "Totale imponibile");
+    EXPECT_EQ(q["B7"]["v"], 235.33);
+    EXPECT_EQ(q["A8"]["v"], "IVA");
+    EXPECT_EQ(q["B8"]["v"], 51.73);
+    EXPECT_EQ(q["A9"]["v"], "Totale progetto");
+    EXPECT_TRUE(q["A9"]["b"].get<bool>());
+    EXPECT_EQ(q["B9"]["v"], 287.06);
+
+    // A bill that takes the summary's name, split payment, and a project with no bill.
+    b.exec(
+        "UPDATE computi SET titolo='QUADRO ECONOMICO' WHERE id='c0';"
+        "UPDATE projects SET split_payment=1");
+    EXPECT_EQ(b.ok("export_project_xlsx", args(out)), "null");
+    const Json split = docxtest::openpyxl(out, 3);
+    EXPECT_EQ(split["sheets"],
+              Json::parse(R"j(["QUADRO ECONOMICO","Arredi","Lavori","Quadro economico (2)"])j"));
+    EXPECT_EQ(split["cells"]["A8"]["v"], "IVA (scissa, versata dall'ente)");
+    EXPECT_EQ(split["cells"]["B9"]["v"], 235.33);
+
+    EXPECT_EQ(b.ok("export_project_xlsx", args(out, "p2")), "null");
+    const Json vuoto = docxtest::openpyxl(out, 0);
+    EXPECT_EQ(vuoto["sheets"], Json::parse(R"(["Quadro economico"])"));
+    const Json& v = vuoto["cells"];
+    EXPECT_FALSE(v.contains("A3"));
+    for (const char* cell : {"B4", "B5", "B6"}) EXPECT_EQ(v[cell]["v"], 0) << cell;
+    EXPECT_EQ(v["A6"]["v"], "Totale progetto");
+}
+
+TEST_F(ProgettoDocTest, failures_write_nothing) {
+    for (const char* cmd : {"export_project_docx", "export_project_xlsx"}) {
+        const auto out = b.dir / "x.out";
+        EXPECT_EQ(b.error(cmd, args(out, "nope")), "risorsa non trovata: progetto nope");
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(b.error(cmd, args(b.dir / "manca" / "x.out")).rfind("errore I/O: ", 0), 0u)
+            << cmd;
+    }
+}
+
+// Each list of titles, in workbook order, gives these sheet names; the writer takes them all.
+TEST(NomeFoglioXlsx, names_from_titles) {
+    const std::string lungo = "Lavori di ristrutturazione della scuola media";  // 45 characters
+    std::string accenti, accenti31;
+    for (int i = 0; i < 40; ++i) accenti += "è";
+    for (int i = 0; i < 31; ++i) accenti31 += "è";
+    const struct {
+        std::vector<std::string> titoli;
+        std::vector<std::string> nomi;
+    } casi[] = {
+        {{"Scavi", "scavi", "Scavi"}, {"Scavi", "scavi (2)", "Scavi (3)"}},
+        {{"Opere: fase 1/2 [A]"}, {"Opere fase 12 A"}},
+        {{"   ", "[]:*?/\\", ""}, {"Computo", "Computo (2)", "Computo (3)"}},
+        {{"  Scavi "}, {"  Scavi "}},
+        // Full case folding: accented capitals and ß clash too.
+        {{"CITTÀ", "CITTà"}, {"CITTÀ", "CITTà (2)"}},
+        {{"Straße", "STRASSE"}, {"Straße", "STRASSE (2)"}},
+        // An apostrophe cannot start or end a name, also after the cut at 31 characters.
+        {{"'Lotto 1'", "''"}, {"Lotto 1", "Computo"}},
+        {{std::string(30, 'a') + "'b"}, {std::string(30, 'a')}},
+        {{lungo, lungo}, {lungo.substr(0, 31), lungo.substr(0, 27) + " (2)"}},
+        {{accenti}, {accenti31}},
+        // A title like a default name is a name like any other.
+        {{"Sheet2", "Sheet1"}, {"Sheet2", "Sheet1"}},
+    };
+    for (const auto& caso : casi) {
+        std::vector<std::string> usati;
+        for (const std::string& t : caso.titoli)
+            usati.push_back(nome_foglio_xlsx(t, "Computo", usati));
+        EXPECT_EQ(usati, caso.nomi) << caso.titoli.front();
+        Result<XlsxWorkbook> wb = new_xlsx_workbook();
+        ASSERT_TRUE(wb);
+        for (const std::string& nome : usati)
+            EXPECT_NE(workbook_add_worksheet(wb->wb, nome.c_str()), nullptr) << nome;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The measurements-book card: one line per bill of the project, its title followed by the book
+// in Word and Excel. Listed while the accounting section is on and the profile allows the book.
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import type { Computo } from '../../lib/tipi';
+import { profiloMostraDocumento } from '../../stores/profilo';
+import { sezioneVisibile, sezioni } from '../../stores/sezioni';
+import type { PropsCarta } from './carte';
+import { CartaDocumento } from './CartaDocumento';
+import { type FormatoDocumento, useEsportaDocumento } from './esportaDocumento';
+
+const COMANDI: ReadonlyArray<[FormatoDocumento, string, string]> = [
+  ['docx', 'Word', 'export_libretto_docx'],
+  ['xlsx', 'Excel', 'export_libretto_xlsx'],
+];
+
+export function CartaLibretto({ progetto, occupato }: PropsCarta) {
+  const t = useLingua();
+  const esporta = useEsportaDocumento();
+  const computi = useSignal<Computo[]>([]);
+  // A failing list leaves the card without lines and shows nothing.
+  useCaricamento(() => UiApi.listComputi(progetto.id), { applica: (c) => (computi.value = c), errore: false }, [
+    progetto.id,
+  ]);
+
+  if (!sezioneVisibile(sezioni.value, 'contabilita') || !profiloMostraDocumento(progetto.profilo, 'libretto')) return null;
+
+  return (
+    <CartaDocumento
+      id="libretto"
+      titolo={t('elab.libretto.tit')}
+      pill={t('scheda.contabilita')}
+      descrizione={computi.value.length > 0 ? t('elab.libretto.desc') : t('elab.libretto.vuoto')}
+      progetto={progetto}
+    >
+      {computi.value.map((c) => (
+        <div key={c.id} class="elab-linea" data-computo={c.id}>
+          <span class="elab-linea-nome">{c.titolo}</span>
+          <div class="riga-bottoni">
+            {COMANDI.map(([formato, etichetta, comando]) => (
+              <button
+                key={formato}
+                type="button"
+                class="btn btn-sm"
+                name={`libretto-${formato}`}
+                disabled={occupato}
+                onClick={() =>
+                  void esporta({
+                    nome: t('elab.file.libretto', c.titolo),
+                    formato,
+                    comando,
+                    argomenti: { computoId: c.id },
+                    fatto: t('elab.msg.libretto'),
+                  })
+                }
+              >
+                {etichetta}
+              </button>
+            ))}
+          </div>
+        </div>
+      ))}
+    </CartaDocumento>
+  );
+}
