@@ -1,5 +1,7 @@
 #include "commands/prezzari_import.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "app/app.h"
@@ -10,6 +12,8 @@
 #include "ipc/args.h"
 
 namespace {
+
+constexpr std::size_t kRigheAnteprima = 25;
 
 // A column number or a row count: a JSON integer from 0 up.
 Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* key,
@@ -69,6 +73,60 @@ Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
     const std::filesystem::path path = TRY(check_user_path(path_text));
     const std::vector<VoceImportata> items =
         TRY(read_voci_importabili(path, mapping_dev_import_csv()));
+    DbLock lock(expect_db(ctx.app));
+    return reply(db::insert_prezzario(lock.conn(), meta, items));
+}
+
+Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
+    const FoglioLetto foglio = TRY(read_foglio(path, sheet));
+    std::size_t n_cols = 0;
+    for (const RigaFoglio& row : foglio.rows) n_cols = std::max(n_cols, row.size());
+    Json rows = Json::array();
+    const std::size_t shown = std::min(kRigheAnteprima, foglio.rows.size());
+    for (std::size_t r = 0; r < shown; ++r) {
+        Json texts = Json::array();
+        for (const CellaFoglio& cell : foglio.rows[r]) texts.push_back(testo_cella(cell));
+        while (texts.size() < n_cols) texts.push_back("");
+        rows.push_back(std::move(texts));
+    }
+    Json out = Json::object();
+    out["format"] = foglio.format;
+    out["sheets"] = foglio.sheets;
+    out["sheet"] = foglio.sheet;
+    out["rows"] = std::move(rows);
+    out["nCols"] = n_cols;
+    out["totalRows"] = foglio.rows.size();
+    return json_out(out);
+}
+
+Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const ColumnMapping mapping =
+        TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
+    const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
+    const std::vector<VoceImportata> items = voci_da_righe(foglio.rows, mapping);
+    // PROVISIONAL until the shared analysis answer is merged.
+    const auto valid =
+        std::count_if(items.begin(), items.end(), [](const VoceImportata& v) { return v.valid; });
+    const std::span<const VoceImportata> sample(items.data(),
+                                                std::min<std::size_t>(40, items.size()));
+    return reply_with([&](std::string& out) {
+        JsonObjectWriter w(out);
+        w.integer("total", static_cast<std::int64_t>(items.size()))
+            .integer("valid", valid)
+            .integer("invalid", static_cast<std::int64_t>(items.size()) - valid)
+            .array("sample", sample);
+    });
+}
+
+Result<JsonOut> cmd_import_commit(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const ColumnMapping mapping =
+        TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
+    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const std::vector<VoceImportata> items = TRY(read_voci_importabili(path, mapping));
     DbLock lock(expect_db(ctx.app));
     return reply(db::insert_prezzario(lock.conn(), meta, items));
 }

@@ -1,9 +1,12 @@
 // Price lists from files: the argument form of a column mapping, the JSON form of a parsed row,
 // and the developer's CSV import.
 //
-// Owns: `decode_column_mapping`, the JSON form of `VoceImportata`, the command `dev_import_csv`.
+// Owns: `decode_column_mapping`, the JSON form of `VoceImportata`, the commands
+// `import_preview`, `import_analyze`, `import_commit` and `dev_import_csv`.
 // Guarantees: (1) the file is read and parsed whole before the `Db` lock is taken, so a bad file
-// never holds it; (2) the list is stored in one transaction: on every failure nothing is stored.
+// never holds it; (2) the list is stored in one transaction: on every failure nothing is stored;
+// (3) the preview and the analysis never touch the database and answer a bounded reply (25 rows,
+// 40 items) whatever the size of the file, while their counts cover all of it.
 #pragma once
 
 #include <string>
@@ -22,6 +25,19 @@ Result<ColumnMapping> decode_column_mapping(const Json& object);
 // {"codice","descrizione","um","prezzo","capitolo","incidenzaMdo","introduzione","tol","valid",
 //  "error"}; a non-finite number is null.
 void append_json(std::string& out, const VoceImportata& v);
+
+// Arguments "path", "sheet" (text, null or absent): the sheet's first 25 rows, each padded with
+// empty texts to the widest row of the whole grid:
+// {"format","sheets","sheet","rows","nCols","totalRows"}.
+Result<JsonOut> cmd_import_preview(CommandContext& ctx);
+
+// Arguments "path", "mapping": every row parsed by the mapping, answered as counts and the first
+// 40 items, valid or not ({"total","valid","invalid","sample"}).
+Result<JsonOut> cmd_import_analyze(CommandContext& ctx);
+
+// Arguments "path", "mapping", "meta": the valid items, in file order, stored as a new read-only
+// list, which is the answer. No valid item: Other "nessuna voce valida da importare".
+Result<JsonOut> cmd_import_commit(CommandContext& ctx);
 
 // Arguments "path", "nome", "fonte" (text, null or absent): the CSV read with the fixed mapping
 // (a header line; code, description, unit, price, labour share; decimal comma) and stored as a
