@@ -1,7 +1,6 @@
 #include "commands/prezzari_import.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "app/app.h"
@@ -9,6 +8,7 @@
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "files/user_path.h"
+#include "foglio/anteprima_import.h"
 #include "ipc/args.h"
 
 namespace {
@@ -47,22 +47,6 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     m.col_descrizione = *descrizione;
     m.col_prezzo = *prezzo;
     return m;
-}
-
-void append_json(std::string& out, const VoceImportata& v) {
-    std::optional<std::int64_t> tol;
-    if (v.tol) tol = *v.tol;
-    JsonObjectWriter w(out);
-    w.opt_text("codice", v.codice)
-        .text("descrizione", v.descrizione)
-        .opt_text("um", v.um)
-        .number("prezzo", v.prezzo)
-        .opt_text("capitolo", v.capitolo)
-        .number("incidenzaMdo", v.incidenza_mdo)
-        .opt_text("introduzione", v.introduzione)
-        .opt_integer("tol", tol)
-        .flag("valid", v.valid)
-        .opt_text("error", v.error);
 }
 
 Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
@@ -106,19 +90,7 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
     const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
-    const std::vector<VoceImportata> items = voci_da_righe(foglio.rows, mapping);
-    // PROVISIONAL until the shared analysis answer is merged.
-    const auto valid =
-        std::count_if(items.begin(), items.end(), [](const VoceImportata& v) { return v.valid; });
-    const std::span<const VoceImportata> sample(items.data(),
-                                                std::min<std::size_t>(40, items.size()));
-    return reply_with([&](std::string& out) {
-        JsonObjectWriter w(out);
-        w.integer("total", static_cast<std::int64_t>(items.size()))
-            .integer("valid", valid)
-            .integer("invalid", static_cast<std::int64_t>(items.size()) - valid)
-            .array("sample", sample);
-    });
+    return reply_record(build_import_preview(voci_da_righe(foglio.rows, mapping)));
 }
 
 Result<JsonOut> cmd_import_commit(CommandContext& ctx) {

@@ -1,8 +1,9 @@
-// Price lists from files: the argument form of a column mapping, the JSON form of a parsed row,
-// and the developer's CSV import.
+// Price lists from sheets and delimited text: the argument form of a column mapping, the preview,
+// analysis and import commands, and the developer's CSV import (the JSON forms of a parsed row and
+// of an analysis are in foglio/anteprima_import.h).
 //
-// Owns: `decode_column_mapping`, the JSON form of `VoceImportata`, the commands
-// `import_preview`, `import_analyze`, `import_commit` and `dev_import_csv`.
+// Owns: `decode_column_mapping`, the commands `import_preview`, `import_analyze`,
+// `import_commit` and `dev_import_csv`.
 // Guarantees: (1) the file is read and parsed whole before the `Db` lock is taken, so a bad file
 // never holds it; (2) the list is stored in one transaction: on every failure nothing is stored;
 // (3) the preview and the analysis never touch the database and answer a bounded reply (25 rows,
@@ -13,6 +14,7 @@
 
 #include "core/json.h"
 #include "db/records_prezzari.h"
+#include "foglio/anteprima_import.h"
 #include "foglio/righe_prezzario.h"
 #include "ipc/command.h"
 
@@ -21,10 +23,6 @@
 // unknown keys ignored. Refusals name the key: "missing field `colPrezzo`", "invalid value:
 // integer `-1`, expected usize", "invalid type: null, expected usize".
 Result<ColumnMapping> decode_column_mapping(const Json& object);
-
-// {"codice","descrizione","um","prezzo","capitolo","incidenzaMdo","introduzione","tol","valid",
-//  "error"}; a non-finite number is null.
-void append_json(std::string& out, const VoceImportata& v);
 
 // Arguments "path", "sheet" (text, null or absent): the sheet's first 25 rows, each padded with
 // empty texts to the widest row of the whole grid:

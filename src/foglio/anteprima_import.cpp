@@ -1,0 +1,42 @@
+#include "foglio/anteprima_import.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "core/json.h"
+
+ImportPreview build_import_preview(std::vector<VoceImportata> items) {
+    ImportPreview preview;
+    preview.total = items.size();
+    preview.valid = static_cast<std::size_t>(
+        std::ranges::count_if(items, [](const VoceImportata& v) { return v.valid; }));
+    preview.invalid = preview.total - preview.valid;
+    if (items.size() > kCampioneAnteprimaImport) items.resize(kCampioneAnteprimaImport);
+    preview.sample = std::move(items);
+    return preview;
+}
+
+void append_json(std::string& out, const VoceImportata& v) {
+    std::optional<std::int64_t> tol;
+    if (v.tol) tol = *v.tol;
+    JsonObjectWriter w(out);
+    w.opt_text("codice", v.codice)
+        .text("descrizione", v.descrizione)
+        .opt_text("um", v.um)
+        .number("prezzo", v.prezzo)
+        .opt_text("capitolo", v.capitolo)
+        .number("incidenzaMdo", v.incidenza_mdo)
+        .opt_text("introduzione", v.introduzione)
+        .opt_integer("tol", tol)
+        .flag("valid", v.valid)
+        .opt_text("error", v.error);
+}
+
+void append_json(std::string& out, const ImportPreview& preview) {
+    JsonObjectWriter w(out);
+    w.integer("total", static_cast<std::int64_t>(preview.total))
+        .integer("valid", static_cast<std::int64_t>(preview.valid))
+        .integer("invalid", static_cast<std::int64_t>(preview.invalid))
+        .array("sample", preview.sample);
+}

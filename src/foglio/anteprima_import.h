@@ -1,0 +1,35 @@
+// The analysis answer of a price-list import: counts over every parsed item and the first few
+// of them, and the JSON forms of both.
+//
+// Owns: `ImportPreview`, `build_import_preview`, the JSON forms of `VoceImportata` and
+// `ImportPreview`.
+// Guarantees: (1) the counts cover every item given, only the sample is cut; (2) the sample
+// keeps the items' order, valid and invalid alike.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "db/records_prezzari.h"
+
+// How many items an analysis sends back, whatever the size of the price list.
+inline constexpr std::size_t kCampioneAnteprimaImport = 40;
+
+// The answer of an import analysis; `invalid` is `total` minus `valid`.
+struct ImportPreview {
+    std::size_t total = 0;
+    std::size_t valid = 0;
+    std::size_t invalid = 0;
+    std::vector<VoceImportata> sample;
+};
+
+// The counts of `items` and their first `kCampioneAnteprimaImport`, in order.
+ImportPreview build_import_preview(std::vector<VoceImportata> items);
+
+// {"codice","descrizione","um","prezzo","capitolo","incidenzaMdo","introduzione","tol","valid",
+//  "error"}; a non-finite number is null.
+void append_json(std::string& out, const VoceImportata& v);
+
+// {"total","valid","invalid","sample"}.
+void append_json(std::string& out, const ImportPreview& preview);
