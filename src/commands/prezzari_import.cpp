@@ -22,6 +22,9 @@ Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* ke
     if (it == o.end()) return std::optional<std::size_t>{};
     if (it->is_null() && null_allowed) return std::optional<std::size_t>{};
     if (it->is_number_unsigned()) return std::optional<std::size_t>{it->get<std::uint64_t>()};
+    // A value built in code rather than parsed may hold a non-negative number as signed.
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+        return std::optional<std::size_t>{static_cast<std::size_t>(it->get<std::int64_t>())};
     if (it->is_number_integer())
         return fail(
             AppError::other("invalid value: " + describe_json_value(*it) + ", expected usize"));

@@ -117,6 +117,12 @@ TEST(ColumnMapping, DecodesWithTheReadersRefusals) {
     EXPECT_EQ(minimal->decimal, ",");
     EXPECT_FALSE(minimal->sheet);
     EXPECT_FALSE(minimal->col_codice);
+    // A mapping built in code holds its numbers signed.
+    auto built =
+        decode_column_mapping(Json{{"headerRows", 2}, {"colDescrizione", 1}, {"colPrezzo", 3}});
+    ASSERT_TRUE(built) << built.error().cause;
+    EXPECT_EQ(built->header_rows, 2u);
+    EXPECT_FALSE(decode_column_mapping(Json{{"colDescrizione", -1}, {"colPrezzo", 3}}));
     auto full = decode(R"({"sheet":"S","headerRows":2,"colCodice":0,"colDescrizione":1,"colUm":null,
                           "colPrezzo":3,"colMdo":4,"decimal":"."})");
     ASSERT_TRUE(full);
