@@ -217,8 +217,12 @@ describe('price-list import page', { timeout: 600_000 }, () => {
           dt.items.add(new File([c], n, { type: 'text/csv' }));
           card.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
         }, [nome, contenuto]);
-      await lascia('senza prezzi.csv', 'Descrizione;Prezzo\nUno;\nDue;n.d.\n');
+      await lascia('senza prezzi.csv', 'Testo;Valore\nUno;\nDue;n.d.\n');
       await page.locator('[data-testid=anteprima-foglio]').waitFor();
+      // No recognised word in the header: description from column 0, price from column 1.
+      assert.equal(await page.locator('select[name=colDescrizione]').inputValue(), '0');
+      assert.equal(await page.locator('select[name=colPrezzo]').inputValue(), '1');
+      assert.equal(await page.locator('select[name=colCodice]').inputValue(), '');
       assert.equal(await page.locator('input[name=nome]').inputValue(), 'senza prezzi');
       assert.match(await page.locator('.imp-file').getAttribute('title'), /tarvomelin-import\/senza prezzi\.csv$/);
       await page.locator('[data-testid=analisi-import]').waitFor();
