@@ -15,6 +15,15 @@ namespace {
 
 constexpr const char* kCartella = "tarvomelin-import";
 
+// Closes a descriptor when it goes out of scope.
+struct FdChiuso {
+    int fd;
+    explicit FdChiuso(int descriptor) : fd(descriptor) {}
+    FdChiuso(const FdChiuso&) = delete;
+    FdChiuso& operator=(const FdChiuso&) = delete;
+    ~FdChiuso() { ::close(fd); }
+};
+
 AppError errore_cartella(std::string cause) {
     return AppError::io("cartella temporanea: " + std::move(cause));
 }
@@ -35,14 +44,15 @@ Result<fs::path> cartella_import(const fs::path& temp_root) {
             return fail(errore_cartella(dir.string() + " non è una cartella"));
         return fail(errore_cartella(AppError::io_errno(code).cause));
     }
+    const FdChiuso chiuso{fd};
     struct stat st {};
-    const int rc = ::fstat(fd, &st);
-    const int code = errno;
-    ::close(fd);
-    if (rc != 0) return fail(errore_cartella(AppError::io_errno(code).cause));
+    if (::fstat(fd, &st) != 0) return fail(errore_cartella(AppError::io_errno(errno).cause));
     if (!S_ISDIR(st.st_mode)) return fail(errore_cartella(dir.string() + " non è una cartella"));
     if (st.st_uid != ::geteuid())
         return fail(errore_cartella(dir.string() + " appartiene a un altro utente"));
+    // A folder of ours left open to others (made by hand, or under another umask) is closed.
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        return fail(errore_cartella(AppError::io_errno(errno).cause));
     return dir;
 }
 
