@@ -80,12 +80,21 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await ipc(server, 'save_import_profile', { nome: 'Rotto', mapping: '{non json' });
       const analisi = [];
       let ritarda = null;
+      let tardiva = Promise.resolve();
       await page.route('**/ipc/import_analyze', async (route) => {
         const { mapping } = JSON.parse(route.request().postData());
         analisi.push(mapping);
-        if (ritarda !== null && mapping.headerRows === ritarda) await pausa(1500);
+        if (ritarda !== null && mapping.headerRows === ritarda) {
+          tardiva = pausa(1500);
+          await tardiva;
+        }
         await route.continue();
       });
+      const chiamate = async (n) => {
+        for (let i = 0; i < 100 && analisi.length < n; i++) await pausa(50);
+        await pausa(500); // room for any further call that should not come
+        assert.equal(analisi.length, n);
+      };
       await apriImport(page, server);
 
       await page.locator('button[name=scegliFile]').click();
@@ -121,14 +130,14 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await page.getByText('Mostrate le prime 40 di 100 voci.').waitFor();
       const nona = page.locator('.imp-campione tbody tr').nth(9);
       assert.equal(await nona.locator('.pill-warn').textContent(), 'prezzo mancante');
-      assert.equal(analisi.length, 1);
+      await chiamate(1);
 
       // A burst of edits sends one analysis, 250 ms after the last; the answer of a superseded
       // call that comes late is dropped.
       const righe = page.locator('input[name=headerRows]');
       ritarda = 5;
       await righe.fill('5');
-      await pausa(400);
+      for (let i = 0; i < 100 && analisi.length < 2; i++) await pausa(50);
       assert.equal(analisi.length, 2);
       // Typed in the page, 40 ms apart: the machine's load must not stretch the burst.
       await righe.evaluate(async (input) => {
@@ -138,10 +147,10 @@ describe('price-list import page', { timeout: 600_000 }, () => {
           await new Promise((r) => setTimeout(r, 40));
         }
       });
-      await pausa(400);
-      assert.equal(analisi.length, 3);
+      await chiamate(3);
       assert.equal(analisi[2].headerRows, 1);
-      await pausa(1500);
+      await tardiva;
+      await pausa(300);
       assert.equal(await cifra(page, 'total'), '100');
       await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
 
