@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/fd.h"
 #include "files/output_file.h"
 
 namespace fs = std::filesystem;
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCartella = "tarvomelin-import";
-
-// Closes a descriptor when it goes out of scope.
-struct FdChiuso {
-    int fd;
-    explicit FdChiuso(int descriptor) : fd(descriptor) {}
-    FdChiuso(const FdChiuso&) = delete;
-    FdChiuso& operator=(const FdChiuso&) = delete;
-    ~FdChiuso() { ::close(fd); }
-};
 
 AppError errore_cartella(std::string cause) {
     return AppError::io("cartella temporanea: " + std::move(cause));
@@ -44,7 +36,7 @@ Result<fs::path> cartella_import(const fs::path& temp_root) {
             return fail(errore_cartella(dir.string() + " non è una cartella"));
         return fail(errore_cartella(AppError::io_errno(code).cause));
     }
-    const FdChiuso chiuso{fd};
+    const Fd chiusa(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(errore_cartella(AppError::io_errno(errno).cause));
     if (!S_ISDIR(st.st_mode)) return fail(errore_cartella(dir.string() + " non è una cartella"));
