@@ -2,6 +2,7 @@
 // small pure steps of the wizard (the guess of the columns from the header, the name from the
 // file, the labels of the column choices, the data of the new list).
 import type { PrezzarioMeta } from './tipi';
+import { nomeFile } from './xpwe';
 
 /** The columns of a sheet or CSV price list, as `import_analyze` and `import_commit` read them. */
 export interface ColumnMapping {
@@ -110,14 +111,9 @@ export function indovinaMappa(a: AnteprimaFoglio): ColumnMapping {
   };
 }
 
-/** The last component of a path, split at "/" and "\". */
-export function nomeFileImport(path: string): string {
-  return path.split(/[\\/]/).pop() ?? '';
-}
-
 /** The name a new list gets from its file: the file name without its last extension. */
 export function nomeDaPercorso(path: string, predefinito: string): string {
-  const nome = nomeFileImport(path);
+  const nome = nomeFile(path);
   if (nome === '') return predefinito;
   const punto = nome.lastIndexOf('.');
   return punto > 0 ? nome.slice(0, punto) : nome;

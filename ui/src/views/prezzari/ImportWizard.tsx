@@ -22,7 +22,6 @@ import {
   mappaDaProfilo,
   metaDaTesti,
   nomeDaPercorso,
-  nomeFileImport,
   PDF_TEMPLATES,
   righeIntestazione,
   type AnteprimaFoglio,
@@ -32,6 +31,7 @@ import {
   type PdfTemplate,
 } from '../../lib/importPrezzario';
 import { tPlurale } from '../../lib/testi';
+import { nomeFile } from '../../lib/xpwe';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
 import './importWizard.css';
@@ -253,7 +253,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
         <span class="spazio" />
         {p && (
           <span class="imp-file" title={p}>
-            {nomeFileImport(p)}
+            {nomeFile(p)}
             <button type="button" class="btn btn-sm" name="cambiaFile" disabled={importando.value} onClick={() => void scegliFile()}>
               {t('imp.scegliFile')}
             </button>
