@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/content_file.h"
 #include "files/fd.h"
 #include "files/output_file.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,13 @@ Result<fs::path> cartella_import(const fs::path& temp_root) {
 }
 
 }  // namespace
+
+Result<std::string> bytes_data_url(std::string_view data_url, std::uintmax_t limit) {
+    if (const std::size_t comma = data_url.find(','); comma != std::string_view::npos)
+        data_url.remove_prefix(comma + 1);
+    if (base64_decoded_size(data_url) > limit) return fail(AppError::io(testo_oltre_limite(limit)));
+    return base64_decode(data_url);
+}
 
 std::string nome_file_import(std::string_view filename) {
     const std::size_t cut = filename.find_last_of("/\\");

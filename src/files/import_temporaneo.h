@@ -1,6 +1,6 @@
 // The folder where a file dropped on the page is put so that an import can read it by path.
 //
-// Owns: `nome_file_import` and `salva_import_temporaneo`.
+// Owns: `bytes_data_url`, `nome_file_import` and `salva_import_temporaneo`.
 // Guarantees: (1) the folder "tarvomelin-import" is created with mode 0700 and used only when it
 // is a real folder (not a link) owned by the user running the program, so no other user of a
 // shared temporary folder can plant, read or redirect the file; (2) the file is written whole or
@@ -8,11 +8,17 @@
 // the folder: it keeps no path separator and is never "." or "..".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "core/app_error.h"
+
+// The bytes of a data URL: the Base64 text after its first ",", or the whole text without one.
+// Refused before anything is decoded when they would exceed `limit` bytes (Io "il file supera i
+// N MiB", the bounded reader's text); Other "base64 non valido: " and the reason.
+Result<std::string> bytes_data_url(std::string_view data_url, std::uintmax_t limit);
 
 // The last component of `filename` (after its last "/" or "\"), without control characters
 // (U+0000 to U+001F, U+007F to U+009F), not trimmed; "prezzario" when nothing is left or when

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "files/content_file.h"
 #include "files/import_temporaneo.h"
+#include "foglio/foglio.h"
 #include "text/base64.h"
 
 namespace {
@@ -91,6 +93,23 @@ TEST(SaveTempImport, NamesThatLeaveNothingUsableBecomePrezzario) {
     const Answer a = t.save("data:text/csv;base64," + base64_encode("x"), "..");
     ASSERT_TRUE(a.ok) << a.body;
     EXPECT_EQ(Json::parse(a.body), (t.folder() / "prezzario").string());
+}
+
+TEST(SaveTempImport, DataUrlBytesAreBoundedBeforeDecoding) {
+    constexpr std::uintmax_t mib = 1024 * 1024;
+    const std::string one_mib(mib, 'x');
+    const auto read = bytes_data_url("data:text/csv;base64," + base64_encode(one_mib), mib);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, one_mib);
+    // One byte over: refused by its size alone, also when the text would not even decode.
+    const auto over = bytes_data_url("data:;base64," + base64_encode(one_mib + "y"), mib);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(format_app_error(over.error()), "errore I/O: il file supera i 1 MiB");
+    const auto bad_over = bytes_data_url(std::string(2 * mib, '?'), mib);
+    ASSERT_FALSE(bad_over);
+    EXPECT_EQ(bad_over.error().kind, ErrorKind::Io);
+    // The limit of the command is the imports' own.
+    EXPECT_EQ(testo_oltre_limite(kLimiteFileFoglio), "il file supera i 256 MiB");
 }
 
 TEST(SaveTempImport, RefusesBadBase64AndAFolderNotItsOwn) {
