@@ -253,6 +253,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.deepEqual(pdf.at(-1), 'descrittivo');
       assert.equal(await page.locator('input[name=nome]').inputValue(), 'Elenco regionale');
       assert.equal(await page.locator('button[name=importa]').textContent(), testo('imp.btn.importa.uno', 1));
+      await page.screenshot({ path: join(process.env.E2E_SCREENSHOTS ?? tmpdir(), 'import-prezzario-pdf.png') });
 
       // Back to the lists.
       await page.getByRole('button', { name: testo('imp.indietro') }).click();
