@@ -22,6 +22,7 @@
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
+#include "commands/prezzari_import_pdf.h"
 #include "commands/prezzari_liste.h"
 #include "commands/prezzari_profili.h"
 #include "commands/prezzari_ricerca.h"
@@ -101,6 +102,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"import_analyze",                    cmd_import_analyze,                    nullptr},
     {"import_commit",                     cmd_import_commit,                     nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
+    {"import_pdf_analyze",                cmd_import_pdf_analyze,                nullptr},
+    {"import_pdf_commit",                 cmd_import_pdf_commit,                 nullptr},
     {"import_preview",                    cmd_import_preview,                    nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},

@@ -1,0 +1,40 @@
+#include "commands/prezzari_import_pdf.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/app.h"
+#include "commands/prezzari_liste.h"
+#include "db/db.h"
+#include "db/prezzari_store.h"
+#include "foglio/anteprima_import.h"
+#include "import_pdf/prezzario_pdf.h"
+#include "ipc/args.h"
+
+namespace {
+
+Result<PdfTemplate> arg_pdf_template(CommandContext& ctx) {
+    const Json value = TRY(arg_json(ctx, "template"));
+    Result<PdfTemplate> layout = deserialize_pdf_template(value);
+    if (!layout) return fail(refuse_argument(ctx, "template", layout.error().cause));
+    return layout;
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_import_pdf_analyze(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const PdfTemplate layout = TRY(arg_pdf_template(ctx));
+    std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout));
+    return reply_record(build_import_preview(std::move(items)));
+}
+
+Result<JsonOut> cmd_import_pdf_commit(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const PdfTemplate layout = TRY(arg_pdf_template(ctx));
+    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout));
+    std::erase_if(items, [](const VoceImportata& v) { return !v.valid; });
+    DbLock lock(expect_db(ctx.app));
+    return reply(db::insert_prezzario(lock.conn(), meta, items));
+}

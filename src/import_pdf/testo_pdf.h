@@ -1,0 +1,24 @@
+// The text of a PDF file as the price-list templates read it.
+//
+// Owns: `extract_pdf_text` and its two bounds.
+// Guarantees: (1) the file is read through the one bounded reader of outside files, at most
+// 256 MiB, before the PDF library sees a byte; (2) the text is at most 64 MiB, counted while the
+// pages are extracted, so a small file that expands to a huge text is refused, not held;
+// (3) each printed line is one line of text and horizontal gaps are blanks (physical layout),
+// pages in order, joined by line feeds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/app_error.h"
+
+inline constexpr std::uintmax_t kLimiteFilePdf = 256ull * 1024 * 1024;
+inline constexpr std::size_t kLimiteTestoPdf = 64ull * 1024 * 1024;
+
+// The text of every page of the PDF at `path`. Failures: the bounded reader's own (Io: "non è
+// un file regolare", "il file supera i 256 MiB", the system's cause); Other("lettura PDF: " and
+// what went wrong: "file non riconosciuto come PDF", "documento protetto da password",
+// "pagina N illeggibile", "il testo supera 64 MiB").
+Result<std::string> extract_pdf_text(const std::filesystem::path& path);

@@ -1,0 +1,330 @@
+#include "import_pdf/prezzario_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "import_pdf/testo_pdf.h"
+#include "pdf/fonti_dati.h"
+#include "pdf/writer.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// One printed line: pieces of text at their left edge, in millimetres.
+using RigaPdf = std::vector<std::pair<double, std::string>>;
+
+// A real PDF with one line per entry, 5 mm apart from the top of A4 pages, 10 pt, a new page
+// every `per_pagina` lines.
+std::string pdf_di_righe(const std::vector<RigaPdf>& righe, std::size_t per_pagina = 45) {
+    PdfDocument doc = pdf_writer_new("Listino", 210, 297);
+    const PdfFont font = pdf_writer_add_font(doc, kLiberationSansRegular).value();
+    std::size_t page = 0;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (i > 0 && i % per_pagina == 0) page = pdf_writer_add_page(doc, 210, 297, "Layer 1");
+        const PdfLayer layer{doc.state.get(), page, 0};
+        const double y = 280.0 - 5.0 * static_cast<double>(i % per_pagina);
+        for (const auto& [x, text] : righe[i]) pdf_write_text(layer, text, 10, x, y, font);
+    }
+    return pdf_writer_serialize(std::move(doc)).value();
+}
+
+std::string scrivi(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// One item as "code|description|unit|price|chapter|ok or no|error", "-" for none.
+std::string riassunto(const VoceImportata& v) {
+    std::ostringstream o;
+    o << v.codice.value_or("-") << '|' << v.descrizione << '|' << v.um.value_or("-") << '|'
+      << v.prezzo << '|' << v.capitolo.value_or("-") << '|' << (v.valid ? "ok" : "no") << '|'
+      << v.error.value_or("-");
+    return o.str();
+}
+
+std::vector<std::string> riassunti(const Result<std::vector<VoceImportata>>& items) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(items) << items.error().cause;
+    if (items)
+        for (const VoceImportata& v : *items) out.push_back(riassunto(v));
+    return out;
+}
+
+struct Caso {
+    const char* nome;
+    const char* testo;
+    std::vector<std::string> voci;
+};
+
+TEST(PdfTabellare, ReadsItemLinesUnitsAndPrices) {
+    const Caso casi[] = {
+        {"two lines",
+         "12 E.01.001 Scavo di sbancamento\neseguito a macchina mc 12,50\n",
+         {"E.01.001|Scavo di sbancamento eseguito a macchina|mc|12.5|-|ok|-"}},
+        {"unit in any case",
+         "1 A.01 Posa in opera MQ 1.234,56",
+         {"A.01|Posa in opera|MQ|1234.56|-|ok|-"}},
+        {"no price, then nothing before the price",
+         "1 A.01 Testo senza prezzo\r\n2. A.02 mq 12,50 resto",
+         {"A.01|Testo senza prezzo|-|0|-|no|prezzo non trovato", "A.02||mq|12.5|-|no|-"}},
+        {"thousands without their point are no price",
+         "1 A.01 Blocchi mc 1234,56",
+         {"A.01|Blocchi mc 1234,56|-|0|-|no|prezzo non trovato"}},
+        {"quintals keep their blank",
+         "4 B.02.001 Calce idrata 10 q 12,50",
+         {"B.02.001|Calce idrata 10| q|12.5|-|ok|-"}},
+        {"heads, page numbers and Tel: left out",
+         "PREZZARIO REGIONALE\nPremessa 1 mc 3,00\n1 A.01 Muro in\n37\nTel: 081 000\n  mattoni "
+         "  mq 45,00\n",
+         {"A.01|Muro in mattoni|mq|45|-|ok|-"}},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(riassunti(parse_pdf_tabellare(c.testo)), c.voci) << c.nome;
+}
+
+TEST(PdfDescrittivo, ClosesEachBlockAtItsPriceLine) {
+    const Caso casi[] = {
+        {"code, label and unit",
+         "Nr. 3 AP_E01_002 Muratura in pietra\neuro (dodici/50) mq 12,50\n",
+         {"AP_E01_002|Muratura in pietra|mq|12.5|-|ok|-"}},
+        {"two price lines in a row, no unit, text after the last price",
+         "PARCO ARCHEOLOGICO DI POMPEI\nNr. 1 Intonaco civile\n  con malta\neuro 10,00\nEURO "
+         "undici 11,00\nNr. 2 Testo senza prezzo\n",
+         {"-|Intonaco civile con malta|-|10|-|ok|-", "-||-|11|-|no|descrizione vuota"}},
+        {"the code is cut out wherever it is",
+         "Nr.7 Voce AB_1.x ripetuta AB_1.x\neuro m 1.000,00",
+         {"AB_1.x|Voce ripetuta|m|1000|-|ok|-"}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(riassunti(parse_pdf_descrittivo(c.testo)), c.voci) << c.nome;
+}
+
+TEST(PdfCratere, ReadsArticlesVariantsAndChapters) {
+    const Caso casi[] = {
+        {"one article with its price",
+         "  A01001   Scavo a mano .......... mc 25,00",
+         {"A01001|Scavo a mano|mc|25|-|ok|-"}},
+        {"variants under a colon",
+         "  A01001   Scavo eseguito con:\na   in terreno sciolto ..... mc 10,50\nb   in roccia "
+         "..... mc 30,00\n",
+         {"A01001a|Scavo eseguito con - in terreno sciolto|mc|10.5|-|ok|-",
+          "A01001b|Scavo eseguito con - in roccia|mc|30|-|ok|-"}},
+        {"a variant without price, an unexpected letter, a letter after no colon",
+         "  A01003   Demolizioni di:\na   murature\nb   solai\nd   in legno ..... mq 8,00\n"
+         "  A01005   Trasporto\na   entro 10 km ..... mc 5,00\n",
+         {"A01003a|Demolizioni di - murature|-|0|-|no|prezzo non trovato",
+          "A01003b|Demolizioni di - solai d in legno|mq|8|-|ok|-",
+          "A01005|Trasporto a entro 10 km|mc|5|-|ok|-"}},
+        {"zero price, one decimal, a hyphenated word",
+         "  B01004   Voce gratuita ..... cad 0,00\n  B01005   Ferro  kg 1,5\n"
+         "  A01006   Lavori di dem-\nolizione ..... mc 3,00\n",
+         {"B01004|Voce gratuita|cad|0|-|no|prezzo non trovato", "B01005|Ferro|kg|1.5|-|ok|-",
+          "A01006|Lavori di demolizione|mc|3|-|ok|-"}},
+        {"chapters",
+         "PREZZARIO UNICO CRATERE CENTRO ITALIA\nOPERE EDILI:\n  A01001   Scavo a mano ..... mc "
+         "25,00\nOPERE STRUTTURALI\n  B01001   Getto di calcestruzzo\nCALCESTRUZZI\n37\n"
+         "  B01002   Casseforme ..... mq 20,00\nPARTE SECONDA\nA01. SCAVI\n  B01003   Ferro ..... "
+         "kg 1,5\n  B01004   Rete senza prezzo\n",
+         {"A01001|Scavo a mano|mc|25|OPERE EDILI|ok|-",
+          "B01001|Getto di calcestruzzo|-|0|OPERE STRUTTURALI|no|prezzo non trovato",
+          "B01002|Casseforme|mq|20|OPERE STRUTTURALI|ok|-",
+          "B01003|Ferro|kg|1.5|OPERE STRUTTURALI|ok|-",
+          "B01004|Rete senza prezzo|-|0|OPERE STRUTTURALI|no|prezzo non trovato"}},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(riassunti(parse_pdf_cratere(c.testo)), c.voci) << c.nome;
+}
+
+TEST(PdfTemplates, HelpersReadAmountsSkipLinesAndCleanTexts) {
+    const std::pair<const char*, double> importi[] = {{"1.234,56", 1234.56},
+                                                      {"12,5", 12.5},
+                                                      {"", 0},
+                                                      {"abc", 0},
+                                                      {"999.999.999.999.999,00", 999999999999999.0},
+                                                      {"1.000.000.000.000.001,00", 0},
+                                                      {"inf", 0},
+                                                      {"nan", 0}};
+    for (const auto& [text, value] : importi) EXPECT_EQ(parse_importo_pdf(text), value) << text;
+
+    for (const char* line : {"", " \t", "  37 ", "Sezione A", "PEC: x@y.it", "Tel: 081"})
+        EXPECT_TRUE(riga_da_saltare(line)) << line;
+    for (const char* line : {"3a", "sezione A", " Voce Tel:"})
+        EXPECT_FALSE(riga_da_saltare(line)) << line;
+
+    EXPECT_EQ(pulisci_testo_pdf("  Scavo \u00A0 eseguito\tcon: "), "Scavo eseguito con");
+    EXPECT_EQ(pulisci_testo_pdf(" ... : "), "");
+}
+
+TEST(PdfTemplates, TheArgumentIsOneOfThreeNames) {
+    EXPECT_EQ(deserialize_pdf_template(Json("cratere")).value(), PdfTemplate::Cratere);
+    EXPECT_EQ(deserialize_pdf_template(Json::parse(R"({"descrittivo":null})")).value(),
+              PdfTemplate::Descrittivo);
+    const std::string attesi = "expected one of `tabellare`, `descrittivo`, `cratere`";
+    EXPECT_EQ(deserialize_pdf_template(Json("Tabellare")).error().cause,
+              "unknown variant `Tabellare`, " + attesi);
+    EXPECT_EQ(deserialize_pdf_template(Json::parse(R"({"tabellare":1,"cratere":2})")).error().cause,
+              "invalid type: object, " + attesi);
+    EXPECT_EQ(deserialize_pdf_template(Json(3)).error().cause, "invalid type: number, " + attesi);
+}
+
+// Texts that make a naive backtracking search take minutes: each template still ends at once,
+// treating the hostile line as text that fits no rule.
+TEST(PdfTemplates, PathologicalLinesAreNoMatch) {
+    std::string capitali(1'000'000, 'A');
+    const auto descrittivo =
+        parse_pdf_descrittivo("Nr. 1 " + capitali + "-_ AP_X1 Voce\neuro mq 1,00\n");
+    ASSERT_TRUE(descrittivo);
+    ASSERT_EQ(descrittivo->size(), 1u);
+    EXPECT_EQ((*descrittivo)[0].codice, "AP_X1");
+
+    std::string punti = "1 ";
+    for (int i = 0; i < 1'000'000; ++i) punti += "A.";
+    const auto tabellare = parse_pdf_tabellare(punti + "\n2 B.01 Voce mq 3,00\n");
+    EXPECT_EQ(riassunti(tabellare), std::vector<std::string>{"B.01|Voce|mq|3|-|ok|-"});
+
+    std::string articolo = "  A01001   Voce\n";
+    for (int i = 0; i < 40'000; ++i) articolo += std::string(100, '.') + "\n";
+    const auto cratere =
+        parse_pdf_cratere(articolo + "..... mc 5,00\n" + std::string(500'000, '.') + " mc");
+    EXPECT_EQ(riassunti(cratere), std::vector<std::string>{"A01001|Voce|mc|5|-|ok|-"});
+}
+
+// A price list of the "tabellare" kind over three pages, with running heads and page numbers:
+// `n` items, those whose number is a multiple of 10 without their price.
+std::vector<RigaPdf> listino_tabellare(int n) {
+    std::vector<RigaPdf> righe;
+    for (int i = 1; i <= n; ++i) {
+        if (righe.size() % 45 == 0) righe.push_back({{60, "PREZZARIO REGIONALE 2025"}});
+        char codice[16];
+        std::snprintf(codice, sizeof codice, "E.01.%03d", i);
+        righe.push_back(
+            {{15, std::to_string(i)}, {25, codice}, {50, "Voce numero " + std::to_string(i)}});
+        if (i % 10 == 0)
+            righe.push_back({{50, "a misura"}});
+        else
+            righe.push_back(
+                {{50, "eseguita a regola d'arte"}, {150, "mq"}, {170, std::to_string(i) + ",50"}});
+        if (righe.size() % 45 == 44)
+            righe.push_back({{100, std::to_string(righe.size() / 45 + 1)}});
+    }
+    return righe;
+}
+
+TEST(ImportPdfCommands, AnalyseAndStoreAHundredItemList) {
+    Backend b;
+    const std::string path = scrivi(b.dir / "listino.pdf", pdf_di_righe(listino_tabellare(100)));
+    const Json args = {{"path", path}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    EXPECT_EQ(preview["total"], 100);
+    EXPECT_EQ(preview["valid"], 90);
+    EXPECT_EQ(preview["invalid"], 10);
+    ASSERT_EQ(preview["sample"].size(), 40u);
+    const Json& first = preview["sample"][0];
+    EXPECT_EQ(first.dump(),
+              R"({"codice":"E.01.001","descrizione":"Voce numero 1 eseguita a regola d'arte",)"
+              R"("um":"mq","prezzo":1.5,"capitolo":null,"incidenzaMdo":0.0,"introduzione":null,)"
+              R"("tol":null,"valid":true,"error":null})");
+    EXPECT_EQ(preview["sample"][9]["error"], "prezzo non trovato");
+    EXPECT_EQ(preview["sample"][39]["codice"], "E.01.040");
+
+    Json commit = args;
+    commit["meta"] = {{"nome", "Regionale 2025"}, {"anno", 2025}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    EXPECT_EQ(stored["nome"], "Regionale 2025");
+    EXPECT_EQ(stored["vociCount"], 90);
+    std::string attesi;
+    for (int i = 1; i <= 100; ++i) {
+        if (i % 10 == 0) continue;
+        char codice[16];
+        std::snprintf(codice, sizeof codice, "E.01.%03d", i);
+        attesi += attesi.empty() ? codice : std::string(",") + codice;
+    }
+    EXPECT_EQ(b.query_text("SELECT group_concat(codice) FROM (SELECT codice FROM voci_prezzo "
+                           "WHERE prezzario_id='" +
+                           stored["id"].get<std::string>() + "' ORDER BY rowid)"),
+              attesi);
+    EXPECT_EQ(b.query_text("SELECT descrizione || '/' || um || '/' || prezzo FROM voci_prezzo "
+                           "WHERE codice='E.01.099'"),
+              "Voce numero 99 eseguita a regola d'arte/mq/99.5");
+}
+
+TEST(ImportPdfCommands, ReadTheOtherLayoutsFromRealFiles) {
+    Backend b;
+    const std::vector<RigaPdf> righe = {
+        {{15, "OPERE EDILI"}},
+        {{25, "A01001"}, {45, "Scavo eseguito con:"}},
+        {{20, "a"}, {45, "in terreno sciolto ....."}, {150, "mc"}, {170, "10,50"}},
+        {{20, "b"}, {45, "in roccia ....."}, {150, "mc"}, {170, "30,00"}},
+        {{25, "A01002"}, {45, "Lavori di dem-"}},
+        {{45, "olizione .........."}, {150, "mq"}, {170, "1.234,5"}},
+    };
+    const std::string path = scrivi(b.dir / "cratere.pdf", pdf_di_righe(righe));
+    const Json preview =
+        b.ok_json("import_pdf_analyze", Json{{"path", path}, {"template", "cratere"}}.dump());
+    ASSERT_EQ(preview["total"], 3) << preview.dump();
+    EXPECT_EQ(preview["sample"][0]["codice"], "A01001a");
+    EXPECT_EQ(preview["sample"][0]["descrizione"], "Scavo eseguito con - in terreno sciolto");
+    EXPECT_EQ(preview["sample"][1]["prezzo"], 30.0);
+    EXPECT_EQ(preview["sample"][2]["descrizione"], "Lavori di demolizione");
+    EXPECT_EQ(preview["sample"][2]["prezzo"], 1234.5);
+    EXPECT_EQ(preview["sample"][2]["capitolo"], "OPERE EDILI");
+
+    const std::vector<RigaPdf> blocchi = {
+        {{20, "Nr. 1"}, {35, "AP_E01_001 Muratura in"}},
+        {{35, "pietra squadrata"}},
+        {{35, "euro (dodici/50)"}, {150, "mq"}, {170, "12,50"}},
+        {{20, "Nr. 2"}, {35, "Intonaco"}},
+        {{35, "euro (tre/00)"}, {170, "3,00"}},
+    };
+    const std::string descrittivo = scrivi(b.dir / "descrittivo.pdf", pdf_di_righe(blocchi));
+    const Json voci = b.ok_json("import_pdf_analyze",
+                                Json{{"path", descrittivo}, {"template", "descrittivo"}}.dump());
+    ASSERT_EQ(voci["total"], 2) << voci.dump();
+    EXPECT_EQ(voci["sample"][0]["codice"], "AP_E01_001");
+    EXPECT_EQ(voci["sample"][0]["descrizione"], "Muratura in pietra squadrata");
+    EXPECT_EQ(voci["sample"][0]["um"], "mq");
+    EXPECT_EQ(voci["sample"][1]["descrizione"], "Intonaco");
+    EXPECT_EQ(voci["sample"][1]["um"], nullptr);
+    EXPECT_EQ(voci["sample"][1]["prezzo"], 3.0);
+}
+
+TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
+    Backend b;
+    const long long lists = b.query_int("SELECT count(*) FROM prezzari");
+    const std::string rotto = scrivi(b.dir / "rotto.pdf", "questo non e' un PDF");
+    EXPECT_EQ(
+        b.error("import_pdf_analyze", Json{{"path", rotto}, {"template", "tabellare"}}.dump()),
+        "errore: lettura PDF: file non riconosciuto come PDF");
+    EXPECT_EQ(b.error("import_pdf_analyze",
+                      Json{{"path", b.dir.path().string()}, {"template", "tabellare"}}.dump()),
+              "errore I/O: non è un file regolare");
+    EXPECT_EQ(b.error("import_pdf_analyze", Json{{"path", rotto}, {"template", "libero"}}.dump()),
+              "invalid args `template` for command `import_pdf_analyze`: unknown variant "
+              "`libero`, expected one of `tabellare`, `descrittivo`, `cratere`");
+
+    const std::string vuoto = scrivi(b.dir / "vuoto.pdf", pdf_di_righe({{{20, "Nessuna voce"}}}));
+    const std::string chiuso = (b.dir / "chiuso.pdf").string();
+    ASSERT_EQ(
+        std::system(
+            ("qpdf --encrypt segreta segreta 256 -- '" + vuoto + "' '" + chiuso + "'").c_str()),
+        0);
+    EXPECT_EQ(b.error("import_pdf_analyze", Json{{"path", chiuso}, {"template", "cratere"}}.dump()),
+              "errore: lettura PDF: documento protetto da password");
+
+    const Json meta = {{"nome", "Vuoto"}};
+    EXPECT_EQ(b.error("import_pdf_commit",
+                      Json{{"path", vuoto}, {"template", "descrittivo"}, {"meta", meta}}.dump()),
+              "errore: nessuna voce valida da importare");
+    EXPECT_EQ(b.error("import_pdf_commit",
+                      Json{{"path", rotto}, {"template", "cratere"}, {"meta", meta}}.dump()),
+              "errore: lettura PDF: file non riconosciuto come PDF");
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM prezzari"), lists);
+}
+
+}  // namespace
