@@ -1,7 +1,7 @@
 // The price-list import page in Chromium against the real program: a CSV chosen in the page's
 // file browser, its preview and guessed columns, the analysis after a burst of edits (late
 // answers dropped), saved and broken profiles, the veil and the new list back in the view; a
-// dropped file, a file without valid rows, and the PDF layouts.
+// dropped file, a file without valid rows, and a PDF read by its layouts and imported.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rm, writeFile } from 'node:fs/promises';
@@ -26,6 +26,28 @@ function listinoCento() {
   let csv = 'Codice;Descrizione;Numero;Prezzo\n';
   for (let i = 1; i <= 100; i++) csv += `A.${i};Voce numero ${i};m2;${i % 10 === 0 ? '' : `${i},50`}\n`;
   return csv;
+}
+
+// A one-page PDF whose lines are the given ASCII texts, in a standard font.
+function pdfDiRighe(righe) {
+  const testo = righe.map((r, i) => `BT /F1 10 Tf 40 ${800 - 14 * i} Td (${r}) Tj ET`).join('\n');
+  const oggetti = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+    `<< /Length ${testo.length} >>\nstream\n${testo}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.4\n';
+  const posizioni = [];
+  oggetti.forEach((o, i) => {
+    posizioni.push(out.length);
+    out += `${i + 1} 0 obj\n${o}\nendobj\n`;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${oggetti.length + 1}\n0000000000 65535 f \n`;
+  for (const p of posizioni) out += `${String(p).padStart(10, '0')} 00000 n \n`;
+  return `${out}trailer\n<< /Size ${oggetti.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
 }
 
 describe('price-list import page', { timeout: 600_000 }, () => {
@@ -203,19 +225,21 @@ describe('price-list import page', { timeout: 600_000 }, () => {
     });
   });
 
-  test('a dropped file, a file without valid rows, and the PDF layouts', async () => {
-    await conProgramma(async ({ server, page, documentsDir }) => {
-      await writeFile(join(documentsDir, 'Elenco 2025.pdf'), '%PDF-1.4\n');
+  test('a dropped file, a file without valid rows, and a PDF by its layouts', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await writeFile(
+        join(documentsDir, 'Elenco 2025.pdf'),
+        pdfDiRighe([
+          'PREZZARIO REGIONALE 2025',
+          '1   E.01.001   Scavo di sbancamento              mc      12,50',
+          '2   E.01.002   Muratura in mattoni pieni         mq      45,00',
+          '3   E.01.003   Intonaco civile                   mq',
+        ]),
+      );
       const pdf = [];
       await page.route('**/ipc/import_pdf_analyze', async (route) => {
         pdf.push(JSON.parse(route.request().postData()).template);
-        await route.fulfill(ok({
-          total: 2, valid: 1, invalid: 1,
-          sample: [
-            { codice: 'E.01.001', descrizione: 'Scavo', um: 'mc', prezzo: 12.5, capitolo: null, incidenzaMdo: 0, introduzione: null, tol: null, valid: true, error: null },
-            { codice: null, descrizione: '', um: null, prezzo: 0, capitolo: null, incidenzaMdo: 0, introduzione: null, tol: null, valid: false, error: 'prezzo mancante' },
-          ],
-        }));
+        await route.continue();
       });
       await apriImport(page, server);
 
@@ -247,15 +271,29 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await browserFile.locator('.modal-piede .btn-primary').click();
       await page.locator('button[name=template-tabellare][aria-pressed=true]').waitFor();
       assert.equal(await page.locator('[data-testid=anteprima-foglio]').count(), 0);
+      const importa = page.locator('button[name=importa]');
+      await page.waitForFunction(() => document.querySelector('[data-kpi=total]')?.textContent === '3');
+      assert.equal(await cifra(page, 'valid'), '2');
+      assert.deepEqual(pdf, ['tabellare']);
+      assert.equal(await page.locator('.imp-campione tbody tr').first().locator('td').first().textContent(), 'E.01.001');
+      // Another layout reads the same text otherwise: here, nothing to import.
       await page.locator('button[name=template-descrittivo]').click();
-      await page.waitForFunction(() => document.querySelector('[data-kpi=total]')?.textContent === '2');
-      await pausa(400);
-      assert.deepEqual(pdf.at(-1), 'descrittivo');
+      await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '0');
+      assert.equal(pdf.at(-1), 'descrittivo');
+      assert.equal(await importa.isDisabled(), true);
+      await page.locator('button[name=template-tabellare]').click();
+      await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '2');
       assert.equal(await page.locator('input[name=nome]').inputValue(), 'Elenco regionale');
-      assert.equal(await page.locator('button[name=importa]').textContent(), testo('imp.btn.importa.uno', 1));
+      assert.equal(await importa.textContent(), testo('imp.btn.importa.molti', 2));
       await page.screenshot({ path: join(process.env.E2E_SCREENSHOTS ?? tmpdir(), 'import-prezzario-pdf.png') });
+      await importa.click();
+      await toast(page, testo('imp.fatto.molti', 2), 'success');
+      await page.locator('.prz-tabella tbody tr', { hasText: 'Elenco regionale' }).waitFor();
+      assert.equal(sql("SELECT group_concat(codice || '=' || prezzo, ' ') FROM (SELECT v.codice, v.prezzo FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Elenco regionale' ORDER BY v.rowid)"),
+        'E.01.001=12.5 E.01.002=45.0');
 
-      // Back to the lists.
+      // The page again, and back to the lists without importing.
+      await page.getByRole('button', { name: testo('prz.importa') }).click();
       await page.getByRole('button', { name: testo('imp.indietro') }).click();
       await page.locator('[data-testid=stato-prezzari]').waitFor();
     });
