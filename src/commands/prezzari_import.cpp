@@ -1,5 +1,6 @@
 #include "commands/prezzari_import.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/app.h"
@@ -7,9 +8,12 @@
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "files/user_path.h"
+#include "foglio/anteprima_import.h"
 #include "ipc/args.h"
 
 namespace {
+
+constexpr std::size_t kRigheAnteprima = 25;
 
 // A column number or a row count: a JSON integer from 0 up.
 Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* key,
@@ -18,6 +22,9 @@ Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* ke
     if (it == o.end()) return std::optional<std::size_t>{};
     if (it->is_null() && null_allowed) return std::optional<std::size_t>{};
     if (it->is_number_unsigned()) return std::optional<std::size_t>{it->get<std::uint64_t>()};
+    // A value built in code rather than parsed may hold a non-negative number as signed.
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+        return std::optional<std::size_t>{static_cast<std::size_t>(it->get<std::int64_t>())};
     if (it->is_number_integer())
         return fail(
             AppError::other("invalid value: " + describe_json_value(*it) + ", expected usize"));
@@ -53,6 +60,48 @@ Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
     const std::filesystem::path path = TRY(check_user_path(path_text));
     const std::vector<VoceImportata> items =
         TRY(read_voci_importabili(path, mapping_dev_import_csv()));
+    DbLock lock(expect_db(ctx.app));
+    return reply(db::insert_prezzario(lock.conn(), meta, items));
+}
+
+Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
+    const FoglioLetto foglio = TRY(read_foglio(path, sheet));
+    std::size_t n_cols = 0;
+    for (const RigaFoglio& row : foglio.rows) n_cols = std::max(n_cols, row.size());
+    Json rows = Json::array();
+    const std::size_t shown = std::min(kRigheAnteprima, foglio.rows.size());
+    for (std::size_t r = 0; r < shown; ++r) {
+        Json texts = Json::array();
+        for (const CellaFoglio& cell : foglio.rows[r]) texts.push_back(testo_cella(cell));
+        while (texts.size() < n_cols) texts.push_back("");
+        rows.push_back(std::move(texts));
+    }
+    Json out = Json::object();
+    out["format"] = foglio.format;
+    out["sheets"] = foglio.sheets;
+    out["sheet"] = foglio.sheet;
+    out["rows"] = std::move(rows);
+    out["nCols"] = n_cols;
+    out["totalRows"] = foglio.rows.size();
+    return json_out(out);
+}
+
+Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const ColumnMapping mapping =
+        TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
+    const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
+    return reply_record(build_import_preview(voci_da_righe(foglio.rows, mapping)));
+}
+
+Result<JsonOut> cmd_import_commit(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const ColumnMapping mapping =
+        TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
+    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const std::vector<VoceImportata> items = TRY(read_voci_importabili(path, mapping));
     DbLock lock(expect_db(ctx.app));
     return reply(db::insert_prezzario(lock.conn(), meta, items));
 }

@@ -1,9 +1,13 @@
-// Price lists from files: the argument form of a column mapping and the developer's CSV import
-// (the JSON forms of a parsed row and of an analysis are in foglio/anteprima_import.h).
+// Price lists from sheets and delimited text: the argument form of a column mapping, the preview,
+// analysis and import commands, and the developer's CSV import (the JSON forms of a parsed row and
+// of an analysis are in foglio/anteprima_import.h).
 //
-// Owns: `decode_column_mapping`, the command `dev_import_csv`.
+// Owns: `decode_column_mapping`, the commands `import_preview`, `import_analyze`,
+// `import_commit` and `dev_import_csv`.
 // Guarantees: (1) the file is read and parsed whole before the `Db` lock is taken, so a bad file
-// never holds it; (2) the list is stored in one transaction: on every failure nothing is stored.
+// never holds it; (2) the list is stored in one transaction: on every failure nothing is stored;
+// (3) the preview and the analysis never touch the database and answer a bounded reply (25 rows,
+// 40 items) whatever the size of the file, while their counts cover all of it.
 #pragma once
 
 #include <string>
@@ -19,6 +23,19 @@
 // unknown keys ignored. Refusals name the key: "missing field `colPrezzo`", "invalid value:
 // integer `-1`, expected usize", "invalid type: null, expected usize".
 Result<ColumnMapping> decode_column_mapping(const Json& object);
+
+// Arguments "path", "sheet" (text, null or absent): the sheet's first 25 rows, each padded with
+// empty texts to the widest row of the whole grid:
+// {"format","sheets","sheet","rows","nCols","totalRows"}.
+Result<JsonOut> cmd_import_preview(CommandContext& ctx);
+
+// Arguments "path", "mapping": every row parsed by the mapping, answered as counts and the first
+// 40 items, valid or not ({"total","valid","invalid","sample"}).
+Result<JsonOut> cmd_import_analyze(CommandContext& ctx);
+
+// Arguments "path", "mapping", "meta": the valid items, in file order, stored as a new read-only
+// list, which is the answer. No valid item: Other "nessuna voce valida da importare".
+Result<JsonOut> cmd_import_commit(CommandContext& ctx);
 
 // Arguments "path", "nome", "fonte" (text, null or absent): the CSV read with the fixed mapping
 // (a header line; code, description, unit, price, labour share; decimal comma) and stored as a

@@ -11,10 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string too_large(std::uintmax_t limit) {
-    return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
-}
-
 struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -41,6 +37,10 @@ Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path) {
 
 }  // namespace
 
+std::string testo_oltre_limite(std::uintmax_t limit) {
+    return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
+}
+
 Status read_file_chunks(const fs::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take) {
     const int fd = TRY(open_regular(path)).first;
@@ -60,7 +60,7 @@ Status read_file_chunks(const fs::path& path, std::size_t chunk,
 Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit) {
     const auto [fd, size] = TRY(open_regular(path));
     Closer closer{fd};
-    if (size > limit) return fail(AppError::io(too_large(limit)));
+    if (size > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
@@ -78,7 +78,7 @@ Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > limit) return fail(AppError::io(too_large(limit)));
+    if (got > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     bytes.resize(got);
     return bytes;
 }

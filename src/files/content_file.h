@@ -14,6 +14,9 @@
 
 #include "core/app_error.h"
 
+// The refusal's text for content beyond `limit` bytes: "il file supera i N MiB".
+std::string testo_oltre_limite(std::uintmax_t limit);
+
 // The whole content of the regular file at `path`. Failures (Io): the system's cause, or
 // "non è un file regolare", or "il file supera i N MiB" when it is larger than `limit` bytes
 // (checked before reading and again on the bytes read, should the file grow meanwhile).

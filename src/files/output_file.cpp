@@ -8,30 +8,11 @@
 #include <cerrno>
 #include <string>
 
+#include "files/fd.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a descriptor on every path out of the write.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports the result: on some file systems the last write error shows here.
-    int close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
 
 // Removes the temporary file unless the rename has published it.
 class TempFile {

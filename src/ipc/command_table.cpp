@@ -5,6 +5,7 @@
 #include <array>
 
 #include "commands/aggiornamenti.h"
+#include "commands/allegati_import.h"
 #include "commands/analisi_componenti.h"
 #include "commands/analisi_import.h"
 #include "commands/analisi_libreria.h"
@@ -103,9 +104,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_analisi_preview",            cmd_import_analisi_preview,            nullptr},
     {"import_analisi_prezzario",          cmd_import_analisi_prezzario,          nullptr},
+    {"import_analyze",                    cmd_import_analyze,                    nullptr},
+    {"import_commit",                     cmd_import_commit,                     nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
     {"import_pdf_analyze",                cmd_import_pdf_analyze,                nullptr},
     {"import_pdf_commit",                 cmd_import_pdf_commit,                 nullptr},
+    {"import_preview",                    cmd_import_preview,                    nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},
     {"import_xpwe_preview",               cmd_import_xpwe_preview,               nullptr},
@@ -140,6 +144,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
+    {"save_temp_import",                  cmd_save_temp_import,                  nullptr},
     {"scarica_prezzario",                 nullptr,                               scarica_prezzario},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},

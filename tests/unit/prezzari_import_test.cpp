@@ -117,6 +117,12 @@ TEST(ColumnMapping, DecodesWithTheReadersRefusals) {
     EXPECT_EQ(minimal->decimal, ",");
     EXPECT_FALSE(minimal->sheet);
     EXPECT_FALSE(minimal->col_codice);
+    // A mapping built in code holds its numbers signed.
+    auto built =
+        decode_column_mapping(Json{{"headerRows", 2}, {"colDescrizione", 1}, {"colPrezzo", 3}});
+    ASSERT_TRUE(built) << built.error().cause;
+    EXPECT_EQ(built->header_rows, 2u);
+    EXPECT_FALSE(decode_column_mapping(Json{{"colDescrizione", -1}, {"colPrezzo", 3}}));
     auto full = decode(R"({"sheet":"S","headerRows":2,"colCodice":0,"colDescrizione":1,"colUm":null,
                           "colPrezzo":3,"colMdo":4,"decimal":"."})");
     ASSERT_TRUE(full);
@@ -168,6 +174,144 @@ TEST(ImportProfiles, KeepNamesAndMappingsAsSent) {
     EXPECT_EQ(b.error("save_import_profile", R"({"nome":"x","mapping":{}})"),
               "invalid args `mapping` for command `save_import_profile`: invalid type: map, "
               "expected a string");
+}
+
+// A header and 100 items: rows of 3 and 5 fields among rows of 4; every 10th item has no price.
+std::string listino_cento() {
+    std::string csv = "Codice;Descrizione;UM;Prezzo\n";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string n = std::to_string(i);
+        if (i == 1)
+            csv += "A." + n + ";Voce " + n + ";m\n";  // 3 fields: no price
+        else if (i == 60)
+            csv += "A." + n + ";Voce " + n + ";m;6,00;25\n";  // 5 fields, beyond the rows shown
+        else if (i % 10 == 0)
+            csv += "A." + n + ";Voce " + n + ";m;\n";
+        else
+            csv += "A." + n + ";Voce " + n + ";m;" + n + ",50\n";
+    }
+    return csv;
+}
+
+TEST(ImportPreview, ShowsTheFirstRowsPaddedToTheWidestRowOfTheFile) {
+    Fixture f;
+    const std::string path = f.file("cento.csv", listino_cento());
+    const std::string text = f.b.ok("import_preview", Json{{"path", path}}.dump());
+    const Json a = Json::parse(text);
+    EXPECT_EQ(text.rfind(R"({"format":"csv","sheets":[],"sheet":"","rows":[)", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find("]],")), R"(]],"nCols":5,"totalRows":101})");
+    ASSERT_EQ(a["rows"].size(), 25u);
+    for (const Json& row : a["rows"]) EXPECT_EQ(row.size(), 5u) << row.dump();
+    EXPECT_EQ(a["rows"][0], Json::parse(R"(["Codice","Descrizione","UM","Prezzo",""])"));
+    EXPECT_EQ(a["rows"][1], Json::parse(R"(["A.1","Voce 1","m","",""])"));
+    EXPECT_EQ(a["rows"][24], Json::parse(R"(["A.24","Voce 24","m","24,50",""])"));
+
+    // A sheet name means nothing to delimited text; an empty file is an empty grid.
+    EXPECT_EQ(f.b.ok_json("import_preview", Json{{"path", path}, {"sheet", "Foglio2"}}.dump()), a);
+    EXPECT_EQ(f.b.ok("import_preview", Json{{"path", f.file("vuoto.csv", "")}}.dump()),
+              R"({"format":"csv","sheets":[],"sheet":"","rows":[],"nCols":0,"totalRows":0})");
+    EXPECT_EQ(f.b.error("import_preview", Json{{"path", f.file("l.pdf", "%PDF")}}.dump()),
+              "errore: formato non supportato: .pdf");
+    EXPECT_EQ(f.b.error("import_preview", R"({"path":"cento.csv"})"),
+              "errore: percorso non assoluto: cento.csv");
+}
+
+TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
+    Fixture f;
+    const std::string path = f.file("cento.csv", listino_cento());
+    const auto analyze = [&](const Json& mapping) {
+        return f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+    };
+    const Json a = analyze({{"headerRows", 1},
+                            {"colCodice", 0},
+                            {"colDescrizione", 1},
+                            {"colUm", 2},
+                            {"colPrezzo", 3}});
+    EXPECT_EQ(a["total"], 100);
+    EXPECT_EQ(a["valid"], 90);  // items 1, 10, 20 ... 100 but 60 have no price
+    EXPECT_EQ(a["invalid"], 10);
+    ASSERT_EQ(a["sample"].size(), 40u);
+    std::string keys;
+    for (const auto& [k, v] : a.items()) keys += k + " ";
+    for (const auto& [k, v] : a["sample"][0].items()) keys += k + " ";
+    EXPECT_EQ(keys,
+              "total valid invalid sample codice descrizione um prezzo capitolo incidenzaMdo "
+              "introduzione tol valid error ");
+    EXPECT_EQ(a["sample"][0]["error"], "prezzo mancante");
+    EXPECT_EQ(a["sample"][1]["prezzo"], 2.5);
+    EXPECT_EQ(a["sample"][39]["codice"], "A.40");
+
+    // Only the two required columns: no header rows, so the header itself is an invalid item.
+    const Json minimal = analyze({{"colDescrizione", 1}, {"colPrezzo", 3}});
+    EXPECT_EQ(minimal["total"], 101);
+    EXPECT_EQ(minimal["sample"][0]["error"], "prezzo non numerico: 'Prezzo'");
+    EXPECT_EQ(minimal["sample"][0]["codice"], nullptr);
+
+    // Header rows beyond the grid leave nothing, and nothing to store.
+    const Json beyond = {{"headerRows", 500}, {"colDescrizione", 1}, {"colPrezzo", 3}};
+    EXPECT_EQ(analyze(beyond).dump(), R"({"total":0,"valid":0,"invalid":0,"sample":[]})");
+    EXPECT_EQ(
+        f.b.error("import_commit",
+                  Json{{"path", path}, {"mapping", beyond}, {"meta", {{"nome", "X"}}}}.dump()),
+        "errore: nessuna voce valida da importare");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM prezzari"), f.lists);
+}
+
+TEST(ImportAnalyze, RefusesAMappingWithoutTheRequiredColumns) {
+    Fixture f;
+    const std::string path = f.file("l.csv", "a;b\n");
+    const struct {
+        const char* command;
+        const char* mapping;
+        const char* error;
+    } cases[] = {
+        {"import_analyze", R"({"colDescrizione":1})",
+         "invalid args `mapping` for command `import_analyze`: missing field `colPrezzo`"},
+        {"import_analyze", R"({"headerRows":1})",
+         "invalid args `mapping` for command `import_analyze`: missing field `colDescrizione`"},
+        {"import_commit", R"({"colPrezzo":1})",
+         "invalid args `mapping` for command `import_commit`: missing field `colDescrizione`"},
+    };
+    for (const auto& c : cases) {
+        const std::string args =
+            R"({"path":")" + path + R"(","mapping":)" + c.mapping + R"(,"meta":{"nome":"X"}})";
+        EXPECT_EQ(f.b.error(c.command, args), c.error) << c.mapping;
+    }
+}
+
+TEST(ImportCommit, StoresExactlyTheAnalysedValidItemsInFileOrder) {
+    Fixture f;
+    const std::string path = f.file("misto.txt",
+                                    "Cod\tDescrizione\tUM\tPrezzo\tMdO\n"
+                                    "Z.9\tUltimo per codice, primo nel file\tm\t1.234,56\t30\n"
+                                    "B.1\t\tm\t5\n"  // no description
+                                    "\t\t\t\n"
+                                    "A.1\tPrimo per codice\tkg\t12,3456\tn.d.\n"
+                                    "C.1\tPrezzo scritto male\tm\t12,50 EUR\n"
+                                    "\tSenza codice\t\t7\t\n");
+    const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},
+                          {"colUm", 2},      {"colPrezzo", 3}, {"colMdo", 4}};
+    const Json a = f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+    EXPECT_EQ(a["total"], 5);
+    std::string valid;
+    for (const Json& v : a["sample"])
+        if (v["valid"] == true)
+            valid += (v["codice"].is_null() ? std::string("-") : v["codice"].get<std::string>()) +
+                     "/" + v["descrizione"].get<std::string>() + " ";
+    const Json meta = {
+        {"nome", "Misto"}, {"fonte", "Regione"}, {"anno", 2025}, {"regione", nullptr}};
+    const Json p = f.b.ok_json("import_commit",
+                               Json{{"path", path}, {"mapping", mapping}, {"meta", meta}}.dump());
+    EXPECT_EQ(p["nome"], "Misto");
+    EXPECT_EQ(p["anno"], 2025);
+    EXPECT_EQ(p["editable"], false);
+    EXPECT_EQ(p["vociCount"], a["valid"]);
+    EXPECT_EQ(f.items(p["id"]),
+              "Z.9/Ultimo per codice, primo nel file/m/1234.56/30.0 "
+              "A.1/Primo per codice/kg/12.3456/0.0 -/Senza codice/-/7.0/0.0");
+    EXPECT_EQ(valid, "Z.9/Ultimo per codice, primo nel file A.1/Primo per codice -/Senza codice ");
+    DbLock lock(*f.b.app.db);
+    EXPECT_TRUE(*db::indice_prezzario_exists(lock.conn(), p["id"].get<std::string>()));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ import type {
   VoceInput,
   VocePrezzo,
 } from './tipi';
+import type { AnteprimaFoglio, ColumnMapping, ImportPreview, ImportProfile, PdfTemplate } from './importPrezzario';
 import type { AnteprimaXpwe, EsitoImportPrezzarioXpwe, EsitoImportXpwe } from './xpwe';
 
 export const UiApi = {
@@ -186,6 +187,19 @@ export const UiApi = {
   catalogoPrezzari: (forza: boolean) => invoke<CatalogoVista>('catalogo_prezzari', { forza }),
   scaricaPrezzario: (url: string, sha256: string, byte: number) =>
     invoke<Prezzario>('scarica_prezzario', { url, sha256, byte }),
+
+  // Price lists from a sheet, a delimited text or a PDF, and the saved column mappings.
+  importPreview: (path: string, sheet: string | null) => invoke<AnteprimaFoglio>('import_preview', { path, sheet }),
+  importAnalyze: (path: string, mapping: ColumnMapping) => invoke<ImportPreview>('import_analyze', { path, mapping }),
+  importCommit: (path: string, mapping: ColumnMapping, meta: PrezzarioMeta) =>
+    invoke<Prezzario>('import_commit', { path, mapping, meta }),
+  importPdfAnalyze: (path: string, template: PdfTemplate) =>
+    invoke<ImportPreview>('import_pdf_analyze', { path, template }),
+  importPdfCommit: (path: string, template: PdfTemplate, meta: PrezzarioMeta) =>
+    invoke<Prezzario>('import_pdf_commit', { path, template, meta }),
+  listImportProfiles: () => invoke<ImportProfile[]>('list_import_profiles'),
+  saveImportProfile: (nome: string, mapping: string) => invoke<ImportProfile>('save_import_profile', { nome, mapping }),
+  saveTempImport: (dataUrl: string, filename: string) => invoke<string>('save_temp_import', { dataUrl, filename }),
 
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
   importXpwePreview: (path: string) => invoke<AnteprimaXpwe>('import_xpwe_preview', { path }),

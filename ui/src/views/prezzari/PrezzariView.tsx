@@ -1,6 +1,6 @@
 // The price-list view: the catalogue box, then the installed lists with their type, year, items,
 // analyses and validity, and what can be done with each. A personal library's item editor takes
-// the place of the whole view while it is open.
+// the place of the whole view while it is open, and so does the import page.
 import { useSignal } from '@preact/signals';
 import { ErrorBoundary } from '../../components/ErrorBoundary';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -14,6 +14,7 @@ import { tPlurale } from '../../lib/testi';
 import type { ElencoAnalisi, Prezzario } from '../../lib/tipi';
 import { ImportaXpwePrezzario } from '../xpwe/ImportaXpwePrezzario';
 import { CatalogoPanel } from './CatalogoPanel';
+import { ImportWizard } from './ImportWizard';
 import { LibreriaEditor } from './LibreriaEditor';
 import { NewLibreriaDialog } from './NewLibreriaDialog';
 import { PrezzarioAnalisiImport } from './PrezzarioAnalisiImport';
@@ -34,6 +35,7 @@ export function PrezzariView() {
   const caricamento = useSignal(true);
   const dialogo = useSignal<Dialogo>(null);
   const aperta = useSignal<Prezzario | null>(null);
+  const importa = useSignal(false);
 
   // The lists first, then their analyses: a program without the analyses still shows the lists.
   const ricarica = useCaricamento(
@@ -70,6 +72,18 @@ export function PrezzariView() {
     }
   }
 
+  if (importa.value) {
+    return (
+      <ImportWizard
+        onDone={() => {
+          importa.value = false;
+          void ricarica();
+        }}
+        onCancel={() => (importa.value = false)}
+      />
+    );
+  }
+
   if (aperta.value) {
     return (
       <LibreriaEditor
@@ -93,6 +107,9 @@ export function PrezzariView() {
       </ErrorBoundary>
       <section class="card prz-lista">
         <div class="prz-barra">
+          <button type="button" class="btn btn-primary" name="importaPrezzario" onClick={() => (importa.value = true)}>
+            {t('prz.importa')}
+          </button>
           <button type="button" class="btn" name="nuovaLibreria" onClick={() => (dialogo.value = { tipo: 'libreria' })}>
             {t('prz.nuovoCustom')}
           </button>

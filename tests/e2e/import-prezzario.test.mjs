@@ -1,0 +1,301 @@
+// The price-list import page in Chromium against the real program: a CSV chosen in the page's
+// file browser, its preview and guessed columns, the analysis after a burst of edits (late
+// answers dropped), saved and broken profiles, the veil and the new list back in the view; a
+// dropped file, a file without valid rows, and a PDF read by its layouts and imported.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+// A header whose third column is "Numero" (guessed as the unit, as it contains "um"), then 100
+// items of which every 10th has no price.
+function listinoCento() {
+  let csv = 'Codice;Descrizione;Numero;Prezzo\n';
+  for (let i = 1; i <= 100; i++) csv += `A.${i};Voce numero ${i};m2;${i % 10 === 0 ? '' : `${i},50`}\n`;
+  return csv;
+}
+
+// A one-page PDF whose lines are the given ASCII texts, in a standard font.
+function pdfDiRighe(righe) {
+  const testo = righe.map((r, i) => `BT /F1 10 Tf 40 ${800 - 14 * i} Td (${r}) Tj ET`).join('\n');
+  const oggetti = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+    `<< /Length ${testo.length} >>\nstream\n${testo}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.4\n';
+  const posizioni = [];
+  oggetti.forEach((o, i) => {
+    posizioni.push(out.length);
+    out += `${i + 1} 0 obj\n${o}\nendobj\n`;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${oggetti.length + 1}\n0000000000 65535 f \n`;
+  for (const p of posizioni) out += `${String(p).padStart(10, '0')} 00000 n \n`;
+  return `${out}trailer\n<< /Size ${oggetti.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+}
+
+describe('price-list import page', { timeout: 600_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function conProgramma(corpo) {
+    const dataDir = await tempDir('data-imp');
+    const documentsDir = await tempDir('docs-imp');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    try {
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      await page.route('**/ipc/catalogo_prezzari', (route) =>
+        route.fulfill(ok({ online: true, generato: null, aggiornamenti: [], nota: null })),
+      );
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString().trim();
+      await corpo({ server, page, sql, documentsDir });
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+      await rm(documentsDir, { recursive: true, force: true });
+    }
+  }
+
+  async function apriImport(page, server) {
+    await page.goto(server.url);
+    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await page.click('[data-vista=prezzari]');
+    await page.locator('[data-testid=stato-prezzari]').waitFor();
+    await page.getByRole('button', { name: testo('prz.importa') }).click();
+    await page.locator('[data-testid=import-wizard]').waitFor();
+  }
+
+  const toast = (page, text, kind) => page.locator(`.toast.toast-${kind}`, { hasText: text }).first().waitFor();
+  const cifra = (page, k) => page.locator(`[data-kpi=${k}]`).textContent();
+
+  test('a CSV: preview, guess, debounced analysis, profiles, veil and the new list', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await writeFile(join(documentsDir, 'Listino Lombardia 2025.csv'), listinoCento());
+      await ipc(server, 'save_import_profile', { nome: 'Rotto', mapping: '{non json' });
+      const analisi = [];
+      let ritarda = null;
+      let tardiva = Promise.resolve();
+      await page.route('**/ipc/import_analyze', async (route) => {
+        const { mapping } = JSON.parse(route.request().postData());
+        analisi.push(mapping);
+        if (ritarda !== null && mapping.headerRows === ritarda) {
+          tardiva = pausa(1500);
+          await tardiva;
+        }
+        await route.continue();
+      });
+      const chiamate = async (n) => {
+        for (let i = 0; i < 100 && analisi.length < n; i++) await pausa(50);
+        await pausa(500); // room for any further call that should not come
+        assert.equal(analisi.length, n);
+      };
+      await apriImport(page, server);
+
+      await page.locator('button[name=scegliFile]').click();
+      const browserFile = page.locator('.modal.file-browser');
+      await browserFile.locator('.fb-voce', { hasText: 'Listino Lombardia 2025.csv' }).click();
+      await browserFile.locator('.modal-piede .btn-primary').click();
+
+      const anteprima = page.locator('[data-testid=anteprima-foglio]');
+      await anteprima.waitFor();
+      assert.equal(await anteprima.locator('tbody tr').count(), 25);
+      assert.deepEqual(await anteprima.locator('tbody tr').nth(1).locator('td').allTextContents(), [
+        '2', 'A.1', 'Voce numero 1', 'm2', '1,50',
+      ]);
+      await page.getByText(testo('imp.anteprima.righe', '101', 'CSV')).waitFor();
+      assert.equal(await page.locator('input[name=nome]').inputValue(), 'Listino Lombardia 2025');
+      // The guess from the header: "Numero" is taken for the unit.
+      const mappa = {};
+      for (const campo of ['colCodice', 'colDescrizione', 'colUm', 'colPrezzo', 'colMdo']) {
+        mappa[campo] = await page.locator(`select[name=${campo}]`).inputValue();
+      }
+      assert.deepEqual(mappa, { colCodice: '0', colDescrizione: '1', colUm: '2', colPrezzo: '3', colMdo: '' });
+      assert.equal(
+        await page.locator('select[name=colUm] option').nth(3).textContent(),
+        `${testo('imp.col', 3)} — Numero`,
+      );
+
+      // The analysis of the whole file, a sample of 40.
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await cifra(page, 'total'), '100');
+      assert.equal(await cifra(page, 'valid'), '90');
+      assert.equal(await cifra(page, 'invalid'), '10');
+      assert.equal(await page.locator('.imp-campione tbody tr').count(), 40);
+      await page.getByText('Mostrate le prime 40 di 100 voci.').waitFor();
+      const nona = page.locator('.imp-campione tbody tr').nth(9);
+      assert.equal(await nona.locator('.pill-warn').textContent(), 'prezzo mancante');
+      await chiamate(1);
+
+      // A burst of edits sends one analysis, 250 ms after the last; the answer of a superseded
+      // call that comes late is dropped.
+      const righe = page.locator('input[name=headerRows]');
+      ritarda = 5;
+      await righe.fill('5');
+      for (let i = 0; i < 100 && analisi.length < 2; i++) await pausa(50);
+      assert.equal(analisi.length, 2);
+      // Typed in the page, 40 ms apart: the machine's load must not stretch the burst.
+      await righe.evaluate(async (input) => {
+        for (const v of ['3', '', '-2', '1']) {
+          input.value = v;
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+          await new Promise((r) => setTimeout(r, 40));
+        }
+      });
+      await chiamate(3);
+      assert.equal(analisi[2].headerRows, 1);
+      await tardiva;
+      await pausa(300);
+      assert.equal(await cifra(page, 'total'), '100');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+
+      // Profiles: a broken one changes nothing; a saved one comes back with the preview's sheet.
+      await page.locator('select[name=colMdo]').selectOption('2');
+      await page.locator('button[name=salvaProfilo]').click();
+      const dlg = page.locator('.modal');
+      assert.equal(await dlg.locator('input[name=nomeProfilo]').inputValue(), 'Listino Lombardia 2025');
+      await dlg.locator('input[name=nomeProfilo]').fill('Lombardia');
+      await dlg.locator('input[name=nomeProfilo]').press('Enter');
+      await toast(page, testo('imp.profilo.salvato'), 'success');
+      const salvato = JSON.parse(sql("SELECT mapping FROM import_profiles WHERE nome='Lombardia'"));
+      assert.equal(salvato.colMdo, 2);
+      await page.locator('select[name=colMdo]').selectOption('');
+      const profilo = page.locator('select[name=profilo]');
+      await profilo.selectOption({ label: 'Rotto' });
+      await toast(page, testo('imp.profilo.nonValido'), 'error');
+      assert.equal(await page.locator('select[name=colMdo]').inputValue(), '');
+      await profilo.selectOption({ label: 'Lombardia' });
+      await toast(page, testo('imp.profilo.applicato', 'Lombardia'), 'success');
+      assert.equal(await page.locator('select[name=colMdo]').inputValue(), '2');
+
+      // The import button: disabled without a name; the veil while the list is stored.
+      const importa = page.locator('button[name=importa]');
+      assert.equal(await importa.textContent(), testo('imp.btn.importa.molti', 90));
+      await page.locator('input[name=nome]').fill('  ');
+      assert.equal(await importa.isDisabled(), true);
+      await page.locator('input[name=nome]').fill(' Lombardia 2025 ');
+      await page.locator('input[name=anno]').fill('2025');
+      await page.locator('input[name=regione]').fill('Lombardia');
+      await page.route('**/ipc/import_commit', async (route) => {
+        await pausa(800);
+        await route.continue();
+      });
+      // The whole page in one picture: the view scrolls inside the frame, so the window grows.
+      await page.setViewportSize({ width: 1280, height: 2600 });
+      await page.screenshot({ path: join(process.env.E2E_SCREENSHOTS ?? tmpdir(), 'import-prezzario.png') });
+      await page.setViewportSize({ width: 1280, height: 900 });
+      await importa.click();
+      const velo = page.locator('.imp-velo');
+      await velo.getByText(testo('imp.attesa.conVoci', '90')).waitFor();
+      await velo.getByText(testo('imp.velo.2')).waitFor();
+      await toast(page, testo('imp.fatto.molti', 90), 'success');
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
+      const riga = page.locator('.prz-tabella tbody tr', { hasText: 'Lombardia 2025' });
+      await riga.waitFor();
+      assert.equal(sql("SELECT nome || '|' || anno || '|' || regione || '|' || ifnull(fonte,'-') FROM prezzari WHERE nome='Lombardia 2025'"),
+        'Lombardia 2025|2025|Lombardia|-');
+      assert.equal(sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Lombardia 2025'"), '90');
+    });
+  });
+
+  test('a dropped file, a file without valid rows, and a PDF by its layouts', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await writeFile(
+        join(documentsDir, 'Elenco 2025.pdf'),
+        pdfDiRighe([
+          'PREZZARIO REGIONALE 2025',
+          '1   E.01.001   Scavo di sbancamento              mc      12,50',
+          '2   E.01.002   Muratura in mattoni pieni         mq      45,00',
+          '3   E.01.003   Intonaco civile                   mq',
+        ]),
+      );
+      const pdf = [];
+      await page.route('**/ipc/import_pdf_analyze', async (route) => {
+        pdf.push(JSON.parse(route.request().postData()).template);
+        await route.continue();
+      });
+      await apriImport(page, server);
+
+      // Dropped: the page hands the bytes to the program, which gives it a path to read.
+      const lascia = (nome, contenuto) =>
+        page.locator('button[name=scegliFile]').evaluate((card, [n, c]) => {
+          const dt = new DataTransfer();
+          dt.items.add(new File([c], n, { type: 'text/csv' }));
+          card.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+        }, [nome, contenuto]);
+      await lascia('senza prezzi.csv', 'Testo;Valore\nUno;\nDue;n.d.\n');
+      await page.locator('[data-testid=anteprima-foglio]').waitFor();
+      // No recognised word in the header: description from column 0, price from column 1.
+      assert.equal(await page.locator('select[name=colDescrizione]').inputValue(), '0');
+      assert.equal(await page.locator('select[name=colPrezzo]').inputValue(), '1');
+      assert.equal(await page.locator('select[name=colCodice]').inputValue(), '');
+      assert.equal(await page.locator('input[name=nome]').inputValue(), 'senza prezzi');
+      assert.match(await page.locator('.imp-file').getAttribute('title'), /tarvomelin-import\/senza prezzi\.csv$/);
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await cifra(page, 'valid'), '0');
+      assert.equal(await page.locator('button[name=importa]').isDisabled(), true);
+
+      // A PDF: the layouts instead of the preview; the chosen one is analysed. The typed name
+      // stays when another file is chosen.
+      await page.locator('input[name=nome]').fill('Elenco regionale');
+      await page.locator('button[name=cambiaFile]').click();
+      const browserFile = page.locator('.modal.file-browser');
+      await browserFile.locator('.fb-voce', { hasText: 'Elenco 2025.pdf' }).click();
+      await browserFile.locator('.modal-piede .btn-primary').click();
+      await page.locator('button[name=template-tabellare][aria-pressed=true]').waitFor();
+      assert.equal(await page.locator('[data-testid=anteprima-foglio]').count(), 0);
+      const importa = page.locator('button[name=importa]');
+      await page.waitForFunction(() => document.querySelector('[data-kpi=total]')?.textContent === '3');
+      assert.equal(await cifra(page, 'valid'), '2');
+      assert.deepEqual(pdf, ['tabellare']);
+      assert.equal(await page.locator('.imp-campione tbody tr').first().locator('td').first().textContent(), 'E.01.001');
+      // Another layout reads the same text otherwise: here, nothing to import.
+      await page.locator('button[name=template-descrittivo]').click();
+      await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '0');
+      assert.equal(pdf.at(-1), 'descrittivo');
+      assert.equal(await importa.isDisabled(), true);
+      await page.locator('button[name=template-tabellare]').click();
+      await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '2');
+      assert.equal(await page.locator('input[name=nome]').inputValue(), 'Elenco regionale');
+      assert.equal(await importa.textContent(), testo('imp.btn.importa.molti', 2));
+      await page.screenshot({ path: join(process.env.E2E_SCREENSHOTS ?? tmpdir(), 'import-prezzario-pdf.png') });
+      await importa.click();
+      await toast(page, testo('imp.fatto.molti', 2), 'success');
+      await page.locator('.prz-tabella tbody tr', { hasText: 'Elenco regionale' }).waitFor();
+      assert.equal(sql("SELECT group_concat(codice || '=' || prezzo, ' ') FROM (SELECT v.codice, v.prezzo FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Elenco regionale' ORDER BY v.rowid)"),
+        'E.01.001=12.5 E.01.002=45.0');
+
+      // The page again, and back to the lists without importing.
+      await page.getByRole('button', { name: testo('prz.importa') }).click();
+      await page.getByRole('button', { name: testo('imp.indietro') }).click();
+      await page.locator('[data-testid=stato-prezzari]').waitFor();
+    });
+  });
+});

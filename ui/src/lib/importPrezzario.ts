@@ -1,0 +1,164 @@
+// The price-list import: what its commands answer, the column mapping the page edits, and the
+// small pure steps of the wizard (the guess of the columns from the header, the name from the
+// file, the labels of the column choices, the data of the new list).
+import type { PrezzarioMeta } from './tipi';
+import { nomeFile } from './xpwe';
+
+/** The columns of a sheet or CSV price list, as `import_analyze` and `import_commit` read them. */
+export interface ColumnMapping {
+  sheet: string | null;
+  headerRows: number;
+  colCodice: number | null;
+  colDescrizione: number;
+  colUm: number | null;
+  colPrezzo: number;
+  colCapitolo: number | null;
+  colMdo: number | null;
+  colIntroduzione: number | null;
+  decimal: string;
+}
+
+/** The first rows of a sheet (`import_preview`), every row `nCols` texts long. */
+export interface AnteprimaFoglio {
+  format: string;
+  sheets: string[];
+  sheet: string;
+  rows: string[][];
+  nCols: number;
+  totalRows: number;
+}
+
+/** One parsed item of the file. */
+export interface VoceImportata {
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  prezzo: number | null;
+  capitolo: string | null;
+  incidenzaMdo: number | null;
+  introduzione: string | null;
+  tol: number | null;
+  valid: boolean;
+  error: string | null;
+}
+
+/** The analysis of a file: counts over all of it and its first 40 items. */
+export interface ImportPreview {
+  total: number;
+  valid: number;
+  invalid: number;
+  sample: VoceImportata[];
+}
+
+/** A saved column mapping; `mapping` is the JSON text the page wrote. */
+export interface ImportProfile {
+  id: string;
+  nome: string;
+  mapping: string;
+  createdAt: string;
+}
+
+export type PdfTemplate = 'tabellare' | 'descrittivo' | 'cratere';
+export const PDF_TEMPLATES: readonly PdfTemplate[] = ['tabellare', 'descrittivo', 'cratere'];
+
+/** The extensions the file chooser offers. */
+export const ESTENSIONI_IMPORT = ['xlsx', 'xls', 'xlsm', 'ods', 'csv', 'txt', 'tsv', 'pdf'];
+
+export const MAPPA_INIZIALE: ColumnMapping = {
+  sheet: null,
+  headerRows: 1,
+  colCodice: null,
+  colDescrizione: 0,
+  colUm: null,
+  colPrezzo: 1,
+  colCapitolo: null,
+  colMdo: null,
+  colIntroduzione: null,
+  decimal: ',',
+};
+
+const PAROLE = {
+  colCodice: ['codice', 'cod.', 'articolo', 'voce', 'n.'],
+  colDescrizione: ['descrizione', 'descr', 'denominazione', 'oggetto'],
+  colUm: ['u.m', 'um', 'unità', 'unita', 'misura'],
+  colPrezzo: ['prezzo', 'importo', 'euro', '€', 'costo'],
+  colMdo: ['mdo', 'manodopera', "mano d'opera", 'mano opera', 'incidenza'],
+  colIntroduzione: ['introduzione', 'intestazione'],
+} as const;
+
+/**
+ * The mapping guessed from the first row of the preview: for each field the first column whose
+ * lower-cased, trimmed header contains one of its words. By containment, so one column may serve
+ * several fields (a header "Numero" is taken for the unit, as it contains "um").
+ */
+export function indovinaMappa(a: AnteprimaFoglio): ColumnMapping {
+  const intestazione = (a.rows[0] ?? []).map((c) => c.toLowerCase().trim());
+  const trova = (parole: readonly string[]): number | null => {
+    const i = intestazione.findIndex((h) => parole.some((p) => h.includes(p)));
+    return i < 0 ? null : i;
+  };
+  return {
+    sheet: a.sheet === '' ? null : a.sheet,
+    headerRows: 1,
+    colCodice: trova(PAROLE.colCodice),
+    colDescrizione: trova(PAROLE.colDescrizione) ?? 0,
+    colUm: trova(PAROLE.colUm),
+    colPrezzo: trova(PAROLE.colPrezzo) ?? Math.max(0, Math.min(1, a.nCols - 1)),
+    colCapitolo: null,
+    colMdo: trova(PAROLE.colMdo),
+    colIntroduzione: trova(PAROLE.colIntroduzione),
+    decimal: ',',
+  };
+}
+
+/** The name a new list gets from its file: the file name without its last extension. */
+export function nomeDaPercorso(path: string, predefinito: string): string {
+  const nome = nomeFile(path);
+  if (nome === '') return predefinito;
+  const punto = nome.lastIndexOf('.');
+  return punto > 0 ? nome.slice(0, punto) : nome;
+}
+
+export function ePdf(path: string): boolean {
+  return path.toLowerCase().endsWith('.pdf');
+}
+
+/** The number a "Righe di intestazione" input stands for: not a number or negative is 0. */
+export function righeIntestazione(testo: string): number {
+  const n = Math.floor(Number(testo));
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+/**
+ * The label of column `i` in the mapping selects: "Col N" and, when the row above the data holds
+ * a text in that column, " — " and its first 24 characters.
+ */
+export function etichettaColonna(a: AnteprimaFoglio, headerRows: number, i: number, col: string): string {
+  const riga = a.rows[Math.max(0, headerRows - 1)] ?? [];
+  const testo = (riga[i] ?? '').slice(0, 24);
+  return testo === '' ? col : `${col} — ${testo}`;
+}
+
+/** The data of the new list from the typed texts: trimmed, empty as null, the year a number. */
+export function metaDaTesti(nome: string, fonte: string, anno: string, regione: string): PrezzarioMeta {
+  const o = (s: string) => (s.trim() === '' ? null : s.trim());
+  const n = anno.trim() === '' ? null : Number(anno);
+  return { nome: nome.trim(), fonte: o(fonte), anno: n !== null && Number.isFinite(n) ? n : null, regione: o(regione) };
+}
+
+/**
+ * A saved profile's mapping, with the sheet of the preview when there is one; null when the text
+ * is not a JSON object.
+ */
+export function mappaDaProfilo(testo: string, anteprima: AnteprimaFoglio | null): ColumnMapping | null {
+  let letto: unknown;
+  try {
+    letto = JSON.parse(testo);
+  } catch {
+    return null;
+  }
+  if (!letto || typeof letto !== 'object' || Array.isArray(letto)) return null;
+  const m = { ...(letto as ColumnMapping) };
+  if (anteprima) m.sheet = anteprima.sheet === '' ? null : anteprima.sheet;
+  return m;
+}
