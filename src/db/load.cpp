@@ -202,6 +202,11 @@ Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_i
     return std::optional<SalIds>(found.front());
 }
 
+Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id) {
+    return load_by_id(conn, "SELECT project_id FROM computi WHERE id=?1", computo_id, "computo ",
+                      [](const db::Row& row) { return db::get_text(row, 0); });
+}
+
 Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows) {
     return db::collect_rows(rows, db::read_subappalto);
 }

@@ -32,6 +32,7 @@
 #include "commands/projects_lifecycle.h"
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
+#include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
@@ -88,6 +89,10 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
+    {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
+    {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
+    {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
+    {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
