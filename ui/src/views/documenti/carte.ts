@@ -5,6 +5,7 @@ import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { CartaSal } from './CartaSal';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -53,4 +54,6 @@ export interface PropsCarta {
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sal: CartaSal,
   computoSingolo: CartaComputoSingolo,
+  fascicolo: CartaFascicolo,
+  collaudo: CartaCollaudo,
 };
