@@ -139,6 +139,10 @@ struct SalIds {
 // treat as none.
 Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);
 
+// The project of the bill `computo_id`, as the exports that register a bill's document need it.
+// No such bill: NotFound "computo <id>".
+Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id);
+
 // Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
 // in that order, mapped by `read_subappalto`. The first row that cannot be read ends the list
 // with its Db error.
