@@ -203,8 +203,11 @@ Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_i
 }
 
 Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id) {
-    return load_by_id(conn, "SELECT project_id FROM computi WHERE id=?1", computo_id, "computo ",
-                      [](const db::Row& row) { return db::get_text(row, 0); });
+    const std::vector<std::string> found =
+        TRY(db::query_all(conn, "SELECT project_id FROM computi WHERE id=?1", {computo_id},
+                          [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (found.empty()) return fail(AppError::not_found("computo " + std::string(computo_id)));
+    return found.front();
 }
 
 Result<std::vector<Subappalto>> load_subappalti(db::Rows& rows) {

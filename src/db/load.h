@@ -3,11 +3,10 @@
 //
 // Owns: `load_project`, `load_computo`, `load_sal`, `load_sal_di_riga`, `load_qe_somma`,
 // `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`, `visit_righe_computo`,
-// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`,
-// `project_id_of_computo`, `next_posizione`, `fattori_misura`, `recalc_qty_riga`,
-// `sum_importi_per_aliquota`, `load_righe_per_sal`, `load_subappalti`, `load_quote_subappalto`,
-// `load_analisi` and `load_componenti`. Guarantees: (1) a missing record is the NotFound error of
-// its entity ("progetto ", "computo ", "sal ", "riga sal
+// `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`, `next_posizione`,
+// `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`, `load_righe_per_sal`,
+// `load_subappalti`, `load_quote_subappalto`, `load_analisi` and `load_componenti`. Guarantees: (1)
+// a missing record is the NotFound error of its entity ("progetto ", "computo ", "sal ", "riga sal
 // ", "somma ", "misura ", "riga ", "prezzario ", "voce ", "analisi ") followed by the identifier
 // exactly as given; every other failure is the Db error, never a not-found or a default; (2)
 // nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a position
@@ -140,8 +139,8 @@ struct SalIds {
 // treat as none.
 Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);
 
-// The project of the bill `computo_id`. No row: NotFound "computo <id>"; a failing query is the
-// Db error (the final documents then skip recording their file).
+// The project of the bill `computo_id`, as the exports that register a bill's document need it.
+// No such bill: NotFound "computo <id>".
 Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id);
 
 // Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
