@@ -267,20 +267,24 @@ Result<std::optional<std::string>> prima_data(sqlite3* conn, std::string_view sq
 
 Status raccogli_giornale(sqlite3* conn, const std::string& project_id, const LettereFonti& lettere,
                          Raccolta& r) {
+    struct Giornale {
+        std::int64_t giorni = 0;
+        std::optional<std::string> primo;
+        std::optional<std::string> ultimo;
+    };
     db::Statement stmt = TRY(db::Statement::prepare(
         conn, "SELECT COUNT(*), MIN(data), MAX(data) FROM giornale_giorni WHERE project_id=?1"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, project_id));
-    std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::db("Query returned no rows"));
-    const std::int64_t giorni = TRY(db::get_i64(*row, 0));
-    if (giorni <= 0) return {};
-    const std::optional<std::string> primo = TRY(db::get_opt_text(*row, 1));
-    const std::optional<std::string> ultimo = TRY(db::get_opt_text(*row, 2));
+    const Giornale g =
+        TRY(db::query_first(stmt, {project_id}, [](const db::Row& row) -> Result<Giornale> {
+            return Giornale{TRY(db::get_i64(row, 0)), TRY(db::get_opt_text(row, 1)),
+                            TRY(db::get_opt_text(row, 2))};
+        }));
+    if (g.giorni <= 0) return {};
     DocumentoFascicolo d;
     d.fonte = "Direzione lavori";
     d.titolo = "Giornale dei lavori";
-    d.oggetto = std::to_string(giorni) + " giornate annotate, dal " + format_data_it(primo) +
-                " al " + format_data_it(ultimo);
+    d.oggetto = std::to_string(g.giorni) + " giornate annotate, dal " + format_data_it(g.primo) +
+                " al " + format_data_it(g.ultimo);
     d.descrizione = std::string(kProdottoDirezione);
     aggiungi(r, lettere.giornale, std::move(d));
     return {};
