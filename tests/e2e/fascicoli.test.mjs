@@ -109,6 +109,15 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
       await page.locator('.navbar [data-scheda=elaborati]').click();
       await annessi.locator('.elab-linea-nome', { hasText: 'Impianti' }).waitFor();
       assert.deepEqual(await collaudo.locator('.elab-linea-nome').allTextContents(), ['Opere edili', 'Impianti']);
+
+      // A project outside Italian public works has neither card.
+      await ipc(server, 'update_project', { id: p.id, input: { name: 'Scuola fascicoli', profilo: 'intl' } });
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Scuola fascicoli' }).click();
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await page.locator('[data-carta=computoSingolo] .elab-linea, [data-carta=computoSingolo] [data-computo]').first().waitFor();
+      assert.equal(await page.locator('[data-carta=fascicolo], [data-carta=collaudo]').count(), 0);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
