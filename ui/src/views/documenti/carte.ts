@@ -3,6 +3,7 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
@@ -53,6 +54,7 @@ export interface PropsCarta {
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sal: CartaSal,
+  contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
