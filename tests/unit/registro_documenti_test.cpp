@@ -191,7 +191,7 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
     EXPECT_EQ(c["E10"]["fmt"], "#,##0.00");
     EXPECT_EQ(c["F10"]["v"], 1.235);
     EXPECT_EQ(c["G10"]["v"], 3.09);
-    EXPECT_EQ(c["G11"]["v"], 0.3);  // 3 × 0.1
+    EXPECT_EQ(c["G11"]["v"], 0.3);    // 3 × 0.1
     EXPECT_FALSE(c.contains("D12"));  // no unit
     // The total one empty row below the last item (row 13).
     EXPECT_FALSE(c.contains("F14"));
@@ -299,13 +299,15 @@ TEST(RegistroDocumenti, FailuresWriteAndRecordNothing) {
          "risorsa non trovata: computo zz"},
     };
     for (const Caso& c : casi) EXPECT_EQ(f.b.error(c.comando, c.args.dump()), c.messaggio);
-    for (const char* cmd : {"export_registro_docx", "export_registro_xlsx"}) {
-        const std::string e = f.b.error(cmd, Json{{"salId", "s2"}, {"outPath", manca}}.dump());
-        EXPECT_EQ(e.rfind("errore I/O: ", 0), 0u) << e;
+    // A folder that does not exist: the I/O error, for every format.
+    for (const Caso& c : casi) {
+        Json args = c.args;
+        args["outPath"] = manca;
+        if (args.contains("salId")) args["salId"] = "s2";
+        if (args.contains("computoId")) args["computoId"] = "c";
+        const std::string e = f.b.error(c.comando, args.dump());
+        EXPECT_EQ(e.rfind("errore I/O: ", 0), 0u) << c.comando << ": " << e;
     }
-    EXPECT_FALSE(
-        f.b.error("export_conto_finale_docx", Json{{"computoId", "c"}, {"outPath", manca}}.dump())
-            .empty());
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
 }
