@@ -143,6 +143,7 @@ struct SalIds {
 // treat as none.
 Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);
 
+
 // Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
 // in that order, mapped by `read_subappalto`. The first row that cannot be read ends the list
 // with its Db error.

@@ -26,30 +26,30 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
     format_set_text_wrap(wrapped);
     format_set_align(wrapped, LXW_ALIGN_VERTICAL_TOP);
 
-    TRY(scrivi_testo_xlsx(sheet, r, 0, title, f.bold));
+    TRY(write_xlsx_text(sheet, r, 0, title, f.bold));
     const char* const keys[] = {"imp.map.capitolo", "doc.col.codice", "doc.col.descrizione",
                                 "imp.nomeDefault",  "doc.col.um",     "doc.col.quantita",
                                 "doc.col.prezzo",   "doc.col.importo"};
     for (lxw_col_t c = 0; c < 8; ++c)
-        TRY(scrivi_testo_xlsx(sheet, r + 1, c, translate(lingua, keys[c]), header));
+        TRY(write_xlsx_text(sheet, r + 1, c, translate(lingua, keys[c]), header));
     worksheet_freeze_panes(sheet, r + 2, 0);
     double somma = 0;
     std::uint32_t row = r + 2;
     for (const RigaStampa& riga : rows) {
         const double importo = calc_importo(riga.qty, riga.prezzo_unitario);
-        TRY(scrivi_testo_xlsx(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
-        TRY(scrivi_testo_xlsx(sheet, row, 1, riga.codice.value_or(""), nullptr));
-        TRY(scrivi_testo_xlsx(sheet, row, 2, riga.descrizione, wrapped));
-        TRY(scrivi_testo_xlsx(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
-        TRY(scrivi_testo_xlsx(sheet, row, 4, riga.um.value_or(""), nullptr));
-        TRY(scrivi_numero_xlsx(sheet, row, 5, riga.qty, f.number));
-        TRY(scrivi_numero_xlsx(sheet, row, 6, riga.prezzo_unitario, f.money));
-        TRY(scrivi_numero_xlsx(sheet, row, 7, importo, f.money));
+        TRY(write_xlsx_text(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
+        TRY(write_xlsx_text(sheet, row, 1, riga.codice.value_or(""), nullptr));
+        TRY(write_xlsx_text(sheet, row, 2, riga.descrizione, wrapped));
+        TRY(write_xlsx_text(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
+        TRY(write_xlsx_text(sheet, row, 4, riga.um.value_or(""), nullptr));
+        TRY(write_xlsx_number(sheet, row, 5, riga.qty, f.number));
+        TRY(write_xlsx_number(sheet, row, 6, riga.prezzo_unitario, f.money));
+        TRY(write_xlsx_number(sheet, row, 7, importo, f.money));
         somma += importo;
         ++row;
     }
-    TRY(scrivi_testo_xlsx(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
-    TRY(scrivi_numero_xlsx(sheet, row, 7, somma, f.money));
+    TRY(write_xlsx_text(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
+    TRY(write_xlsx_number(sheet, row, 7, somma, f.money));
     return row + 1;
 }
 
@@ -61,10 +61,10 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     if (!sheet) return std::unexpected(AppError::other("generazione xlsx: foglio non creato"));
     set_colonne_computo_xlsx(sheet);
 
-    TRY(scrivi_testo_xlsx(sheet, 0, 0, dati.progetto, f.bold));
+    TRY(write_xlsx_text(sheet, 0, 0, dati.progetto, f.bold));
     std::string seconda = dati.committente ? *dati.committente : "\u2014";
     if (dati.luogo) seconda += " · " + *dati.luogo;
-    TRY(scrivi_testo_xlsx(sheet, 1, 0, seconda, nullptr));
+    TRY(write_xlsx_text(sheet, 1, 0, seconda, nullptr));
     const std::uint32_t next =
         TRY(write_foglio_computo_xlsx(workbook, sheet, dati.titolo, dati.righe, f, 3, lingua));
 
@@ -73,13 +73,13 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     lavori = round_importo(lavori, 2);
     const double iva = sum_iva_computo(dati);
     const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);
-    TRY(scrivi_testo_xlsx(
+    TRY(write_xlsx_text(
         sheet, next + 1, 6,
         translate(lingua, dati.split_payment ? "stampa.tot.ivaScissaBreve" : "stampa.col.iva"),
         f.bold));
-    TRY(scrivi_numero_xlsx(sheet, next + 1, 7, iva, f.money));
-    TRY(scrivi_testo_xlsx(sheet, next + 2, 6, translate(lingua, "doc.col.totale"), f.bold));
-    TRY(scrivi_numero_xlsx(sheet, next + 2, 7, totale, f.money));
+    TRY(write_xlsx_number(sheet, next + 1, 7, iva, f.money));
+    TRY(write_xlsx_text(sheet, next + 2, 6, translate(lingua, "doc.col.totale"), f.bold));
+    TRY(write_xlsx_number(sheet, next + 2, 7, totale, f.money));
     return save_xlsx_workbook(std::move(workbook));
 }
 

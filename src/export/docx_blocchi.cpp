@@ -131,6 +131,37 @@ DocxDocument& add_docx_testo_righe(DocxDocument& doc, std::string_view text, uns
     return doc;
 }
 
+DocxTable make_tabella_docx(std::vector<unsigned> grid,
+                            const std::vector<std::string>& intestazioni,
+                            const std::vector<bool>& destra,
+                            const std::vector<std::vector<std::string>>& righe) {
+    const auto a_destra = [&](std::size_t i) { return i < destra.size() && destra[i]; };
+    DocxTable table;
+    table.grid = std::move(grid);
+    table.rows.reserve(righe.size() + 1);
+    DocxRow& testa = table.rows.emplace_back();
+    for (std::size_t i = 0; i < intestazioni.size(); ++i)
+        testa.cells.push_back(make_cella_docx(intestazioni[i], true, a_destra(i)));
+    for (const std::vector<std::string>& r : righe) {
+        DocxRow& row = table.rows.emplace_back();
+        row.cells.reserve(r.size());
+        for (std::size_t j = 0; j < r.size(); ++j)
+            row.cells.push_back(make_cella_docx(r[j], false, a_destra(j)));
+    }
+    return table;
+}
+
+DocxDocument& add_riga_docx(DocxDocument& doc, std::string text, unsigned size, bool bold,
+                            DocxJc jc) {
+    riga(doc, std::move(text), jc, size, bold);
+    return doc;
+}
+
+DocxDocument& add_vuota_docx(DocxDocument& doc) {
+    vuota(doc);
+    return doc;
+}
+
 Result<std::string> render_tabella_docx(std::string_view titolo, std::string_view sottotitolo,
                                         const IntestazioneDocumento& intestazione,
                                         std::string_view oggetto_fallback,
@@ -140,26 +171,11 @@ Result<std::string> render_tabella_docx(std::string_view titolo, std::string_vie
                                         const std::vector<std::vector<std::string>>& righe,
                                         const std::vector<RigaTotale>& extra) {
     const Lingua lingua = parse_lingua(intestazione.lingua);
-    const auto destra = [&](std::size_t i) {
-        return i < allineati_destra.size() && allineati_destra[i];
-    };
     DocxDocument doc;
     add_intestazione_docx(doc, intestazione, oggetto_fallback, titolo, lingua);
     riga(doc, std::string(sottotitolo), DocxJc::Left, kEnte, true);
 
-    DocxTable table;
-    table.grid = larghezze;
-    table.rows.reserve(righe.size() + 1);
-    DocxRow& testa = table.rows.emplace_back();
-    for (std::size_t i = 0; i < intestazioni_colonne.size(); ++i)
-        testa.cells.push_back(make_cella_docx(intestazioni_colonne[i], true, destra(i)));
-    for (const std::vector<std::string>& r : righe) {
-        DocxRow& row = table.rows.emplace_back();
-        row.cells.reserve(r.size());
-        for (std::size_t j = 0; j < r.size(); ++j)
-            row.cells.push_back(make_cella_docx(r[j], false, destra(j)));
-    }
-    append_table(doc, std::move(table));
+    append_table(doc, make_tabella_docx(larghezze, intestazioni_colonne, allineati_destra, righe));
 
     if (!extra.empty()) {
         vuota(doc);

@@ -3,7 +3,8 @@
 // text, and the one-table document made of them.
 //
 // Owns: `add_intestazione_docx`, `add_paragrafo_docx`, `make_cella_docx`, `add_firme_docx`,
-// `add_docx_campo`, `add_docx_testo_righe` and `render_tabella_docx`.
+// `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_docx`, `add_vuota_docx`
+// and `render_tabella_docx`.
 // Guarantees: (1) the blocks append to the end of the document and never fail; (2) fixed texts
 // come from the dictionaries in the language given; (3) the print-header lock is held only while
 // the letterhead is turned into paragraphs; a caller may hold the `Db` lock, never the other way
@@ -35,6 +36,20 @@ DocxDocument& add_paragrafo_docx(DocxDocument& doc, std::string_view text);
 // A table cell of one paragraph with one 9 pt run: `text` cut at every line feed, the pieces
 // (untrimmed, empty ones included) separated by line breaks; bold and right-justified on request.
 DocxCell make_cella_docx(std::string_view text, bool bold, bool right);
+
+// A table of `grid`: the bold header row `intestazioni`, then the rows of `righe` (cells from
+// `make_cella_docx`); `destra[i]` right-justifies column i, a missing flag is left.
+DocxTable make_tabella_docx(std::vector<unsigned> grid,
+                            const std::vector<std::string>& intestazioni,
+                            const std::vector<bool>& destra,
+                            const std::vector<std::vector<std::string>>& righe);
+
+// One paragraph of one run holding `text` at `size` half-points, justified by `jc`.
+DocxDocument& add_riga_docx(DocxDocument& doc, std::string text, unsigned size, bool bold = false,
+                            DocxJc jc = DocxJc::Left);
+
+// An empty paragraph (no run).
+DocxDocument& add_vuota_docx(DocxDocument& doc);
 
 // The signature block: an empty paragraph, "Il RUP: …", the place-and-date line on the right,
 // "Il Tecnico: …" on the right, an empty paragraph and the contractor's line; 9 pt, not bold.

@@ -53,13 +53,13 @@ DocxTable tabella_misure(const std::vector<MisuraLibretto>& misure, Lingua lingu
 Status scrivi_fattore(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
                       const std::optional<double>& value, lxw_format* format) {
     if (!value) return {};
-    return scrivi_numero_xlsx(sheet, row, col, *value, format);
+    return write_xlsx_number(sheet, row, col, *value, format);
 }
 
 Status intestazioni(lxw_worksheet* sheet, const std::vector<const char*>& keys, Lingua lingua,
                     lxw_format* bold) {
     for (lxw_col_t c = 0; c < keys.size(); ++c)
-        TRY(scrivi_testo_xlsx(sheet, 0, c, translate(lingua, keys[c]), bold));
+        TRY(write_xlsx_text(sheet, 0, c, translate(lingua, keys[c]), bold));
     return {};
 }
 
@@ -146,12 +146,12 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         }
         for (const MisuraLibretto& m : r.misure) {
             TRY(voce());
-            TRY(scrivi_testo_xlsx(misure, row, 3, m.descrizione.value_or(""), nullptr));
+            TRY(write_xlsx_text(misure, row, 3, m.descrizione.value_or(""), nullptr));
             TRY(scrivi_fattore(misure, row, 4, m.parti, f.number));
             TRY(scrivi_fattore(misure, row, 5, m.lung, f.number));
             TRY(scrivi_fattore(misure, row, 6, m.larg, f.number));
             TRY(scrivi_fattore(misure, row, 7, m.hpeso, f.number));
-            TRY(scrivi_numero_xlsx(misure, row, 8, m.quantita, f.number));
+            TRY(write_xlsx_number(misure, row, 8, m.quantita, f.number));
             ++row;
         }
     }
@@ -168,18 +168,18 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
     for (const RigaLibretto& r : dati.righe) {
         // The amount rounded to cents, as the Word book and every other document print it.
         const double importo = calc_importo(r.qty, r.prezzo_unitario);
-        TRY(scrivi_testo_xlsx(riepilogo, row, 0, r.codice.value_or(""), nullptr));
-        TRY(scrivi_testo_xlsx(riepilogo, row, 1, r.descrizione, nullptr));
-        TRY(scrivi_testo_xlsx(riepilogo, row, 2, r.um.value_or(""), nullptr));
-        TRY(scrivi_numero_xlsx(riepilogo, row, 3, r.qty, f.number));
-        TRY(scrivi_numero_xlsx(riepilogo, row, 4, r.prezzo_unitario, f.money));
-        TRY(scrivi_numero_xlsx(riepilogo, row, 5, importo, f.money));
+        TRY(write_xlsx_text(riepilogo, row, 0, r.codice.value_or(""), nullptr));
+        TRY(write_xlsx_text(riepilogo, row, 1, r.descrizione, nullptr));
+        TRY(write_xlsx_text(riepilogo, row, 2, r.um.value_or(""), nullptr));
+        TRY(write_xlsx_number(riepilogo, row, 3, r.qty, f.number));
+        TRY(write_xlsx_number(riepilogo, row, 4, r.prezzo_unitario, f.money));
+        TRY(write_xlsx_number(riepilogo, row, 5, importo, f.money));
         totale += importo;
         ++row;
     }
-    TRY(scrivi_testo_xlsx(riepilogo, row + 1, 4, translate(lingua, "doc.col.totale"), f.bold));
+    TRY(write_xlsx_text(riepilogo, row + 1, 4, translate(lingua, "doc.col.totale"), f.bold));
     // Amounts in cents summed: rounding drops only the binary noise of the sum.
-    TRY(scrivi_numero_xlsx(riepilogo, row + 1, 5, round_importo(totale, 2), f.money));
+    TRY(write_xlsx_number(riepilogo, row + 1, 5, round_importo(totale, 2), f.money));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -123,13 +123,13 @@ Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
 
     lxw_worksheet* sheet = TRY(foglio(translate(lingua, "elab.qe.tit")));
     (void)worksheet_set_column(sheet, 0, 0, 50, nullptr);  // a refused width is ignored
-    TRY(scrivi_testo_xlsx(sheet, 0, 0, translate(lingua, "elab.qe.tit"), f.bold));
-    TRY(scrivi_testo_xlsx(sheet, 1, 0, translate(lingua, "scheda.computo"), f.bold));
-    TRY(scrivi_testo_xlsx(sheet, 1, 1, translate(lingua, "stampa.col.imponibile"), f.bold));
+    TRY(write_xlsx_text(sheet, 0, 0, translate(lingua, "elab.qe.tit"), f.bold));
+    TRY(write_xlsx_text(sheet, 1, 0, translate(lingua, "scheda.computo"), f.bold));
+    TRY(write_xlsx_text(sheet, 1, 1, translate(lingua, "stampa.col.imponibile"), f.bold));
     std::uint32_t row = 2;
     for (const auto& [titolo, imponibile] : riepilogo.computi) {
-        TRY(scrivi_testo_xlsx(sheet, row, 0, titolo, nullptr));
-        TRY(scrivi_numero_xlsx(sheet, row, 1, imponibile, f.money));
+        TRY(write_xlsx_text(sheet, row, 0, titolo, nullptr));
+        TRY(write_xlsx_number(sheet, row, 1, imponibile, f.money));
         ++row;
     }
     const std::pair<const char*, double> totali[] = {
@@ -138,8 +138,8 @@ Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
         {"stampa.tot.totaleProgetto", riepilogo.totale}};
     for (const auto& [chiave, valore] : totali) {
         ++row;
-        TRY(scrivi_testo_xlsx(sheet, row, 0, translate(lingua, chiave), f.bold));
-        TRY(scrivi_numero_xlsx(sheet, row, 1, valore, f.money));
+        TRY(write_xlsx_text(sheet, row, 0, translate(lingua, chiave), f.bold));
+        TRY(write_xlsx_number(sheet, row, 1, valore, f.money));
     }
     return save_xlsx_workbook(std::move(workbook));
 }

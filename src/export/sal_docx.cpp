@@ -35,25 +35,6 @@ std::string pct_cell(Lingua lang, double x) {
     return format_quantita(lang, x) + " %";
 }
 
-// A table of `grid`: the bold header row, then `body`; `right[i]` right-justifies column i.
-DocxTable tabella(std::vector<unsigned> grid, const std::vector<std::string>& headers,
-                  const std::vector<bool>& right,
-                  const std::vector<std::vector<std::string>>& body) {
-    DocxTable t;
-    t.grid = std::move(grid);
-    DocxRow head;
-    for (std::size_t i = 0; i < headers.size(); ++i)
-        head.cells.push_back(make_cella_docx(headers[i], true, right[i]));
-    t.rows.push_back(std::move(head));
-    for (const std::vector<std::string>& cells : body) {
-        DocxRow row;
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            row.cells.push_back(make_cella_docx(cells[i], false, right[i]));
-        t.rows.push_back(std::move(row));
-    }
-    return t;
-}
-
 DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     std::vector<std::string> headers;
     std::vector<bool> right;
@@ -86,7 +67,7 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
                             importo});
         }
     }
-    return tabella({1200, 4800, 700, 1300, 1300, 1500}, headers, right, body);
+    return make_tabella_docx({1200, 4800, 700, 1300, 1300, 1500}, headers, right, body);
 }
 
 std::string campo(Lingua lang, std::string_view key, std::string_view value, bool meno = false) {
@@ -113,11 +94,11 @@ void add_quote(DocxDocument& doc, const DatiSal& d, Lingua lang) {
     if (body.empty()) return;
     add_vuoto(doc);
     add_testo(doc, std::string(translate(lang, "stampa.sal.sub.tit")), k10pt, true);
-    append_table(doc, tabella({2800, 4200, 2200},
-                              {std::string(translate(lang, "stampa.sal.sub.colDitta")),
-                               std::string(translate(lang, "stampa.sal.sub.colDiretto")),
-                               std::string(translate(lang, "doc.col.importo"))},
-                              {false, false, true}, body));
+    append_table(doc, make_tabella_docx({2800, 4200, 2200},
+                                        {std::string(translate(lang, "stampa.sal.sub.colDitta")),
+                                         std::string(translate(lang, "stampa.sal.sub.colDiretto")),
+                                         std::string(translate(lang, "doc.col.importo"))},
+                                        {false, false, true}, body));
     add_vuoto(doc);
     add_docx_testo_righe(doc, translate(lang, "stampa.sal.sub.nota"), k8pt);
 }
@@ -223,8 +204,8 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
                             "doc.col.prezzo", "doc.col.importo"})
         headers.emplace_back(translate(lang, key));
-    append_table(doc, tabella({4600, 700, 1100, 1500, 1700}, headers,
-                              {false, false, true, true, true}, body));
+    append_table(doc, make_tabella_docx({4600, 700, 1100, 1500, 1700}, headers,
+                                        {false, false, true, true, true}, body));
     add_vuoto(doc);
 
     append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.eseguito"),

@@ -35,6 +35,8 @@
 #include "commands/projects_lifecycle.h"
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
+#include "commands/registro_documenti.h"
+#include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
@@ -90,12 +92,21 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
+    {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
+    {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
+    {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
+    {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
+    {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
+    {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
+    {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
+    {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
+    {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},

@@ -127,13 +127,13 @@ Result<lxw_worksheet*> aggiungi_foglio_xlsx(XlsxWorkbook& workbook, std::string_
     return sheet;
 }
 
-Status scrivi_testo_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
-                         std::string_view text, lxw_format* format) {
+Status write_xlsx_text(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
+                       std::string_view text, lxw_format* format) {
     const std::string clean = testo_xlsx(text);
     return check_xlsx(worksheet_write_string(sheet, row, col, clean.c_str(), format));
 }
 
-Status scrivi_numero_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
-                          lxw_format* format) {
+Status write_xlsx_number(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
+                         lxw_format* format) {
     return check_xlsx(worksheet_write_number(sheet, row, col, value, format));
 }

@@ -2,8 +2,8 @@
 // memory, the three shared cell formats, clean cell texts and the writer's errors.
 //
 // Owns: `XlsxWorkbook`, `XlsxFormats`, `new_xlsx_workbook`, `create_xlsx_formats`,
-// `save_xlsx_workbook`, `testo_xlsx`, `check_xlsx`, `aggiungi_foglio_xlsx`, `scrivi_testo_xlsx` and
-// `scrivi_numero_xlsx`.
+// `save_xlsx_workbook`, `testo_xlsx`, `check_xlsx`, `aggiungi_foglio_xlsx`, `write_xlsx_text` and
+// `write_xlsx_number`.
 // Guarantees: (1) Debian's libxlsxwriter writes only to a file, so the workbook is saved into a
 // private temporary folder, read back and removed: the caller writes the bytes with
 // `write_output_file`, and the target never sees a half-written workbook; (2) the save runs under
@@ -55,18 +55,16 @@ Result<std::string> save_xlsx_workbook(XlsxWorkbook&& workbook);
 // A writer error as the export's failure: "generazione xlsx: " and the writer's message.
 Status check_xlsx(lxw_error error);
 
+// Writes `text` (cleaned by `testo_xlsx`) or `value` into the cell at zero-based (`row`, `col`)
+// with `format` (null for none). Failure (Other): "generazione xlsx: " and the writer's message.
+Status write_xlsx_text(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
+                       std::string_view text, lxw_format* format);
+Status write_xlsx_number(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
+                         lxw_format* format);
+
 // `text` as a cell may hold it: UTF-8 repaired and the characters XML 1.0 forbids dropped.
 std::string testo_xlsx(std::string_view text);
 
 // A new worksheet named `nome` (made clean by `testo_xlsx`); a name the writer refuses leaves it
 // the writer's default name. Failure (Other): "generazione xlsx: foglio non creato".
 Result<lxw_worksheet*> aggiungi_foglio_xlsx(XlsxWorkbook& workbook, std::string_view nome);
-
-// Writes `text` (made clean by `testo_xlsx`) at the 0-based cell; the writer's error as
-// `check_xlsx` words it.
-Status scrivi_testo_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
-                         std::string_view text, lxw_format* format);
-
-// Writes the number `value` at the 0-based cell; the writer's error as `check_xlsx` words it.
-Status scrivi_numero_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
-                          lxw_format* format);

@@ -2,7 +2,7 @@
 """Prints what python-docx reads from a DOCX file, as JSON, for the unit tests.
 
 Body blocks in order: {"p": paragraph} or {"tbl": {"grid", "width", "rows": [[[paragraph]]]}};
-a paragraph is {"jc": null | "CENTER" | "RIGHT" ..., "runs": [{"t", "sz", "szCs", "b", "bCs"}]},
+a paragraph is {"jc": null | "CENTER" | "RIGHT" ..., "runs": [{"t", "sz", "szCs", "b", "bCs", "i"}]},
 where "t" is the run's text with a line break read as "\\n" and sizes are half-points.
 """
 import json
@@ -38,6 +38,7 @@ def paragraph(p):
             "szCs": size(rpr, "w:szCs"),
             "b": bool(r.bold),
             "bCs": flag(rpr, "w:bCs"),
+            "i": bool(r.italic),
         })
     jc = None if p.alignment is None else str(p.alignment).split(" ")[0]
     return {"jc": jc, "runs": runs}

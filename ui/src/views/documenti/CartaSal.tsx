@@ -1,41 +1,16 @@
 // The card of the progress statements: one line per statement of every bill, each with the
-// payment certificate and the short private-works statement, as PDF and as Word. Listed only
-// while the accounting section is on and the project has the Italian profile.
+// payment certificate and the short private-works statement, as PDF and as Word, and the
+// accounts register brought up to that statement, as PDF, Word and Excel. Listed only while the
+// accounting section is on and the project has the Italian profile.
 import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useLingua } from '../../hooks/useLingua';
-import type { Computo } from '../../lib/tipi';
 import { profiloMostraDocumento } from '../../stores/profilo';
 import { sezioneVisibile, sezioni } from '../../stores/sezioni';
-import { invoke } from '../../transport';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento, type FormatoDocumento } from './esportaDocumento';
-
-interface SalCarta {
-  id: string;
-  numero: number;
-}
-
-interface LineaSal {
-  sal: SalCarta;
-  computo: Computo;
-}
-
-/** The (statement, bill) pairs: the bills in order, each with its statements; a bill whose list fails is skipped. */
-async function caricaLinee(projectId: string): Promise<{ linee: LineaSal[]; computi: number }> {
-  const computi = await invoke<Computo[]>('list_computi', { projectId });
-  const linee: LineaSal[] = [];
-  for (const computo of computi) {
-    try {
-      const elenco = await invoke<SalCarta[]>('list_sal', { computoId: computo.id });
-      for (const sal of elenco) linee.push({ sal, computo });
-    } catch {
-      // one bill that cannot be read does not hide the others
-    }
-  }
-  return { linee, computi: computi.length };
-}
+import { caricaLineeSal, type LineaSal } from './lineeSal';
 
 export function CartaSal({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
@@ -44,7 +19,7 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
   const piuComputi = useSignal(false);
 
   useCaricamento(
-    () => caricaLinee(progetto.id),
+    () => caricaLineeSal(progetto.id),
     {
       applica: (v) => {
         linee.value = v.linee;
@@ -89,6 +64,7 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
         const numero = String(linea.sal.numero);
         const nomeSal = t('elab.file.sal', numero, linea.computo.titolo);
         const nomeBreve = t('elab.file.salPrivato', numero, linea.computo.titolo);
+        const nomeRegistro = t('elab.file.registro', linea.computo.titolo, numero);
         return (
           <div class="elab-linea" data-sal={linea.sal.id} key={linea.sal.id}>
             <span class="elab-linea-nome">
@@ -100,6 +76,9 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
               {bottone(linea, nomeSal, 'Word', 'docx', 'export_sal_docx', t('elab.msg.sal'))}
               {bottone(linea, nomeBreve, t('elab.btn.salPrivato'), 'pdf', 'export_sal_privato_pdf', t('elab.msg.pdf'))}
               {bottone(linea, nomeBreve, 'Word', 'docx', 'export_sal_privato_docx', t('elab.msg.sal'))}
+              {bottone(linea, nomeRegistro, t('elab.btn.registro'), 'pdf', 'export_registro_pdf', t('elab.msg.pdf'))}
+              {bottone(linea, nomeRegistro, 'Word', 'docx', 'export_registro_docx', t('elab.msg.registro'))}
+              {bottone(linea, nomeRegistro, 'Excel', 'xlsx', 'export_registro_xlsx', t('elab.msg.registro'))}
             </div>
           </div>
         );

@@ -3,10 +3,12 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -55,6 +57,9 @@ export interface PropsCarta {
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   computo: CartaComputo,
   sal: CartaSal,
+  contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   libretto: CartaLibretto,
+  fascicolo: CartaFascicolo,
+  collaudo: CartaCollaudo,
 };

@@ -1,0 +1,138 @@
+#include "conti/dati_registro.h"
+
+#include <utility>
+
+#include "conti/tipo_atto.h"
+#include "db/load.h"
+#include "importi/importi.h"
+
+namespace {
+
+constexpr const char* kNessunSal = "per il conto finale serve almeno uno stato di avanzamento";
+
+// The last statement of a bill: its id, number and date.
+struct UltimoSal {
+    std::string id;
+    std::int64_t numero = 0;
+    std::optional<std::string> data;
+};
+
+Result<std::vector<StatoEmesso>> load_stati(sqlite3* conn, std::string_view sql,
+                                            std::initializer_list<db::Param> params) {
+    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
+    db::Rows rows = TRY(db::bind_params_rows(stmt, std::span(params.begin(), params.size())));
+    return collect_stati_emessi(rows);
+}
+
+}  // namespace
+
+Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::string_view sal_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT codice, descrizione, um, prezzo, qta_eseguita, qta_totale FROM sal_righe WHERE "
+        "sal_id=?1 ORDER BY posizione"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, sal_id));
+    std::vector<RigaContabile> righe;
+    while (std::optional<RigaContabile> r = TRY(read_riga_contabile(rows)))
+        righe.push_back(std::move(*r));
+    return righe;
+}
+
+Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) {
+    const Sal sal = TRY(load_sal(conn, sal_id));
+    const Computo computo = TRY(load_computo(conn, sal.computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+
+    DatiRegistro d;
+    d.righe = TRY(load_righe_contabili(conn, sal_id));
+    d.stati = TRY(load_stati(conn,
+                             "SELECT s.numero, s.data, COALESCE(SUM(imp(sr.qta_eseguita, "
+                             "sr.prezzo)),0)\n"
+                             "FROM sal s LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
+                             "WHERE s.computo_id=?1 AND s.numero<=?2\n"
+                             "GROUP BY s.id ORDER BY s.numero",
+                             {sal.computo_id, sal.numero}));
+
+    // The chapter comes from the bill row the statement row was copied from; trimmed, grouped
+    // by exact text (case counts) and sorted in byte order.
+    db::Statement capitoli = TRY(db::Statement::prepare(
+        conn,
+        "SELECT COALESCE(NULLIF(TRIM(rc.capitolo),''), '(senza categoria)') AS cap, COUNT(*), "
+        "COALESCE(SUM(imp(sr.qta_eseguita, sr.prezzo)),0) FROM sal_righe sr LEFT JOIN "
+        "righe_computo rc ON rc.id = sr.riga_id WHERE sr.sal_id=?1 AND sr.qta_eseguita <> 0 "
+        "GROUP BY cap ORDER BY cap"));
+    db::Rows rows = TRY(db::bind_one_param(capitoli, sal_id));
+    d.riepilogo = TRY(collect_riepilogo_capitoli(rows));
+    if (d.riepilogo.size() < 2) d.riepilogo.clear();
+
+    d.intestazione = build_intestazione_documento(conn, project);
+    d.progetto_nome = project.name;
+    d.computo_titolo = computo.titolo;
+    d.data = sal.data;
+    d.numero = sal.numero;
+    return d;
+}
+
+Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id) {
+    const Computo computo = TRY(load_computo(conn, computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+
+    const std::vector<UltimoSal> ultimi =
+        TRY(db::query_all(conn,
+                          "SELECT id, numero, data FROM sal WHERE computo_id=?1 ORDER BY numero "
+                          "DESC LIMIT 1",
+                          {computo_id}, [](const db::Row& row) -> Result<UltimoSal> {
+                              return UltimoSal{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1)),
+                                               TRY(db::get_opt_text(row, 2))};
+                          }));
+    if (ultimi.empty()) return fail(AppError::not_found(kNessunSal));
+    const UltimoSal& ultimo = ultimi.front();
+
+    DatiContoFinale d;
+    d.righe = TRY(load_righe_contabili(conn, ultimo.id));
+    d.stati = TRY(load_stati(conn,
+                             "SELECT s.numero, s.data, COALESCE(SUM(imp(sr.qta_eseguita, "
+                             "sr.prezzo)),0)\n"
+                             "FROM sal s LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
+                             "WHERE s.computo_id=?1 GROUP BY s.id ORDER BY s.numero",
+                             {computo_id}));
+
+    db::Statement precedente = TRY(db::Statement::prepare(
+        conn,
+        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
+        "r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id = ?1 AND s2.numero < ?2 "
+        "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
+    d.acconti = TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero));
+
+    d.atti = TRY(db::query_all(
+        conn,
+        "SELECT tipo, data, oggetto FROM dl_atti WHERE project_id=?1 ORDER BY COALESCE(data,''), "
+        "posizione",
+        {computo.project_id}, [](const db::Row& row) -> Result<AttoVicenda> {
+            AttoVicenda a;
+            a.titolo = titolo_tipo_atto(TRY(db::get_text(row, 0)));
+            a.data = TRY(db::get_opt_text(row, 1));
+            a.oggetto = TRY(db::get_text(row, 2));
+            return a;
+        }));
+
+    d.intestazione = build_intestazione_documento(conn, project);
+    d.progetto_nome = project.name;
+    d.computo_titolo = computo.titolo;
+    d.data_chiusura = ultimo.data;
+    return d;
+}
+
+double somma_importi_righe(const std::vector<RigaContabile>& righe) {
+    double somma = 0.0;
+    for (const RigaContabile& r : righe) somma += calc_importo(qta_di(r), prezzo_di(r));
+    return somma;
+}
+
+ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
+    ImportiContoFinale i;
+    i.ammontare = round_importo(somma_importi_righe(dati.righe), 2);
+    i.acconti = dati.acconti;
+    i.saldo = round_importo(i.ammontare - i.acconti, 2);
+    return i;
+}

@@ -1,0 +1,227 @@
+#include "export/conto_finale.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "export/docx_blocchi.h"
+#include "export/numeri.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "pdf/codice.h"
+#include "pdf/pagina.h"
+#include "pdf/testo.h"
+
+namespace {
+
+constexpr double kRigaTesto = 3.6;  // one line of a row or of an act
+constexpr double kStaccoRiga = 1.8;
+constexpr double kSpazioAtto = 7.2;     // the least room an act needs below its first line
+constexpr std::size_t kCaratteri = 54;  // the wrap width of descriptions and acts
+
+constexpr unsigned k9pt = 18;
+constexpr unsigned k10pt = 20;
+constexpr unsigned k11pt = 22;
+constexpr unsigned k12pt = 24;
+
+// The page in use and the y reached on it.
+struct Foglio {
+    PdfDocument& doc;
+    FontiPdf fonti;
+    Lingua lang;
+    PaginePdf pages;
+    PdfLayer layer;
+    double y = 0;
+
+    // A new page when `altezza` more millimetres below y would pass the bottom limit; true when
+    // a page was added.
+    bool fa_spazio(double altezza) {
+        if (y - altezza >= kFondoPagina) return false;
+        std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
+        return true;
+    }
+};
+
+void draw_riga(Foglio& f, const RigaContabile& r) {
+    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
+    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteri);
+    const std::size_t n = std::max(codice.size(), descrizione.size());
+    const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
+    if (f.fa_spazio(altezza))
+        f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
+    for (std::size_t i = 0; i < codice.size(); ++i)
+        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
+                      f.fonti.regolare);
+    for (std::size_t i = 0; i < descrizione.size(); ++i)
+        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
+                      f.fonti.regolare);
+    draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, prezzo_di(r)), 8, 174, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, calc_importo(qta_di(r), prezzo_di(r))), 8, 195,
+                    f.y, f.fonti.regolare);
+    f.y -= altezza;
+}
+
+void draw_importi(Foglio& f, const ImportiContoFinale& i) {
+    f.fa_spazio(28.8);
+    const Lingua lang = f.lang;
+    f.y -= 5.76;
+    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.ammontare"), 9, 24, f.y,
+                  f.fonti.grassetto);
+    draw_text_right(f.layer, format_importo(lang, i.ammontare), 9, 195, f.y, f.fonti.grassetto);
+    f.y -= 4.32;
+    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.acconti"), 8, 24, f.y,
+                  f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(lang, i.acconti), 8, 195, f.y, f.fonti.regolare);
+    f.y -= 4.32;
+    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.saldo"), 9, 24, f.y,
+                  f.fonti.grassetto);
+    draw_text_right(f.layer, format_importo(lang, i.saldo), 9, 195, f.y, f.fonti.grassetto);
+}
+
+// One act, measured whole before it is drawn: it moves to a new page when its lines would end
+// below the limit, and one longer than a page goes on line by line.
+void draw_atto(Foglio& f, const std::vector<std::string>& righe) {
+    f.fa_spazio(std::max(kSpazioAtto, kRigaTesto * static_cast<double>(righe.size())));
+    for (const std::string& riga : righe) {
+        f.fa_spazio(kRigaTesto);
+        draw_text_pdf(f.layer, riga, 8, 28, f.y, f.fonti.regolare);
+        f.y -= kRigaTesto;
+    }
+}
+
+}  // namespace
+
+double draw_colonne_conto_finale_pdf(Lingua lang, PdfFont bold, const PdfLayer& layer, double y) {
+    draw_text_pdf(layer, translate(lang, "doc.col.codice"), 8, 20, y, bold);
+    draw_text_pdf(layer, translate(lang, "doc.col.descrizione"), 8, 41, y, bold);
+    draw_text_pdf(layer, translate(lang, "doc.col.um"), 8, 119, y, bold);
+    draw_text_right(layer, translate(lang, "stampa.col.quantita"), 8, 150, y, bold);
+    draw_text_right(layer, translate(lang, "doc.col.prezzo"), 8, 174, y, bold);
+    draw_text_right(layer, translate(lang, "doc.col.importo"), 8, 195, y, bold);
+    return y - 5.76;
+}
+
+std::string testo_atto_conto_finale(const AttoVicenda& atto, Lingua lang, std::string_view marca,
+                                    std::string_view separatore) {
+    std::string s(marca);
+    if (atto.data && !atto.data->empty()) {
+        s += *atto.data;
+        s += separatore;
+    }
+    s += atto.titolo;
+    s += ": ";
+    s += atto.oggetto.empty() ? std::string(translate(lang, "stampa.senzaOggetto")) : atto.oggetto;
+    return s;
+}
+
+Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::path& out_path) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    NuovoDocumentoPdf nd = new_pdf_document(kTipoContoFinale, 210, 297);
+    const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
+    Foglio f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    f.pages.push_back(f.layer);
+
+    const std::string titolo(translate(lang, "stampa.contoFinale.titolo"));
+    const std::string sottotitolo = translate_fmt(lang, "stampa.computo", {d.computo_titolo});
+    f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
+                                d.progetto_nome, titolo, sottotitolo, lang);
+    f.y = draw_colonne_conto_finale_pdf(lang, fonti.grassetto, f.layer, f.y);
+    for (const RigaContabile& r : d.righe) draw_riga(f, r);
+
+    draw_importi(f, calc_importi_conto_finale(d));
+
+    f.y -= 8.64;
+    f.fa_spazio(14.4);
+    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.relazione"), 9, 24, f.y,
+                  fonti.grassetto);
+    f.y -= 5.04;
+    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.vicende"), 8, 24, f.y,
+                  fonti.regolare);
+    f.y -= 4.32;
+    for (const AttoVicenda& a : d.atti)
+        draw_atto(f, wrap_text(testo_atto_conto_finale(a, lang, "- ", " - "), kCaratteri));
+    if (d.atti.empty()) {
+        draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.nessunaVicenda"), 8, 28, f.y,
+                      fonti.regolare);
+        f.y -= kRigaTesto;
+    }
+
+    f.y -= 7.2;
+    if (f.y > kFondoPagina)
+        draw_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8, 24, f.y,
+                      fonti.regolare);
+    return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
+}
+
+Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    DocxDocument doc;
+    add_intestazione_docx(doc, d.intestazione, d.progetto_nome,
+                          translate(lang, "stampa.contoFinale.titolo"), lang);
+    add_riga_docx(doc, translate_fmt(lang, "stampa.computo", {d.computo_titolo}), k10pt);
+    if (d.data_chiusura && !d.data_chiusura->empty())
+        add_riga_docx(doc, translate_fmt(lang, "stampa.contoFinale.chiuso", {*d.data_chiusura}),
+                      k9pt);
+    add_vuota_docx(doc);
+    add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.lavorazioni"));
+
+    std::vector<std::vector<std::string>> body;
+    body.reserve(d.righe.size());
+    std::size_t n = 0;
+    for (const RigaContabile& r : d.righe)
+        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
+                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
+                        format_importo(lang, prezzo_di(r)),
+                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
+    std::vector<std::string> testa;
+    for (const char* key : {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                            "stampa.col.quantita", "doc.col.prezzo", "doc.col.importo"})
+        testa.emplace_back(translate(lang, key));
+    append_table(doc, make_tabella_docx({600, 1100, 3900, 700, 1300, 1300, 1500}, testa,
+                                        {true, false, false, false, true, true, true}, body));
+
+    if (!d.stati.empty()) {
+        add_vuota_docx(doc);
+        add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.statiEmessi"));
+        std::vector<std::vector<std::string>> stati;
+        for (const StatoEmesso& s : d.stati)
+            stati.push_back(
+                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
+        append_table(
+            doc, make_tabella_docx({1200, 3000, 3000},
+                                   {std::string(translate(lang, "stampa.col.salN")),
+                                    std::string(translate(lang, "doc.data")),
+                                    std::string(translate(lang, "stampa.col.importoProgressivo"))},
+                                   {false, false, true}, stati));
+    }
+
+    add_vuota_docx(doc);
+    const ImportiContoFinale importi = calc_importi_conto_finale(d);
+    const auto campo = [&](const char* key, double value) {
+        return std::string(translate(lang, key)) + ": " + format_importo(lang, value);
+    };
+    add_riga_docx(doc, campo("stampa.contoFinale.ammontare", importi.ammontare), k12pt, true,
+                  DocxJc::Right);
+    add_riga_docx(doc, campo("stampa.contoFinale.acconti", importi.acconti), k11pt, false,
+                  DocxJc::Right);
+    add_riga_docx(doc, campo("stampa.contoFinale.saldoRiga", importi.saldo), k12pt, true,
+                  DocxJc::Right);
+
+    add_vuota_docx(doc);
+    add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.relazioneSezione"));
+    add_riga_docx(doc, std::string(translate(lang, "stampa.contoFinale.vicendeAtti")), k9pt);
+    for (const AttoVicenda& a : d.atti)
+        add_riga_docx(doc, testo_atto_conto_finale(a, lang, "\u2022 ", " \u2014 "), k9pt);
+    if (d.atti.empty())
+        add_riga_docx(doc, std::string(translate(lang, "stampa.contoFinale.nessunaVicenda")), k9pt);
+    add_vuota_docx(doc);
+    add_riga_docx(doc, std::string(translate(lang, "stampa.contoFinale.sottoscrizione")), k9pt);
+    add_firme_docx(doc, d.intestazione, lang);
+    auto bytes = pack_docx(doc);
+    if (!bytes)
+        return fail(AppError::other("generazione docx conto finale: " + bytes.error().cause));
+    return std::move(*bytes);
+}

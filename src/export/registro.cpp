@@ -1,0 +1,196 @@
+#include "export/registro.h"
+
+#include <utility>
+#include <vector>
+
+#include "db/load.h"
+#include "export/docx_blocchi.h"
+#include "export/numeri.h"
+#include "export/registro_emessi.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "xlsx/xlsx.h"
+
+namespace {
+
+constexpr unsigned k9pt = 18;
+constexpr unsigned k10pt = 20;
+constexpr unsigned k11pt = 22;
+
+std::vector<std::string> testi(Lingua lang, std::initializer_list<const char*> keys) {
+    std::vector<std::string> out;
+    for (const char* key : keys) out.emplace_back(translate(lang, key));
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> build_registro_docx(const DatiRegistro& d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    DocxDocument doc;
+    add_intestazione_docx(doc, d.intestazione, d.progetto_nome,
+                          translate(lang, "stampa.registro.titolo"), lang);
+    add_riga_docx(doc, translate_fmt(lang, "stampa.computo", {d.computo_titolo}), k10pt);
+    const std::string data =
+        d.data ? " " + translate_fmt(lang, "stampa.delData", {*d.data}) : std::string();
+    add_riga_docx(
+        doc, translate_fmt(lang, "stampa.registro.aggiornato", {std::to_string(d.numero), data}),
+        k9pt);
+
+    if (!d.stati.empty()) {
+        add_vuota_docx(doc);
+        add_paragrafo_docx(doc, translate(lang, "stampa.registro.andamento"));
+        std::vector<std::vector<std::string>> body;
+        for (const StatoEmesso& s : d.stati)
+            body.push_back(
+                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
+        append_table(doc, make_tabella_docx({1200, 3000, 3000},
+                                            testi(lang, {"stampa.col.salN", "doc.data",
+                                                         "stampa.col.importoProgressivoLavori"}),
+                                            {false, false, true}, body));
+    }
+
+    if (!d.riepilogo.empty()) {
+        add_vuota_docx(doc);
+        add_paragrafo_docx(doc, translate(lang, "stampa.registro.sommario"));
+        std::vector<std::vector<std::string>> body;
+        for (const RiepilogoCapitolo& c : d.riepilogo)
+            body.push_back({c.capitolo, std::to_string(c.righe), format_importo(lang, c.importo)});
+        append_table(doc, make_tabella_docx({5200, 900, 2100},
+                                            testi(lang, {"alleg.categoria", "prog.prz.col.voci",
+                                                         "stampa.col.importoContabilizzato"}),
+                                            {false, true, true}, body));
+    }
+
+    add_vuota_docx(doc);
+    add_paragrafo_docx(doc, translate(lang, "stampa.registro.registrazione"));
+    std::vector<std::vector<std::string>> body;
+    body.reserve(d.righe.size());
+    std::size_t n = 0;
+    for (const RigaContabile& r : d.righe)
+        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
+                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
+                        format_importo(lang, prezzo_di(r)),
+                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
+    append_table(
+        doc, make_tabella_docx(
+                 {600, 1100, 3900, 700, 1300, 1300, 1500},
+                 testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                              "stampa.col.qtaContab", "doc.col.prezzo", "doc.col.importo"}),
+                 {true, false, false, false, true, true, true}, body));
+
+    add_vuota_docx(doc);
+    add_riga_docx(doc,
+                  translate_fmt(lang, "stampa.registro.importoTotale",
+                                {format_importo(lang, somma_importi_righe(d.righe))}),
+                  k11pt, true, DocxJc::Right);
+    add_firme_docx(doc, d.intestazione, lang);
+    auto bytes = pack_docx(doc);
+    if (!bytes) return fail(AppError::other("generazione registro: " + bytes.error().cause));
+    return std::move(*bytes);
+}
+
+Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    XlsxWorkbook workbook = TRY(new_xlsx_workbook());
+    const XlsxFormats f = create_xlsx_formats(workbook);
+    const std::string nome = testo_xlsx(translate(lang, "stampa.registro.foglio"));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.wb, nome.c_str());
+    // A name the writer refuses leaves the sheet its default name.
+    if (!sheet) sheet = workbook_add_worksheet(workbook.wb, nullptr);
+    if (!sheet) return fail(AppError::other("generazione xlsx: foglio non creato"));
+    (void)worksheet_set_column(sheet, 2, 2, 45, nullptr);  // a refused width is ignored
+
+    TRY(write_xlsx_text(sheet, 0, 0, translate(lang, "stampa.registro.andamento"), f.bold));
+    const std::vector<std::string> testa_stati =
+        testi(lang, {"stampa.col.salN", "doc.data", "stampa.col.importoProgressivo"});
+    for (lxw_col_t c = 0; c < 3; ++c) TRY(write_xlsx_text(sheet, 1, c, testa_stati[c], f.bold));
+    std::uint32_t row = 2;
+    for (const StatoEmesso& s : d.stati) {
+        TRY(write_xlsx_number(sheet, row, 0, static_cast<double>(s.numero), nullptr));
+        TRY(write_xlsx_text(sheet, row, 1, s.data.value_or(""), nullptr));
+        TRY(write_xlsx_number(sheet, row, 2, s.importo, f.money));
+        ++row;
+    }
+
+    ++row;  // one empty row
+    TRY(write_xlsx_text(sheet, row, 0, translate(lang, "stampa.registro.registrazione"), f.bold));
+    ++row;
+    const std::vector<std::string> testa_righe =
+        testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                     "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"});
+    for (lxw_col_t c = 0; c < 7; ++c) TRY(write_xlsx_text(sheet, row, c, testa_righe[c], f.bold));
+    double totale = 0.0;
+    double k = 0;
+    for (const RigaContabile& r : d.righe) {
+        ++row;
+        const double importo = calc_importo(qta_di(r), prezzo_di(r));
+        TRY(write_xlsx_number(sheet, row, 0, ++k, nullptr));
+        TRY(write_xlsx_text(sheet, row, 1, r.codice.value_or(""), nullptr));
+        TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
+        TRY(write_xlsx_text(sheet, row, 3, r.um.value_or(""), nullptr));
+        TRY(write_xlsx_number(sheet, row, 4, qta_di(r), f.number));
+        TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.money));
+        TRY(write_xlsx_number(sheet, row, 6, importo, f.money));
+        totale += importo;
+    }
+    row += 2;
+    TRY(write_xlsx_text(sheet, row, 5, translate(lang, "doc.col.totale"), f.bold));
+    TRY(write_xlsx_number(sheet, row, 6, totale, f.money));
+    return save_xlsx_workbook(std::move(workbook));
+}
+
+TabellaReport build_report_registro(const DatiRegistro& d) {
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    const auto del = [&](const std::optional<std::string>& data) {
+        return data ? translate_fmt(lang, "stampa.cmd.delData", {*data}) : std::string();
+    };
+    TabellaReport report;
+    report.title = translate(lang, "stampa.cmd.registro");
+    report.subtitle = translate_fmt(lang, "stampa.cmd.sottoRegistro",
+                                    {d.computo_titolo, std::to_string(d.numero), del(d.data)});
+    report.intestazione = d.intestazione;
+    report.fallback = d.progetto_nome;
+    report.headers =
+        testi(lang, {"stampa.reg.h.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                     "stampa.reg.h.qtaContab", "doc.col.prezzo", "doc.col.importo"});
+    report.widths = {8, 20, 69, 12, 20, 22, 24};
+    report.right_aligned = {true, false, false, false, true, true, true};
+    report.wrap_column = 2;
+    report.rows.reserve(d.righe.size());
+    std::size_t n = 0;
+    for (const RigaContabile& r : d.righe)
+        report.rows.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
+                               r.um.value_or(""), format_numero_it(qta_di(r)),
+                               format_importo_it(prezzo_di(r)),
+                               format_importo_it(calc_importo(qta_di(r), prezzo_di(r)))});
+    for (const RiepilogoCapitolo& c : d.riepilogo)
+        report.totali.push_back(
+            {translate_fmt(lang, "stampa.cmd.sommario", {c.capitolo, std::to_string(c.righe)}),
+             format_importo_it(c.importo), false});
+    for (const StatoEmesso& s : d.stati)
+        report.totali.push_back(
+            {translate_fmt(lang, "stampa.cmd.andamento", {std::to_string(s.numero), del(s.data)}),
+             format_importo_it(s.importo), false});
+    report.totali.push_back({std::string(translate(lang, "stampa.cmd.importoRegistro")),
+                             format_importo_it(round_importo(somma_importi_righe(d.righe), 2)),
+                             true});
+    report.firme = true;
+    return report;
+}
+
+void registra_registro(sqlite3* conn, std::string_view sal_id,
+                       const std::filesystem::path& out_path) {
+    const Result<std::optional<SalIds>> ids = load_sal_ids(conn, sal_id);
+    if (ids && *ids)
+        register_documento_emesso(conn, (*ids)->project_id, (*ids)->computo_id, kTipoRegistro,
+                                  out_path);
+}
+
+Status write_registro_pdf(sqlite3* conn, std::string_view sal_id,
+                          const std::filesystem::path& out_path) {
+    const DatiRegistro dati = TRY(load_dati_registro(conn, sal_id));
+    TRY(render_tabella_pdf(build_report_registro(dati), out_path));
+    registra_registro(conn, sal_id, out_path);
+    return {};
+}

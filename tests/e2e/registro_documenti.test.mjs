@@ -1,0 +1,111 @@
+// The accounts register buttons of the SAL card and the final-account card of the documents tab,
+// in Chromium against the real program: default names proposed, files written and announced.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+
+async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
+/** A project named `name` whose one bill is titled "Opere edili". */
+async function progettoConComputo(server, name) {
+  const p = await ipc(server, 'create_project', { input: { name } });
+  const computi = await ipc(server, 'list_computi', { projectId: p.id });
+  const computo = computi.length
+    ? computi[0]
+    : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
+  if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
+  return { p, computo };
+}
+
+describe('the accounts register and the final account in the documents tab', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('register as Excel from the SAL line, final account as PDF and Word', async () => {
+    const dataDir = await tempDir('data-registro');
+    const documentsDir = await tempDir('docs-registro');
+    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
+    const contexts = [];
+    const problems = [];
+    // Each project is opened in a fresh browser context, from the project list.
+    const apri = async (nome) => {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      contexts.push(context);
+      await accettaTermini(context);
+      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+      const page = await context.newPage();
+      page.on('pageerror', (e) => problems.push(e.message));
+      await page.goto(server.url);
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: nome }).click();
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      return { page, conto: page.locator('[data-carta=contofinale]') };
+    };
+    try {
+      await progettoConComputo(server, 'Casa senza SAL');
+      const { computo } = await progettoConComputo(server, 'Scuola registro');
+      await ipc(server, 'create_sal', { computoId: computo.id, data: '2026-05-10' });
+
+      // Without any SAL the final-account card says what it needs and offers nothing.
+      const vuoto = (await apri('Casa senza SAL')).conto;
+      await vuoto.getByText(testo('elab.contofinale.tit')).waitFor();
+      await vuoto.getByText(testo('elab.contofinale.vuoto')).waitFor();
+      assert.equal(await vuoto.locator('button').count(), 0);
+
+      const { page, conto } = await apri('Scuola registro');
+      await conto.getByText(testo('elab.contofinale.desc')).waitFor();
+      // One bill: its title is not repeated on the line.
+      assert.equal(await conto.locator('.elab-linea-nome').count(), 0);
+      const sal = page.locator('[data-carta=sal]');
+      await sal.getByText(testo('elab.sal.n', 1)).waitFor();
+
+      const dialogo = page.locator('.modal.file-browser');
+      const salva = async (bottone, nomeAtteso, messaggio) => {
+        const file = join(documentsDir, nomeAtteso);
+        await bottone.click();
+        await dialogo.waitFor();
+        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await dialogo.waitFor({ state: 'detached' });
+        for (let i = 0; i < 100 && !existsSync(file); ++i) await page.waitForTimeout(100);
+        assert.ok(existsSync(file), nomeAtteso);
+        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
+      };
+      const registro = sal.locator('button[name=sal-export_registro_pdf]');
+      assert.equal(await registro.textContent(), testo('elab.btn.registro'));
+      await salva(
+        sal.locator('button[name=sal-export_registro_xlsx]'),
+        'Registro di contabilità - Opere edili (SAL 1).xlsx',
+        'Registro di contabilità generato',
+      );
+      await salva(registro, 'Registro di contabilità - Opere edili (SAL 1).pdf', 'PDF generato');
+      await salva(conto.locator('button[name=contofinale-pdf]'), 'Conto finale - Opere edili.pdf', 'PDF generato');
+      await salva(
+        conto.locator('button[name=contofinale-docx]'),
+        'Conto finale - Opere edili.docx',
+        testo('elab.msg.contofinale'),
+      );
+      assert.deepEqual(problems, []);
+    } finally {
+      for (const c of contexts) await c.close();
+      await server.stop();
+      await rm(dataDir, { recursive: true, force: true });
+      await rm(documentsDir, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,478 @@
+// The accounts register and the final account through the command table on a real database
+// file, each file read back by independent readers: qpdf, pdftotext and pdfinfo for the PDFs,
+// python-docx for the Word documents, openpyxl for the workbook.
+#include "commands/registro_documenti.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command_test_support.h"
+#include "docx_test_support.h"
+#include "importi/importi.h"
+#include "pdf_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// Project "p" with the bill "c" "Opere edili". Its rows carry the chapters "  Scavi " and
+// "Scavi" (one after trimming), "scavi" (another by case) and a blank one. SAL 1 (2026-03-01)
+// at 2.00; SAL 2 (no date) with six rows: 0.4 and 0.6 at 10.00 under Scavi, 2.5 at 1.235 and
+// 0.1234 at 100 under scavi, 3 at 0.1 with a blank chapter and a typed row of quantity 0; SAL 3
+// (2026-05-01) at 10.00.
+struct Fixture {
+    Backend b;
+    dbtest::TempDir dir;
+
+    Fixture() {
+        b.exec(
+            "INSERT INTO projects (id, name, client, created_at, updated_at) VALUES "
+            "('p','Scuola','Comune','t','t');"
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere edili');"
+            "INSERT INTO righe_computo (id, computo_id, capitolo, descrizione, posizione) VALUES "
+            "('r1','c','  Scavi ','x',0), ('r2','c','Scavi','x',1), ('r3','c','scavi','x',2), "
+            "('r4','c','   ','x',3);"
+            "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
+            "('s1','c',1,'2026-03-01','t'), ('s2','c',2,NULL,'t'), ('s3','c',3,'2026-05-01','t');"
+            "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
+            "qta_eseguita, posizione) VALUES "
+            "('a','s1','r1','A.01','Scavo','m3',10,0.2,0),"
+            "('b1','s2','r1','A.01','Scavo','m3',10,0.4,0),"
+            "('b2','s2','r2','A.02','Rinterro','m3',10,0.6,1),"
+            "('b3','s2','r3','B.01','Muro','m2',1.235,2.5,2),"
+            "('b4','s2','r4','C.01','Intonaco','kg',0.1,3,3),"
+            "('b5','s2',NULL,NULL,'Voce libera',NULL,5,0,4),"
+            "('b6','s2','r3','B.02','Malta','t',100,0.1234,5),"
+            "('c1','s3','r1','A.01','Scavo','m3',10,1,0);");
+    }
+
+    std::filesystem::path registro(const std::string& formato, const std::string& sal) {
+        const std::filesystem::path out = dir / ("registro-" + sal + "." + formato);
+        b.ok("export_registro_" + formato, Json{{"salId", sal}, {"outPath", out.string()}}.dump());
+        return out;
+    }
+
+    long long registrati(const std::string& tipo) {
+        return b.query_int(
+            "SELECT COUNT(*) FROM documenti_emessi WHERE project_id='p' AND computo_id='c' AND "
+            "tipo='" +
+            tipo + "'");
+    }
+};
+
+Json openpyxl(const std::filesystem::path& file) {
+    return Json::parse(docxtest::run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
+                                             "/tests/unit/read_xlsx.py' '" +
+                                             file.string() + "' 2>&1"));
+}
+
+// The tables of a python-docx reading, each as its grid and its rows of cell texts.
+struct Tabella {
+    std::vector<int> grid;
+    std::vector<std::vector<std::string>> righe;
+    std::vector<std::vector<bool>> destra;
+};
+
+std::vector<Tabella> tabelle(const Json& doc) {
+    std::vector<Tabella> out;
+    for (const Json& block : doc["body"]) {
+        if (!block.contains("tbl")) continue;
+        Tabella t;
+        t.grid = block["tbl"]["grid"].get<std::vector<int>>();
+        for (const Json& row : block["tbl"]["rows"]) {
+            std::vector<std::string> cells;
+            std::vector<bool> right;
+            for (const Json& cell : row) {
+                cells.push_back(docxtest::text_of(cell[0]));
+                right.push_back(cell[0]["jc"] == "RIGHT");
+            }
+            t.righe.push_back(cells);
+            t.destra.push_back(right);
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The body paragraph whose text is `text`, or null.
+const Json* paragrafo(const std::vector<Json>& ps, const std::string& text) {
+    for (const Json& p : ps)
+        if (docxtest::text_of(p) == text) return &p;
+    return nullptr;
+}
+
+bool contiene(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
+    Fixture f;
+    const Json doc = docxtest::python_docx(f.registro("docx", "s2"));
+    const std::vector<Json> ps = docxtest::paragraphs(doc);
+
+    const Json* titolo = paragrafo(ps, "REGISTRO DI CONTABILITÀ");
+    ASSERT_NE(titolo, nullptr);
+    EXPECT_EQ((*titolo)["runs"][0]["sz"], 28);
+    const Json* computo = paragrafo(ps, "Computo: Opere edili");
+    ASSERT_NE(computo, nullptr);
+    EXPECT_EQ((*computo)["runs"][0]["sz"], 20);
+    // Without a date the line ends with the number.
+    const Json* aggiornato = paragrafo(ps, "Aggiornato al SAL n. 2");
+    ASSERT_NE(aggiornato, nullptr);
+    EXPECT_EQ((*aggiornato)["runs"][0]["sz"], 18);
+    const Json* totale = paragrafo(ps, "Importo dei lavori a tutto il registro: 25,73");
+    ASSERT_NE(totale, nullptr);
+    EXPECT_EQ((*totale)["runs"][0]["sz"], 22);
+    EXPECT_TRUE((*totale)["runs"][0]["b"].get<bool>());
+    EXPECT_EQ((*totale)["jc"], "RIGHT");
+
+    const std::vector<Tabella> t = tabelle(doc);
+    ASSERT_EQ(t.size(), 3u);
+    // Progress: SALs 1 and 2 only, the undated one with an empty date cell.
+    EXPECT_EQ(t[0].grid, (std::vector<int>{1200, 3000, 3000}));
+    const std::vector<std::vector<std::string>> andamento = {
+        {"SAL n.", "Data", "Importo progressivo lavori"},
+        {"1", "2026-03-01", "2,00"},
+        {"2", "", "25,73"}};
+    EXPECT_EQ(t[0].righe, andamento);
+    // Summary: trimmed chapters merged, case kept, blank as "(senza categoria)", byte order,
+    // zero quantities not counted.
+    EXPECT_EQ(t[1].grid, (std::vector<int>{5200, 900, 2100}));
+    const std::vector<std::vector<std::string>> sommario = {
+        {"Categoria", "Voci", "Importo contabilizzato"},
+        {"(senza categoria)", "1", "0,30"},
+        {"Scavi", "2", "10,00"},
+        {"scavi", "2", "15,43"}};
+    EXPECT_EQ(t[1].righe, sommario);
+    EXPECT_EQ(t[1].destra[1], (std::vector<bool>{false, true, true}));
+    // Items: every row, quantities through format_quantita, amounts rounded to cents.
+    EXPECT_EQ(t[2].grid, (std::vector<int>{600, 1100, 3900, 700, 1300, 1300, 1500}));
+    ASSERT_EQ(t[2].righe.size(), 7u);
+    EXPECT_EQ(t[2].righe[0], (std::vector<std::string>{"N.", "Codice", "Descrizione", "U.M.",
+                                                       "Q.tà contab.", "Prezzo", "Importo"}));
+    EXPECT_EQ(t[2].righe[3],
+              (std::vector<std::string>{"3", "B.01", "Muro", "m2", "2,5", "1,24", "3,09"}));
+    EXPECT_EQ(t[2].righe[4],
+              (std::vector<std::string>{"4", "C.01", "Intonaco", "kg", "3", "0,10", "0,30"}));
+    EXPECT_EQ(t[2].righe[5],
+              (std::vector<std::string>{"5", "", "Voce libera", "", "0", "5,00", "0,00"}));
+    EXPECT_EQ(t[2].righe[6][4], "0,123");
+    EXPECT_EQ(t[2].destra[3], (std::vector<bool>{true, false, false, false, true, true, true}));
+
+    EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
+}
+
+TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
+    Fixture f;
+    const Json x = openpyxl(f.registro("xlsx", "s2"));
+    const Json& c = x["cells"];
+    EXPECT_EQ(x["sheets"], Json::parse(R"(["Registro"])"));
+    EXPECT_NEAR(x["widths"]["C"].get<double>(), 45, 0.75);
+    EXPECT_EQ(c["A1"]["v"], "Andamento dei lavori");
+    EXPECT_TRUE(c["A1"]["b"].get<bool>());
+    EXPECT_EQ(c["C2"]["v"], "Importo progressivo");
+    EXPECT_EQ(c["A3"]["v"], 1);
+    EXPECT_EQ(c["B3"]["v"], "2026-03-01");
+    EXPECT_EQ(c["C3"]["v"], 2.0);
+    EXPECT_EQ(c["C3"]["fmt"], "#,##0.00\u00A0€");
+    EXPECT_FALSE(c.contains("B4"));  // the undated SAL: an empty date cell
+    EXPECT_EQ(c["C4"]["v"], 25.73);
+    EXPECT_FALSE(c.contains("A5"));
+    EXPECT_EQ(c["A6"]["v"], "Registrazione delle lavorazioni");
+    EXPECT_EQ(c["E7"]["v"], "Q.tà");
+    EXPECT_TRUE(c["G7"]["b"].get<bool>());
+    // Row 10 is the third item: 2.5 × 1.235 is the cent-rounded 3.09, not 3.0875.
+    EXPECT_EQ(c["A10"]["v"], 3);
+    EXPECT_EQ(c["E10"]["v"], 2.5);
+    EXPECT_EQ(c["E10"]["fmt"], "#,##0.00");
+    EXPECT_EQ(c["F10"]["v"], 1.235);
+    EXPECT_EQ(c["G10"]["v"], 3.09);
+    EXPECT_EQ(c["G11"]["v"], 0.3);    // 3 × 0.1
+    EXPECT_FALSE(c.contains("D12"));  // no unit
+    // The total one empty row below the last item (row 13).
+    EXPECT_FALSE(c.contains("F14"));
+    EXPECT_EQ(c["F15"]["v"], "Totale");
+    EXPECT_TRUE(c["F15"]["b"].get<bool>());
+    double somma = 0;
+    for (auto [q, p] : std::vector<std::pair<double, double>>{
+             {0.4, 10}, {0.6, 10}, {2.5, 1.235}, {3, 0.1}, {0, 5}, {0.1234, 100}})
+        somma += calc_importo(q, p);
+    EXPECT_EQ(c["G15"]["v"].get<double>(), somma);
+    EXPECT_EQ(c["G15"]["fmt"], "#,##0.00\u00A0€");
+    for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value()["f"].get<bool>());
+
+    // With one SAL: progress in rows 1–3, row 4 empty, items from row 5.
+    const Json uno = openpyxl(f.registro("xlsx", "s1"))["cells"];
+    EXPECT_EQ(uno["A3"]["v"], 1);
+    EXPECT_FALSE(uno.contains("A4"));
+    EXPECT_EQ(uno["A5"]["v"], "Registrazione delle lavorazioni");
+    EXPECT_EQ(uno["A6"]["v"], "N.");
+    EXPECT_EQ(uno["C7"]["v"], "Scavo");
+    EXPECT_EQ(uno["G9"]["v"], 2.0);
+    EXPECT_EQ(f.registrati("Registro di contabilità"), 2);
+}
+
+TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
+    Fixture f;
+    const auto pdf = f.registro("pdf", "s2");
+    EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
+    const std::string t = pdftest::text_of(pdf);
+    EXPECT_TRUE(contiene(t, "REGISTRO DI CONTABILITÀ")) << t;
+    EXPECT_TRUE(contiene(t, "Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
+    EXPECT_TRUE(contiene(t, "Sommario — (senza categoria) (1 voci) 0,30")) << t;
+    EXPECT_TRUE(contiene(t, "Sommario — Scavi (2 voci) 10,00")) << t;
+    EXPECT_TRUE(contiene(t, "Sommario — scavi (2 voci) 15,43")) << t;
+    EXPECT_TRUE(contiene(t, "Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
+    EXPECT_TRUE(contiene(t, "Andamento — SAL n. 2 25,73")) << t;
+    EXPECT_FALSE(contiene(t, "SAL n. 3")) << t;
+    EXPECT_TRUE(contiene(t, "Importo dei lavori a tutto il registro 25,73")) << t;
+    EXPECT_TRUE(contiene(t, "Muro m2 2,5 1,24 3,09")) << t;
+    EXPECT_TRUE(contiene(t, "Malta t 0,12 100,00 12,34")) << t;
+    EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
+
+    // An English document keeps the Italian number forms in the PDF, not in the Word document.
+    f.b.exec("UPDATE projects SET doc_lang='en'");
+    const std::string en = pdftest::text_of(f.registro("pdf", "s2"));
+    EXPECT_TRUE(contiene(en, "Amount of works to date in the register 25,73")) << en;
+    const Json doc = docxtest::python_docx(f.registro("docx", "s2"));
+    EXPECT_EQ(tabelle(doc)[2].righe[3][4], "2.5");
+    EXPECT_NE(paragrafo(docxtest::paragraphs(doc), "Updated to SAL no. 2"), nullptr);
+}
+
+TEST(RegistroDocumenti, AnEmptySalPrintsNoTableAndZeroTotals) {
+    Fixture f;
+    f.b.exec(
+        "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
+        "('s4','c',4,'2026-06-01','t')");
+    const std::string t = pdftest::text_of(f.registro("pdf", "s4"));
+    EXPECT_TRUE(contiene(t, "aggiornato al SAL n. 4 del 2026-06-01")) << t;
+    EXPECT_TRUE(contiene(t,
+                         "Nessuna voce da riportare: la scheda che alimenta questo documento "
+                         "è ancora vuota."))
+        << t;
+    EXPECT_FALSE(contiene(t, "Importo dei lavori")) << t;
+    EXPECT_FALSE(contiene(t, "Andamento")) << t;
+
+    const Json doc = docxtest::python_docx(f.registro("docx", "s4"));
+    const std::vector<Json> ps = docxtest::paragraphs(doc);
+    EXPECT_NE(paragrafo(ps, "Aggiornato al SAL n. 4 del 2026-06-01"), nullptr);
+    EXPECT_NE(paragrafo(ps, "Importo dei lavori a tutto il registro: 0,00"), nullptr);
+    const std::vector<Tabella> tab = tabelle(doc);
+    ASSERT_EQ(tab.size(), 2u);  // progress and items, no summary
+    EXPECT_EQ(tab[0].righe.back(), (std::vector<std::string>{"4", "2026-06-01", "0,00"}));
+    EXPECT_EQ(tab[1].righe.size(), 1u);
+
+    // Four SALs: headers in row 9, the total two rows below them.
+    const Json c = openpyxl(f.registro("xlsx", "s4"))["cells"];
+    EXPECT_EQ(c["A9"]["v"], "N.");
+    EXPECT_FALSE(c.contains("A10"));
+    EXPECT_EQ(c["F11"]["v"], "Totale");
+    EXPECT_EQ(c["G11"]["v"], 0);
+}
+
+TEST(RegistroDocumenti, FailuresWriteAndRecordNothing) {
+    Fixture f;
+    struct Caso {
+        std::string comando;
+        Json args;
+        std::string messaggio;
+    };
+    const std::string out = (f.dir / "x.pdf").string();
+    const std::string manca = (f.dir / "manca" / "x.pdf").string();
+    const Caso casi[] = {
+        {"export_registro_pdf", {{"salId", "zz"}, {"outPath", out}}, "risorsa non trovata: sal zz"},
+        {"export_registro_docx",
+         {{"salId", "zz"}, {"outPath", out}},
+         "risorsa non trovata: sal zz"},
+        {"export_registro_xlsx",
+         {{"salId", "zz"}, {"outPath", out}},
+         "risorsa non trovata: sal zz"},
+        {"export_conto_finale_pdf",
+         {{"computoId", "zz"}, {"outPath", out}},
+         "risorsa non trovata: computo zz"},
+        {"export_conto_finale_docx",
+         {{"computoId", "zz"}, {"outPath", out}},
+         "risorsa non trovata: computo zz"},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(f.b.error(c.comando, c.args.dump()), c.messaggio);
+    // A folder that does not exist: the I/O error, for every format.
+    for (const Caso& c : casi) {
+        Json args = c.args;
+        args["outPath"] = manca;
+        if (args.contains("salId")) args["salId"] = "s2";
+        if (args.contains("computoId")) args["computoId"] = "c";
+        const std::string e = f.b.error(c.comando, args.dump());
+        EXPECT_EQ(e.rfind("errore I/O: ", 0), 0u) << c.comando << ": " << e;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+// The bill "cf" of project "p" keeps SALs 1, 3 and 7 (the others deleted): SAL 3 at 50.00,
+// SAL 7 (2026-06-30) at 30.00, so the balance is negative. Four acts, one undated and without
+// subject, one of a kind outside the table, two on the same day.
+struct FixtureConto : Fixture {
+    FixtureConto() {
+        b.exec(
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('cf','p','Impianti');"
+            "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
+            "('f1','cf',1,'2026-01-31','t'), ('f3','cf',3,'2026-03-31','t'), "
+            "('f7','cf',7,'2026-06-30','t');"
+            "INSERT INTO sal_righe (id, sal_id, codice, descrizione, um, prezzo, qta_eseguita, "
+            "posizione) VALUES "
+            "('g1','f1','A.1','Tubo','m',10,1,0), ('g3','f3','A.1','Tubo','m',10,5,0),"
+            "('g7','f7','A12.B34.C56.D78','Tubo','m',10,2.5,0),"
+            "('h7','f7',NULL,'Quadro','n',5,1.0004,1), ('i7','f7','A.3','Zero','n',3,0,2);"
+            "INSERT INTO dl_atti (id, project_id, tipo, data, oggetto, posizione) VALUES "
+            "('d1','p','ripresa','2026-04-01','Ripresa',3),"
+            "('d2','p','ordine_servizio','2026-04-01','Avvio',0),"
+            "('d3','p','sospensione',NULL,'',1),"
+            "('d4','p','atto_sottomissione','2026-02-01','Sottomissione',2);");
+    }
+
+    std::filesystem::path conto(const std::string& formato, const std::string& computo) {
+        const std::filesystem::path out = dir / ("conto-" + computo + "." + formato);
+        b.ok("export_conto_finale_" + formato,
+             Json{{"computoId", computo}, {"outPath", out.string()}}.dump());
+        return out;
+    }
+};
+
+TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
+    FixtureConto f;
+    const auto pdf = f.conto("pdf", "cf");
+    EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
+    EXPECT_TRUE(
+        contiene(pdftest::run("pdfinfo " + pdftest::quote(pdf)).out, "Conto finale dei lavori"));
+    const std::string t = pdftest::text_of(pdf);
+    EXPECT_TRUE(contiene(t, "CONTO FINALE DEI LAVORI")) << t;
+    EXPECT_TRUE(contiene(t, "Computo: Impianti")) << t;
+    // The long code wraps after its dots; quantities in the two-decimal amount form.
+    EXPECT_TRUE(contiene(t, "A12.B34.C56. Tubo m 2,50 10,00 25,00\nD78")) << t;
+    EXPECT_TRUE(contiene(t, "Quadro n 1,00 5,00 5,00")) << t;
+    EXPECT_TRUE(contiene(t, "Ammontare del conto finale 30,00")) << t;
+    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 50,00")) << t;
+    EXPECT_TRUE(contiene(t, "RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -20,00")) << t;
+    EXPECT_TRUE(contiene(t, "RELAZIONE SUL CONTO FINALE")) << t;
+    const std::vector<std::string> atti = {"- Verbale di sospensione dei lavori: (senza oggetto)",
+                                           "- 2026-02-01 - atto_sottomissione: Sottomissione",
+                                           "- 2026-04-01 - Ordine di servizio: Avvio",
+                                           "- 2026-04-01 - Verbale di ripresa dei lavori: Ripresa"};
+    std::size_t dopo = 0;
+    for (const std::string& a : atti) {
+        const std::size_t at = t.find(a, dopo);
+        EXPECT_NE(at, std::string::npos) << a << "\n" << t;
+        if (at != std::string::npos) dopo = at;
+    }
+    // The PDF has no closing date, no table of statements and no subscription clause.
+    EXPECT_FALSE(contiene(t, "Chiuso alla data")) << t;
+    EXPECT_FALSE(contiene(t, "Stati di avanzamento emessi")) << t;
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='cf' AND "
+                            "tipo='Conto finale dei lavori'"),
+              1);
+}
+
+TEST(ContoFinale, WordListsStatementsAmountsAndActs) {
+    FixtureConto f;
+    const Json doc = docxtest::python_docx(f.conto("docx", "cf"));
+    const std::vector<Json> ps = docxtest::paragraphs(doc);
+    EXPECT_NE(paragrafo(ps, "Chiuso alla data del 2026-06-30"), nullptr);
+    const Json* ammontare = paragrafo(ps, "Ammontare del conto finale: 30,00");
+    ASSERT_NE(ammontare, nullptr);
+    EXPECT_EQ((*ammontare)["runs"][0]["sz"], 24);
+    EXPECT_TRUE((*ammontare)["runs"][0]["b"].get<bool>());
+    const Json* acconti = paragrafo(ps, "A dedurre gli acconti corrisposti: 50,00");
+    ASSERT_NE(acconti, nullptr);
+    EXPECT_EQ((*acconti)["runs"][0]["sz"], 22);
+    EXPECT_FALSE((*acconti)["runs"][0]["b"].get<bool>());
+    const Json* saldo = paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -20,00");
+    ASSERT_NE(saldo, nullptr);
+    EXPECT_EQ((*saldo)["jc"], "RIGHT");
+    EXPECT_NE(paragrafo(ps, "• Verbale di sospensione dei lavori: (senza oggetto)"), nullptr);
+    EXPECT_NE(paragrafo(ps, "• 2026-02-01 — atto_sottomissione: Sottomissione"), nullptr);
+    EXPECT_NE(paragrafo(ps,
+                        "Con la sottoscrizione del presente conto finale l'esecutore non può "
+                        "iscrivere domande per oggetto o per importo diverse da quelle "
+                        "formulate nel registro di contabilità."),
+              nullptr);
+
+    const std::vector<Tabella> t = tabelle(doc);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].grid, (std::vector<int>{600, 1100, 3900, 700, 1300, 1300, 1500}));
+    EXPECT_EQ(t[0].righe[1], (std::vector<std::string>{"1", "A12.B34.C56.D78", "Tubo", "m", "2,5",
+                                                       "10,00", "25,00"}));
+    EXPECT_EQ(t[0].righe[2][4], "1");  // 1.0004 to at most three decimals
+    EXPECT_EQ(t[0].righe[3][6], "0,00");
+    EXPECT_EQ(t[1].grid, (std::vector<int>{1200, 3000, 3000}));
+    const std::vector<std::vector<std::string>> stati = {{"SAL n.", "Data", "Importo progressivo"},
+                                                         {"1", "2026-01-31", "10,00"},
+                                                         {"3", "2026-03-31", "50,00"},
+                                                         {"7", "2026-06-30", "30,00"}};
+    EXPECT_EQ(t[1].righe, stati);
+}
+
+TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
+    FixtureConto f;
+    f.b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Casa','t','t');"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('u','q','Unico'), ('v','q','Vuoto');"
+        "INSERT INTO sal (id, computo_id, numero, created_at) VALUES ('u1','u',1,'t');"
+        "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_eseguita) VALUES "
+        "('w','u1','Opera',100,1.5);");
+    const std::string t = pdftest::text_of(f.conto("pdf", "u"));
+    EXPECT_TRUE(contiene(t, "Nessuna vicenda registrata negli atti di direzione lavori.")) << t;
+    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 0,00")) << t;
+    EXPECT_TRUE(contiene(t, "(rata di saldo) 150,00")) << t;
+    const std::vector<Json> ps = docxtest::paragraphs(docxtest::python_docx(f.conto("docx", "u")));
+    EXPECT_NE(paragrafo(ps, "Nessuna vicenda registrata negli atti di direzione lavori."), nullptr);
+    for (const Json& p : ps)
+        EXPECT_FALSE(contiene(docxtest::text_of(p), "Chiuso alla data")) << p.dump();
+
+    const std::string out = (f.dir / "vuoto.pdf").string();
+    for (const char* cmd : {"export_conto_finale_pdf", "export_conto_finale_docx"})
+        EXPECT_EQ(f.b.error(cmd, Json{{"computoId", "v"}, {"outPath", out}}.dump()),
+                  "risorsa non trovata: per il conto finale serve almeno uno stato di "
+                  "avanzamento");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='v'"), 0);
+}
+
+// Acts long enough to fill pages: every act line stays above the 18 mm limit, and an act is
+// never split between two pages unless it is longer than a page.
+TEST(ContoFinale, LongActsMoveWholeToTheNextPage) {
+    FixtureConto f;
+    std::string sql;
+    std::string oggetto;
+    for (int w = 0; w < 40; ++w) oggetto += "parola" + std::to_string(w) + " ";
+    for (int i = 0; i < 30; ++i)
+        sql += "INSERT INTO dl_atti (id, project_id, tipo, data, oggetto, posizione) VALUES ('l" +
+               std::to_string(i) + "','p','verbale','2026-09-" + (i < 10 ? "0" : "") +
+               std::to_string(i) + "','" + oggetto + "'," + std::to_string(i) + ");";
+    f.b.exec(sql);
+    const auto pdf = f.conto("pdf", "cf");
+    const std::vector<pdftest::Parola> words = pdftest::words_of(pdf);
+    int pagine = 0;
+    for (const pdftest::Parola& w : words) {
+        pagine = std::max(pagine, w.page);
+        if (w.x_mm > 27 && w.x_mm < 29) {
+            EXPECT_GT(w.baseline(8), 17.99) << w.text;
+        }
+    }
+    EXPECT_GE(pagine, 2);
+    // Each act opens with "- 2026-09-DD": the page of its first and last word agree.
+    const std::string t = pdftest::text_of(pdf);
+    for (int i = 0; i < 30; ++i) {
+        const std::string data = std::string("2026-09-") + (i < 10 ? "0" : "") + std::to_string(i);
+        const std::size_t at = t.find("- " + data + " - Verbale: parola0");
+        ASSERT_NE(at, std::string::npos) << data;
+        const std::size_t end = t.find("parola39", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(t.substr(at, end - at).find('\f'), std::string::npos) << data;
+    }
+}
+
+}  // namespace
