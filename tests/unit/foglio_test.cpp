@@ -110,8 +110,7 @@ TEST(Foglio, ChoosesTheFormatByTheExtension) {
         {"list.XML", "errore: formato non supportato: .xml"},
         {"noext", "errore: formato non supportato: ."},
         {".csv", "errore: formato non supportato: ."},
-        {"a.xlsx",
-         "errore: apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"},
+        {"a.xlsx", "errore: apertura foglio: il file non è un archivio ZIP"},
     };
     for (const auto& c : cases) {
         std::ofstream(dir / c.name) << "a;b\n";

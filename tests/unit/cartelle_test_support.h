@@ -1,0 +1,196 @@
+// Workbooks made at test time: ZIP packages written part by part (XLSX, ODS and XLSB built by
+// hand, to show one fault each), XLSB records, and LibreOffice's conversions of one CSV.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db_test_support.h"
+#include "docx_test_support.h"
+
+namespace cartelletest {
+
+using Parti = std::vector<std::pair<std::string, std::string>>;  // name, content
+
+// A ZIP file of the given parts, deflated, in order.
+inline void scrivi_zip(const std::filesystem::path& path, const Parti& parts) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, content] : parts) {
+        zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// The parts of an XLSX whose sheets are named `names`, with `sheets` their sheet XML bodies
+// (what goes inside <worksheet>) and no shared strings.
+inline Parti parti_xlsx(const std::vector<std::string>& names,
+                        const std::vector<std::string>& sheets,
+                        const std::string& workbook_prolog = "") {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string workbook = "<?xml version=\"1.0\"?>" + workbook_prolog + "<workbook xmlns=\"" + ns +
+                           "\" xmlns:r=\"" + rel + "\"><sheets>";
+    std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+        "openxmlformats.org/package/2006/relationships\">";
+    Parti parts;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        workbook +=
+            "<sheet name=\"" + names[i] + "\" sheetId=\"" + id + "\" r:id=\"rId" + id + "\"/>";
+        rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + rel +
+                "/worksheet\" Target=\"worksheets/sheet" + id + ".xml\"/>";
+        parts.emplace_back("xl/worksheets/sheet" + id + ".xml",
+                           "<?xml version=\"1.0\"?><worksheet xmlns=\"" + ns + "\">" +
+                               sheets.at(i) + "</worksheet>");
+    }
+    parts.emplace_back("xl/workbook.xml", workbook + "</sheets></workbook>");
+    parts.emplace_back("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+    parts.emplace_back("_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+                       "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                       "Type=\"" +
+                           rel +
+                           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                           "</Relationships>");
+    return parts;
+}
+
+// An ODS of one content.xml whose spreadsheet body is `tables`.
+inline Parti parti_ods(const std::string& tables) {
+    return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml",
+             "<?xml version=\"1.0\"?><office:document-content "
+             "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+             "<office:spreadsheet>" +
+                 tables +
+                 "</office:spreadsheet></office:body>"
+                 "</office:document-content>"}};
+}
+
+// ---- XLSB records ----
+
+inline std::string u32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+inline std::string f64(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof x);
+    return u32(static_cast<std::uint32_t>(bits)) + u32(static_cast<std::uint32_t>(bits >> 32));
+}
+
+// An XLWideString of an ASCII or UTF-16 text given as UTF-16 code units.
+inline std::string wide(const std::u16string& text) {
+    std::string out = u32(static_cast<std::uint32_t>(text.size()));
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+inline std::string varint(std::uint32_t v) {
+    std::string out;
+    do {
+        unsigned char b = v & 0x7F;
+        v >>= 7;
+        if (v) b |= 0x80;
+        out += static_cast<char>(b);
+    } while (v);
+    return out;
+}
+
+inline std::string record(std::uint32_t type, const std::string& data = "") {
+    return varint(type) + varint(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+// A full cell's header: the column and a zero style.
+inline std::string cell(std::uint32_t col) {
+    return u32(col) + u32(0);
+}
+
+// The parts of an XLSB with sheets `names` holding the records `sheets` (the cells, between the
+// sheet-data records) and the shared strings `sst`.
+inline Parti parti_xlsb(const std::vector<std::u16string>& names,
+                        const std::vector<std::string>& sheets,
+                        const std::vector<std::u16string>& sst) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string workbook = record(131) + record(143);
+    std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+        "openxmlformats.org/package/2006/relationships\">";
+    Parti parts;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        workbook +=
+            record(156, u32(0) + u32(static_cast<std::uint32_t>(i + 1)) +
+                            wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
+        rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + rel +
+                "/worksheet\" Target=\"worksheets/sheet" + id + ".bin\"/>";
+        parts.emplace_back("xl/worksheets/sheet" + id + ".bin",
+                           record(129) + record(145) + sheets.at(i) + record(146) + record(130));
+    }
+    rels += "<Relationship Id=\"rId99\" Type=\"" + rel +
+            "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
+    std::string strings = record(159, u32(static_cast<std::uint32_t>(sst.size())) +
+                                          u32(static_cast<std::uint32_t>(sst.size())));
+    for (const auto& s : sst) strings += record(19, std::string(1, '\0') + wide(s));
+    parts.emplace_back("xl/workbook.bin", workbook + record(144) + record(132));
+    parts.emplace_back("xl/_rels/workbook.bin.rels", rels + "</Relationships>");
+    parts.emplace_back("xl/sharedStrings.bin", strings + record(160));
+    parts.emplace_back("_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+                       "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                       "Type=\"" +
+                           rel +
+                           "/officeDocument\" Target=\"xl/workbook.bin\"/>"
+                           "</Relationships>");
+    return parts;
+}
+
+// ---- LibreOffice ----
+
+// `csv` (comma-separated UTF-8, formulas evaluated, dates recognised) converted by LibreOffice
+// headless into each of `formats`, one run per format in parallel, each with a profile of its
+// own; the paths of the files written, in the order of `formats`.
+inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& dir,
+                                                       const std::filesystem::path& csv,
+                                                       const std::vector<std::string>& formats) {
+    std::vector<std::future<std::string>> runs;
+    for (const std::string& format : formats) {
+        const std::filesystem::path work = dir / ("lo-" + format);
+        runs.push_back(std::async(std::launch::async, [=] {
+            return docxtest::run_command(
+                "HOME='" + work.string() + "' soffice -env:UserInstallation=file://" +
+                work.string() +
+                "/profile --headless --infilter=CSV:44,34,76,1,,1033,false,"
+                "true,false,false,false,-1,true --convert-to " +
+                format + " --outdir '" + work.string() + "' '" + csv.string() + "' 2>&1");
+        }));
+    }
+    std::vector<std::filesystem::path> out;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        runs[i].get();
+        out.push_back(dir / ("lo-" + formats[i]) /
+                      std::filesystem::path(csv.filename()).replace_extension(formats[i]));
+    }
+    return out;
+}
+
+}  // namespace cartelletest

@@ -1,0 +1,134 @@
+// Workbooks read by read_foglio: the same grid from XLSX, XLS and ODS written by LibreOffice and
+// from an XLSB built by hand, the choice of the sheet and of the format, and the bounds that
+// keep a hostile file from exhausting the machine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cartelle_test_support.h"
+#include "foglio/foglio.h"
+
+namespace {
+
+using namespace cartelletest;
+
+// A text long enough to cross the XLS records' 8,224-byte limit, and wide (UTF-16) because of
+// its euro sign, so that the CONTINUE records of the shared strings are exercised.
+const std::string kLungo = std::string(5000, 'x') + "\xE2\x82\xAC" + std::string(5000, 'y');
+
+// The grid as text: rows in [], cells separated by |, an empty cell as _, the long text as L.
+std::string show(const std::vector<RigaFoglio>& rows) {
+    std::string out;
+    for (const RigaFoglio& row : rows) {
+        out += '[';
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) out += '|';
+            const std::string text = testo_cella(row[i]);
+            out += std::holds_alternative<std::monostate>(row[i]) ? "_"
+                   : text == kLungo                               ? "L"
+                                                                  : text;
+        }
+        out += ']';
+    }
+    return out;
+}
+
+std::string errore(const Result<FoglioLetto>& read) {
+    return read ? "(letto)" : format_app_error(read.error());
+}
+
+// The sheet of the CSV below as every format must give it: data from C4, a number 3 and 2.5,
+// the date 15 January 2024 (a serial number, or ISO text in ODS), booleans, errors, a trimmed
+// text, a text of blanks (the empty text, not an empty cell) and the long text.
+constexpr const char* kCsv =
+    "\n\n\n"
+    ",,Codice,Descrizione,Prezzo,Data,Flag,Err\n"
+    ",,A.01,\"  Scavo a mano  \",3,2024-01-15,TRUE,=NA()\n"
+    ",,A.02,Muro,2.5,,FALSE,=1/0\n"
+    ",,,,12.3456,,,\n"
+    ",,\"   \",Intonaco,-7,,,\n";
+
+std::string griglia_attesa(const char* date) {
+    return std::string("[Codice|Descrizione|Prezzo|Data|Flag|Err]") + "[A.01|Scavo a mano|3|" +
+           date + "|true|#N/A]" + "[A.02|Muro|2.5|_|false|#DIV/0!]" + "[_|_|12.3456|_|_|_]" +
+           "[|Intonaco|-7|_|_|_]" + "[L|_|_|_|_|_]";
+}
+
+// The same sheet built record by record as Excel writes XLSB: shared strings, an inline
+// string, RK and real numbers, short cells, booleans and errors.
+std::string celle_xlsb() {
+    auto row = [](std::uint32_t r) { return record(0, u32(r) + std::string(13, '\0')); };
+    auto isst = [](std::uint32_t col, std::uint32_t i) { return record(7, cell(col) + u32(i)); };
+    auto rk_int = [](std::uint32_t col, std::int32_t v) {
+        return record(2, cell(col) + u32(static_cast<std::uint32_t>(v) << 2 | 2));
+    };
+    auto real = [](std::uint32_t col, double x) { return record(5, cell(col) + f64(x)); };
+    std::string s = row(3);
+    for (std::uint32_t c = 0; c < 6; ++c) s += isst(2 + c, c);
+    s += row(4) + isst(2, 6) + isst(3, 7) + rk_int(4, 3) + real(5, 45306) +
+         record(4, cell(6) + '\x01') + record(11, cell(7) + '\x2A' + std::string(6, '\0'));
+    s += row(5) + record(6, cell(2) + wide(u"A.02")) + isst(3, 8) +
+         record(16, u32(0) + f64(2.5)) +  // short real: the column after C
+         record(1, cell(5)) +             // a blank cell holds no value
+         record(15, u32(0) + '\x00') + record(3, cell(7) + '\x07');
+    s += row(6) + record(1, cell(2)) + real(4, 12.3456);
+    s += row(7) + isst(2, 9) + isst(3, 10) + rk_int(4, -7);
+    s += row(8) + isst(2, 11);
+    return s;
+}
+
+std::vector<std::u16string> sst_xlsb() {
+    std::u16string lungo = std::u16string(5000, u'x') + u'\u20AC' + std::u16string(5000, u'y');
+    return {u"Codice", u"Descrizione",      u"Prezzo", u"Data", u"Flag",     u"Err",
+            u"A.01",   u"  Scavo a mano  ", u"Muro",   u"   ",  u"Intonaco", lungo};
+}
+
+TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
+    dbtest::TempDir dir;
+    std::ofstream(dir / "listino.csv") << kCsv << ",,\"" << kLungo << "\"\n";
+    const auto files = converti_csv(dir, dir / "listino.csv", {"xlsx", "xls", "ods"});
+    scrivi_zip(dir / "listino.xlsb", parti_xlsb({u"listino"}, {celle_xlsb()}, sst_xlsb()));
+
+    const struct {
+        std::filesystem::path path;
+        const char* format;
+        const char* date;
+    } cases[] = {
+        {files[0], "xlsx", "45306"},
+        {files[1], "xls", "45306"},
+        {files[2], "ods", "2024-01-15"},
+        {dir / "listino.xlsb", "xlsb", "45306"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_foglio(c.path, std::nullopt);
+        ASSERT_TRUE(read) << c.format << ": " << errore(read);
+        EXPECT_EQ(read->format, c.format);
+        EXPECT_EQ(read->sheets, std::vector<std::string>{"listino"}) << c.format;
+        EXPECT_EQ(read->sheet, "listino") << c.format;
+        EXPECT_EQ(show(read->rows), griglia_attesa(c.date)) << c.format;
+    }
+
+    // The extension, lower-cased, names the one format tried; written otherwise, every format
+    // is tried in turn and the file keeps the format its name says.
+    std::filesystem::copy_file(files[0], dir / "xlsx-come.xls");
+    std::filesystem::copy_file(files[0], dir / "xlsx-come.XLS");
+    std::filesystem::copy_file(files[1], dir / "xls-come.Xlsx");
+    std::filesystem::copy_file(files[2], dir / "ods-come.XLSB");
+    std::filesystem::copy_file(dir / "listino.xlsb", dir / "xlsb-come.ODS");
+    EXPECT_EQ(errore(read_foglio(dir / "xlsx-come.xls", std::nullopt)),
+              "errore: apertura foglio: il file non è una cartella XLS (contenitore OLE2 non "
+              "valido)");
+    for (const auto& [name, format] : {std::pair{"xlsx-come.XLS", "xls"},
+                                       {"xls-come.Xlsx", "xlsx"},
+                                       {"ods-come.XLSB", "xlsb"},
+                                       {"xlsb-come.ODS", "ods"}}) {
+        auto read = read_foglio(dir / name, std::nullopt);
+        ASSERT_TRUE(read) << name << ": " << errore(read);
+        EXPECT_EQ(read->format, format);
+        EXPECT_EQ(show(read->rows),
+                  griglia_attesa(std::string(name) == "ods-come.XLSB" ? "2024-01-15" : "45306"))
+            << name;
+    }
+}
+
+}  // namespace
