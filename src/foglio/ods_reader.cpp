@@ -74,7 +74,6 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
     std::optional<std::size_t> named_index;  // the sheet asked for, when it is not the first
     RaccoltaCelle* target = nullptr;         // where the cells of the current sheet go, if kept
     std::optional<AppError> cell_error;      // a fault of a kept sheet's cell, not of the XML
-    std::uint64_t expanded = 0;              // blanks written out of "text:s" counts
 
     int tables = 0;  // open <table:table>: 1 inside a sheet, more inside a table held in a cell
     std::uint64_t row = 0, col = 0, row_repeat = 1, col_repeat = 1;
@@ -146,9 +145,11 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
                 if (paragraphs++ > 0 && in_paragraph == 0) text += '\n';
                 ++in_paragraph;
             } else if (in_paragraph > 0 && name == kSpaces) {
+                // Blanks written out of a count are decompressed text like any other.
                 const std::uint64_t n = ripetizioni(attributes, kSpacesCount);
-                expanded += n;
-                if (expanded > kLimiteDecompresso) return fail(troppo_decompresso());
+                if (n > archive.limit - std::min(archive.limit, archive.inflated))
+                    return fail(troppo_decompresso());
+                archive.inflated += n;
                 text.append(static_cast<std::size_t>(n), ' ');
             } else if (in_paragraph > 0 && name == kTab) {
                 text += '\t';

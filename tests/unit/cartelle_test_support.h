@@ -82,6 +82,73 @@ inline Parti parti_ods(const std::string& tables) {
                  "</office:document-content>"}};
 }
 
+// ---- A ZIP written byte by byte, for what libzip would refuse to write ----
+
+inline std::string u16le(std::uint16_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string u32(std::uint32_t v);
+
+// Raw deflate of `pieces` in turn, each ended by a full flush so that it stands alone: a piece
+// may then be repeated at will in the stream.
+inline std::vector<std::string> deflate_pezzi(const std::vector<std::string>& pieces) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i <= pieces.size(); ++i) {
+        const bool last = i == pieces.size();
+        std::string in = last ? "" : pieces[i];
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(in.size());
+        std::string piece;
+        int rc;
+        do {
+            char buffer[1 << 16];
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            rc = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+            piece.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+        out.push_back(piece);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+struct MembroGrezzo {
+    std::string name;
+    std::string deflated;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;  // as declared, which a reader must not trust
+};
+
+inline MembroGrezzo membro_deflate(const std::string& name, const std::string& content) {
+    const auto pieces = deflate_pezzi({content});
+    return {name, pieces[0] + pieces[1],
+            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                                             static_cast<uInt>(content.size()))),
+            static_cast<std::uint32_t>(content.size())};
+}
+
+inline void scrivi_zip_grezzo(const std::filesystem::path& path,
+                              const std::vector<MembroGrezzo>& members) {
+    std::string file, central;
+    for (const MembroGrezzo& m : members) {
+        const std::string common = u16le(20) + u16le(0) + u16le(8) + u16le(0) + u16le(0x21) +
+                                   u32(m.crc) + u32(static_cast<std::uint32_t>(m.deflated.size())) +
+                                   u32(m.size) + u16le(static_cast<std::uint16_t>(m.name.size())) +
+                                   u16le(0);
+        central += u32(0x02014b50) + u16le(20) + common + u16le(0) + u16le(0) + u16le(0) + u32(0) +
+                   u32(static_cast<std::uint32_t>(file.size())) + m.name;
+        file += u32(0x04034b50) + common + m.name + m.deflated;
+    }
+    const auto count = static_cast<std::uint16_t>(members.size());
+    const std::string end = u32(0x06054b50) + u16le(0) + u16le(0) + u16le(count) + u16le(count) +
+                            u32(static_cast<std::uint32_t>(central.size())) +
+                            u32(static_cast<std::uint32_t>(file.size())) + u16le(0);
+    std::ofstream(path, std::ios::binary) << file << central << end;
+}
+
 // ---- XLSB records ----
 
 inline std::string u32(std::uint32_t v) {

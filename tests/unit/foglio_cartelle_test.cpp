@@ -110,6 +110,7 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
 
     // The extension, lower-cased, names the one format tried; written otherwise, every format
     // is tried in turn and the file keeps the format its name says.
+    std::filesystem::copy_file(files[0], dir / "macro.xlsm");
     std::filesystem::copy_file(files[0], dir / "xlsx-come.xls");
     std::filesystem::copy_file(files[0], dir / "xlsx-come.XLS");
     std::filesystem::copy_file(files[1], dir / "xls-come.Xlsx");
@@ -129,6 +130,144 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
                   griglia_attesa(std::string(name) == "ods-come.XLSB" ? "2024-01-15" : "45306"))
             << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kCella = "<c t=\"inlineStr\"><is><t>";
+std::string riga_testo(const char* text) {
+    return "<sheetData><row r=\"1\">" + kCella + text + "</t></is></c></row></sheetData>";
+}
+std::string tabella_ods(const char* name, const char* text) {
+    return std::string("<table:table table:name=\"") + name +
+           "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + text +
+           "</text:p></table:table-cell></table:table-row></table:table>";
+}
+
+TEST(FoglioCartelle, ReadsTheSheetNamedExactlyElseTheFirst) {
+    dbtest::TempDir dir;
+    scrivi_zip(dir / "due.xlsx",
+               parti_xlsx({"Prezzi", "Note"}, {riga_testo("p"), riga_testo("n")}));
+    scrivi_zip(dir / "due.ods", parti_ods(tabella_ods("Prezzi", "p") + tabella_ods("Note", "n")));
+    scrivi_zip(dir / "due.xlsb", parti_xlsb({u"Prezzi", u"Note"},
+                                            {record(0, u32(0)) + record(6, cell(0) + wide(u"p")),
+                                             record(0, u32(0)) + record(6, cell(0) + wide(u"n"))},
+                                            {}));
+    const struct {
+        std::optional<std::string> asked;
+        const char* sheet;
+        const char* grid;
+    } cases[] = {
+        {std::nullopt, "Prezzi", "[p]"},
+        {"Note", "Note", "[n]"},
+        {"note", "Prezzi", "[p]"},  // a name differing in case is no name of the file
+        {"Altro", "Prezzi", "[p]"},
+    };
+    for (const char* file : {"due.xlsx", "due.ods", "due.xlsb"})
+        for (const auto& c : cases) {
+            auto read = read_foglio(dir / file, c.asked);
+            ASSERT_TRUE(read) << file << ": " << errore(read);
+            EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"})) << file;
+            EXPECT_EQ(read->sheet, c.sheet) << file << " " << c.asked.value_or("(none)");
+            EXPECT_EQ(show(read->rows), c.grid) << file << " " << c.asked.value_or("(none)");
+        }
+}
+
+TEST(FoglioCartelle, CountsOdsRepeatsWithoutExpandingThem) {
+    dbtest::TempDir dir;
+    // Two rows of a number repeated over three columns after two empty ones; a text with a
+    // counted run of blanks, two paragraphs and a comment that is not the text; then the
+    // million empty rows LibreOffice writes to the end of a sheet.
+    scrivi_zip(dir / "rip.ods",
+               parti_ods("<table:table table:name=\"S\">"
+                         "<table:table-row table:number-rows-repeated=\"2\">"
+                         "<table:table-cell table:number-columns-repeated=\"2\"/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"5\" "
+                         "table:number-columns-repeated=\"3\"><text:p>5</text:p>"
+                         "</table:table-cell></table:table-row>"
+                         "<table:table-row><table:table-cell office:value-type=\"string\">"
+                         "<text:p>a<text:s text:c=\"2\"/>b</text:p><text:p>c</text:p>"
+                         "<office:annotation><text:p>nota</text:p></office:annotation>"
+                         "</table:table-cell></table:table-row>"
+                         "<table:table-row table:number-rows-repeated=\"1048573\">"
+                         "<table:table-cell table:number-columns-repeated=\"16384\"/>"
+                         "</table:table-row></table:table>"));
+    auto read = read_foglio(dir / "rip.ods", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    EXPECT_EQ(show(read->rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
+}
+
+TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
+    dbtest::TempDir dir;
+    const std::string laughs =
+        "<!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>";
+    const struct {
+        const char* name;
+        Parti parts;
+        const char* error;
+    } cases[] = {
+        {"lontano.xlsx",
+         parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>"
+                                 "</sheetData>"}),
+         "errore: il foglio supera il limite di 10.000.000 celle"},
+        {"ripetuto.ods",
+         parti_ods("<table:table table:name=\"S\"><table:table-row "
+                   "table:number-rows-repeated=\"1000000\"><table:table-cell "
+                   "office:value-type=\"float\" office:value=\"1\" "
+                   "table:number-columns-repeated=\"11\"/></table:table-row></table:table>"),
+         "errore: il foglio supera il limite di 10.000.000 celle"},
+        {"spazi.ods",
+         parti_ods("<table:table table:name=\"S\"><table:table-row><table:table-cell "
+                   "office:value-type=\"string\"><text:p><text:s text:c=\"2000000000\"/>"
+                   "</text:p></table:table-cell></table:table-row></table:table>"),
+         "errore: il file decompresso supera il limite di 1 GiB"},
+        {"doctype.xlsx", parti_xlsx({"Prezzi"}, {riga_testo("&b;")}, laughs),
+         "errore: apertura foglio: la parte 'xl/workbook.xml' contiene una dichiarazione "
+         "DOCTYPE, non ammessa"},
+        {"doctype-foglio.xlsx",
+         [&] {
+             Parti parts = parti_xlsx({"Prezzi"}, {riga_testo("&b;")});
+             parts[0].second = "<?xml version=\"1.0\"?>" + laughs + "<worksheet>" +
+                               riga_testo("&b;") + "</worksheet>";
+             return parts;
+         }(),
+         "errore: lettura foglio 'Prezzi': la parte 'xl/worksheets/sheet1.xml' contiene una "
+         "dichiarazione DOCTYPE, non ammessa"},
+        {"doctype.ods",
+         {{"content.xml", "<?xml version=\"1.0\"?>" + laughs + "<x>&b;</x>"}},
+         "errore: apertura foglio: la parte 'content.xml' contiene una dichiarazione DOCTYPE, "
+         "non ammessa"},
+        {"vuota.xlsx", parti_xlsx({}, {}), "errore: nessun foglio nel file"},
+        {"rotto.XLSX", {}, "errore: apertura foglio: Cannot detect file format"},
+    };
+    for (const auto& c : cases) {
+        if (c.parts.empty())
+            std::ofstream(dir / c.name) << "PK nessun formato";
+        else
+            scrivi_zip(dir / c.name, c.parts);
+        EXPECT_EQ(errore(read_foglio(dir / c.name, std::nullopt)), c.error) << c.name;
+    }
+}
+
+TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {
+    // A sheet of 1.1 GiB of blanks in 1 MiB of deflate, whose archive declares 1 KiB: the
+    // reading stops on what is actually inflated.
+    dbtest::TempDir dir;
+    Parti parts = parti_xlsx({"Prezzi"}, {""});
+    const auto pieces =
+        deflate_pezzi({"<?xml version=\"1.0\"?><worksheet><sheetData>", std::string(1 << 20, ' ')});
+    MembroGrezzo bomb{parts[0].first, pieces[0], 0, 1024};
+    for (int i = 0; i < 1100; ++i) bomb.deflated += pieces[1];
+    bomb.deflated += pieces[2];
+    std::vector<MembroGrezzo> members{bomb};
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        members.push_back(membro_deflate(parts[i].first, parts[i].second));
+    scrivi_zip_grezzo(dir / "bomba.xlsx", members);
+    EXPECT_EQ(errore(read_foglio(dir / "bomba.xlsx", std::nullopt)),
+              "errore: il file decompresso supera il limite di 1 GiB");
 }
 
 }  // namespace
