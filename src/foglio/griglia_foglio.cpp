@@ -27,38 +27,88 @@ std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
     return std::string_view(data).substr(start, ends[index] - start);
 }
 
-Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t rows, std::uint64_t cols) {
-    if (raccolta.cells.size() >= kLimiteCelleFoglio) return fail(troppe_celle());
-    raccolta.cells.push_back({row, col, rows, cols, std::move(value)});
+namespace {
+
+// Widens the rectangle to hold rows `row`..`last_row` and columns `col`..`last_col`, unless
+// it would then pass the limit.
+Status allarga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t last_row, std::uint64_t col,
+               std::uint64_t last_col) {
+    const bool first = r.rows.empty();
+    const std::uint64_t top = first ? row : std::min(r.top, row);
+    const std::uint64_t bottom = first ? last_row : std::max(r.bottom, last_row);
+    const std::uint64_t left = first ? col : std::min(r.left, col);
+    const std::uint64_t right = first ? last_col : std::max(r.right, last_col);
+    const std::uint64_t height = bottom - top + 1, width = right - left + 1;
+    if (last_row < row || last_col < col || height > r.max_cells || width > r.max_cells ||
+        height * width > r.max_cells)
+        return fail(troppe_celle());
+    r.top = top;
+    r.bottom = bottom;
+    r.left = left;
+    r.right = right;
     return {};
 }
 
-Result<std::vector<RigaFoglio>> griglia_da_celle(RaccoltaCelle&& raccolta, std::size_t max_cells) {
-    std::vector<RigaFoglio> grid;
-    if (raccolta.cells.empty()) return grid;
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t top = kMax, left = kMax, bottom = 0, right = 0;  // bottom, right: past the end
-    for (const CellaRaccolta& c : raccolta.cells) {
-        // Positions and repeats come from the file: a sum that would wrap is over any limit.
-        if (c.rows == 0 || c.cols == 0 || c.row > kMax - c.rows || c.col > kMax - c.cols)
-            return fail(troppe_celle());
-        top = std::min(top, c.row);
-        left = std::min(left, c.col);
-        bottom = std::max(bottom, c.row + c.rows);
-        right = std::max(right, c.col + c.cols);
+// The gathered row `row`, made when missing; rows arrive in order, so it is mostly the last.
+RigaRaccolta& riga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t col) {
+    if (r.rows.empty() || r.rows.back().row < row) {
+        // Rows of one sheet mostly have the same width: the next row is allocated once.
+        const std::size_t width = r.rows.empty() ? 0 : r.rows.back().cells.size();
+        r.rows.push_back({row, col, {}});
+        r.rows.back().cells.reserve(width);
+        return r.rows.back();
     }
-    const std::uint64_t height = bottom - top, width = right - left;
-    if (height > max_cells || width > max_cells || height * width > max_cells)
-        return fail(troppe_celle());
-    grid.assign(height, RigaFoglio(width));
-    for (CellaRaccolta& c : raccolta.cells) {
-        const bool repeated = c.rows != 1 || c.cols != 1;
-        for (std::uint64_t r = c.row - top; r < c.row - top + c.rows; ++r) {
-            RigaFoglio& row = grid[r];
-            for (std::uint64_t k = c.col - left; k < c.col - left + c.cols; ++k)
-                row[k] = repeated ? c.value : std::move(c.value);
-        }
+    auto at = std::lower_bound(r.rows.begin(), r.rows.end(), row,
+                               [](const RigaRaccolta& x, std::uint64_t n) { return x.row < n; });
+    if (at == r.rows.end() || at->row != row) at = r.rows.insert(at, {row, col, {}});
+    return *at;
+}
+
+}  // namespace
+
+Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
+                      CellaFoglio value, std::uint64_t cols) {
+    if (cols == 0) return {};
+    if (col > UINT64_MAX - cols) return fail(troppe_celle());
+    TRY(allarga(raccolta, row, row, col, col + cols - 1));
+    RigaRaccolta& r = riga(raccolta, row, col);
+    if (col < r.first_col) {
+        r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
+        r.first_col = col;
+    }
+    const std::size_t from = col - r.first_col, to = from + cols;
+    if (r.cells.size() < to) r.cells.resize(to);
+    for (std::size_t k = from; k + 1 < to; ++k) r.cells[k] = value;
+    r.cells[to - 1] = std::move(value);
+    return {};
+}
+
+Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count) {
+    if (count <= 1 || raccolta.rows.empty() || raccolta.rows.back().row != row) return {};
+    if (row > UINT64_MAX - count) return fail(troppe_celle());
+    const RigaRaccolta& source = raccolta.rows.back();
+    TRY(allarga(raccolta, row, row + count - 1, source.first_col,
+                source.first_col + source.cells.size() - 1));
+    for (std::uint64_t i = 1; i < count; ++i) {
+        RigaRaccolta copy = raccolta.rows.back();
+        copy.row = row + i;
+        raccolta.rows.push_back(std::move(copy));
+    }
+    return {};
+}
+
+std::vector<RigaFoglio> griglia_da_celle(RaccoltaCelle&& raccolta) {
+    std::vector<RigaFoglio> grid;
+    if (raccolta.rows.empty()) return grid;
+    const std::size_t height = raccolta.bottom - raccolta.top + 1;
+    const std::size_t width = raccolta.right - raccolta.left + 1;
+    grid.reserve(height);
+    for (RigaRaccolta& r : raccolta.rows) {
+        while (grid.size() < r.row - raccolta.top) grid.emplace_back(width);
+        if (r.first_col > raccolta.left)
+            r.cells.insert(r.cells.begin(), r.first_col - raccolta.left, CellaFoglio{});
+        r.cells.resize(width);
+        grid.push_back(std::move(r.cells));
     }
     return grid;
 }

@@ -1,12 +1,13 @@
 // The cells of one workbook sheet gathered as they are read, then laid out as the grid.
 //
-// Owns: `TestiCondivisi`, `RaccoltaCelle`, `griglia_da_celle` and the cell limit's error
-// `troppe_celle`. Guarantees: (1) the grid is the smallest rectangle holding every gathered cell,
-// its first row and column the first that hold a value; (2) its size, rows × columns, is checked
-// against `kLimiteCelleFoglio` before anything is laid out, so a stray value far away (XFD1048576)
-// is refused at once instead of filling memory; (3) a repeated cell (OpenDocument's repeats) is
-// kept once with its counts and copied only into a grid that passed the limit; (4) no more than
-// `kLimiteCelleFoglio` cells are ever gathered.
+// Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `griglia_da_celle`
+// and the cell limit's error `troppe_celle`.
+// Guarantees: (1) the grid is the smallest rectangle holding every gathered cell, its first
+// row and column the first that hold a value; (2) the rectangle, rows × columns, is checked
+// against the limit as each cell arrives, before the cell is kept, so a stray value far away
+// (XFD1048576) is refused at once and what is held never exceeds the limit; (3) cells are kept
+// row by row as they come (the usual order of every format), and each row is moved whole into
+// the grid, so a cell is allocated once; cells out of order are placed all the same.
 #pragma once
 
 #include <cstdint>
@@ -35,24 +36,28 @@ struct TestiCondivisi {
     std::optional<std::string_view> at(std::uint64_t index) const;
 };
 
-struct CellaRaccolta {
+// One row of the sheet as gathered: its cells from column `first_col` on, gaps empty.
+struct RigaRaccolta {
     std::uint64_t row = 0;
-    std::uint64_t col = 0;
-    std::uint64_t rows = 1;  // the same value repeated down this many rows
-    std::uint64_t cols = 1;  // and across this many columns
-    CellaFoglio value;
+    std::uint64_t first_col = 0;
+    RigaFoglio cells;
 };
 
 struct RaccoltaCelle {
-    std::vector<CellaRaccolta> cells;
+    std::vector<RigaRaccolta> rows;                          // by row, ascending
+    std::uint64_t top = 0, bottom = 0, left = 0, right = 0;  // the rectangle so far, inclusive
+    std::size_t max_cells = kLimiteCelleFoglio;
 };
 
-// Gathers one non-empty cell at 0-based `row`, `col` (a later cell at the same place wins).
-// Fails with the cell limit once more cells than the limit have been gathered.
+// Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
+// cell at the same place wins). Fails with the cell limit when the rectangle would pass it.
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t rows = 1, std::uint64_t cols = 1);
+                      CellaFoglio value, std::uint64_t cols = 1);
+
+// Repeats the gathered row `row` over the next `count - 1` rows (a row the file stores once
+// with a repeat count); nothing when that row holds no cell. Fails as `aggiungi_cella`.
+Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count);
 
 // The grid of the gathered cells: every row as long as the rectangle is wide, its gaps empty;
-// no rows for no cells. Fails with the cell limit when rows × columns exceed `max_cells`.
-Result<std::vector<RigaFoglio>> griglia_da_celle(RaccoltaCelle&& raccolta,
-                                                 std::size_t max_cells = kLimiteCelleFoglio);
+// no rows for no cells.
+std::vector<RigaFoglio> griglia_da_celle(RaccoltaCelle&& raccolta);

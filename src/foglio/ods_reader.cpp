@@ -116,7 +116,7 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
                     paragraphs > 0 || !has_attribute_value ? text : attribute_value);
                 break;
         }
-        return aggiungi_cella(*target, row, col, std::move(value), row_repeat, col_repeat);
+        return aggiungi_cella(*target, row, col, std::move(value), col_repeat);
     };
 
     GestoreXml g;
@@ -210,6 +210,10 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
             }
             col = std::min(col + col_repeat, kTetto);
         } else if (name == kRow) {
+            if (Status done = ripeti_riga(*target, row, row_repeat); !done) {
+                cell_error = done.error();
+                return done;
+            }
             row = std::min(row + row_repeat, kTetto);
         }
         return {};
@@ -227,8 +231,7 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
     }
     if (names.empty()) return fail(nessun_foglio());
     const std::size_t index = named_index.value_or(0);
-    auto rows = griglia_da_celle(std::move(index == 0 ? first : named));
-    if (!rows) return fail(errore_lettura(names[index], rows.error()));
     std::string chosen = names[index];
-    return CartellaLetta{std::move(names), std::move(chosen), std::move(*rows)};
+    return CartellaLetta{std::move(names), std::move(chosen),
+                         griglia_da_celle(std::move(index == 0 ? first : named))};
 }

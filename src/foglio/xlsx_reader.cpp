@@ -10,10 +10,14 @@
 
 namespace {
 
-// The attribute whose local name is `local` and which has a namespace (r:id), or null.
+// The attribute whose local name is `local` and which has a prefix (r:id), or null.
 const char* attributo_qualificato(const char** attributes, std::string_view local) {
-    for (const char** a = attributes; *a != nullptr; a += 2)
-        if (!spazio_nomi(*a).empty() && nome_locale(*a) == local) return a[1];
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+        const std::string_view name(*a);
+        if (name.size() > local.size() && name.ends_with(local) &&
+            name[name.size() - local.size() - 1] == ':')
+            return a[1];
+    }
     return nullptr;
 }
 
@@ -78,7 +82,7 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
         if (in_t) sst.data += text;
         return {};
     };
-    TRY(analizza_parte_xml(archive, part, g));
+    TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
     return sst;
 }
 
@@ -221,7 +225,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         if (in_v || in_t) value += text;
         return {};
     };
-    return analizza_parte_xml(archive, part, g);
+    return analizza_parte_xml(archive, part, g, NomiXml::ComeScritti);
 }
 
 struct FoglioOpc {
@@ -254,7 +258,7 @@ Result<std::vector<RelazioneOpc>> leggi_relazioni(ArchivioZip& archive, std::str
             {id, std::string(t.substr(t.rfind('/') + 1)), percorso_relativo(source, target)});
         return {};
     };
-    TRY(analizza_parte_xml(archive, rels, g));
+    TRY(analizza_parte_xml(archive, rels, g, NomiXml::ComeScritti));
     return out;
 }
 
@@ -302,7 +306,7 @@ Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std
                 if (name != nullptr) listed.emplace_back(name, id ? id : "");
                 return {};
             };
-            TRY(analizza_parte_xml(archive, workbook, g));
+            TRY(analizza_parte_xml(archive, workbook, g, NomiXml::ComeScritti));
             const std::vector<RelazioneOpc> rels = TRY(leggi_relazioni(archive, workbook));
             for (const RelazioneOpc& r : rels)
                 if (r.type == "sharedStrings") sst_part = r.target;

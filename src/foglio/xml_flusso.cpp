@@ -54,8 +54,11 @@ void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_
 
 }  // namespace
 
-Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore) {
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, kSeparatore));
+Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore,
+                          NomiXml nomi) {
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(
+        nomi == NomiXml::Espansi ? XML_ParserCreateNS(nullptr, kSeparatore)
+                                 : XML_ParserCreate(nullptr));
     if (!parser) return fail(AppError::other("memoria insufficiente per leggere il file"));
     Stato s;
     s.parser = parser.get();
@@ -81,7 +84,8 @@ Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const Ges
 }
 
 std::string_view nome_locale(std::string_view name) {
-    const std::size_t sep = name.rfind(kSeparatore);
+    // An expanded name's URI may hold colons, but the blank comes after them all.
+    const std::size_t sep = name.find_last_of(" :");
     return sep == std::string_view::npos ? name : name.substr(sep + 1);
 }
 

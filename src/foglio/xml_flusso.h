@@ -21,12 +21,18 @@ struct GestoreXml {
     std::function<Status(std::string_view text)> text;
 };
 
+// How element and attribute names reach the handlers: with their namespace resolved ("URI
+// NAME", for formats whose prefixes are free), or as written ("x:c", cheaper, for formats
+// matched by local name).
+enum class NomiXml { Espansi, ComeScritti };
+
 // Parses the part `name` of the archive. Failures: those of `leggi_membro`; a handler's error;
 // Other "la parte 'NAME' contiene una dichiarazione DOCTYPE, non ammessa"; Other "la parte
 // 'NAME' non è XML valido (riga N: CAUSE)".
-Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore);
+Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore,
+                          NomiXml nomi = NomiXml::Espansi);
 
-// The local part of an expanded name ("table-row" of "urn:...:table:1.0 table-row").
+// The local part of a name ("table-row" of "urn:...:table:1.0 table-row", "c" of "x:c").
 std::string_view nome_locale(std::string_view name);
 
 // The namespace of an expanded name ("" when it has none).
