@@ -22,7 +22,8 @@ std::filesystem::path listino_xlsx(const std::filesystem::path& dir) {
     const std::filesystem::path path = dir / "listino.xlsx";
     lxw_workbook* wb = workbook_new(path.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Prezzi");
-    const char* header[] = {"Codice", "Descrizione", "UM", "Prezzo", "Capitolo", "MdO"};
+    // The developer's import's columns (code, description, unit, price, labour), then a chapter.
+    const char* header[] = {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"};
     for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
     for (int i = 0; i < kRows; ++i) {
         const auto r = static_cast<lxw_row_t>(i + 1);
@@ -34,23 +35,11 @@ std::filesystem::path listino_xlsx(const std::filesystem::path& dir) {
         worksheet_write_string(ws, r, 1, text.c_str(), nullptr);
         worksheet_write_string(ws, r, 2, "m3", nullptr);
         worksheet_write_number(ws, r, 3, 12.5 + i % 700, nullptr);
-        worksheet_write_string(ws, r, 4, chapter.c_str(), nullptr);
-        worksheet_write_number(ws, r, 5, 25.5, nullptr);
+        worksheet_write_number(ws, r, 4, 25.5, nullptr);
+        worksheet_write_string(ws, r, 5, chapter.c_str(), nullptr);
     }
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");
     return path;
-}
-
-ColumnMapping mapping() {
-    ColumnMapping m;
-    m.header_rows = 1;
-    m.col_codice = 0;
-    m.col_descrizione = 1;
-    m.col_um = 2;
-    m.col_prezzo = 3;
-    m.col_capitolo = 4;
-    m.col_mdo = 5;
-    return m;
 }
 
 void BM_read_foglio_xlsx_50000(benchmark::State& state) {
@@ -71,7 +60,7 @@ BENCHMARK(BM_read_foglio_xlsx_50000)->Unit(benchmark::kMillisecond);
 void BM_analizza_xlsx_50000(benchmark::State& state) {
     bench::Folder dir("foglio");
     const auto path = listino_xlsx(dir.path);
-    const ColumnMapping m = mapping();
+    const ColumnMapping m = mapping_dev_import_csv();
     for (auto _ : state) {
         auto read = read_foglio(path, m.sheet);
         if (!read) {
@@ -92,7 +81,7 @@ BENCHMARK(BM_analizza_xlsx_50000)->Unit(benchmark::kMillisecond);
 void BM_importa_xlsx_50000(benchmark::State& state) {
     bench::Started s("foglio");
     const auto path = listino_xlsx(s.dir);
-    const ColumnMapping m = mapping();
+    const ColumnMapping m = mapping_dev_import_csv();
     for (auto _ : state) {
         auto voci = read_voci_importabili(path, m);
         if (!voci || voci->size() != kRows) {

@@ -1,6 +1,7 @@
 // What every workbook reader gives back, and how its failures are worded.
 //
-// Owns: `CartellaLetta`, `scegli_foglio` and the two failure forms of a workbook.
+// Owns: `CartellaLetta`, `scegli_foglio`, `leggi_foglio_scelto` and the failure forms of a
+// workbook.
 // Guarantees: (1) a failure to open a workbook reads "apertura foglio: " and the reader's
 // description, a failure to read the chosen sheet "lettura foglio 'NAME': " and the
 // description; (2) the limits of outside files (decompressed size, cells) keep their own texts
@@ -44,3 +45,18 @@ bool apertura_fallita(const AppError& error);
 
 // "nessun foglio nel file"
 AppError nessun_foglio();
+
+// The last steps every reader that lists its sheets before reading one shares: no sheet is a
+// failure, the sheet is chosen by `scegli_foglio`, and `read(index)` gives its rows, a failure
+// of which is worded with the sheet's name.
+template <class LeggiRighe>
+Result<CartellaLetta> leggi_foglio_scelto(std::vector<std::string> names,
+                                          const std::optional<std::string>& sheet,
+                                          LeggiRighe&& read) {
+    if (names.empty()) return fail(nessun_foglio());
+    const std::size_t index = scegli_foglio(names, sheet);
+    Result<std::vector<RigaFoglio>> rows = read(index);
+    if (!rows) return fail(errore_lettura(names[index], std::move(rows).error()));
+    std::string chosen = names[index];
+    return CartellaLetta{std::move(names), std::move(chosen), std::move(*rows)};
+}

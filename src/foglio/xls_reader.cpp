@@ -337,15 +337,12 @@ Result<std::string> flusso_cartella(std::string_view bytes) {
 Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet) {
     const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
     Globali globali = TRY(in_apertura(leggi_globali(stream)));
-    if (globali.fogli.empty()) return fail(nessun_foglio());
     std::vector<std::string> names;
     for (const FoglioXls& f : globali.fogli) names.push_back(f.name);
-    const FoglioXls& chosen = globali.fogli[scegli_foglio(names, sheet)];
-    auto rows = [&]() -> Result<std::vector<RigaFoglio>> {
-        RaccoltaCelle raccolta;
-        TRY(leggi_celle(stream, chosen.offset, globali.sst, raccolta));
-        return griglia_da_celle(std::move(raccolta));
-    }();
-    if (!rows) return fail(errore_lettura(chosen.name, rows.error()));
-    return CartellaLetta{std::move(names), chosen.name, std::move(*rows)};
+    return leggi_foglio_scelto(
+        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+            RaccoltaCelle raccolta;
+            TRY(leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta));
+            return griglia_da_celle(std::move(raccolta));
+        });
 }

@@ -186,26 +186,22 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
         return {};
     }();
     if (!opened) return fail(errore_apertura(opened.error()));
-    if (fogli.empty()) return fail(nessun_foglio());
-
     std::vector<std::string> names;
     for (const FoglioBin& f : fogli) names.push_back(f.name);
-    const FoglioBin& chosen = fogli[scegli_foglio(names, sheet)];
-    auto rows = [&]() -> Result<std::vector<RigaFoglio>> {
-        std::string part, sst_part;
-        for (const RelazioneOpc& r : rels) {
-            if (r.id == chosen.rel_id) part = r.target;
-            if (r.type == "sharedStrings") sst_part = r.target;
-        }
-        if (part.empty())
-            return fail(AppError::other("la cartella non dice dove si trova il foglio"));
-        TestiCondivisi sst;
-        if (!sst_part.empty() && ha_membro(archive, sst_part))
-            sst = TRY(leggi_testi_condivisi(archive, sst_part));
-        RaccoltaCelle raccolta;
-        TRY(leggi_celle(archive, part, sst, raccolta));
-        return griglia_da_celle(std::move(raccolta));
-    }();
-    if (!rows) return fail(errore_lettura(chosen.name, rows.error()));
-    return CartellaLetta{std::move(names), chosen.name, std::move(*rows)};
+    return leggi_foglio_scelto(
+        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+            std::string part, sst_part;
+            for (const RelazioneOpc& r : rels) {
+                if (r.id == fogli[index].rel_id) part = r.target;
+                if (r.type == "sharedStrings") sst_part = r.target;
+            }
+            if (part.empty())
+                return fail(AppError::other("la cartella non dice dove si trova il foglio"));
+            TestiCondivisi sst;
+            if (!sst_part.empty() && ha_membro(archive, sst_part))
+                sst = TRY(leggi_testi_condivisi(archive, sst_part));
+            RaccoltaCelle raccolta;
+            TRY(leggi_celle(archive, part, sst, raccolta));
+            return griglia_da_celle(std::move(raccolta));
+        });
 }

@@ -2,6 +2,9 @@
 // hand, to show one fault each), XLSB records, and LibreOffice's conversions of one CSV.
 #pragma once
 
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <zlib.h>
@@ -16,6 +19,7 @@
 
 #include "db_test_support.h"
 #include "docx_test_support.h"
+#include "foglio/foglio.h"
 
 namespace cartelletest {
 
@@ -33,38 +37,64 @@ inline void scrivi_zip(const std::filesystem::path& path, const Parti& parts) {
     ASSERT_EQ(zip_close(z), 0);
 }
 
+inline const std::string kRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A relationships part holding `body`.
+inline std::string relazioni(const std::string& body) {
+    return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+           "package/2006/relationships\">" +
+           body + "</Relationships>";
+}
+
+// The package's relationship to its workbook part `target`.
+inline std::pair<std::string, std::string> rels_pacchetto(const std::string& target) {
+    return {"_rels/.rels", relazioni("<Relationship Id=\"rId1\" Type=\"" + kRel +
+                                     "/officeDocument\" Target=\"" + target + "\"/>")};
+}
+
+// The relationship "rIdID" of a workbook to its worksheet part `target`.
+inline std::string rel_foglio(const std::string& id, const std::string& target) {
+    return "<Relationship Id=\"rId" + id + "\" Type=\"" + kRel + "/worksheet\" Target=\"" + target +
+           "\"/>";
+}
+
+// The grid as text: rows in [], cells separated by |, an empty cell as _.
+inline std::string mostra_griglia(const std::vector<RigaFoglio>& rows) {
+    std::string out;
+    for (const RigaFoglio& row : rows) {
+        out += '[';
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) out += '|';
+            out += std::holds_alternative<std::monostate>(row[i]) ? "_" : testo_cella(row[i]);
+        }
+        out += ']';
+    }
+    return out;
+}
+
 // The parts of an XLSX whose sheets are named `names`, with `sheets` their sheet XML bodies
 // (what goes inside <worksheet>) and no shared strings.
 inline Parti parti_xlsx(const std::vector<std::string>& names,
                         const std::vector<std::string>& sheets,
                         const std::string& workbook_prolog = "") {
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     std::string workbook = "<?xml version=\"1.0\"?>" + workbook_prolog + "<workbook xmlns=\"" + ns +
-                           "\" xmlns:r=\"" + rel + "\"><sheets>";
-    std::string rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
-        "openxmlformats.org/package/2006/relationships\">";
+                           "\" xmlns:r=\"" + kRel + "\"><sheets>";
+    std::string rels;
     Parti parts;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string id = std::to_string(i + 1);
         workbook +=
             "<sheet name=\"" + names[i] + "\" sheetId=\"" + id + "\" r:id=\"rId" + id + "\"/>";
-        rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + rel +
-                "/worksheet\" Target=\"worksheets/sheet" + id + ".xml\"/>";
+        rels += rel_foglio(id, "worksheets/sheet" + id + ".xml");
         parts.emplace_back("xl/worksheets/sheet" + id + ".xml",
                            "<?xml version=\"1.0\"?><worksheet xmlns=\"" + ns + "\">" +
                                sheets.at(i) + "</worksheet>");
     }
     parts.emplace_back("xl/workbook.xml", workbook + "</sheets></workbook>");
-    parts.emplace_back("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
-    parts.emplace_back("_rels/.rels",
-                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
-                       "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-                       "Type=\"" +
-                           rel +
-                           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                           "</Relationships>");
+    parts.emplace_back("xl/_rels/workbook.xml.rels", relazioni(rels));
+    parts.push_back(rels_pacchetto("xl/workbook.xml"));
     return parts;
 }
 
@@ -197,38 +227,54 @@ inline std::string cell(std::uint32_t col) {
 inline Parti parti_xlsb(const std::vector<std::u16string>& names,
                         const std::vector<std::string>& sheets,
                         const std::vector<std::u16string>& sst) {
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     std::string workbook = record(131) + record(143);
-    std::string rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
-        "openxmlformats.org/package/2006/relationships\">";
+    std::string rels;
     Parti parts;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string id = std::to_string(i + 1);
         workbook +=
             record(156, u32(0) + u32(static_cast<std::uint32_t>(i + 1)) +
                             wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
-        rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + rel +
-                "/worksheet\" Target=\"worksheets/sheet" + id + ".bin\"/>";
+        rels += rel_foglio(id, "worksheets/sheet" + id + ".bin");
         parts.emplace_back("xl/worksheets/sheet" + id + ".bin",
                            record(129) + record(145) + sheets.at(i) + record(146) + record(130));
     }
-    rels += "<Relationship Id=\"rId99\" Type=\"" + rel +
+    rels += "<Relationship Id=\"rId99\" Type=\"" + kRel +
             "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
     std::string strings = record(159, u32(static_cast<std::uint32_t>(sst.size())) +
                                           u32(static_cast<std::uint32_t>(sst.size())));
     for (const auto& s : sst) strings += record(19, std::string(1, '\0') + wide(s));
     parts.emplace_back("xl/workbook.bin", workbook + record(144) + record(132));
-    parts.emplace_back("xl/_rels/workbook.bin.rels", rels + "</Relationships>");
+    parts.emplace_back("xl/_rels/workbook.bin.rels", relazioni(rels));
     parts.emplace_back("xl/sharedStrings.bin", strings + record(160));
-    parts.emplace_back("_rels/.rels",
-                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
-                       "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-                       "Type=\"" +
-                           rel +
-                           "/officeDocument\" Target=\"xl/workbook.bin\"/>"
-                           "</Relationships>");
+    parts.push_back(rels_pacchetto("xl/workbook.bin"));
     return parts;
+}
+
+// ---- XLS records (BIFF8) ----
+
+inline std::string biff(std::uint16_t type, const std::string& data = "") {
+    return u16le(type) + u16le(static_cast<std::uint16_t>(data.size())) + data;
+}
+
+// A BOF record: 0x0005 the workbook globals, 0x0010 a worksheet, 0x0020 a chart.
+inline std::string biff_bof(std::uint16_t kind) {
+    return biff(0x0809, u16le(0x0600) + u16le(kind) + std::string(12, '\0'));
+}
+
+// An OLE2 file whose "Workbook" stream is `stream`.
+inline void scrivi_xls(const std::filesystem::path& path, const std::string& stream) {
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), nullptr);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    gsf_output_close(sink);
+    g_object_unref(sink);
 }
 
 // ---- LibreOffice ----

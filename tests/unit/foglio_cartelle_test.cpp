@@ -11,27 +11,11 @@
 namespace {
 
 using namespace cartelletest;
+using namespace std::string_literals;
 
 // A text long enough to cross the XLS records' 8,224-byte limit, and wide (UTF-16) because of
 // its euro sign, so that the CONTINUE records of the shared strings are exercised.
 const std::string kLungo = std::string(5000, 'x') + "\xE2\x82\xAC" + std::string(5000, 'y');
-
-// The grid as text: rows in [], cells separated by |, an empty cell as _, the long text as L.
-std::string show(const std::vector<RigaFoglio>& rows) {
-    std::string out;
-    for (const RigaFoglio& row : rows) {
-        out += '[';
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) out += '|';
-            const std::string text = testo_cella(row[i]);
-            out += std::holds_alternative<std::monostate>(row[i]) ? "_"
-                   : text == kLungo                               ? "L"
-                                                                  : text;
-        }
-        out += ']';
-    }
-    return out;
-}
 
 std::string errore(const Result<FoglioLetto>& read) {
     return read ? "(letto)" : format_app_error(read.error());
@@ -39,7 +23,8 @@ std::string errore(const Result<FoglioLetto>& read) {
 
 // The sheet of the CSV below as every format must give it: data from C4, a number 3 and 2.5,
 // the date 15 January 2024 (a serial number, or ISO text in ODS), booleans, errors, a trimmed
-// text, a text of blanks (the empty text, not an empty cell) and the long text.
+// text, a text of blanks (the empty text, not an empty cell) and the long
+// text.
 constexpr const char* kCsv =
     "\n\n\n"
     ",,Codice,Descrizione,Prezzo,Data,Flag,Err\n"
@@ -51,7 +36,7 @@ constexpr const char* kCsv =
 std::string griglia_attesa(const char* date) {
     return std::string("[Codice|Descrizione|Prezzo|Data|Flag|Err]") + "[A.01|Scavo a mano|3|" +
            date + "|true|#N/A]" + "[A.02|Muro|2.5|_|false|#DIV/0!]" + "[_|_|12.3456|_|_|_]" +
-           "[|Intonaco|-7|_|_|_]" + "[L|_|_|_|_|_]";
+           "[|Intonaco|-7|_|_|_]" + "[" + kLungo + "|_|_|_|_|_]";
 }
 
 // The same sheet built record by record as Excel writes XLSB: shared strings, an inline
@@ -105,7 +90,7 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
         EXPECT_EQ(read->format, c.format);
         EXPECT_EQ(read->sheets, std::vector<std::string>{"listino"}) << c.format;
         EXPECT_EQ(read->sheet, "listino") << c.format;
-        EXPECT_EQ(show(read->rows), griglia_attesa(c.date)) << c.format;
+        EXPECT_EQ(mostra_griglia(read->rows), griglia_attesa(c.date)) << c.format;
     }
 
     // The extension, lower-cased, names the one format tried; written otherwise, every format
@@ -126,7 +111,7 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
         auto read = read_foglio(dir / name, std::nullopt);
         ASSERT_TRUE(read) << name << ": " << errore(read);
         EXPECT_EQ(read->format, format);
-        EXPECT_EQ(show(read->rows),
+        EXPECT_EQ(mostra_griglia(read->rows),
                   griglia_attesa(std::string(name) == "ods-come.XLSB" ? "2024-01-15" : "45306"))
             << name;
     }
@@ -171,7 +156,8 @@ TEST(FoglioCartelle, ReadsTheSheetNamedExactlyElseTheFirst) {
             ASSERT_TRUE(read) << file << ": " << errore(read);
             EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"})) << file;
             EXPECT_EQ(read->sheet, c.sheet) << file << " " << c.asked.value_or("(none)");
-            EXPECT_EQ(show(read->rows), c.grid) << file << " " << c.asked.value_or("(none)");
+            EXPECT_EQ(mostra_griglia(read->rows), c.grid)
+                << file << " " << c.asked.value_or("(none)");
         }
 }
 
@@ -196,7 +182,7 @@ TEST(FoglioCartelle, CountsOdsRepeatsWithoutExpandingThem) {
                          "</table:table-row></table:table>"));
     auto read = read_foglio(dir / "rip.ods", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
-    EXPECT_EQ(show(read->rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
+    EXPECT_EQ(mostra_griglia(read->rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
 }
 
 TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
@@ -250,6 +236,14 @@ TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
             scrivi_zip(dir / c.name, c.parts);
         EXPECT_EQ(errore(read_foglio(dir / c.name, std::nullopt)), c.error) << c.name;
     }
+    // A workbook is read through the same bounded reader as delimited text.
+    std::ofstream(dir / "grande.xlsx").close();
+    std::filesystem::resize_file(dir / "grande.xlsx", (256u << 20) + 1);
+    EXPECT_EQ(errore(read_foglio(dir / "grande.xlsx", std::nullopt)),
+              "errore I/O: il file supera i 256 MiB");
+    std::filesystem::create_directory(dir / "cartella.ods");
+    EXPECT_EQ(errore(read_foglio(dir / "cartella.ods", std::nullopt)),
+              "errore I/O: non è un file regolare");
 }
 
 TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {
@@ -268,6 +262,73 @@ TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {
     scrivi_zip_grezzo(dir / "bomba.xlsx", members);
     EXPECT_EQ(errore(read_foglio(dir / "bomba.xlsx", std::nullopt)),
               "errore: il file decompresso supera il limite di 1 GiB");
+}
+
+}  // namespace
+
+namespace {
+
+// A BIFF8 workbook built record by record, for what LibreOffice never writes: a shared string
+// whose characters turn from one byte to two across a CONTINUE record, a rich text, a formula's
+// text result in a STRING record continued the same way, MULRK, MULBLANK, a chart embedded in
+// the sheet, and a second sheet.
+std::string flusso_xls() {
+    auto rc = [](std::uint16_t row, std::uint16_t col) {
+        return u16le(row) + u16le(col) + u16le(15);
+    };
+    auto rk = [](std::uint32_t v) { return u16le(15) + u32(v); };
+    auto formula = [&](std::uint16_t row, std::uint16_t col, const std::string& value) {
+        return biff(0x0006, rc(row, col) + value + u16le(0) + u32(0) + u16le(0));
+    };
+    auto result = [](unsigned char type, unsigned char v) {
+        return std::string{static_cast<char>(type), 0, static_cast<char>(v), 0, 0, 0} + "\xFF\xFF";
+    };
+    std::string sheet = biff_bof(0x0010);
+    sheet += biff(0x00FD, rc(0, 2) + u32(0)) + biff(0x00FD, rc(0, 3) + u32(1));
+    sheet += biff(0x00BD, u16le(1) + u16le(2) + rk(3 << 2 | 2) + rk(250 << 2 | 3) + rk(0x3FE00000) +
+                              u16le(4));
+    sheet += biff(0x0203, rc(2, 2) + f64(45306)) + biff(0x0205, rc(2, 3) + '\x01' + '\x00') +
+             biff(0x0205, rc(2, 4) + '\x2A' + '\x01');
+    sheet += formula(3, 2, result(0, 0)) + biff(0x0207, u16le(6) + '\x00' + "pre") +
+             biff(0x003C, std::string(1, '\0') + "zzo");
+    sheet +=
+        formula(3, 3, result(1, 0)) + formula(3, 4, f64(7.25)) + formula(3, 5, result(2, 0x07));
+    sheet += biff(0x0204, rc(4, 2) + u16le(11) + '\x00' + "  Intonaco ") + biff(0x0201, rc(4, 5)) +
+             biff(0x00BE, u16le(5) + u16le(2) + u16le(15) + u16le(15) + u16le(15) + u16le(4));
+    sheet += biff_bof(0x0020) + biff(0x00FD, rc(9, 9) + u32(0)) + biff(0x000A);  // a chart
+    sheet += biff(0x000A);
+    const std::string note =
+        biff_bof(0x0010) + biff(0x0204, rc(0, 0) + u16le(1) + '\x00' + "n") + biff(0x000A);
+
+    const std::string sst =
+        biff(0x00FC, u32(3) + u32(3) + u16le(6) + '\x00' + "Codice" + u16le(6) + '\x00' + "abc") +
+        biff(0x003C, std::string(1, '\x01') + "d\0\xE8\0\xAC\x20"s + u16le(8) + '\x08' + u16le(1) +
+                         "  Muro  " + u32(0));
+    auto globals = [&](std::uint32_t first, std::uint32_t second) {
+        return biff_bof(0x0005) +
+               biff(0x0085, u32(first) + '\0' + '\0' + '\x06' + '\0' + "Prezzi") +
+               biff(0x0085, u32(second) + '\0' + '\0' + '\x04' + '\0' + "Note") + sst +
+               biff(0x000A);
+    };
+    const std::size_t start = globals(0, 0).size();
+    return globals(static_cast<std::uint32_t>(start),
+                   static_cast<std::uint32_t>(start + sheet.size())) +
+           sheet + note;
+}
+
+TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
+    dbtest::TempDir dir;
+    scrivi_xls(dir / "biff.xls", flusso_xls());
+    auto read = read_foglio(dir / "biff.xls", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    EXPECT_EQ(read->format, "xls");
+    EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"}));
+    EXPECT_EQ(mostra_griglia(read->rows),
+              "[Codice|abcd\xC3\xA8\xE2\x82\xAC|_|_][3|2.5|0.5|_][45306|true|#N/A|_]"
+              "[prezzo|false|7.25|#DIV/0!][Intonaco|_|_|_]");
+    auto note = read_foglio(dir / "biff.xls", "Note");
+    ASSERT_TRUE(note) << errore(note);
+    EXPECT_EQ(mostra_griglia(note->rows), "[n]");
 }
 
 }  // namespace
