@@ -120,7 +120,7 @@ TipoCella tipo_cella(const char* t) {
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
                    RaccoltaCelle& raccolta) {
     std::uint64_t row = 0, next_col = 0;
-    bool any_row = false;
+    bool any_row = false, in_data = false;  // rows and cells count only inside <sheetData>
     // The cell being read.
     bool in_cell = false, in_v = false, has_v = false, in_is = false, in_t = false;
     int phonetic = 0;
@@ -135,8 +135,9 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
     auto fine_cella = [&]() -> Status {
         switch (tipo) {
             case TipoCella::Numero: {
-                if (!has_v) return {};
-                const auto x = numero(trim_white_space(value));
+                const std::string_view v = trim_white_space(value);
+                if (v.empty()) return {};  // a styled cell without a value
+                const auto x = numero(v);
                 if (!x) return fail(AppError::other("numero non valido '" + value + "'"));
                 return aggiungi_cella(raccolta, at.row, at.col, *x);
             }
@@ -170,6 +171,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
     GestoreXml g;
     g.start = [&](std::string_view name, const char** attributes) -> Status {
         const std::string_view local = nome_locale(name);
+        if (local == "sheetData") in_data = true;
+        if (!in_data) return {};
         if (local == "c") {
             const char* ref = attributo(attributes, "r");
             if (ref != nullptr) {
@@ -205,8 +208,9 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         return {};
     };
     g.end = [&](std::string_view name) -> Status {
-        if (!in_cell) return {};
         const std::string_view local = nome_locale(name);
+        if (local == "sheetData") in_data = false;
+        if (!in_cell) return {};
         if (local == "c") {
             in_cell = false;
             return fine_cella();
