@@ -6,20 +6,47 @@
 #include <limits>
 
 #include "files/content_file.h"
+#include "foglio/cartella.h"
+#include "foglio/griglia_foglio.h"
+#include "foglio/ods_reader.h"
+#include "foglio/xls_reader.h"
+#include "foglio/xlsb_reader.h"
+#include "foglio/xlsx_reader.h"
 #include "text/codice.h"
 #include "text/testo_esterno.h"
 #include "text/white_space.h"
 
 namespace {
 
-AppError troppe_celle() {
-    return AppError::other("il foglio supera il limite di 10.000.000 celle");
-}
-
 CellaFoglio cella_testo(std::string_view field) {
     const std::string_view trimmed = trim_white_space(field);
     if (trimmed.empty()) return std::monostate{};
     return std::string(trimmed);
+}
+
+using LettoreCartella = Result<CartellaLetta> (*)(std::string_view bytes,
+                                                  const std::optional<std::string>& sheet);
+
+LettoreCartella lettore_per(std::string_view ext) {
+    if (ext == "xlsx" || ext == "xlsm") return leggi_xlsx;
+    if (ext == "xlsb") return leggi_xlsb;
+    if (ext == "xls") return leggi_xls;
+    if (ext == "ods") return leggi_ods;
+    return nullptr;
+}
+
+// An extension written in lower case names the one format to try. Written otherwise (".XLS"),
+// the formats are tried in turn and the first that opens the file reads it; only a failure to
+// open lets the next one try.
+Result<CartellaLetta> leggi_cartella(std::string_view bytes, std::string_view written,
+                                     std::string_view ext,
+                                     const std::optional<std::string>& sheet) {
+    if (written == ext) return lettore_per(ext)(bytes, sheet);
+    for (const std::string_view format : {"xls", "xlsx", "xlsb", "ods"}) {
+        Result<CartellaLetta> read = lettore_per(format)(bytes, sheet);
+        if (read || !apertura_fallita(read.error())) return read;
+    }
+    return fail(errore_apertura("Cannot detect file format"));
 }
 
 }  // namespace
@@ -124,11 +151,16 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
 }
 
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
-                                const std::optional<std::string>& /*sheet*/) {
+                                const std::optional<std::string>& sheet) {
     const std::string ext = estensione_foglio(path);
-    if (ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "xls" || ext == "ods")
-        return fail(AppError::other(
-            "apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"));
+    if (lettore_per(ext) != nullptr) {
+        const std::string name = path.filename().string();
+        const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
+        const std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
+        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet));
+        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
+                           std::move(read.rows)};
+    }
     if (ext != "csv" && ext != "txt" && ext != "tsv")
         return fail(AppError::other("formato non supportato: ." + ext));
     // The file's bytes are let go as soon as they are decoded: a windows-1252 file can grow

@@ -1,13 +1,18 @@
 // A price list's sheet as a plain grid of cells, the same for every file format.
 //
-// Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `testo_cella` and the steps of the
-// delimited-text branch (`decodifica_testo_csv`, `rileva_separatore_csv`, `split_csv`).
+// Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `testo_cella`, the choice of a workbook's
+// reader, and the steps of the delimited-text branch (`decodifica_testo_csv`,
+// `rileva_separatore_csv`, `split_csv`). The workbook readers live beside it (xlsx_reader,
+// xlsb_reader, xls_reader, ods_reader, on zip_membri, xml_flusso and griglia_foglio).
 // Guarantees: (1) the file is read whole through the one bounded reader: only a regular file of
 // at most 256 MiB ("errore I/O: non è un file regolare", "errore I/O: il file supera i 256 MiB");
 // (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
 // celle"), checked while it is built, so a file of millions of tiny fields cannot exhaust
-// memory; (3) no state is kept between calls and nothing is written; (4) text decoding never
-// fails: malformed bytes become U+FFFD.
+// memory; for a workbook it is the used rectangle that is counted, as each cell arrives; (3) a
+// ZIP-based workbook inflates at most 1 GiB in all ("il file decompresso supera il limite di 1
+// GiB"), and no XML part with a DOCTYPE is read; (4) no state is
+// kept between calls and nothing is written; (5) text decoding never fails: malformed bytes
+// become U+FFFD.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +40,13 @@ inline constexpr std::uintmax_t kLimiteFileFoglio = 256ull * 1024 * 1024;
 inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
-// "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet, the first when
-// absent or unknown). Failures: Other "formato non supportato: ." and the extension (the content
-// is not looked at); the reader's Io error; Other "apertura foglio: " and the cause for a
-// workbook; Other "CSV: " and the cause; the cell limit.
+// "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet exactly, the
+// first when absent or unknown). An extension written other than in lower case ("XLS") lets
+// the formats be tried in turn (xls, xlsx, xlsb, ods), the first that opens the file reading
+// it. Failures: Other "formato non supportato: ." and the extension (the content is not looked
+// at); the bounded reader's Io error; for a workbook Other "apertura foglio: " and the cause
+// ("Cannot detect file format" when no format opens a capitalised one), "nessun foglio nel
+// file", "lettura foglio 'NAME': " and the cause; Other "CSV: " and the cause; the limits.
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const std::optional<std::string>& sheet);
 

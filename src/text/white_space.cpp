@@ -28,6 +28,10 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+    // Most texts start and end with a visible ASCII character, which can be neither white space
+    // nor part of a longer sequence: nothing to trim, nothing to decode.
+    auto visible = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (!text.empty() && visible(text.front()) && visible(text.back())) return text;
     // One forward pass: trimming from the end by stepping back over continuation bytes would
     // have to re-validate the sequence anyway.
     std::size_t begin = text.size();

@@ -5,24 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "cartelle_test_support.h"
 #include "db_test_support.h"
 #include "foglio/righe_prezzario.h"
 
 namespace {
-
-// The grid as text: rows in [], cells separated by |, an empty cell as _.
-std::string show(const std::vector<RigaFoglio>& rows) {
-    std::string out;
-    for (const RigaFoglio& row : rows) {
-        out += '[';
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) out += '|';
-            out += std::holds_alternative<std::monostate>(row[i]) ? "_" : testo_cella(row[i]);
-        }
-        out += ']';
-    }
-    return out;
-}
 
 TEST(Foglio, ChoosesTheSeparatorByTheFirstNonBlankLine) {
     const struct {
@@ -62,7 +49,7 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
     for (const auto& c : cases) {
         auto rows = split_csv(c.text, c.sep);
         ASSERT_TRUE(rows) << c.text;
-        EXPECT_EQ(show(*rows), c.grid) << c.text;
+        EXPECT_EQ(cartelletest::mostra_griglia(*rows), c.grid) << c.text;
     }
 }
 
@@ -110,8 +97,7 @@ TEST(Foglio, ChoosesTheFormatByTheExtension) {
         {"list.XML", "errore: formato non supportato: .xml"},
         {"noext", "errore: formato non supportato: ."},
         {".csv", "errore: formato non supportato: ."},
-        {"a.xlsx",
-         "errore: apertura foglio: la lettura delle cartelle di lavoro non è ancora disponibile"},
+        {"a.xlsx", "errore: apertura foglio: il file non è un archivio ZIP"},
     };
     for (const auto& c : cases) {
         std::ofstream(dir / c.name) << "a;b\n";
@@ -119,7 +105,7 @@ TEST(Foglio, ChoosesTheFormatByTheExtension) {
         if (*c.error == '\0') {
             ASSERT_TRUE(got) << c.name << ": " << format_app_error(got.error());
             EXPECT_EQ(got->format, "csv");
-            EXPECT_EQ(show(got->rows), "[a|b]");
+            EXPECT_EQ(cartelletest::mostra_griglia(got->rows), "[a|b]");
         } else {
             ASSERT_FALSE(got) << c.name;
             EXPECT_EQ(format_app_error(got.error()), c.error);

@@ -1,0 +1,36 @@
+// What the two binary workbook formats (XLS's BIFF8 and XLSB's BIFF12) share: little-endian
+// fields, the compact RK numbers and the cell error codes.
+//
+// Owns: `le16`, `le32`, `le64_double`, `numero_rk`, `testo_errore_biff`.
+// Guarantees: the readers take the bytes they are given and never read past them; callers
+// check the length first.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+inline std::uint16_t le16(std::string_view b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+inline std::uint32_t le32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(le16(b, at)) | static_cast<std::uint32_t>(le16(b, at + 2))
+                                                         << 16;
+}
+
+inline double le64_double(std::string_view b, std::size_t at) {
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(le32(b, at)) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// An RK number: a 30-bit integer or the top 30 bits of a double, optionally divided by 100.
+double numero_rk(std::uint32_t rk);
+
+// The text of a cell error code ("#N/A" for 0x2A); "#N/A" for a code the formats do not define.
+std::string testo_errore_biff(std::uint8_t code);

@@ -1,0 +1,62 @@
+// What every workbook reader gives back, and how its failures are worded.
+//
+// Owns: `CartellaLetta`, `scegli_foglio`, `leggi_foglio_scelto` and the failure forms of a
+// workbook.
+// Guarantees: (1) a failure to open a workbook reads "apertura foglio: " and the reader's
+// description, a failure to read the chosen sheet "lettura foglio 'NAME': " and the
+// description; (2) the limits of outside files (decompressed size, cells) keep their own texts
+// whichever step meets them; (3) the sheet read is the one named exactly, else the first.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "foglio/foglio.h"
+
+struct CartellaLetta {
+    std::vector<std::string> sheets;  // every sheet, in workbook order
+    std::string sheet;                // the sheet read
+    std::vector<RigaFoglio> rows;
+};
+
+// The index of the sheet named exactly `wanted` (byte for byte), else 0. `sheets` is not empty.
+std::size_t scegli_foglio(const std::vector<std::string>& sheets,
+                          const std::optional<std::string>& wanted);
+
+// "apertura foglio: " and the cause's text; a limit's error is given back as it is.
+AppError errore_apertura(AppError cause);
+AppError errore_apertura(std::string_view description);
+
+// The result, with its failure worded as an opening failure.
+template <class T>
+Result<T> in_apertura(Result<T>&& result) {
+    if (!result) return fail(errore_apertura(std::move(result).error()));
+    return std::move(result);
+}
+
+// "lettura foglio 'SHEET': " and the cause's text; a limit's error is given back as it is.
+AppError errore_lettura(std::string_view sheet, AppError cause);
+
+// True for an opening failure, the one a reader tried in turn may leave to the next format.
+bool apertura_fallita(const AppError& error);
+
+// "nessun foglio nel file"
+AppError nessun_foglio();
+
+// The last steps every reader that lists its sheets before reading one shares: no sheet is a
+// failure, the sheet is chosen by `scegli_foglio`, and `read(index)` gives its rows, a failure
+// of which is worded with the sheet's name.
+template <class LeggiRighe>
+Result<CartellaLetta> leggi_foglio_scelto(std::vector<std::string> names,
+                                          const std::optional<std::string>& sheet,
+                                          LeggiRighe&& read) {
+    if (names.empty()) return fail(nessun_foglio());
+    const std::size_t index = scegli_foglio(names, sheet);
+    Result<std::vector<RigaFoglio>> rows = read(index);
+    if (!rows) return fail(errore_lettura(names[index], std::move(rows).error()));
+    std::string chosen = names[index];
+    return CartellaLetta{std::move(names), std::move(chosen), std::move(*rows)};
+}

@@ -1,0 +1,114 @@
+#include "foglio/griglia_foglio.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "text/white_space.h"
+
+AppError troppe_celle() {
+    return AppError::other("il foglio supera il limite di 10.000.000 celle");
+}
+
+CellaFoglio cella_testo_foglio(std::string_view text) {
+    return std::string(trim_white_space(text));
+}
+
+Status TestiCondivisi::add(std::string_view text) {
+    if (ends.size() >= kLimiteCelleFoglio)
+        return fail(AppError::other("troppi testi condivisi nel file"));
+    data += text;
+    ends.push_back(data.size());
+    return {};
+}
+
+std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
+    if (index >= ends.size()) return std::nullopt;
+    const std::size_t start = index == 0 ? 0 : ends[index - 1];
+    return std::string_view(data).substr(start, ends[index] - start);
+}
+
+namespace {
+
+// Widens the rectangle to hold rows `row`..`last_row` and columns `col`..`last_col`, unless
+// it would then pass the limit.
+Status allarga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t last_row, std::uint64_t col,
+               std::uint64_t last_col) {
+    const bool first = r.rows.empty();
+    const std::uint64_t top = first ? row : std::min(r.top, row);
+    const std::uint64_t bottom = first ? last_row : std::max(r.bottom, last_row);
+    const std::uint64_t left = first ? col : std::min(r.left, col);
+    const std::uint64_t right = first ? last_col : std::max(r.right, last_col);
+    const std::uint64_t height = bottom - top + 1, width = right - left + 1;
+    if (last_row < row || last_col < col || height > r.max_cells || width > r.max_cells ||
+        height * width > r.max_cells)
+        return fail(troppe_celle());
+    r.top = top;
+    r.bottom = bottom;
+    r.left = left;
+    r.right = right;
+    return {};
+}
+
+// The gathered row `row`, made when missing; rows arrive in order, so it is mostly the last.
+RigaRaccolta& riga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t col) {
+    if (r.rows.empty() || r.rows.back().row < row) {
+        // Rows of one sheet mostly have the same width: the next row is allocated once.
+        const std::size_t width = r.rows.empty() ? 0 : r.rows.back().cells.size();
+        r.rows.push_back({row, col, {}});
+        r.rows.back().cells.reserve(width);
+        return r.rows.back();
+    }
+    auto at = std::lower_bound(r.rows.begin(), r.rows.end(), row,
+                               [](const RigaRaccolta& x, std::uint64_t n) { return x.row < n; });
+    if (at == r.rows.end() || at->row != row) at = r.rows.insert(at, {row, col, {}});
+    return *at;
+}
+
+}  // namespace
+
+Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
+                      CellaFoglio value, std::uint64_t cols) {
+    if (cols == 0) return {};
+    if (col > UINT64_MAX - cols) return fail(troppe_celle());
+    TRY(allarga(raccolta, row, row, col, col + cols - 1));
+    RigaRaccolta& r = riga(raccolta, row, col);
+    if (col < r.first_col) {
+        r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
+        r.first_col = col;
+    }
+    const std::size_t from = col - r.first_col, to = from + cols;
+    if (r.cells.size() < to) r.cells.resize(to);
+    for (std::size_t k = from; k + 1 < to; ++k) r.cells[k] = value;
+    r.cells[to - 1] = std::move(value);
+    return {};
+}
+
+Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count) {
+    if (count <= 1 || raccolta.rows.empty() || raccolta.rows.back().row != row) return {};
+    if (row > UINT64_MAX - count) return fail(troppe_celle());
+    const RigaRaccolta& source = raccolta.rows.back();
+    TRY(allarga(raccolta, row, row + count - 1, source.first_col,
+                source.first_col + source.cells.size() - 1));
+    for (std::uint64_t i = 1; i < count; ++i) {
+        RigaRaccolta copy = raccolta.rows.back();
+        copy.row = row + i;
+        raccolta.rows.push_back(std::move(copy));
+    }
+    return {};
+}
+
+std::vector<RigaFoglio> griglia_da_celle(RaccoltaCelle&& raccolta) {
+    std::vector<RigaFoglio> grid;
+    if (raccolta.rows.empty()) return grid;
+    const std::size_t height = raccolta.bottom - raccolta.top + 1;
+    const std::size_t width = raccolta.right - raccolta.left + 1;
+    grid.reserve(height);
+    for (RigaRaccolta& r : raccolta.rows) {
+        while (grid.size() < r.row - raccolta.top) grid.emplace_back(width);
+        if (r.first_col > raccolta.left)
+            r.cells.insert(r.cells.begin(), r.first_col - raccolta.left, CellaFoglio{});
+        r.cells.resize(width);
+        grid.push_back(std::move(r.cells));
+    }
+    return grid;
+}

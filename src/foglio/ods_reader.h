@@ -1,0 +1,19 @@
+// OpenDocument spreadsheets (ODS) read by a streaming reader of our own.
+//
+// Owns: `leggi_ods`.
+// Guarantees: (1) "content.xml" is read once as a stream of XML events; only the cells of the
+// first sheet and of the sheet asked for are kept; (2) repeated rows and cells are counted,
+// never expanded while reading: a repeated value is kept once with its counts and laid out only
+// inside a grid that passed the cell limit; (3) the blanks a text stores as a count ("text:s")
+// count against the decompression limit; (4) numbers, percentages and currencies are numbers,
+// dates and times their ISO text, booleans "true"/"false", texts trimmed, errors as shown.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "foglio/cartella.h"
+
+Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std::string>& sheet);

@@ -1,0 +1,348 @@
+#include "foglio/xls_reader.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input.h>
+
+#include <memory>
+#include <vector>
+
+#include "foglio/biff_comune.h"
+#include "foglio/griglia_foglio.h"
+#include "text/code_page.h"
+#include "text/utf8.h"
+
+namespace {
+
+// Record types.
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilepass = 0x002F;
+constexpr std::uint16_t kBoundSheet = 0x0085, kSst = 0x00FC;
+constexpr std::uint16_t kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6, kNumber = 0x0203,
+                        kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006,
+                        kString = 0x0207;
+
+struct GObjectUnref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+AppError danneggiato() {
+    return AppError::other("record danneggiato");
+}
+
+struct Record {
+    std::uint16_t type = 0;
+    std::string_view data;
+    std::size_t next = 0;  // where the following record starts
+};
+
+// The record at `at` of the stream, or none past its end or when it is cut short.
+std::optional<Record> record_at(std::string_view stream, std::size_t at) {
+    if (stream.size() < at + 4) return std::nullopt;
+    const std::uint16_t size = le16(stream, at + 2);
+    if (stream.size() - at - 4 < size) return std::nullopt;
+    return Record{le16(stream, at), stream.substr(at + 4, size), at + 4 + size};
+}
+
+// The data of a record followed by its CONTINUE records, read as one: structural fields run
+// across the pieces, while a piece that starts in the middle of a string's characters opens
+// with a byte saying whether they go on as one or two bytes each.
+struct Pezzi {
+    std::vector<std::string_view> parts;
+    std::size_t part = 0;
+    std::size_t at = 0;
+
+    bool end_of_part() const { return at >= parts[part].size(); }
+    bool advance() {
+        while (part < parts.size() && end_of_part()) {
+            if (part + 1 == parts.size()) return false;
+            ++part;
+            at = 0;
+        }
+        return part < parts.size();
+    }
+    Result<unsigned char> byte() {
+        if (!advance()) return fail(danneggiato());
+        return static_cast<unsigned char>(parts[part][at++]);
+    }
+    Result<std::uint32_t> number(int bytes) {
+        std::uint32_t out = 0;
+        for (int i = 0; i < bytes; ++i) out |= static_cast<std::uint32_t>(TRY(byte())) << (8 * i);
+        return out;
+    }
+    Status skip(std::uint64_t n) {
+        while (n > 0) {
+            if (!advance()) return fail(danneggiato());
+            const std::size_t take = std::min<std::uint64_t>(n, parts[part].size() - at);
+            at += take;
+            n -= take;
+        }
+        return {};
+    }
+    // `count` characters, one byte each (Latin-1) or two (UTF-16LE) as `wide` says at first.
+    Status characters(std::size_t count, bool wide, std::string& out) {
+        std::string units;  // UTF-16LE units of a wide run, decoded per run
+        while (count > 0) {
+            if (end_of_part()) {
+                if (part + 1 >= parts.size()) return fail(danneggiato());
+                ++part;
+                at = 0;
+                if (parts[part].empty()) return fail(danneggiato());
+                // The option byte that opens a CONTINUE in the middle of a string.
+                out += decode_utf16(units, Utf16Order::Little);
+                units.clear();
+                wide = (parts[part][at++] & 0x01) != 0;
+                continue;
+            }
+            const std::string_view piece = parts[part];
+            const std::size_t width = wide ? 2 : 1;
+            const std::size_t n = std::min(count, (piece.size() - at) / width);
+            if (n == 0) return fail(danneggiato());
+            if (wide) {
+                units.append(piece.substr(at, n * 2));
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    append_utf8(out, static_cast<unsigned char>(piece[at + i]));
+            }
+            at += n * width;
+            count -= n;
+        }
+        out += decode_utf16(units, Utf16Order::Little);
+        return {};
+    }
+};
+
+// The record at `at` and the CONTINUE records after it.
+Pezzi con_seguiti(std::string_view stream, const Record& first, std::size_t& next) {
+    Pezzi p;
+    p.parts.push_back(first.data);
+    next = first.next;
+    while (auto r = record_at(stream, next)) {
+        if (r->type != kContinue) break;
+        p.parts.push_back(r->data);
+        next = r->next;
+    }
+    return p;
+}
+
+// An XLUnicodeString: 16-bit count, option byte, characters.
+Result<std::string> testo_unicode(Pezzi& p) {
+    const std::uint32_t count = TRY(p.number(2));
+    const unsigned char options = TRY(p.byte());
+    std::string out;
+    TRY(p.characters(count, (options & 0x01) != 0, out));
+    return out;
+}
+
+// The shared strings: XLUnicodeRichExtendedString after the two counts.
+Result<TestiCondivisi> leggi_sst(Pezzi& p) {
+    TestiCondivisi sst;
+    TRY(p.skip(4));  // total references
+    const std::uint32_t unique = TRY(p.number(4));
+    std::string text;
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        const std::uint32_t count = TRY(p.number(2));
+        const unsigned char options = TRY(p.byte());
+        const std::uint32_t runs = (options & 0x08) ? TRY(p.number(2)) : 0;
+        const std::uint32_t extended = (options & 0x04) ? TRY(p.number(4)) : 0;
+        text.clear();
+        TRY(p.characters(count, (options & 0x01) != 0, text));
+        TRY(p.skip(std::uint64_t{runs} * 4 + extended));
+        TRY(sst.add(text));
+    }
+    return sst;
+}
+
+struct FoglioXls {
+    std::string name;
+    std::uint32_t offset = 0;
+};
+
+// The workbook globals: the sheets and the shared strings.
+struct Globali {
+    std::vector<FoglioXls> fogli;
+    TestiCondivisi sst;
+};
+
+Result<Globali> leggi_globali(std::string_view stream) {
+    auto bof = record_at(stream, 0);
+    if (!bof || bof->type != kBof || bof->data.size() < 2)
+        return fail(AppError::other("il flusso della cartella non inizia con un record BOF"));
+    if (le16(bof->data, 0) != 0x0600)
+        return fail(AppError::other(
+            "cartella XLS anteriore a Excel 97 (BIFF5 o precedente), non supportata"));
+    Globali out;
+    std::size_t at = bof->next;
+    while (auto r = record_at(stream, at)) {
+        at = r->next;
+        if (r->type == kEof) return out;
+        if (r->type == kFilepass)
+            return fail(AppError::other("la cartella è protetta da password"));
+        if (r->type == kBoundSheet) {
+            Pezzi p{{r->data}};
+            FoglioXls f;
+            f.offset = TRY(p.number(4));
+            TRY(p.skip(2));  // visibility and sheet type
+            const std::uint32_t count = TRY(p.byte());
+            const unsigned char options = TRY(p.byte());
+            TRY(p.characters(count, (options & 0x01) != 0, f.name));
+            out.fogli.push_back(std::move(f));
+        } else if (r->type == kSst) {
+            Pezzi p = con_seguiti(stream, *r, at);
+            out.sst = TRY(leggi_sst(p));
+        }
+    }
+    return fail(AppError::other("la cartella finisce prima del record EOF"));
+}
+
+Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCondivisi& sst,
+                   RaccoltaCelle& raccolta) {
+    auto bof = record_at(stream, offset);
+    if (!bof || bof->type != kBof)
+        return fail(AppError::other("il foglio non inizia con un record BOF"));
+    std::size_t at = bof->next;
+    int depth = 1;  // a chart embedded in the sheet has its own BOF ... EOF
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> string_pending;
+    auto put = [&](std::uint16_t row, std::uint16_t col, CellaFoglio value) {
+        return aggiungi_cella(raccolta, row, col, std::move(value));
+    };
+    while (auto r = record_at(stream, at)) {
+        at = r->next;
+        const std::string_view d = r->data;
+        if (r->type == kBof) {
+            ++depth;
+            continue;
+        }
+        if (r->type == kEof) {
+            if (--depth == 0) return {};
+            continue;
+        }
+        if (depth != 1) continue;
+        switch (r->type) {
+            case kLabelSst: {
+                if (d.size() < 10) return fail(danneggiato());
+                const auto text = sst.at(le32(d, 6));
+                if (!text) return fail(AppError::other("testo condiviso inesistente"));
+                TRY(put(le16(d, 0), le16(d, 2), cella_testo_foglio(*text)));
+                break;
+            }
+            case kLabel:
+            case kRString: {
+                if (d.size() < 6) return fail(danneggiato());
+                Pezzi p = con_seguiti(stream, *r, at);
+                TRY(p.skip(6));
+                TRY(put(le16(d, 0), le16(d, 2), cella_testo_foglio(TRY(testo_unicode(p)))));
+                break;
+            }
+            case kNumber:
+                if (d.size() < 14) return fail(danneggiato());
+                TRY(put(le16(d, 0), le16(d, 2), le64_double(d, 6)));
+                break;
+            case kRk:
+                if (d.size() < 10) return fail(danneggiato());
+                TRY(put(le16(d, 0), le16(d, 2), numero_rk(le32(d, 6))));
+                break;
+            case kMulRk: {
+                if (d.size() < 6 || (d.size() - 6) % 6 != 0) return fail(danneggiato());
+                const std::uint16_t row = le16(d, 0), first = le16(d, 2);
+                for (std::size_t i = 0; i < (d.size() - 6) / 6; ++i)
+                    TRY(put(row, static_cast<std::uint16_t>(first + i),
+                            numero_rk(le32(d, 4 + i * 6 + 2))));
+                break;
+            }
+            case kBoolErr:
+                if (d.size() < 8) return fail(danneggiato());
+                TRY(put(le16(d, 0), le16(d, 2),
+                        d[7] != 0 ? testo_errore_biff(static_cast<std::uint8_t>(d[6]))
+                                  : std::string(d[6] != 0 ? "true" : "false")));
+                break;
+            case kFormula: {
+                if (d.size() < 14) return fail(danneggiato());
+                const std::uint16_t row = le16(d, 0), col = le16(d, 2);
+                string_pending.reset();
+                if (le16(d, 12) != 0xFFFF) {
+                    TRY(put(row, col, le64_double(d, 6)));
+                    break;
+                }
+                switch (static_cast<unsigned char>(d[6])) {
+                    case 0:
+                        string_pending.emplace(row, col);
+                        break;  // in the STRING after it
+                    case 1:
+                        TRY(put(row, col, std::string(d[8] != 0 ? "true" : "false")));
+                        break;
+                    case 2:
+                        TRY(put(row, col, testo_errore_biff(static_cast<std::uint8_t>(d[8]))));
+                        break;
+                    case 3:
+                        TRY(put(row, col, std::string()));
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            }
+            case kString: {
+                if (!string_pending) break;
+                Pezzi p = con_seguiti(stream, *r, at);
+                const auto [row, col] = *string_pending;
+                string_pending.reset();
+                TRY(put(row, col, cella_testo_foglio(TRY(testo_unicode(p)))));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return fail(AppError::other("il foglio finisce prima del record EOF"));
+}
+
+// The "Workbook" stream of the OLE2 file in `bytes`.
+Result<std::string> flusso_cartella(std::string_view bytes) {
+    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
+                                              static_cast<gsf_off_t>(bytes.size()), FALSE));
+    if (!input) return fail(AppError::other("il file non è una cartella XLS"));
+    GError* error = nullptr;
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &error));
+    if (error != nullptr) g_error_free(error);
+    if (!ole)
+        return fail(
+            AppError::other("il file non è una cartella XLS (contenitore OLE2 non valido)"));
+    GPtr<GsfInput> stream(gsf_infile_child_by_name(ole.get(), "Workbook"));
+    if (!stream) {
+        GPtr<GsfInput> old(gsf_infile_child_by_name(ole.get(), "Book"));
+        if (old)
+            return fail(AppError::other(
+                "cartella XLS anteriore a Excel 97 (BIFF5 o precedente), non supportata"));
+        return fail(AppError::other("il file non contiene una cartella di lavoro Excel"));
+    }
+    const gsf_off_t size = gsf_input_size(stream.get());
+    if (size < 0 || static_cast<std::uint64_t>(size) > kLimiteFileFoglio)
+        return fail(AppError::other("il flusso della cartella è danneggiato"));
+    std::string out(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t n = std::min<std::size_t>(out.size() - done, 1 << 20);
+        if (!gsf_input_read(stream.get(), n, reinterpret_cast<guint8*>(out.data() + done)))
+            return fail(AppError::other("il flusso della cartella è danneggiato"));
+        done += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet) {
+    const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
+    Globali globali = TRY(in_apertura(leggi_globali(stream)));
+    std::vector<std::string> names;
+    for (const FoglioXls& f : globali.fogli) names.push_back(f.name);
+    return leggi_foglio_scelto(
+        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+            RaccoltaCelle raccolta;
+            TRY(leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta));
+            return griglia_da_celle(std::move(raccolta));
+        });
+}

@@ -1,0 +1,19 @@
+// Legacy Excel workbooks (XLS, BIFF8: Excel 97 to 2003) read by a record reader of our own on
+// the OLE2 container of libgsf.
+//
+// Owns: `leggi_xls`.
+// Guarantees: (1) only BIFF8 is read; an older workbook and a password-protected one are
+// refused with their reason when opened; (2) the shared strings and a formula's string result
+// are read across their CONTINUE records; (3) cells keep their kind: numbers (NUMBER, RK,
+// MULRK, a formula's number) as stored, texts trimmed (LABELSST, LABEL, a formula's STRING),
+// booleans "true"/"false", errors as written ("#N/A"); BLANK and MULBLANK hold no value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "foglio/cartella.h"
+
+Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet);

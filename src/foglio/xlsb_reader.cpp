@@ -1,0 +1,207 @@
+#include "foglio/xlsb_reader.h"
+
+#include "foglio/biff_comune.h"
+#include "foglio/griglia_foglio.h"
+#include "foglio/xlsx_reader.h"
+#include "text/code_page.h"
+
+namespace {
+
+// Record types.
+constexpr std::uint32_t kRowHdr = 0;
+constexpr std::uint32_t kCellBlank = 1, kCellRk = 2, kCellError = 3, kCellBool = 4, kCellReal = 5,
+                        kCellSt = 6, kCellIsst = 7, kFmlaString = 8, kFmlaNum = 9, kFmlaBool = 10,
+                        kFmlaError = 11;
+constexpr std::uint32_t kShortBlank = 12, kShortRk = 13, kShortError = 14, kShortBool = 15,
+                        kShortReal = 16, kShortSt = 17, kShortIsst = 18;
+constexpr std::uint32_t kSstItem = 19;
+constexpr std::uint32_t kCellRString = 62;
+constexpr std::uint32_t kBundleSh = 156;
+constexpr std::uint32_t kBeginSheetData = 145, kEndSheetData = 146;
+
+AppError danneggiato() {
+    return AppError::other("record danneggiato");
+}
+
+// An XLWideString at `at`: a 32-bit count of UTF-16 units, then the units. `at` moves past it.
+Result<std::string> testo_largo(std::string_view data, std::size_t& at, bool nullable = false) {
+    if (data.size() < at + 4) return fail(danneggiato());
+    const std::uint32_t count = le32(data, at);
+    at += 4;
+    if (nullable && count == 0xFFFFFFFFu) return std::string();
+    if ((data.size() - at) / 2 < count) return fail(danneggiato());
+    std::string out = decode_utf16(data.substr(at, std::size_t{count} * 2), Utf16Order::Little);
+    at += std::size_t{count} * 2;
+    return out;
+}
+
+struct FoglioBin {
+    std::string name;
+    std::string rel_id;
+};
+
+Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
+                   RaccoltaCelle& raccolta) {
+    std::uint64_t row = 0, col = 0;
+    bool in_data = false;
+    return leggi_record_biff12(
+        archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
+            if (type == kBeginSheetData || type == kEndSheetData) {
+                in_data = type == kBeginSheetData;
+                return {};
+            }
+            if (!in_data || (type > kShortIsst && type != kCellRString)) return {};
+            if (type == kRowHdr) {
+                if (data.size() < 4) return fail(danneggiato());
+                row = le32(data, 0);
+                col = 0;
+                return {};
+            }
+            // A full cell starts with its column; a short one follows the previous cell.
+            const bool short_cell = type >= kShortBlank && type <= kShortIsst;
+            std::size_t at = short_cell ? 4 : 8;
+            if (data.size() < at) return fail(danneggiato());
+            col = short_cell ? col + 1 : le32(data, 0);
+            auto need = [&](std::size_t n) { return data.size() >= at + n; };
+            CellaFoglio value;
+            switch (type) {
+                case kCellBlank:
+                case kShortBlank:
+                    return {};
+                case kCellRk:
+                case kShortRk:
+                    if (!need(4)) return fail(danneggiato());
+                    value = numero_rk(le32(data, at));
+                    break;
+                case kCellReal:
+                case kShortReal:
+                case kFmlaNum:
+                    if (!need(8)) return fail(danneggiato());
+                    value = le64_double(data, at);
+                    break;
+                case kCellError:
+                case kShortError:
+                case kFmlaError:
+                    if (!need(1)) return fail(danneggiato());
+                    value = testo_errore_biff(static_cast<std::uint8_t>(data[at]));
+                    break;
+                case kCellBool:
+                case kShortBool:
+                case kFmlaBool:
+                    if (!need(1)) return fail(danneggiato());
+                    value = std::string(data[at] != 0 ? "true" : "false");
+                    break;
+                case kCellSt:
+                case kShortSt:
+                case kFmlaString:
+                    value = cella_testo_foglio(TRY(testo_largo(data, at)));
+                    break;
+                case kCellRString:
+                    ++at;  // the rich text's flags; its runs follow the text
+                    value = cella_testo_foglio(TRY(testo_largo(data, at)));
+                    break;
+                case kCellIsst:
+                case kShortIsst: {
+                    if (!need(4)) return fail(danneggiato());
+                    const auto text = sst.at(le32(data, at));
+                    if (!text) return fail(AppError::other("testo condiviso inesistente"));
+                    value = cella_testo_foglio(*text);
+                    break;
+                }
+                default:
+                    return {};
+            }
+            return aggiungi_cella(raccolta, row, col, std::move(value));
+        });
+}
+
+Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part) {
+    TestiCondivisi sst;
+    TRY(leggi_record_biff12(
+        archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
+            if (type != kSstItem) return {};
+            std::size_t at = 1;  // the flags of a rich text; runs and phonetics follow the text
+            return sst.add(TRY(testo_largo(data, at)));
+        }));
+    return sst;
+}
+
+}  // namespace
+
+Status leggi_record_biff12(
+    ArchivioZip& archive, std::string_view name,
+    const std::function<Status(std::uint32_t type, std::string_view data)>& take) {
+    std::string pending;  // the bytes of a record not yet complete
+    auto varint = [](std::string_view b, std::size_t& at, int max_bytes,
+                     std::uint32_t& out) -> bool {
+        out = 0;
+        for (int i = 0; i < max_bytes; ++i) {
+            if (at >= b.size()) return false;
+            const auto byte = static_cast<unsigned char>(b[at++]);
+            out |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
+            if (!(byte & 0x80)) return true;
+        }
+        return true;
+    };
+    TRY(leggi_membro(archive, name, [&](std::string_view piece) -> Status {
+        pending += piece;
+        const std::string_view b(pending);
+        std::size_t done = 0;
+        for (;;) {
+            std::size_t at = done;
+            std::uint32_t type = 0, size = 0;
+            if (!varint(b, at, 2, type) || !varint(b, at, 4, size)) break;
+            if (b.size() - at < size) break;
+            TRY(take(type, b.substr(at, size)));
+            done = at + size;
+        }
+        pending.erase(0, done);
+        return {};
+    }));
+    if (!pending.empty())
+        return fail(AppError::other("record troncato nella parte '" + std::string(name) + "'"));
+    return {};
+}
+
+Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet) {
+    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
+    std::vector<FoglioBin> fogli;
+    std::vector<RelazioneOpc> rels;
+    std::string workbook;
+    Status opened = [&]() -> Status {
+        workbook = TRY(parte_cartella(archive, "xl/workbook.bin"));
+        if (!workbook.ends_with(".bin"))
+            return fail(AppError::other("la cartella non è in formato XLSB"));
+        TRY(leggi_record_biff12(archive, workbook,
+                                [&](std::uint32_t type, std::string_view data) -> Status {
+                                    if (type != kBundleSh) return {};
+                                    std::size_t at = 8;  // state and tab id
+                                    FoglioBin f;
+                                    f.rel_id = TRY(testo_largo(data, at, true));
+                                    f.name = TRY(testo_largo(data, at));
+                                    fogli.push_back(std::move(f));
+                                    return {};
+                                }));
+        rels = TRY(leggi_relazioni(archive, workbook));
+        return {};
+    }();
+    if (!opened) return fail(errore_apertura(opened.error()));
+    std::vector<std::string> names;
+    for (const FoglioBin& f : fogli) names.push_back(f.name);
+    return leggi_foglio_scelto(
+        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+            std::string part, sst_part;
+            for (const RelazioneOpc& r : rels) {
+                if (r.id == fogli[index].rel_id) part = r.target;
+                if (r.type == "sharedStrings") sst_part = r.target;
+            }
+            if (part.empty())
+                return fail(AppError::other("la cartella non dice dove si trova il foglio"));
+            TestiCondivisi sst;
+            if (!sst_part.empty() && ha_membro(archive, sst_part))
+                sst = TRY(leggi_testi_condivisi(archive, sst_part));
+            RaccoltaCelle raccolta;
+            TRY(leggi_celle(archive, part, sst, raccolta));
+            return griglia_da_celle(std::move(raccolta));
+        });
+}

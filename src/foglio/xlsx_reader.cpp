@@ -1,0 +1,341 @@
+#include "foglio/xlsx_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "foglio/griglia_foglio.h"
+#include "foglio/xml_flusso.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace {
+
+// The attribute whose local name is `local` and which has a prefix (r:id), or null.
+const char* attributo_qualificato(const char** attributes, std::string_view local) {
+    for (const char** a = attributes; *a != nullptr; a += 2) {
+        const std::string_view name(*a);
+        if (name.size() > local.size() && name.ends_with(local) &&
+            name[name.size() - local.size() - 1] == ':')
+            return a[1];
+    }
+    return nullptr;
+}
+
+bool hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Excel writes characters that XML cannot hold as "_xHHHH_" (and a literal "_x" as "_x005F_").
+void decodifica_escape_ooxml(std::string& text, std::size_t from) {
+    if (text.find("_x", from) == std::string::npos) return;
+    std::string out;
+    std::size_t at = from;
+    while (at < text.size()) {
+        if (at + 7 <= text.size() && text[at] == '_' && text[at + 1] == 'x' && hex(text[at + 2]) &&
+            hex(text[at + 3]) && hex(text[at + 4]) && hex(text[at + 5]) && text[at + 6] == '_') {
+            unsigned code = 0;
+            std::from_chars(text.data() + at + 2, text.data() + at + 6, code, 16);
+            append_utf8(out, static_cast<char32_t>(code));
+            at += 7;
+        } else {
+            out += text[at++];
+        }
+    }
+    text.replace(from, std::string::npos, out);
+}
+
+Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part) {
+    TestiCondivisi sst;
+    bool in_si = false, in_t = false;
+    int phonetic = 0;  // inside <rPh>: the reading aid of East Asian texts, not the text
+    std::size_t start = 0;
+    GestoreXml g;
+    g.start = [&](std::string_view name, const char**) -> Status {
+        const std::string_view local = nome_locale(name);
+        if (local == "si") {
+            in_si = true;
+            start = sst.data.size();
+        } else if (local == "rPh") {
+            ++phonetic;
+        } else if (local == "t") {
+            in_t = in_si && phonetic == 0;
+        }
+        return {};
+    };
+    g.end = [&](std::string_view name) -> Status {
+        const std::string_view local = nome_locale(name);
+        if (local == "t") {
+            in_t = false;
+        } else if (local == "rPh") {
+            --phonetic;
+        } else if (local == "si" && in_si) {
+            in_si = false;
+            // The text is already in place: decoded there, then closed as one entry.
+            decodifica_escape_ooxml(sst.data, start);
+            std::string text = sst.data.substr(start);
+            sst.data.resize(start);
+            TRY(sst.add(text));
+        }
+        return {};
+    };
+    g.text = [&](std::string_view text) -> Status {
+        if (in_t) sst.data += text;
+        return {};
+    };
+    TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
+    return sst;
+}
+
+std::optional<double> numero(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double x = 0;
+    const auto done = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (done.ec != std::errc() || done.ptr != text.data() + text.size()) return std::nullopt;
+    return x;
+}
+
+std::optional<std::uint64_t> intero(std::string_view text) {
+    std::uint64_t x = 0;
+    const auto done = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (done.ec != std::errc() || done.ptr != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return x;
+}
+
+enum class TipoCella { Numero, Condiviso, Formula, InLinea, Booleano, Errore, Data };
+
+TipoCella tipo_cella(const char* t) {
+    if (t == nullptr) return TipoCella::Numero;
+    const std::string_view v(t);
+    if (v == "s") return TipoCella::Condiviso;
+    if (v == "str") return TipoCella::Formula;
+    if (v == "inlineStr") return TipoCella::InLinea;
+    if (v == "b") return TipoCella::Booleano;
+    if (v == "e") return TipoCella::Errore;
+    if (v == "d") return TipoCella::Data;
+    return TipoCella::Numero;
+}
+
+// Reads the cells of one worksheet part into `raccolta`.
+Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
+                   RaccoltaCelle& raccolta) {
+    std::uint64_t row = 0, next_col = 0;
+    bool any_row = false, in_data = false;  // rows and cells count only inside <sheetData>
+    // The cell being read.
+    bool in_cell = false, in_v = false, has_v = false, in_is = false, in_t = false;
+    int phonetic = 0;
+    PosizioneCella at;
+    TipoCella tipo = TipoCella::Numero;
+    std::string value;  // <v> text, or the inline string; reused for every cell
+
+    auto riferimento = [](std::string_view ref) -> Result<PosizioneCella> {
+        if (auto pos = indice_colonna_riga(ref)) return *pos;
+        return fail(AppError::other("riferimento di cella non valido '" + std::string(ref) + "'"));
+    };
+    auto fine_cella = [&]() -> Status {
+        switch (tipo) {
+            case TipoCella::Numero: {
+                const std::string_view v = trim_white_space(value);
+                if (v.empty()) return {};  // a styled cell without a value
+                const auto x = numero(v);
+                if (!x) return fail(AppError::other("numero non valido '" + value + "'"));
+                return aggiungi_cella(raccolta, at.row, at.col, *x);
+            }
+            case TipoCella::Condiviso: {
+                if (!has_v) return {};
+                const auto index = intero(trim_white_space(value));
+                const auto text = index ? sst.at(*index) : std::nullopt;
+                if (!text)
+                    return fail(AppError::other("testo condiviso inesistente '" + value + "'"));
+                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text));
+            }
+            case TipoCella::Booleano:
+                if (!has_v) return {};
+                return aggiungi_cella(
+                    raccolta, at.row, at.col,
+                    std::string(trim_white_space(value) == "1" ? "true" : "false"));
+            case TipoCella::Data:
+                if (!has_v) return {};
+                return aggiungi_cella(raccolta, at.row, at.col, std::string(value));
+            case TipoCella::Formula:
+            case TipoCella::Errore:
+                if (!has_v) return {};
+                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
+            case TipoCella::InLinea:
+                decodifica_escape_ooxml(value, 0);
+                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
+        }
+        return {};
+    };
+
+    GestoreXml g;
+    g.start = [&](std::string_view name, const char** attributes) -> Status {
+        const std::string_view local = nome_locale(name);
+        if (local == "sheetData") in_data = true;
+        if (!in_data) return {};
+        if (local == "c") {
+            const char* ref = attributo(attributes, "r");
+            if (ref != nullptr) {
+                at = TRY(riferimento(ref));
+            } else {
+                at = {row, next_col};
+            }
+            next_col = at.col + 1;
+            tipo = tipo_cella(attributo(attributes, "t"));
+            in_cell = true;
+            has_v = in_is = in_t = false;
+            phonetic = 0;
+            value.clear();
+        } else if (local == "row") {
+            const char* r = attributo(attributes, "r");
+            const auto n = r ? intero(r) : std::nullopt;
+            if (r != nullptr && (!n || *n == 0))
+                return fail(AppError::other("numero di riga non valido '" + std::string(r) + "'"));
+            row = n ? *n - 1 : (any_row ? row + 1 : 0);
+            any_row = true;
+            next_col = 0;
+        } else if (!in_cell) {
+            return {};
+        } else if (local == "v") {
+            in_v = has_v = true;
+        } else if (local == "is") {
+            in_is = true;
+        } else if (local == "rPh") {
+            ++phonetic;
+        } else if (local == "t") {
+            in_t = in_is && phonetic == 0;
+        }
+        return {};
+    };
+    g.end = [&](std::string_view name) -> Status {
+        const std::string_view local = nome_locale(name);
+        if (local == "sheetData") in_data = false;
+        if (!in_cell) return {};
+        if (local == "c") {
+            in_cell = false;
+            return fine_cella();
+        }
+        if (local == "v")
+            in_v = false;
+        else if (local == "t")
+            in_t = false;
+        else if (local == "rPh")
+            --phonetic;
+        else if (local == "is")
+            in_is = false;
+        return {};
+    };
+    g.text = [&](std::string_view text) -> Status {
+        if (in_v || in_t) value += text;
+        return {};
+    };
+    return analizza_parte_xml(archive, part, g, NomiXml::ComeScritti);
+}
+
+struct FoglioOpc {
+    std::string name;
+    std::string part;
+};
+
+}  // namespace
+
+Result<std::vector<RelazioneOpc>> leggi_relazioni(ArchivioZip& archive, std::string_view source) {
+    const std::size_t slash = source.rfind('/');
+    const std::string folder =
+        slash == std::string_view::npos ? "" : std::string(source.substr(0, slash + 1));
+    const std::string name =
+        std::string(slash == std::string_view::npos ? source : source.substr(slash + 1));
+    const std::string rels = folder + "_rels/" + name + ".rels";
+    std::vector<RelazioneOpc> out;
+    if (!ha_membro(archive, rels)) return out;
+    GestoreXml g;
+    g.start = [&](std::string_view tag, const char** attributes) -> Status {
+        if (nome_locale(tag) != "Relationship") return {};
+        const char* mode = attributo(attributes, "TargetMode");
+        if (mode != nullptr && std::string_view(mode) == "External") return {};
+        const char* id = attributo(attributes, "Id");
+        const char* type = attributo(attributes, "Type");
+        const char* target = attributo(attributes, "Target");
+        if (id == nullptr || type == nullptr || target == nullptr) return {};
+        const std::string_view t(type);
+        out.push_back(
+            {id, std::string(t.substr(t.rfind('/') + 1)), percorso_relativo(source, target)});
+        return {};
+    };
+    TRY(analizza_parte_xml(archive, rels, g, NomiXml::ComeScritti));
+    return out;
+}
+
+Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallback) {
+    for (const RelazioneOpc& r : TRY(leggi_relazioni(archive, "")))
+        if (r.type == "officeDocument") return r.target;
+    return std::string(fallback);
+}
+
+std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
+    std::size_t at = 0;
+    std::uint64_t col = 0;
+    for (; at < ref.size() && at < 7; ++at) {
+        char c = ref[at];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') break;
+        col = col * 26 + static_cast<std::uint64_t>(c - 'A' + 1);
+    }
+    if (at == 0) return std::nullopt;
+    std::uint64_t row = 0;
+    std::size_t digits = 0;
+    for (; at < ref.size() && digits < 10; ++at, ++digits) {
+        if (ref[at] < '0' || ref[at] > '9') return std::nullopt;
+        row = row * 10 + static_cast<std::uint64_t>(ref[at] - '0');
+    }
+    if (at != ref.size() || digits == 0 || row == 0) return std::nullopt;
+    return PosizioneCella{row - 1, col - 1};
+}
+
+Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet) {
+    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
+    std::vector<FoglioOpc> fogli;
+    std::string sst_part;
+    {
+        auto opened = [&]() -> Status {
+            const std::string workbook = TRY(parte_cartella(archive, "xl/workbook.xml"));
+            if (workbook.ends_with(".bin"))
+                return fail(AppError::other("la cartella è in formato XLSB, non XLSX"));
+            std::vector<std::pair<std::string, std::string>> listed;  // name, relationship id
+            GestoreXml g;
+            g.start = [&](std::string_view tag, const char** attributes) -> Status {
+                if (nome_locale(tag) != "sheet") return {};
+                const char* name = attributo(attributes, "name");
+                const char* id = attributo_qualificato(attributes, "id");
+                if (name != nullptr) listed.emplace_back(name, id ? id : "");
+                return {};
+            };
+            TRY(analizza_parte_xml(archive, workbook, g, NomiXml::ComeScritti));
+            const std::vector<RelazioneOpc> rels = TRY(leggi_relazioni(archive, workbook));
+            for (const RelazioneOpc& r : rels)
+                if (r.type == "sharedStrings") sst_part = r.target;
+            for (auto& [name, id] : listed) {
+                std::string part;
+                for (const RelazioneOpc& r : rels)
+                    if (r.id == id) part = r.target;
+                fogli.push_back({std::move(name), std::move(part)});
+            }
+            return {};
+        }();
+        if (!opened) return fail(errore_apertura(opened.error()));
+    }
+    std::vector<std::string> names;
+    for (const FoglioOpc& f : fogli) names.push_back(f.name);
+    return leggi_foglio_scelto(
+        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+            const FoglioOpc& chosen = fogli[index];
+            if (chosen.part.empty())
+                return fail(AppError::other("la cartella non dice dove si trova il foglio"));
+            TestiCondivisi sst;
+            if (!sst_part.empty() && ha_membro(archive, sst_part))
+                sst = TRY(leggi_testi_condivisi(archive, sst_part));
+            RaccoltaCelle raccolta;
+            TRY(leggi_celle(archive, chosen.part, sst, raccolta));
+            return griglia_da_celle(std::move(raccolta));
+        });
+}

@@ -1,0 +1,43 @@
+// Office Open XML workbooks (XLSX, XLSM) read by a streaming reader of our own.
+//
+// Owns: `leggi_xlsx` and the shared helpers of the OOXML packages (also used for XLSB):
+// `RelazioneOpc`, `leggi_relazioni`, `parte_cartella`, `indice_colonna_riga`.
+// Guarantees: (1) the package's parts are found through its relationships, as the format says,
+// with the customary names as fallback; (2) the sheet and the shared strings are read as
+// streams of XML events (never a tree); (3) cells keep their kind: numbers and dates as stored
+// numbers, texts trimmed, booleans "true"/"false", errors as written ("#N/A"), ISO dates as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "foglio/cartella.h"
+#include "foglio/zip_membri.h"
+
+// Opens the workbook in `bytes` and reads the sheet named `sheet` (the first when absent or
+// unknown). Failures: `errore_apertura`, `nessun_foglio`, `errore_lettura`, the limits.
+Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet);
+
+struct RelazioneOpc {
+    std::string id;
+    std::string type;    // the relationship type's last segment ("worksheet", "sharedStrings")
+    std::string target;  // the part, resolved against the source part's folder
+};
+
+// The relationships of the part `source` (from its "_rels/NAME.rels" part; none when that part
+// is absent). Failures: those of an XML part.
+Result<std::vector<RelazioneOpc>> leggi_relazioni(ArchivioZip& archive, std::string_view source);
+
+// The workbook part: the package's office-document relationship, else `fallback`.
+Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallback);
+
+// A cell reference ("C4") as 0-based row and column; none when it is not one.
+struct PosizioneCella {
+    std::uint64_t row = 0;
+    std::uint64_t col = 0;
+};
+std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref);

@@ -1,0 +1,334 @@
+// Workbooks read by read_foglio: the same grid from XLSX, XLS and ODS written by LibreOffice and
+// from an XLSB built by hand, the choice of the sheet and of the format, and the bounds that
+// keep a hostile file from exhausting the machine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cartelle_test_support.h"
+#include "foglio/foglio.h"
+
+namespace {
+
+using namespace cartelletest;
+using namespace std::string_literals;
+
+// A text long enough to cross the XLS records' 8,224-byte limit, and wide (UTF-16) because of
+// its euro sign, so that the CONTINUE records of the shared strings are exercised.
+const std::string kLungo = std::string(5000, 'x') + "\xE2\x82\xAC" + std::string(5000, 'y');
+
+std::string errore(const Result<FoglioLetto>& read) {
+    return read ? "(letto)" : format_app_error(read.error());
+}
+
+// The sheet of the CSV below as every format must give it: data from C4, a number 3 and 2.5,
+// the date 15 January 2024 (a serial number, or ISO text in ODS), booleans, errors, a trimmed
+// text, a text of blanks (the empty text, not an empty cell) and the long
+// text.
+constexpr const char* kCsv =
+    "\n\n\n"
+    ",,Codice,Descrizione,Prezzo,Data,Flag,Err\n"
+    ",,A.01,\"  Scavo a mano  \",3,2024-01-15,TRUE,=NA()\n"
+    ",,A.02,Muro,2.5,,FALSE,=1/0\n"
+    ",,,,12.3456,,,\n"
+    ",,\"   \",Intonaco,-7,,,\n";
+
+std::string griglia_attesa(const char* date) {
+    return std::string("[Codice|Descrizione|Prezzo|Data|Flag|Err]") + "[A.01|Scavo a mano|3|" +
+           date + "|true|#N/A]" + "[A.02|Muro|2.5|_|false|#DIV/0!]" + "[_|_|12.3456|_|_|_]" +
+           "[|Intonaco|-7|_|_|_]" + "[" + kLungo + "|_|_|_|_|_]";
+}
+
+// The same sheet built record by record as Excel writes XLSB: shared strings, an inline
+// string, RK and real numbers, short cells, booleans and errors.
+std::string celle_xlsb() {
+    auto row = [](std::uint32_t r) { return record(0, u32(r) + std::string(13, '\0')); };
+    auto isst = [](std::uint32_t col, std::uint32_t i) { return record(7, cell(col) + u32(i)); };
+    auto rk_int = [](std::uint32_t col, std::int32_t v) {
+        return record(2, cell(col) + u32(static_cast<std::uint32_t>(v) << 2 | 2));
+    };
+    auto real = [](std::uint32_t col, double x) { return record(5, cell(col) + f64(x)); };
+    std::string s = row(3);
+    for (std::uint32_t c = 0; c < 6; ++c) s += isst(2 + c, c);
+    s += row(4) + isst(2, 6) + isst(3, 7) + rk_int(4, 3) + real(5, 45306) +
+         record(4, cell(6) + '\x01') + record(11, cell(7) + '\x2A' + std::string(6, '\0'));
+    s += row(5) + record(6, cell(2) + wide(u"A.02")) + isst(3, 8) +
+         record(16, u32(0) + f64(2.5)) +  // short real: the column after C
+         record(1, cell(5)) +             // a blank cell holds no value
+         record(15, u32(0) + '\x00') + record(3, cell(7) + '\x07');
+    s += row(6) + record(1, cell(2)) + real(4, 12.3456);
+    s += row(7) + isst(2, 9) + isst(3, 10) + rk_int(4, -7);
+    s += row(8) + isst(2, 11);
+    return s;
+}
+
+std::vector<std::u16string> sst_xlsb() {
+    std::u16string lungo = std::u16string(5000, u'x') + u'\u20AC' + std::u16string(5000, u'y');
+    return {u"Codice", u"Descrizione",      u"Prezzo", u"Data", u"Flag",     u"Err",
+            u"A.01",   u"  Scavo a mano  ", u"Muro",   u"   ",  u"Intonaco", lungo};
+}
+
+TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
+    dbtest::TempDir dir;
+    std::ofstream(dir / "listino.csv") << kCsv << ",,\"" << kLungo << "\"\n";
+    const auto files = converti_csv(dir, dir / "listino.csv", {"xlsx", "xls", "ods"});
+    scrivi_zip(dir / "listino.xlsb", parti_xlsb({u"listino"}, {celle_xlsb()}, sst_xlsb()));
+
+    const struct {
+        std::filesystem::path path;
+        const char* format;
+        const char* date;
+    } cases[] = {
+        {files[0], "xlsx", "45306"},
+        {files[1], "xls", "45306"},
+        {files[2], "ods", "2024-01-15"},
+        {dir / "listino.xlsb", "xlsb", "45306"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_foglio(c.path, std::nullopt);
+        ASSERT_TRUE(read) << c.format << ": " << errore(read);
+        EXPECT_EQ(read->format, c.format);
+        EXPECT_EQ(read->sheets, std::vector<std::string>{"listino"}) << c.format;
+        EXPECT_EQ(read->sheet, "listino") << c.format;
+        EXPECT_EQ(mostra_griglia(read->rows), griglia_attesa(c.date)) << c.format;
+    }
+
+    // The extension, lower-cased, names the one format tried; written otherwise, every format
+    // is tried in turn and the file keeps the format its name says.
+    std::filesystem::copy_file(files[0], dir / "macro.xlsm");
+    std::filesystem::copy_file(files[0], dir / "xlsx-come.xls");
+    std::filesystem::copy_file(files[0], dir / "xlsx-come.XLS");
+    std::filesystem::copy_file(files[1], dir / "xls-come.Xlsx");
+    std::filesystem::copy_file(files[2], dir / "ods-come.XLSB");
+    std::filesystem::copy_file(dir / "listino.xlsb", dir / "xlsb-come.ODS");
+    EXPECT_EQ(errore(read_foglio(dir / "xlsx-come.xls", std::nullopt)),
+              "errore: apertura foglio: il file non è una cartella XLS (contenitore OLE2 non "
+              "valido)");
+    for (const auto& [name, format] : {std::pair{"xlsx-come.XLS", "xls"},
+                                       {"xls-come.Xlsx", "xlsx"},
+                                       {"ods-come.XLSB", "xlsb"},
+                                       {"xlsb-come.ODS", "ods"}}) {
+        auto read = read_foglio(dir / name, std::nullopt);
+        ASSERT_TRUE(read) << name << ": " << errore(read);
+        EXPECT_EQ(read->format, format);
+        EXPECT_EQ(mostra_griglia(read->rows),
+                  griglia_attesa(std::string(name) == "ods-come.XLSB" ? "2024-01-15" : "45306"))
+            << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kCella = "<c t=\"inlineStr\"><is><t>";
+std::string riga_testo(const char* text) {
+    return "<sheetData><row r=\"1\">" + kCella + text + "</t></is></c></row></sheetData>";
+}
+std::string tabella_ods(const char* name, const char* text) {
+    return std::string("<table:table table:name=\"") + name +
+           "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + text +
+           "</text:p></table:table-cell></table:table-row></table:table>";
+}
+
+TEST(FoglioCartelle, ReadsTheSheetNamedExactlyElseTheFirst) {
+    dbtest::TempDir dir;
+    scrivi_zip(dir / "due.xlsx",
+               parti_xlsx({"Prezzi", "Note"}, {riga_testo("p"), riga_testo("n")}));
+    scrivi_zip(dir / "due.ods", parti_ods(tabella_ods("Prezzi", "p") + tabella_ods("Note", "n")));
+    scrivi_zip(dir / "due.xlsb", parti_xlsb({u"Prezzi", u"Note"},
+                                            {record(0, u32(0)) + record(6, cell(0) + wide(u"p")),
+                                             record(0, u32(0)) + record(6, cell(0) + wide(u"n"))},
+                                            {}));
+    const struct {
+        std::optional<std::string> asked;
+        const char* sheet;
+        const char* grid;
+    } cases[] = {
+        {std::nullopt, "Prezzi", "[p]"},
+        {"Note", "Note", "[n]"},
+        {"note", "Prezzi", "[p]"},  // a name differing in case is no name of the file
+        {"Altro", "Prezzi", "[p]"},
+    };
+    for (const char* file : {"due.xlsx", "due.ods", "due.xlsb"})
+        for (const auto& c : cases) {
+            auto read = read_foglio(dir / file, c.asked);
+            ASSERT_TRUE(read) << file << ": " << errore(read);
+            EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"})) << file;
+            EXPECT_EQ(read->sheet, c.sheet) << file << " " << c.asked.value_or("(none)");
+            EXPECT_EQ(mostra_griglia(read->rows), c.grid)
+                << file << " " << c.asked.value_or("(none)");
+        }
+}
+
+TEST(FoglioCartelle, CountsOdsRepeatsWithoutExpandingThem) {
+    dbtest::TempDir dir;
+    // Two rows of a number repeated over three columns after two empty ones; a text with a
+    // counted run of blanks, two paragraphs and a comment that is not the text; then the
+    // million empty rows LibreOffice writes to the end of a sheet.
+    scrivi_zip(dir / "rip.ods",
+               parti_ods("<table:table table:name=\"S\">"
+                         "<table:table-row table:number-rows-repeated=\"2\">"
+                         "<table:table-cell table:number-columns-repeated=\"2\"/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"5\" "
+                         "table:number-columns-repeated=\"3\"><text:p>5</text:p>"
+                         "</table:table-cell></table:table-row>"
+                         "<table:table-row><table:table-cell office:value-type=\"string\">"
+                         "<text:p>a<text:s text:c=\"2\"/>b</text:p><text:p>c</text:p>"
+                         "<office:annotation><text:p>nota</text:p></office:annotation>"
+                         "</table:table-cell></table:table-row>"
+                         "<table:table-row table:number-rows-repeated=\"1048573\">"
+                         "<table:table-cell table:number-columns-repeated=\"16384\"/>"
+                         "</table:table-row></table:table>"));
+    auto read = read_foglio(dir / "rip.ods", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    EXPECT_EQ(mostra_griglia(read->rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
+}
+
+TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
+    dbtest::TempDir dir;
+    const std::string laughs =
+        "<!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>";
+    const struct {
+        const char* name;
+        Parti parts;
+        const char* error;
+    } cases[] = {
+        {"lontano.xlsx",
+         parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>"
+                                 "</sheetData>"}),
+         "errore: il foglio supera il limite di 10.000.000 celle"},
+        {"ripetuto.ods",
+         parti_ods("<table:table table:name=\"S\"><table:table-row "
+                   "table:number-rows-repeated=\"1000000\"><table:table-cell "
+                   "office:value-type=\"float\" office:value=\"1\" "
+                   "table:number-columns-repeated=\"11\"/></table:table-row></table:table>"),
+         "errore: il foglio supera il limite di 10.000.000 celle"},
+        {"spazi.ods",
+         parti_ods("<table:table table:name=\"S\"><table:table-row><table:table-cell "
+                   "office:value-type=\"string\"><text:p><text:s text:c=\"2000000000\"/>"
+                   "</text:p></table:table-cell></table:table-row></table:table>"),
+         "errore: il file decompresso supera il limite di 1 GiB"},
+        {"doctype.xlsx", parti_xlsx({"Prezzi"}, {riga_testo("&b;")}, laughs),
+         "errore: apertura foglio: la parte 'xl/workbook.xml' contiene una dichiarazione "
+         "DOCTYPE, non ammessa"},
+        {"doctype-foglio.xlsx",
+         [&] {
+             Parti parts = parti_xlsx({"Prezzi"}, {riga_testo("&b;")});
+             parts[0].second = "<?xml version=\"1.0\"?>" + laughs + "<worksheet>" +
+                               riga_testo("&b;") + "</worksheet>";
+             return parts;
+         }(),
+         "errore: lettura foglio 'Prezzi': la parte 'xl/worksheets/sheet1.xml' contiene una "
+         "dichiarazione DOCTYPE, non ammessa"},
+        {"doctype.ods",
+         {{"content.xml", "<?xml version=\"1.0\"?>" + laughs + "<x>&b;</x>"}},
+         "errore: apertura foglio: la parte 'content.xml' contiene una dichiarazione DOCTYPE, "
+         "non ammessa"},
+        {"vuota.xlsx", parti_xlsx({}, {}), "errore: nessun foglio nel file"},
+        {"rotto.XLSX", {}, "errore: apertura foglio: Cannot detect file format"},
+    };
+    for (const auto& c : cases) {
+        if (c.parts.empty())
+            std::ofstream(dir / c.name) << "PK nessun formato";
+        else
+            scrivi_zip(dir / c.name, c.parts);
+        EXPECT_EQ(errore(read_foglio(dir / c.name, std::nullopt)), c.error) << c.name;
+    }
+    // A workbook is read through the same bounded reader as delimited text.
+    std::ofstream(dir / "grande.xlsx").close();
+    std::filesystem::resize_file(dir / "grande.xlsx", (256u << 20) + 1);
+    EXPECT_EQ(errore(read_foglio(dir / "grande.xlsx", std::nullopt)),
+              "errore I/O: il file supera i 256 MiB");
+    std::filesystem::create_directory(dir / "cartella.ods");
+    EXPECT_EQ(errore(read_foglio(dir / "cartella.ods", std::nullopt)),
+              "errore I/O: non è un file regolare");
+}
+
+TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {
+    // A sheet of 1.1 GiB of blanks in 1 MiB of deflate, whose archive declares 1 KiB: the
+    // reading stops on what is actually inflated.
+    dbtest::TempDir dir;
+    Parti parts = parti_xlsx({"Prezzi"}, {""});
+    const auto pieces =
+        deflate_pezzi({"<?xml version=\"1.0\"?><worksheet><sheetData>", std::string(1 << 20, ' ')});
+    MembroGrezzo bomb{parts[0].first, pieces[0], 0, 1024};
+    for (int i = 0; i < 1100; ++i) bomb.deflated += pieces[1];
+    bomb.deflated += pieces[2];
+    std::vector<MembroGrezzo> members{bomb};
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        members.push_back(membro_deflate(parts[i].first, parts[i].second));
+    scrivi_zip_grezzo(dir / "bomba.xlsx", members);
+    EXPECT_EQ(errore(read_foglio(dir / "bomba.xlsx", std::nullopt)),
+              "errore: il file decompresso supera il limite di 1 GiB");
+}
+
+}  // namespace
+
+namespace {
+
+// A BIFF8 workbook built record by record, for what LibreOffice never writes: a shared string
+// whose characters turn from one byte to two across a CONTINUE record, a rich text, a formula's
+// text result in a STRING record continued the same way, MULRK, MULBLANK, a chart embedded in
+// the sheet, and a second sheet.
+std::string flusso_xls() {
+    auto rc = [](std::uint16_t row, std::uint16_t col) {
+        return u16le(row) + u16le(col) + u16le(15);
+    };
+    auto rk = [](std::uint32_t v) { return u16le(15) + u32(v); };
+    auto formula = [&](std::uint16_t row, std::uint16_t col, const std::string& value) {
+        return biff(0x0006, rc(row, col) + value + u16le(0) + u32(0) + u16le(0));
+    };
+    auto result = [](unsigned char type, unsigned char v) {
+        return std::string{static_cast<char>(type), 0, static_cast<char>(v), 0, 0, 0} + "\xFF\xFF";
+    };
+    std::string sheet = biff_bof(0x0010);
+    sheet += biff(0x00FD, rc(0, 2) + u32(0)) + biff(0x00FD, rc(0, 3) + u32(1));
+    sheet += biff(0x00BD, u16le(1) + u16le(2) + rk(3 << 2 | 2) + rk(250 << 2 | 3) + rk(0x3FE00000) +
+                              u16le(4));
+    sheet += biff(0x0203, rc(2, 2) + f64(45306)) + biff(0x0205, rc(2, 3) + '\x01' + '\x00') +
+             biff(0x0205, rc(2, 4) + '\x2A' + '\x01');
+    sheet += formula(3, 2, result(0, 0)) + biff(0x0207, u16le(6) + '\x00' + "pre") +
+             biff(0x003C, std::string(1, '\0') + "zzo");
+    sheet +=
+        formula(3, 3, result(1, 0)) + formula(3, 4, f64(7.25)) + formula(3, 5, result(2, 0x07));
+    sheet += biff(0x0204, rc(4, 2) + u16le(11) + '\x00' + "  Intonaco ") + biff(0x0201, rc(4, 5)) +
+             biff(0x00BE, u16le(5) + u16le(2) + u16le(15) + u16le(15) + u16le(15) + u16le(4));
+    sheet += biff_bof(0x0020) + biff(0x00FD, rc(9, 9) + u32(0)) + biff(0x000A);  // a chart
+    sheet += biff(0x000A);
+    const std::string note =
+        biff_bof(0x0010) + biff(0x0204, rc(0, 0) + u16le(1) + '\x00' + "n") + biff(0x000A);
+
+    const std::string sst =
+        biff(0x00FC, u32(3) + u32(3) + u16le(6) + '\x00' + "Codice" + u16le(6) + '\x00' + "abc") +
+        biff(0x003C, std::string(1, '\x01') + "d\0\xE8\0\xAC\x20"s + u16le(8) + '\x08' + u16le(1) +
+                         "  Muro  " + u32(0));
+    auto globals = [&](std::uint32_t first, std::uint32_t second) {
+        return biff_bof(0x0005) +
+               biff(0x0085, u32(first) + '\0' + '\0' + '\x06' + '\0' + "Prezzi") +
+               biff(0x0085, u32(second) + '\0' + '\0' + '\x04' + '\0' + "Note") + sst +
+               biff(0x000A);
+    };
+    const std::size_t start = globals(0, 0).size();
+    return globals(static_cast<std::uint32_t>(start),
+                   static_cast<std::uint32_t>(start + sheet.size())) +
+           sheet + note;
+}
+
+TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
+    dbtest::TempDir dir;
+    scrivi_xls(dir / "biff.xls", flusso_xls());
+    auto read = read_foglio(dir / "biff.xls", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    EXPECT_EQ(read->format, "xls");
+    EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"}));
+    EXPECT_EQ(mostra_griglia(read->rows),
+              "[Codice|abcd\xC3\xA8\xE2\x82\xAC|_|_][3|2.5|0.5|_][45306|true|#N/A|_]"
+              "[prezzo|false|7.25|#DIV/0!][Intonaco|_|_|_]");
+    auto note = read_foglio(dir / "biff.xls", "Note");
+    ASSERT_TRUE(note) << errore(note);
+    EXPECT_EQ(mostra_griglia(note->rows), "[n]");
+}
+
+}  // namespace
