@@ -4,21 +4,6 @@
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 
-namespace {
-
-Status scrivi_testo(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, std::string_view text,
-                    lxw_format* format) {
-    const std::string clean = testo_xlsx(text);
-    return check_xlsx(worksheet_write_string(sheet, row, col, clean.c_str(), format));
-}
-
-Status scrivi_numero(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
-                     lxw_format* format) {
-    return check_xlsx(worksheet_write_number(sheet, row, col, value, format));
-}
-
-}  // namespace
-
 void set_colonne_computo_xlsx(lxw_worksheet* sheet) {
     const double widths[] = {22, 14, 62, 24, 9, 10, 14, 15};
     for (lxw_col_t c = 0; c < 8; ++c)
@@ -41,30 +26,30 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
     format_set_text_wrap(wrapped);
     format_set_align(wrapped, LXW_ALIGN_VERTICAL_TOP);
 
-    TRY(scrivi_testo(sheet, r, 0, title, f.bold));
+    TRY(write_text_xlsx(sheet, r, 0, title, f.bold));
     const char* const keys[] = {"imp.map.capitolo", "doc.col.codice", "doc.col.descrizione",
                                 "imp.nomeDefault",  "doc.col.um",     "doc.col.quantita",
                                 "doc.col.prezzo",   "doc.col.importo"};
     for (lxw_col_t c = 0; c < 8; ++c)
-        TRY(scrivi_testo(sheet, r + 1, c, translate(lingua, keys[c]), header));
+        TRY(write_text_xlsx(sheet, r + 1, c, translate(lingua, keys[c]), header));
     worksheet_freeze_panes(sheet, r + 2, 0);
     double somma = 0;
     std::uint32_t row = r + 2;
     for (const RigaStampa& riga : rows) {
         const double importo = calc_importo(riga.qty, riga.prezzo_unitario);
-        TRY(scrivi_testo(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
-        TRY(scrivi_testo(sheet, row, 1, riga.codice.value_or(""), nullptr));
-        TRY(scrivi_testo(sheet, row, 2, riga.descrizione, wrapped));
-        TRY(scrivi_testo(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
-        TRY(scrivi_testo(sheet, row, 4, riga.um.value_or(""), nullptr));
-        TRY(scrivi_numero(sheet, row, 5, riga.qty, f.number));
-        TRY(scrivi_numero(sheet, row, 6, riga.prezzo_unitario, f.money));
-        TRY(scrivi_numero(sheet, row, 7, importo, f.money));
+        TRY(write_text_xlsx(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
+        TRY(write_text_xlsx(sheet, row, 1, riga.codice.value_or(""), nullptr));
+        TRY(write_text_xlsx(sheet, row, 2, riga.descrizione, wrapped));
+        TRY(write_text_xlsx(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
+        TRY(write_text_xlsx(sheet, row, 4, riga.um.value_or(""), nullptr));
+        TRY(write_number_xlsx(sheet, row, 5, riga.qty, f.number));
+        TRY(write_number_xlsx(sheet, row, 6, riga.prezzo_unitario, f.money));
+        TRY(write_number_xlsx(sheet, row, 7, importo, f.money));
         somma += importo;
         ++row;
     }
-    TRY(scrivi_testo(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
-    TRY(scrivi_numero(sheet, row, 7, somma, f.money));
+    TRY(write_text_xlsx(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
+    TRY(write_number_xlsx(sheet, row, 7, somma, f.money));
     return row + 1;
 }
 
@@ -76,10 +61,10 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     if (!sheet) return std::unexpected(AppError::other("generazione xlsx: foglio non creato"));
     set_colonne_computo_xlsx(sheet);
 
-    TRY(scrivi_testo(sheet, 0, 0, dati.progetto, f.bold));
+    TRY(write_text_xlsx(sheet, 0, 0, dati.progetto, f.bold));
     std::string seconda = dati.committente ? *dati.committente : "\u2014";
     if (dati.luogo) seconda += " · " + *dati.luogo;
-    TRY(scrivi_testo(sheet, 1, 0, seconda, nullptr));
+    TRY(write_text_xlsx(sheet, 1, 0, seconda, nullptr));
     const std::uint32_t next =
         TRY(write_foglio_computo_xlsx(workbook, sheet, dati.titolo, dati.righe, f, 3, lingua));
 
@@ -88,13 +73,13 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     lavori = round_importo(lavori, 2);
     const double iva = sum_iva_computo(dati);
     const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);
-    TRY(scrivi_testo(
+    TRY(write_text_xlsx(
         sheet, next + 1, 6,
         translate(lingua, dati.split_payment ? "stampa.tot.ivaScissaBreve" : "stampa.col.iva"),
         f.bold));
-    TRY(scrivi_numero(sheet, next + 1, 7, iva, f.money));
-    TRY(scrivi_testo(sheet, next + 2, 6, translate(lingua, "doc.col.totale"), f.bold));
-    TRY(scrivi_numero(sheet, next + 2, 7, totale, f.money));
+    TRY(write_number_xlsx(sheet, next + 1, 7, iva, f.money));
+    TRY(write_text_xlsx(sheet, next + 2, 6, translate(lingua, "doc.col.totale"), f.bold));
+    TRY(write_number_xlsx(sheet, next + 2, 7, totale, f.money));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -15,8 +15,8 @@
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
 #include "commands/documenti_computo.h"
-#include "commands/documenti_elenco_prezzi.h"
 #include "commands/documenti_emessi.h"
+#include "commands/documenti_stime.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -87,8 +87,16 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
+    {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
+    {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
+    {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
+    {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
+    {"export_incidenza_sicurezza_pdf",    cmd_export_incidenza_sicurezza_pdf,    nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
+    {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
+    {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
+    {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},

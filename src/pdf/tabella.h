@@ -2,7 +2,7 @@
 // rows whose one wrap column flows over lines while the other cells shrink to fit, then totals,
 // notes, the works director's signatures and the footer, finished as PDF/A.
 //
-// Owns: `RigaTotale`, `TabellaReport` and `render_tabella_pdf`.
+// Owns: `TabellaReport` and `render_tabella_pdf` (the totals rows are `RigaTotale`).
 // Guarantees: (1) inconsistent column lists are refused before anything is drawn or written;
 // (2) the totals block is never split across pages; (3) the file is written whole by the PDF/A
 // pass, or nothing changes at the target.
@@ -16,13 +16,7 @@
 
 #include "core/app_error.h"
 #include "export/documento.h"
-
-// One totals row: label, already formatted value, bold flag.
-struct RigaTotale {
-    std::string etichetta;
-    std::string valore;
-    bool grassetto = false;
-};
+#include "export/riga_totale.h"
 
 // What `render_tabella_pdf` prints. Widths are millimetres, one per column like the headers
 // and the alignment flags; a row may hold fewer texts than columns (the rest are empty).

@@ -118,3 +118,14 @@ std::string testo_xlsx(std::string_view text) {
     }
     return out;
 }
+
+Status write_text_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
+                       std::string_view text, lxw_format* format) {
+    const std::string clean = testo_xlsx(text);
+    return check_xlsx(worksheet_write_string(sheet, row, col, clean.c_str(), format));
+}
+
+Status write_number_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
+                         lxw_format* format) {
+    return check_xlsx(worksheet_write_number(sheet, row, col, value, format));
+}

@@ -2,7 +2,7 @@
 // memory, the three shared cell formats, clean cell texts and the writer's errors.
 //
 // Owns: `XlsxWorkbook`, `XlsxFormats`, `new_xlsx_workbook`, `create_xlsx_formats`,
-// `save_xlsx_workbook`, `testo_xlsx` and `check_xlsx`.
+// `save_xlsx_workbook`, `testo_xlsx`, `check_xlsx`, `write_text_xlsx` and `write_number_xlsx`.
 // Guarantees: (1) Debian's libxlsxwriter writes only to a file, so the workbook is saved into a
 // private temporary folder, read back and removed: the caller writes the bytes with
 // `write_output_file`, and the target never sees a half-written workbook; (2) the save runs under
@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,3 +56,10 @@ Status check_xlsx(lxw_error error);
 
 // `text` as a cell may hold it: UTF-8 repaired and the characters XML 1.0 forbids dropped.
 std::string testo_xlsx(std::string_view text);
+
+// Writes `testo_xlsx(text)` / `value` into the 0-based cell (row, col) with `format` (may be
+// null). Failure: the writer's error as `check_xlsx` words it.
+Status write_text_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col,
+                       std::string_view text, lxw_format* format);
+Status write_number_xlsx(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double value,
+                         lxw_format* format);
