@@ -5,6 +5,7 @@ import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { CartaSal } from './CartaSal';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -51,6 +52,10 @@ export interface PropsCarta {
 
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
+  elenco: CartaElencoPrezzi,
+  mdo: CartaIncidenzaMdo,
+  sicurezza: CartaIncidenzaSicurezza,
+  qe: CartaQuadroEconomico,
   sal: CartaSal,
   computoSingolo: CartaComputoSingolo,
 };
