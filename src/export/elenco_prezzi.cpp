@@ -81,11 +81,7 @@ Result<std::string> build_elenco_prezzi_docx(const DatiProgetto& dati) {
         table.rows.push_back(std::move(row));
     }
     append_table(doc, std::move(table));
-    Result<std::string> bytes = pack_docx(doc);
-    if (!bytes)
-        return std::unexpected(
-            AppError::other("generazione elenco prezzi: " + bytes.error().cause));
-    return bytes;
+    return pack_documento_docx(doc, "generazione elenco prezzi: ");
 }
 
 Status export_elenco_prezzi_docx(sqlite3* conn, std::string_view project_id,

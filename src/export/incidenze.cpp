@@ -27,11 +27,46 @@ std::vector<std::string> tradotti(Lingua lingua, std::initializer_list<const cha
     return out;
 }
 
-Result<std::string> pack(const DocxDocument& doc, std::string_view documento) {
-    Result<std::string> bytes = pack_docx(doc);
-    if (!bytes)
-        return std::unexpected(AppError::other(std::string(documento) + bytes.error().cause));
-    return bytes;
+// The opening of an estimate: the header with `titolo`, the 9 pt `premessa`, an empty paragraph.
+DocxDocument apri_stima_docx(const DatiProgetto& dati, Lingua lingua, const char* titolo,
+                             const char* premessa) {
+    DocxDocument doc;
+    add_intestazione_docx(doc, dati.intestazione, dati.nome, translate(lingua, titolo), lingua);
+    append_paragraph(doc, docx_paragraph(docx_run(std::string(translate(lingua, premessa)), 18)));
+    append_paragraph(doc, docx_paragraph());
+    return doc;
+}
+
+// The closing of an estimate: the works total, the part's total and the incidence (the label
+// keys given, `bold` says which of the three lines is bold), the signatures, the packing.
+Result<std::string> chiudi_stima_docx(DocxDocument& doc, const DatiProgetto& dati, Lingua lingua,
+                                      double lavori, const char* chiave_parte, double parte,
+                                      const char* chiave_incidenza, std::size_t bold,
+                                      std::string_view errore) {
+    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.importoComplessivoLavori"),
+                                         format_importo(lingua, lavori), bold == 0));
+    append_paragraph(doc, add_docx_campo(translate(lingua, chiave_parte),
+                                         format_importo(lingua, parte), bold == 1));
+    append_paragraph(
+        doc, add_docx_campo(translate(lingua, chiave_incidenza),
+                            format_quantita(lingua, percentuale(parte, lavori)) + " %", bold == 2));
+    add_firme_docx(doc, dati.intestazione, lingua);
+    return pack_documento_docx(doc, errore);
+}
+
+// The table report of an estimate: title, header block, columns; the description wraps.
+TabellaReport apri_report(const DatiProgetto& dati, Lingua lingua, const char* titolo,
+                          std::initializer_list<const char*> colonne, std::vector<double> widths,
+                          std::vector<bool> right_aligned) {
+    TabellaReport report;
+    report.title = std::string(translate(lingua, titolo));
+    report.intestazione = dati.intestazione;
+    report.fallback = dati.nome;
+    report.headers = tradotti(lingua, colonne);
+    report.widths = std::move(widths);
+    report.right_aligned = std::move(right_aligned);
+    report.wrap_column = 1;
+    return report;
 }
 
 using Costruttore = Result<std::string> (*)(const DatiProgetto&);
@@ -110,13 +145,7 @@ std::vector<std::pair<std::string, double>> righe_ripartizione_sicurezza(
 Result<std::string> build_incidenza_mdo_docx(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
     const IncidenzaMdo inc = compute_incidenza_mdo(dati);
-    DocxDocument doc;
-    add_intestazione_docx(doc, dati.intestazione, dati.nome, translate(lingua, "stampa.mdo.titolo"),
-                          lingua);
-    append_paragraph(
-        doc, docx_paragraph(docx_run(std::string(translate(lingua, "stampa.mdo.premessa")), 18)));
-    append_paragraph(doc, docx_paragraph());
-
+    DocxDocument doc = apri_stima_docx(dati, lingua, "stampa.mdo.titolo", "stampa.mdo.premessa");
     DocxTable table;
     table.grid = {1300, 4900, 1400, 900, 1700};
     table.rows.push_back(
@@ -132,32 +161,18 @@ Result<std::string> build_incidenza_mdo_docx(const DatiProgetto& dati) {
     }
     append_table(doc, std::move(table));
     append_paragraph(doc, docx_paragraph());
-    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.importoComplessivoLavori"),
-                                         format_importo(lingua, inc.totale_lavori), false));
-    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.mdo.costoComplessivo"),
-                                         format_importo(lingua, inc.totale_manodopera), false));
-    append_paragraph(
-        doc,
-        add_docx_campo(
-            translate(lingua, "stampa.mdo.incidenza"),
-            format_quantita(lingua, percentuale(inc.totale_manodopera, inc.totale_lavori)) + " %",
-            true));
-    add_firme_docx(doc, dati.intestazione, lingua);
-    return pack(doc, "generazione incidenza manodopera: ");
+    return chiudi_stima_docx(doc, dati, lingua, inc.totale_lavori, "stampa.mdo.costoComplessivo",
+                             inc.totale_manodopera, "stampa.mdo.incidenza", 2,
+                             "generazione incidenza manodopera: ");
 }
 
 TabellaReport make_incidenza_mdo_report(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
     const IncidenzaMdo inc = compute_incidenza_mdo(dati);
-    TabellaReport report;
-    report.title = std::string(translate(lingua, "stampa.cmd.mdo"));
-    report.intestazione = dati.intestazione;
-    report.fallback = dati.nome;
-    report.headers = tradotti(lingua, {"doc.col.codice", "doc.col.descrizione", "doc.col.importo",
-                                       "stampa.cmd.h.pctMdo", "stampa.cmd.h.manodopera"});
-    report.widths = {24, 73, 26, 22, 30};
-    report.right_aligned = {false, false, true, true, true};
-    report.wrap_column = 1;
+    TabellaReport report = apri_report(dati, lingua, "stampa.cmd.mdo",
+                                       {"doc.col.codice", "doc.col.descrizione", "doc.col.importo",
+                                        "stampa.cmd.h.pctMdo", "stampa.cmd.h.manodopera"},
+                                       {24, 73, 26, 22, 30}, {false, false, true, true, true});
     for (const RigaIncidenzaMdo& r : inc.righe)
         report.rows.push_back(
             {r.riga->codice.value_or(""), r.riga->descrizione, format_importo_it(r.importo),
@@ -175,13 +190,7 @@ TabellaReport make_incidenza_mdo_report(const DatiProgetto& dati) {
 Result<std::string> build_incidenza_sicurezza_docx(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
     const IncidenzaSicurezza inc = compute_incidenza_sicurezza(dati);
-    DocxDocument doc;
-    add_intestazione_docx(doc, dati.intestazione, dati.nome, translate(lingua, "stampa.sic.titolo"),
-                          lingua);
-    append_paragraph(
-        doc, docx_paragraph(docx_run(std::string(translate(lingua, "stampa.sic.premessa")), 18)));
-    append_paragraph(doc, docx_paragraph());
-
+    DocxDocument doc = apri_stima_docx(dati, lingua, "stampa.sic.titolo", "stampa.sic.premessa");
     DocxTable table;
     table.grid = {1200, 3500, 500, 600, 900, 1200, 1300};
     table.rows.push_back(riga_docx(
@@ -210,32 +219,18 @@ Result<std::string> build_incidenza_sicurezza_docx(const DatiProgetto& dati) {
                              add_docx_campo(etichetta, format_importo(lingua, importo), false));
         append_paragraph(doc, docx_paragraph());
     }
-    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.importoComplessivoLavori"),
-                                         format_importo(lingua, inc.totale_lavori), false));
-    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.sic.costi"),
-                                         format_importo(lingua, inc.costi_sicurezza), true));
-    append_paragraph(
-        doc,
-        add_docx_campo(
-            translate(lingua, "stampa.sic.incidenza"),
-            format_quantita(lingua, percentuale(inc.costi_sicurezza, inc.totale_lavori)) + " %",
-            false));
-    add_firme_docx(doc, dati.intestazione, lingua);
-    return pack(doc, "generazione costi sicurezza: ");
+    return chiudi_stima_docx(doc, dati, lingua, inc.totale_lavori, "stampa.sic.costi",
+                             inc.costi_sicurezza, "stampa.sic.incidenza", 1,
+                             "generazione costi sicurezza: ");
 }
 
 TabellaReport make_incidenza_sicurezza_report(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
     const IncidenzaSicurezza inc = compute_incidenza_sicurezza(dati);
-    TabellaReport report;
-    report.title = std::string(translate(lingua, "stampa.cmd.sicurezza"));
-    report.intestazione = dati.intestazione;
-    report.fallback = dati.nome;
-    report.headers = tradotti(lingua, {"doc.col.codice", "doc.col.descrizione",
-                                       "stampa.sic.colVoce", "stampa.cmd.h.importoSic"});
-    report.widths = {24, 103, 12, 36};
-    report.right_aligned = {false, false, false, true};
-    report.wrap_column = 1;
+    TabellaReport report = apri_report(
+        dati, lingua, "stampa.cmd.sicurezza",
+        {"doc.col.codice", "doc.col.descrizione", "stampa.sic.colVoce", "stampa.cmd.h.importoSic"},
+        {24, 103, 12, 36}, {false, false, false, true});
     for (const auto& [r, importo] : inc.righe)
         report.rows.push_back({r->codice.value_or(""), r->descrizione,
                                r->sic_voce.value_or("\u2014"), format_importo_it(importo)});

@@ -94,11 +94,7 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
                                          format_importo(lingua, qe.totale), true));
     add_firme_docx(doc, dati.intestazione, lingua);
 
-    Result<std::string> bytes = pack_docx(doc);
-    if (!bytes)
-        return std::unexpected(
-            AppError::other("generazione quadro economico: " + bytes.error().cause));
-    return bytes;
+    return pack_documento_docx(doc, "generazione quadro economico: ");
 }
 
 Result<std::string> build_quadro_economico_xlsx(const DatiQuadroEconomicoDoc& dati) {
