@@ -266,6 +266,35 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
     EXPECT_FALSE(has(text, "QUADRO ECONOMICO")) << text;
 }
 
+// When the sums fill the last page to its bottom, the two totals move together to a new page
+// instead of being drawn over the footer.
+TEST_F(StimeTest, qe_pdf_totals_move_to_a_new_page_rather_than_over_the_footer) {
+    b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+        "INSERT INTO qe_somme (id, project_id, descrizione, importo, posizione) "
+        "SELECT 's' || i, 'p1', 'Somma' || i, 1, i FROM n");
+    const auto out = b.dir / "qe.pdf";
+    EXPECT_EQ(b.ok("export_quadro_economico_pdf", args(out)), "null");
+    // The sums that fill the first two pages.
+    int piene = 0;
+    for (const auto& w : pdftest::words_of(out))
+        if (w.text.rfind("Somma", 0) == 0 && w.page <= 2) ++piene;
+    ASSERT_GT(piene, 60);
+    b.exec("DELETE FROM qe_somme WHERE posizione >= " + std::to_string(piene));
+    EXPECT_EQ(b.ok("export_quadro_economico_pdf", args(out)), "null");
+    pdftest::expect_pdfa(out);
+    const auto pages = pdftest::pages_of(out);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(has(pages[2], "(segue)"));
+    EXPECT_TRUE(has(pages[2], "Totale somme a disposizione (B) " + std::to_string(piene) + ",00"))
+        << pages[2];
+    const auto words = pdftest::words_of(out);
+    const auto totale = pdftest::find_word(words, "GENERALE");
+    ASSERT_TRUE(totale);
+    EXPECT_EQ(totale->page, 3);
+    EXPECT_GE(totale->baseline(9), 18);
+}
+
 TEST_F(StimeTest, elenco_docx_items_once_in_order_and_prices_in_the_language) {
     riga("c1", 0, "'A.01'", 1, 10);
     riga("c1", 1, "'A.01'", 2, 10.5, 0, 0, "NULL", 22, "Voce c1-0");  // another price: an item
