@@ -268,7 +268,7 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
 
 // When the sums fill the last page to its bottom, the two totals move together to a new page
 // instead of being drawn over the footer.
-TEST_F(StimeTest, qe_pdf_totals_move_to_a_new_page_rather_than_over_the_footer) {
+TEST_F(StimeTest, qe_pdf_a_sum_or_the_totals_move_to_a_new_page_rather_than_over_the_footer) {
     b.exec(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
         "INSERT INTO qe_somme (id, project_id, descrizione, importo, posizione) "
@@ -293,6 +293,23 @@ TEST_F(StimeTest, qe_pdf_totals_move_to_a_new_page_rather_than_over_the_footer) 
     ASSERT_TRUE(totale);
     EXPECT_EQ(totale->page, 3);
     EXPECT_GE(totale->baseline(9), 18);
+
+    // A sum of four lines in the last place of page 2 starts above the limit but would end below
+    // it: it moves to page 3 whole.
+    std::string lunga = "Lunga";
+    for (int i = 0; i < 45; ++i) lunga += " parola" + std::to_string(i);
+    b.exec("UPDATE qe_somme SET descrizione='" + lunga +
+           "' WHERE posizione=" + std::to_string(piene - 1));
+    EXPECT_EQ(b.ok("export_quadro_economico_pdf", args(out)), "null");
+    const auto dopo = pdftest::words_of(out);
+    const auto inizio = pdftest::find_word(dopo, "Lunga");
+    ASSERT_TRUE(inizio);
+    EXPECT_EQ(inizio->page, 3);
+    for (const auto& w : dopo) {
+        if (w.text.rfind("parola", 0) == 0) {
+            EXPECT_GE(w.baseline(8), 18) << w.text;
+        }
+    }
 }
 
 TEST_F(StimeTest, elenco_docx_items_once_in_order_and_prices_in_the_language) {
