@@ -183,7 +183,12 @@ Result<std::string> render_tabella_docx(std::string_view titolo, std::string_vie
             append_paragraph(doc, add_docx_campo(e.etichetta, e.valore, e.grassetto));
     }
     add_firme_docx(doc, intestazione, lingua);
+    return pack_documento_docx(doc, "generazione documento: ");
+}
+
+Result<std::string> pack_documento_docx(const DocxDocument& doc, std::string_view documento) {
     Result<std::string> bytes = pack_docx(doc);
-    if (!bytes) return fail(AppError::other("generazione documento: " + bytes.error().cause));
+    if (!bytes)
+        return std::unexpected(AppError::other(std::string(documento) + bytes.error().cause));
     return bytes;
 }

@@ -3,8 +3,8 @@
 // text, and the one-table document made of them.
 //
 // Owns: `add_intestazione_docx`, `add_paragrafo_docx`, `make_cella_docx`, `add_firme_docx`,
-// `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_docx`, `add_vuota_docx`
-// and `render_tabella_docx`.
+// `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_docx`, `add_vuota_docx`,
+// `pack_documento_docx` and `render_tabella_docx`.
 // Guarantees: (1) the blocks append to the end of the document and never fail; (2) fixed texts
 // come from the dictionaries in the language given; (3) the print-header lock is held only while
 // the letterhead is turned into paragraphs; a caller may hold the `Db` lock, never the other way
@@ -64,6 +64,10 @@ DocxParagraph add_docx_campo(std::string_view label, std::string_view value, boo
 // at line feeds (a carriage return just before one goes with it); a final line feed adds no line,
 // the empty text none at all; an empty line gives a paragraph with an empty run.
 DocxDocument& add_docx_testo_righe(DocxDocument& doc, std::string_view text, unsigned size);
+
+// The document's bytes. Failure (Other): `documento` (the export's own words, such as
+// "generazione docx: ") followed by the packing's cause.
+Result<std::string> pack_documento_docx(const DocxDocument& doc, std::string_view documento);
 
 // A whole document around one table: header, `sottotitolo` in bold 11 pt, the table (a bold
 // header row, then `righe`; `allineati_destra[i]` right-justifies column i, a missing flag is

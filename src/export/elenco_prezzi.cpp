@@ -4,6 +4,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "export/docx_blocchi.h"
+#include "export/numeri.h"
+#include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "pdf/tabella.h"
 
@@ -54,4 +57,36 @@ Status export_elenco_prezzi_pdf(sqlite3* conn, std::string_view project_id,
         report.rows.push_back({r->codice.value_or(""), r->descrizione, r->um.value_or(""),
                                format_importo_it(r->prezzo_unitario)});
     return render_tabella_pdf(report, out_path);
+}
+
+Result<std::string> build_elenco_prezzi_docx(const DatiProgetto& dati) {
+    const Lingua lang = parse_lingua(dati.intestazione.lingua);
+    DocxDocument doc;
+    add_intestazione_docx(doc, dati.intestazione, dati.nome, translate(lang, "doc.elencoPrezzi"),
+                          lang);
+    DocxTable table;
+    table.grid = {1400, 5600, 800, 1700};
+    DocxRow heading;
+    heading.cells = {make_cella_docx(translate(lang, "doc.col.codice"), true, false),
+                     make_cella_docx(translate(lang, "doc.col.descrizione"), true, false),
+                     make_cella_docx(translate(lang, "doc.col.um"), true, false),
+                     make_cella_docx(translate(lang, "ana.tot.prezzo"), true, true)};
+    table.rows.push_back(std::move(heading));
+    for (const RigaStampa* r : select_voci_elenco(dati)) {
+        DocxRow row;
+        row.cells = {make_cella_docx(r->codice.value_or(""), false, false),
+                     make_cella_docx(r->descrizione, false, false),
+                     make_cella_docx(r->um.value_or(""), false, false),
+                     make_cella_docx(format_importo(lang, r->prezzo_unitario), false, true)};
+        table.rows.push_back(std::move(row));
+    }
+    append_table(doc, std::move(table));
+    return pack_documento_docx(doc, "generazione elenco prezzi: ");
+}
+
+Status export_elenco_prezzi_docx(sqlite3* conn, std::string_view project_id,
+                                 const std::filesystem::path& out_path) {
+    const DatiProgetto dati = TRY(load_computi_qe(conn, project_id));
+    const std::string bytes = TRY(build_elenco_prezzi_docx(dati));
+    return write_output_file(out_path, bytes);
 }

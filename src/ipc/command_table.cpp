@@ -17,8 +17,8 @@
 #include "commands/computi_righe.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
-#include "commands/documenti_elenco_prezzi.h"
 #include "commands/documenti_emessi.h"
+#include "commands/documenti_stime.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -94,16 +94,24 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
+    {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
     {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
     {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
+    {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
+    {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
+    {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
+    {"export_incidenza_sicurezza_pdf",    cmd_export_incidenza_sicurezza_pdf,    nullptr},
     {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
+    {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
+    {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
+    {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},

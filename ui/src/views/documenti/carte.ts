@@ -9,6 +9,7 @@ import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
+import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -56,6 +57,10 @@ export interface PropsCarta {
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   computo: CartaComputo,
+  elenco: CartaElencoPrezzi,
+  mdo: CartaIncidenzaMdo,
+  sicurezza: CartaIncidenzaSicurezza,
+  qe: CartaQuadroEconomico,
   sal: CartaSal,
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
