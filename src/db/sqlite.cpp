@@ -22,6 +22,11 @@ Connection::~Connection() {
 }
 
 Result<Connection> open_connection(const std::string& path) {
+    // The library's allocation statistics take a global lock on every allocation, and nothing
+    // here reads them. The setting is accepted only before the library's first use, so it is
+    // asked once, on the first open; a refusal leaves the statistics on, which only costs time.
+    static const int sin_statistiche = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)sin_statistiche;
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
