@@ -265,10 +265,11 @@ describe('price-list views', { timeout: 600_000 }, () => {
         const attive = await tab.locator('tr[data-attivo] .prz-nome').allTextContents();
         return attive;
       };
+      // What the page sent, once the program has answered (and so stored it).
       const inviato = async (azione) => {
-        const req = page.waitForRequest('**/ipc/set_project_prezzari');
+        const risposta = page.waitForResponse('**/ipc/set_project_prezzari');
         await azione();
-        return JSON.parse((await req).postData()).prezzarioIds;
+        return JSON.parse((await risposta).request().postData()).prezzarioIds;
       };
       const progetto = async () => (await ipc(server, 'list_project_prezzari', { projectId: p.id })).map((x) => x.id);
       const interruttore = (id) => tab.locator(`tr[data-prezzario="${id}"] input[name=attivo]`);
