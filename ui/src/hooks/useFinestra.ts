@@ -26,7 +26,7 @@ function contenitoreScorrevole(el: HTMLElement): HTMLElement | null {
   return null;
 }
 
-/** The first index whose start is beyond `y` minus one, kept in 0..n. */
+/** The last index whose start is at or above `y` (0 when none is): the item that holds `y`. */
 function indiceA(inizi: Float64Array, y: number): number {
   let basso = 0;
   let alto = inizi.length - 1;
@@ -48,7 +48,7 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
   const altezze = useRef(new Map<string, number>());
   const media = useRef(STIMA);
   // The visible area, in pixels from the start of the list, widened by the margin.
-  const vista = useRef({ su: -MARGINE, giu: (typeof window === 'undefined' ? 800 : window.innerHeight) + MARGINE });
+  const vista = useRef({ su: -MARGINE, giu: window.innerHeight + MARGINE });
 
   const n = chiavi.length;
   const inizi = new Float64Array(n + 1);

@@ -657,6 +657,18 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         <AvvisiPrezzari avvisi={avvisi.value} />
 
         <table class="computo-tabella" ref={tabella}>
+          {/* Fixed widths: the columns must not change with the rows drawn while scrolling. */}
+          <colgroup>
+            <col class="col-maniglie" />
+            <col class="col-codice" />
+            <col />
+            <col class="col-um" />
+            <col class="col-qty" />
+            <col class="col-prezzo" />
+            <col class="col-importo" />
+            {conTol && <col class="col-tol" />}
+            {conSic && <col class="col-sic" />}
+          </colgroup>
           <thead>
             <tr>
               <th />
