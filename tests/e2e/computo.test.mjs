@@ -334,6 +334,13 @@ describe('bill views', { timeout: 300_000 }, () => {
       await mostra(page, '.computo-totali [data-tot=imponibile] .numero', '11.177,00 €');
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.149').prezzoUnitario, 2);
 
+      // Scrolled up to the header of "Murature", the row just above it is dragged onto it.
+      const testa = page.locator('tbody[data-capitolo=Murature] tr.capitolo-testa');
+      for (let n = 0; n < 40 && (await testa.count()) === 0; n++) await page.mouse.wheel(0, -600);
+      await riga(99).locator('.maniglia').dragTo(testa);
+      await toast(page, testo('computo.voce.spostata', 'Murature'));
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.99').capitolo, 'Murature');
+
       // Back at the top, Tab from the last row drawn goes on into the next row of the bill.
       await page.mouse.wheel(0, -40_000);
       await riga(0).waitFor();

@@ -16,6 +16,16 @@ interface Props {
 /** Rows added to the hidden table at each pause of the page. */
 const BLOCCO = 250;
 
+/** Calls `f` when the page is idle (soon, where the web view cannot tell); returns the cancel. */
+function inUnaPausa(f: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(f, { timeout: 1000 });
+    return () => window.cancelIdleCallback(id);
+  }
+  const id = window.setTimeout(f, 30);
+  return () => window.clearTimeout(id);
+}
+
 /**
  * The hidden rows of a long bill are built a block at a time while the page has nothing else to
  * do, after the editor is on screen: thousands of them would otherwise delay its first showing.
@@ -25,8 +35,7 @@ function useRigheDaStampare(totale: number): number {
   const [quante, setQuante] = useState(BLOCCO);
   useEffect(() => {
     if (quante >= totale) return;
-    const id = requestIdleCallback(() => setQuante((q) => q + BLOCCO), { timeout: 1000 });
-    return () => cancelIdleCallback(id);
+    return inUnaPausa(() => setQuante((q) => q + BLOCCO));
   }, [quante, totale]);
   useEffect(() => {
     const tutte = () => setQuante(Infinity);
