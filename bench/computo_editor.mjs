@@ -126,6 +126,11 @@ try {
   );
   await page.evaluate(dueFrame);
   console.log(`scrolled to the last row in ${(performance.now() - inizio).toFixed(0)} ms`);
+  // The hidden print area is filled while the page is idle: in the end it holds every row.
+  await page.waitForFunction((n) => document.querySelectorAll('#print-area tbody tr').length === n, RIGHE, {
+    timeout: 60_000,
+  });
+  console.log(`print area holds all ${RIGHE} rows`);
   const migliore = Math.min(...tempi);
   console.log(`${RIGHE} rows: best open ${migliore.toFixed(0)} ms of ${VOLTE} (target 1500 ms)`);
   await context.close();

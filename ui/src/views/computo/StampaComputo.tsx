@@ -14,7 +14,7 @@ interface Props {
 }
 
 /** Rows added to the hidden table at each pause of the page. */
-const BLOCCO = 250;
+const BLOCCO = 100;
 
 /** Calls `f` when the page is idle (soon, where the web view cannot tell); returns the cancel. */
 function inUnaPausa(f: () => void): () => void {
@@ -32,7 +32,7 @@ function inUnaPausa(f: () => void): () => void {
  * Printing before they are all there builds the rest at once.
  */
 function useRigheDaStampare(totale: number): number {
-  const [quante, setQuante] = useState(BLOCCO);
+  const [quante, setQuante] = useState(0);
   useEffect(() => {
     if (quante >= totale) return;
     return inUnaPausa(() => setQuante((q) => q + BLOCCO));
