@@ -297,6 +297,67 @@ describe('bill views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('a long bill: totals and print of every row; rows far down reached by scrolling, edited, tabbed into', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const righe = Array.from({ length: 150 }, (_, i) => ({
+        codice: `R.${i}`,
+        descrizione: `Voce ${i}`,
+        qty: 1,
+        prezzoUnitario: i + 1,
+        capitolo: i < 100 ? 'Scavi' : 'Murature',
+      }));
+      const { c } = await conRighe(server, 'Lungo', righe);
+      const elenco = await ipc(server, 'list_righe', { computoId: c.id });
+      const id = (i) => elenco.find((r) => r.codice === `R.${i}`).id;
+      await apri(page, server, 'Lungo');
+      const riga = (i) => page.locator(`tr[data-riga="${id(i)}"]`);
+      await riga(0).waitFor();
+      assert.equal(await totale(page, 'imponibile'), '11.325,00 €');
+      await page.waitForFunction(() => document.querySelectorAll('#print-area tbody tr').length === 150);
+
+      // A field left by scrolling far away is saved like a field left by a click.
+      await riga(0).locator('textarea[name=descrizione]').click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' bis');
+      await page.locator('.computo-tabella').hover();
+      await page.mouse.wheel(0, 20_000);
+      await riga(149).waitFor();
+      const salvata = async () => (await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.0');
+      for (let n = 0; n < 50 && (await salvata()).descrizione !== 'Voce 0 bis'; n++) await page.waitForTimeout(100);
+      assert.equal((await salvata()).descrizione, 'Voce 0 bis');
+
+      // The last row, reached by scrolling: edited, saved, counted in the totals.
+      const prezzo = riga(149).locator('input[name=prezzo]');
+      await prezzo.click();
+      await prezzo.fill('2');
+      await prezzo.press('Enter');
+      await mostra(page, '.computo-totali [data-tot=imponibile] .numero', '11.177,00 €');
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.149').prezzoUnitario, 2);
+
+      // Scrolled up to the header of "Murature", the row just above it is dragged onto it.
+      const testa = page.locator('tbody[data-capitolo=Murature] tr.capitolo-testa');
+      for (let n = 0; n < 40 && (await testa.count()) === 0; n++) await page.mouse.wheel(0, -600);
+      await riga(99).locator('.maniglia').dragTo(testa);
+      await toast(page, testo('computo.voce.spostata', 'Murature'));
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.99').capitolo, 'Murature');
+
+      // Back at the top, Tab from the last row drawn goes on into the next row of the bill.
+      await page.mouse.wheel(0, -40_000);
+      await riga(0).waitFor();
+      const codici = page.locator('tbody[data-capitolo=Scavi] tr.riga input[name=codice]');
+      const ultimo = await codici.last().inputValue();
+      const k = Number(ultimo.slice(2));
+      assert.ok(k < 99, `rows down to R.${k} drawn at the top of a 150-row bill`);
+      await codici.last().click();
+      let codice = '';
+      for (let n = 0; n < 20 && codice === ''; n++) {
+        await page.keyboard.press('Tab');
+        codice = await page.evaluate(() => (document.activeElement?.name === 'codice' ? document.activeElement.value : ''));
+      }
+      assert.equal(codice, `R.${k + 1}`);
+    });
+  });
+
   test('the quadro economico: incidences, sums and one VAT sum per rate', async () => {
     await conProgramma(async ({ server, page }) => {
       await ipc(server, 'create_project', { input: { name: 'Zero' } });

@@ -2,12 +2,13 @@
 // area, and the side panel with the item search and the bill list. Opening another bill makes a
 // new editor, so the undo stack, the empty and active chapters start again.
 import { useSignal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
 import { IvaSelect } from '../../components/IvaSelect';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useFinestra } from '../../hooks/useFinestra';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
@@ -20,6 +21,7 @@ import {
   calcolaTotali,
   capitoloDi,
   gruppiCapitoli,
+  type GruppoCapitolo,
   importoRiga,
   inputDi,
   trimSpazi,
@@ -33,6 +35,65 @@ import { StampaComputo } from './StampaComputo';
 interface Eliminata {
   riga: RigaComputo;
   misure: Misura[];
+}
+
+/** One line of the rows table: a chapter's header, an empty chapter's note, or a row. */
+type Voce = { chiave: string } & ({ riga: RigaComputo } | { testa: GruppoCapitolo } | { vuota: GruppoCapitolo });
+
+/** The items of one chapter (header first), or of the whole bill when it has no chapters. */
+interface Sezione {
+  gruppo: GruppoCapitolo | null;
+  inizio: number;
+  fine: number;
+}
+
+/**
+ * The chapters' bodies with only the items near the visible part of the table drawn: its own
+ * component, so that scrolling redraws these few rows and not the whole editor.
+ */
+function RigheInFinestra(p: {
+  voci: Voce[];
+  sezioni: Sezione[];
+  colonne: number;
+  tabella: { readonly current: HTMLTableElement | null };
+  disegna: (v: Voce) => preact.ComponentChildren;
+}) {
+  const { voci, colonne } = p;
+  const fin = useFinestra(
+    voci.map((v) => v.chiave),
+    p.tabella,
+  );
+  const visibili = p.sezioni.filter((s) => s.fine > fin.da && s.inizio < fin.a);
+  const spazio = (altezza: number) =>
+    altezza > 0 && (
+      <tr class="spaziatore" aria-hidden="true">
+        <td colSpan={colonne} style={{ height: `${altezza}px` }} />
+      </tr>
+    );
+  return (
+    <>
+      <tbody>{spazio(fin.spazio(0, visibili[0]?.inizio ?? voci.length))}</tbody>
+      {visibili.map((s) => {
+        const da = Math.max(s.inizio, fin.da);
+        const a = Math.min(s.fine, fin.a);
+        const corpo = (
+          <>
+            {spazio(fin.spazio(s.inizio, da))}
+            {voci.slice(da, a).map(p.disegna)}
+            {spazio(fin.spazio(a, s.fine))}
+          </>
+        );
+        return s.gruppo ? (
+          <tbody key={`cap:${s.gruppo.nome}`} class="capitolo" data-capitolo={s.gruppo.nome}>
+            {corpo}
+          </tbody>
+        ) : (
+          <tbody key="righe">{corpo}</tbody>
+        );
+      })}
+      <tbody>{spazio(fin.spazio(visibili[visibili.length - 1]?.fine ?? voci.length, voci.length))}</tbody>
+    </>
+  );
 }
 
 interface Props {
@@ -77,6 +138,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const dialogoCapitolo = useSignal(false);
   const sceltaAnalisi = useSignal(false);
   const ripristinoInCorso = useSignal(false);
+  const tabella = useRef<HTMLTableElement>(null);
 
   const ricarica = useCaricamento(
     () => UiApi.listRighe(computo.id),
@@ -349,6 +411,150 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     />
   );
 
+  // The table as a flat list of items (chapter headers, empty-chapter notes, rows), in
+  // sections (one per chapter, or one for a bill without chapters): only the items near the
+  // visible area are drawn, see useFinestra.
+  const voci: Voce[] = [];
+  const sezioni: Sezione[] = [];
+  if (!conCapitoli) {
+    for (const r of elenco) voci.push({ chiave: r.id, riga: r });
+    sezioni.push({ gruppo: null, inizio: 0, fine: voci.length });
+  }
+  for (const g of gruppi) {
+    const inizio = voci.length;
+    voci.push({ chiave: `cap:${g.nome}`, testa: g });
+    if (!chiusi.value.has(g.nome)) {
+      if (g.righe.length === 0) voci.push({ chiave: `vuota:${g.nome}`, vuota: g });
+      for (const r of g.righe) voci.push({ chiave: r.id, riga: r });
+    }
+    sezioni.push({ gruppo: g, inizio, fine: voci.length });
+  }
+  const testa = (g: GruppoCapitolo) => {
+    const chiuso = chiusi.value.has(g.nome);
+    const inRinomina = rinomina.value?.nome === g.nome;
+    const eAttivo = g.nome !== '' && attivo.value === g.nome;
+    const subtotale = g.righe.reduce((s, r) => s + importoRiga(r), 0);
+    return (
+      <tr
+        key={`cap:${g.nome}`}
+        data-voce={`cap:${g.nome}`}
+        class={`capitolo-testa${eAttivo ? ' attivo' : ''}${sopra.value === g.nome ? ' sopra' : ''}`}
+        title={g.nome === '' ? undefined : t(eAttivo ? 'computo.cap.attiva.stop' : 'computo.cap.attiva')}
+        onClick={() => {
+          if (g.nome === '' || inRinomina) return;
+          attivo.value = eAttivo ? null : g.nome;
+        }}
+        onDragOver={(e) => {
+          e.preventDefault();
+          sopra.value = g.nome;
+        }}
+        onDragLeave={() => (sopra.value = null)}
+        onDrop={(e) => {
+          e.preventDefault();
+          sopra.value = null;
+          const id = e.dataTransfer?.getData('text/x-riga') || e.dataTransfer?.getData('text/plain');
+          if (id) void spostaInCapitolo(id, g.nome);
+        }}
+      >
+        <td colSpan={colonne}>
+          <button
+            type="button"
+            class="btn-icona"
+            title={t(chiuso ? 'computo.cap.apri' : 'computo.cap.chiudi')}
+            onClick={(e) => {
+              e.stopPropagation();
+              const s = new Set(chiusi.value);
+              if (chiuso) s.delete(g.nome);
+              else s.add(g.nome);
+              chiusi.value = s;
+            }}
+          >
+            {chiuso ? '▸' : '▾'}
+          </button>
+          {inRinomina ? (
+            <input
+              type="text"
+              name="rinomina-capitolo"
+              autoFocus
+              value={rinomina.value!.testo}
+              onClick={(e) => e.stopPropagation()}
+              onInput={(e) => (rinomina.value = { nome: g.nome, testo: e.currentTarget.value })}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') e.currentTarget.blur();
+                if (e.key === 'Escape') rinomina.value = null;
+              }}
+              onBlur={(e) => {
+                if (rinomina.value?.nome === g.nome) void rinominaCapitolo(g.nome, e.currentTarget.value);
+              }}
+            />
+          ) : (
+            <span
+              class="capitolo-nome"
+              title={t(g.nome === '' ? 'computo.cap.nomina.dblclic' : 'computo.cap.rinomina.dblclic')}
+              onDblClick={(e) => {
+                e.stopPropagation();
+                rinomina.value = { nome: g.nome, testo: g.nome };
+              }}
+            >
+              {g.nome === '' ? t('computo.senzaSezione') : g.nome}
+            </span>
+          )}
+          <button
+            type="button"
+            class="btn-icona"
+            title={t(g.nome === '' ? 'computo.cap.raccogli' : 'computo.cap.rinomina')}
+            onClick={(e) => {
+              e.stopPropagation();
+              rinomina.value = { nome: g.nome, testo: g.nome };
+            }}
+          >
+            ✎
+          </button>
+          {g.righe.length > 0 && gruppi.length > 1 && (
+            <>
+              <button
+                type="button"
+                class="btn-icona"
+                title={t('computo.cap.su')}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  void spostaCapitolo(g.nome, true);
+                }}
+              >
+                ▲
+              </button>
+              <button
+                type="button"
+                class="btn-icona"
+                title={t('computo.cap.giu')}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  void spostaCapitolo(g.nome, false);
+                }}
+              >
+                ▼
+              </button>
+            </>
+          )}
+          {chiuso && <span class="nota">{tPlurale('computo.conteggio.voci', g.righe.length)}</span>}
+          <span class="numero capitolo-subtotale">{UiFormat.eur(subtotale)}</span>
+        </td>
+      </tr>
+    );
+  };
+
+  const voce = (v: Voce) => {
+    if ('riga' in v) return riga(v.riga);
+    if ('testa' in v) return testa(v.testa);
+    return (
+      <tr key={v.chiave} data-voce={v.chiave}>
+        <td colSpan={colonne} class="vuoto">
+          {t('computo.sezione.vuota')}
+        </td>
+      </tr>
+    );
+  };
+
   const cerca = (
     <div class="computo-cerca">
       {VociSearchPanelSlot && <VociSearchPanelSlot projectId={progetto.id} onInserisci={(v) => void voceDaPrezzario(v)} />}
@@ -429,7 +635,19 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         )}
         <AvvisiPrezzari avvisi={avvisi.value} />
 
-        <table class="computo-tabella">
+        <table class="computo-tabella" ref={tabella}>
+          {/* Fixed widths: the columns must not change with the rows drawn while scrolling. */}
+          <colgroup>
+            <col class="col-maniglie" />
+            <col class="col-codice" />
+            <col />
+            <col class="col-um" />
+            <col class="col-qty" />
+            <col class="col-prezzo" />
+            <col class="col-importo" />
+            {conTol && <col class="col-tol" />}
+            {conSic && <col class="col-sic" />}
+          </colgroup>
           <thead>
             <tr>
               <th />
@@ -452,128 +670,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
               </tr>
             </tbody>
           )}
-          {!conCapitoli && <tbody>{elenco.map(riga)}</tbody>}
-          {gruppi.map((g) => {
-            const chiuso = chiusi.value.has(g.nome);
-            const inRinomina = rinomina.value?.nome === g.nome;
-            const eAttivo = g.nome !== '' && attivo.value === g.nome;
-            const subtotale = g.righe.reduce((s, r) => s + importoRiga(r), 0);
-            return (
-              <tbody key={`cap:${g.nome}`} class="capitolo" data-capitolo={g.nome}>
-                <tr
-                  class={`capitolo-testa${eAttivo ? ' attivo' : ''}${sopra.value === g.nome ? ' sopra' : ''}`}
-                  title={g.nome === '' ? undefined : t(eAttivo ? 'computo.cap.attiva.stop' : 'computo.cap.attiva')}
-                  onClick={() => {
-                    if (g.nome === '' || inRinomina) return;
-                    attivo.value = eAttivo ? null : g.nome;
-                  }}
-                  onDragOver={(e) => {
-                    e.preventDefault();
-                    sopra.value = g.nome;
-                  }}
-                  onDragLeave={() => (sopra.value = null)}
-                  onDrop={(e) => {
-                    e.preventDefault();
-                    sopra.value = null;
-                    const id = e.dataTransfer?.getData('text/x-riga') || e.dataTransfer?.getData('text/plain');
-                    if (id) void spostaInCapitolo(id, g.nome);
-                  }}
-                >
-                  <td colSpan={colonne}>
-                    <button
-                      type="button"
-                      class="btn-icona"
-                      title={t(chiuso ? 'computo.cap.apri' : 'computo.cap.chiudi')}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        const s = new Set(chiusi.value);
-                        if (chiuso) s.delete(g.nome);
-                        else s.add(g.nome);
-                        chiusi.value = s;
-                      }}
-                    >
-                      {chiuso ? '▸' : '▾'}
-                    </button>
-                    {inRinomina ? (
-                      <input
-                        type="text"
-                        name="rinomina-capitolo"
-                        autoFocus
-                        value={rinomina.value!.testo}
-                        onClick={(e) => e.stopPropagation()}
-                        onInput={(e) => (rinomina.value = { nome: g.nome, testo: e.currentTarget.value })}
-                        onKeyDown={(e) => {
-                          if (e.key === 'Enter') e.currentTarget.blur();
-                          if (e.key === 'Escape') rinomina.value = null;
-                        }}
-                        onBlur={(e) => {
-                          if (rinomina.value?.nome === g.nome) void rinominaCapitolo(g.nome, e.currentTarget.value);
-                        }}
-                      />
-                    ) : (
-                      <span
-                        class="capitolo-nome"
-                        title={t(g.nome === '' ? 'computo.cap.nomina.dblclic' : 'computo.cap.rinomina.dblclic')}
-                        onDblClick={(e) => {
-                          e.stopPropagation();
-                          rinomina.value = { nome: g.nome, testo: g.nome };
-                        }}
-                      >
-                        {g.nome === '' ? t('computo.senzaSezione') : g.nome}
-                      </span>
-                    )}
-                    <button
-                      type="button"
-                      class="btn-icona"
-                      title={t(g.nome === '' ? 'computo.cap.raccogli' : 'computo.cap.rinomina')}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        rinomina.value = { nome: g.nome, testo: g.nome };
-                      }}
-                    >
-                      ✎
-                    </button>
-                    {g.righe.length > 0 && gruppi.length > 1 && (
-                      <>
-                        <button
-                          type="button"
-                          class="btn-icona"
-                          title={t('computo.cap.su')}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            void spostaCapitolo(g.nome, true);
-                          }}
-                        >
-                          ▲
-                        </button>
-                        <button
-                          type="button"
-                          class="btn-icona"
-                          title={t('computo.cap.giu')}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            void spostaCapitolo(g.nome, false);
-                          }}
-                        >
-                          ▼
-                        </button>
-                      </>
-                    )}
-                    {chiuso && <span class="nota">{tPlurale('computo.conteggio.voci', g.righe.length)}</span>}
-                    <span class="numero capitolo-subtotale">{UiFormat.eur(subtotale)}</span>
-                  </td>
-                </tr>
-                {!chiuso && g.righe.length === 0 && (
-                  <tr>
-                    <td colSpan={colonne} class="vuoto">
-                      {t('computo.sezione.vuota')}
-                    </td>
-                  </tr>
-                )}
-                {!chiuso && g.righe.map(riga)}
-              </tbody>
-            );
-          })}
+          <RigheInFinestra voci={voci} sezioni={sezioni} colonne={colonne} tabella={tabella} disegna={voce} />
         </table>
 
         <div class="computo-totali">

@@ -49,7 +49,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
   const derivata = r.misureCount > 0;
   return (
     <>
-      <tr class={`riga${r.sicurezza ? ' riga-sicurezza' : ''}`} data-riga={r.id}>
+      <tr class={`riga${r.sicurezza ? ' riga-sicurezza' : ''}`} data-riga={r.id} data-voce={r.id}>
         <td class="riga-maniglie">
           {trascinabile && (
             <span
@@ -200,7 +200,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
         )}
       </tr>
       {espansa && (
-        <tr class="riga-dettagli" data-dettagli={r.id}>
+        <tr class="riga-dettagli" data-dettagli={r.id} data-voce={r.id}>
           <td />
           <td colSpan={colonne - 1}>
             <div class="riga-dettagli-campi">

@@ -1,5 +1,6 @@
 // What the bill editor puts on paper: the project's heading, the rows and the totals, without
 // split payment. Hidden on screen.
+import { useEffect, useState } from 'preact/hooks';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import type { Computo, Project, RigaComputo } from '../../lib/tipi';
@@ -12,8 +13,41 @@ interface Props {
   totali: Totali;
 }
 
+/** Rows added to the hidden table at each pause of the page. */
+const BLOCCO = 100;
+
+/** Calls `f` when the page is idle (soon, where the web view cannot tell); returns the cancel. */
+function inUnaPausa(f: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(f, { timeout: 1000 });
+    return () => window.cancelIdleCallback(id);
+  }
+  const id = window.setTimeout(f, 30);
+  return () => window.clearTimeout(id);
+}
+
+/**
+ * The hidden rows of a long bill are built a block at a time while the page has nothing else to
+ * do, after the editor is on screen: thousands of them would otherwise delay its first showing.
+ * Printing before they are all there builds the rest at once.
+ */
+function useRigheDaStampare(totale: number): number {
+  const [quante, setQuante] = useState(0);
+  useEffect(() => {
+    if (quante >= totale) return;
+    return inUnaPausa(() => setQuante((q) => q + BLOCCO));
+  }, [quante, totale]);
+  useEffect(() => {
+    const tutte = () => setQuante(Infinity);
+    window.addEventListener('beforeprint', tutte);
+    return () => window.removeEventListener('beforeprint', tutte);
+  }, []);
+  return quante;
+}
+
 export function StampaComputo({ progetto, computo, righe, totali }: Props) {
   const t = useLingua();
+  const quante = useRigheDaStampare(righe.length);
   return (
     <div id="print-area">
       <h1>{progetto.name}</h1>
@@ -34,7 +68,7 @@ export function StampaComputo({ progetto, computo, righe, totali }: Props) {
           </tr>
         </thead>
         <tbody>
-          {righe.map((r) => (
+          {righe.slice(0, quante).map((r) => (
             <tr key={r.id}>
               <td>{r.codice ?? ''}</td>
               <td>{r.descrizione}</td>
