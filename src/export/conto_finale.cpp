@@ -7,6 +7,7 @@
 
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
+#include "export/registro.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/codice.h"
@@ -168,34 +169,12 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.lavorazioni"));
 
-    std::vector<std::vector<std::string>> body;
-    body.reserve(d.righe.size());
-    std::size_t n = 0;
-    for (const RigaContabile& r : d.righe)
-        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_importo(lang, prezzo_di(r)),
-                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
-    std::vector<std::string> testa;
-    for (const char* key : {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                            "stampa.col.quantita", "doc.col.prezzo", "doc.col.importo"})
-        testa.emplace_back(translate(lang, key));
-    append_table(doc, make_tabella_docx({600, 1100, 3900, 700, 1300, 1300, 1500}, testa,
-                                        {true, false, false, false, true, true, true}, body));
+    append_table(doc, tabella_righe_contabili_docx(lang, d.righe, "stampa.col.quantita"));
 
     if (!d.stati.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.statiEmessi"));
-        std::vector<std::vector<std::string>> stati;
-        for (const StatoEmesso& s : d.stati)
-            stati.push_back(
-                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
-        append_table(
-            doc, make_tabella_docx({1200, 3000, 3000},
-                                   {std::string(translate(lang, "stampa.col.salN")),
-                                    std::string(translate(lang, "doc.data")),
-                                    std::string(translate(lang, "stampa.col.importoProgressivo"))},
-                                   {false, false, true}, stati));
+        append_table(doc, tabella_stati_docx(lang, d.stati, "stampa.col.importoProgressivo"));
     }
 
     add_vuota_docx(doc);

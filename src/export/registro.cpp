@@ -25,6 +25,35 @@ std::vector<std::string> testi(Lingua lang, std::initializer_list<const char*> k
 
 }  // namespace
 
+DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
+                             const char* chiave_importo) {
+    std::vector<std::vector<std::string>> body;
+    body.reserve(stati.size());
+    for (const StatoEmesso& s : stati)
+        body.push_back(
+            {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
+    return make_tabella_docx({1200, 3000, 3000},
+                             testi(lang, {"stampa.col.salN", "doc.data", chiave_importo}),
+                             {false, false, true}, body);
+}
+
+DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContabile>& righe,
+                                       const char* chiave_quantita) {
+    std::vector<std::vector<std::string>> body;
+    body.reserve(righe.size());
+    std::size_t n = 0;
+    for (const RigaContabile& r : righe)
+        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
+                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
+                        format_importo(lang, prezzo_di(r)),
+                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
+    return make_tabella_docx(
+        {600, 1100, 3900, 700, 1300, 1300, 1500},
+        testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                     chiave_quantita, "doc.col.prezzo", "doc.col.importo"}),
+        {true, false, false, false, true, true, true}, body);
+}
+
 Result<std::string> build_registro_docx(const DatiRegistro& d) {
     const Lingua lang = parse_lingua(d.intestazione.lingua);
     DocxDocument doc;
@@ -40,14 +69,7 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
     if (!d.stati.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lang, "stampa.registro.andamento"));
-        std::vector<std::vector<std::string>> body;
-        for (const StatoEmesso& s : d.stati)
-            body.push_back(
-                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
-        append_table(doc, make_tabella_docx({1200, 3000, 3000},
-                                            testi(lang, {"stampa.col.salN", "doc.data",
-                                                         "stampa.col.importoProgressivoLavori"}),
-                                            {false, false, true}, body));
+        append_table(doc, tabella_stati_docx(lang, d.stati, "stampa.col.importoProgressivoLavori"));
     }
 
     if (!d.riepilogo.empty()) {
@@ -64,20 +86,7 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
 
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.registro.registrazione"));
-    std::vector<std::vector<std::string>> body;
-    body.reserve(d.righe.size());
-    std::size_t n = 0;
-    for (const RigaContabile& r : d.righe)
-        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_importo(lang, prezzo_di(r)),
-                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
-    append_table(
-        doc, make_tabella_docx(
-                 {600, 1100, 3900, 700, 1300, 1300, 1500},
-                 testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                              "stampa.col.qtaContab", "doc.col.prezzo", "doc.col.importo"}),
-                 {true, false, false, false, true, true, true}, body));
+    append_table(doc, tabella_righe_contabili_docx(lang, d.righe, "stampa.col.qtaContab"));
 
     add_vuota_docx(doc);
     add_riga_docx(doc,
