@@ -5,14 +5,8 @@ import { existsSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { apriProgetto, nuovaPagina, testo } from './pagina.mjs';
 
 /** A project named `name` whose one bill is titled "Opere edili". */
 async function progettoConComputo(server, name) {
@@ -44,16 +38,9 @@ describe('the accounts register and the final account in the documents tab', { t
     const problems = [];
     // Each project is opened in a fresh browser context, from the project list.
     const apri = async (nome) => {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const { context, page } = await nuovaPagina(browser, { problems });
       contexts.push(context);
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      page.on('pageerror', (e) => problems.push(e.message));
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: nome }).click();
-      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await apriProgetto(page, server, nome, 'elaborati');
       return { page, conto: page.locator('[data-carta=contofinale]') };
     };
     try {
