@@ -1,5 +1,6 @@
 // Helpers of the interface tests: the dictionaries as the page reads them, the terms accepted
-// ahead of time, a fresh program with its page, a project opened on one of its tabs, program events raised through the test hook, and the page's test bridge.
+// ahead of time, a fresh program with its page, a project opened on one of its tabs, program
+// events raised through the test hook, and the page's test bridge.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
