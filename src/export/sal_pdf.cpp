@@ -245,9 +245,8 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
         translate(lang, d.partite ? "stampa.salp.premessaPartite" : "stampa.salp.premessaAcconto"));
     report.intestazione = d.intestazione;
     report.fallback = d.nome_progetto;
-    for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
-                            "doc.col.prezzo", "doc.col.importo"})
-        report.headers.emplace_back(translate(lang, key));
+    report.headers = translate_all(lang, {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                                          "doc.col.prezzo", "doc.col.importo"});
     report.widths = {88, 14, 22, 24, 27};
     report.right_aligned = {false, false, true, true, true};
     report.wrap_column = 0;
