@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, testo } from './pagina.mjs';
+import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -22,12 +22,7 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
 
   test('"Opere edili": annexes in Word, tester documents in PDF, then a second bill', async () => {
     await conProva(browser, { nome: 'fascicoli' }, async ({ server, page, documentsDir }) => {
-      const p = await ipc(server, 'create_project', { input: { name: 'Scuola fascicoli' } });
-      const computi = await ipc(server, 'list_computi', { projectId: p.id });
-      const computo = computi.length
-        ? computi[0]
-        : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
-      if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
+      const { p, computo } = await progettoConComputo(server, 'Scuola fascicoli');
       await ipc(server, 'create_sal', { computoId: computo.id, data: '2024-06-30' });
 
       await apriProgetto(page, server, 'Scuola fascicoli', 'elaborati');

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, avviaProva, testo } from './pagina.mjs';
+import { launchBrowser } from './harness.mjs';
+import { apriProgetto, avviaProva, progettoConComputo, testo } from './pagina.mjs';
 
 describe('project bill and measurements book cards', { timeout: 300_000 }, () => {
   let browser, server, page, documentsDir, problems, prova;
@@ -14,10 +14,7 @@ describe('project bill and measurements book cards', { timeout: 300_000 }, () =>
     browser = await launchBrowser();
     prova = await avviaProva(browser, { nome: 'lp' });
     ({ server, page, documentsDir, problems } = prova);
-    const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
-    const computi = await ipc(server, 'list_computi', { projectId: p.id });
-    const computo = computi[0] ?? (await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } }));
-    if (computo.titolo !== 'Lavori') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Lavori' } });
+    await progettoConComputo(server, 'Scuola', 'Lavori');
     await apriProgetto(page, server, 'Scuola', 'elaborati');
   });
 

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { httpRequest, postIpc, startServer, tempDir } from './harness.mjs';
+import { httpRequest, ipc, postIpc, startServer, tempDir } from './harness.mjs';
 
 const i18nDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../i18n');
 
@@ -90,6 +90,20 @@ export async function creaProgetto(server, campi = {}) {
   const reply = await postIpc(server, 'create_project', { input: { name: record.name, profilo: record.profilo ?? 'it' } });
   if (typeof reply.json?.ok !== 'object') throw new Error(`create_project: ${reply.text}`);
   return { ...reply.json.ok, ...campi };
+}
+
+/**
+ * A project named `name` whose one bill is titled `titolo`: the bill a new project starts with,
+ * renamed, or a new one when the project starts without. Returns { p, computo }.
+ */
+export async function progettoConComputo(server, name, titolo = 'Opere edili') {
+  const p = await ipc(server, 'create_project', { input: { name } });
+  const computi = await ipc(server, 'list_computi', { projectId: p.id });
+  const computo = computi.length
+    ? computi[0]
+    : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo } });
+  if (computo.titolo !== titolo) await ipc(server, 'update_computo', { id: computo.id, input: { titolo } });
+  return { p, computo };
 }
 
 /** A project record as the program sends it, with the fields the frame reads. */

@@ -6,18 +6,7 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
-import { apriProgetto, nuovaPagina, testo } from './pagina.mjs';
-
-/** A project named `name` whose one bill is titled "Opere edili". */
-async function progettoConComputo(server, name) {
-  const p = await ipc(server, 'create_project', { input: { name } });
-  const computi = await ipc(server, 'list_computi', { projectId: p.id });
-  const computo = computi.length
-    ? computi[0]
-    : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
-  if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
-  return { p, computo };
-}
+import { apriProgetto, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the accounts register and the final account in the documents tab', { timeout: 300_000 }, () => {
   let browser;

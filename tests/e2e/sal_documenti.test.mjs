@@ -5,7 +5,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, testo } from './pagina.mjs';
+import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -20,12 +20,7 @@ describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
 
   test('SAL 1 of "Opere edili": certificate PDF and private Word', async () => {
     await conProva(browser, { nome: 'sal' }, async ({ server, page, documentsDir }) => {
-      const p = await ipc(server, 'create_project', { input: { name: 'Scuola SAL' } });
-      const computi = await ipc(server, 'list_computi', { projectId: p.id });
-      const computo = computi.length
-        ? computi[0]
-        : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
-      if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
+      const { computo } = await progettoConComputo(server, 'Scuola SAL');
       await ipc(server, 'create_sal', { computoId: computo.id, data: '2026-05-10' });
 
       await apriProgetto(page, server, 'Scuola SAL', 'elaborati');
