@@ -1,7 +1,6 @@
 #include "export/conto_finale.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,23 +25,7 @@ constexpr unsigned k10pt = 20;
 constexpr unsigned k11pt = 22;
 constexpr unsigned k12pt = 24;
 
-// The page in use and the y reached on it.
-struct Foglio {
-    PdfDocument& doc;
-    FontiPdf fonti;
-    Lingua lang;
-    PaginePdf pages;
-    PdfLayer layer;
-    double y = 0;
-
-    // A new page when `altezza` more millimetres below y would pass the bottom limit; true when
-    // a page was added.
-    bool fa_spazio(double altezza) {
-        if (y - altezza >= kFondoPagina) return false;
-        std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-        return true;
-    }
-};
+using Foglio = FoglioPdf;
 
 void draw_riga(Foglio& f, const RigaContabile& r) {
     const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
