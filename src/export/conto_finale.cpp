@@ -34,12 +34,7 @@ void draw_riga(Foglio& f, const RigaContabile& r) {
     const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
         f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
-    for (std::size_t i = 0; i < codice.size(); ++i)
-        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
-    for (std::size_t i = 0; i < descrizione.size(); ++i)
-        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
+    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
     draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, prezzo_di(r)), 8, 174, f.y, f.fonti.regolare);

@@ -43,12 +43,7 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
     const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
         f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
-    for (std::size_t i = 0; i < codice.size(); ++i)
-        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
-    for (std::size_t i = 0; i < descrizione.size(); ++i)
-        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
+    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
     if (a_corpo) {
         const double aliquota =
             contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;

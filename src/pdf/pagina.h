@@ -91,6 +91,11 @@ struct FoglioPdf {
     }
 };
 
+// The code and description cells of a ruled row at the y of `f`, 8 pt regular, one line every
+// `passo` mm: the `codice` lines at x 20, the `descrizione` lines at x 41.
+void draw_codice_descrizione_pdf(const FoglioPdf& f, const std::vector<std::string>& codice,
+                                 const std::vector<std::string>& descrizione, double passo);
+
 // Adds a page of any size whose one layer is named `layer_name` and appends it to `pages`;
 // draws nothing on it.
 PdfLayer new_pdf_page_livello(PdfDocument& doc, double width_mm, double height_mm,
