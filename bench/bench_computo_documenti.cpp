@@ -2,14 +2,9 @@
 // on a real database file. Targets: PDF/A < 0.5 s, DOCX < 0.3 s, XLSX < 0.2 s.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
-#include <stdexcept>
 #include <string>
 
-#include "app/app.h"
-#include "app/setup.h"
-#include "app/task_pool.h"
+#include "bench_support.h"
 #include "db/db.h"
 #include "db/rows.h"
 #include "export/computo_docx.h"
@@ -18,19 +13,8 @@
 
 namespace {
 
-struct Bill {
-    std::filesystem::path dir;
-    App app;
-
-    explicit Bill(int righe) {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tm-bench-cdoc-" + std::to_string(rd()));
-        app.paths.data_dir = dir / "data";
-        app.paths.documents_dir = dir / "docs";
-        app.paths.resource_dir = dir / "res";
-        if (!setup_app(app)) throw std::runtime_error("setup_app failed");
-        // A fresh pool replaces the first, whose destruction lets the start-up work finish.
-        app.pool = std::make_unique<TaskPool>(4);
+struct Bill : bench::Started {
+    explicit Bill(int righe) : bench::Started("cdoc") {
         DbLock lock(*app.db);
         (void)db::exec(
             lock.conn(),
@@ -49,20 +33,12 @@ struct Bill {
                 "'m2', 1.5 + i, 12.34, 'Capitolo ' || (i / 50), 22, 'v', i FROM n;"
                 "COMMIT;");
     }
-    ~Bill() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 };
 
 template <class F>
 void run(benchmark::State& state, F export_fn, const char* name) {
     Bill bill(static_cast<int>(state.range(0)));
-    const auto out = bill.dir / name;
-    for (auto _ : state) {
-        DbLock lock(*bill.app.db);
-        if (!export_fn(lock.conn(), "c", out)) state.SkipWithError("export failed");
-    }
+    bench::time_export(state, bill, export_fn, "c", name);
 }
 
 void BM_ComputoPdf(benchmark::State& s) {

@@ -43,11 +43,7 @@ struct Bill {
 template <class F>
 void run(benchmark::State& state, F export_fn, const char* id, const char* name) {
     Bill bill(static_cast<int>(state.range(0)));
-    const auto out = bill.started.dir / name;
-    for (auto _ : state) {
-        DbLock lock(*bill.started.app.db);
-        if (!export_fn(lock.conn(), id, out)) state.SkipWithError("export failed");
-    }
+    bench::time_export(state, bill.started, export_fn, id, name);
 }
 
 void BM_LibrettoDocx(benchmark::State& s) {

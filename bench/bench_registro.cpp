@@ -51,11 +51,7 @@ struct Registro : bench::Started {
 
 void BM_RegistroPdf(benchmark::State& state) {
     Registro r;
-    const auto out = r.dir / "registro.pdf";
-    for (auto _ : state) {
-        DbLock lock(*r.app.db);
-        if (!write_registro_pdf(lock.conn(), "s20", out)) state.SkipWithError("export failed");
-    }
+    bench::time_export(state, r, write_registro_pdf, "s20", "registro.pdf");
 }
 
 void BM_RegistroDocx(benchmark::State& state) {

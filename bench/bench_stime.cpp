@@ -45,11 +45,7 @@ struct Progetto : bench::Started {
 template <class F>
 void run(benchmark::State& state, F export_fn, const char* name) {
     Progetto progetto(static_cast<int>(state.range(0)));
-    const auto out = progetto.dir / name;
-    for (auto _ : state) {
-        DbLock lock(*progetto.app.db);
-        if (!export_fn(lock.conn(), "p", out)) state.SkipWithError("export failed");
-    }
+    bench::time_export(state, progetto, export_fn, "p", name);
 }
 
 void BM_QuadroEconomicoDocx(benchmark::State& s) {

@@ -1,5 +1,6 @@
 // What the benchmarks that run commands on a real database file share: a started program in a
-// folder of its own, removed afterwards, and the answer of a command, also an asynchronous one.
+// folder of its own, removed afterwards, the answer of a command, also an asynchronous one, and
+// the timing of one document export.
 #pragma once
 
 #include <filesystem>
@@ -10,10 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include <benchmark/benchmark.h>
+
 #include "app/app.h"
 #include "app/setup.h"
 #include "app/task_pool.h"
 #include "core/json.h"
+#include "db/db.h"
 #include "ipc/dispatch.h"
 
 namespace bench {
@@ -56,5 +60,17 @@ struct Started {
         return answer.get_future().get();
     }
 };
+
+// Times `esporta` writing the record `id` of `started` to the file `name` in its folder, the
+// database locked for each run as the command locks it; a failed export fails the benchmark.
+template <class Esporta>
+void time_export(benchmark::State& state, Started& started, Esporta esporta, const char* id,
+                 const char* name) {
+    const auto out = started.dir / name;
+    for (auto _ : state) {
+        DbLock lock(*started.app.db);
+        if (!esporta(lock.conn(), id, out)) state.SkipWithError("export failed");
+    }
+}
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
+#include "foglio/anteprima_import.h"
 #include "ipc/args.h"
 
 Result<VoceInput> decode_voce_input(const Json& o) {
@@ -23,20 +24,9 @@ Result<VoceInput> decode_voce_input(const Json& o) {
 }
 
 void append_json(std::string& out, const VocePrezzo& v) {
-    std::optional<std::int64_t> tol;
-    if (v.tol) tol = *v.tol;
     JsonObjectWriter w(out);
-    w.text("id", v.id)
-        .text("prezzarioId", v.prezzario_id)
-        .text("prezzarioNome", v.prezzario_nome)
-        .opt_text("codice", v.codice)
-        .text("descrizione", v.descrizione)
-        .opt_text("um", v.um)
-        .number("prezzo", v.prezzo)
-        .opt_text("capitolo", v.capitolo)
-        .number("incidenzaMdo", v.incidenza_mdo)
-        .opt_text("introduzione", v.introduzione)
-        .opt_integer("tol", tol);
+    w.text("id", v.id).text("prezzarioId", v.prezzario_id).text("prezzarioNome", v.prezzario_nome);
+    campi_voce_json(w, v);
 }
 
 Status check_prezzario_editable(sqlite3* conn, std::string_view prezzario_id) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "conti/dati_registro.h"
 #include "db/db.h"
 #include "db/load.h"
@@ -47,11 +48,7 @@ Result<JsonOut> cmd_export_registro_xlsx(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_export_registro_pdf(CommandContext& ctx) {
-    const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    TRY(write_registro_pdf(lock.conn(), sal_id, out_path));
-    return json_null();
+    return esporta_documento(ctx, "salId", write_registro_pdf);
 }
 
 Result<JsonOut> cmd_export_conto_finale_pdf(CommandContext& ctx) {

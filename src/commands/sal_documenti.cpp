@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "conti/dati_sal.h"
 #include "db/db.h"
 #include "export/registro_emessi.h"
@@ -49,11 +50,7 @@ Result<JsonOut> cmd_export_sal_docx(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_export_sal_privato_pdf(CommandContext& ctx) {
-    const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    TRY(write_sal_privato_pdf(lock.conn(), sal_id, out_path));
-    return json_null();
+    return esporta_documento(ctx, "salId", write_sal_privato_pdf);
 }
 
 Result<JsonOut> cmd_export_sal_privato_docx(CommandContext& ctx) {

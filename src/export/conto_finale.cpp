@@ -1,12 +1,12 @@
 #include "export/conto_finale.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
+#include "export/registro.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/codice.h"
@@ -25,23 +25,7 @@ constexpr unsigned k10pt = 20;
 constexpr unsigned k11pt = 22;
 constexpr unsigned k12pt = 24;
 
-// The page in use and the y reached on it.
-struct Foglio {
-    PdfDocument& doc;
-    FontiPdf fonti;
-    Lingua lang;
-    PaginePdf pages;
-    PdfLayer layer;
-    double y = 0;
-
-    // A new page when `altezza` more millimetres below y would pass the bottom limit; true when
-    // a page was added.
-    bool fa_spazio(double altezza) {
-        if (y - altezza >= kFondoPagina) return false;
-        std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-        return true;
-    }
-};
+using Foglio = FoglioPdf;
 
 void draw_riga(Foglio& f, const RigaContabile& r) {
     const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
@@ -50,12 +34,7 @@ void draw_riga(Foglio& f, const RigaContabile& r) {
     const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
         f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
-    for (std::size_t i = 0; i < codice.size(); ++i)
-        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
-    for (std::size_t i = 0; i < descrizione.size(); ++i)
-        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
+    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
     draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, prezzo_di(r)), 8, 174, f.y, f.fonti.regolare);
@@ -168,34 +147,12 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.lavorazioni"));
 
-    std::vector<std::vector<std::string>> body;
-    body.reserve(d.righe.size());
-    std::size_t n = 0;
-    for (const RigaContabile& r : d.righe)
-        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_importo(lang, prezzo_di(r)),
-                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
-    std::vector<std::string> testa;
-    for (const char* key : {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                            "stampa.col.quantita", "doc.col.prezzo", "doc.col.importo"})
-        testa.emplace_back(translate(lang, key));
-    append_table(doc, make_tabella_docx({600, 1100, 3900, 700, 1300, 1300, 1500}, testa,
-                                        {true, false, false, false, true, true, true}, body));
+    append_table(doc, tabella_righe_contabili_docx(lang, d.righe, "stampa.col.quantita"));
 
     if (!d.stati.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.statiEmessi"));
-        std::vector<std::vector<std::string>> stati;
-        for (const StatoEmesso& s : d.stati)
-            stati.push_back(
-                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
-        append_table(
-            doc, make_tabella_docx({1200, 3000, 3000},
-                                   {std::string(translate(lang, "stampa.col.salN")),
-                                    std::string(translate(lang, "doc.data")),
-                                    std::string(translate(lang, "stampa.col.importoProgressivo"))},
-                                   {false, false, true}, stati));
+        append_table(doc, tabella_stati_docx(lang, d.stati, "stampa.col.importoProgressivo"));
     }
 
     add_vuota_docx(doc);

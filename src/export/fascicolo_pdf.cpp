@@ -1,5 +1,4 @@
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,17 +19,8 @@ constexpr std::size_t kCaratteriRiga = 120;    // a document's other lines
 
 constexpr const char* kTitoloMetadati = "Fascicolo degli allegati al conto finale";
 
-// The page in use and the y reached on it.
-struct Foglio {
-    PdfDocument& doc;
-    FontiPdf fonti;
-    Lingua lang;
-    PaginePdf pages;
-    PdfLayer layer;
-    double y = 0;
-
-    void nuova_pagina() { std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages); }
-
+// The page in use, the y reached on it, and the lines of the bundle.
+struct Foglio : FoglioPdf {
     // Draws `text` at x and moves one line down.
     void riga(std::string_view text, double size, double x, bool bold) {
         draw_text_pdf(layer, text, size, x, y, bold ? fonti.grassetto : fonti.regolare);
@@ -49,7 +39,7 @@ void draw_indice(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {
         const std::vector<std::string> titolo =
             wrap_text(titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo), kCaratteriIndice);
         const double altezza = static_cast<double>(titolo.size()) * kRiga + 1.08;
-        if (f.y - altezza < kFondoPagina) f.nuova_pagina();
+        f.fa_spazio(altezza);
         draw_text_pdf(f.layer, v.lettera + ")", 8, 20, f.y, f.fonti.grassetto);
         for (std::size_t i = 0; i < titolo.size(); ++i)
             draw_text_pdf(f.layer, titolo[i], 8, 28, f.y - kRiga * static_cast<double>(i),
@@ -118,7 +108,7 @@ Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
     const Lingua lang = parse_lingua(fascicolo.intestazione.lingua);
     NuovoDocumentoPdf nd = new_pdf_document(kTitoloMetadati, 210, 297);
     const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
-    Foglio f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    Foglio f{{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)}};
     f.pages.push_back(f.layer);
 
     const std::string_view titolo = translate(lang, "stampa.fascicolo.titolo");
@@ -139,7 +129,7 @@ Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
     draw_indice(f, fascicolo, tipo);
 
     f.y -= 2.88;
-    if (f.y - 10.8 < kFondoPagina) f.nuova_pagina();
+    f.fa_spazio(10.8);
     const RiepilogoFascicolo conti = riepilogo_fascicolo(fascicolo);
     draw_text_pdf(f.layer,
                   translate_fmt(lang, "stampa.fascicolo.riepilogo",

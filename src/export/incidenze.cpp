@@ -21,12 +21,6 @@ DocxRow riga_docx(const std::vector<std::string>& celle, bool bold, std::size_t 
     return row;
 }
 
-std::vector<std::string> tradotti(Lingua lingua, std::initializer_list<const char*> keys) {
-    std::vector<std::string> out;
-    for (const char* key : keys) out.emplace_back(translate(lingua, key));
-    return out;
-}
-
 // The opening of an estimate: the header with `titolo`, the 9 pt `premessa`, an empty paragraph.
 DocxDocument apri_stima_docx(const DatiProgetto& dati, Lingua lingua, const char* titolo,
                              const char* premessa) {
@@ -56,17 +50,31 @@ Result<std::string> chiudi_stima_docx(DocxDocument& doc, const DatiProgetto& dat
 
 // The table report of an estimate: title, header block, columns; the description wraps.
 TabellaReport apri_report(const DatiProgetto& dati, Lingua lingua, const char* titolo,
-                          std::initializer_list<const char*> colonne, std::vector<double> widths,
-                          std::vector<bool> right_aligned) {
+                          std::initializer_list<std::string_view> colonne,
+                          std::vector<double> widths, std::vector<bool> right_aligned) {
     TabellaReport report;
     report.title = std::string(translate(lingua, titolo));
     report.intestazione = dati.intestazione;
     report.fallback = dati.nome;
-    report.headers = tradotti(lingua, colonne);
+    report.headers = translate_all(lingua, colonne);
     report.widths = std::move(widths);
     report.right_aligned = std::move(right_aligned);
     report.wrap_column = 1;
     return report;
+}
+
+// The closing lines of an estimate's report: the works total, the part's total (both rounded to
+// the cent) and the incidence of the one on the other, in bold.
+void chiudi_report(TabellaReport& report, Lingua lingua, double totale_lavori,
+                   const char* chiave_parte, double totale_parte, const char* chiave_incidenza) {
+    const double lavori = round_importo(totale_lavori, 2);
+    const double parte = round_importo(totale_parte, 2);
+    report.totali.push_back(
+        {std::string(translate(lingua, "stampa.cmd.totLavori")), format_importo_it(lavori)});
+    report.totali.push_back(
+        {std::string(translate(lingua, chiave_parte)), format_importo_it(parte)});
+    report.totali.push_back({std::string(translate(lingua, chiave_incidenza)),
+                             format_numero_it(percentuale(parte, lavori)) + "%", true});
 }
 
 using Costruttore = Result<std::string> (*)(const DatiProgetto&);
@@ -149,8 +157,8 @@ Result<std::string> build_incidenza_mdo_docx(const DatiProgetto& dati) {
     DocxTable table;
     table.grid = {1300, 4900, 1400, 900, 1700};
     table.rows.push_back(
-        riga_docx(tradotti(lingua, {"doc.col.codice", "doc.col.descrizione", "doc.col.importo",
-                                    "stampa.col.mdoPct", "stampa.col.costoManodopera"}),
+        riga_docx(translate_all(lingua, {"doc.col.codice", "doc.col.descrizione", "doc.col.importo",
+                                         "stampa.col.mdoPct", "stampa.col.costoManodopera"}),
                   true, 2));
     for (const RigaIncidenzaMdo& r : inc.righe) {
         if (!(r.costo > 0)) continue;  // no labour inside: counted in the totals only
@@ -177,13 +185,8 @@ TabellaReport make_incidenza_mdo_report(const DatiProgetto& dati) {
         report.rows.push_back(
             {r.riga->codice.value_or(""), r.riga->descrizione, format_importo_it(r.importo),
              format_numero_it(r.riga->incidenza_mdo) + "%", format_importo_it(r.costo)});
-    const double lavori = round_importo(inc.totale_lavori, 2);
-    const double manodopera = round_importo(inc.totale_manodopera, 2);
-    report.totali = {
-        {std::string(translate(lingua, "stampa.cmd.totLavori")), format_importo_it(lavori)},
-        {std::string(translate(lingua, "stampa.cmd.diCuiMdo")), format_importo_it(manodopera)},
-        {std::string(translate(lingua, "stampa.cmd.incMdo")),
-         format_numero_it(percentuale(manodopera, lavori)) + "%", true}};
+    chiudi_report(report, lingua, inc.totale_lavori, "stampa.cmd.diCuiMdo", inc.totale_manodopera,
+                  "stampa.cmd.incMdo");
     return report;
 }
 
@@ -194,8 +197,9 @@ Result<std::string> build_incidenza_sicurezza_docx(const DatiProgetto& dati) {
     DocxTable table;
     table.grid = {1200, 3500, 500, 600, 900, 1200, 1300};
     table.rows.push_back(riga_docx(
-        tradotti(lingua, {"doc.col.codice", "doc.col.descrizione", "stampa.sic.colVoce",
-                          "doc.col.um", "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"}),
+        translate_all(lingua,
+                      {"doc.col.codice", "doc.col.descrizione", "stampa.sic.colVoce", "doc.col.um",
+                       "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"}),
         true, 4));
     for (const auto& [r, importo] : inc.righe)
         table.rows.push_back(
@@ -236,14 +240,8 @@ TabellaReport make_incidenza_sicurezza_report(const DatiProgetto& dati) {
                                r->sic_voce.value_or("\u2014"), format_importo_it(importo)});
     for (const auto& [etichetta, importo] : righe_ripartizione_sicurezza(inc, lingua))
         report.totali.push_back({etichetta, format_importo_it(importo)});
-    const double lavori = round_importo(inc.totale_lavori, 2);
-    const double sicurezza = round_importo(inc.costi_sicurezza, 2);
-    report.totali.push_back(
-        {std::string(translate(lingua, "stampa.cmd.totLavori")), format_importo_it(lavori)});
-    report.totali.push_back(
-        {std::string(translate(lingua, "stampa.cmd.diCuiSic")), format_importo_it(sicurezza)});
-    report.totali.push_back({std::string(translate(lingua, "stampa.cmd.incSic")),
-                             format_numero_it(percentuale(sicurezza, lavori)) + "%", true});
+    chiudi_report(report, lingua, inc.totale_lavori, "stampa.cmd.diCuiSic", inc.costi_sicurezza,
+                  "stampa.cmd.incSic");
     return report;
 }
 

@@ -17,13 +17,36 @@ constexpr unsigned k9pt = 18;
 constexpr unsigned k10pt = 20;
 constexpr unsigned k11pt = 22;
 
-std::vector<std::string> testi(Lingua lang, std::initializer_list<const char*> keys) {
-    std::vector<std::string> out;
-    for (const char* key : keys) out.emplace_back(translate(lang, key));
-    return out;
+}  // namespace
+
+DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
+                             const char* chiave_importo) {
+    std::vector<std::vector<std::string>> body;
+    body.reserve(stati.size());
+    for (const StatoEmesso& s : stati)
+        body.push_back(
+            {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
+    return make_tabella_docx({1200, 3000, 3000},
+                             translate_all(lang, {"stampa.col.salN", "doc.data", chiave_importo}),
+                             {false, false, true}, body);
 }
 
-}  // namespace
+DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContabile>& righe,
+                                       const char* chiave_quantita) {
+    std::vector<std::vector<std::string>> body;
+    body.reserve(righe.size());
+    std::size_t n = 0;
+    for (const RigaContabile& r : righe)
+        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
+                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
+                        format_importo(lang, prezzo_di(r)),
+                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
+    return make_tabella_docx(
+        {600, 1100, 3900, 700, 1300, 1300, 1500},
+        translate_all(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                             chiave_quantita, "doc.col.prezzo", "doc.col.importo"}),
+        {true, false, false, false, true, true, true}, body);
+}
 
 Result<std::string> build_registro_docx(const DatiRegistro& d) {
     const Lingua lang = parse_lingua(d.intestazione.lingua);
@@ -40,14 +63,7 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
     if (!d.stati.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lang, "stampa.registro.andamento"));
-        std::vector<std::vector<std::string>> body;
-        for (const StatoEmesso& s : d.stati)
-            body.push_back(
-                {std::to_string(s.numero), s.data.value_or(""), format_importo(lang, s.importo)});
-        append_table(doc, make_tabella_docx({1200, 3000, 3000},
-                                            testi(lang, {"stampa.col.salN", "doc.data",
-                                                         "stampa.col.importoProgressivoLavori"}),
-                                            {false, false, true}, body));
+        append_table(doc, tabella_stati_docx(lang, d.stati, "stampa.col.importoProgressivoLavori"));
     }
 
     if (!d.riepilogo.empty()) {
@@ -56,28 +72,16 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
         std::vector<std::vector<std::string>> body;
         for (const RiepilogoCapitolo& c : d.riepilogo)
             body.push_back({c.capitolo, std::to_string(c.righe), format_importo(lang, c.importo)});
-        append_table(doc, make_tabella_docx({5200, 900, 2100},
-                                            testi(lang, {"alleg.categoria", "prog.prz.col.voci",
-                                                         "stampa.col.importoContabilizzato"}),
-                                            {false, true, true}, body));
+        append_table(doc,
+                     make_tabella_docx({5200, 900, 2100},
+                                       translate_all(lang, {"alleg.categoria", "prog.prz.col.voci",
+                                                            "stampa.col.importoContabilizzato"}),
+                                       {false, true, true}, body));
     }
 
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.registro.registrazione"));
-    std::vector<std::vector<std::string>> body;
-    body.reserve(d.righe.size());
-    std::size_t n = 0;
-    for (const RigaContabile& r : d.righe)
-        body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_importo(lang, prezzo_di(r)),
-                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
-    append_table(
-        doc, make_tabella_docx(
-                 {600, 1100, 3900, 700, 1300, 1300, 1500},
-                 testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                              "stampa.col.qtaContab", "doc.col.prezzo", "doc.col.importo"}),
-                 {true, false, false, false, true, true, true}, body));
+    append_table(doc, tabella_righe_contabili_docx(lang, d.righe, "stampa.col.qtaContab"));
 
     add_vuota_docx(doc);
     add_riga_docx(doc,
@@ -103,7 +107,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
 
     TRY(write_xlsx_text(sheet, 0, 0, translate(lang, "stampa.registro.andamento"), f.bold));
     const std::vector<std::string> testa_stati =
-        testi(lang, {"stampa.col.salN", "doc.data", "stampa.col.importoProgressivo"});
+        translate_all(lang, {"stampa.col.salN", "doc.data", "stampa.col.importoProgressivo"});
     for (lxw_col_t c = 0; c < 3; ++c) TRY(write_xlsx_text(sheet, 1, c, testa_stati[c], f.bold));
     std::uint32_t row = 2;
     for (const StatoEmesso& s : d.stati) {
@@ -117,8 +121,8 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     TRY(write_xlsx_text(sheet, row, 0, translate(lang, "stampa.registro.registrazione"), f.bold));
     ++row;
     const std::vector<std::string> testa_righe =
-        testi(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                     "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"});
+        translate_all(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+                             "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"});
     for (lxw_col_t c = 0; c < 7; ++c) TRY(write_xlsx_text(sheet, row, c, testa_righe[c], f.bold));
     double totale = 0.0;
     double k = 0;
@@ -151,9 +155,9 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
                                     {d.computo_titolo, std::to_string(d.numero), del(d.data)});
     report.intestazione = d.intestazione;
     report.fallback = d.progetto_nome;
-    report.headers =
-        testi(lang, {"stampa.reg.h.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                     "stampa.reg.h.qtaContab", "doc.col.prezzo", "doc.col.importo"});
+    report.headers = translate_all(
+        lang, {"stampa.reg.h.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
+               "stampa.reg.h.qtaContab", "doc.col.prezzo", "doc.col.importo"});
     report.widths = {8, 20, 69, 12, 20, 22, 24};
     report.right_aligned = {true, false, false, false, true, true, true};
     report.wrap_column = 2;

@@ -1,7 +1,8 @@
 // The accounts register of a bill up to one progress statement, as Word, workbook and PDF/A.
 //
 // Owns: `build_registro_docx`, `build_registro_xlsx`, `build_report_registro` and
-// `write_registro_pdf`.
+// `write_registro_pdf`, and the two Word tables the final account shares with it
+// (`tabella_stati_docx`, `tabella_righe_contabili_docx`).
 // Guarantees: (1) every row amount is `calc_importo` of quantity and price, and every total the
 // sum of those amounts, in all three forms (the workbook too, so its cells agree with the paper
 // to the cent); (2) the Word document prints numbers in the document language, the PDF with
@@ -15,13 +16,26 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conti/dati_registro.h"
 #include "core/app_error.h"
+#include "docx/docx.h"
+#include "i18n/lingua.h"
 #include "pdf/tabella.h"
 
 // The document kind under which every form of the register is recorded.
 inline constexpr const char* kTipoRegistro = "Registro di contabilità";
+
+// The Word table of the issued statements: number, date and the amount headed by
+// `chiave_importo`.
+DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
+                             const char* chiave_importo);
+
+// The Word table of the accounted rows, numbered from 1, each amount `calc_importo` of quantity
+// and price; the quantity column is headed by `chiave_quantita`.
+DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContabile>& righe,
+                                       const char* chiave_quantita);
 
 // The Word bytes of the register. Failure (Other): "generazione registro: " and the packing's
 // cause.

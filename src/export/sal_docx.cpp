@@ -200,10 +200,9 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     }
     if (body.empty())
         body.push_back({std::string(translate(lang, "stampa.salp.nessunaVoce")), "", "", "", ""});
-    std::vector<std::string> headers;
-    for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
-                            "doc.col.prezzo", "doc.col.importo"})
-        headers.emplace_back(translate(lang, key));
+    const std::vector<std::string> headers =
+        translate_all(lang, {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                             "doc.col.prezzo", "doc.col.importo"});
     append_table(doc, make_tabella_docx({4600, 700, 1100, 1500, 1700}, headers,
                                         {false, false, true, true, true}, body));
     add_vuoto(doc);

@@ -1,7 +1,6 @@
 #include "export/sal_pdf.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "export/documento.h"
@@ -31,21 +30,7 @@ std::size_t caratteri_paragrafo(double size) {
     return static_cast<std::size_t>(175 * kPuntiPerMm / (size * 0.5));
 }
 
-// The state of the certificate's drawing: the page in use and the y reached on it.
-struct Foglio {
-    PdfDocument& doc;
-    FontiPdf fonti;
-    Lingua lang;
-    PaginePdf pages;
-    PdfLayer layer;
-    double y = 0;
-
-    // A new page when `altezza` more millimetres below y would pass the bottom limit.
-    void fa_spazio(double altezza) {
-        if (y - altezza < kFondoPagina)
-            std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-    }
-};
+using Foglio = FoglioPdf;
 
 std::string pct_cell(Lingua lang, double x) {
     return format_importo(lang, x) + " %";
@@ -56,16 +41,9 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
     const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteriDescrizione);
     const std::size_t n = std::max(codice.size(), descrizione.size());
     const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
-    if (f.y - altezza < kFondoPagina) {
-        std::tie(f.layer, f.y) = new_pdf_page(f.doc, f.fonti.regolare, f.lang, f.pages);
+    if (f.fa_spazio(altezza))
         f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
-    }
-    for (std::size_t i = 0; i < codice.size(); ++i)
-        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
-    for (std::size_t i = 0; i < descrizione.size(); ++i)
-        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - kRigaTesto * static_cast<double>(i),
-                      f.fonti.regolare);
+    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
     if (a_corpo) {
         const double aliquota =
             contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
@@ -245,9 +223,8 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
         translate(lang, d.partite ? "stampa.salp.premessaPartite" : "stampa.salp.premessaAcconto"));
     report.intestazione = d.intestazione;
     report.fallback = d.nome_progetto;
-    for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
-                            "doc.col.prezzo", "doc.col.importo"})
-        report.headers.emplace_back(translate(lang, key));
+    report.headers = translate_all(lang, {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                                          "doc.col.prezzo", "doc.col.importo"});
     report.widths = {88, 14, 22, 24, 27};
     report.right_aligned = {false, false, true, true, true};
     report.wrap_column = 0;

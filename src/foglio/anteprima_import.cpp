@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "core/json.h"
 
@@ -18,19 +17,8 @@ ImportPreview build_import_preview(std::vector<VoceImportata> items) {
 }
 
 void append_json(std::string& out, const VoceImportata& v) {
-    std::optional<std::int64_t> tol;
-    if (v.tol) tol = *v.tol;
     JsonObjectWriter w(out);
-    w.opt_text("codice", v.codice)
-        .text("descrizione", v.descrizione)
-        .opt_text("um", v.um)
-        .number("prezzo", v.prezzo)
-        .opt_text("capitolo", v.capitolo)
-        .number("incidenzaMdo", v.incidenza_mdo)
-        .opt_text("introduzione", v.introduzione)
-        .opt_integer("tol", tol)
-        .flag("valid", v.valid)
-        .opt_text("error", v.error);
+    campi_voce_json(w, v).flag("valid", v.valid).opt_text("error", v.error);
 }
 
 void append_json(std::string& out, const ImportPreview& preview) {

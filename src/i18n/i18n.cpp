@@ -141,6 +141,14 @@ std::string_view translate(const DictionarySet& set, Lingua lingua, std::string_
     return remember_missing_key(key);
 }
 
+std::vector<std::string> translate_all(Lingua lingua,
+                                       std::initializer_list<std::string_view> keys) {
+    std::vector<std::string> out;
+    out.reserve(keys.size());
+    for (std::string_view key : keys) out.emplace_back(translate(lingua, key));
+    return out;
+}
+
 std::string translate_fmt(Lingua lingua, std::string_view key,
                           std::initializer_list<std::string_view> args) {
     return fill_placeholders(translate(lingua, key), args);

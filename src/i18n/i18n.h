@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/app_error.h"
 #include "i18n/lingua.h"
@@ -67,6 +68,9 @@ Result<DictionarySet> build_dictionary_set(
 // form looks in `set` instead of the built-in dictionaries; its texts live as long as `set`.
 std::string_view translate(Lingua lingua, std::string_view key);
 std::string_view translate(const DictionarySet& set, Lingua lingua, std::string_view key);
+
+// `translate` of each of `keys`, in order, as owned texts (the headings of a table).
+std::vector<std::string> translate_all(Lingua lingua, std::initializer_list<std::string_view> keys);
 
 // `translate`, then "{0}", "{1}", … replaced by the arguments in turn: every occurrence of the
 // placeholder of argument i is replaced in the text the previous replacements left, so an

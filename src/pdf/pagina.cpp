@@ -198,3 +198,13 @@ Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, cons
     }
     return save_pdfa(std::move(doc), out_path);
 }
+
+void draw_codice_descrizione_pdf(const FoglioPdf& f, const std::vector<std::string>& codice,
+                                 const std::vector<std::string>& descrizione, double passo) {
+    for (std::size_t i = 0; i < codice.size(); ++i)
+        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - passo * static_cast<double>(i),
+                      f.fonti.regolare);
+    for (std::size_t i = 0; i < descrizione.size(); ++i)
+        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - passo * static_cast<double>(i),
+                      f.fonti.regolare);
+}

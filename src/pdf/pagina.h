@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,32 @@ PdfLayer get_pdf_layer(PdfDocument& doc, std::size_t pagina, std::size_t livello
 // and 274.8, the y at which drawing continues.
 std::pair<PdfLayer, double> new_pdf_page(PdfDocument& doc, PdfFont font, Lingua lang,
                                          PaginePdf& pages);
+
+// A document drawn page after page: the page in use and the y reached on it.
+struct FoglioPdf {
+    PdfDocument& doc;
+    FontiPdf fonti;
+    Lingua lang;
+    PaginePdf pages;
+    PdfLayer layer;
+    double y = 0;
+
+    // Moves to the top of a new continuation page (`new_pdf_page`).
+    void nuova_pagina() { std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages); }
+
+    // A new page when `altezza` more millimetres below y would pass the bottom limit; true when
+    // a page was added.
+    bool fa_spazio(double altezza) {
+        if (y - altezza >= kFondoPagina) return false;
+        nuova_pagina();
+        return true;
+    }
+};
+
+// The code and description cells of a ruled row at the y of `f`, 8 pt regular, one line every
+// `passo` mm: the `codice` lines at x 20, the `descrizione` lines at x 41.
+void draw_codice_descrizione_pdf(const FoglioPdf& f, const std::vector<std::string>& codice,
+                                 const std::vector<std::string>& descrizione, double passo);
 
 // Adds a page of any size whose one layer is named `layer_name` and appends it to `pages`;
 // draws nothing on it.

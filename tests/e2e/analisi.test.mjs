@@ -3,17 +3,11 @@
 // read back, and an analysis inserted as a bill row from the bill editor.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rm, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, testo } from './pagina.mjs';
 
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
@@ -37,26 +31,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
     await browser?.close();
   });
 
-  async function conProgramma(corpo) {
-    const dataDir = await tempDir('data-analisi');
-    const documentsDir = await tempDir('docs-analisi');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
-      await corpo({ server, page, documentsDir });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
-  }
+  const conProgramma = (corpo) => conProva(browser, { nome: 'analisi', viewport: { width: 1400, height: 900 } }, corpo);
 
   const toast = (page, text, kind = '') =>
     page.locator(`.toast${kind ? `.toast-${kind}` : ''}`, { hasText: text }).first().waitFor();
@@ -337,10 +312,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
     await conProgramma(async ({ server, page }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Analisi', ivaDefault: 10 } });
       const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola Analisi' }).click();
-      await page.locator('.navbar [data-scheda=computo]').click();
+      await apriProgetto(page, server, 'Scuola Analisi', 'computo');
 
       // No analysis yet: the dialog says so.
       const voceAnalisi = page.getByRole('button', { name: testo('computo.panel.voceAnalisi') });

@@ -1,16 +1,10 @@
 // The "Computi singoli" card of the documents tab, in Chromium against the real program.
 import assert from 'node:assert/strict';
-import { readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, testo } from './pagina.mjs';
 
 describe('bill documents card', { timeout: 300_000 }, () => {
   let browser;
@@ -22,22 +16,10 @@ describe('bill documents card', { timeout: 300_000 }, () => {
   });
 
   test('PDF of one bill: default name, file written, toast', async () => {
-    const dataDir = await tempDir('data-cd');
-    const documentsDir = await tempDir('docs-cd');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
+    await conProva(browser, { nome: 'cd' }, async ({ server, page, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
       await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola' }).click();
-      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await apriProgetto(page, server, 'Scuola', 'elaborati');
       const carta = page.locator('[data-carta=computoSingolo]');
       await carta.getByText(testo('elab.computoSingolo.tit')).waitFor();
       const riga = carta.locator('.riga-bottoni', { hasText: 'Lavori' });
@@ -58,12 +40,6 @@ describe('bill documents card', { timeout: 300_000 }, () => {
       await dialogo.locator('.modal-piede .btn-primary').click();
       await page.locator('.toast', { hasText: testo('elab.msg.computoEsportato', 'Lavori') }).first().waitFor();
       assert.equal((await readFile(join(documentsDir, 'Lavori.xlsx'))).subarray(0, 2).toString(), 'PK');
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
+    });
   });
 });

@@ -3,17 +3,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { rm, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -31,25 +25,10 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
   // A fresh program with data and documents folders of our own, so the test can reach the
   // database and put files where the file browser opens.
   async function conProgramma(corpo) {
-    const dataDir = await tempDir('data-doc');
-    const documentsDir = await tempDir('docs-doc');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
+    await conProva(browser, { nome: 'doc' }, async ({ server, page, dataDir, documentsDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]);
       await corpo({ server, page, sql, documentsDir });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
+    });
   }
 
   const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
@@ -57,8 +36,7 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
   test('the letterhead card loads, keeps changes local until saved, and shows the error alone', async () => {
     await conProgramma(async ({ server, page }) => {
       await ipc(server, 'set_print_header', { enabled: false, text: 'Studio Verdi' });
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await caricaPagina(page, server);
       await page.click('[data-vista=preferenze]');
       const carta = page.locator('[data-card=stampa]');
       await carta.getByText(testo('pref.stampa.titolo')).waitFor();
@@ -108,10 +86,7 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
     await conProgramma(async ({ server, page, sql, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Emessi' } });
       const altro = await ipc(server, 'create_project', { input: { name: 'Altro' } });
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola Emessi' }).click();
-      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await apriProgetto(page, server, 'Scuola Emessi', 'elaborati');
 
       // The first sub-tab: its bar and the toolbar text.
       await page.getByText(testo('elab.intro')).waitFor();

@@ -4,17 +4,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -28,29 +21,11 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
   });
 
   test('"Opere edili": annexes in Word, tester documents in PDF, then a second bill', async () => {
-    const dataDir = await tempDir('data-fascicoli');
-    const documentsDir = await tempDir('docs-fascicoli');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
-
-      const p = await ipc(server, 'create_project', { input: { name: 'Scuola fascicoli' } });
-      const computi = await ipc(server, 'list_computi', { projectId: p.id });
-      const computo = computi.length
-        ? computi[0]
-        : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
-      if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
+    await conProva(browser, { nome: 'fascicoli' }, async ({ server, page, documentsDir }) => {
+      const { p, computo } = await progettoConComputo(server, 'Scuola fascicoli');
       await ipc(server, 'create_sal', { computoId: computo.id, data: '2024-06-30' });
 
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola fascicoli' }).click();
-      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await apriProgetto(page, server, 'Scuola fascicoli', 'elaborati');
 
       const annessi = page.locator('[data-carta=fascicolo]');
       await annessi.getByText(testo('elab.fascicolo.tit'), { exact: true }).waitFor();
@@ -118,12 +93,6 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
       await page.locator('.navbar [data-scheda=elaborati]').click();
       await page.locator('[data-carta=computoSingolo] .elab-linea, [data-carta=computoSingolo] [data-computo]').first().waitFor();
       assert.equal(await page.locator('[data-carta=fascicolo], [data-carta=collaudo]').count(), 0);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
+    });
   });
 });

@@ -195,6 +195,13 @@ export function postIpc(server, cmd, args = {}) {
   });
 }
 
+/** The answer of a command, or a thrown error with its message. */
+export async function ipc(server, cmd, args = {}) {
+  const reply = await postIpc(server, cmd, args);
+  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
+  return reply.json.ok;
+}
+
 /**
  * Opens the printed address in a new page and collects the page's console errors and uncaught
  * exceptions in `problems`.

@@ -4,21 +4,15 @@
 // dropped file, a file without valid rows, and a PDF read by its layouts and imported.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rm, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+import { ipc, launchBrowser } from './harness.mjs';
+import { caricaPagina, conProva, testo } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
 
 // A header whose third column is "Numero" (guessed as the unit, as it contains "um"), then 100
 // items of which every 10th has no price.
@@ -60,33 +54,17 @@ describe('price-list import page', { timeout: 600_000 }, () => {
   });
 
   async function conProgramma(corpo) {
-    const dataDir = await tempDir('data-imp');
-    const documentsDir = await tempDir('docs-imp');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
+    await conProva(browser, { nome: 'imp', viewport: { width: 1280, height: 900 } }, async ({ server, page, dataDir, documentsDir }) => {
       await page.route('**/ipc/catalogo_prezzari', (route) =>
         route.fulfill(ok({ online: true, generato: null, aggiornamenti: [], nota: null })),
       );
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString().trim();
       await corpo({ server, page, sql, documentsDir });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
+    });
   }
 
   async function apriImport(page, server) {
-    await page.goto(server.url);
-    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await caricaPagina(page, server);
     await page.click('[data-vista=prezzari]');
     await page.locator('[data-testid=stato-prezzari]').waitFor();
     await page.getByRole('button', { name: testo('prz.importa') }).click();

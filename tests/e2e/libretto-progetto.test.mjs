@@ -1,48 +1,26 @@
 // The "Computo metrico estimativo" and "Libretto delle misure" cards of the documents tab, in
 // Chromium against the real program: default name, file written, toast.
 import assert from 'node:assert/strict';
-import { readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { launchBrowser } from './harness.mjs';
+import { apriProgetto, avviaProva, progettoConComputo, testo } from './pagina.mjs';
 
 describe('project bill and measurements book cards', { timeout: 300_000 }, () => {
-  let browser, server, context, page, dataDir, documentsDir;
-  const problems = [];
+  let browser, server, page, documentsDir, problems, prova;
 
   before(async () => {
     browser = await launchBrowser();
-    dataDir = await tempDir('data-lp');
-    documentsDir = await tempDir('docs-lp');
-    server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    await accettaTermini(context);
-    await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-    const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
-    const computi = await ipc(server, 'list_computi', { projectId: p.id });
-    const computo = computi[0] ?? (await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } }));
-    if (computo.titolo !== 'Lavori') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Lavori' } });
-    page = await context.newPage();
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.goto(server.url);
-    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-    await page.locator('.prj-nome', { hasText: 'Scuola' }).click();
-    await page.locator('.navbar [data-scheda=elaborati]').click();
+    prova = await avviaProva(browser, { nome: 'lp' });
+    ({ server, page, documentsDir, problems } = prova);
+    await progettoConComputo(server, 'Scuola', 'Lavori');
+    await apriProgetto(page, server, 'Scuola', 'elaborati');
   });
 
   after(async () => {
-    await context?.close();
-    await server?.stop();
+    await prova?.chiudi();
     await browser?.close();
-    await rm(dataDir, { recursive: true, force: true });
-    await rm(documentsDir, { recursive: true, force: true });
   });
 
   test('the project bill in Word: default name, file, toast', async () => {

@@ -1,9 +1,12 @@
 // Helpers of the interface tests: the dictionaries as the page reads them, the terms accepted
-// ahead of time, program events raised through the test hook, and the page's test bridge.
+// ahead of time, a fresh program with its page, a project opened on one of its tabs, program
+// events raised through the test hook, and the page's test bridge.
+import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { httpRequest, postIpc } from './harness.mjs';
+import { httpRequest, ipc, postIpc, startServer, tempDir } from './harness.mjs';
 
 const i18nDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../i18n');
 
@@ -89,6 +92,20 @@ export async function creaProgetto(server, campi = {}) {
   return { ...reply.json.ok, ...campi };
 }
 
+/**
+ * A project named `name` whose one bill is titled `titolo`: the bill a new project starts with,
+ * renamed, or a new one when the project starts without. Returns { p, computo }.
+ */
+export async function progettoConComputo(server, name, titolo = 'Opere edili') {
+  const p = await ipc(server, 'create_project', { input: { name } });
+  const computi = await ipc(server, 'list_computi', { projectId: p.id });
+  const computo = computi.length
+    ? computi[0]
+    : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo } });
+  if (computo.titolo !== titolo) await ipc(server, 'update_computo', { id: computo.id, input: { titolo } });
+  return { p, computo };
+}
+
 /** A project record as the program sends it, with the fields the frame reads. */
 export function progetto(campi = {}) {
   return {
@@ -102,4 +119,78 @@ export function progetto(campi = {}) {
     profilo: 'it',
     ...campi,
   };
+}
+
+/**
+ * A page in a new context of `browser`: the terms accepted, the start hint off (plus `archivio`,
+ * more local-storage values) and the page's uncaught exceptions collected in `problems`.
+ * Returns { context, page, problems }; the caller closes the context.
+ */
+export async function nuovaPagina(browser, { viewport = { width: 1280, height: 800 }, archivio = {}, problems = [] } = {}) {
+  const context = await browser.newContext({ viewport });
+  try {
+    await accettaTermini(context);
+    await preparaArchivio(context, { 'tarvomelin.startupHint': 'off', ...archivio });
+    const page = await context.newPage();
+    page.on('pageerror', (e) => problems.push(e.message));
+    return { context, page, problems };
+  } catch (e) {
+    await context.close();
+    throw e;
+  }
+}
+
+/**
+ * A fresh program with its own data and documents folders, and a page from nuovaPagina.
+ * `nome` tags the folders.
+ * Returns { server, context, page, problems, dataDir, documentsDir, chiudi() }; `chiudi` closes
+ * the context, stops the program and removes both folders.
+ */
+export async function avviaProva(browser, { nome = 'prova', viewport = { width: 1280, height: 800 }, archivio = {} } = {}) {
+  const dataDir = await tempDir(`data-${nome}`);
+  const documentsDir = await tempDir(`docs-${nome}`);
+  let server;
+  let context;
+  const chiudi = async () => {
+    await context?.close();
+    await server?.stop();
+    await rm(dataDir, { recursive: true, force: true });
+    await rm(documentsDir, { recursive: true, force: true });
+  };
+  try {
+    server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
+    const nuova = await nuovaPagina(browser, { viewport, archivio });
+    context = nuova.context;
+    return { server, ...nuova, dataDir, documentsDir, chiudi };
+  } catch (e) {
+    await chiudi();
+    throw e;
+  }
+}
+
+/**
+ * Runs `corpo` with a fresh program and page (see avviaProva), then requires that the page threw
+ * nothing; everything is closed and removed however `corpo` ends.
+ */
+export async function conProva(browser, opzioni, corpo) {
+  const prova = await avviaProva(browser, opzioni);
+  try {
+    await corpo(prova);
+    assert.deepEqual(prova.problems, []);
+  } finally {
+    await prova.chiudi();
+  }
+}
+
+/** Loads the program's address in `page` and waits until the splash is gone. */
+export async function caricaPagina(page, server) {
+  await page.goto(server.url);
+  await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+}
+
+/** Loads the page, opens the project named `nome` (a text or a RegExp) and its tab `scheda`. */
+export async function apriProgetto(page, server, nome, scheda) {
+  await caricaPagina(page, server);
+  await page.locator('.prj-nome', { hasText: nome }).click();
+  await page.locator(`.navbar [data-scheda=${scheda}]`).click();
 }

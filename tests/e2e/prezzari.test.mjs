@@ -3,17 +3,10 @@
 // card, the catalogue box with its download queue, and the item search panel.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, bridge, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, bridge, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
@@ -31,15 +24,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
   });
 
   async function conProgramma(corpo, { analisi = () => [] } = {}) {
-    const dataDir = await tempDir('data-prz');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
+    await conProva(browser, { nome: 'prz', viewport: { width: 1280, height: 900 } }, async ({ server, page, dataDir }) => {
       // The catalogue and the analyses are answered here unless a test says otherwise, so the
       // walks do not depend on the network.
       await page.route('**/ipc/catalogo_prezzari', (route) =>
@@ -50,19 +35,13 @@ describe('price-list views', { timeout: 600_000 }, () => {
       );
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
       await corpo({ server, page, sql });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-    }
+    });
   }
 
   const toast = (page, text, kind = '') => page.locator(`.toast${kind ? `.toast-${kind}` : ''}`, { hasText: text }).first().waitFor();
 
   async function apriPrezzari(page, server) {
-    await page.goto(server.url);
-    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+    await caricaPagina(page, server);
     await page.click('[data-vista=prezzari]');
     await page.locator('[data-testid=stato-prezzari]').waitFor();
   }
@@ -255,10 +234,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await ipc(server, 'create_voce', { prezzarioId: b.id, input: { descrizione: 'x', prezzo: 1 } });
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
       const utente = (await ipc(server, 'list_prezzari')).find((x) => x.nome === 'Prezzario utente');
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola' }).click();
-      await page.locator('.navbar [data-scheda=prezzari]').click();
+      await apriProgetto(page, server, 'Scuola', 'prezzari');
       const tab = page.locator('[data-testid=prezzari-progetto]');
       await tab.getByText(testo('prog.prz.intro')).waitFor();
       const ordine = async () => {
@@ -312,8 +288,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
     await conProgramma(async ({ server, page }) => {
       await ipc(server, 'create_libreria', { nome: 'Alfa' });
       const stato = await ipc(server, 'indici_prezzari_stato');
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await caricaPagina(page, server);
       await page.click('[data-vista=preferenze]');
       const carta = page.locator('[data-card=indici]');
       await carta.getByText(testo('pref.indici.titolo')).waitFor();
@@ -481,8 +456,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         if (JSON.parse(route.request().postData()).query === 'intonaco') await pausa(900);
         await route.continue();
       });
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await caricaPagina(page, server);
       await bridge(page);
       await page.evaluate((id) => window.__tarvomelinProva.montaRicercaVoci(id), p.id);
       const pannello = page.locator('[data-testid=ricerca-voci]');

@@ -4,15 +4,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-/** The answer of a command, or a thrown error with its message. */
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { caricaPagina, conProva, testo } from './pagina.mjs';
 
 /** Polls `prova` until it returns true; fails with `perche` after `ms`. */
 async function finche(prova, perche, ms = 5_000) {
@@ -40,24 +33,12 @@ describe('project views', { timeout: 300_000 }, () => {
   // A fresh program and page for `corpo`; `prima` runs against the program before the page loads.
   // `instrada` may set up the page's routes before it loads.
   async function conProgramma(corpo, prima = async () => {}, instrada = async () => {}) {
-    const server = await startServer();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    try {
+    await conProva(browser, { nome: 'prj' }, async ({ server, page }) => {
       await prima(server);
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
       await instrada(page);
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await caricaPagina(page, server);
       await corpo({ server, page });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-    }
+    });
   }
 
   const riga = (page, nome) => page.locator('.prj-riga', { has: page.locator('.prj-nome', { hasText: new RegExp(`^${nome.replace(/[()]/g, '\\$&')}$`) }) });

@@ -5,25 +5,8 @@ import { existsSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
-
-/** A project named `name` whose one bill is titled "Opere edili". */
-async function progettoConComputo(server, name) {
-  const p = await ipc(server, 'create_project', { input: { name } });
-  const computi = await ipc(server, 'list_computi', { projectId: p.id });
-  const computo = computi.length
-    ? computi[0]
-    : await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });
-  if (computo.titolo !== 'Opere edili') await ipc(server, 'update_computo', { id: computo.id, input: { titolo: 'Opere edili' } });
-  return { p, computo };
-}
+import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { apriProgetto, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the accounts register and the final account in the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -44,16 +27,9 @@ describe('the accounts register and the final account in the documents tab', { t
     const problems = [];
     // Each project is opened in a fresh browser context, from the project list.
     const apri = async (nome) => {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const { context, page } = await nuovaPagina(browser, { problems });
       contexts.push(context);
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      page.on('pageerror', (e) => problems.push(e.message));
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: nome }).click();
-      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await apriProgetto(page, server, nome, 'elaborati');
       return { page, conto: page.locator('[data-carta=contofinale]') };
     };
     try {

@@ -3,17 +3,10 @@
 // Chromium against the real program, with data made through the commands.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { conProva, testo } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
@@ -60,23 +53,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   });
 
   async function conProgramma(corpo) {
-    const dataDir = await tempDir('data-sal');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
+    await conProva(browser, { nome: 'sal', viewport: { width: 1400, height: 900 } }, async ({ server, page, dataDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
       await corpo({ server, page: Object.assign(page, { server }), sql });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-    }
+    });
   }
 
   /**

@@ -5,14 +5,8 @@ import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { apriProgetto, nuovaPagina, testo } from './pagina.mjs';
 
 describe('estimate document cards', { timeout: 300_000 }, () => {
   let browser;
@@ -41,16 +35,8 @@ describe('estimate document cards', { timeout: 300_000 }, () => {
 
   /** The documents tab of `nome`, in a fresh context with `archivio` in local storage. */
   async function scheda(nome, archivio = {}) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    await accettaTermini(context);
-    await preparaArchivio(context, { 'tarvomelin.startupHint': 'off', ...archivio });
-    const page = await context.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.goto(server.url);
-    await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-    await page.locator('.prj-nome', { hasText: nome }).click();
-    await page.locator('.navbar [data-scheda=elaborati]').click();
+    const { context, page, problems } = await nuovaPagina(browser, { viewport: { width: 1280, height: 900 }, archivio });
+    await apriProgetto(page, server, nome, 'elaborati');
     await page.locator('.elab-griglia').waitFor();
     return { context, page, problems };
   }

@@ -1,17 +1,11 @@
 // The two XPWE import dialogs through their host tabs, in Chromium against the real program.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rm, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
-
-async function ipc(server, cmd, args = {}) {
-  const reply = await postIpc(server, cmd, args);
-  if (!reply.json || 'err' in reply.json) throw new Error(`${cmd}: ${reply.text}`);
-  return reply.json.ok;
-}
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const documento = (elenco, voci) =>
   `<?xml version="1.0" encoding="UTF-8"?>\n<PweDocumento><SourceNome>PriMus</SourceNome>` +
@@ -36,25 +30,10 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
   });
 
   async function conProgramma(corpo) {
-    const dataDir = await tempDir('data-xpwe');
-    const documentsDir = await tempDir('docs-xpwe');
-    const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    try {
-      await accettaTermini(context);
-      await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
+    await conProva(browser, { nome: 'xpwe', viewport: { width: 1280, height: 900 } }, async ({ server, page, dataDir, documentsDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString().trim();
       await corpo({ server, page, sql, documentsDir });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-      await server.stop();
-      await rm(dataDir, { recursive: true, force: true });
-      await rm(documentsDir, { recursive: true, force: true });
-    }
+    });
   }
 
   const scegliFile = async (page, nome) => {
@@ -81,10 +60,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
         ),
       );
       await writeFile(join(documentsDir, 'rotto.xpwe'), '');
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
-      await page.locator('.prj-nome', { hasText: 'Scuola XPWE' }).click();
-      await page.locator('.navbar [data-scheda=computo]').click();
+      await apriProgetto(page, server, 'Scuola XPWE', 'computo');
       await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
 
       // An unreadable file: the message in the danger colour, no way to create.
@@ -141,8 +117,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
           '',
         ),
       );
-      await page.goto(server.url);
-      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await caricaPagina(page, server);
       await page.click('[data-vista=prezzari]');
       await page.locator('[data-testid=stato-prezzari]').waitFor();
       await page.getByRole('button', { name: testo('xprz.tit') }).click();
