@@ -160,6 +160,9 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
         method,
         headers: payload ? { 'Content-Length': payload.length, ...headers } : headers,
         timeout: 10_000,
+        // A fresh connection each time: a kept-alive one may be closed by the server, for being
+        // idle, at the very moment it is reused, and the request then fails with "socket hang up".
+        agent: false,
       },
       (res) => {
         const chunks = [];
