@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/fd.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-};
 
 // Opens `path` for reading when it is a regular file; its descriptor and size.
 Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path) {
@@ -44,7 +41,7 @@ std::string testo_oltre_limite(std::uintmax_t limit) {
 Status read_file_chunks(const fs::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take) {
     const int fd = TRY(open_regular(path)).first;
-    Closer closer{fd};
+    const Fd closer(fd);
     std::string buffer(std::max<std::size_t>(chunk, 1), '\0');
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -59,7 +56,7 @@ Status read_file_chunks(const fs::path& path, std::size_t chunk,
 
 Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit) {
     const auto [fd, size] = TRY(open_regular(path));
-    Closer closer{fd};
+    const Fd closer(fd);
     if (size > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(size));

@@ -14,6 +14,7 @@
 #include "pdf/testo.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
+#include "text/xml_text.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr VoceFont kFonts[] = {
 constexpr int kAscent = 905;
 constexpr int kDescent = -212;
 
-bool xml_allowed(char32_t c) {
-    if (c == 0x9 || c == 0xA || c == 0xD) return true;
-    if (c < 0x20) return false;
-    return c != 0xFFFE && c != 0xFFFF;
-}
-
 std::string escape_xml_title(std::string_view title) {
     const std::string clean = sanitize_utf8(title);
     std::string out;
@@ -45,7 +40,7 @@ std::string escape_xml_title(std::string_view title) {
         const std::size_t len = c.length == 0 ? 1 : c.length;
         const std::string_view bytes(clean.data() + i, len);
         i += len;
-        if (!xml_allowed(c.code_point)) continue;
+        if (!is_xml_char(c.code_point)) continue;
         switch (c.code_point) {
             case U'&':
                 out += "&amp;";

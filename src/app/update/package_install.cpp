@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include "files/fd.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,13 +25,6 @@ using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-struct FdCloser {
-    int fd = -1;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 AppError package_error(const std::string& why) {
@@ -69,9 +64,9 @@ Status write_entry(zip_t* archive, const PackageEntry& entry, const fs::path& ta
                    std::uint64_t& budget) {
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(archive, entry.index, 0));
     if (!in) return fail(package_error("voce illeggibile: " + entry.name));
-    FdCloser out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        entry.executable ? 0755 : 0644)};
-    if (out.fd < 0)
+    const Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        entry.executable ? 0755 : 0644));
+    if (out.get() < 0)
         return fail(AppError::other("impossibile creare " + target.string() + ": " +
                                     describe_os_error(errno)));
     std::vector<char> block(1 << 16);
@@ -88,7 +83,8 @@ Status write_entry(zip_t* archive, const PackageEntry& entry, const fs::path& ta
             return fail(package_error("il contenuto supera le dimensioni dichiarate"));
         budget -= static_cast<std::uint64_t>(got);
         for (zip_int64_t done = 0; done < got;) {
-            ssize_t n = ::write(out.fd, block.data() + done, static_cast<std::size_t>(got - done));
+            ssize_t n =
+                ::write(out.get(), block.data() + done, static_cast<std::size_t>(got - done));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return fail(AppError::other("impossibile scrivere " + target.string() + ": " +
@@ -100,7 +96,7 @@ Status write_entry(zip_t* archive, const PackageEntry& entry, const fs::path& ta
     }
     if (written != entry.size)
         return fail(package_error("voce di lunghezza diversa da quella dichiarata: " + entry.name));
-    if (::fsync(out.fd) != 0)
+    if (::fsync(out.get()) != 0)
         return fail(AppError::other("impossibile scrivere " + target.string() + ": " +
                                     describe_os_error(errno)));
     return {};
