@@ -2,7 +2,7 @@
 // small pure steps of the wizard (the guess of the columns from the header, the name from the
 // file, the labels of the column choices, the data of the new list).
 import type { PrezzarioMeta } from './tipi';
-import { nomeFile } from './xpwe';
+import { nomeFile } from './nomiFile';
 
 /** The columns of a sheet or CSV price list, as `import_analyze` and `import_commit` read them. */
 export interface ColumnMapping {

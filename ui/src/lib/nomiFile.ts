@@ -9,3 +9,8 @@ const VIETATI = /[/\\\u0000-\u001f\u007f]/g;
 export function nomeFileSicuro(nome: string, ripiego: string): string {
   return nome.replace(VIETATI, '_').trim() || ripiego;
 }
+
+/** The last component of a path, whichever separator it uses. */
+export function nomeFile(path: string): string {
+  return path.split(/[\\/]/).pop() ?? path;
+}

@@ -1,5 +1,6 @@
 // What the XPWE commands answer, and the few rules the import dialogs apply to it.
 import type { Prezzario } from './tipi';
+import { nomeFile } from './nomiFile';
 
 export interface MisuraXpwe {
   descrizione: string | null;
@@ -92,11 +93,6 @@ export function descrizioneBreve(testo: string): string {
   const una = testo.replace(/\s+/g, ' ').trim();
   const caratteri = [...una];
   return caratteri.length > 90 ? `${caratteri.slice(0, 90).join('')}…` : una;
-}
-
-/** The last component of a path, whichever separator it uses. */
-export function nomeFile(path: string): string {
-  return path.split(/[\\/]/).pop() ?? path;
 }
 
 /** A price list's name from its file: the name without a final ".xpwe" (any case). */

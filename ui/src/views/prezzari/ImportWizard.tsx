@@ -31,7 +31,7 @@ import {
   type PdfTemplate,
 } from '../../lib/importPrezzario';
 import { tPlurale } from '../../lib/testi';
-import { nomeFile } from '../../lib/xpwe';
+import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
 import './importWizard.css';

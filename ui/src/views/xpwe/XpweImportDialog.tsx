@@ -10,7 +10,8 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
-import { descrizioneBreve, nomeFile, quantitaVoce, type AnteprimaXpwe } from '../../lib/xpwe';
+import { nomeFile } from '../../lib/nomiFile';
+import { descrizioneBreve, quantitaVoce, type AnteprimaXpwe } from '../../lib/xpwe';
 import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
 
 export interface PropsXpweImportDialog {

@@ -8,11 +8,11 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { apriFile } from '../../lib/dialoghiFile';
 import { UiFormat } from '../../lib/formati';
+import { nomeFile } from '../../lib/nomiFile';
 import { tPlurale } from '../../lib/testi';
 import {
   annoDaNome,
   descrizioneBreve,
-  nomeFile,
   nomeListino,
   soloAnno,
   type AnteprimaXpwe,
