@@ -40,6 +40,7 @@
 #include "commands/relazioni.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
+#include "commands/scadenze.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
@@ -158,12 +159,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
+    {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
     {"save_temp_import",                  cmd_save_temp_import,                  nullptr},
+    {"scadenze_prossime",                 cmd_scadenze_prossime,                 nullptr},
     {"scarica_prezzario",                 nullptr,                               scarica_prezzario},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},

@@ -181,8 +181,8 @@ void draw_firme_dl_pdf(const PdfLayer& layer, PdfFont font, const IntestazioneDo
 
 Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, const PaginePdf& pages,
                   PdfFont font, std::string_view title, Lingua lang) {
-    const std::string stampato = translate_fmt(
-        lang, "stampa.piede.stampatoIl", {format_data_oggi(local_day_number(current_unix_time()))});
+    const std::string stampato =
+        translate_fmt(lang, "stampa.piede.stampatoIl", {format_data_oggi(local_today())});
     const std::string n = std::to_string(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const PdfLayer& layer = pages[k];

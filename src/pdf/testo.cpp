@@ -1,8 +1,7 @@
 #include "pdf/testo.h"
 
-#include <ctime>
-
 #include "export/numeri.h"
+#include "text/iso_date.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -150,51 +149,6 @@ std::string replace_pdf_symbols(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// Howard Hinnant's days-to-civil algorithm.
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-std::string pad(std::int64_t v, int width) {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    while (static_cast<int>(s.size()) < width) s.insert(0, 1, '0');
-    return v < 0 ? "-" + s : s;
-}
-
-}  // namespace
-
-std::string format_data_iso(std::int64_t seconds) {
-    std::int64_t y = 0;
-    unsigned m = 0;
-    unsigned d = 0;
-    civil_from_days(floor_div(seconds, 86400), y, m, d);
-    return pad(y, 4) + "-" + pad(m, 2) + "-" + pad(d, 2);
-}
-
 std::string format_data_oggi(std::int64_t days) {
     return format_data_it(format_data_iso(days * 86400));
-}
-
-std::int64_t local_day_number(std::int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return floor_div(seconds, 86400);
-    return floor_div(seconds + local.tm_gmtoff, 86400);
 }

@@ -35,13 +35,5 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t n);
 // character, control characters (C0, C1, DEL) included, to "?".
 std::string replace_pdf_symbols(std::string_view text);
 
-// The UTC calendar date of `seconds` since the epoch, "YYYY-MM-DD" (days by floor division, so a
-// negative instant gives the right earlier day; a year past 9999 gets more digits).
-std::string format_data_iso(std::int64_t seconds);
-
 // Day number `days` since 1970-01-01 as "DD/MM/YYYY".
 std::string format_data_oggi(std::int64_t days);
-
-// The local calendar day of the instant `seconds` (days since 1970-01-01 in the machine's time
-// zone): the "today" a printed document shows.
-std::int64_t local_day_number(std::int64_t seconds);

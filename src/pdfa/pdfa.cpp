@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "files/output_file.h"
 #include "pdf/testo.h"
+#include "text/iso_date.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 #include "text/xml_text.h"

@@ -4,13 +4,8 @@
 
 namespace {
 
-bool is_leap(int year) {
+bool is_leap(std::int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
 std::optional<int> digits(std::string_view text) {
@@ -23,6 +18,11 @@ std::optional<int> digits(std::string_view text) {
 }
 
 }  // namespace
+
+int days_in_month(std::int64_t year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+}
 
 std::optional<IsoDate> parse_iso_date(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
@@ -91,19 +91,57 @@ std::expected<std::int64_t, std::string> parse_data_iso(std::string_view text) {
     const std::string out_of_range = "data «" + std::string(text) + "» fuori intervallo";
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::unexpected(out_of_range);
 
-    // Days from civil, with every step checked: a year near the 64-bit limit must be refused,
-    // not wrapped into some other date.
-    std::int64_t y = *year - (*month < 3 ? 1 : 0);
+    const auto days = days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day));
+    if (!days) return std::unexpected(out_of_range);
+    return *days;
+}
+
+std::optional<std::int64_t> days_from_civil(std::int64_t year, int month, int day) {
+    // Every step checked: a year near the 64-bit limit must be refused, not wrapped into some
+    // other date.
+    const std::int64_t y = year - (month < 3 ? 1 : 0);
     const std::int64_t era = floor_div(y, 400);
     const std::int64_t yoe = y - era * 400;
-    const std::int64_t mp = *month < 3 ? *month + 9 : *month - 3;
-    const std::int64_t doy = (153 * mp + 2) / 5 + *day - 1;
+    const std::int64_t mp = month < 3 ? month + 9 : month - 3;
+    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
     const std::int64_t doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
     std::int64_t days = 0;
     std::int64_t seconds = 0;
     if (__builtin_mul_overflow(era, std::int64_t{146097}, &days) ||
         __builtin_add_overflow(days, doe - 719468, &days) ||
         __builtin_mul_overflow(days, std::int64_t{86400}, &seconds))
-        return std::unexpected(out_of_range);
+        return std::nullopt;
     return days;
+}
+
+CivilDate civil_from_days(std::int64_t days) {
+    // Shifted to eras starting on 0000-03-01 (day -719468) without ever adding to `days`
+    // itself, so the largest and smallest day numbers cannot overflow.
+    std::int64_t era = floor_div(days, 146097);
+    std::int64_t doe = days - era * 146097 + 719468;
+    era += doe / 146097;
+    doe %= 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    CivilDate out;
+    out.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    out.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    out.year = yoe + era * 400 + (out.month <= 2 ? 1 : 0);
+    return out;
+}
+
+namespace {
+
+std::string pad(std::int64_t v, int width) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    while (static_cast<int>(s.size()) < width) s.insert(0, 1, '0');
+    return v < 0 ? "-" + s : s;
+}
+
+}  // namespace
+
+std::string format_data_iso(std::int64_t seconds) {
+    const CivilDate d = civil_from_days(floor_div(seconds, 86400));
+    return pad(d.year, 4) + "-" + pad(d.month, 2) + "-" + pad(d.day, 2);
 }

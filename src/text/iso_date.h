@@ -36,3 +36,28 @@ std::optional<IsoDate> parse_iso_date_prefix(std::string_view text);
 // outside 1..31, or a year so far away that the day number or its count of seconds would not
 // fit a signed 64-bit integer). TEXT is the text exactly as given, blanks included.
 [[nodiscard]] std::expected<std::int64_t, std::string> parse_data_iso(std::string_view text);
+
+// The two halves of the day-number arithmetic, in the proleptic Gregorian calendar with day 0 =
+// 1970-01-01 and year 0 the year before 1.
+//
+// The day number of `day`/`month`/`year` (month 1..12, day 1..31, a day past the end of its
+// month running into the next one), or none when that number, or its count of seconds, would
+// not fit a signed 64-bit integer.
+[[nodiscard]] std::optional<std::int64_t> days_from_civil(std::int64_t year, int month, int day);
+
+// The calendar date of a day number; defined for every signed 64-bit value.
+struct CivilDate {
+    std::int64_t year = 0;
+    int month = 1;
+    int day = 1;
+};
+CivilDate civil_from_days(std::int64_t days);
+
+// The number of days of `month` (1..12) in `year`: February has 29 when the year is divisible
+// by 400, or by 4 but not by 100.
+int days_in_month(std::int64_t year, int month);
+
+// The UTC calendar date of `seconds` since the epoch, "YYYY-MM-DD" (days by floor division, so a
+// negative instant gives the right earlier day; a year past 9999 gets more digits). A day number
+// is written by passing it times 86400.
+std::string format_data_iso(std::int64_t seconds);

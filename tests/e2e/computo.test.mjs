@@ -28,10 +28,10 @@ describe('bill views', { timeout: 300_000 }, () => {
     await browser?.close();
   });
 
-  async function conProgramma(corpo) {
+  async function conProgramma(corpo, contesto = {}) {
     const dataDir = await tempDir('data-computo');
     const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir } });
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, ...contesto });
     try {
       await accettaTermini(context);
       await preparaArchivio(context, { 'tarvomelin.startupHint': 'off' });
@@ -144,6 +144,47 @@ describe('bill views', { timeout: 300_000 }, () => {
       assert.equal(await page.locator('.computo-tabella textarea[name=descrizione]').first().inputValue(), 'Scavo');
       await page.screenshot({ path: '/tmp/w24/computi.png', fullPage: true });
     });
+  });
+
+  test('the warnings on price lists past their validity, dated without a time-zone shift', async () => {
+    // West of Greenwich, a calendar day read as UTC midnight would show the day before.
+    await conProgramma(
+      async ({ server, page, sql }) => {
+        const anno = new Date().getFullYear();
+        const { p } = await conRighe(server, 'Scuola', []);
+        // Lazio has a newer edition than the chosen one; Umbria's chosen list is its latest.
+        sql(`INSERT INTO prezzari (id, nome, anno, regione, created_at) VALUES
+               ('laz', 'Prezzario Lazio', ${anno - 2}, 'Lazio', 't'),
+               ('laz-nuovo', 'Prezzario Lazio ${anno}', ${anno}, 'Lazio', 't'),
+               ('umb', 'Prezzario Umbria ${anno - 3}', ${anno - 3}, 'Umbria', 't');
+             INSERT INTO project_prezzari (project_id, prezzario_id) VALUES
+               ('${p.id}', 'laz'), ('${p.id}', 'umb');`);
+        await apri(page, server, 'Scuola');
+        const avvisi = page.locator('.avviso', { hasText: '«Prezzario' });
+        await avvisi.nth(1).waitFor();
+        assert.equal(await avvisi.count(), 2);
+        const breve = (testo) =>
+          new Date(`${testo}T00:00:00Z`).toLocaleDateString('it-IT', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' });
+
+        const umbria = avvisi.nth(0);
+        assert.match(await umbria.getAttribute('class'), /avviso-warn/);
+        assert.equal(piano(await umbria.locator('.avviso-titolo').textContent()), testo('computo.prezzario.ultima', `Prezzario Umbria ${anno - 3}`));
+        assert.equal(
+          piano(await umbria.locator('.avviso-testo').textContent()),
+          piano(`${testo('computo.prezzario.regola.ultima', breve(`${anno - 3}-12-31`), breve(`${anno - 2}-06-30`))} ${testo('computo.prezzario.proroga.dove')}`),
+        );
+
+        const lazio = avvisi.nth(1);
+        assert.match(await lazio.getAttribute('class'), /avviso-danger/);
+        assert.equal(piano(await lazio.locator('.avviso-titolo').textContent()), testo('computo.prezzario.scaduto', `Prezzario Lazio ${anno - 2}`));
+        assert.equal(
+          piano(await lazio.locator('.avviso-testo').textContent()),
+          piano(`${testo('computo.prezzario.regola', breve(`${anno - 2}-12-31`), breve(`${anno - 1}-06-30`))} ${testo('computo.prezzario.proroga.dove')}`),
+        );
+        assert.match(await lazio.locator('.avviso-testo').textContent(), /31 dic/);
+      },
+      { timezoneId: 'America/New_York' },
+    );
   });
 
   test('totals: cents before the sum, VAT by rate from the highest, split payment', async () => {

@@ -1,6 +1,7 @@
 // The project list, the new-project form, the identifying-data tab and the address book, in
 // Chromium against the real program with a fresh database for every test.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -30,11 +31,13 @@ describe('project views', { timeout: 300_000 }, () => {
     await browser?.close();
   });
 
-  // A fresh program and page for `corpo`; `prima` runs against the program before the page loads.
-  // `instrada` may set up the page's routes before it loads.
+  // A fresh program and page for `corpo`; `prima` runs against the program (and its database
+  // file, through `sql`) before the page loads. `instrada` may set up the page's routes before
+  // it loads.
   async function conProgramma(corpo, prima = async () => {}, instrada = async () => {}) {
-    await conProva(browser, { nome: 'prj' }, async ({ server, page }) => {
-      await prima(server);
+    await conProva(browser, { nome: 'prj' }, async ({ server, page, dataDir }) => {
+      const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]);
+      await prima(server, sql);
       await instrada(page);
       await caricaPagina(page, server);
       await corpo({ server, page });
@@ -199,6 +202,12 @@ describe('project views', { timeout: 300_000 }, () => {
   });
 
   test('the deadlines box shows soon and past deadlines and opens their project', async () => {
+    // The program's local today, as the page's clock sees it on the same machine.
+    const giorno = (delta) => {
+      const d = new Date();
+      d.setDate(d.getDate() + delta);
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    };
     let progetto;
     await conProgramma(
       async ({ page }) => {
@@ -208,31 +217,51 @@ describe('project views', { timeout: 300_000 }, () => {
         assert.equal(await box.locator('.avviso-titolo').textContent(), plurale('home.scadenze.tit', 2));
         await box.getByText(testo('home.scadenze.apri')).waitFor();
         await box.getByRole('button', { name: testo('home.scadenze.vedi') }).click();
+        const intestazioni = box.locator('thead th');
+        assert.deepEqual(
+          await intestazioni.evaluateAll((th) => th.map((x) => [x.textContent, x.style.width])),
+          [
+            [testo('home.scadenze.col.quando'), '88px'],
+            [testo('home.scadenze.col.mancano'), '92px'],
+            [testo('home.scadenze.col.che'), ''],
+            [testo('home.scadenze.col.progetto'), '220px'],
+          ],
+        );
         const righe = box.locator('tbody tr');
-        // Due today reads in the plural form; past ones count the days gone.
-        assert.equal(await righe.nth(0).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
-        assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.da.molti', 3));
+        // The overdue one first; due today reads in the plural form; the archived project's
+        // deadline is not there.
+        assert.equal(await righe.count(), 2);
+        const prima = righe.nth(0).locator('td');
+        assert.equal(await prima.nth(1).textContent(), testo('home.scadenze.da.molti', 400));
+        assert.match(await prima.nth(1).getAttribute('class'), /prj-scaduta/);
+        assert.equal(
+          await prima.nth(2).textContent(),
+          `${testo('scad.sinistro')} All. II.14 art. 9 c. 2`,
+        );
+        assert.equal(await prima.nth(3).textContent(), 'Ponte');
+        const quando = new Date(`${giorno(-400)}T00:00:00Z`).toLocaleDateString('it-IT', {
+          day: '2-digit',
+          month: 'short',
+          year: 'numeric',
+          timeZone: 'UTC',
+        });
+        assert.equal(await prima.nth(0).textContent(), quando);
+        assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
         assert.equal(await box.getByText(testo('home.scadenze.apri')).count(), 0);
         await righe.nth(0).click();
         await page.locator(`.progetto[data-progetto="${progetto.id}"]`).waitFor();
         assert.equal(await schedaAttiva(page), 'computo');
       },
-      async (server) => {
+      async (server, sql) => {
         progetto = await ipc(server, 'create_project', { input: { name: 'Ponte' } });
+        const vecchio = await ipc(server, 'create_project', { input: { name: 'Archiviato' } });
+        await ipc(server, 'set_project_archived', { id: vecchio.id, archived: true });
+        sql(`INSERT INTO dl_atti (id, project_id, tipo, data) VALUES
+               ('a1', '${progetto.id}', 'sinistro', '${giorno(-405)}'),
+               ('a2', '${vecchio.id}', 'sinistro', '${giorno(-405)}');
+             INSERT INTO certificati (id, project_id, lavorazioni_residue, termine_residue, created_at)
+               VALUES ('c1', '${progetto.id}', 'tinteggiature', '${giorno(0)}', 't');`);
       },
-      (page) =>
-        page.route('**/ipc/scadenze_prossime', (route) =>
-          route.fulfill({
-            status: 200,
-            contentType: 'application/json',
-            body: JSON.stringify({
-              ok: [
-                { projectId: progetto.id, progetto: 'Ponte', chiave: 'home.col.stato', norma: 'art. 1', quando: '2026-05-04', mancano: 0 },
-                { projectId: 'altrove', progetto: 'Altro', chiave: 'home.col.stato', norma: 'art. 2', quando: '2026-05-01', mancano: -3 },
-              ],
-            }),
-          }),
-        ),
     );
   });
 

@@ -8,6 +8,7 @@
 #include "pdf/codice.h"
 #include "pdf/testo.h"
 #include "pdfa/pdfa.h"
+#include "text/iso_date.h"
 
 namespace {
 

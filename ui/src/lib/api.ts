@@ -8,6 +8,9 @@ import type {
   Analisi,
   AnalisiComponente,
   AnalisiInput,
+  CalcoloPenale,
+  Certificato,
+  CertificatoInput,
   ComponenteInput,
   Computo,
   ComputoInput,
@@ -28,6 +31,7 @@ import type {
   OpzioniRicerca,
   Prezzario,
   PrezzarioMeta,
+  PrezzarioNonValido,
   PrintHeader,
   Project,
   QuotaSubappaltatore,
@@ -118,7 +122,7 @@ export const UiApi = {
   listAnalisi: () => invoke<Analisi[]>('list_analisi'),
   createRigaFromAnalisi: (computoId: string, analisiId: string) =>
     invoke<RigaComputo>('create_riga_from_analisi', { computoId, analisiId }),
-  prezzariNonValidi: (projectId: string) => invoke<unknown[]>('prezzari_non_validi', { projectId }),
+  prezzariNonValidi: (projectId: string) => invoke<PrezzarioNonValido[]>('prezzari_non_validi', { projectId }),
 
   // The quadro economico.
   quadroEconomico: (projectId: string) => invoke<QuadroEconomico>('quadro_economico', { projectId }),
@@ -209,6 +213,14 @@ export const UiApi = {
     invoke<EsitoImportPrezzarioXpwe>('import_xpwe_prezzario_commit', { path, meta }),
   exportComputoXpwe: (computoId: string, outPath: string) =>
     invoke<null>('export_computo_xpwe', { computoId, outPath }),
+
+  // The closing certificates of a project and the delay penalty.
+  listCertificati: (projectId: string) => invoke<Certificato[]>('list_certificati', { projectId }),
+  createCertificato: (projectId: string, tipo: string) =>
+    invoke<Certificato>('create_certificato', { projectId, tipo }),
+  updateCertificato: (id: string, input: CertificatoInput) => invoke<null>('update_certificato', { id, input }),
+  deleteCertificato: (id: string) => invoke<null>('delete_certificato', { id }),
+  penaleCertificato: (id: string) => invoke<CalcoloPenale | null>('penale_certificato', { id }),
 
   // Progress statements (SAL) of a bill.
   listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),

@@ -13,11 +13,22 @@ function num(n: number, decimali = 2): string {
   }).format(n);
 }
 
+/**
+ * A date or timestamp as "05 giu 2024" (two-digit day, short month, full year) in the current
+ * locale. A plain calendar day "YYYY-MM-DD" is read and written in UTC, so its day never shifts
+ * with the time zone; a timestamp shows its local day. Unreadable texts come back unchanged.
+ */
 function date(testo: string | null | undefined): string {
   if (!testo) return '—';
   const d = new Date(testo);
   if (Number.isNaN(d.getTime())) return testo;
-  return d.toLocaleDateString(localeAttivo(), { day: '2-digit', month: 'short', year: 'numeric' });
+  const giorno = /^\d{4}-\d{2}-\d{2}$/.test(testo);
+  return d.toLocaleDateString(localeAttivo(), {
+    day: '2-digit',
+    month: 'short',
+    year: 'numeric',
+    ...(giorno ? { timeZone: 'UTC' } : {}),
+  });
 }
 
 /**

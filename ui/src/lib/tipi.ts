@@ -162,6 +162,46 @@ export interface RigaComputo {
   [chiave: string]: unknown;
 }
 
+/**
+ * A closing certificate of the works: completion ("ultimazione"), regular execution
+ * ("regolare_esecuzione") or a statement of consistency ("consistenza_*"). Dates are
+ * "AAAA-MM-GG" texts as typed; the day counts are whole numbers.
+ */
+export interface Certificato {
+  id: string;
+  projectId: string;
+  tipo: string;
+  data: string | null;
+  contrattoEstremi: string;
+  dataConsegna: string | null;
+  dataUltimazione: string | null;
+  giorniContratto: number;
+  giorniProroga: number;
+  giorniSospensione: number;
+  lavorazioniResidue: string;
+  termineResidue: string | null;
+  importoContratto: number;
+  importoLavori: number;
+  penaleImporto: number;
+  penaleMille: number;
+  rataSaldo: number;
+  presenti: string;
+  note: string;
+}
+
+/** The record `update_certificato` takes as `input`: all 17 fields but the two ids. */
+export type CertificatoInput = Omit<Certificato, 'id' | 'projectId'>;
+
+/** The delay penalty of a late certificate (per mille rate, euro amounts in cents). */
+export interface CalcoloPenale {
+  ritardo: number;
+  aliquota: number;
+  aliquotaFuori: boolean;
+  importo: number;
+  tetto: number;
+  alTetto: boolean;
+}
+
 /** A progress statement (SAL) of a bill, with its cumulative amount. */
 export interface Sal {
   id: string;
@@ -340,6 +380,19 @@ export interface ScadenzaProssima {
   norma: string;
   quando: string;
   mancano: number;
+}
+
+/**
+ * A price list of the project past its validity: "transitorio" while still usable for projects
+ * approved in time, "scaduto" after; the two dates are those of the general rule of its year.
+ */
+export interface PrezzarioNonValido {
+  nome: string;
+  anno: number;
+  stato: 'transitorio' | 'scaduto';
+  fineValidita: string;
+  ultimoUso: string;
+  ultimaEdizione: boolean;
 }
 
 /** An address-book entry: a named set of the parties heading a project's documents. */

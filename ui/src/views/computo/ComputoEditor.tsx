@@ -15,7 +15,7 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
-import type { Computo, Misura, Project, RigaComputo, RigaInput } from '../../lib/tipi';
+import type { Computo, Misura, PrezzarioNonValido, Project, RigaComputo, RigaInput } from '../../lib/tipi';
 import {
   TOL_CON_RIFIUTI,
   calcolaTotali,
@@ -28,7 +28,7 @@ import {
 } from './calcoli';
 import { CapitoliDialog } from './CapitoliDialog';
 import { AnalisiPickDialogSlot, VociSearchPanelSlot, type VoceDaInserire } from './inserimenti';
-import { AvvisiPrezzari, type PrezzarioNonValido } from './AvvisiPrezzari';
+import { AvvisiPrezzari } from './AvvisiPrezzari';
 import { RigaView, type AzioniRiga } from './RigaView';
 import { StampaComputo } from './StampaComputo';
 
@@ -147,7 +147,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   );
   useCaricamento(
     () => UiApi.prezzariNonValidi(progetto.id),
-    { applica: (l) => (avvisi.value = l as PrezzarioNonValido[]), errore: false },
+    { applica: (l) => (avvisi.value = l), errore: false },
     [progetto.id],
   );
 

@@ -34,10 +34,10 @@ export function ScadenzeBox({ scadenze, progetti, onApri }: Props) {
         <table class="prj-tabella prj-scadenze-tabella">
           <thead>
             <tr>
-              <th>{t('home.scadenze.col.quando')}</th>
-              <th>{t('home.scadenze.col.mancano')}</th>
+              <th style={{ width: '88px' }}>{t('home.scadenze.col.quando')}</th>
+              <th style={{ width: '92px' }}>{t('home.scadenze.col.mancano')}</th>
               <th>{t('home.scadenze.col.che')}</th>
-              <th>{t('home.scadenze.col.progetto')}</th>
+              <th style={{ width: '220px' }}>{t('home.scadenze.col.progetto')}</th>
             </tr>
           </thead>
           <tbody>
