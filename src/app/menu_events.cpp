@@ -3,9 +3,9 @@
 #include <glib.h>
 
 #include "app/app.h"
-#include "app/system_open.h"
 #include "db/app_meta.h"
 #include "db/db.h"
+#include "files/system_open.h"
 
 namespace fs = std::filesystem;
 

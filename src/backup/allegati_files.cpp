@@ -3,6 +3,9 @@
 #include <array>
 #include <system_error>
 
+#include "files/import_temporaneo.h"
+#include "text/white_space.h"
+
 namespace {
 
 bool is_ascii_alnum(char c) {
@@ -25,6 +28,12 @@ bool path_exists(const std::filesystem::path& path) {
     std::error_code ec;
     (void)std::filesystem::status(path, ec);
     return !ec;
+}
+
+std::string clean_allegato_name(std::string_view text) {
+    const std::string last = ultimo_componente(text);
+    const std::string_view name = trim_white_space(last);
+    return name.empty() ? std::string("allegato") : std::string(name);
 }
 
 std::string allegato_extension(std::string_view source_path) {

@@ -1,6 +1,7 @@
 // How attached files and pictures are named in the data folder, and how texts refer to pictures.
 //
-// Owns: `path_exists`, the content-addressed names of attachments and pictures,
+// Owns: `path_exists`, `clean_allegato_name`, the content-addressed names of attachments and
+// pictures,
 // and the scan of "tmel-img://" picture references.
 // Guarantees: (1) a stored name is made from the content alone (the lower-case hexadecimal
 // SHA-256 digest, 64 digits) plus an extension of ASCII letters and digits, so equal content
@@ -19,6 +20,11 @@
 // True when the path's metadata can be read (links followed): a file or a folder exists there.
 // False on any failure (missing, no access, bad name).
 bool path_exists(const std::filesystem::path& path);
+
+// The display name of an attachment made from a path or a typed name: its last component
+// without control characters (as `ultimo_componente`), trimmed of Unicode white space;
+// "allegato" when nothing is left.
+std::string clean_allegato_name(std::string_view text);
 
 // The extension a stored attachment keeps from its source path: the text after the last "." of
 // the path's final component ("/" and "\" both separate components), reduced to its ASCII

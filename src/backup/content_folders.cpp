@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "files/output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,17 @@ Result<fs::path> allegati_dir(const App& app) {
 bool is_safe_file_name(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos &&
            name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+bool content_file_in_place(const fs::path& path, std::uintmax_t size) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uintmax_t>(st.st_size) == size;
+}
+
+Status store_content_file(const fs::path& path, std::string_view bytes) {
+    if (content_file_in_place(path, bytes.size())) return {};
+    return write_output_file(path, bytes);
 }
 
 Status remove_file_at(const fs::path& path) {

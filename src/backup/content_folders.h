@@ -1,10 +1,12 @@
 // The two content folders of the data folder and the rules for touching files in them.
 //
-// Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, and `remove_file_at`.
+// Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, `content_file_in_place`,
+// `store_content_file` and `remove_file_at`.
 // Guarantees: (1) a stored name reaches a path only after `is_safe_file_name` has accepted it,
 // so no name read from the database or from a file can point outside its folder; (2) a content
 // file is read only when it is a regular file no larger than the caller's limit; (3) nothing
-// here takes the `Db` lock.
+// here takes the `Db` lock; (4) a content file is written whole or not at all, so a file in
+// place whose size is the content's is the content (its name is the content's digest).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,15 @@ Result<std::filesystem::path> data_dir(const App& app);
 
 // True when `name` may be joined to a folder: not empty, no "/", no "\", no ".." anywhere.
 bool is_safe_file_name(std::string_view name);
+
+// The one rule for trusting a content file already in its folder: true when `path` is a regular
+// file (not a link) of exactly `size` bytes. A file of another size (cut short by a crash of an
+// older writer, or changed by hand) is not trusted and is written again by whoever has the bytes.
+bool content_file_in_place(const std::filesystem::path& path, std::uintmax_t size);
+
+// Puts `bytes` at `path` through `write_output_file`, unless `content_file_in_place` already
+// holds for them. The Io error of the write on failure; a file in place is then left as it was.
+Status store_content_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Deletes the one file at `path` (never a folder). The Io error of the system on failure.
 Status remove_file_at(const std::filesystem::path& path);

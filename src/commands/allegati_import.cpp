@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "files/cartella_temporanea.h"
 #include "files/import_temporaneo.h"
 #include "foglio/foglio.h"
 #include "ipc/args.h"
@@ -13,9 +13,7 @@ Result<JsonOut> cmd_save_temp_import(CommandContext& ctx) {
     const std::string filename = TRY(arg_text(ctx, "filename"));
     // The same bound as every reader of an imported file: what could not be read is not stored.
     const std::string bytes = TRY(bytes_data_url(data_url, kLimiteFileFoglio));
-    std::error_code ec;
-    const std::filesystem::path temp_root = std::filesystem::temp_directory_path(ec);
-    if (ec) return fail(AppError::io("cartella temporanea: " + ec.message()));
+    const std::filesystem::path temp_root = TRY(radice_temporanea());
     const std::filesystem::path path = TRY(salva_import_temporaneo(temp_root, filename, bytes));
     return json_out(Json(path.string()));
 }

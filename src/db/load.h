@@ -5,13 +5,14 @@
 // `load_qe_somma`, `load_riga_di_misura`, `load_riga_computo`, `load_righe_computo`,
 // `visit_righe_computo`, `load_prezzario`, `collect_prezzari`, `load_voce_prezzo`, `load_sal_ids`,
 // `next_posizione`, `fattori_misura`, `recalc_qty_riga`, `sum_importi_per_aliquota`,
-// `load_righe_per_sal`, `load_subappalti`, `load_quote_subappalto`, `load_analisi` and
-// `load_componenti`. Guarantees: (1)
+// `load_righe_per_sal`, `load_subappalti`, `load_quote_subappalto`, `load_analisi`,
+// `load_componenti` and `load_allegato`. Guarantees: (1)
 // a missing record is the NotFound error of its entity ("progetto ", "computo ", "sal ", "riga sal
-// ", "somma ", "misura ", "riga ", "prezzario ", "voce ", "analisi ") followed by the identifier
-// exactly as given; every other failure is the Db error, never a not-found or a default; (2)
-// nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a position
-// taken by `next_posizione` and the INSERT that uses it cannot interleave with another creation.
+// ", "somma ", "misura ", "riga ", "prezzario ", "voce ", "analisi ", "allegato ") followed by the
+// identifier exactly as given; every other failure is the Db error, never a not-found or a default;
+// (2) nothing here takes the `Db` lock or opens a transaction: the caller holds the lock, so a
+// position taken by `next_posizione` and the INSERT that uses it cannot interleave with another
+// creation.
 #pragma once
 
 #include <sqlite3.h>
@@ -43,6 +44,9 @@ Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view 
 
 // The price-list item `id` with its list's name. No row: NotFound "voce <id>".
 Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id);
+
+// The attachment `id`. No row: NotFound "allegato <id>".
+Result<Allegato> load_allegato(sqlite3* conn, std::string_view id);
 
 // The price analysis `id`. No row: NotFound "analisi <id>".
 Result<Analisi> load_analisi(sqlite3* conn, std::string_view id);
@@ -142,7 +146,6 @@ struct SalIds {
 // not exist. A failing query is the Db error, which a caller that only registers a document may
 // treat as none.
 Result<std::optional<SalIds>> load_sal_ids(sqlite3* conn, std::string_view sal_id);
-
 
 // Collects the subcontracts of a running query that selects `SUBAPPALTO_COLUMNS` (db/readers.h)
 // in that order, mapped by `read_subappalto`. The first row that cannot be read ends the list

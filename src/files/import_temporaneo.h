@@ -1,6 +1,7 @@
 // The folder where a file dropped on the page is put so that an import can read it by path.
 //
-// Owns: `bytes_data_url`, `nome_file_import` and `salva_import_temporaneo`.
+// Owns: `bytes_data_url`, `ultimo_componente`, `nome_file_import` and
+// `salva_import_temporaneo`.
 // Guarantees: (1) the folder "tarvomelin-import" is created with mode 0700 and used only when it
 // is a real folder (not a link) owned by the user running the program, so no other user of a
 // shared temporary folder can plant, read or redirect the file; (2) the file is written whole or
@@ -20,8 +21,11 @@
 // N MiB", the bounded reader's text); Other "base64 non valido: " and the reason.
 Result<std::string> bytes_data_url(std::string_view data_url, std::uintmax_t limit);
 
-// The last component of `filename` (after its last "/" or "\"), without control characters
-// (U+0000 to U+001F, U+007F to U+009F), not trimmed; "prezzario" when nothing is left or when
+// The last component of `filename` (after its last "/" or "\"; "" when it ends with one),
+// without control characters (U+0000 to U+001F, U+007F to U+009F), not trimmed.
+std::string ultimo_componente(std::string_view filename);
+
+// `ultimo_componente(filename)`; "prezzario" when nothing is left or when
 // it is "." or "..".
 std::string nome_file_import(std::string_view filename);
 

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "commands/aggiornamenti.h"
+#include "commands/allegati.h"
+#include "commands/allegati_immagini.h"
 #include "commands/allegati_import.h"
 #include "commands/analisi_componenti.h"
 #include "commands/analisi_import.h"
@@ -50,6 +52,7 @@ namespace {
 // clang-format off
 constexpr std::array kCommands = std::to_array<CommandSpec>({
     // name                               sync                                   async
+    {"add_allegato",                      cmd_add_allegato,                      nullptr},
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
     {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
@@ -71,6 +74,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
+    {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
@@ -88,6 +92,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
+    {"export_allegato",                   cmd_export_allegato,                   nullptr},
     {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
     {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
@@ -141,6 +146,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"indici_prezzari_stato",             cmd_indici_prezzari_stato,             nullptr},
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
+    {"list_allegati",                     cmd_list_allegati,                     nullptr},
     {"list_analisi",                      cmd_list_analisi,                      nullptr},
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
@@ -158,12 +164,15 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
+    {"open_allegato",                     cmd_open_allegato,                     nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
+    {"read_image",                        cmd_read_image,                        nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
+    {"save_image",                        cmd_save_image,                        nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
     {"save_temp_import",                  cmd_save_temp_import,                  nullptr},
     {"scadenze_prossime",                 cmd_scadenze_prossime,                 nullptr},
@@ -183,6 +192,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
     {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
+    {"update_allegato",                   cmd_update_allegato,                   nullptr},
     {"update_analisi",                    cmd_update_analisi,                    nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},

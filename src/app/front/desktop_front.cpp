@@ -12,8 +12,8 @@
 #include "app/front/desktop_state.h"
 #include "app/front/shell_services.h"
 #include "app/menu_events.h"
-#include "app/system_open.h"
 #include "app/task_pool.h"
+#include "files/system_open.h"
 #include "ipc/dispatch.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app/system_open.h"
+#include "files/system_open.h"
 #include "files/user_path.h"
 
 namespace fs = std::filesystem;

@@ -1,14 +1,20 @@
 // Only in a program started for tests: the page's shared functions on the window, so that the
 // browser tests can drive dialogs, toasts and an open project before every view exists.
 import { useEffect } from 'preact/hooks';
+import { ImageAnnotator } from '../components/immagini/ImageAnnotator';
+import { ImageCropDialog } from '../components/immagini/ImageCropDialog';
 import { VociSearchPanel } from '../components/ricerca/VociSearchPanel';
 import { useConferma } from '../hooks/useConferma';
 import { useToast } from '../hooks/useToast';
 import { apriFile, salvaFile } from '../lib/dialoghiFile';
+import * as attributiImmagine from '../lib/annotazioni';
+import type { FormaAnnotazione } from '../lib/annotazioni';
 import { UiFormat } from '../lib/formati';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { leggiNumero, round2, scriviNumero } from '../lib/numeri';
+import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { t, tPlurale } from '../lib/testi';
+import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
 
@@ -40,6 +46,15 @@ export function PonteProva() {
         tPlurale,
         montaRicercaVoci: (projectId: string | null) => (progettoRicercaProva.value = projectId),
         vociInserite: vociInseriteProva,
+        montaRitaglio: (dataUrl: string) => (ritaglioProva.value = dataUrl),
+        montaAnnotatore: (dataUrl: string, forme: FormaAnnotazione[] = []) =>
+          (annotatoreProva.value = { dataUrl, forme }),
+        ultimoRitaglio: () => esitiImmaginiProva.ritaglio,
+        ultimaAnnotazione: () => esitiImmaginiProva.annotazione,
+        storeInlineImages,
+        showStoredImages,
+        imagesForExport,
+        attributiImmagine,
       };
     });
     return () => {
@@ -48,10 +63,42 @@ export function PonteProva() {
     };
   }, []);
   const progetto = progettoRicercaProva.value;
-  if (!progetto) return null;
+  const ritaglio = ritaglioProva.value;
+  const annotatore = annotatoreProva.value;
   return (
-    <div class="cerca-ponte">
-      <VociSearchPanel key={progetto} projectId={progetto} onInserisci={(v) => vociInseriteProva.push(v)} />
-    </div>
+    <>
+      {progetto && (
+        <div class="cerca-ponte">
+          <VociSearchPanel key={progetto} projectId={progetto} onInserisci={(v) => vociInseriteProva.push(v)} />
+        </div>
+      )}
+      {ritaglio && (
+        <ImageCropDialog
+          dataUrl={ritaglio}
+          onCancel={() => {
+            esitiImmaginiProva.ritaglio = null;
+            ritaglioProva.value = null;
+          }}
+          onApply={(dataUrl) => {
+            esitiImmaginiProva.ritaglio = dataUrl;
+            ritaglioProva.value = null;
+          }}
+        />
+      )}
+      {annotatore && (
+        <ImageAnnotator
+          dataUrl={annotatore.dataUrl}
+          forme={annotatore.forme}
+          onCancel={() => {
+            esitiImmaginiProva.annotazione = null;
+            annotatoreProva.value = null;
+          }}
+          onApply={(dataUrl, forme) => {
+            esitiImmaginiProva.annotazione = { dataUrl, forme };
+            annotatoreProva.value = null;
+          }}
+        />
+      )}
+    </>
   );
 }

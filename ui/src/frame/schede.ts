@@ -8,6 +8,7 @@ import type { PrezzariProgetto } from '../hooks/usePrezzariProgetto';
 import type { Project } from '../lib/tipi';
 import { profiloMostraScheda } from '../stores/profilo';
 import { sezioneVisibile, type IdSezione, type Sezioni } from '../stores/sezioni';
+import { AllegatiTab } from '../views/allegati/AllegatiTab';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
@@ -55,7 +56,7 @@ export const SCHEDE = [
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: SchedaInArrivo },
   { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
   { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: DocumentiTab },
-  { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: SchedaInArrivo },
+  { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: AllegatiTab },
 ] as const satisfies readonly RigaScheda[];
 
 export type IdScheda = (typeof SCHEDE)[number]['key'];

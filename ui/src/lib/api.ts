@@ -4,6 +4,7 @@
 // say otherwise.
 import { invoke } from '../transport';
 import type {
+  Allegato,
   CatalogoVista,
   Analisi,
   AnalisiComponente,
@@ -204,6 +205,18 @@ export const UiApi = {
   listImportProfiles: () => invoke<ImportProfile[]>('list_import_profiles'),
   saveImportProfile: (nome: string, mapping: string) => invoke<ImportProfile>('save_import_profile', { nome, mapping }),
   saveTempImport: (dataUrl: string, filename: string) => invoke<string>('save_temp_import', { dataUrl, filename }),
+
+  // Files attached to a project, and the pictures of the rich texts.
+  listAllegati: (projectId: string) => invoke<Allegato[]>('list_allegati', { projectId }),
+  addAllegato: (projectId: string, srcPath: string, categoria: string | null) =>
+    invoke<Allegato>('add_allegato', { projectId, srcPath, categoria }),
+  updateAllegato: (id: string, nome: string, categoria: string, note: string, voce: string) =>
+    invoke<null>('update_allegato', { id, nome, categoria, note, voce }),
+  deleteAllegato: (id: string) => invoke<null>('delete_allegato', { id }),
+  openAllegato: (id: string) => invoke<null>('open_allegato', { id }),
+  exportAllegato: (id: string, outPath: string) => invoke<null>('export_allegato', { id, outPath }),
+  saveImage: (dataUrl: string) => invoke<string>('save_image', { dataUrl }),
+  readImage: (name: string) => invoke<string>('read_image', { name }),
 
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
   importXpwePreview: (path: string) => invoke<AnteprimaXpwe>('import_xpwe_preview', { path }),

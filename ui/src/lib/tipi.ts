@@ -420,6 +420,21 @@ export interface PrintHeader {
   text: string;
 }
 
+/** A file kept with a project, stored once by content in the program's archive. */
+export interface Allegato {
+  id: string;
+  projectId: string;
+  nome: string;
+  file: string;
+  dimensione: number;
+  categoria: string;
+  note: string;
+  /** Letter of the entry of the final account's attached documents; '' when not listed. */
+  voce: string;
+  posizione: number;
+  createdAt: string;
+}
+
 /** One row of the register of issued documents. */
 export interface DocumentoEmesso {
   id: string;

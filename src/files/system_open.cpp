@@ -1,8 +1,15 @@
-#include "app/system_open.h"
+#include "files/system_open.h"
 
 #include <gio/gio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
+
+#include "files/fd.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +35,35 @@ struct VariantUnref {
     void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 
+// The file named by TARVOMELIN_TEST_OPEN_LOG, or none: read at every call, so a test sets it
+// in the environment of the program it starts and nothing else changes.
+const char* open_log_file() {
+    const char* value = std::getenv("TARVOMELIN_TEST_OPEN_LOG");
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Appends `line` and a line break to the log in one write, so lines of concurrent callers
+// never mix.
+Status append_open_log(const char* log, std::string line) {
+    line += '\n';
+    const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(AppError::io_errno(errno));
+    const Fd chiuso(fd);
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return fail(AppError::io_errno(errno));
+    return {};
+}
+
+// A "file:" URI as the path it names, an address as given.
+std::string logged_form(const std::string& uri) {
+    if (g_ascii_strncasecmp(uri.c_str(), "file:", 5) == 0) {
+        std::unique_ptr<gchar, void (*)(gpointer)> path(
+            g_filename_from_uri(uri.c_str(), nullptr, nullptr), g_free);
+        if (path) return path.get();
+    }
+    return uri;
+}
+
 Result<std::string> file_uri(const fs::path& path) {
     GError* raw = nullptr;
     GString_ uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
@@ -48,6 +84,7 @@ Status existing_absolute(const fs::path& path) {
 }  // namespace
 
 Status open_with_system(const std::string& uri) {
+    if (const char* log = open_log_file()) return append_open_log(log, logged_form(uri));
     GError* raw = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
     ErrorPtr error(raw);
@@ -83,6 +120,7 @@ Status open_path(const fs::path& path) {
 
 Status reveal_path(const fs::path& path) {
     TRY(existing_absolute(path));
+    if (const char* log = open_log_file()) return append_open_log(log, path.string());
     std::string uri = TRY(file_uri(path));
     GError* raw = nullptr;
     std::unique_ptr<GDBusConnection, ObjectUnref> bus(

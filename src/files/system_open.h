@@ -4,7 +4,10 @@
 // Guarantees: (1) only http, https, mailto and tel addresses are handed to the system as web
 // addresses, and never one holding blanks or control characters; (2) only absolute paths of
 // existing files or folders are opened or shown; (3) the system receives one URI as one
-// argument: nothing here goes through a shell. These calls use GIO only (no GTK), so they may
+// argument: nothing here goes through a shell; (4) when the environment variable
+// TARVOMELIN_TEST_OPEN_LOG names a file, nothing is launched at all: what would be handed to
+// the system is appended to that file as one line (a file or folder as its absolute path, an
+// address as given), after the same checks. These calls use GIO only (no GTK), so they may
 // run on any thread; `reveal_path` may wait up to a few seconds on the session bus.
 #pragma once
 

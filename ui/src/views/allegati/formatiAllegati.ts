@@ -1,0 +1,48 @@
+// Display forms of the attachments list.
+import { localeAttivo } from '../../lib/testi';
+
+/** Below 1,024 bytes "N B", below 1,048,576 the kibibytes rounded ("2 KB"), else mebibytes with one decimal ("1.5 MB"). */
+export function dimensioneAllegato(byte: number): string {
+  if (byte < 1024) return `${byte} B`;
+  if (byte < 1_048_576) return `${Math.round(byte / 1024)} KB`;
+  return `${(byte / 1_048_576).toFixed(1)} MB`;
+}
+
+/** The badge of a name: its extension upper-cased; "FILE" without a dot or with only a leading one. */
+export function tipoAllegato(nome: string): string {
+  const punto = nome.lastIndexOf('.');
+  return punto <= 0 || punto === nome.length - 1 ? 'FILE' : nome.slice(punto + 1).toUpperCase();
+}
+
+/** The day of attaching in the interface locale; "—" when the text is not a date. */
+export function giornoAllegato(testo: string): string {
+  const d = new Date(testo);
+  return !testo || Number.isNaN(d.getTime()) ? '—' : d.toLocaleDateString(localeAttivo());
+}
+
+export const CATEGORIE_ALLEGATO = [
+  'documento',
+  'preventivo',
+  'contratto',
+  'corrispondenza',
+  'perizia',
+  'grafico',
+  'foto',
+  'certificazione',
+] as const;
+
+/** The entries of the final account's attached documents (fixed texts, not translated). */
+export const VOCI_CONTO_FINALE: readonly [string, string][] = [
+  ['a', 'a) Verbali di consegna dei lavori'],
+  ['b', "b) Consegna e riconsegna di mezzi d'opera, aree o cave"],
+  ['c', 'c) Perizie di variante approvate'],
+  ['d', 'd) Nuovi prezzi, atti di sottomissione e atti aggiuntivi'],
+  ['e', 'e) Ordini di servizio'],
+  ['f', 'f) Andamento dei lavori, riserve e accordi bonari'],
+  ['g', 'g) Sospensioni, riprese e ultimazione'],
+  ['h', 'h) Sinistri e danni'],
+  ['i', 'i) Processi verbali di accertamento e di prova'],
+  ['l', 'l) Richieste di proroga e determinazioni del RUP'],
+  ['m', 'm) Atti contabili'],
+  ['n', "n) Storia cronologica dell'esecuzione"],
+];
