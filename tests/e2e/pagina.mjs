@@ -142,11 +142,11 @@ export async function nuovaPagina(browser, { viewport = { width: 1280, height: 8
 
 /**
  * A fresh program with its own data and documents folders, and a page from nuovaPagina.
- * `nome` tags the folders.
+ * `nome` tags the folders; `env` adds settings of the program.
  * Returns { server, context, page, problems, dataDir, documentsDir, chiudi() }; `chiudi` closes
  * the context, stops the program and removes both folders.
  */
-export async function avviaProva(browser, { nome = 'prova', viewport = { width: 1280, height: 800 }, archivio = {} } = {}) {
+export async function avviaProva(browser, { nome = 'prova', viewport = { width: 1280, height: 800 }, archivio = {}, env = {} } = {}) {
   const dataDir = await tempDir(`data-${nome}`);
   const documentsDir = await tempDir(`docs-${nome}`);
   let server;
@@ -158,7 +158,7 @@ export async function avviaProva(browser, { nome = 'prova', viewport = { width: 
     await rm(documentsDir, { recursive: true, force: true });
   };
   try {
-    server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
+    server = await startServer({ env: { ...env, TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
     const nuova = await nuovaPagina(browser, { viewport, archivio });
     context = nuova.context;
     return { server, ...nuova, dataDir, documentsDir, chiudi };
