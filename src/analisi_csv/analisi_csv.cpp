@@ -15,6 +15,7 @@
 #include "db/uuid.h"
 #include "files/content_file.h"
 #include "formula/formula.h"
+#include "text/campi_csv.h"
 #include "text/testo_esterno.h"
 #include "text/white_space.h"
 
@@ -141,28 +142,7 @@ std::vector<std::string> price_check_warnings(const std::vector<AnalisiImportata
 }  // namespace
 
 std::vector<std::string> split_campi_csv(std::string_view line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                fields.back() += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else {
-                quoted = false;  // the next character is read normally
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ';') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
+    return split_campi(line, ';');
 }
 
 double calc_prezzo_importato(const AnalisiImportata& a) {

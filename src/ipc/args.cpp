@@ -158,17 +158,34 @@ Result<std::uint64_t> arg_u64(CommandContext& ctx, const char* key) {
     return it->get<std::uint64_t>();
 }
 
+namespace {
+
+// A small unsigned integer (0..255); the caller has handled a missing key (and a null one, when
+// optional).
+Result<std::uint8_t> u8_value(CommandContext& ctx, const char* key, const Json& value) {
+    if (!value.is_number_integer())
+        return fail(refuse_argument(ctx, key, invalid_type(value, "u8")));
+    const bool in_range = value.is_number_unsigned()
+                              ? value.get<std::uint64_t>() <= 255
+                              : value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 255;
+    if (!in_range)
+        return fail(refuse_argument(
+            ctx, key, "invalid value: " + describe_json_value(value) + ", expected u8"));
+    return static_cast<std::uint8_t>(value.get<std::int64_t>());
+}
+
+}  // namespace
+
 Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* key) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end() || it->is_null()) return std::optional<std::uint8_t>{};
-    if (!it->is_number_integer()) return fail(refuse_argument(ctx, key, invalid_type(*it, "u8")));
-    const bool in_range = it->is_number_unsigned()
-                              ? it->get<std::uint64_t>() <= 255
-                              : it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 255;
-    if (!in_range)
-        return fail(refuse_argument(
-            ctx, key, "invalid value: " + describe_json_value(*it) + ", expected u8"));
-    return std::optional<std::uint8_t>{static_cast<std::uint8_t>(it->get<std::int64_t>())};
+    return std::optional<std::uint8_t>{TRY(u8_value(ctx, key, *it))};
+}
+
+Result<std::uint8_t> arg_u8(CommandContext& ctx, const char* key) {
+    auto it = ctx.args.find(key);
+    if (it == ctx.args.end()) return fail(refuse_argument(ctx, key, missing_key(ctx, key)));
+    return u8_value(ctx, key, *it);
 }
 
 namespace {

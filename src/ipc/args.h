@@ -69,6 +69,8 @@ Result<T> field_or(const Json& object, const char* key, T fallback, Read read) {
 // larger integer is refused as "invalid value: integer `256`, expected u8", a float, text or
 // other type as "invalid type: ..., expected u8".
 Result<std::optional<std::uint8_t>> arg_opt_u8(CommandContext& ctx, const char* key);
+// The same, required: a missing key or null is refused like a wrong type.
+Result<std::uint8_t> arg_u8(CommandContext& ctx, const char* key);
 // A required unsigned 64-bit integer: a negative integer is refused as "invalid value: integer
 // `-1`, expected u64", a float, text or other type as "invalid type: ..., expected u64".
 Result<std::uint64_t> arg_u64(CommandContext& ctx, const char* key);

@@ -21,6 +21,7 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/istat.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -144,6 +145,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"imposta_ruoli_utente",              cmd_imposta_ruoli_utente,              nullptr},
     {"indici_prezzari_ricostruisci",      nullptr,                               indici_prezzari_ricostruisci},
     {"indici_prezzari_stato",             cmd_indici_prezzari_stato,             nullptr},
+    {"indici_tol_a_mano",                 cmd_indici_tol_a_mano,                 nullptr},
+    {"indici_tol_a_mano_togli",           cmd_indici_tol_a_mano_togli,           nullptr},
+    {"indici_tol_mese",                   cmd_indici_tol_mese,                   nullptr},
+    {"indici_tol_scarica",                nullptr,                               indici_tol_scarica},
+    {"indici_tol_stato",                  cmd_indici_tol_stato,                  nullptr},
+    {"indici_tol_svuota",                 cmd_indici_tol_svuota,                 nullptr},
     {"install_app_update",                nullptr,                               install_app_update},
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_allegati",                     cmd_list_allegati,                     nullptr},

@@ -16,6 +16,11 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHeaders = std::unique_ptr<curl_slist, SlistDeleter>;
+
 void init_curl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -84,6 +89,14 @@ std::expected<void, HttpFailure> http_get(const std::string& url, const HttpOpti
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+    CurlHeaders headers;
+    if (!options.accept.empty()) {
+        headers.reset(curl_slist_append(nullptr, ("Accept: " + options.accept).c_str()));
+        if (!headers)
+            return std::unexpected(
+                HttpFailure{HttpFailureKind::transfer, 0, "impossibile preparare la richiesta"});
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    }
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
 

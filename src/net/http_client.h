@@ -26,6 +26,8 @@ struct HttpOptions {
     long buffer_bytes = 256L * 1024;  // the largest piece handed to the sink
     // A PEM file whose authorities are the only ones trusted; empty for the system store.
     std::string ca_file;
+    // The value of the Accept header; empty for none.
+    std::string accept;
 };
 
 enum class HttpFailureKind {

@@ -70,8 +70,10 @@ export async function startServer({ env = {} } = {}) {
       TARVOMELIN_DOCUMENTS_DIR: documentsDir,
       TARVOMELIN_TOKEN: TOKEN,
       TARVOMELIN_TEST_HOOKS: '1',
-      // The price-list catalogue on a closed loopback port: no test reaches outside the machine.
+      // The price-list catalogue and ISTAT on a closed loopback port: no test reaches outside
+      // the machine.
       TARVOMELIN_CATALOGO_URL: 'https://127.0.0.1:9/catalogo.json',
+      TARVOMELIN_ISTAT_URL: 'https://127.0.0.1:9',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -69,6 +69,7 @@ class Server {
             Route route;
             {
                 std::lock_guard lock(mutex_);
+                last_ = Seen{req.target, req.get_header_value("Accept")};
                 auto it = routes_.find(req.path);
                 if (it == routes_.end()) {
                     res.status = 404;
@@ -110,10 +111,21 @@ class Server {
     }
     int requests() const { return requests_; }
 
+    // The last request as received: its target (path and query, as sent) and Accept header.
+    struct Seen {
+        std::string target;
+        std::string accept;
+    };
+    Seen last() {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
   private:
     httplib::SSLServer server_;
     std::mutex mutex_;
     std::map<std::string, Route> routes_;
+    Seen last_;
     int port_ = 0;
     std::atomic<int> requests_{0};
     std::thread thread_;

@@ -24,10 +24,13 @@ import type {
   DocumentoEmesso,
   ElencoAnalisi,
   EsitoImportAnalisi,
+  EsitoScaricaIndici,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
   NuovoProjectInput,
+  IndiciTolMese,
+  IndiciTolStato,
   ModoRicerca,
   OpzioniRicerca,
   Prezzario,
@@ -161,6 +164,14 @@ export const UiApi = {
     }),
   indiciPrezzariStato: () => invoke<StatoIndici>('indici_prezzari_stato'),
   indiciPrezzariRicostruisci: () => invoke<StatoIndici>('indici_prezzari_ricostruisci'),
+  indiciTolStato: () => invoke<IndiciTolStato>('indici_tol_stato'),
+  indiciTolMese: (mese: string) => invoke<IndiciTolMese>('indici_tol_mese', { mese }),
+  indiciTolAMano: (mese: string, tol: number, valore: number) =>
+    invoke<IndiciTolStato>('indici_tol_a_mano', { mese, tol, valore }),
+  indiciTolAManoTogli: (mese: string, tol: number) =>
+    invoke<IndiciTolStato>('indici_tol_a_mano_togli', { mese, tol }),
+  indiciTolSvuota: () => invoke<IndiciTolStato>('indici_tol_svuota'),
+  indiciTolScarica: () => invoke<EsitoScaricaIndici>('indici_tol_scarica'),
   elenchiAnalisi: () => invoke<ElencoAnalisi[]>('elenchi_analisi'),
 
   // The library of price analyses, their components and the analyses of a price list.

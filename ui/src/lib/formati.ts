@@ -49,4 +49,11 @@ function dataLunga(testo: string): string {
   });
 }
 
-export const UiFormat = { eur, num, date, dataLunga, round2 } as const;
+/** A stored time in the interface locale, the date in `stileData` and a short time; "—" when unreadable. */
+function dataOra(testo: string, stileData: 'short' | 'medium' = 'short'): string {
+  const d = new Date(testo);
+  if (!testo || Number.isNaN(d.getTime())) return '—';
+  return d.toLocaleString(localeAttivo(), { dateStyle: stileData, timeStyle: 'short' });
+}
+
+export const UiFormat = { eur, num, date, dataLunga, dataOra, round2 } as const;

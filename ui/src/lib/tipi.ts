@@ -300,6 +300,37 @@ export interface StatoIndici {
   conIndice: number;
 }
 
+/** The ISTAT index archive: rows, first and last month, complete months, base, last write. */
+export interface IndiciTolStato {
+  righe: number;
+  dal: string;
+  al: string;
+  mesiCompleti: number;
+  base: string;
+  aggiornatoIl: string;
+}
+
+/** One index of a month: its works category, value and source ("istat" or "mano"). */
+export interface IndiceTol {
+  tol: number;
+  valore: number;
+  fonte: 'istat' | 'mano';
+}
+
+/** The indices of one month, ordered by category; complete when all twenty are there. */
+export interface IndiciTolMese {
+  mese: string;
+  completo: boolean;
+  valori: IndiceTol[];
+}
+
+/** What a download from ISTAT read, how many rows it wrote, and the archive after it. */
+export interface EsitoScaricaIndici {
+  lette: number;
+  scritte: number;
+  stato: IndiciTolStato;
+}
+
 /** The analyses of one price list (or the user's own, `prezzarioId` null). */
 export interface ElencoAnalisi {
   prezzarioId: string | null;

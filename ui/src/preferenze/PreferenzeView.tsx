@@ -10,6 +10,7 @@ import { PreferenzeLegaleCard } from './PreferenzeLegaleCard';
 import { PreferenzeLinguaCard } from './PreferenzeLinguaCard';
 import { PreferenzeSezioniCard } from './PreferenzeSezioniCard';
 import { PreferenzeStampaCard } from './PreferenzeStampaCard';
+import { PreferenzeTolCard } from './PreferenzeTolCard';
 
 interface Props {
   onChiudi: () => void;
@@ -45,6 +46,8 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
             <PreferenzeStampaCard key={id} />
           ) : id === 'indici' ? (
             <PreferenzeIndiciCard key={id} />
+          ) : id === 'tol' ? (
+            <PreferenzeTolCard key={id} />
           ) : (
             <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
           ),

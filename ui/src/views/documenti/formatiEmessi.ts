@@ -1,5 +1,5 @@
 // Display forms of the register of issued documents.
-import { localeAttivo } from '../../lib/testi';
+import { UiFormat } from '../../lib/formati';
 
 /** Below 1,048,576 bytes the kibibytes rounded ("1024 KB"); from there the mebibytes with one decimal ("1.0 MB"). */
 export function pesoFile(byte: number): string {
@@ -14,7 +14,5 @@ export function improntaBreve(sha256: string): string {
 
 /** A stored time in the interface locale, short date and short time; "—" when unreadable. */
 export function dataOra(testo: string): string {
-  const d = new Date(testo);
-  if (!testo || Number.isNaN(d.getTime())) return '—';
-  return d.toLocaleString(localeAttivo(), { dateStyle: 'short', timeStyle: 'short' });
+  return UiFormat.dataOra(testo);
 }

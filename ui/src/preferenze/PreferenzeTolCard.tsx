@@ -1,0 +1,161 @@
+// The ISTAT index archive: its state, the download from ISTAT, the twenty values of one month and
+// the corrections by hand. A field left without a change sends nothing: storing the shown value
+// would turn an ISTAT value into one by hand that no later download updates.
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../hooks/useCaricamento';
+import { useErroreToast } from '../hooks/useErroreToast';
+import { useLingua } from '../hooks/useLingua';
+import { useToast } from '../hooks/useToast';
+import { UiApi } from '../lib/api';
+import { UiFormat } from '../lib/formati';
+import { linguaAttiva } from '../lib/testi';
+import type { IndiceTol, IndiciTolMese, IndiciTolStato } from '../lib/tipi';
+import { nomeTol } from '../lib/tolCategorie';
+import { Card } from './Card';
+
+const FORMA_MESE = /^\d{4}-\d{2}$/;
+
+/** The number typed in an index field: first comma as the point, blanks allowed, empty as 0. */
+function leggiIndice(testo: string): number {
+  const t = testo.replace(',', '.').trim();
+  return t === '' ? 0 : Number(t);
+}
+
+export function PreferenzeTolCard() {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const stato = useSignal<IndiciTolStato | null>(null);
+  const inCorso = useSignal(false);
+  const mese = useSignal('');
+  const vista = useSignal<IndiciTolMese | null>(null);
+
+  useCaricamento(() => UiApi.indiciTolStato(), { applica: (s) => (stato.value = s), errore: false });
+
+  async function caricaMese(testo: string) {
+    if (!FORMA_MESE.test(testo)) {
+      vista.value = null;
+      return;
+    }
+    try {
+      const v = await UiApi.indiciTolMese(testo);
+      // A late answer for a month no longer in the field is dropped.
+      if (mese.peek() === testo) vista.value = v;
+    } catch {
+      if (mese.peek() === testo) vista.value = null;
+    }
+  }
+
+  function cambiaMese(testo: string) {
+    mese.value = testo;
+    void caricaMese(testo);
+  }
+
+  async function scarica() {
+    inCorso.value = true;
+    try {
+      const esito = await UiApi.indiciTolScarica();
+      stato.value = esito.stato;
+      await caricaMese(mese.peek());
+      toast(t('pref.tol.fatto', String(esito.lette), String(esito.scritte)), 'success');
+    } catch (messaggio) {
+      erroreToast(messaggio);
+    } finally {
+      inCorso.value = false;
+    }
+  }
+
+  async function cambia(azione: () => Promise<IndiciTolStato>) {
+    try {
+      stato.value = await azione();
+      await caricaMese(mese.peek());
+    } catch (messaggio) {
+      erroreToast(messaggio);
+    }
+  }
+
+  function lascia(v: IndiceTol, testo: string) {
+    const valore = leggiIndice(testo);
+    if (!Number.isFinite(valore) || valore <= 0 || valore === v.valore) return;
+    const m = vista.peek()?.mese;
+    if (m !== undefined) void cambia(() => UiApi.indiciTolAMano(m, v.tol, valore));
+  }
+
+  function rimetti(v: IndiceTol) {
+    const m = vista.peek()?.mese;
+    if (m !== undefined) void cambia(() => UiApi.indiciTolAManoTogli(m, v.tol));
+  }
+
+  const s = stato.value;
+  const v = vista.value;
+  const pieno = s !== null && s.righe > 0;
+  return (
+    <Card titolo={t('pref.tol.titolo')} id="tol">
+      <p class="nota">{t('pref.tol.desc')}</p>
+      <div class="riga-bottoni pref-indici-riga">
+        <button type="button" class="btn" name="scaricaIndiciTol" disabled={inCorso.value} onClick={() => void scarica()}>
+          {inCorso.value ? t('pref.tol.lavoro') : t('pref.tol.scarica')}
+        </button>
+        <span class="nota" data-testid="stato-tol">
+          {pieno ? t('pref.tol.stato', s.dal, s.al, String(s.mesiCompleti), String(s.righe)) : t('pref.tol.vuoto')}
+        </span>
+      </div>
+      {pieno && (
+        <p class="nota" data-testid="base-tol">
+          {t('pref.tol.base', s.base)} · {t('pref.tol.quando', UiFormat.dataOra(s.aggiornatoIl, 'medium'))}
+        </p>
+      )}
+      <div class="riga-bottoni">
+        <label class="nota" for="mese-tol">
+          {t('pref.tol.vedi')}
+        </label>
+        <input
+          id="mese-tol"
+          name="meseTol"
+          style={{ width: '110px' }}
+          placeholder="2026-05"
+          value={mese.value}
+          onInput={(e) => cambiaMese(e.currentTarget.value)}
+        />
+        {v && !v.completo && <span class="nota-warn">{t('pref.tol.incompleto')}</span>}
+      </div>
+      {v && v.valori.length > 0 && (
+        <table class="tabella pref-tol-tabella" data-testid="mese-tol">
+          <thead>
+            <tr>
+              <th>{t('pref.tol.col.tol')}</th>
+              <th>{t('pref.tol.col.lavorazione')}</th>
+              <th>{t('pref.tol.col.indice')}</th>
+              <th>{t('pref.tol.col.fonte')}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {v.valori.map((r) => (
+              <tr key={`${v.mese}-${r.tol}-${r.valore}-${r.fonte}`} data-tol={r.tol}>
+                <td>{r.tol}</td>
+                <td>{nomeTol(r.tol, linguaAttiva.value)}</td>
+                <td>
+                  <input
+                    name={`indice-${r.tol}`}
+                    defaultValue={String(r.valore)}
+                    onBlur={(e) => lascia(r, e.currentTarget.value)}
+                  />
+                </td>
+                <td>
+                  {r.fonte === 'mano' ? (
+                    <button type="button" class="btn btn-sm" onClick={() => rimetti(r)}>
+                      {t('pref.tol.rimetti')}
+                    </button>
+                  ) : (
+                    'ISTAT'
+                  )}
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+      <p class="nota">{t('pref.tol.nota')}</p>
+    </Card>
+  );
+}
