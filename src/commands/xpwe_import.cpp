@@ -143,6 +143,9 @@ Result<JsonOut> cmd_import_xpwe_preview(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     ProgressoImport progresso = progresso_eventi(ctx.app, path.string());
     const XpweDocumento doc = TRY(read_xpwe(path, &progresso));
+    // The preview refuses what the import would refuse, so the dialog never offers it.
+    if (const Result<double> totale = totale_computo_xpwe(doc); !totale)
+        return fail(totale.error());
     return json_out(anteprima_xpwe(doc));
 }
 
