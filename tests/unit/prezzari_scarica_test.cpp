@@ -176,9 +176,15 @@ class Installa : public Scarica {
 };
 
 TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
-    const Json voci = Json::array(
-        {{{"codice", "A.1"}, {"descrizione", "Scavo"}, {"um", "m3"}, {"prezzo", 12.5}, {"tol", 3}},
-         {{"descrizione", "Rinterro"}, {"prezzo", 4}}});
+    // The labour share goes by the item's own key; the snake-case spelling is an unknown key.
+    const Json voci =
+        Json::array({{{"codice", "A.1"},
+                      {"descrizione", "Scavo"},
+                      {"um", "m3"},
+                      {"prezzo", 12.5},
+                      {"tol", 3},
+                      {"incidenzaMdo", 30}},
+                     {{"descrizione", "Rinterro"}, {"prezzo", 4}, {"incidenza_mdo", 99}}});
     Answer first = install(zip_of("prezzario.json", package("LAZ", "2026", nullptr, voci).dump()));
     ASSERT_TRUE(first.ok) << first.body;
     Json p1 = Json::parse(first.body);
@@ -208,6 +214,10 @@ TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
     EXPECT_EQ(b.query_int("SELECT count(*) FROM voci_prezzo WHERE prezzario_id='" + new_id +
                           "' AND tol=3 AND prezzo=12.5"),
               1);
+    EXPECT_EQ(b.query_text("SELECT group_concat(incidenza_mdo, ',') FROM (SELECT incidenza_mdo "
+                           "FROM voci_prezzo WHERE prezzario_id='" +
+                           new_id + "' ORDER BY rowid)"),
+              "30.0,0.0");
     EXPECT_EQ(b.ok_json("search_voci", R"({"query":"scavo"})").size(), 1u);
 
     server.set("/catalogo.json",
