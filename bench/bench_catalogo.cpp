@@ -1,9 +1,11 @@
-// The price-list catalogue on a real database file: installing a downloaded package of 50,000
-// items (inflate, read, store, index; target under 1.5 s), and the catalogue's view of 300
-// editions against 100 installed lists (under 10 ms).
+// The price-list catalogue on a real database file: installing a downloaded package of the
+// shared 50,000-item list, descriptions as long as real ones (inflate, read, store, index;
+// target at most 1.5 × storing and indexing the same items, counter `rapporto`), and the
+// catalogue's view of 300 editions against 100 installed lists (under 10 ms).
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -17,6 +19,7 @@
 #include "db/db.h"
 #include "db/installa_prezzario.h"
 #include "foglio/pacchetto_prezzario.h"
+#include "listino_realistico.h"
 
 namespace {
 
@@ -45,16 +48,15 @@ std::string zip_of(const std::string& content) {
 }
 
 void BM_installa_pacchetto_50000(benchmark::State& state) {
+    const std::vector<VoceImportata> items = bench::voci_realistiche();
     Json voci = Json::array();
-    for (int i = 0; i < 50'000; ++i)
-        voci.push_back(
-            {{"codice", "01.A" + std::to_string(i / 100) + "." + std::to_string(i)},
-             {"descrizione",
-              "Scavo di sbancamento in terreno di qualsiasi natura, voce " + std::to_string(i)},
-             {"um", "m3"},
-             {"prezzo", 10.0 + i % 97},
-             {"capitolo", "Scavi"},
-             {"tol", i % 7}});
+    for (const VoceImportata& v : items)
+        voci.push_back({{"codice", *v.codice},
+                        {"descrizione", v.descrizione},
+                        {"um", *v.um},
+                        {"prezzo", v.prezzo},
+                        {"capitolo", *v.capitolo},
+                        {"incidenzaMdo", v.incidenza_mdo}});
     Json p = {{"formato", 1},
               {"listinoId", "LAZ"},
               {"edizione", "2026"},
@@ -63,7 +65,11 @@ void BM_installa_pacchetto_50000(benchmark::State& state) {
               {"voci", voci}};
     const std::string zip = zip_of(p.dump());
     Started s;
+    const double riferimento = bench::secondi_riferimento(s, items);
+    double secondi = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto pacchetto = read_pacchetto_prezzario(zip);
         if (!pacchetto) state.SkipWithError("package refused");
         DbLock lock(*s.app.db);
@@ -71,7 +77,10 @@ void BM_installa_pacchetto_50000(benchmark::State& state) {
             lock.conn(), {pacchetto->listino_id, pacchetto->edizione, pacchetto->revisione, false},
             pacchetto->meta, pacchetto->voci);
         if (!installed) state.SkipWithError("installation failed");
+        secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
     }
+    bench::riporta_rapporto(state, secondi, runs, riferimento, items);
 }
 BENCHMARK(BM_installa_pacchetto_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

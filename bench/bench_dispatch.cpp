@@ -1,10 +1,18 @@
 // Cost of one command: in process through the dispatcher (arguments decoded, result written),
-// and through the browser front on loopback (HTTP round trip, command thread included).
+// and through the browser front on loopback (HTTP round trip, command thread included). And the
+// memory the front keeps: ten `list_righe` of a 20,000-row bill, each on a new connection; the
+// counter `crescita_MiB`, the resident heap (RssAnon) after the tenth less after the first, must
+// stay under 64.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <fstream>
+#include <string>
+
 #include "app/app.h"
 #include "app/front/http_front.h"
+#include "bench_support.h"
+#include "db/sqlite.h"
 #include "ipc/args.h"
 #include "ipc/dispatch.h"
 
@@ -70,6 +78,56 @@ void BM_http_round_trip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_http_round_trip)->UseRealTime();
+
+// The process's anonymous resident memory (its heaps), in MiB.
+double rss_anon_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("RssAnon:")) return std::stod(line.substr(8)) / 1024.0;
+    return 0;
+}
+
+void BM_list_righe_memoria_20000(benchmark::State& state) {
+    bench::Started s("memoria");
+    {
+        DbLock lock(*s.app.db);
+        (void)db::exec(lock.conn(),
+                       "INSERT INTO projects (id, name, created_at, updated_at) VALUES "
+                       "('p','P','t','t'); INSERT INTO computi (id, project_id, titolo) VALUES "
+                       "('c','p','C');");
+        (void)db::exec(
+            lock.conn(),
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "19999) INSERT INTO righe_computo (id, computo_id, codice, descrizione, "
+            "um, qty, prezzo_unitario, capitolo, sicurezza, incidenza_mdo, iva, "
+            "posizione) SELECT 'r' || i, 'c', 'A.' || i, replace(hex(zeroblob(150)), '0', 'x') "
+            "|| i, 'm3', 1.5, 17.35, 'Capitolo ' || (i / 100), 0, 12.5, 22, i FROM n");
+    }
+    auto front = start_http_front(s.app, {0, "bench-token", false, {}});
+    if (!front) {
+        state.SkipWithError("cannot start the browser front");
+        return;
+    }
+    const int port = http_front_port(**front);
+    httplib::Headers headers = {{"X-Tarvomelin-Token", "bench-token"}};
+    double first = 0, last = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            httplib::Client client("127.0.0.1", port);
+            auto res =
+                client.Post("/ipc/list_righe", headers, R"({"computoId":"c"})", "application/json");
+            if (!res || res->status != 200 || res->body.size() < 20000 * 300) {
+                state.SkipWithError("list_righe failed");
+                return;
+            }
+            if (i == 0) first = rss_anon_mib();
+        }
+        last = rss_anon_mib();
+    }
+    state.counters["crescita_MiB"] = last - first;
+}
+BENCHMARK(BM_list_righe_memoria_20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

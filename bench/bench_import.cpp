@@ -1,49 +1,40 @@
-// The price-list import wizard's commands on a 50,000-row CSV, end to end through the command
-// table on a real database file: `import_commit` (read, parse, store, index; target under 1 s)
-// and `import_analyze` (read and parse the whole file, answer counts and a sample; under 0.5 s,
-// since the wizard calls it after every edit of the mapping).
+// The price-list import wizard's commands on the shared 50,000-item list (descriptions as long
+// as real ones), end to end through the command table on a real database file:
+// `import_commit` of the CSV (read, parse, store, index; target at most 1.5 × storing and
+// indexing the same items, counter `rapporto`) and `import_analyze` of the CSV (read and parse
+// the whole file, answer counts and a sample; under 0.5 s, since the wizard calls it after every
+// edit of the mapping).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench_support.h"
 #include "ipc/dispatch.h"
+#include "listino_realistico.h"
 
 namespace {
-
-constexpr int kRows = 50'000;
 
 struct Started : bench::Started {
     Started() : bench::Started("import") {}
 };
 
-// A header, then code, description, unit, price with decimal comma, chapter and labour share.
-std::filesystem::path listino_csv(const std::filesystem::path& dir) {
-    const std::filesystem::path csv = dir / "listino.csv";
-    std::ofstream out(csv, std::ios::binary);
-    out << "Codice;Descrizione;UM;Prezzo;Capitolo;MdO\n";
-    for (int i = 0; i < kRows; ++i)
-        out << "01.A" << i / 100 << ".0" << i % 100 << ";\"Scavo di sbancamento in terreno di "
-            << "qualsiasi natura; voce " << i << "\";m3;\xE2\x82\xAC 1." << i % 1000
-            << ",50;Capitolo " << i / 1000 << ";25,5\n";
-    return csv;
-}
-
-Json mapping() {
-    return {{"headerRows", 1}, {"colCodice", 0},   {"colDescrizione", 1}, {"colUm", 2},
-            {"colPrezzo", 3},  {"colCapitolo", 4}, {"colMdo", 5}};
-}
-
 void BM_import_commit_csv_50000(benchmark::State& state) {
     Started s;
-    const Json args = {{"path", listino_csv(s.dir).string()},
-                       {"mapping", mapping()},
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const Json args = {{"path", bench::scrivi_csv(s.dir, voci).string()},
+                       {"mapping", bench::mapping_realistico()},
                        {"meta", {{"nome", "Bench"}}}};
+    const double riferimento = bench::secondi_riferimento(s, voci);
+    double secondi = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Answer a = s.call("import_commit", args);
-        if (!a.ok || Json::parse(a.body)["vociCount"] != kRows) {
+        secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+        if (!a.ok || Json::parse(a.body)["vociCount"] != bench::kVociRealistiche) {
             state.SkipWithError(a.body.c_str());
             break;
         }
@@ -51,12 +42,15 @@ void BM_import_commit_csv_50000(benchmark::State& state) {
         (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
         state.ResumeTiming();
     }
+    bench::riporta_rapporto(state, secondi, runs, riferimento, voci);
 }
 BENCHMARK(BM_import_commit_csv_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_import_analyze_csv_50000(benchmark::State& state) {
     Started s;
-    const Json args = {{"path", listino_csv(s.dir).string()}, {"mapping", mapping()}};
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const Json args = {{"path", bench::scrivi_csv(s.dir, voci).string()},
+                       {"mapping", bench::mapping_realistico()}};
     for (auto _ : state) {
         Answer a = s.call("import_analyze", args);
         if (!a.ok) {
@@ -65,6 +59,7 @@ void BM_import_analyze_csv_50000(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(a.body.data());
     }
+    state.counters["descrizione_media"] = bench::descrizione_media(voci);
 }
 BENCHMARK(BM_import_analyze_csv_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,8 +1,11 @@
-// Price lists on a real database file: storing a whole list of 50,000 items with its search
-// table (target under 1 s), the developer's CSV import of 50,000 rows from file to index (under
-// 1 s), and listing a list of 5,000 items whole, as the library editor asks (under 20 ms).
+// Price lists on a real database file, on the shared 50,000-item list (descriptions as long as
+// real ones): storing the whole list with its search table, the reference of the import
+// benchmarks; the developer's CSV import of the same list from file to index (target at most
+// 1.5 × the reference, counter `rapporto`); and listing a list of 5,000 items whole, as the
+// library editor asks (under 20 ms).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +18,7 @@
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "ipc/dispatch.h"
+#include "listino_realistico.h"
 
 namespace {
 
@@ -24,24 +28,9 @@ struct Started : bench::Started {
     Started() : bench::Started("prezzari") {}
 };
 
-std::vector<VoceImportata> items(int count = kItems) {
-    std::vector<VoceImportata> out(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        VoceImportata& v = out[static_cast<std::size_t>(i)];
-        v.codice = "01.A" + std::to_string(i / 100) + ".0" + std::to_string(i % 100);
-        v.descrizione = "Scavo di sbancamento in terreno di qualsiasi natura e consistenza, voce " +
-                        std::to_string(i);
-        v.um = "m3";
-        v.prezzo = 12.5 + i % 700;
-        v.capitolo = "Capitolo " + std::to_string(i / 1000);
-        v.incidenza_mdo = 25;
-    }
-    return out;
-}
-
 void BM_insert_prezzario_50000(benchmark::State& state) {
     Started s;
-    const std::vector<VoceImportata> list = items();
+    const std::vector<VoceImportata> list = bench::voci_realistiche();
     for (auto _ : state) {
         DbLock lock(*s.app.db);
         auto stored = db::insert_prezzario(lock.conn(), {"Bench", {}, {}, {}}, list);
@@ -58,18 +47,17 @@ BENCHMARK(BM_insert_prezzario_50000)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_dev_import_csv_50000(benchmark::State& state) {
     Started s;
-    const std::filesystem::path csv = s.dir / "listino.csv";
-    {
-        std::ofstream out(csv, std::ios::binary);
-        out << "Codice;Descrizione;UM;Prezzo;MdO\n";
-        for (int i = 0; i < kItems; ++i)
-            out << "01.A" << i / 100 << ".0" << i % 100 << ";\"Scavo di sbancamento in terreno di "
-                << "qualsiasi natura; voce " << i << "\";m3;\xE2\x82\xAC 1." << i % 1000
-                << ",50;25,5\n";
-    }
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const std::filesystem::path csv = bench::scrivi_csv(s.dir, voci);
+    const double riferimento = bench::secondi_riferimento(s, voci);
     const Json args = {{"path", csv.string()}, {"nome", "Bench"}, {"fonte", nullptr}};
+    double secondi = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Answer a = s.call("dev_import_csv", args);
+        secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
         if (!a.ok) {
             state.SkipWithError(a.body.c_str());
             break;
@@ -78,6 +66,7 @@ void BM_dev_import_csv_50000(benchmark::State& state) {
         (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
         state.ResumeTiming();
     }
+    bench::riporta_rapporto(state, secondi, runs, riferimento, voci);
 }
 BENCHMARK(BM_dev_import_csv_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -86,7 +75,9 @@ void BM_list_voci_5000(benchmark::State& state) {
     std::string id;
     {
         DbLock lock(*s.app.db);
-        id = db::insert_prezzario(lock.conn(), {"Bench", {}, {}, {}}, items(5000)).value().id;
+        id = db::insert_prezzario(lock.conn(), {"Bench", {}, {}, {}}, bench::voci_realistiche(5000))
+                 .value()
+                 .id;
     }
     const Json args = {{"prezzarioId", id}, {"limit", 5000}};
     for (auto _ : state) {

@@ -2,7 +2,10 @@
 // table built. Targets: `search_voci` over one list and over all ten, for one word, two words,
 // a phrase and the codes "A.01.002" and "0012", p50 under 5 ms and p99 under 20 ms (counters
 // p50_ms and p99_ms); `indici_prezzari_ricostruisci` of the 200,000 items under 3 s; the
-// start-up step of one 50,000-item list (the longest a command waits for it) under 1 s.
+// start-up step of one 50,000-item list (the longest a command waits for it) under 1 s. And the
+// shared 50,000-item list with descriptions as long as real ones, searched with a mix of words,
+// a one-letter word, a phrase and codes: over the mix p50 under 5 ms and p99 under 20 ms, no
+// query's median above 15 ms (counter `mediana_max_ms`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "db/prezzari_store.h"
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
+#include "listino_realistico.h"
 
 namespace {
 
@@ -167,6 +171,64 @@ BENCHMARK(BM_search_voci)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+
+struct QueryMix {
+    const char* text;
+    const char* mode;
+};
+constexpr QueryMix kMix[] = {
+    {"scavo sezione", "all"},
+    {"calcestruzzo classe", "all"},
+    {"intonaco civile", "all"},
+    {"pavimento gres porcellanato", "all"},
+    {"scavo a sezione obbligata", "phrase"},
+    {"scavo a sezione", "all"},
+    {"A.01", "all"},
+    {"C.12.003", "all"},
+    {"D.07.021.b", "all"},
+    {"0012", "all"},
+};
+
+void BM_search_voci_realistico_50000(benchmark::State& state) {
+    Started s;
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id =
+            db::insert_prezzario(lock.conn(), {"Realistico", {}, {}, {}}, bench::voci_realistiche())
+                .value()
+                .id;
+    }
+    std::vector<std::vector<double>> per_query(std::size(kMix));
+    std::vector<double> all;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const QueryMix& q = kMix[turn % std::size(kMix)];
+        const Json args = {{"query", q.text}, {"mode", q.mode}, {"prezzarioId", id}};
+        const auto start = std::chrono::steady_clock::now();
+        Answer answer = s.call("search_voci", args);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!answer.ok) {
+            state.SkipWithError(answer.body.c_str());
+            break;
+        }
+        per_query[turn % std::size(kMix)].push_back(ms);
+        all.push_back(ms);
+        ++turn;
+        benchmark::DoNotOptimize(answer.body.data());
+    }
+    double worst = 0;
+    for (std::vector<double>& times : per_query) {
+        if (times.empty()) continue;
+        std::sort(times.begin(), times.end());
+        worst = std::max(worst, times[times.size() / 2]);
+    }
+    state.counters["mediana_max_ms"] = worst;
+    report_percentiles(state, all);
+}
+BENCHMARK(BM_search_voci_realistico_50000)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
     Archive& a = Archive::get();

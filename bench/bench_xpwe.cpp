@@ -121,7 +121,8 @@ void BM_PreviewXpwe(benchmark::State& state) {
         if (!doc)
             state.SkipWithError(doc.error().cause.c_str());
         else
-            benchmark::DoNotOptimize(write_json(anteprima_xpwe(*doc)));
+            benchmark::DoNotOptimize(
+                write_json(anteprima_xpwe(*doc, totale_computo_xpwe(*doc).value())));
     }
     std::filesystem::remove_all(dir);
 }

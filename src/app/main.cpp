@@ -18,6 +18,7 @@
 #include "app/front/assets.h"
 #include "app/front/desktop_front.h"
 #include "app/front/http_front.h"
+#include "app/memoria.h"
 #include "app/restart.h"
 #include "app/setup.h"
 #include "app/update/updater.h"
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
     cli.add_option("--port", port, "port of the browser front (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
     CLI11_PARSE(cli, argc, argv);
+    // Before any thread starts: every thread that serves a command shares the capped heaps.
+    limita_arene_heap();
 
     // Termination signals are taken by sigwait in the browser front; blocked before any thread
     // starts, so that every thread inherits the mask.

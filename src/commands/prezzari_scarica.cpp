@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_liste.h"
+#include "db/app_meta.h"
+#include "db/catalogo_prezzari.h"
 #include "db/db.h"
 #include "db/installa_prezzario.h"
 #include "db/uuid.h"
@@ -92,6 +94,17 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Holds the package to the entry of the catalogue copy the panel was showing. The copy was
+// accepted when it was stored; one that no longer reads offers no edition, like an absent one.
+Status verifica_pacchetto_cache(sqlite3* conn, const std::string& url,
+                                const PacchettoPrezzario& p) {
+    const std::optional<std::string> cache = TRY(db::get_meta(conn, db::meta_key::kCatalogoCache));
+    if (!cache) return {};
+    const Result<Catalogo> catalogo = parse_catalogo(*cache);
+    if (!catalogo) return {};
+    return verifica_pacchetto_catalogo(*catalogo, url, p.listino_id, p.edizione);
+}
+
 }  // namespace
 
 Result<std::string> scarica_prezzario_file(
@@ -160,6 +173,7 @@ Result<AsyncWork> scarica_prezzario(CommandContext& ctx) {
             PacchettoPrezzario p = TRY(read_pacchetto_prezzario(bytes));
             db::ListinoCatalogo listino{p.listino_id, p.edizione, p.revisione, p.editable};
             DbLock lock(expect_db(app));
+            TRY(verifica_pacchetto_cache(lock.conn(), url, p));
             return reply(db::installa_prezzario(lock.conn(), listino, p.meta, p.voci));
         }};
 }

@@ -87,13 +87,12 @@ ProgressoImport progresso_eventi(App& app, const std::string& path) {
 
 }  // namespace
 
-Json anteprima_xpwe(const XpweDocumento& doc) {
+Json anteprima_xpwe(const XpweDocumento& doc, double importo) {
     Json capitoli = Json::array();
     std::vector<std::string_view> visti;
     std::int64_t n_misure = 0;
     std::int64_t n_analisi = 0;
     std::int64_t n_componenti = 0;
-    double importo = 0.0;
     for (const XpweVoce& v : doc.voci) {
         if (v.capitolo && std::find(visti.begin(), visti.end(), *v.capitolo) == visti.end()) {
             visti.push_back(*v.capitolo);
@@ -104,7 +103,6 @@ Json anteprima_xpwe(const XpweDocumento& doc) {
             ++n_analisi;
             n_componenti += static_cast<std::int64_t>(v.analisi->componenti.size());
         }
-        importo += calc_quantita_voce_xpwe(v) * v.prezzo;
     }
     Json campione = Json::array();
     for (std::size_t i = 0; i < doc.voci.size() && i < kCampione; ++i)
@@ -141,9 +139,14 @@ void serialize_esito_import_xpwe(std::string& out, const EsitoImportXpwe& esito)
 
 Result<JsonOut> cmd_import_xpwe_preview(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const bool elenco = TRY(arg_opt_bool(ctx, "elenco")).value_or(false);
     ProgressoImport progresso = progresso_eventi(ctx.app, path.string());
-    const XpweDocumento doc = TRY(read_xpwe(path, &progresso));
-    return json_out(anteprima_xpwe(doc));
+    const XpweDocumento doc =
+        TRY(read_xpwe(path, &progresso, elenco ? LetturaXpwe::Elenco : LetturaXpwe::Computo));
+    if (elenco) return json_out(anteprima_xpwe(doc, 0.0));
+    // The amount the import will store, and the refusal it would give.
+    const double importo = TRY(totale_computo_xpwe(doc));
+    return json_out(anteprima_xpwe(doc, importo));
 }
 
 Result<JsonOut> cmd_import_xpwe_commit(CommandContext& ctx) {

@@ -20,10 +20,13 @@ void serialize_esito_import_xpwe(std::string& out, const EsitoImportXpwe& esito)
 
 // The preview's summary of a document: {"titolo", "oggetto", "comune", "committente",
 // "sorgente", "tipoDocumento", "nRighe", "nMisure", "nAnalisi", "nComponenti", "importo",
-// "capitoli", "campione", "avvisi"}; the sample is the first 30 items, whole.
-Json anteprima_xpwe(const XpweDocumento& doc);
+// "capitoli", "campione", "avvisi"}; the sample is the first 30 items, whole. `importo` is the
+// amount the import stores (`totale_computo_xpwe`), 0 for a file read as a price list.
+Json anteprima_xpwe(const XpweDocumento& doc, double importo);
 
-// `path`: the file's `AnteprimaXpwe`, or the reader's error. Takes no `Db` lock.
+// `path`, `elenco` (optional, false): the file's `AnteprimaXpwe`, read as a bill (refused as
+// `totale_computo_xpwe` refuses it) or, with `elenco`, as a price list the way its price-list
+// import reads it. Takes no `Db` lock.
 Result<JsonOut> cmd_import_xpwe_preview(CommandContext& ctx);
 
 // `projectId`, `path`, `titolo` (optional): stores the file as a new bill of the project and

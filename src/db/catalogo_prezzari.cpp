@@ -226,6 +226,25 @@ Result<Catalogo> parse_catalogo(std::string_view text) {
     return c;
 }
 
+Status verifica_pacchetto_catalogo(const Catalogo& catalogo, std::string_view url,
+                                   std::string_view listino_id, std::string_view edizione) {
+    const CatListino* primo = nullptr;
+    const CatEdizione* prima = nullptr;
+    for (const CatListino& l : catalogo.listini)
+        for (const CatEdizione& e : l.edizioni) {
+            if (e.file != url) continue;
+            if (l.id == listino_id && e.edizione == edizione) return {};
+            if (primo == nullptr) {
+                primo = &l;
+                prima = &e;
+            }
+        }
+    if (primo == nullptr) return {};
+    return fail(AppError::other("pacchetto del prezzario non valido: il catalogo indica " +
+                                primo->id + " " + prima->edizione + ", il pacchetto " +
+                                std::string(listino_id) + " " + std::string(edizione)));
+}
+
 Result<CatalogoVista> build_catalogo_vista(sqlite3* conn, std::string_view text, bool online,
                                            std::optional<std::string> nota) {
     Catalogo catalogo = TRY(parse_catalogo(text));

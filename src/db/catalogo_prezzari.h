@@ -2,7 +2,7 @@
 // lists.
 //
 // Owns: `Catalogo`, `CatListino`, `CatEdizione`, `CatalogoVista`, `CatEdizioneVista`,
-// `parse_catalogo` and `build_catalogo_vista`.
+// `parse_catalogo`, `build_catalogo_vista` and `verifica_pacchetto_catalogo`.
 // Guarantees: (1) the document is read strictly: a key given twice, a missing required key, a
 // value of the wrong type, a negative or fractional number where an unsigned integer is expected
 // refuse the whole text, naming where; keys the program does not know are ignored; (2) a schema
@@ -76,6 +76,15 @@ struct CatalogoVista {
 // where, or "il catalogo dei prezzari è in un formato più recente (schema N): aggiorna
 // Tarvomelin".
 Result<Catalogo> parse_catalogo(std::string_view text);
+
+// Whether a package downloaded from `url` carries the listing the catalogue offers there, so that
+// a package naming another list cannot replace it. When editions of `catalogo` give `url`
+// (compared exactly as written), `listino_id` and `edizione` must be the listing's id and the
+// edition of one of them; otherwise Other "pacchetto del prezzario non valido: il catalogo indica
+// <id> <edizione>, il pacchetto <listino_id> <edizione>", naming the first such edition. An
+// address that no edition gives passes.
+Status verifica_pacchetto_catalogo(const Catalogo& catalogo, std::string_view url,
+                                   std::string_view listino_id, std::string_view edizione);
 
 // The view of an accepted catalogue text, after moving the validity of installed editions
 // forward (each update in autocommit: those applied before a failure stay).

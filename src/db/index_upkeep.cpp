@@ -34,7 +34,11 @@ void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
         if (auto row = still->step(); !row || !*row) return;
     }
     const Result<bool> exists = indice_prezzario_exists(conn, prezzario_id);
-    if (!exists || *exists) return;
+    if (!exists) return;
+    if (*exists) {
+        const Result<bool> superato = indice_prezzario_superato(conn, prezzario_id);
+        if (!superato || !*superato) return;
+    }
     if (auto built = build_indice_prezzario(conn, prezzario_id); !built)
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(built.error()).c_str());

@@ -16,7 +16,8 @@ struct Db;
 namespace db {
 
 // The per-list step, run under the `Db` lock for one price list: a list deleted since the ids
-// were read is skipped; otherwise, when its search table does not exist, it is built, and a
+// were read is skipped; otherwise, when its search table does not exist or was made without the
+// one-character prefix index, it is built, and a
 // failed build is written to standard error as "indice non costruito per ID: ERROR". A failed
 // test (an id that cannot name a table, a database error) skips the list silently.
 void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);

@@ -34,11 +34,16 @@ constexpr std::string_view kDrop =
     "         DROP TRIGGER IF EXISTS {t}_au;\n"
     "         DROP TABLE IF EXISTS {t};";
 
+// The one-character prefix index serves the one-letter terms a code or a word like "a" gives
+// ("a"* would otherwise merge the postings of every word that starts with it): the same answers,
+// at a fraction of the time on real descriptions, for a bigger and slower-to-build table.
+constexpr std::string_view kPrefisso = "prefix='1'";
+
 constexpr std::string_view kCreate =
     "\n         CREATE VIRTUAL TABLE {t} USING fts5(\n"
     "             codice, descrizione,\n"
     "             content='voci_prezzo', content_rowid='rowid',\n"
-    "             tokenize='unicode61 remove_diacritics 2'\n"
+    "             tokenize='unicode61 remove_diacritics 2', prefix='1'\n"
     "         );";
 
 constexpr std::string_view kFill =
@@ -120,6 +125,16 @@ Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id) {
         TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
     stmt.bind(1, t);
     return TRY(stmt.step());
+}
+
+Result<bool> indice_prezzario_superato(sqlite3* conn, std::string_view id) {
+    const std::string t = TRY(nome_indice_prezzario(id));
+    Statement stmt = TRY(
+        Statement::prepare(conn, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
+    stmt.bind(1, t);
+    if (!TRY(stmt.step())) return false;
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    return sql == nullptr || std::string_view(sql).find(kPrefisso) == std::string_view::npos;
 }
 
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {

@@ -1,7 +1,8 @@
 // The search table of each price list: one FTS5 table over its items' codes and descriptions.
 //
 // Owns: `nome_indice_prezzario`, `build_indice_prezzario`, `indice_prezzario_exists`,
-// `drop_indice_prezzario`, `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`.
+// `indice_prezzario_superato`, `drop_indice_prezzario`, `StatoIndici` with `read_stato_indici`,
+// `rebuild_indici_prezzari`.
 // Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
 // (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
 // literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
@@ -38,6 +39,10 @@ Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id);
 
 // True when the list's table exists.
 Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id);
+
+// True when the list's table exists but was made without the one-character prefix index (by an
+// earlier version of the program), so that it should be built again.
+Result<bool> indice_prezzario_superato(sqlite3* conn, std::string_view id);
 
 // Drops the list's table and its triggers; nothing happens for a table that does not exist.
 // Runs inside the caller's transaction when there is one.

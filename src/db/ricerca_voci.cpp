@@ -268,6 +268,16 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     const std::vector<std::string_view> terms = split_search_terms(text);
     if (terms.empty()) return list_without_terms(conn, prezzari, limit);
 
+    // The code phase runs first: when its hits alone fill the limit, the word hits that would
+    // follow them are cut away anyway, and a code's one-letter terms are the costly full-text
+    // query. A failed code statement costs the code hits only: the words' hits still answer.
+    const std::string norm = norm_codice(text);
+    Result<CodeHits> found = CodeHits{};
+    if (field != SearchField::Descrizione && has_ascii_digit(norm))
+        found = code_phase(conn, norm, prezzari, limit);
+    if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
+        return std::move(found->hits);
+
     std::vector<VocePrezzo> main;
     if (Result<std::vector<VocePrezzo>> full =
             full_text_phase(conn, build_fts_query(text, mode, field), prezzari, limit))
@@ -275,10 +285,6 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     else
         main = TRY(like_phase(conn, text, terms, prezzari, mode, field, limit));
 
-    const std::string norm = norm_codice(text);
-    if (field == SearchField::Descrizione || !has_ascii_digit(norm)) return main;
-    // A failed code statement costs the code hits only: the words' hits still answer.
-    Result<CodeHits> found = code_phase(conn, norm, prezzari, limit);
     if (!found || found->hits.empty()) return main;
     std::vector<VocePrezzo> out = std::move(found->hits);
     for (VocePrezzo& v : main) {

@@ -42,9 +42,11 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    its statement prepared, is skipped;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;
-//  - codes, unless the field is the description or the normalised text holds no ASCII digit:
-//    prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
-//    substring of `codice_norm`; a failure there drops the code hits, nothing else.
+//  - codes, first, unless the field is the description or the normalised text holds no ASCII
+//    digit: prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
+//    substring of `codice_norm`; a failure there drops the code hits, nothing else. When the
+//    code hits fill the limit they are the answer and the word phases do not run (so a missing
+//    table is not built then).
 // Answers the code hits, then the other hits not among them, cut to the limit. Fails only with
 // a database error of the listing without terms or of the LIKE phase.
 Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,

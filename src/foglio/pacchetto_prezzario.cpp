@@ -134,7 +134,7 @@ Result<VoceImportata> read_voce(const Campi& c) {
     if (!prezzo) return fail(c.missing("prezzo"));
     v.prezzo = *prezzo;
     v.capitolo = TRY(c.opt_text("capitolo"));
-    v.incidenza_mdo = TRY(c.opt_number("incidenza_mdo")).value_or(0.0);
+    v.incidenza_mdo = TRY(c.opt_number("incidenzaMdo")).value_or(0.0);
     v.introduzione = TRY(c.opt_text("introduzione"));
     if (auto tol = TRY(c.opt_unsigned("tol", 255))) v.tol = static_cast<std::uint8_t>(*tol);
     return v;

@@ -13,7 +13,7 @@
 //    "editable": bool (default false),
 //    "meta": {"nome": text, "fonte", "anno", "regione" (optional)},
 //    "voci": [{"codice", "descrizione" (required), "um", "prezzo" (required), "capitolo",
-//              "incidenza_mdo", "introduzione", "tol"}]}
+//              "incidenzaMdo", "introduzione", "tol"}]}
 #pragma once
 
 #include <cstdint>

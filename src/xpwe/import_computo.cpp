@@ -1,5 +1,8 @@
 #include "xpwe/import_computo.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "db/load.h"
 #include "db/rows.h"
 #include "db/transaction.h"
@@ -11,6 +14,10 @@ namespace {
 
 constexpr std::size_t kPassoScrittura = 5000;
 constexpr double kIvaPredefinita = 22.0;
+// A bill's total sums rows that may each reach the bound of numbers from files, so it gets its
+// own bound: 2^53, the largest amount whose whole euros a double still counts exactly. Every
+// figure printed from it (VAT included) stays far below the amount formatter's ceiling.
+constexpr double kLimiteTotaleComputo = 9007199254740992.0;
 
 // The project's default VAT rate; 22 when the column holds no number. A failing query fails.
 Result<double> iva_default(sqlite3* conn, std::string_view project_id) {
@@ -23,7 +30,45 @@ Result<double> iva_default(sqlite3* conn, std::string_view project_id) {
     });
 }
 
+// A figure in the refusal as printf's %g writes it ("1e+45", "2e+15", "inf").
+std::string numero_breve(double value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, res.ptr);
+}
+
+AppError fuori_limiti(const XpweVoce& voce, std::size_t indice, std::string_view cosa,
+                      double value) {
+    const std::string nome = voce.codice ? *voce.codice + " " : std::string("senza codice ");
+    return AppError::other("il file XPWE non è importabile: la voce " + nome + "(riga " +
+                           std::to_string(indice + 1) + ") ha " + std::string(cosa) +
+                           " fuori dai limiti (" + numero_breve(value) + ")");
+}
+
 }  // namespace
+
+Result<double> totale_computo_xpwe(const XpweDocumento& doc) {
+    constexpr std::string_view kQuantita = "una quantità calcolata";
+    double totale = 0.0;
+    for (std::size_t i = 0; i < doc.voci.size(); ++i) {
+        const XpweVoce& voce = doc.voci[i];
+        for (const XpweMisura& m : voce.misure) {
+            const double q = calc_quantita_misura_xpwe(m);
+            if (!numero_da_file_valido(q)) return fail(fuori_limiti(voce, i, kQuantita, q));
+        }
+        const double qty = calc_quantita_voce_xpwe(voce);
+        if (!numero_da_file_valido(qty)) return fail(fuori_limiti(voce, i, kQuantita, qty));
+        const double importo = calc_importo(qty, voce.prezzo);
+        if (!numero_da_file_valido(importo))
+            return fail(fuori_limiti(voce, i, "un importo calcolato", importo));
+        totale += importo;
+    }
+    if (!(std::fabs(totale) <= kLimiteTotaleComputo))
+        return fail(AppError::other(
+            "il file XPWE non è importabile: il totale del computo è fuori dai limiti (" +
+            numero_breve(totale) + ")"));
+    return totale;
+}
 
 double calc_quantita_voce_xpwe(const XpweVoce& voce) {
     if (voce.misure.empty()) return voce.quantita;
@@ -38,6 +83,7 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
                                             ProgressoImport* progresso) {
     XpweDocumento doc = TRY(read_xpwe(path, progresso));
     EsitoImportXpwe esito;
+    esito.importo = TRY(totale_computo_xpwe(doc));
     const std::string_view dato = titolo ? trim_white_space(*titolo) : std::string_view();
     esito.titolo = dato.empty() ? doc.titolo : std::string(dato);
 
@@ -93,7 +139,6 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
             .bind(11, static_cast<std::int64_t>(i));
         TRY(insert_riga.run());
         TRY(insert_riga.reset());
-        esito.importo += calc_importo(qty, voce.prezzo);
         ++esito.righe;
         for (std::size_t j = 0; j < voce.misure.size(); ++j) {
             const XpweMisura& m = voce.misure[j];

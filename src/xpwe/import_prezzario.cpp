@@ -84,7 +84,7 @@ Result<std::vector<CodiceVoceScritta>> load_codici_prezzario(db::Rows& rows) {
 Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesystem::path& path,
                                                        const PrezzarioMeta& meta,
                                                        ProgressoImport* progresso) {
-    XpweDocumento doc = TRY(read_xpwe(path, progresso));
+    XpweDocumento doc = TRY(read_xpwe(path, progresso, LetturaXpwe::Elenco));
     const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(doc.voci);
     // Pair each analysis with its item's position among the described items.
     std::vector<std::pair<std::size_t, const XpweAnalisi*>> coppie;

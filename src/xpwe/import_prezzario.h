@@ -42,7 +42,8 @@ struct CodiceVoceScritta {
 // first row-reading error ends it.
 Result<std::vector<CodiceVoceScritta>> load_codici_prezzario(db::Rows& rows);
 
-// Reads the XPWE file at `path` and stores its described items as a new read-only list named by
+// Reads the XPWE file at `path` as a price list (`LetturaXpwe::Elenco`: each price item once,
+// whatever bill rows use it) and stores its described items as a new read-only list named by
 // `meta`, each analysis attached to the item at its position among the described items (named
 // after the item's code and shortened description, `note` the list's name). A fictitious
 // component is stored with quantity 0 and " (rigo non conteggiato)" after its description.

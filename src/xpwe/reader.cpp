@@ -444,7 +444,8 @@ std::string decode_xpwe_bytes(std::string_view bytes) {
     return std::string(bytes);
 }
 
-Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImport* progresso) {
+Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImport* progresso,
+                                LetturaXpwe modo) {
     std::string bytes = TRY(read_content_file(path, kMaxFileXpwe));
     if (bytes.empty()) return fail(AppError::other("Il file XPWE è vuoto."));
     const bool grande =
@@ -465,11 +466,12 @@ Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImpo
             progresso->invia("lettura", fatto, totale);
         };
     }
-    return parse_xpwe_xml(text, lettura);
+    return parse_xpwe_xml(text, lettura, modo);
 }
 
 Result<XpweDocumento> parse_xpwe_xml(
-    std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura) {
+    std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura,
+    LetturaXpwe modo) {
     const XpweAlbero albero = TRY(parse_xml_tree(text, progresso_lettura));
     const XpweElemento& root = albero.radice;
     if (!nome_uguale(root.nome, kDocumento))
@@ -499,7 +501,9 @@ Result<XpweDocumento> parse_xpwe_xml(
     const XpweElemento* misurazioni = find_child(root.figli, kMisurazioni);
     read_elenco(m, misurazioni, capitoli_categorie);
     build_analisi(m);
-    doc.voci = read_voci_computo(m, misurazioni, capitoli_categorie);
+    // A price list read from a bill holds each price item once, not once per row that uses it.
+    const bool computo = modo == LetturaXpwe::Computo;
+    if (computo) doc.voci = read_voci_computo(m, misurazioni, capitoli_categorie);
 
     const bool da_elenco = doc.voci.empty();
     if (da_elenco) {
@@ -525,7 +529,7 @@ Result<XpweDocumento> parse_xpwe_xml(
     }
 
     std::vector<std::string>& avvisi = doc.avvisi;
-    if (da_elenco)
+    if (da_elenco && computo)
         avvisi.emplace_back(
             "Il file non contiene voci di computo: importate le voci dell'elenco prezzi con "
             "quantità zero.");
@@ -569,7 +573,7 @@ Result<XpweDocumento> parse_xpwe_xml(
         avvisi.emplace_back(
             "Il file riporta un'incidenza della sicurezza per voce: Tarvomelin la tratta come "
             "sì/no, va rivista nel computo.");
-    if (tipo == kTipoListino)
+    if (tipo == kTipoListino && computo)
         avvisi.emplace_back(
             "Il file è dichiarato come «Listino»: per i prezzari conviene l'import da Prezzari.");
     return doc;

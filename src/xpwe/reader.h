@@ -80,11 +80,19 @@ struct ProgressoImport {
 
 inline constexpr std::uintmax_t kMaxFileXpwe = std::uintmax_t{256} << 20;
 
+// What the file is read for. `Computo`: its bill rows, or its price items when it has none.
+// `Elenco`: its price list, whatever bill rows it holds: the price items in file order whose
+// `TipoEP` is 0 and whose long description is not blank, each with its analysis, and only the
+// avvisi about analyses and safety incidence (those about bill rows, and the advice to import a
+// «Listino» as a price list, do not apply).
+enum class LetturaXpwe { Computo, Elenco };
+
 // The document of the XPWE file at `path`. Failures: the Io errors of the bounded reader (not a
 // regular file, over 256 MiB, the system's cause), then (Other) "Il file XPWE è vuoto." and the
 // refusals of `parse_xpwe_xml`.
 Result<XpweDocumento> read_xpwe(const std::filesystem::path& path,
-                                ProgressoImport* progresso = nullptr);
+                                ProgressoImport* progresso = nullptr,
+                                LetturaXpwe lettura = LetturaXpwe::Computo);
 
 // The text of a file already read, decoded as its byte-order mark, its XML declaration's
 // encoding or its validity says (UTF-8, UTF-16 or windows-1252).
@@ -95,7 +103,8 @@ std::string decode_xpwe_bytes(std::string_view bytes);
 // computo né elenco prezzi).".
 Result<XpweDocumento> parse_xpwe_xml(
     std::string_view text,
-    const std::function<void(std::size_t, std::size_t)>& progresso_lettura = {});
+    const std::function<void(std::size_t, std::size_t)>& progresso_lettura = {},
+    LetturaXpwe lettura = LetturaXpwe::Computo);
 
 // parti × lung × larg × hpeso (an absent factor counts 1, all absent give 0), negated when
 // `negativo`: the same product as every measurement line of the program.

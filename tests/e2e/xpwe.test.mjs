@@ -148,4 +148,34 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       assert.equal(sql("SELECT anno || '|' || count(*) FROM prezzari p JOIN analisi a ON a.prezzario_id=p.id WHERE p.nome='Listino 2024 rev 2019'"), '2025|2');
     });
   });
+
+  test('a price list from a bill: each price item once, whatever rows use it', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      const riga = (id, qt) => `<VCItem><IDEP>${id}</IDEP><Quantita>${qt}</Quantita></VCItem>`;
+      await writeFile(
+        join(documentsDir, 'Computo scuola.xpwe'),
+        documento(
+          `<EPItem ID="1"><TipoEP>1</TipoEP><Tariffa>R.01</Tariffa><DesEstesa>Operaio</DesEstesa><Prezzo1>30</Prezzo1></EPItem>` +
+            `<EPItem ID="10"><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa><Prezzo1>60</Prezzo1>` +
+            `<PweEPAnalisi><PweEPAR><EPARItem><IDEP>1</IDEP><Qt>2</Qt></EPARItem></PweEPAR></PweEPAnalisi></EPItem>` +
+            `<EPItem ID="11"><Tariffa>E.02</Tariffa><DesEstesa>Intonaco</DesEstesa><Prezzo1>20</Prezzo1></EPItem>` +
+            `<EPItem ID="12"><Tariffa>E.03</Tariffa><DesEstesa>Pittura</DesEstesa><Prezzo1>3</Prezzo1></EPItem>`,
+          riga(10, 1) + riga(10, 2) + riga(10, 3) + riga(11, 1) + riga(11, 2),
+        ),
+      );
+      await caricaPagina(page, server);
+      await page.click('[data-vista=prezzari]');
+      await page.locator('[data-testid=stato-prezzari]').waitFor();
+      await page.getByRole('button', { name: testo('xprz.tit') }).click();
+      const dialogo = page.locator('.modal.xpwe-dialog');
+      await dialogo.getByRole('button', { name: testo('xprz.scegli') }).click();
+      await scegliFile(page, 'Computo scuola.xpwe');
+      await dialogo.locator('[name=nomeListino]').waitFor();
+      const pillole = await dialogo.locator('.xpwe-pillole .pill').allTextContents();
+      assert.deepEqual(pillole.slice(0, 2), [testo('xprz.voci.molti', 3), testo('xprz.analisi.uno', 1)]);
+      await dialogo.locator('[name=importaListino]').click();
+      await page.locator('.toast', { hasText: testo('xprz.fatto', 3, 1) }).first().waitFor();
+      assert.equal(sql("SELECT group_concat(codice, ',') FROM (SELECT codice FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Computo scuola' ORDER BY v.rowid)"), 'E.01,E.02,E.03');
+    });
+  });
 });

@@ -225,6 +225,36 @@ TEST(SearchVoci, codes_come_first_by_prefix_then_zero_stripped_then_substring) {
             << c.query << " " << c.lists.dump() << " " << c.field;
 }
 
+TEST(SearchVoci, one_letter_terms_and_codes_that_fill_the_limit) {
+    Lists f;
+    f.list("ssss-0001", "Scavi");
+    f.item("s10", "ssss-0001", "S.10", "Scavo in sezione aperta");
+    f.item("s11", "ssss-0001", "S.11", "Scavo sezione ristretta");
+    f.item("a1", "ssss-0001", "A.01.001", "Muratura");
+    f.item("a2", "ssss-0001", "A.01.002", "Intonaco");
+    f.item("a3", "ssss-0001", "A.01.003", "Pavimento");
+    f.item("z99", "ssss-0001", "Z.99", "Voce A 01 di prova");
+    f.build("ssss-0001");
+    const struct {
+        const char* query;
+        Json limit;
+        std::vector<std::string> ids;
+    } cases[] = {
+        // "a" is a prefix term of its own: "in" does not stand for it, "aperta" does.
+        {"scavo a sezione", nullptr, {"s10"}},
+        {"scavo sezione", nullptr, {"s11", "s10"}},
+        // The code hits, then the item whose words hold the code's letter and number.
+        {"A.01", nullptr, {"a1", "a2", "a3", "z99"}},
+        {"A.01", 3, {"a1", "a2", "a3"}},
+        {"A.01", 2, {"a1", "a2"}},
+    };
+    for (const auto& c : cases) {
+        Json args{{"query", c.query}, {"prezzarioIds", Json::array({"ssss-0001"})}};
+        if (!c.limit.is_null()) args["limit"] = c.limit;
+        EXPECT_EQ(f.search(args), c.ids) << c.query << " " << c.limit.dump();
+    }
+}
+
 TEST(SearchVoci, the_body_without_lists_visits_them_by_name_and_orders_the_rest_by_code) {
     Fixture f;
     f.b.exec("UPDATE prezzari SET nome = 'Zeta' WHERE id = 'aaaa-0001'");
@@ -347,6 +377,24 @@ TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_c
     EXPECT_EQ(err,
               "indice non costruito per dddd-0004: errore database: use DROP VIEW to delete view "
               "pfts_dddd0004\n");
+
+    // A table made without the one-character prefix index is made again, with it.
+    f.b.exec("DROP TABLE pfts_aaaa0001");
+    f.b.exec(
+        "CREATE VIRTUAL TABLE pfts_aaaa0001 USING fts5(codice, descrizione, "
+        "content='voci_prezzo', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2')");
+    const std::string prefisso =
+        "SELECT instr(sql, 'prefix=''1''') > 0 FROM sqlite_master WHERE name='pfts_aaaa0001'";
+    EXPECT_EQ(f.b.query_int(prefisso), 0);
+    {
+        DbLock lock(*f.b.app.db);
+        EXPECT_TRUE(db::indice_prezzario_superato(lock.conn(), "aaaa-0001").value());
+        db::upkeep_price_list_index(lock.conn(), "aaaa-0001");
+        EXPECT_FALSE(db::indice_prezzario_superato(lock.conn(), "aaaa-0001").value());
+    }
+    EXPECT_EQ(f.b.query_int(prefisso), 1);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),
+              1);
 
     // A list deleted after the ids were read gets no table at its turn.
     {

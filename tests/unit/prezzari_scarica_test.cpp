@@ -176,9 +176,15 @@ class Installa : public Scarica {
 };
 
 TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
-    const Json voci = Json::array(
-        {{{"codice", "A.1"}, {"descrizione", "Scavo"}, {"um", "m3"}, {"prezzo", 12.5}, {"tol", 3}},
-         {{"descrizione", "Rinterro"}, {"prezzo", 4}}});
+    // The labour share goes by the item's own key; the snake-case spelling is an unknown key.
+    const Json voci =
+        Json::array({{{"codice", "A.1"},
+                      {"descrizione", "Scavo"},
+                      {"um", "m3"},
+                      {"prezzo", 12.5},
+                      {"tol", 3},
+                      {"incidenzaMdo", 30}},
+                     {{"descrizione", "Rinterro"}, {"prezzo", 4}, {"incidenza_mdo", 99}}});
     Answer first = install(zip_of("prezzario.json", package("LAZ", "2026", nullptr, voci).dump()));
     ASSERT_TRUE(first.ok) << first.body;
     Json p1 = Json::parse(first.body);
@@ -208,6 +214,10 @@ TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
     EXPECT_EQ(b.query_int("SELECT count(*) FROM voci_prezzo WHERE prezzario_id='" + new_id +
                           "' AND tol=3 AND prezzo=12.5"),
               1);
+    EXPECT_EQ(b.query_text("SELECT group_concat(incidenza_mdo, ',') FROM (SELECT incidenza_mdo "
+                           "FROM voci_prezzo WHERE prezzario_id='" +
+                           new_id + "' ORDER BY rowid)"),
+              "30.0,0.0");
     EXPECT_EQ(b.ok_json("search_voci", R"({"query":"scavo"})").size(), 1u);
 
     server.set("/catalogo.json",
@@ -215,6 +225,54 @@ TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
                      R"({"edizione":"2026","revisione":2,"file":"https://x"}]}]})"});
     Json view = b.ok_json("catalogo_prezzari", R"({"forza":true})");
     EXPECT_EQ(view["aggiornamenti"][0]["stato"], "installato");
+}
+
+TEST_F(Installa, APackageMustBeTheListingItsAddressServes) {
+    const std::string tos_url = server.url("/tos.zip"), laz_url = server.url("/laz.zip");
+    server.set("/catalogo.json",
+               Route{Json{{"listini",
+                           {{{"id", "TOS"},
+                             {"nome", "Toscana"},
+                             {"edizioni", {{{"edizione", "2025"}, {"file", tos_url}}}}},
+                            {{"id", "LAZ"},
+                             {"nome", "Lazio"},
+                             {"edizioni", {{{"edizione", "2026"}, {"file", laz_url}}}}}}}}
+                         .dump()});
+    b.ok_json("catalogo_prezzari", R"({"forza":true})");
+    const Json voci = Json::array({{{"descrizione", "Scavo"}, {"prezzo", 1}}});
+    auto lists = [&] {
+        return b.query_text(
+            "SELECT group_concat(listino_id || ' ' || edizione || ' ' || nome, ', ') FROM "
+            "(SELECT * FROM prezzari WHERE listino_id IS NOT NULL ORDER BY listino_id)");
+    };
+    Answer tos =
+        install(zip_of("prezzario.json", package("TOS", "2025", 1, voci).dump()), "/tos.zip");
+    ASSERT_TRUE(tos.ok) << tos.body;
+
+    Json impostore = package("TOS", "2025", 5, voci);
+    impostore["meta"]["nome"] = "IMPOSTORE";
+    const std::string falso = zip_of("prezzario.json", impostore.dump());
+    Answer refused = install(falso, "/laz.zip");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body,
+              "errore: pacchetto del prezzario non valido: il catalogo indica LAZ 2026, il "
+              "pacchetto TOS 2025");
+    EXPECT_TRUE(tmp_empty());
+    EXPECT_EQ(lists(), "TOS 2025 Prezzario Lazio");
+    // The same edition of another listing is no match either.
+    Answer other =
+        install(zip_of("prezzario.json", package("LAZ", "2025", 1, voci).dump()), "/laz.zip");
+    EXPECT_EQ(other.body,
+              "errore: pacchetto del prezzario non valido: il catalogo indica LAZ 2026, il "
+              "pacchetto LAZ 2025");
+
+    Answer laz =
+        install(zip_of("prezzario.json", package("LAZ", "2026", 1, voci).dump()), "/laz.zip");
+    ASSERT_TRUE(laz.ok) << laz.body;
+    // An address the catalogue does not give installs whatever it carries, as before.
+    Answer fuori = install(falso, "/altrove.zip");
+    ASSERT_TRUE(fuori.ok) << fuori.body;
+    EXPECT_EQ(lists(), "LAZ 2026 Prezzario Lazio, TOS 2025 IMPOSTORE");
 }
 
 TEST_F(Installa, ABadPackageStoresNothing) {

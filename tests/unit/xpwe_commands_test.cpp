@@ -219,8 +219,9 @@ TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {
                        "<VCItem><IDEP>1</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"));
     EXPECT_EQ(b.ok_json("import_xpwe_preview", Json{{"path", blank}}.dump())["nRighe"], 2);
     const Json meta = {{"nome", "L"}};
+    // Read as a price list, the file's one price item has no description: nothing to import.
     EXPECT_EQ(b.error("import_xpwe_prezzario_commit", Json{{"path", blank}, {"meta", meta}}.dump()),
-              "errore: nessuna voce valida da importare");
+              "errore: Il file XPWE non contiene voci importabili (né computo né elenco prezzi).");
     EXPECT_EQ(
         b.error("import_xpwe_prezzario_commit", Json{{"path", file("")}, {"meta", meta}}.dump()),
         "errore: Il file XPWE è vuoto.");
@@ -243,7 +244,89 @@ TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {
             .dump());
     EXPECT_EQ(esito["voci"], 1);
     EXPECT_EQ(esito["analisi"], 0);
-    EXPECT_EQ(esito["avvisi"].size(), 1u);
+    // Read as a price list, a file without bill rows is no occasion for the bill's advice.
+    EXPECT_EQ(esito["avvisi"], Json::array());
+}
+
+// A bill of five rows on three price items: E.01 (analysed on resource R.01) in three rows, one
+// of them measured 6 against a declared 10, E.02 in two; E.03 in none.
+std::string file_righe_ripetute() {
+    const std::string elenco =
+        "<EPItem ID='1'><TipoEP>1</TipoEP><Tariffa>R.01</Tariffa><DesEstesa>Operaio</DesEstesa>"
+        "<Prezzo1>30</Prezzo1><IncMDO>100</IncMDO></EPItem>"
+        "<EPItem ID='10'><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa><Prezzo1>60"
+        "</Prezzo1><PweEPAnalisi><PweEPAR>" +
+        componente(1, "1") + componente(1, "1") +
+        "</PweEPAR></PweEPAnalisi></EPItem>"
+        "<EPItem ID='11'><Tariffa>E.02</Tariffa><DesEstesa>Intonaco</DesEstesa><Prezzo1>20"
+        "</Prezzo1></EPItem>"
+        "<EPItem ID='12'><Tariffa>E.03</Tariffa><DesEstesa>Pittura</DesEstesa><Prezzo1>3"
+        "</Prezzo1></EPItem>";
+    const std::string riga = "<VCItem><IDEP>10</IDEP><Quantita>1</Quantita></VCItem>";
+    return documento("", elenco,
+                     riga + riga +
+                         "<VCItem><IDEP>10</IDEP><Quantita>10</Quantita><PweVCMisure><RGItem>"
+                         "<Lunghezza>6</Lunghezza></RGItem></PweVCMisure></VCItem>"
+                         "<VCItem><IDEP>11</IDEP><Quantita>2</Quantita></VCItem>"
+                         "<VCItem><IDEP>11</IDEP><Quantita>3</Quantita></VCItem>");
+}
+
+TEST_F(XpweCommands, APriceListFromABillHoldsEachPriceItemOnce) {
+    const std::string path = file(file_righe_ripetute());
+    const Json elenco =
+        b.ok_json("import_xpwe_preview", Json{{"path", path}, {"elenco", true}}.dump());
+    EXPECT_EQ(elenco["nRighe"], 3);
+    EXPECT_EQ(elenco["nMisure"], 0);
+    EXPECT_EQ(elenco["importo"], 0);
+    EXPECT_EQ(elenco["nAnalisi"], 1);
+    EXPECT_EQ(elenco["nComponenti"], 2);
+    EXPECT_EQ(elenco["avvisi"], Json::array());
+    EXPECT_EQ(elenco["campione"].size(), 3u);
+    const Json computo = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(computo["nRighe"], 5);
+    ASSERT_EQ(computo["avvisi"].size(), 1u);
+    EXPECT_TRUE(computo["avvisi"][0].get<std::string>().starts_with("Quantità ricalcolate"));
+    EXPECT_EQ(computo,
+              b.ok_json("import_xpwe_preview", Json{{"path", path}, {"elenco", false}}.dump()));
+
+    const Json esito = b.ok_json("import_xpwe_prezzario_commit",
+                                 Json{{"path", path}, {"meta", {{"nome", "Dal computo"}}}}.dump());
+    EXPECT_EQ(esito["voci"], 3);
+    EXPECT_EQ(esito["analisi"], 1);
+    EXPECT_EQ(esito["avvisi"], Json::array());
+    EXPECT_EQ(b.query_text("SELECT group_concat(codice, ',') FROM (SELECT codice FROM voci_prezzo "
+                           "WHERE prezzario_id='" +
+                           esito["prezzario"].value("id", "") + "' ORDER BY rowid)"),
+              "E.01,E.02,E.03");
+    EXPECT_EQ(count("analisi"), "1");
+
+    // A file declared as a list, without bill rows: its items, without the bill's advice.
+    const std::string listino = file(
+        "<PweDocumento><TipoDocumento>0</TipoDocumento><PweMisurazioni><PweElencoPrezzi>"
+        "<EPItem ID='1'><DesEstesa>Scavo</DesEstesa><Prezzo1>5</Prezzo1></EPItem>"
+        "<EPItem ID='2'><DesEstesa>Rinterro</DesEstesa><Prezzo1>2</Prezzo1></EPItem>"
+        "</PweElencoPrezzi></PweMisurazioni></PweDocumento>",
+        "listino.xpwe");
+    const Json da_listino =
+        b.ok_json("import_xpwe_prezzario_commit",
+                  Json{{"path", listino}, {"meta", {{"nome", "Listino"}}}}.dump());
+    EXPECT_EQ(da_listino["voci"], 2);
+    EXPECT_EQ(da_listino["avvisi"], Json::array());
+}
+
+TEST_F(XpweCommands, ThePreviewAnnouncesTheAmountTheImportStores) {
+    std::string righe;
+    for (int i = 0; i < 200; ++i)
+        righe +=
+            "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem><Lunghezza>0,333</Lunghezza></RGItem>"
+            "</PweVCMisure></VCItem>";
+    const std::string path = file(documento(
+        "", "<EPItem ID='1'><DesEstesa>x</DesEstesa><Prezzo1>1,01</Prezzo1></EPItem>", righe));
+    const Json anteprima = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
+    const Json esito =
+        b.ok_json("import_xpwe_commit", Json{{"projectId", "p"}, {"path", path}}.dump());
+    EXPECT_EQ(anteprima["importo"], esito["importo"]);
+    EXPECT_NEAR(esito["importo"].get<double>(), 68.0, 1e-9);
 }
 
 // The fixture bill: rows and lines inserted out of order, a blank project object.

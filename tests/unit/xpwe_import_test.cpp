@@ -10,6 +10,7 @@
 
 #include "command_test_support.h"
 #include "db/rows.h"
+#include "pdf_test_support.h"
 #include "xpwe/writer.h"
 
 namespace {
@@ -184,6 +185,74 @@ TEST_F(XpweImport, RefusalsLeaveTheDatabaseUntouched) {
         EXPECT_EQ(refused(huge), "errore I/O: il file supera i 256 MiB");
     }
     EXPECT_EQ(database(), before);
+}
+
+// An ordinary row B.1 (2 × 10 €), then one row whose figures are built from bounded numbers.
+std::string fuori_scala(const std::string& codice, const std::string& prezzo,
+                        const std::string& riga) {
+    return xpwe(
+        "<EPItem ID='1'><Tariffa>B.1</Tariffa><DesEstesa>ordinaria</DesEstesa>"
+        "<Prezzo1>10</Prezzo1></EPItem><EPItem ID='2'><Tariffa>" +
+            codice + "</Tariffa><DesEstesa>fuori scala</DesEstesa><Prezzo1>" + prezzo +
+            "</Prezzo1></EPItem>",
+        "<VCItem><IDEP>1</IDEP><Quantita>2</Quantita></VCItem>" + riga);
+}
+
+TEST_F(XpweImport, FiguresBeyondTheBoundRefuseTheFile) {
+    const std::string e15 = "1000000000000000";
+    auto cubo = [&](const std::string& segno) {
+        return "<RGItem><PartiUguali>" + segno + e15 + "</PartiUguali><Lunghezza>" + e15 +
+               "</Lunghezza><Larghezza>" + e15 + "</Larghezza></RGItem>";
+    };
+    const std::string linea = cubo("");
+    const std::string una = "<RGItem><Lunghezza>" + e15 + "</Lunghezza></RGItem>";
+    auto misure = [](const std::string& righe) {
+        return "<VCItem><IDEP>2</IDEP><PweVCMisure>" + righe + "</PweVCMisure></VCItem>";
+    };
+    const std::string quantita = "<VCItem><IDEP>2</IDEP><Quantita>" + e15 + "</Quantita></VCItem>";
+    const std::string head = "errore: il file XPWE non è importabile: ";
+    const struct {
+        std::string content, want;
+    } cases[] = {
+        {fuori_scala("A.1", "1", misure(linea)),
+         head + "la voce A.1 (riga 2) ha una quantità calcolata fuori dai limiti (1e+45)"},
+        {fuori_scala("A.2", "1", misure(una + una)),
+         head + "la voce A.2 (riga 2) ha una quantità calcolata fuori dai limiti (2e+15)"},
+        // The row adds up to nothing, but one of its lines is out of scale.
+        {fuori_scala("A.2", "1", misure(linea + cubo("-"))),
+         head + "la voce A.2 (riga 2) ha una quantità calcolata fuori dai limiti (1e+45)"},
+        {fuori_scala("A.3", e15, quantita),
+         head + "la voce A.3 (riga 2) ha un importo calcolato fuori dai limiti (1e+30)"},
+        {fuori_scala("A.4", "2", quantita),
+         head + "la voce A.4 (riga 2) ha un importo calcolato fuori dai limiti (2e+15)"},
+        {fuori_scala("A.5", "1",
+                     quantita + quantita + quantita + quantita + quantita + quantita + quantita +
+                         quantita + quantita + quantita),
+         head + "il totale del computo è fuori dai limiti (1e+16)"},
+    };
+    const std::string before = database();
+    for (const auto& c : cases) {
+        const std::string path = file(c.content);
+        EXPECT_EQ(refused(path), c.want);
+        EXPECT_EQ(b.error("import_xpwe_preview", Json{{"path", path}}.dump()), c.want);
+    }
+    EXPECT_EQ(database(), before);
+}
+
+TEST_F(XpweImport, ARowOfTheBoundItselfPrintsItsFigures) {
+    const std::string path = file(fuori_scala(
+        "A.6", "1", "<VCItem><IDEP>2</IDEP><Quantita>1000000000000000</Quantita></VCItem>"));
+    EXPECT_EQ(b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump())["nRighe"], 2);
+    const Json esito =
+        b.ok_json("import_xpwe_commit", Json{{"projectId", "p"}, {"path", path}}.dump());
+    EXPECT_EQ(esito["importo"].get<double>(), 1000000000000020.0);
+    const std::filesystem::path out = b.dir / "fuori-scala.pdf";
+    ASSERT_EQ(b.ok("export_computo_pdf",
+                   Json{{"computoId", esito["computoId"]}, {"outPath", out.string()}}.dump()),
+              "null");
+    const std::string text = pdftest::text_of(out);
+    EXPECT_NE(text.find("1.000.000.000.000.000,00"), std::string::npos) << text;
+    EXPECT_EQ(text.find("184.467.440.737.095.516,15"), std::string::npos) << text;
 }
 
 TEST_F(XpweImport, AFailureOnTheLastLineLeavesNothing) {

@@ -11,6 +11,7 @@
 #include "app/front/desktop_dialogs.h"
 #include "app/front/desktop_state.h"
 #include "app/front/shell_services.h"
+#include "app/memoria.h"
 #include "app/menu_events.h"
 #include "app/task_pool.h"
 #include "files/system_open.h"
@@ -50,7 +51,7 @@ Reply make_reply(DesktopState* state, JSCValue* message, WebKitScriptMessageRepl
     auto answered = std::make_shared<std::once_flag>();
     return [state, context, reply, answered](Answer answer) {
         std::call_once(*answered, [&] {
-            on_main_thread([state, context, reply, envelope = answer_envelope(answer)] {
+            on_main_thread([state, context, reply, envelope = answer_envelope(answer)]() mutable {
                 if (state->running) {
                     JSCValue* value = jsc_value_new_string(context, envelope.c_str());
                     webkit_script_message_reply_return_value(reply, value);
@@ -58,6 +59,9 @@ Reply make_reply(DesktopState* state, JSCValue* message, WebKitScriptMessageRepl
                 }
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(context);
+                const std::size_t sent = envelope.size();
+                std::string().swap(envelope);
+                restituisci_memoria_dopo(sent);
             });
         });
     };

@@ -28,6 +28,7 @@
 #include "app/front/event_hub.h"
 #include "app/front/http_wire.h"
 #include "app/front/shell_services.h"
+#include "app/memoria.h"
 #include "ipc/dispatch.h"
 
 // The HTTP library listens, accepts and keeps the worker pool; each connection is then read
@@ -690,9 +691,13 @@ Served serve_requests(HttpFront& front, Connection& conn) {
                 res.close = res.close || close;
             }
         }
-        if (!conn.write_all(response_head(res, res.close, res.body.size()) + res.body))
-            return Served::Closed;
-        if (res.close) return Served::Closed;
+        const bool close = res.close;
+        const std::size_t sent = res.body.size();
+        const bool written = conn.write_all(response_head(res, close, sent) + res.body);
+        res = Response{};
+        parsed.reset();
+        restituisci_memoria_dopo(sent);
+        if (!written || close) return Served::Closed;
     }
 }
 
@@ -784,6 +789,7 @@ Result<std::unique_ptr<HttpFront, void (*)(HttpFront*)>> start_http_front(
     std::unique_ptr<HttpFront, void (*)(HttpFront*)> front(new HttpFront(app, std::move(options)),
                                                            stop_and_free);
     HttpFront& f = *front;
+    limita_arene_heap();
     if (f.options.max_body == 0) f.options.max_body = kMaxRequestBody;
     httplib::Server& server = *f.server;
     server.new_task_queue = [&f] {

@@ -230,7 +230,9 @@ export const UiApi = {
   readImage: (name: string) => invoke<string>('read_image', { name }),
 
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
-  importXpwePreview: (path: string) => invoke<AnteprimaXpwe>('import_xpwe_preview', { path }),
+  // elenco: the file read as a price list (each price item once), as its price-list import reads it.
+  importXpwePreview: (path: string, elenco = false) =>
+    invoke<AnteprimaXpwe>('import_xpwe_preview', elenco ? { path, elenco } : { path }),
   importXpweCommit: (projectId: string, path: string, titolo: string | null) =>
     invoke<EsitoImportXpwe>('import_xpwe_commit', { projectId, path, titolo }),
   importXpwePrezzarioCommit: (path: string, meta: PrezzarioMeta) =>

@@ -46,7 +46,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
     errore.value = null;
     percento.value = null;
     try {
-      const a = await UiApi.importXpwePreview(scelto);
+      const a = await UiApi.importXpwePreview(scelto, true);
       if (path.peek() !== scelto) return;
       anteprima.value = a;
       nome.value = nomeListino(scelto);
