@@ -10,6 +10,7 @@
 #include "commands/analisi_import.h"
 #include "commands/analisi_libreria.h"
 #include "commands/certificati.h"
+#include "commands/certificati_documenti.h"
 #include "commands/computi.h"
 #include "commands/computi_capitoli.h"
 #include "commands/computi_copia.h"
@@ -92,6 +93,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
     {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
+    {"export_certificato_docx",           cmd_export_certificato_docx,           nullptr},
+    {"export_certificato_pdf",            cmd_export_certificato_pdf,            nullptr},
     {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},

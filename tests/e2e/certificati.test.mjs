@@ -2,9 +2,12 @@
 // sub-tabs, creating each kind, the fields of its group, the resulting term, the delay penalty
 // and the tenth of a withdrawal, and the deletion after confirmation.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { caricaPagina, conProva, testo } from './pagina.mjs';
+import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -162,6 +165,62 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('cert.elimina.ok') }).click();
       await voce.waitFor({ state: 'detached' });
       await page.locator('.dl-cert-editor h2', { hasText: testo('elab.cons.recesso') }).waitFor();
+    });
+  });
+
+  test('the certificates card of the documents tab: one line per certificate, PDF and Word', async () => {
+    await conProva(browser, { nome: 'cert3' }, async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await apriProgetto(page, server, 'Scuola', 'elaborati');
+      await page.locator('.elab-griglia').waitFor();
+      assert.equal(await page.locator('[data-carta=certificati]').count(), 0, 'no certificate, no card');
+
+      for (const tipo of ['ultimazione', 'regolare_esecuzione', 'consistenza_recesso'])
+        await ipc(server, 'create_certificato', { projectId: p.id, tipo });
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      const carta = page.locator('[data-carta=certificati]');
+      await carta.getByText(testo('elab.certificati.tit'), { exact: true }).waitFor();
+      assert.equal(await carta.locator('.pill').textContent(), 'All. II.14 art. 28');
+      assert.deepEqual(await carta.locator('.elab-linea-nome').allTextContents(), [
+        testo('elab.cons.recesso'),
+        testo('elab.certificati.regolare'),
+        testo('elab.certificati.ultimazione'),
+      ]);
+
+      const dialogo = page.locator('.modal.file-browser');
+      const salva = async (bottone, nomeAtteso, messaggio) => {
+        await bottone.click();
+        await dialogo.waitFor();
+        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await dialogo.waitFor({ state: 'detached' });
+        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
+        const file = join(documentsDir, nomeAtteso);
+        assert.ok(existsSync(file), nomeAtteso);
+        return file;
+      };
+      const righe = carta.locator('.elab-linea');
+      const pdf = await salva(
+        righe.nth(0).getByRole('button', { name: 'PDF' }),
+        `${testo('elab.cons.recesso')} - Scuola.pdf`,
+        testo('elab.msg.pdf'),
+      );
+      assert.match(execFileSync('pdfinfo', [pdf]).toString(), /Title:\s+STATO DI CONSISTENZA DEI LAVORI ESEGUITI/);
+      const docx = await salva(
+        righe.nth(2).getByRole('button', { name: 'Word' }),
+        `${testo('elab.cert.ultimazione')} - Scuola.docx`,
+        testo('elab.msg.docGenerato', testo('elab.cert.ultimazione')),
+      );
+      assert.match(execFileSync('unzip', ['-p', docx, 'word/document.xml']).toString(), /CERTIFICATO DI ULTIMAZIONE DEI LAVORI/);
+
+      // A cancelled dialog writes nothing.
+      await righe.nth(1).getByRole('button', { name: 'Word' }).click();
+      await dialogo.waitFor();
+      await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+      await dialogo.waitFor({ state: 'detached' });
+      assert.ok(!existsSync(join(documentsDir, `${testo('elab.cert.regolare')} - Scuola.docx`)));
+      assert.deepEqual(await ipc(server, 'list_documenti_emessi', { projectId: p.id }), []);
     });
   });
 });
