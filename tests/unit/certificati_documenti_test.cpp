@@ -214,6 +214,63 @@ TEST(CertificatiDocumenti, PdfPagesKeepRowsLinesAndSignaturesWhole) {
     EXPECT_GE(direttore->baseline(8), 18 - 0.3);
 }
 
+TEST(CertificatiDocumenti, LayoutOfBothFormatsAndTheProjectsLanguage) {
+    Backend b;
+    progetto(b);
+    b.exec(
+        "INSERT INTO certificati (id, project_id, tipo, contratto_estremi, importo_contratto, "
+        "created_at) VALUES ('c', 'p', 'regolare_esecuzione', 'Rep. 12', 1234.5, 't')");
+    const auto docx = b.dir.path() / "c.docx";
+    const auto pdf = b.dir.path() / "c.pdf";
+    b.ok("export_certificato_docx", Json{{"id", "c"}, {"outPath", docx.string()}}.dump());
+    b.ok("export_certificato_pdf", Json{{"id", "c"}, {"outPath", pdf.string()}}.dump());
+
+    // Word: the title ends the header block, then the reference in italic 9 pt, then each row
+    // as a bold 10 pt label with ": " and a plain 10 pt value.
+    const std::vector<Json> ps = docxtest::paragraphs(docxtest::python_docx(docx));
+    std::size_t titolo = 0;
+    while (titolo < ps.size() &&
+           docxtest::text_of(ps[titolo]) != "CERTIFICATO DI REGOLARE ESECUZIONE")
+        ++titolo;
+    ASSERT_LT(titolo + 4, ps.size());
+    EXPECT_EQ(ps[titolo]["jc"], "CENTER");
+    EXPECT_EQ(ps[titolo]["runs"][0]["b"], true);
+    EXPECT_EQ(ps[titolo]["runs"][0]["sz"], 28);
+    std::size_t rif = titolo + 1;
+    while (rif < ps.size() && ps[rif]["runs"].empty()) ++rif;
+    ASSERT_EQ(ps[rif]["runs"].size(), 1u);
+    EXPECT_EQ(docxtest::text_of(ps[rif]), "Art. 28 dell'Allegato II.14 al D.Lgs. 36/2023");
+    EXPECT_EQ(ps[rif]["runs"][0]["i"], true);
+    EXPECT_EQ(ps[rif]["runs"][0]["sz"], 18);
+    const Json& riga = ps[rif + 2];
+    ASSERT_EQ(riga["runs"].size(), 2u);
+    EXPECT_EQ(riga["runs"][0]["t"], "Contratto: ");
+    EXPECT_EQ(riga["runs"][0]["b"], true);
+    EXPECT_EQ(riga["runs"][0]["sz"], 20);
+    EXPECT_EQ(riga["runs"][1]["t"], "Rep. 12");
+    EXPECT_EQ(riga["runs"][1]["b"], false);
+    EXPECT_EQ(riga["runs"][1]["sz"], 20);
+
+    // PDF: the title in the metadata, labels at 20 mm, values ending at 190 mm.
+    EXPECT_EQ(pdftest::expect_pdfa(pdf).info_title, "CERTIFICATO DI REGOLARE ESECUZIONE");
+    const std::vector<pdftest::Parola> parole = pdftest::words_of(pdf);
+    const auto etichetta = pdftest::find_word(parole, "Contratto:");
+    const auto valore = pdftest::find_word(parole, "1.234,50");
+    ASSERT_TRUE(etichetta && valore);
+    EXPECT_NEAR(etichetta->x_mm, 20, 0.5);
+    EXPECT_NEAR(valore->right_mm, 190, 1.5);
+
+    // An English project prints English texts with English separators.
+    b.exec("UPDATE projects SET doc_lang = 'en'");
+    b.ok("export_certificato_docx", Json{{"id", "c"}, {"outPath", docx.string()}}.dump());
+    std::string testo;
+    for (const Json& p : docxtest::paragraphs(docxtest::python_docx(docx)))
+        testo += docxtest::text_of(p) + "\n";
+    EXPECT_NE(testo.find("CERTIFICATE OF PROPER EXECUTION"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("Contract: Rep. 12"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("1,234.50"), std::string::npos) << testo;
+}
+
 TEST(CertificatiDocumenti, RefusalsWriteNothing) {
     Backend b;
     progetto(b);
