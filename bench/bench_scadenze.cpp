@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "core/clock.h"
+#include "scadenze/scadenze.h"
 
 namespace {
 
@@ -49,6 +51,22 @@ void BM_scadenze_prossime(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_scadenze_prossime)->Unit(benchmark::kMillisecond);
+
+// The computation alone, without the reply's JSON: how the time splits.
+void BM_scadenze_prossime_calcolo(benchmark::State& state) {
+    bench::Started started("scadenze-calcolo");
+    fill(started.app);
+    for (auto _ : state) {
+        DbLock lock(*started.app.db);
+        auto elenco = scadenze_prossime(lock.conn(), 5, local_today());
+        if (!elenco) {
+            state.SkipWithError("scadenze_prossime failed");
+            break;
+        }
+        state.counters["voci"] = static_cast<double>(elenco->size());
+    }
+}
+BENCHMARK(BM_scadenze_prossime_calcolo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

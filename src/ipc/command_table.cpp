@@ -11,6 +11,8 @@
 #include "commands/analisi_componenti.h"
 #include "commands/analisi_import.h"
 #include "commands/analisi_libreria.h"
+#include "commands/certificati.h"
+#include "commands/certificati_documenti.h"
 #include "commands/computi.h"
 #include "commands/computi_capitoli.h"
 #include "commands/computi_copia.h"
@@ -62,6 +64,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
     {"count_analisi",                     cmd_count_analisi,                     nullptr},
     {"create_analisi",                    cmd_create_analisi,                    nullptr},
+    {"create_certificato",                cmd_create_certificato,                nullptr},
     {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
@@ -77,6 +80,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_voce",                       cmd_create_voce,                       nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
+    {"delete_certificato",                cmd_delete_certificato,                nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
@@ -95,6 +99,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
     {"export_allegato",                   cmd_export_allegato,                   nullptr},
     {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
+    {"export_certificato_docx",           cmd_export_certificato_docx,           nullptr},
+    {"export_certificato_pdf",            cmd_export_certificato_pdf,            nullptr},
     {"export_computo_docx",               cmd_export_computo_docx,               nullptr},
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
@@ -155,6 +161,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"lingua_ui",                         cmd_lingua_ui,                         nullptr},
     {"list_allegati",                     cmd_list_allegati,                     nullptr},
     {"list_analisi",                      cmd_list_analisi,                      nullptr},
+    {"list_certificati",                  cmd_list_certificati,                  nullptr},
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
@@ -172,6 +179,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"open_allegato",                     cmd_open_allegato,                     nullptr},
+    {"penale_certificato",                cmd_penale_certificato,                nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
@@ -201,6 +209,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_allegato",                   cmd_update_allegato,                   nullptr},
     {"update_analisi",                    cmd_update_analisi,                    nullptr},
+    {"update_certificato",                cmd_update_certificato,                nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},

@@ -12,6 +12,7 @@ import { AllegatiTab } from '../views/allegati/AllegatiTab';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
+import { DlTab } from '../views/dl/DlTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
@@ -49,7 +50,7 @@ export const SCHEDE = [
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
-  { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: SchedaInArrivo },
+  { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SchedaInArrivo },

@@ -9,8 +9,8 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Project, Sal } from '../../lib/tipi';
-import { oggiLocale } from './certificato';
 import { SalEditor } from './SalEditor';
 
 interface Props {

@@ -41,9 +41,3 @@ export function anteprimaCertificato({ lavori, precedente, anticipazionePct, sos
   const recupero = sospeso || anticipazionePct <= 0 ? 0 : round2(((lavori - precedente) * anticipazionePct) / 100);
   return { ritenute, nettoLavori, dedotto, recupero, netto: round2(nettoLavori - dedotto - recupero) };
 }
-
-/** Today's calendar date where the user is, as year-month-day. */
-export function oggiLocale(adesso: Date = new Date()): string {
-  const due = (n: number) => String(n).padStart(2, '0');
-  return `${adesso.getFullYear()}-${due(adesso.getMonth() + 1)}-${due(adesso.getDate())}`;
-}

@@ -3,6 +3,7 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
@@ -67,4 +68,5 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
+  certificati: CartaCertificati,
 };

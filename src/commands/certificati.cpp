@@ -1,0 +1,142 @@
+#include "commands/certificati.h"
+
+#include <vector>
+
+#include "app/app.h"
+#include "db/db.h"
+#include "db/load_certificato.h"
+#include "db/readers.h"
+#include "db/uuid.h"
+#include "importi/importi.h"
+#include "ipc/args.h"
+
+Result<Certificato> decode_certificato_input(const Json& o) {
+    Certificato in;
+    in.tipo = TRY(field_text(o, "tipo"));
+    in.data = TRY(field_opt_text(o, "data"));
+    in.contratto_estremi = TRY(field_text(o, "contrattoEstremi"));
+    in.data_consegna = TRY(field_opt_text(o, "dataConsegna"));
+    in.data_ultimazione = TRY(field_opt_text(o, "dataUltimazione"));
+    in.giorni_contratto = TRY(field_i64(o, "giorniContratto"));
+    in.giorni_proroga = TRY(field_i64(o, "giorniProroga"));
+    in.giorni_sospensione = TRY(field_i64(o, "giorniSospensione"));
+    in.lavorazioni_residue = TRY(field_text(o, "lavorazioniResidue"));
+    in.termine_residue = TRY(field_opt_text(o, "termineResidue"));
+    in.importo_contratto = TRY(field_f64(o, "importoContratto"));
+    in.importo_lavori = TRY(field_f64(o, "importoLavori"));
+    in.penale_importo = TRY(field_f64(o, "penaleImporto"));
+    in.penale_mille = TRY(field_f64(o, "penaleMille"));
+    in.rata_saldo = TRY(field_f64(o, "rataSaldo"));
+    in.presenti = TRY(field_text(o, "presenti"));
+    in.note = TRY(field_text(o, "note"));
+    return in;
+}
+
+void append_json(std::string& out, const Certificato& c) {
+    JsonObjectWriter(out)
+        .text("id", c.id)
+        .text("projectId", c.project_id)
+        .text("tipo", c.tipo)
+        .opt_text("data", c.data)
+        .text("contrattoEstremi", c.contratto_estremi)
+        .opt_text("dataConsegna", c.data_consegna)
+        .opt_text("dataUltimazione", c.data_ultimazione)
+        .integer("giorniContratto", c.giorni_contratto)
+        .integer("giorniProroga", c.giorni_proroga)
+        .integer("giorniSospensione", c.giorni_sospensione)
+        .text("lavorazioniResidue", c.lavorazioni_residue)
+        .opt_text("termineResidue", c.termine_residue)
+        .number("importoContratto", c.importo_contratto)
+        .number("importoLavori", c.importo_lavori)
+        .number("penaleImporto", c.penale_importo)
+        .number("penaleMille", c.penale_mille)
+        .number("rataSaldo", c.rata_saldo)
+        .text("presenti", c.presenti)
+        .text("note", c.note);
+}
+
+void append_json(std::string& out, const CalcoloPenale& p) {
+    JsonObjectWriter(out)
+        .integer("ritardo", p.ritardo)
+        .number("aliquota", p.aliquota)
+        .flag("aliquotaFuori", p.aliquota_fuori)
+        .number("importo", p.importo)
+        .number("tetto", p.tetto)
+        .flag("alTetto", p.al_tetto);
+}
+
+Result<JsonOut> cmd_list_certificati(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    std::vector<Certificato> certificati;
+    {
+        DbLock lock(expect_db(ctx.app));
+        // created_at has whole seconds: the rowid keeps the creation order within one second.
+        certificati =
+            TRY(db::query_all(lock.conn(),
+                              db::with_columns("SELECT {} FROM certificati WHERE project_id=?1 "
+                                               "ORDER BY tipo, created_at, rowid",
+                                               db::CERTIFICATO_COLUMNS),
+                              {project_id}, db::read_certificato));
+    }
+    return reply_array(certificati);
+}
+
+Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
+    const std::string project_id = TRY(arg_text(ctx, "projectId"));
+    const std::string tipo = TRY(arg_text(ctx, "tipo"));
+    Certificato nuovo;
+    {
+        DbLock lock(expect_db(ctx.app));
+        // The executed amount of the statement with the highest number among all the project's
+        // bills, row by row through `imp`; a snapshot the user corrects afterwards.
+        db::Statement eseguito = TRY(db::Statement::prepare(
+            lock.conn(),
+            "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r "
+            "WHERE r.sal_id = (SELECT s.id FROM sal s JOIN computi c ON c.id = s.computo_id "
+            "WHERE c.project_id = ?1 ORDER BY s.numero DESC LIMIT 1)), 0.0)"));
+        const double importo_lavori = TRY(db::query_importo(eseguito, project_id));
+        const std::string id = db::new_uuid_v4();
+        TRY(db::execute(lock.conn(),
+                        "INSERT INTO certificati (id, project_id, tipo, importo_lavori, "
+                        "created_at) VALUES (?1,?2,?3,?4, strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
+                        {id, project_id, tipo, importo_lavori}));
+        nuovo = TRY(load_certificato_record(lock.conn(), id));
+    }
+    return reply_record(nuovo);
+}
+
+Result<JsonOut> cmd_update_certificato(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const Certificato in = TRY(arg_record<Certificato>(ctx, "input", decode_certificato_input));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(
+        lock.conn(),
+        "UPDATE certificati SET tipo=?2, data=?3, contratto_estremi=?4, data_consegna=?5, "
+        "data_ultimazione=?6, giorni_contratto=?7, giorni_proroga=?8, giorni_sospensione=?9, "
+        "lavorazioni_residue=?10, termine_residue=?11, importo_contratto=?12, "
+        "importo_lavori=?13, penale_importo=?14, penale_mille=?15, rata_saldo=?16, "
+        "presenti=?17, note=?18 WHERE id=?1",
+        {id, in.tipo, in.data, in.contratto_estremi, in.data_consegna, in.data_ultimazione,
+         in.giorni_contratto, in.giorni_proroga, in.giorni_sospensione, in.lavorazioni_residue,
+         in.termine_residue, in.importo_contratto, in.importo_lavori, in.penale_importo,
+         in.penale_mille, in.rata_saldo, in.presenti, in.note}));
+    return json_null();
+}
+
+Result<JsonOut> cmd_delete_certificato(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), "DELETE FROM certificati WHERE id=?1", {id}));
+    return json_null();
+}
+
+Result<JsonOut> cmd_penale_certificato(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    std::optional<CalcoloPenale> penale;
+    {
+        DbLock lock(expect_db(ctx.app));
+        penale = calcola_penale(TRY(load_certificato_record(lock.conn(), id)));
+    }
+    if (!penale) return json_null();
+    return reply_record(*penale);
+}

@@ -1,0 +1,178 @@
+// The editor of one certificate: the fields of its kind's group, the resulting term, the tenth
+// of a withdrawal and the delay penalty. Every change is merged into the copy on screen and the
+// whole record is saved (texts when the field is left, numbers when they are committed, dates at
+// each change); the penalty is asked again after each save. A failed save keeps the edit.
+import type { JSX } from 'preact';
+import { useSignal } from '@preact/signals';
+import { AutoTextarea } from '../../components/AutoTextarea';
+import { Avviso } from '../../components/Avviso';
+import { NumberInput } from '../../components/NumberInput';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import type { CalcoloPenale, Certificato, CertificatoInput } from '../../lib/tipi';
+import { AvvisoPenale } from './AvvisoPenale';
+import { decimoRecesso, gruppoCertificato, titoloCertificato } from './certificati';
+
+interface Props {
+  certificato: Certificato;
+  /** Receives the copy on screen after each change. */
+  onCambiato: (c: Certificato) => void;
+}
+
+type ChiaveTesto = 'contrattoEstremi' | 'lavorazioniResidue' | 'presenti' | 'note';
+type ChiaveData = 'data' | 'dataConsegna' | 'dataUltimazione' | 'termineResidue';
+type ChiaveNumero =
+  | 'giorniContratto' | 'giorniProroga' | 'giorniSospensione'
+  | 'importoContratto' | 'importoLavori' | 'penaleImporto' | 'penaleMille' | 'rataSaldo';
+const GIORNI: readonly ChiaveNumero[] = ['giorniContratto', 'giorniProroga', 'giorniSospensione'];
+
+function inputDi({ id: _id, projectId: _projectId, ...input }: Certificato): CertificatoInput {
+  return input;
+}
+
+export function CertificatoEditor({ certificato, onCambiato }: Props) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const copia = useSignal(certificato);
+  const penale = useSignal<CalcoloPenale | null>(null);
+  const c = copia.value;
+  const gruppo = gruppoCertificato(c.tipo);
+
+  const chiediPenale = useCaricamento(() => UiApi.penaleCertificato(certificato.id), {
+    applica: (p) => (penale.value = p),
+    errore: () => (penale.value = null),
+  });
+
+  const cambia = (parte: Partial<Certificato>) => {
+    copia.value = { ...copia.value, ...parte };
+    onCambiato(copia.value);
+  };
+
+  const salva = async (parte: Partial<Certificato> = {}) => {
+    cambia(parte);
+    try {
+      await UiApi.updateCertificato(certificato.id, inputDi(copia.value));
+      await chiediPenale();
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  // The help text sits below its field, outside the label, so that the label alone names it.
+  const conAiuto = (campo: JSX.Element, aiuto?: string) => (
+    <>
+      {campo}
+      {aiuto && <p class="nota dl-cert-aiuto">{t(aiuto)}</p>}
+    </>
+  );
+
+  const testo = (chiave: ChiaveTesto, etichetta: string, segnaposto?: string, aiuto?: string) => conAiuto(
+    <label class="campo">
+      <span>{t(etichetta)}</span>
+      {chiave === 'lavorazioniResidue' || chiave === 'note' ? (
+        <AutoTextarea
+          name={chiave}
+          placeholder={segnaposto && t(segnaposto)}
+          value={c[chiave]}
+          onInput={(e) => cambia({ [chiave]: e.currentTarget.value })}
+          onBlur={() => void salva()}
+        />
+      ) : (
+        <input
+          type="text"
+          name={chiave}
+          placeholder={segnaposto && t(segnaposto)}
+          value={c[chiave]}
+          onInput={(e) => cambia({ [chiave]: e.currentTarget.value })}
+          onBlur={() => void salva()}
+        />
+      )}
+    </label>,
+    aiuto,
+  );
+
+  const data = (chiave: ChiaveData, etichetta: string, aiuto?: string) => conAiuto(
+    <label class="campo">
+      <span>{t(etichetta)}</span>
+      <input
+        type="date"
+        name={chiave}
+        value={c[chiave] ?? ''}
+        onChange={(e) => void salva({ [chiave]: e.currentTarget.value || null })}
+      />
+    </label>,
+    aiuto,
+  );
+
+  const numero = (chiave: ChiaveNumero, etichetta: string, aiuto?: string) => {
+    const giorni = GIORNI.includes(chiave);
+    return conAiuto(
+      <label class="campo">
+        <span>{t(etichetta)}</span>
+        <NumberInput
+          name={chiave}
+          value={c[chiave]}
+          decimali={giorni ? 0 : 2}
+          onCommit={(v) => void salva({ [chiave]: giorni ? Math.round(v ?? 0) : (v ?? 0) })}
+        />
+      </label>,
+      aiuto,
+    );
+  };
+
+  const termine = c.giorniContratto + c.giorniProroga + c.giorniSospensione;
+  const descrizione = { U: 'cert.desc.ultimazione', R: 'cert.desc.regolare', C: 'cert.desc.consistenza' }[gruppo];
+
+  return (
+    <section class="card dl-cert-editor" data-certificato={c.id}>
+      <h2 class="card-titolo">{t(titoloCertificato(c.tipo))}</h2>
+      <p class="nota">{t(descrizione)}</p>
+      {testo('contrattoEstremi', 'cert.f.contratto', 'cert.ph.contratto')}
+      {gruppo !== 'C' && (
+        <>
+          {data('dataConsegna', 'cert.f.consegna', 'cert.aiuto.consegna')}
+          {numero('giorniContratto', 'cert.f.giorniContratto')}
+          {numero('giorniProroga', 'cert.f.giorniProroga')}
+          {numero('giorniSospensione', 'cert.f.giorniSospensione')}
+          {termine > 0 && (
+            <p class="dl-cert-termine">
+              {t('cert.termine.a')} <strong>{t(termine === 1 ? 'cert.giorni.uno' : 'cert.giorni.molti', termine)}</strong>{' '}
+              {t('cert.termine.b')}
+            </p>
+          )}
+          {data('dataUltimazione', 'cert.f.ultimazione')}
+          {numero('penaleMille', 'cert.f.penaleMille', 'cert.aiuto.penaleMille')}
+          {penale.value && <AvvisoPenale penale={penale.value} />}
+        </>
+      )}
+      {gruppo === 'U' && (
+        <>
+          {testo('lavorazioniResidue', 'cert.f.residue', 'cert.ph.residue', 'cert.aiuto.residue')}
+          {c.lavorazioniResidue.trim() !== '' && data('termineResidue', 'cert.f.termineResidue')}
+        </>
+      )}
+      {numero('importoContratto', gruppo === 'C' ? 'cert.f.baseGara' : 'cert.f.importoContratto', gruppo === 'C' ? 'cert.aiuto.baseGara' : undefined)}
+      {gruppo !== 'U' &&
+        numero('importoLavori', gruppo === 'R' ? 'cert.f.importoLavori' : 'stampa.cons.eseguiti', 'cert.aiuto.importoLavori')}
+      {c.tipo === 'consistenza_recesso' && c.importoContratto > 0 && (
+        <Avviso
+          grado="warn"
+          titolo={t('cert.decimo.tit', UiFormat.eur(decimoRecesso(c.importoContratto, c.importoLavori)))}
+          testo={t('cert.decimo.testo')}
+        />
+      )}
+      {gruppo === 'R' && (
+        <>
+          {numero('penaleImporto', 'cert.f.penale', 'cert.aiuto.penale')}
+          {numero('rataSaldo', 'cert.f.rataSaldo')}
+        </>
+      )}
+      {testo('presenti', 'cert.f.presenti', 'cert.ph.presenti')}
+      {testo('note', 'cert.f.note')}
+      {data('data', 'cert.f.data')}
+    </section>
+  );
+}
