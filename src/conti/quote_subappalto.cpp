@@ -12,15 +12,6 @@
 
 namespace {
 
-// The dictionary key of the ground of direct payment: the first flag set, in the order of the
-// law's letters a, b, c; none when no flag is set.
-std::optional<std::string> motivo_diretto(const Subappalto& s) {
-    if (s.piccola_impresa) return "sub.diretto.a";
-    if (s.inadempimento) return "sub.diretto.b";
-    if (s.su_richiesta) return "sub.diretto.c";
-    return std::nullopt;
-}
-
 // Matched by bill row: the first quota of a row wins, as the stored order gives them.
 using QuotePerRiga = std::unordered_map<std::string_view, double>;
 
@@ -48,7 +39,7 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
         if (!righe[i].riga_id) continue;
         const auto found = quote.find(*righe[i].riga_id);
         if (found == quote.end()) continue;
-        const double pct = std::clamp(found->second, 0.0, 100.0);
+        const double pct = quota_efficace(found->second);
         if (!(pct > 0.0)) continue;
         // Each row's share is rounded before summing, as it is written row by row on paper.
         somma += calc_importo_pct(importi_righe[i], pct);
@@ -60,16 +51,29 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
 
 }  // namespace
 
-Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
-    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe) {
+std::optional<std::string> motivo_diretto(const Subappalto& s) {
+    if (s.piccola_impresa) return "sub.diretto.a";
+    if (s.inadempimento) return "sub.diretto.b";
+    if (s.su_richiesta) return "sub.diretto.c";
+    return std::nullopt;
+}
+
+double quota_efficace(double quota_pct) {
+    return std::clamp(quota_pct, 0.0, 100.0);
+}
+
+Result<std::vector<Subappalto>> load_subappalti_progetto(sqlite3* conn,
+                                                         std::string_view project_id) {
     db::Statement select = TRY(db::Statement::prepare(
         conn, db::with_columns("SELECT {} FROM subappalti WHERE project_id=?1 ORDER BY posizione",
                                db::SUBAPPALTO_COLUMNS)));
-    std::vector<Subappalto> subappalti;
-    {
-        db::Rows rows = TRY(db::bind_one_param(select, project_id));
-        subappalti = TRY(load_subappalti(rows));
-    }
+    db::Rows rows = TRY(db::bind_one_param(select, project_id));
+    return load_subappalti(rows);
+}
+
+Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
+    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe) {
+    const std::vector<Subappalto> subappalti = TRY(load_subappalti_progetto(conn, project_id));
     if (subappalti.empty()) return std::vector<QuotaSubappaltatore>{};
 
     // The amount executed to date of every row, computed once for all subcontracts.

@@ -43,9 +43,12 @@
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
+#include "commands/riparto.h"
+#include "commands/riparto_documenti.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/scadenze.h"
+#include "commands/subappalti.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
 #include "ipc/dispatch.h"
@@ -59,6 +62,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
     {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
+    {"calcola_riparto",                   cmd_calcola_riparto,                   nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
@@ -75,8 +79,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
     {"create_riga",                       cmd_create_riga,                       nullptr},
     {"create_riga_from_analisi",          cmd_create_riga_from_analisi,          nullptr},
+    {"create_riparto",                    cmd_create_riparto,                    nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
+    {"create_subappalto",                 cmd_create_subappalto,                 nullptr},
+    {"create_unita",                      cmd_create_unita,                      nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
@@ -89,8 +96,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
     {"delete_riga",                       cmd_delete_riga,                       nullptr},
+    {"delete_riparto",                    cmd_delete_riparto,                    nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"delete_sal",                        cmd_delete_sal,                        nullptr},
+    {"delete_subappalto",                 cmd_delete_subappalto,                 nullptr},
+    {"delete_unita",                      cmd_delete_unita,                      nullptr},
     {"delete_voce",                       cmd_delete_voce,                       nullptr},
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
@@ -128,6 +138,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
+    {"export_riparto_docx",               cmd_export_riparto_docx,               nullptr},
+    {"export_riparto_pdf",                cmd_export_riparto_pdf,                nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
@@ -172,9 +184,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_projects",                     cmd_list_projects,                     nullptr},
     {"list_relazioni",                    cmd_list_relazioni,                    nullptr},
     {"list_righe",                        cmd_list_righe,                        nullptr},
+    {"list_riparti",                      cmd_list_riparti,                      nullptr},
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"list_sal",                          cmd_list_sal,                          nullptr},
     {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
+    {"list_subappalti",                   cmd_list_subappalti,                   nullptr},
+    {"list_unita",                        cmd_list_unita,                        nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
@@ -183,9 +198,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
+    {"quadro_subappalti",                 cmd_quadro_subappalti,                 nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"read_image",                        cmd_read_image,                        nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
+    {"righe_riparto",                     cmd_righe_riparto,                     nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_image",                        cmd_save_image,                        nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
@@ -202,10 +219,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
     {"set_project_prezzari",              cmd_set_project_prezzari,              nullptr},
     {"set_riga_quota_rifiuti",            cmd_set_riga_quota_rifiuti,            nullptr},
+    {"set_riga_riparto",                  cmd_set_riga_riparto,                  nullptr},
     {"set_riga_sic_voce",                 cmd_set_riga_sic_voce,                 nullptr},
     {"set_riga_tol",                      cmd_set_riga_tol,                      nullptr},
     {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
     {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
+    {"set_voce_subappalto",               cmd_set_voce_subappalto,               nullptr},
     {"sezioni_per_ruoli",                 cmd_sezioni_per_ruoli,                 nullptr},
     {"update_allegato",                   cmd_update_allegato,                   nullptr},
     {"update_analisi",                    cmd_update_analisi,                    nullptr},
@@ -217,9 +236,13 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
     {"update_riga",                       cmd_update_riga,                       nullptr},
+    {"update_riparto",                    cmd_update_riparto,                    nullptr},
     {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
+    {"update_subappalto",                 cmd_update_subappalto,                 nullptr},
+    {"update_unita",                      cmd_update_unita,                      nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},
     {"verifica_documento",                cmd_verifica_documento,                nullptr},
+    {"voci_di_subappalto",                cmd_voci_di_subappalto,                nullptr},
 });
 // clang-format on
 

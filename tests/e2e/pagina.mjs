@@ -185,6 +185,26 @@ export async function conProva(browser, opzioni, corpo) {
   }
 }
 
+/**
+ * Runs `corpo` with a fresh program (see conProva) and `apri(nome)`, which opens the tab
+ * `scheda` of the project named `nome` and waits until `pronta(page)` shows.
+ */
+export function conSchedaProgetto(browser, { scheda, pronta, ...opzioni }, corpo) {
+  return conProva(browser, opzioni, (prova) =>
+    corpo({
+      ...prova,
+      apri: async (nome) => {
+        await apriProgetto(prova.page, prova.server, nome, scheda);
+        await pronta(prova.page).waitFor();
+      },
+    }),
+  );
+}
+
+/** An amount as the Italian interface writes it: euro with two decimals. */
+export const euro = (n) =>
+  new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n);
+
 /** Loads the program's address in `page` and waits until the splash is gone. */
 export async function caricaPagina(page, server) {
   await page.goto(server.url);

@@ -16,6 +16,8 @@ import { DlTab } from '../views/dl/DlTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
+import { RipartoTab } from '../views/riparto/RipartoTab';
+import { SubappaltiTab } from '../views/subappalti/SubappaltiTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -53,8 +55,8 @@ export const SCHEDE = [
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
-  { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SchedaInArrivo },
-  { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: SchedaInArrivo },
+  { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SubappaltiTab },
+  { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: RipartoTab },
   { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
   { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: DocumentiTab },
   { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: AllegatiTab },

@@ -6,6 +6,8 @@ import { invoke } from '../transport';
 import type {
   Allegato,
   CatalogoVista,
+  CalcoloRiparto,
+  CondominioUnita,
   Analisi,
   AnalisiComponente,
   AnalisiInput,
@@ -19,6 +21,7 @@ import type {
   MisuraInput,
   QeSomma,
   QuadroEconomico,
+  QuadroSubappalto,
   RigaComputo,
   RigaInput,
   DocumentoEmesso,
@@ -39,14 +42,20 @@ import type {
   PrintHeader,
   Project,
   QuotaSubappaltatore,
+  RigaRiparto,
+  Riparto,
+  RipartoInput,
   Sal,
   SalRiga,
+  Subappalto,
+  SubappaltoInput,
   ProjectInput,
   RegimeRevisione,
   RubricaAnagrafica,
   RubricaInput,
   ScadenzaProssima,
   StatoIndici,
+  UnitaInput,
   VoceInput,
   VocePrezzo,
 } from './tipi';
@@ -259,6 +268,33 @@ export const UiApi = {
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
+
+  // Condominium cost sharing: the units, the expenses to share, their exceptions and shares.
+  listUnita: (projectId: string) => invoke<CondominioUnita[]>('list_unita', { projectId }),
+  createUnita: (projectId: string) => invoke<CondominioUnita>('create_unita', { projectId }),
+  updateUnita: (id: string, input: UnitaInput) => invoke<null>('update_unita', { id, input }),
+  deleteUnita: (id: string) => invoke<null>('delete_unita', { id }),
+  listRiparti: (projectId: string) => invoke<Riparto[]>('list_riparti', { projectId }),
+  createRiparto: (projectId: string) => invoke<Riparto>('create_riparto', { projectId }),
+  updateRiparto: (id: string, input: RipartoInput) => invoke<null>('update_riparto', { id, input }),
+  deleteRiparto: (id: string) => invoke<null>('delete_riparto', { id }),
+  righeRiparto: (ripartoId: string) => invoke<RigaRiparto[]>('righe_riparto', { ripartoId }),
+  setRigaRiparto: (ripartoId: string, unitaId: string, serve: boolean, usoEsclusivo: boolean) =>
+    invoke<null>('set_riga_riparto', { ripartoId, unitaId, serve, usoEsclusivo }),
+  calcolaRiparto: (ripartoId: string) => invoke<CalcoloRiparto>('calcola_riparto', { ripartoId }),
+  exportRipartoPdf: (ripartoId: string, outPath: string) => invoke<null>('export_riparto_pdf', { ripartoId, outPath }),
+  exportRipartoDocx: (ripartoId: string, outPath: string) =>
+    invoke<null>('export_riparto_docx', { ripartoId, outPath }),
+
+  // Subcontracts, the bill rows entrusted to each and their summary.
+  listSubappalti: (projectId: string) => invoke<Subappalto[]>('list_subappalti', { projectId }),
+  createSubappalto: (projectId: string) => invoke<Subappalto>('create_subappalto', { projectId }),
+  updateSubappalto: (id: string, input: SubappaltoInput) => invoke<null>('update_subappalto', { id, input }),
+  deleteSubappalto: (id: string) => invoke<null>('delete_subappalto', { id }),
+  setVoceSubappalto: (subappaltoId: string, rigaId: string, quotaPct: number | null) =>
+    invoke<null>('set_voce_subappalto', { subappaltoId, rigaId, quotaPct }),
+  vociDiSubappalto: (subappaltoId: string) => invoke<[string, number][]>('voci_di_subappalto', { subappaltoId }),
+  quadroSubappalti: (projectId: string) => invoke<QuadroSubappalto[]>('quadro_subappalti', { projectId }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

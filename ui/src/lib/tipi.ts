@@ -240,6 +240,101 @@ export interface QuotaSubappaltatore {
   righe: number;
 }
 
+/** A unit of the condominium, with its thousandths and the height of its floor in metres. */
+export interface CondominioUnita {
+  id: string;
+  projectId: string;
+  nome: string;
+  proprietario: string;
+  millesimi: number;
+  millesimiUso: number;
+  altezza: number;
+  posizione: number;
+}
+
+export type UnitaInput = Pick<CondominioUnita, 'nome' | 'proprietario' | 'millesimi' | 'millesimiUso' | 'altezza'>;
+
+export type CriterioRiparto = 'millesimi' | 'uso' | 'scale' | 'lastrico';
+
+/** One expense to share among the units. */
+export interface Riparto {
+  id: string;
+  projectId: string;
+  titolo: string;
+  criterio: string;
+  computoId: string | null;
+  spesa: number;
+  delibera: string;
+  note: string;
+  posizione: number;
+}
+
+export type RipartoInput = Omit<Riparto, 'id' | 'projectId' | 'posizione'>;
+
+/** An exception of a riparto: a unit left out, or holding the roof terrace's exclusive use. */
+export interface RigaRiparto {
+  unitaId: string;
+  serve: boolean;
+  usoEsclusivo: boolean;
+}
+
+export interface QuotaRiparto {
+  unitaId: string;
+  nome: string;
+  proprietario: string;
+  base: number;
+  importo: number;
+  arrotondata: boolean;
+}
+
+/** The shares of one riparto; `avvisi` are dictionary keys. */
+export interface CalcoloRiparto {
+  id: string;
+  titolo: string;
+  criterio: CriterioRiparto;
+  criterioChiave: string;
+  norma: string;
+  spesa: number;
+  quote: QuotaRiparto[];
+  totale: number;
+  centesimiDistribuiti: number;
+  sommaMillesimi: number;
+  escluse: number;
+  avvisi: string[];
+}
+
+/** A subcontract: the subcontractor, the three grounds of direct payment and the two dates. */
+export interface Subappalto {
+  id: string;
+  projectId: string;
+  subappaltatore: string;
+  piccolaImpresa: boolean;
+  inadempimento: boolean;
+  suRichiesta: boolean;
+  contrattoEstremi: string;
+  dataTrasmissione: string | null;
+  dataInizio: string | null;
+  autorizzazione: string;
+  note: string;
+  posizione: number;
+}
+
+export type SubappaltoInput = Omit<Subappalto, 'id' | 'projectId' | 'posizione'>;
+
+/** The summary beside a subcontract; `diretto` is a dictionary key or "". */
+export interface QuadroSubappalto {
+  id: string;
+  subappaltatore: string;
+  voci: number;
+  affidato: number;
+  sicurezza: number;
+  manodopera: number;
+  senzaRibasso: number;
+  diretto: string;
+  preavviso: number | null;
+  preavvisoCorto: boolean;
+}
+
 export interface ComputoInput {
   titolo: string;
 }

@@ -1,0 +1,12 @@
+#include "commands/riparto_documenti.h"
+
+#include "commands/esporta_documento.h"
+#include "export/riparto.h"
+
+Result<JsonOut> cmd_export_riparto_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "ripartoId", export_riparto_pdf);
+}
+
+Result<JsonOut> cmd_export_riparto_docx(CommandContext& ctx) {
+    return esporta_documento(ctx, "ripartoId", export_riparto_docx);
+}
