@@ -39,6 +39,7 @@
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
+#include "commands/revisione.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/xpwe_export.h"
@@ -164,9 +165,13 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
+    {"pesi_tol_computo",                  cmd_pesi_tol_computo,                  nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
+    {"regime_revisione",                  cmd_regime_revisione,                  nullptr},
+    {"revisione_sal_calcola",             cmd_revisione_sal_calcola,             nullptr},
+    {"revisione_sal_proposta",            cmd_revisione_sal_proposta,            nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},
