@@ -43,6 +43,7 @@
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
+#include "commands/revisione.h"
 #include "commands/riparto.h"
 #include "commands/riparto_documenti.h"
 #include "commands/sal_documenti.h"
@@ -195,12 +196,16 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"open_allegato",                     cmd_open_allegato,                     nullptr},
     {"penale_certificato",                cmd_penale_certificato,                nullptr},
+    {"pesi_tol_computo",                  cmd_pesi_tol_computo,                  nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
     {"quadro_subappalti",                 cmd_quadro_subappalti,                 nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"read_image",                        cmd_read_image,                        nullptr},
+    {"regime_revisione",                  cmd_regime_revisione,                  nullptr},
+    {"revisione_sal_calcola",             cmd_revisione_sal_calcola,             nullptr},
+    {"revisione_sal_proposta",            cmd_revisione_sal_proposta,            nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"righe_riparto",                     cmd_righe_riparto,                     nullptr},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},

@@ -377,6 +377,18 @@ describe('project views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('the regime line follows the start date as the program reads it', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await apriAnagrafica(page, server);
+      const regime = page.locator('[data-testid=regime]');
+      const avvio = page.locator('.anag input[name=avvioProcedura]');
+      await avvio.fill('2026-05-01');
+      await regime.getByText(testo('anag.rev.tol', '2026-04-27')).waitFor();
+      await avvio.fill('2026-04-26');
+      await regime.getByText(testo('anag.rev.previgente', '2026-04-27')).waitFor();
+    });
+  });
+
   test('the intl profile hides the public-works fields at once and still saves their values', async () => {
     await conProgramma(async ({ server, page }) => {
       const progetto = await apriAnagrafica(page, server, { name: 'Villa', cup: 'J11B', cig: 'Z99' });

@@ -1,0 +1,39 @@
+// Price revision as the page asks for it: the category weights of a bill, the
+// regime of a project, the proposal and the computation for a progress
+// statement.
+//
+// Owns: the JSON forms of `PesiTol`, `PesoTol`, `CalcoloRevisione`,
+// `RevisioneSal` (the six fields the page reads), `RegimeRevisione` and
+// `PropostaRevisione`, `read_arg_modo_sicurezza` and the four commands.
+// Guarantees: a bad `sicurezza` is refused before the database is touched;
+// every database failure reaches the page as an error.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ipc/command.h"
+#include "revisione/calcolo.h"
+#include "revisione/proposta.h"
+
+void append_json(std::string& out, const PesoTol& peso);
+void append_json(std::string& out, const PesiTol& pesi);
+void append_json(std::string& out, const CalcoloRevisione& calcolo);
+void append_json(std::string& out, const RevisioneSal& revisione);
+void append_json(std::string& out, const RegimeRevisione& regime);
+void append_json(std::string& out, const PropostaRevisione& proposta);
+
+// The argument `sicurezza`: missing or null is none; "pervoce" or
+// "proporzionale", also as the single-key object {"pervoce": null}; anything
+// else refused naming the two accepted values.
+Result<std::optional<ModoSicurezza>> read_arg_modo_sicurezza(CommandContext& ctx);
+
+// {computoId, sicurezza?} → `PesiTol`.
+Result<JsonOut> cmd_pesi_tol_computo(CommandContext& ctx);
+// {avvio?} → `RegimeRevisione`; no database access.
+Result<JsonOut> cmd_regime_revisione(CommandContext& ctx);
+// {projectId, computoId, mesi, salContrattuale, sicurezza?, espungi4?} →
+// `RevisioneSal`.
+Result<JsonOut> cmd_revisione_sal_calcola(CommandContext& ctx);
+// {salId} → `PropostaRevisione`.
+Result<JsonOut> cmd_revisione_sal_proposta(CommandContext& ctx);
