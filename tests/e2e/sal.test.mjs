@@ -55,7 +55,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   async function conProgramma(corpo) {
     await conProva(browser, { nome: 'sal', viewport: { width: 1400, height: 900 } }, async ({ server, page, dataDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
-      await corpo({ server, page: Object.assign(page, { server }), sql });
+      await corpo({ server, page: Object.assign(page, { server }), sql, dataDir });
     });
   }
 
@@ -368,6 +368,63 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+    });
+  });
+
+  test('the preview and the rows show the certificate PDFs’ figures on half cents', async () => {
+    await conProgramma(async ({ server, page, dataDir }) => {
+      // SAL 1 at 427,00; SAL 2 at 1.665,00 = 427,00 + 1.236,27 + 1,5 × 1,15 (1,725 → 1,73).
+      const p = await ipc(server, 'create_project', { input: { name: 'Mezzi centesimi' } });
+      const c = await computo(server, p.id, 'Lavori', [
+        { descrizione: 'Opera', qty: 1, prezzoUnitario: 427 },
+        { descrizione: 'Finiture', qty: 1, prezzoUnitario: 1236.27 },
+        { descrizione: 'Sigillatura', qty: 1.5, prezzoUnitario: 1.15 },
+      ]);
+      const sal = [];
+      for (const qta of [[1, 0, 0], [1, 1, 1.5]]) {
+        const s = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-10-01' });
+        const righe = await ipc(server, 'list_sal_righe', { salId: s.id });
+        for (const [i, r] of righe.entries()) await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: qta[i] });
+        sal.push(s);
+      }
+      const certificato = async (s) => {
+        const out = join(dataDir, `cert-${s.id}.pdf`);
+        await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
+        return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
+      };
+      const valore = async (chiave, ...args) => (await rigaCert(page, chiave, ...args).locator('.numero').textContent()).replace(/^− /, '');
+      const senzaEuro = (s) => s.replace(/\s*€$/, '').replace(/[\u00a0\u202f]/g, ' ');
+
+      await apriContabilita(page, 'Mezzi centesimi');
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('1665'));
+      const pdf2 = await certificato(sal[1]);
+      const mostrati2 = {
+        ritenute: senzaEuro(await valore('sal.cert.ritenute', '0,5')),
+        dedotto: senzaEuro(await valore('sal.cert.dedotto')),
+        netto: senzaEuro(await valore('sal.cert.netto')),
+      };
+      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,87', netto: '1231,80' });
+      for (const cifra of ['8,33', '424,87', '1.231,80']) assert.ok(pdf2.includes(cifra), `${cifra} in\n${pdf2}`);
+      const riga = page.locator('.sal-tabella tbody tr', { hasText: 'Sigillatura' });
+      assert.equal(senzaEuro(await riga.locator('td').last().textContent()), '1,73');
+      assert.match(pdf2, /Sigillatura .*1,73/);
+
+      await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('427'));
+      const pdf1 = await certificato(sal[0]);
+      assert.equal(senzaEuro(await valore('sal.cert.ritenute', '0,5')), '2,14');
+      assert.equal(senzaEuro(await valore('sal.cert.netto')), '424,86');
+      for (const cifra of ['2,14', '424,86']) assert.ok(pdf1.includes(cifra), `${cifra} in\n${pdf1}`);
+
+      // The bill's amount is the sum of its rows' amounts: 39.999,99 + 0,5 × 0,01 is 40.000,00.
+      const q = await ipc(server, 'create_project', { input: { name: 'Soglia esatta' } });
+      await computo(server, q.id, 'Unico', [
+        { descrizione: 'Scavo', qty: 1, prezzoUnitario: 39999.99 },
+        { descrizione: 'Rifinitura', qty: 0.5, prezzoUnitario: 0.01 },
+      ]);
+      await apriContabilita(page, 'Soglia esatta');
+      await page.getByText(testo('sal.titolo', 'Unico')).waitFor();
+      assert.equal(await suggerimento(page).count(), 0);
     });
   });
 

@@ -7,7 +7,7 @@ import { useToast } from '../hooks/useToast';
 import { apriFile, salvaFile } from '../lib/dialoghiFile';
 import { UiFormat } from '../lib/formati';
 import { agganciProvaAttivi } from '../lib/guscio';
-import { leggiNumero, round2, scriviNumero } from '../lib/numeri';
+import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
@@ -35,6 +35,8 @@ export function PonteProva() {
         leggiNumero,
         scriviNumero,
         round2,
+        calcImporto,
+        calcImportoPct,
         dataLunga: UiFormat.dataLunga,
         t,
         tPlurale,

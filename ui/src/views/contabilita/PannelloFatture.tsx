@@ -6,7 +6,7 @@ import type { Computo } from '../../lib/tipi';
 
 interface Props {
   computo: Computo;
-  /** The bill amount: the sum of quantity × unit price of its rows, unrounded. */
+  /** The bill amount: the sum of its rows' amounts, each rounded to cents. */
   importoComputo: number;
 }
 
