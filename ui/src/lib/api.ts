@@ -20,6 +20,8 @@ import type {
   DocumentoEmesso,
   ElencoAnalisi,
   EsitoImportAnalisi,
+  Fattura,
+  FatturaInput,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
@@ -221,6 +223,12 @@ export const UiApi = {
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
+
+  // The invoices of a bill in simplified accounting.
+  listFatture: (computoId: string) => invoke<Fattura[]>('list_fatture', { computoId }),
+  createFattura: (computoId: string) => invoke<Fattura>('create_fattura', { computoId }),
+  updateFattura: (id: string, input: FatturaInput) => invoke<null>('update_fattura', { id, input }),
+  deleteFattura: (id: string) => invoke<null>('delete_fattura', { id }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),
