@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conti/dati_sal.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
 #include "importi/importi.h"
@@ -102,7 +103,14 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
         "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
         "r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id = ?1 AND s2.numero < ?2 "
         "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
-    d.acconti = TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero));
+    // The retention of the previous statements is held until the balance, so it was not paid.
+    d.acconti =
+        netto_ritenute(TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero)));
+    if (project.anticipazione_pct > 0.0) {
+        const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
+            conn, computo_id, ultimo.numero, project.anticipazione_pct));
+        d.anticipazione = round_importo(r.recupero + r.residuo, 2);
+    }
 
     d.atti = TRY(db::query_all(
         conn,
@@ -133,6 +141,7 @@ ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
     i.ammontare = round_importo(somma_importi_righe(dati.righe), 2);
     i.acconti = dati.acconti;
-    i.saldo = round_importo(i.ammontare - i.acconti, 2);
+    i.anticipazione = dati.anticipazione;
+    i.saldo = round_importo(i.ammontare - i.acconti - dati.anticipazione.value_or(0.0), 2);
     return i;
 }

@@ -58,7 +58,12 @@ struct DatiContoFinale {
     std::vector<AttoVicenda> atti;     // undated first, then by date text, then position
     IntestazioneDocumento intestazione;
     std::optional<std::string> data_chiusura;  // the last statement's date as stored
-    double acconti = 0.0;  // the cumulative amount of the statement before the last one
+    // What was paid on account: the amount of the statement before the last one net of its
+    // 0.5 % retention, the figure the last certificate deducts; 0 with a single statement.
+    double acconti = 0.0;
+    // The advance the last statement still has to repay (its recovery plus what suspensions
+    // left unrecovered); none when the project grants no advance.
+    std::optional<double> anticipazione;
 };
 
 // The rows of the statement `sal_id`, in position order, zero quantities included.
@@ -73,10 +78,13 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id);
 Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id);
 
 // The amounts of the final account: the sum of the rows' cent-rounded amounts, the payments on
-// account, and the balance (negative when the last statement is worth less than the one before).
+// account, the advance still to repay (none without an advance) and the balance left to the
+// contractor, which keeps the retentions held until the end (negative when the deductions exceed
+// the last statement).
 struct ImportiContoFinale {
     double ammontare = 0.0;
     double acconti = 0.0;
+    std::optional<double> anticipazione;
     double saldo = 0.0;
 };
 

@@ -1,5 +1,6 @@
 #include "export/analisi_docx.h"
 
+#include "conti/calcolo_analisi.h"
 #include "db/load.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
@@ -36,12 +37,8 @@ Result<std::string> build_analisi_docx(const Analisi& a,
                                std::string(translate(lingua, "doc.col.prezzo")),
                                std::string(translate(lingua, "doc.col.importo"))},
                               true));
-    double diretto = 0;
-    double manodopera = 0;
     for (const AnalisiComponente& c : componenti) {
         const double importo = calc_importo(c.quantita, c.prezzo_unitario);
-        diretto += importo;
-        if (c.tipo == "manodopera") manodopera += importo;
         table.rows.push_back(
             riga({c.tipo, c.descrizione, c.um.value_or(""), format_quantita(lingua, c.quantita),
                   format_importo(lingua, c.prezzo_unitario), format_importo(lingua, importo)},
@@ -50,22 +47,24 @@ Result<std::string> build_analisi_docx(const Analisi& a,
     append_table(doc, std::move(table));
     append_paragraph(doc, docx_paragraph());
 
-    const double spese = a.spese_generali_pct * diretto / 100;
-    const double utile = a.utile_pct * (diretto + spese) / 100;
-    const double quota_mdo = diretto > 0 ? manodopera / diretto * 100 : 0;
+    // The document justifies the price the bill uses, so it prints that price's own figures:
+    // its lines add up to the price to the cent.
+    const CalcoloAnalisi calcolo = compute_analisi(componenti, a.spese_generali_pct, a.utile_pct);
     append_paragraph(doc, add_docx_campo(translate(lingua, "ana.tot.diretto"),
-                                         format_importo(lingua, diretto), false));
+                                         format_importo(lingua, calcolo.costo_diretto), false));
     append_paragraph(doc,
                      add_docx_campo(translate_fmt(lingua, "stampa.analisi.speseGenerali",
                                                   {format_quantita(lingua, a.spese_generali_pct)}),
-                                    format_importo(lingua, spese), false));
+                                    format_importo(lingua, calcolo.spese_generali), false));
     append_paragraph(doc, add_docx_campo(translate_fmt(lingua, "stampa.analisi.utile",
                                                        {format_quantita(lingua, a.utile_pct)}),
-                                         format_importo(lingua, utile), false));
+                                         format_importo(lingua, calcolo.utile), false));
     append_paragraph(doc, add_docx_campo(translate(lingua, "ana.tot.prezzo"),
-                                         format_importo(lingua, diretto + spese + utile), true));
-    append_paragraph(doc, add_docx_campo(translate(lingua, "ana.tot.mdo"),
-                                         format_quantita(lingua, quota_mdo) + " %", false));
+                                         format_importo(lingua, calcolo.prezzo), true));
+    append_paragraph(
+        doc,
+        add_docx_campo(translate(lingua, "ana.tot.mdo"),
+                       format_quantita(lingua, calcolo.incidenza_manodopera_pct) + " %", false));
     add_firme_docx(doc, intestazione, lingua);
 
     Result<std::string> bytes = pack_docx(doc);

@@ -44,7 +44,7 @@ void draw_riga(Foglio& f, const RigaContabile& r) {
 }
 
 void draw_importi(Foglio& f, const ImportiContoFinale& i) {
-    f.fa_spazio(28.8);
+    f.fa_spazio(i.anticipazione ? 28.8 + 4.32 : 28.8);
     const Lingua lang = f.lang;
     f.y -= 5.76;
     draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.ammontare"), 9, 24, f.y,
@@ -54,6 +54,13 @@ void draw_importi(Foglio& f, const ImportiContoFinale& i) {
     draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.acconti"), 8, 24, f.y,
                   f.fonti.regolare);
     draw_text_right(f.layer, format_importo(lang, i.acconti), 8, 195, f.y, f.fonti.regolare);
+    if (i.anticipazione) {
+        f.y -= 4.32;
+        draw_text_pdf(f.layer, translate(lang, "stampa.sal.recuperoResiduo"), 8, 24, f.y,
+                      f.fonti.regolare);
+        draw_text_right(f.layer, format_importo(lang, *i.anticipazione), 8, 195, f.y,
+                        f.fonti.regolare);
+    }
     f.y -= 4.32;
     draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.saldo"), 9, 24, f.y,
                   f.fonti.grassetto);
@@ -164,6 +171,9 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
                   DocxJc::Right);
     add_riga_docx(doc, campo("stampa.contoFinale.acconti", importi.acconti), k11pt, false,
                   DocxJc::Right);
+    if (importi.anticipazione)
+        add_riga_docx(doc, campo("stampa.sal.recuperoResiduo", *importi.anticipazione), k11pt,
+                      false, DocxJc::Right);
     add_riga_docx(doc, campo("stampa.contoFinale.saldoRiga", importi.saldo), k12pt, true,
                   DocxJc::Right);
 

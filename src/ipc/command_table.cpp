@@ -23,6 +23,7 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/fatture.h"
 #include "commands/istat.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
@@ -73,6 +74,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_fattura",                    cmd_create_fattura,                    nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
@@ -91,6 +93,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_certificato",                cmd_delete_certificato,                nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_fattura",                    cmd_delete_fattura,                    nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
@@ -178,6 +181,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
+    {"list_fatture",                      cmd_list_fatture,                      nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
@@ -236,6 +240,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_certificato",                cmd_update_certificato,                nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
+    {"update_fattura",                    cmd_update_fattura,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},

@@ -159,6 +159,22 @@ describe('analysis views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('the totals box shows the price a bill row gets, each part in whole cents', async () => {
+    await conProgramma(async ({ server, page }) => {
+      // Unrounded, 192,29 + 28,8435 + 22,113… would show 243,25 €.
+      const a = await nuovaAnalisi(server, 'Copertura', [
+        { tipo: 'materiale', descrizione: 'Coppi', quantita: 1, prezzoUnitario: 192.29 },
+      ]);
+      await apriVista(page, server, 'analisi');
+      await voci(page).first().click();
+      await page.locator('.ana-componenti tbody tr[data-componente]').first().waitFor();
+      const mostrati = {};
+      for (const chiave of ['diretto', 'sg', 'utile', 'prezzo']) mostrati[chiave] = await totale(page, chiave);
+      assert.deepEqual(mostrati, { diretto: '192,29 €', sg: '28,84 €', utile: '22,11 €', prezzo: '243,24 €' });
+      assert.equal((await ipc(server, 'calcola_analisi', { analisiId: a.id })).prezzo, 243.24);
+    });
+  });
+
   test('scope and search: hidden with 5, shown with 9; one character, search, 200 at most', async () => {
     await conProgramma(async ({ server, page }) => {
       for (let i = 1; i <= 5; i++) await nuovaAnalisi(server, `Intonaco ${i}`);

@@ -68,22 +68,40 @@ describe('shared interface components', { timeout: 180_000 }, () => {
     }
   });
 
-  test('round2 rounds to cents, halves up, past binary representation errors', async () => {
+  test('amounts: exact on the decimals typed, ties away from zero, as the documents round', async () => {
     const { context, page } = await apri();
     try {
+      // [operation, arguments, wanted]
       const casi = [
-        [1.005, 1.01],
-        [2.675, 2.68],
-        [1.004, 1],
-        [0.125, 0.13],
-        [-0.125, -0.12],
-        [-1.005, -1],
-        [10.2, 10.2],
-        [0, 0],
-        [123456.785, 123456.79],
+        ['round2', [1.005], 1.01],
+        ['round2', [2.675], 2.68],
+        ['round2', [8.325], 8.33],
+        ['round2', [2.135], 2.14],
+        ['round2', [1.004], 1],
+        ['round2', [0.125], 0.13],
+        ['round2', [-0.125], -0.13],
+        ['round2', [-1.005], -1.01],
+        ['round2', [-0.001], 0],
+        ['round2', [10.2], 10.2],
+        ['round2', [0], 0],
+        ['round2', [123456.785], 123456.79],
+        ['calcImporto', [1.5, 1.15], 1.73],
+        ['calcImporto', [0.05, 0.7], 0.04],
+        ['calcImporto', [0.005, 1], 0.01],
+        ['calcImporto', [-1.5, 1.15], -1.73],
+        ['calcImportoPct', [427, 0.5], 2.14],
+        ['calcImportoPct', [1665, 0.5], 8.33],
+        ['calcImportoPct', [427, 99.5], 424.87],
+        ['calcImportoPct', [12.47, 22], 2.74],
+        ['calcImportoPct', [192.29, 15], 28.84],
       ];
-      const got = await page.evaluate((c) => c.map(([x]) => window.__tarvomelinProva.round2(x)), casi);
-      casi.forEach(([x, wanted], i) => assert.equal(got[i], wanted, `round2(${x}): got ${got[i]}, wanted ${wanted}`));
+      const got = await page.evaluate(
+        (c) => c.map(([f, args]) => window.__tarvomelinProva[f](...args)),
+        casi,
+      );
+      casi.forEach(([f, args, wanted], i) =>
+        assert.ok(Object.is(got[i], wanted), `${f}(${args.join(', ')}): got ${got[i]}, wanted ${wanted}`),
+      );
     } finally {
       await context.close();
     }

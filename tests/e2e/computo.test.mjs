@@ -224,6 +224,57 @@ describe('bill views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('half cents: rows, chapters and totals are the printed bill’s figures', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Mezzi centesimi', [
+        { descrizione: 'Scavo', capitolo: 'Scavi', qty: 1.5, prezzoUnitario: 1.15 },
+        { descrizione: 'Muro', capitolo: 'Murature', qty: 1.5, prezzoUnitario: 5.55 },
+        { descrizione: 'Rasatura', capitolo: 'Intonaci', qty: 0.5, prezzoUnitario: 0.67 },
+        { descrizione: 'Rinzaffo', capitolo: 'Intonaci', qty: 0.5, prezzoUnitario: 0.67 },
+        { descrizione: 'Recinzione', capitolo: 'Sicurezza', qty: 1.5, prezzoUnitario: 1.15, sicurezza: true },
+      ]);
+      const cartella = await tempDir('pdf-computo');
+      const out = join(cartella, 'computo.pdf');
+      await ipc(server, 'export_computo_pdf', { computoId: c.id, outPath: out });
+      const pdf = execFileSync('pdftotext', ['-layout', out, '-']).toString().replace(/\s+/g, ' ');
+      await rm(cartella, { recursive: true, force: true });
+      for (const atteso of [
+        'Totale lavori (imponibile) 12,47',
+        'di cui oneri della sicurezza 1,73',
+        'IVA 22% 2,74',
+        'TOTALE 15,21',
+      ])
+        assert.ok(pdf.includes(atteso), `${atteso} in ${pdf}`);
+
+      await apri(page, server, 'Mezzi centesimi');
+      await page.locator('.computo-tabella tr.riga').nth(4).waitFor();
+      const importi = (await page.locator('.computo-tabella [data-campo=importo]').allTextContents()).map(piano);
+      assert.deepEqual(importi, ['1,73 €', '8,33 €', '0,34 €', '0,34 €', '1,73 €']);
+      for (const importo of ['1,73', '8,33', '0,34']) assert.match(pdf, new RegExp(` ${importo} `));
+      const subtotali = await page
+        .locator('tbody.capitolo')
+        .evaluateAll((g) => g.map((x) => [x.dataset.capitolo, x.querySelector('.capitolo-subtotale')?.textContent ?? '']));
+      assert.deepEqual(
+        subtotali.map(([nome, s]) => [nome, piano(s)]),
+        [
+          ['Scavi', '1,73 €'],
+          ['Murature', '8,33 €'],
+          ['Intonaci', '0,68 €'],
+          ['Sicurezza', '1,73 €'],
+        ],
+      );
+      assert.equal(await totale(page, 'imponibile'), '12,47 €');
+      assert.equal(await totale(page, 'sicurezza'), '1,73 €');
+      const ivaSu = (await page.locator('[data-tot=iva-su] span').allTextContents()).map(piano);
+      assert.deepEqual(ivaSu, ['IVA 22% su 12,47 €', '2,74 €']);
+      assert.equal(await totale(page, 'totale'), '15,21 €');
+      const stato = piano(await page.locator('[data-stato-computo]').textContent());
+      assert.match(stato, /12,47 €.*2,74 €.*15,21 €/);
+      const avviso = piano(await page.locator('.avviso', { hasText: testo('computo.sic.manca.tit') }).textContent());
+      assert.match(avviso, /1,73 €/);
+    });
+  });
+
   test('delete and undo with measurement lines; Ctrl+Z in a field does nothing', async () => {
     await conProgramma(async ({ server, page }) => {
       const { c } = await conRighe(server, 'Annulla', [

@@ -55,7 +55,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   async function conProgramma(corpo) {
     await conProva(browser, { nome: 'sal', viewport: { width: 1400, height: 900 } }, async ({ server, page, dataDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
-      await corpo({ server, page: Object.assign(page, { server }), sql });
+      await corpo({ server, page: Object.assign(page, { server }), sql, dataDir });
     });
   }
 
@@ -114,9 +114,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await page.locator('.contabilita select').count(), 0);
       await page.getByText(testo('sal.vuoto')).waitFor();
 
-      // Simplified mode: stored, the placeholder panel in place of the SALs, no hint.
+      // Simplified mode: stored, the invoices panel in place of the SALs, no hint.
       await page.getByRole('button', { name: testo('cont.tab.semplificata') }).click();
-      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      await page.locator('[data-fatture]').waitFor();
       assert.equal(await suggerimento(page).count(), 0);
       assert.equal(await page.getByText(testo('sal.vuoto')).count(), 0);
       assert.equal(sql(`SELECT semplificata FROM computi WHERE id='${a.id}'`).trim(), '1');
@@ -128,7 +128,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const scelta = page.locator('.contabilita select');
       assert.equal(await page.locator('.contabilita select').count(), 1);
       assert.deepEqual(await scelta.locator('option').allTextContents(), ['Lotto A', 'Lotto B', 'Lotto C']);
-      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      await page.locator('[data-fatture]').waitFor();
       await page.getByText(testo('cont.computoRif')).waitFor();
 
       await scelta.selectOption(b.id);
@@ -140,7 +140,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // Back to SAL mode on A, through the buttons; the choice survives a change of bill.
       await scelta.selectOption(a.id);
-      await page.locator('[data-vista="cont.tab.semplificata"]').waitFor();
+      await page.locator('[data-fatture]').waitFor();
       await page.getByRole('button', { name: testo('cont.tab.sal') }).click();
       await suggerimento(page).waitFor();
       await scelta.selectOption(b.id);
@@ -149,6 +149,74 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByText(testo('sal.titolo', 'Lotto A')).waitFor();
       await suggerimento(page).waitFor();
       assert.equal(sql(`SELECT semplificata FROM computi WHERE id='${a.id}'`).trim(), '0');
+    });
+  });
+
+  test('the invoices of simplified mode: fields saved, visto, printed totals, threshold, delete', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Fatture Semplici' } });
+      await apriContabilita(page, 'Fatture Semplici');
+      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      for (const d of ['a', 'b']) await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: d, qty: 1, prezzoUnitario: 0.125 } });
+      await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+      await riapri(page);
+      await page.getByText(testo('fatt.vuoto')).waitFor();
+
+      const nuova = page.getByRole('button', { name: testo('fatt.nuova') });
+      const righe = page.locator('[data-fatture] tbody tr');
+      await nuova.click();
+      await righe.nth(0).waitFor();
+      await nuova.click();
+      await righe.nth(1).waitFor();
+      const elenco = () => ipc(server, 'list_fatture', { computoId: c.id });
+      const attendi = async (prova) => {
+        for (let i = 0; i < 50 && !prova(await elenco()); i++) await page.waitForTimeout(50);
+        return elenco();
+      };
+
+      const prima = righe.nth(0);
+      await prima.locator('input[name=numero]').fill('1/2025');
+      await prima.locator('input[name=emittente]').fill('Edil Srl');
+      await scrivi(prima.locator('input[name=imponibile]'), '1000');
+      await prima.locator('input[name=imponibile]').press('Enter');
+      await prima.locator('input[name=visto]').check();
+      let [f1] = await attendi(([f]) => f.visto && f.imponibile === 1000);
+      assert.deepEqual([f1.numero, f1.emittente, f1.imponibile, f1.visto, f1.dataVisto], ['1/2025', 'Edil Srl', 1000, true, oggi()]);
+
+      const seconda = righe.nth(1);
+      await scrivi(seconda.locator('input[name=imponibile]'), '500,5');
+      await seconda.locator('input[name=imponibile]').press('Enter');
+      await scrivi(seconda.locator('input[name=iva]'), '10');
+      await seconda.locator('input[name=iva]').press('Enter');
+      await attendi((f) => f[1].iva === 10 && f[1].imponibile === 500.5);
+      assert.equal(spazi(await seconda.locator('[data-col=totale]').textContent()), spazi(await eur(page, 550.55)));
+      const tot = async (k) => spazi(await page.locator(`[data-fatture] [data-totale=${k}]`).textContent());
+      assert.equal(await tot('imponibile'), spazi(await eur(page, 1500.5)));
+      assert.equal(await tot('conIva'), spazi(await eur(page, 1770.55)));
+      assert.equal(await tot('computo'), spazi(await eur(page, 0.26))); // two rows of 0,13
+      assert.equal(await tot('vistate'), '1/2');
+      assert.equal(await page.getByText(testo('fatt.oltreSoglia')).count(), 0);
+
+      // A date already there is kept on ticking; unticking clears it.
+      sql(`UPDATE fatture SET data_visto='2025-02-01' WHERE id='${f1.id}'`);
+      await riapri(page);
+      await righe.nth(1).waitFor();
+      await prima.locator('input[name=visto]').uncheck();
+      [f1] = await attendi(([f]) => !f.visto);
+      assert.equal(f1.dataVisto, null);
+
+      // The invoiced total alone reaches the threshold.
+      await scrivi(seconda.locator('input[name=imponibile]'), '39000');
+      await seconda.locator('input[name=imponibile]').press('Enter');
+      await page.getByText(testo('fatt.oltreSoglia')).waitFor();
+
+      // Deleting asks first, naming an invoice without number so.
+      await seconda.getByRole('button', { name: testo('fatt.elimina.hint') }).click();
+      const dialogo = page.getByRole('dialog');
+      await dialogo.getByText(testo('fatt.elimina.tit', testo('fatt.senzaNumero'))).waitFor();
+      await dialogo.getByRole('button', { name: testo('fatt.elimina.ok') }).click();
+      await page.waitForFunction(() => document.querySelectorAll('[data-fatture] tbody tr').length === 1);
+      assert.equal((await elenco()).length, 1);
     });
   });
 
@@ -368,6 +436,63 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+    });
+  });
+
+  test('the preview and the rows show the certificate PDFs’ figures on half cents', async () => {
+    await conProgramma(async ({ server, page, dataDir }) => {
+      // SAL 1 at 427,00; SAL 2 at 1.665,00 = 427,00 + 1.236,27 + 1,5 × 1,15 (1,725 → 1,73).
+      const p = await ipc(server, 'create_project', { input: { name: 'Mezzi centesimi' } });
+      const c = await computo(server, p.id, 'Lavori', [
+        { descrizione: 'Opera', qty: 1, prezzoUnitario: 427 },
+        { descrizione: 'Finiture', qty: 1, prezzoUnitario: 1236.27 },
+        { descrizione: 'Sigillatura', qty: 1.5, prezzoUnitario: 1.15 },
+      ]);
+      const sal = [];
+      for (const qta of [[1, 0, 0], [1, 1, 1.5]]) {
+        const s = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-10-01' });
+        const righe = await ipc(server, 'list_sal_righe', { salId: s.id });
+        for (const [i, r] of righe.entries()) await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: qta[i] });
+        sal.push(s);
+      }
+      const certificato = async (s) => {
+        const out = join(dataDir, `cert-${s.id}.pdf`);
+        await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
+        return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
+      };
+      const valore = async (chiave, ...args) => (await rigaCert(page, chiave, ...args).locator('.numero').textContent()).replace(/^− /, '');
+      const senzaEuro = (s) => s.replace(/\s*€$/, '').replace(/[\u00a0\u202f]/g, ' ');
+
+      await apriContabilita(page, 'Mezzi centesimi');
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('1665'));
+      const pdf2 = await certificato(sal[1]);
+      const mostrati2 = {
+        ritenute: senzaEuro(await valore('sal.cert.ritenute', '0,5')),
+        dedotto: senzaEuro(await valore('sal.cert.dedotto')),
+        netto: senzaEuro(await valore('sal.cert.netto')),
+      };
+      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,87', netto: '1231,80' });
+      for (const cifra of ['8,33', '424,87', '1.231,80']) assert.ok(pdf2.includes(cifra), `${cifra} in\n${pdf2}`);
+      const riga = page.locator('.sal-tabella tbody tr', { hasText: 'Sigillatura' });
+      assert.equal(senzaEuro(await riga.locator('td').last().textContent()), '1,73');
+      assert.match(pdf2, /Sigillatura .*1,73/);
+
+      await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('427'));
+      const pdf1 = await certificato(sal[0]);
+      assert.equal(senzaEuro(await valore('sal.cert.ritenute', '0,5')), '2,14');
+      assert.equal(senzaEuro(await valore('sal.cert.netto')), '424,86');
+      for (const cifra of ['2,14', '424,86']) assert.ok(pdf1.includes(cifra), `${cifra} in\n${pdf1}`);
+
+      // The bill's amount is the sum of its rows' amounts: 39.999,99 + 0,5 × 0,01 is 40.000,00.
+      const q = await ipc(server, 'create_project', { input: { name: 'Soglia esatta' } });
+      await computo(server, q.id, 'Unico', [
+        { descrizione: 'Scavo', qty: 1, prezzoUnitario: 39999.99 },
+        { descrizione: 'Rifinitura', qty: 0.5, prezzoUnitario: 0.01 },
+      ]);
+      await apriContabilita(page, 'Soglia esatta');
+      await page.getByText(testo('sal.titolo', 'Unico')).waitFor();
+      assert.equal(await suggerimento(page).count(), 0);
     });
   });
 

@@ -2,6 +2,7 @@
 // independent reader: pdftotext and the PDF/A checks, python-docx, openpyxl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -323,11 +324,12 @@ TEST(AnalisiDocx, components_totals_title_and_failures) {
     b.exec(
         "INSERT INTO analisi (id, nome, um, note, spese_generali_pct, utile_pct, created_at) "
         "VALUES ('a1', 'Muratura', 'm2', NULL, 0, 0, 'x'), ('a2', 'Solo nome', NULL, 'Nota', "
-        "15, 10, 'x');"
+        "15, 10, 'x'), ('a3', 'Tetto', NULL, NULL, 15, 10, 'x');"
         "INSERT INTO analisi_componenti (id, analisi_id, tipo, descrizione, quantita, "
         "prezzo_unitario, posizione) VALUES ('k1', 'a1', 'materiale', 'Malta', 2, 1.005, 0), "
         "('k2', 'a1', 'Manodopera', 'Operaio', 1, 3.333, 1), "
-        "('k3', 'a2', 'manodopera', 'Operaio', 1, 100, 0);"
+        "('k3', 'a2', 'manodopera', 'Operaio', 1, 100, 0), "
+        "('k4', 'a3', 'materiale', 'Coppi', 1, 192.29, 0);"
         "UPDATE app_meta SET value='en' WHERE key='ui_lang';");
     const auto out = b.dir / "a.docx";
     const auto args = [&](const char* id) {
@@ -351,6 +353,17 @@ TEST(AnalisiDocx, components_totals_title_and_failures) {
         if (docxtest::text_of(p).rfind("Prezzo unitario", 0) == 0) {
             EXPECT_TRUE(p["runs"][0]["b"].get<bool>());
         }
+    // The printed totals are the analysed price's own, rounded as the bill row is priced: the
+    // unrounded sum would print 243,25.
+    EXPECT_EQ(b.ok("export_analisi_docx", args("a3")), "null");
+    std::vector<std::string> totali;
+    for (const Json& p : docxtest::paragraphs(docxtest::python_docx(out)))
+        totali.push_back(docxtest::text_of(p));
+    for (const char* t : {"Costo diretto: 192,29", "Spese generali (15%): 28,84",
+                          "Utile d'impresa (10%): 22,11", "Prezzo unitario: 243,24"})
+        EXPECT_NE(std::find(totali.begin(), totali.end(), t), totali.end()) << t;
+    EXPECT_NE(b.ok("calcola_analisi", R"({"analisiId":"a3"})").find("\"prezzo\":243.24"),
+              std::string::npos);
     std::filesystem::remove(out);
     EXPECT_EQ(b.error("export_analisi_docx", args("nope")), "risorsa non trovata: analisi nope");
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -355,8 +355,9 @@ TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
     EXPECT_TRUE(contiene(t, "A12.B34.C56. Tubo m 2,50 10,00 25,00\nD78")) << t;
     EXPECT_TRUE(contiene(t, "Quadro n 1,00 5,00 5,00")) << t;
     EXPECT_TRUE(contiene(t, "Ammontare del conto finale 30,00")) << t;
-    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 50,00")) << t;
-    EXPECT_TRUE(contiene(t, "RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -20,00")) << t;
+    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 49,75")) << t;
+    EXPECT_TRUE(contiene(t, "RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -19,75")) << t;
+    EXPECT_FALSE(contiene(t, "Anticipazione")) << t;
     EXPECT_TRUE(contiene(t, "RELAZIONE SUL CONTO FINALE")) << t;
     const std::vector<std::string> atti = {"- Verbale di sospensione dei lavori: (senza oggetto)",
                                            "- 2026-02-01 - atto_sottomissione: Sottomissione",
@@ -385,11 +386,11 @@ TEST(ContoFinale, WordListsStatementsAmountsAndActs) {
     ASSERT_NE(ammontare, nullptr);
     EXPECT_EQ((*ammontare)["runs"][0]["sz"], 24);
     EXPECT_TRUE((*ammontare)["runs"][0]["b"].get<bool>());
-    const Json* acconti = paragrafo(ps, "A dedurre gli acconti corrisposti: 50,00");
+    const Json* acconti = paragrafo(ps, "A dedurre gli acconti corrisposti: 49,75");
     ASSERT_NE(acconti, nullptr);
     EXPECT_EQ((*acconti)["runs"][0]["sz"], 22);
     EXPECT_FALSE((*acconti)["runs"][0]["b"].get<bool>());
-    const Json* saldo = paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -20,00");
+    const Json* saldo = paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -19,75");
     ASSERT_NE(saldo, nullptr);
     EXPECT_EQ((*saldo)["jc"], "RIGHT");
     EXPECT_NE(paragrafo(ps, "• Verbale di sospensione dei lavori: (senza oggetto)"), nullptr);
@@ -439,6 +440,109 @@ TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
                   "avanzamento");
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='v'"), 0);
+}
+
+// The deductions of the final account, read back from both formats: the previous statement net
+// of its retention and, with an advance, what the last statement still has to repay. Each
+// statement of a case is one row of quantity 1 at its amount; `sospeso` marks statement 1 as
+// asking to suspend the recovery.
+TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
+    struct Caso {
+        const char* nome;
+        double pct;
+        std::vector<double> stati;
+        bool sospeso;
+        const char* ammontare;
+        const char* acconti;
+        const char* anticipazione;  // null: no advance line
+        const char* saldo;
+    };
+    const std::vector<Caso> casi = {
+        {"advance",
+         20,
+         {8363.57, 14091.45},
+         false,
+         "14.091,45",
+         "8.321,75",
+         "1.145,58",
+         "4.624,12"},
+        {"no advance", 0, {300, 700}, false, "700,00", "298,50", nullptr, "401,50"},
+        {"below the previous", 0, {200, 150}, false, "150,00", "199,00", nullptr, "-49,00"},
+        {"no new work", 20, {1000, 1000}, false, "1.000,00", "995,00", "0,00", "5,00"},
+        {"one statement", 20, {1000}, false, "1.000,00", "0,00", "200,00", "800,00"},
+        {"suspended recovery",
+         20,
+         {10000, 25000},
+         true,
+         "25.000,00",
+         "9.950,00",
+         "5.000,00",
+         "10.050,00"},
+    };
+    Backend b;
+    dbtest::TempDir dir;
+    int n = 0;
+    for (const Caso& c : casi) {
+        const std::string id = "k" + std::to_string(n++);
+        std::string sql =
+            "INSERT INTO projects (id, name, created_at, updated_at, "
+            "anticipazione_pct) VALUES ('" +
+            id + "','P','t','t'," + std::to_string(c.pct) +
+            ");"
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('" +
+            id + "','" + id + "','C');";
+        for (std::size_t i = 0; i < c.stati.size(); ++i) {
+            const std::string sal = id + "s" + std::to_string(i);
+            sql +=
+                "INSERT INTO sal (id, computo_id, numero, data, recupero_sospeso, created_at) "
+                "VALUES ('" +
+                sal + "','" + id + "'," + std::to_string(i + 1) + ",'2026-0" +
+                std::to_string(i + 1) + "-01'," + (c.sospeso && i == 0 ? "1" : "0") +
+                ",'t');"
+                "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_eseguita) VALUES "
+                "('" +
+                sal + "','" + sal + "','Opera'," + std::to_string(c.stati[i]) + ",1);";
+        }
+        b.exec(sql);
+        const auto esporta = [&](const std::string& formato) {
+            const std::filesystem::path out = dir / (id + "." + formato);
+            b.ok("export_conto_finale_" + formato,
+                 Json{{"computoId", id}, {"outPath", out.string()}}.dump());
+            return out;
+        };
+        // One line each, in this order (pdftotext starts each line with a blank).
+        std::string atteso = std::string("Ammontare del conto finale ") + c.ammontare +
+                             "\n A dedurre gli acconti corrisposti " + c.acconti + "\n ";
+        if (c.anticipazione)
+            atteso += std::string("Anticipazione ancora da recuperare ") + c.anticipazione + "\n ";
+        atteso += std::string("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) ") + c.saldo;
+        const std::string t = pdftest::text_of(esporta("pdf"));
+        EXPECT_TRUE(contiene(t, atteso)) << c.nome << ": wanted\n" << atteso << "\ngot\n" << t;
+
+        std::vector<std::string> righe;
+        for (const Json& p : docxtest::paragraphs(docxtest::python_docx(esporta("docx")))) {
+            const std::string testo = docxtest::text_of(p);
+            if (contiene(testo, "Ammontare del conto") || contiene(testo, "A dedurre gli") ||
+                contiene(testo, "Anticipazione ancora") || contiene(testo, "rata di saldo)"))
+                righe.push_back(testo);
+        }
+        std::vector<std::string> attese = {
+            std::string("Ammontare del conto finale: ") + c.ammontare,
+            std::string("A dedurre gli acconti corrisposti: ") + c.acconti};
+        if (c.anticipazione)
+            attese.push_back(std::string("Anticipazione ancora da recuperare: ") + c.anticipazione);
+        attese.push_back(std::string("Resta il credito dell'esecutore (rata di saldo): ") +
+                         c.saldo);
+        EXPECT_EQ(righe, attese) << c.nome;
+    }
+
+    // The last certificate of the first case deducts the same figures and pays the credit less
+    // the retentions held until the balance.
+    const std::filesystem::path sal = dir / "sal2.pdf";
+    b.ok("export_sal_pdf", Json{{"salId", "k0s1"}, {"outPath", sal.string()}}.dump());
+    const std::string t = pdftest::text_of(sal);
+    for (const char* cifra : {"8.321,75", "1.145,58", "4.553,66"})
+        EXPECT_TRUE(contiene(t, cifra)) << cifra << "\n" << t;
 }
 
 // Acts long enough to fill pages: every act line stays above the 18 mm limit, and an act is

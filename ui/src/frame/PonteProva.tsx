@@ -11,8 +11,8 @@ import * as attributiImmagine from '../lib/annotazioni';
 import type { FormaAnnotazione } from '../lib/annotazioni';
 import { UiFormat } from '../lib/formati';
 import { agganciProvaAttivi } from '../lib/guscio';
-import { leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
+import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
@@ -41,6 +41,8 @@ export function PonteProva() {
         leggiNumero,
         scriviNumero,
         round2,
+        calcImporto,
+        calcImportoPct,
         dataLunga: UiFormat.dataLunga,
         t,
         tPlurale,

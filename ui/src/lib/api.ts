@@ -28,6 +28,8 @@ import type {
   ElencoAnalisi,
   EsitoImportAnalisi,
   EsitoScaricaIndici,
+  Fattura,
+  FatturaInput,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
@@ -295,6 +297,11 @@ export const UiApi = {
     invoke<null>('set_voce_subappalto', { subappaltoId, rigaId, quotaPct }),
   vociDiSubappalto: (subappaltoId: string) => invoke<[string, number][]>('voci_di_subappalto', { subappaltoId }),
   quadroSubappalti: (projectId: string) => invoke<QuadroSubappalto[]>('quadro_subappalti', { projectId }),
+  // The invoices of a bill in simplified accounting.
+  listFatture: (computoId: string) => invoke<Fattura[]>('list_fatture', { computoId }),
+  createFattura: (computoId: string) => invoke<Fattura>('create_fattura', { computoId }),
+  updateFattura: (id: string, input: FatturaInput) => invoke<null>('update_fattura', { id, input }),
+  deleteFattura: (id: string) => invoke<null>('delete_fattura', { id }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

@@ -62,10 +62,70 @@ export function scriviNumero(n: number, decimali = 2, raggruppa = true): string 
   }).format(n);
 }
 
-/**
- * Rounds to cents as the interface does: (x + ε) × 100 to the nearest integer, halves up, then
- * / 100. The ε nudges values such as 1.005, stored as 1.00499…, to the cent the user typed.
- */
+// The program's amount operations, so that a figure on screen is the figure on paper. A number
+// stands for the decimal of its shortest text (1.005 is 1005 thousandths, not the binary
+// 1.00499…); products and percentages are exact on those decimals, and roundings go half away
+// from zero (2.135 → 2.14, −0.125 → −0.13), as the documents round.
+
+interface Decimale {
+  mantissa: bigint;
+  scala: number; // the value is mantissa ÷ 10^scala
+}
+
+/** The exact decimal of a finite number, read from its shortest round-trip digits. */
+function decimale(x: number): Decimale | null {
+  if (!Number.isFinite(x)) return null;
+  const [cifre, esp] = x.toExponential().split('e');
+  const segno = cifre.startsWith('-') ? -1n : 1n;
+  const senzaPunto = cifre.replace(/^-/, '').replace('.', '');
+  // d.ddd × 10^esp: the digits after the first are decimals, less the exponent.
+  const scala = senzaPunto.length - 1 - Number(esp);
+  if (scala >= 0) return { mantissa: segno * BigInt(senzaPunto), scala };
+  return { mantissa: segno * BigInt(senzaPunto) * 10n ** BigInt(-scala), scala: 0 };
+}
+
+/** mantissa ÷ 10^scala to `decimali` places, half away from zero; a zero is +0. */
+function arrotonda({ mantissa, scala }: Decimale, decimali: number): number {
+  // Already no more places than asked: the value itself.
+  if (scala <= decimali) return Number(mantissa) / 10 ** scala + 0;
+  const passo = 10n ** BigInt(scala - decimali);
+  const resto = mantissa % passo;
+  let m = mantissa / passo; // truncates toward zero
+  const assoluto = resto < 0n ? -resto : resto;
+  if (2n * assoluto >= passo) m += mantissa < 0n ? -1n : 1n;
+  return Number(m) / 10 ** decimali + 0;
+}
+
+/** `x` rounded to `decimali` places on its decimal text; a non-finite `x` comes back as is. */
+export function roundImporto(x: number, decimali: number): number {
+  const d = decimale(x);
+  return d ? arrotonda(d, decimali) : x;
+}
+
+/** `x` rounded to cents, half away from zero on its decimal text (1.005 → 1.01, 8.325 → 8.33). */
 export function round2(x: number): number {
-  return Math.round((x + Number.EPSILON) * 100) / 100;
+  return roundImporto(x, 2);
+}
+
+/** The exact product of two numbers rounded to cents: a row's amount (1.5 × 1.15 → 1.73). */
+export function calcImporto(a: number, b: number): number {
+  const x = decimale(a);
+  const y = decimale(b);
+  if (!x || !y) return a * b;
+  return arrotonda({ mantissa: x.mantissa * y.mantissa, scala: x.scala + y.scala }, 2);
+}
+
+/** `pct` per cent of `importo`, exact, rounded to cents (0.5 % of 427 → 2.14). */
+export function calcImportoPct(importo: number, pct: number): number {
+  const x = decimale(importo);
+  const y = decimale(pct);
+  if (!x || !y) return (importo * pct) / 100;
+  return arrotonda({ mantissa: x.mantissa * y.mantissa, scala: x.scala + y.scala + 2 }, 2);
+}
+
+/** The sum of amounts already in cents, rounded once more to clear the binary residue. */
+export function sommaImporti(importi: Iterable<number>): number {
+  let somma = 0;
+  for (const i of importi) somma += i;
+  return round2(somma);
 }

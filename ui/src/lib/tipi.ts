@@ -215,6 +215,25 @@ export interface Sal {
   importo: number;
 }
 
+/** An invoice of a bill kept in simplified accounting, with the works director's visto. */
+export interface Fattura {
+  id: string;
+  computoId: string;
+  numero: string;
+  data: string | null;
+  emittente: string;
+  descrizione: string;
+  imponibile: number;
+  iva: number;
+  visto: boolean;
+  dataVisto: string | null;
+  note: string;
+  posizione: number;
+}
+
+/** The nine fields `update_fattura` stores. */
+export type FatturaInput = Omit<Fattura, 'id' | 'computoId' | 'posizione'>;
+
 /** A row of a SAL: the bill row as it was at the snapshot and the quantity executed to date. */
 export interface SalRiga {
   id: string;

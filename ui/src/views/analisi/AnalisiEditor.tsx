@@ -12,7 +12,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { Analisi, AnalisiComponente } from '../../lib/tipi';
-import { prezzoAnalisi, TIPI_COMPONENTE } from './calcolo';
+import { importoComponente, prezzoAnalisi, TIPI_COMPONENTE } from './calcolo';
 
 interface Props {
   analisi: Analisi;
@@ -253,7 +253,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
                   />
                 </td>
                 <td class="destra numero" data-col="importo">
-                  {UiFormat.eur(c.quantita * c.prezzoUnitario)}
+                  {UiFormat.eur(importoComponente(c))}
                 </td>
                 <td>
                   {!solaLettura && (

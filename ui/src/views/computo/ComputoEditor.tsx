@@ -22,8 +22,8 @@ import {
   capitoloDi,
   gruppiCapitoli,
   type GruppoCapitolo,
-  importoRiga,
   inputDi,
+  sommaRighe,
   trimSpazi,
 } from './calcoli';
 import { CapitoliDialog } from './CapitoliDialog';
@@ -433,7 +433,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     const chiuso = chiusi.value.has(g.nome);
     const inRinomina = rinomina.value?.nome === g.nome;
     const eAttivo = g.nome !== '' && attivo.value === g.nome;
-    const subtotale = g.righe.reduce((s, r) => s + importoRiga(r), 0);
+    const subtotale = sommaRighe(g.righe);
     return (
       <tr
         key={`cap:${g.nome}`}
@@ -626,7 +626,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
                 {t(
                   'computo.sic.manca.testo',
                   sicSenzaVoce.length,
-                  UiFormat.eur(sicSenzaVoce.reduce((s, r) => s + importoRiga(r), 0)),
+                  UiFormat.eur(sommaRighe(sicSenzaVoce)),
                 )}{' '}
                 {t('computo.sic.manca.regola')}
               </>

@@ -8,7 +8,7 @@ import { UiFormat } from '../../lib/formati';
 import { linguaAttiva } from '../../lib/testi';
 import { TolCategorie } from '../../lib/tolCategorie';
 import type { RigaComputo } from '../../lib/tipi';
-import { TOL_CON_RIFIUTI, TOL_SPECIALIZZATE, importoRiga } from './calcoli';
+import { TOL_CON_RIFIUTI, TOL_SPECIALIZZATE, importoRiga, manodoperaRiga } from './calcoli';
 import { MisureTable } from './MisureTable';
 
 const LETTERE_SIC = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
@@ -249,7 +249,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
                 </label>
               )}
               <span class="riga-manodopera">
-                {t('computo.riga.manodopera', UiFormat.eur((importoRiga(r) * r.incidenzaMdo) / 100))}
+                {t('computo.riga.manodopera', UiFormat.eur(manodoperaRiga(r)))}
               </span>
             </div>
             <MisureTable

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
+import { round2 } from '../../lib/numeri';
 import type { Computo, Project, RigaComputo } from '../../lib/tipi';
 import { importoRiga, type Totali } from './calcoli';
 
@@ -87,7 +88,7 @@ export function StampaComputo({ progetto, computo, righe, totali }: Props) {
         {t('computo.iva')}: {UiFormat.eur(totali.totIva)}
       </p>
       <p>
-        {t('computo.tot.totale')}: {UiFormat.eur(totali.imponibile + totali.totIva)}
+        {t('computo.tot.totale')}: {UiFormat.eur(round2(totali.imponibile + totali.totIva))}
       </p>
     </div>
   );

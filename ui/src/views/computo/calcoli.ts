@@ -1,6 +1,6 @@
 // The bill editor's arithmetic and grouping, kept apart from the views so that the totals, the
 // partial of a measurement line and the chapter of a row have one definition each.
-import { round2 } from '../../lib/numeri';
+import { calcImporto, calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
 import type { Misura, RigaComputo, RigaInput } from '../../lib/tipi';
 
 // The program's white space (U+0009–U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000–U+200A,
@@ -34,8 +34,16 @@ export function inputDi(r: RigaInput): RigaInput {
   };
 }
 
-/** qty × price; + 0 turns the -0 of a deducted quantity at price 0 into 0. */
-export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => r.qty * r.prezzoUnitario + 0;
+/** A row's amount as the bill prints it: qty × price, exact, rounded to cents. */
+export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => calcImporto(r.qty, r.prezzoUnitario);
+
+/** The sum of the rows' amounts, as every total of the bill is made. */
+export const sommaRighe = (righe: readonly Pick<RigaComputo, 'qty' | 'prezzoUnitario'>[]) =>
+  sommaImporti(righe.map(importoRiga));
+
+/** The labour share of a row: its percentage of the row's amount. */
+export const manodoperaRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario' | 'incidenzaMdo'>) =>
+  calcImportoPct(importoRiga(r), r.incidenzaMdo);
 
 /** A measurement line's quantity: 0 with no factor, else the product (empty = 1), negated if a deduction. */
 export function parzialeMisura(m: Pick<Misura, 'parti' | 'lung' | 'larg' | 'hpeso' | 'negativo'>): number {
@@ -60,25 +68,32 @@ export interface Totali {
 }
 
 /**
- * The bill's totals: each row's amount rounded to cents before any sum, VAT per exact rate from
- * the highest rate down, and with split payment the grand total is the taxable total alone.
+ * The bill's totals as the printed bill makes them: sums of the rows' amounts in row order, VAT
+ * per exact rate (from the highest rate down) as the percentage of its rows' sum, and with split
+ * payment the grand total is the taxable total alone.
  */
 export function calcolaTotali(righe: RigaComputo[], splitPayment: boolean): Totali {
   let somma = 0;
   let sicurezza = 0;
   const perAliquota = new Map<number, number>();
   for (const r of righe) {
-    const importo = round2(importoRiga(r));
+    const importo = importoRiga(r);
     somma += importo;
-    if (r.sicurezza) sicurezza += importoRiga(r);
+    if (r.sicurezza) sicurezza += importo;
     perAliquota.set(r.iva, (perAliquota.get(r.iva) ?? 0) + importo);
   }
   const imponibile = round2(somma);
   const gruppi = [...perAliquota.entries()]
     .sort((a, b) => b[0] - a[0])
-    .map(([aliquota, s]) => ({ aliquota, imponibile: round2(s), iva: round2((s * aliquota) / 100) }));
-  const totIva = gruppi.reduce((t, g) => t + g.iva, 0);
-  return { imponibile, sicurezza, gruppi, totIva, totale: splitPayment ? imponibile : imponibile + totIva };
+    .map(([aliquota, s]) => ({ aliquota, imponibile: round2(s), iva: calcImportoPct(s, aliquota) }));
+  const totIva = sommaImporti(gruppi.map((g) => g.iva));
+  return {
+    imponibile,
+    sicurezza: round2(sicurezza),
+    gruppi,
+    totIva,
+    totale: splitPayment ? imponibile : round2(imponibile + totIva),
+  };
 }
 
 export interface GruppoCapitolo {

@@ -1,15 +1,248 @@
-// Simplified accounting keeps the invoices of a bill in place of its SALs. Until the invoices
-// panel comes with its own part of the program, the mode shows its title only; it already
-// receives what the panel needs.
-import { VistaInArrivo } from '../../components/VistaInArrivo';
-import type { Computo } from '../../lib/tipi';
+// Simplified accounting keeps the invoices of a bill in place of its SALs: the register on which
+// the works director puts the visto. Every figure shown is the one the attestation prints: each
+// invoice's gross total rounded to cents, the totals sums of those.
+import { useSignal } from '@preact/signals';
+import { Avviso } from '../../components/Avviso';
+import { NumberInput } from '../../components/NumberInput';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import { calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
+import type { Computo, Fattura, FatturaInput } from '../../lib/tipi';
+import { oggiLocale } from './certificato';
+
+/** Above this amount simplified accounting is not allowed. */
+const SOGLIA = 40_000;
 
 interface Props {
   computo: Computo;
-  /** The bill amount: the sum of quantity × unit price of its rows, unrounded. */
+  /** The bill amount: the sum of its rows' amounts, each rounded to cents. */
   importoComputo: number;
 }
 
-export function PannelloFatture(_props: Props) {
-  return <VistaInArrivo chiaveTitolo="cont.tab.semplificata" />;
+/** An invoice's gross total as printed: the taxable amount plus its VAT, in cents. */
+export const totaleFattura = (f: Pick<Fattura, 'imponibile' | 'iva'>) =>
+  round2(f.imponibile + calcImportoPct(f.imponibile, f.iva));
+
+function inputDi(f: Fattura): FatturaInput {
+  return {
+    numero: f.numero,
+    data: f.data,
+    emittente: f.emittente,
+    descrizione: f.descrizione,
+    imponibile: f.imponibile,
+    iva: f.iva,
+    visto: f.visto,
+    dataVisto: f.dataVisto,
+    note: f.note,
+  };
+}
+
+export function PannelloFatture({ computo, importoComputo }: Props) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const fatture = useSignal<Fattura[]>([]);
+
+  useCaricamento(() => UiApi.listFatture(computo.id), { applica: (f) => (fatture.value = f) }, [computo.id]);
+
+  const riga = (id: string) => fatture.value.find((f) => f.id === id);
+  const cambia = (id: string, campi: Partial<Fattura>) => {
+    fatture.value = fatture.value.map((f) => (f.id === id ? { ...f, ...campi } : f));
+  };
+  // A failed save keeps the row as shown, with the error.
+  const salva = async (id: string) => {
+    const f = riga(id);
+    if (!f) return;
+    try {
+      await UiApi.updateFattura(id, inputDi(f));
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+  const cambiaESalva = (id: string, campi: Partial<Fattura>) => {
+    cambia(id, campi);
+    void salva(id);
+  };
+
+  const nuova = async () => {
+    try {
+      const f = await UiApi.createFattura(computo.id);
+      fatture.value = [...fatture.value, f];
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elimina = async (f: Fattura) => {
+    const si = await conferma({
+      titolo: t('fatt.elimina.tit', f.numero === '' ? t('fatt.senzaNumero') : f.numero),
+      testo: t('fatt.elimina.testo'),
+      etichettaOk: t('fatt.elimina.ok'),
+    });
+    if (!si) return;
+    try {
+      await UiApi.deleteFattura(f.id);
+      fatture.value = fatture.value.filter((x) => x.id !== f.id);
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elenco = fatture.value;
+  const imponibile = sommaImporti(elenco.map((f) => f.imponibile));
+  const conIva = sommaImporti(elenco.map(totaleFattura));
+  const vistate = elenco.filter((f) => f.visto).length;
+  const oltre = importoComputo >= SOGLIA || imponibile >= SOGLIA;
+
+  return (
+    <section class="card fatture" data-fatture>
+      <div class="sal-testa">
+        <button type="button" class="btn btn-primary btn-sm" onClick={() => void nuova()}>
+          {t('fatt.nuova')}
+        </button>
+        <span class="nota">{t('fatt.nota')}</span>
+      </div>
+      {oltre && <Avviso grado="warn" titolo={t('fatt.oltreSoglia')} />}
+      {elenco.length === 0 ? (
+        <p class="nota">{t('fatt.vuoto')}</p>
+      ) : (
+        <div class="sal-tabella-scorre">
+          <table class="sal-tabella fatture-tabella">
+            <thead>
+              <tr>
+                <th>{t('fatt.col.numero')}</th>
+                <th>{t('doc.data')}</th>
+                <th>{t('fatt.col.emittente')}</th>
+                <th>{t('fatt.col.lavori')}</th>
+                <th class="numero">{t('fatt.col.imponibile')}</th>
+                <th class="numero">{t('fatt.col.iva')}</th>
+                <th class="numero">{t('doc.col.totale')}</th>
+                <th>{t('fatt.col.visto')}</th>
+                <th>{t('fatt.col.note')}</th>
+                <th />
+              </tr>
+            </thead>
+            <tbody>
+              {elenco.map((f) => (
+                <tr key={f.id} data-fattura={f.id}>
+                  <td>
+                    <input
+                      name="numero"
+                      value={f.numero}
+                      onInput={(e) => cambia(f.id, { numero: e.currentTarget.value })}
+                      onBlur={() => void salva(f.id)}
+                    />
+                  </td>
+                  <td>
+                    <input
+                      type="date"
+                      name="data"
+                      value={f.data ?? ''}
+                      onInput={(e) => cambia(f.id, { data: e.currentTarget.value === '' ? null : e.currentTarget.value })}
+                      onBlur={() => void salva(f.id)}
+                    />
+                  </td>
+                  <td>
+                    <input
+                      name="emittente"
+                      value={f.emittente}
+                      placeholder={t('fatt.ph.emittente')}
+                      onInput={(e) => cambia(f.id, { emittente: e.currentTarget.value })}
+                      onBlur={() => void salva(f.id)}
+                    />
+                  </td>
+                  <td>
+                    <input
+                      name="descrizione"
+                      value={f.descrizione}
+                      placeholder={t('fatt.ph.lavori')}
+                      onInput={(e) => cambia(f.id, { descrizione: e.currentTarget.value })}
+                      onBlur={() => void salva(f.id)}
+                    />
+                  </td>
+                  <td>
+                    <NumberInput
+                      name="imponibile"
+                      value={f.imponibile}
+                      onChange={(v) => cambia(f.id, { imponibile: v ?? 0 })}
+                      onCommit={(v) => cambiaESalva(f.id, { imponibile: v ?? 0 })}
+                    />
+                  </td>
+                  <td>
+                    <NumberInput
+                      name="iva"
+                      value={f.iva}
+                      onChange={(v) => cambia(f.id, { iva: v ?? 0 })}
+                      onCommit={(v) => cambiaESalva(f.id, { iva: v ?? 0 })}
+                    />
+                  </td>
+                  <td class="numero" data-col="totale">
+                    {UiFormat.eur(totaleFattura(f))}
+                  </td>
+                  <td>
+                    <label class="fatture-visto">
+                      <input
+                        type="checkbox"
+                        name="visto"
+                        checked={f.visto}
+                        onChange={(e) =>
+                          cambiaESalva(
+                            f.id,
+                            e.currentTarget.checked
+                              ? { visto: true, dataVisto: f.dataVisto ?? oggiLocale() }
+                              : { visto: false, dataVisto: null },
+                          )
+                        }
+                      />
+                      <span class="nota">{f.visto ? (f.dataVisto ?? t('fatt.vistata')) : t('fatt.daVerificare')}</span>
+                    </label>
+                  </td>
+                  <td>
+                    <input
+                      name="note"
+                      value={f.note}
+                      placeholder={t('fatt.ph.note')}
+                      onInput={(e) => cambia(f.id, { note: e.currentTarget.value })}
+                      onBlur={() => void salva(f.id)}
+                    />
+                  </td>
+                  <td>
+                    <button
+                      type="button"
+                      class="sal-elimina"
+                      title={t('fatt.elimina.hint')}
+                      aria-label={t('fatt.elimina.hint')}
+                      onClick={() => void elimina(f)}
+                    >
+                      ✕
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+          <div class="sal-totali fatture-totali">
+            <span>
+              {t('fatt.tot.imponibile')} <b data-totale="imponibile">{UiFormat.eur(imponibile)}</b>
+            </span>
+            <span>
+              {t('fatt.tot.conIva')} <b data-totale="conIva">{UiFormat.eur(conIva)}</b>
+            </span>
+            <span>
+              {t('fatt.tot.daComputo')} <b data-totale="computo">{UiFormat.eur(importoComputo)}</b>
+            </span>
+            <span>
+              {t('fatt.tot.vistate')} <b data-totale="vistate">{`${vistate}/${elenco.length}`}</b>
+            </span>
+            <span class="nota">{t('fatt.stampaNota')}</span>
+          </div>
+        </div>
+      )}
+      <p class="nota">{t('fatt.noteInCalce')}</p>
+    </section>
+  );
 }

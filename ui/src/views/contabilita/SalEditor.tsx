@@ -11,6 +11,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { calcImporto, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
 import { anteprimaCertificato, entroLimiteSospensione, RITENUTE_PCT } from './certificato';
 
@@ -42,7 +43,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
   useCaricamento(() => UiApi.listSalRighe(sal.id), {
     applica: (elenco) => {
       righe.value = elenco;
-      importoSal.value = elenco.reduce((s, r) => s + r.importo, 0);
+      importoSal.value = sommaImporti(elenco.map((r) => r.importo));
       void caricaQuote();
     },
   }, [sal.id]);
@@ -57,7 +58,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
   }, [precedente?.id]);
 
   const aCorpo = computo.aCorpo === true;
-  const totale = righe.value.reduce((s, r) => s + r.importoTotale, 0);
+  const totale = sommaImporti(righe.value.map((r) => r.importoTotale));
 
   const imposta = (id: string, qta: number) => {
     righe.value = righe.value.map((r) => (r.id === id ? { ...r, qtaEseguita: qta } : r));
@@ -192,7 +193,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
                         onCommit={(v) => void salva(r.id, quantita(r, v))}
                       />
                     </td>
-                    <td class="numero">{UiFormat.eur(r.qtaEseguita * r.prezzo)}</td>
+                    <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
                   </tr>
                 );
               })
@@ -309,7 +310,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
                 <td>{r.um ?? ''}</td>
                 <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.num(r.qtaEseguita)}</td>
                 <td class="numero">{UiFormat.eur(r.prezzo)}</td>
-                <td class="numero">{UiFormat.eur(r.qtaEseguita * r.prezzo)}</td>
+                <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
               </tr>
             ))}
           </tbody>

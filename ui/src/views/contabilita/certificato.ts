@@ -1,7 +1,7 @@
 // The figures the SAL editor shows beside the rows: the preview of the payment certificate and
-// the rule of the advance-recovery suspension. They are a preview in floating point; the
-// certificate documents compute theirs in exact decimals.
-import { round2 } from '../../lib/numeri';
+// the rule of the advance-recovery suspension. The preview takes each step as the certificate
+// does, in exact decimals rounded to the cent, so it announces the figures the certificate prints.
+import { calcImportoPct, round2 } from '../../lib/numeri';
 
 /** The guarantee retention, per cent of the works executed to date. */
 export const RITENUTE_PCT = 0.5;
@@ -34,10 +34,15 @@ export interface Anteprima {
   netto: number;
 }
 
+/**
+ * The certificate of a SAL worth `lavori` after one worth `precedente`: the retention on this SAL,
+ * the previous SAL net of its own retention (rounded on the net, so the two may differ by a cent
+ * on a half cent), and the recovery as the percentage of the increase.
+ */
 export function anteprimaCertificato({ lavori, precedente, anticipazionePct, sospeso }: DatiAnteprima): Anteprima {
-  const ritenute = round2((lavori * RITENUTE_PCT) / 100);
+  const ritenute = calcImportoPct(lavori, RITENUTE_PCT);
   const nettoLavori = round2(lavori - ritenute);
-  const dedotto = round2(precedente - (precedente * RITENUTE_PCT) / 100);
-  const recupero = sospeso || anticipazionePct <= 0 ? 0 : round2(((lavori - precedente) * anticipazionePct) / 100);
+  const dedotto = calcImportoPct(precedente, 100 - RITENUTE_PCT);
+  const recupero = sospeso || anticipazionePct <= 0 ? 0 : calcImportoPct(round2(lavori - precedente), anticipazionePct);
   return { ritenute, nettoLavori, dedotto, recupero, netto: round2(nettoLavori - dedotto - recupero) };
 }
