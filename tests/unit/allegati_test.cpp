@@ -12,6 +12,7 @@
 
 #include "backup/content_folders.h"
 #include "command_test_support.h"
+#include "env_test_support.h"
 #include "text/base64.h"
 #include "text/digest.h"
 
@@ -42,22 +43,6 @@ std::size_t files_in(const fs::path& dir) {
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-// An environment variable set for one test and put back afterwards.
-struct EnvVar {
-    const char* name;
-    std::optional<std::string> before;
-    EnvVar(const char* n, const std::string& value) : name(n) {
-        if (const char* v = std::getenv(n)) before = v;
-        ::setenv(n, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (before)
-            ::setenv(name, before->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-};
-
 // A back end with two projects, a folder of source files, and the opener's log in place of the
 // user's programs (the temporary folder points inside the test too).
 struct Fixture {
@@ -65,8 +50,8 @@ struct Fixture {
     fs::path src = b.dir / "src";
     fs::path tmp = b.dir / "tmp";
     fs::path log = b.dir / "open.log";
-    EnvVar tmpdir{"TMPDIR", tmp.string()};
-    EnvVar open_log{"TARVOMELIN_TEST_OPEN_LOG", log.string()};
+    envtest::ScopedEnv tmpdir{"TMPDIR", tmp.string()};
+    envtest::ScopedEnv open_log{"TARVOMELIN_TEST_OPEN_LOG", log.string()};
     Fixture() {
         fs::create_directories(tmp);
         b.exec(
