@@ -13,6 +13,7 @@
 #include "backup/content_folders.h"
 #include "command_test_support.h"
 #include "env_test_support.h"
+#include "file_test_support.h"
 #include "text/base64.h"
 #include "text/digest.h"
 
@@ -20,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using cmdtest::Backend;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using filetest::read_file;
+using filetest::write_file;
 
 // A file of `size` bytes that takes no space on the disk.
 void sparse_file(const fs::path& path, std::uintmax_t size) {

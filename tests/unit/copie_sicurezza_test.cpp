@@ -17,21 +17,14 @@
 #include "archivio/safety_copy.h"
 #include "command_test_support.h"
 #include "env_test_support.h"
+#include "file_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cmdtest::Backend;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using filetest::read_file;
+using filetest::write_file;
 
 // Sets the last-write time of `path` to `ns` nanoseconds since the epoch.
 void set_mtime(const fs::path& path, std::int64_t ns) {
