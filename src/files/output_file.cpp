@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
+#include "files/content_file.h"
 #include "files/fd.h"
+#include "files/output_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -68,9 +71,8 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-Status write_output_file(const fs::path& target, std::string_view bytes) {
+// The common path of both writers: `fill` writes the whole content into the temporary file.
+Status write_output_with(const fs::path& target, const std::function<Status(int)>& fill) {
     // The checks that opening the target for writing would make, before anything is written.
     mode_t mode = 0666;
     bool keep_mode = false;
@@ -102,11 +104,25 @@ Status write_output_file(const fs::path& target, std::string_view bytes) {
     TempFile temp(temp_path);
 
     if (keep_mode && ::fchmod(file.get(), mode) != 0) return fail(AppError::io_errno(errno));
-    TRY(write_all(file.get(), bytes));
+    TRY(fill(file.get()));
     if (::fsync(file.get()) != 0) return fail(AppError::io_errno(errno));
     if (file.close() != 0) return fail(AppError::io_errno(errno));
     if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(AppError::io_errno(errno));
     temp.published();
     sync_folder(folder);
     return {};
+}
+
+}  // namespace
+
+Status write_output_file(const fs::path& target, std::string_view bytes) {
+    return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+Status copy_output_file(const fs::path& target, const fs::path& source) {
+    constexpr std::size_t kPiece = 1 << 20;
+    return write_output_with(target, [&source](int fd) {
+        return read_file_chunks(source, kPiece,
+                                [fd](std::string_view piece) { return write_all(fd, piece); });
+    });
 }

@@ -19,6 +19,7 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/copie_sicurezza.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
@@ -63,11 +64,16 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"add_allegato",                      cmd_add_allegato,                      nullptr},
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
     {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
+    {"apri_cartella_copie",               cmd_apri_cartella_copie,               nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
     {"calcola_riparto",                   cmd_calcola_riparto,                   nullptr},
+    {"cartella_copie_sicurezza",          cmd_cartella_copie_sicurezza,          nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
+    {"copia_sicurezza_in",                nullptr,                               copia_sicurezza_in},
+    {"copia_sicurezza_ora",               nullptr,                               copia_sicurezza_ora},
+    {"copia_sicurezza_se_serve",          nullptr,                               copia_sicurezza_se_serve},
     {"count_analisi",                     cmd_count_analisi,                     nullptr},
     {"create_analisi",                    cmd_create_analisi,                    nullptr},
     {"create_certificato",                cmd_create_certificato,                nullptr},
@@ -110,6 +116,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
+    {"elenco_copie_sicurezza",            nullptr,                               elenco_copie_sicurezza},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
     {"export_allegato",                   cmd_export_allegato,                   nullptr},
     {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
@@ -196,6 +203,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_subappalti",                   cmd_list_subappalti,                   nullptr},
     {"list_unita",                        cmd_list_unita,                        nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
+    {"listini_da_riscaricare",            cmd_listini_da_riscaricare,            nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
     {"open_allegato",                     cmd_open_allegato,                     nullptr},
@@ -218,6 +226,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"save_temp_import",                  cmd_save_temp_import,                  nullptr},
     {"scadenze_prossime",                 cmd_scadenze_prossime,                 nullptr},
     {"scarica_prezzario",                 nullptr,                               scarica_prezzario},
+    {"scheda_copia_sicurezza",            nullptr,                               scheda_copia_sicurezza},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "file_test_support.h"
 #include "files/content_file.h"
 #include "files/import_temporaneo.h"
 #include "foglio/foglio.h"
@@ -20,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cmdtest::Backend;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using filetest::read_file;
 
 // The temporary folder of this process pointed at a folder of the test, put back afterwards.
 struct TempRoot {

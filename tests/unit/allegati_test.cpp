@@ -12,6 +12,8 @@
 
 #include "backup/content_folders.h"
 #include "command_test_support.h"
+#include "env_test_support.h"
+#include "file_test_support.h"
 #include "text/base64.h"
 #include "text/digest.h"
 
@@ -19,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using cmdtest::Backend;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using filetest::read_file;
+using filetest::write_file;
 
 // A file of `size` bytes that takes no space on the disk.
 void sparse_file(const fs::path& path, std::uintmax_t size) {
@@ -42,22 +36,6 @@ std::size_t files_in(const fs::path& dir) {
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-// An environment variable set for one test and put back afterwards.
-struct EnvVar {
-    const char* name;
-    std::optional<std::string> before;
-    EnvVar(const char* n, const std::string& value) : name(n) {
-        if (const char* v = std::getenv(n)) before = v;
-        ::setenv(n, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (before)
-            ::setenv(name, before->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-};
-
 // A back end with two projects, a folder of source files, and the opener's log in place of the
 // user's programs (the temporary folder points inside the test too).
 struct Fixture {
@@ -65,8 +43,8 @@ struct Fixture {
     fs::path src = b.dir / "src";
     fs::path tmp = b.dir / "tmp";
     fs::path log = b.dir / "open.log";
-    EnvVar tmpdir{"TMPDIR", tmp.string()};
-    EnvVar open_log{"TARVOMELIN_TEST_OPEN_LOG", log.string()};
+    envtest::ScopedEnv tmpdir{"TMPDIR", tmp.string()};
+    envtest::ScopedEnv open_log{"TARVOMELIN_TEST_OPEN_LOG", log.string()};
     Fixture() {
         fs::create_directories(tmp);
         b.exec(

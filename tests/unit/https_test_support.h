@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "db_test_support.h"
+#include "env_test_support.h"
 
 namespace httpstest {
 
@@ -131,25 +132,6 @@ class Server {
     std::thread thread_;
 };
 
-// Sets an environment variable for the life of the guard.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using envtest::ScopedEnv;
 
 }  // namespace httpstest

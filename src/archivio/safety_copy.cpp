@@ -1,0 +1,232 @@
+#include "archivio/safety_copy.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "backup/content_folders.h"
+#include "backup/project_backup.h"
+#include "backup/table_rows.h"
+#include "core/json.h"
+#include "db/rows.h"
+#include "db/sqlite.h"
+#include "files/output_copy.h"
+#include "files/output_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
+constexpr std::string_view kOwnVoci =
+    "WHERE prezzario_id IN (SELECT id FROM prezzari WHERE listino_id IS NULL OR listino_id = '')";
+
+// The settings a copy carries, in byte order of their keys.
+constexpr std::array<std::string_view, 3> kSettings = {"impresa_profilo", "print_header_enabled",
+                                                       "print_header_text"};
+
+AppError refusal(std::string text) {
+    return AppError::other(std::move(text));
+}
+
+// The value of one setting when it is stored as text; none for no row or another type.
+Result<std::optional<std::string>> setting_text(sqlite3* conn, std::string_view key) {
+    db::Statement stmt =
+        TRY(db::Statement::prepare(conn, "SELECT value FROM app_meta WHERE key=?1"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, key));
+    const std::optional<db::Row> row = TRY(rows.next());
+    if (!row || sqlite3_column_type(row->stmt(), 0) != SQLITE_TEXT) return std::nullopt;
+    return TRY(db::get_text(*row, 0));
+}
+
+// One text from the database's clock; "" when the query fails.
+std::string clock_text(sqlite3* conn, const char* sql) {
+    Result<db::Statement> stmt = db::Statement::prepare(conn, sql);
+    if (!stmt) return "";
+    Result<std::string> text = db::query_text_no_params(*stmt);
+    return text ? *text : "";
+}
+
+std::uintmax_t regular_size(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+               ? static_cast<std::uintmax_t>(st.st_size)
+               : 0;
+}
+
+bool is_regular(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct ContentOutcome {
+    bool present = false;
+    bool missing = false;
+};
+
+// Puts the content `name` into `contents` from the images or the attachments folder.
+ContentOutcome place_content(const std::string& name, const fs::path& images,
+                             const fs::path& allegati, const fs::path& contents) {
+    const fs::path target = contents / name;
+    std::optional<fs::path> source;
+    if (is_regular(images / name))
+        source = images / name;
+    else if (is_regular(allegati / name))
+        source = allegati / name;
+    if (!source) return {is_regular(target), true};
+    if (content_file_in_place(target, regular_size(*source))) return {true, false};
+    return {static_cast<bool>(copy_output_file(target, *source)), false};
+}
+
+}  // namespace
+
+const std::array<SafetyCopyTable, 40> kSafetyCopyTables = {{
+    {"analisi", ""},
+    {"analisi_componenti", ""},
+    {"rubrica_anagrafiche", ""},
+    {"import_profiles", ""},
+    {"prezzari", kOwnPrezzari},
+    {"voci_prezzo", kOwnVoci},
+    {"projects", ""},
+    {"project_prezzari", ""},
+    {"computi", ""},
+    {"righe_computo", ""},
+    {"misure", ""},
+    {"qe_somme", ""},
+    {"sal", ""},
+    {"sal_righe", ""},
+    {"relazioni", ""},
+    {"manutenzione_piani", ""},
+    {"manutenzione_schede", ""},
+    {"liste_economia", ""},
+    {"voci_economia", ""},
+    {"ferri_liste", ""},
+    {"ferri_voci", ""},
+    {"dl_atti", ""},
+    {"giornale_giorni", ""},
+    {"certificati", ""},
+    {"liste_settimanali", ""},
+    {"liste_settimanali_righe", ""},
+    {"fatture", ""},
+    {"documenti_emessi", ""},
+    {"preventivi", ""},
+    {"preventivo_voci", ""},
+    {"allegati", ""},
+    // Tables that hang from projects, bills or rows by cascade: without them a restore would
+    // delete them and neither this copy nor the protective one could bring them back.
+    {"cronoprogrammi", ""},
+    {"crono_righe", ""},
+    {"subappalti", ""},
+    {"subappalto_voci", ""},
+    {"condominio_unita", ""},
+    {"riparti", ""},
+    {"riparto_unita", ""},
+    {"psc", ""},
+    {"detrazione", ""},
+}};
+
+void append_json(std::string& out, const SafetyCopySummary& s) {
+    JsonObjectWriter w(out);
+    w.text("file", s.file)
+        .integer("progetti", static_cast<std::int64_t>(s.progetti))
+        .integer("prezzariPropri", static_cast<std::int64_t>(s.prezzari_propri))
+        .integer("contenuti", static_cast<std::int64_t>(s.contenuti))
+        .integer("mancanti", static_cast<std::int64_t>(s.mancanti))
+        .integer("byte", static_cast<std::int64_t>(s.byte));
+}
+
+std::mutex& safety_copies_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& images,
+                                            const fs::path& allegati, const fs::path& target,
+                                            std::optional<std::string> file_name) {
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec) return fail(refusal("cartella delle copie: " + ec.message()));
+    const fs::path contents = target / "contenuti";
+    fs::create_directories(contents, ec);
+    if (ec) return fail(refusal("cartella dei contenuti: " + ec.message()));
+
+    // "tabelle", its members in byte order of the table names, streamed row by row.
+    std::vector<SafetyCopyTable> tables(kSafetyCopyTables.begin(), kSafetyCopyTables.end());
+    std::sort(tables.begin(), tables.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::string tabelle = "{";
+    std::set<std::string> names;
+    SafetyCopySummary summary;
+    for (const SafetyCopyTable& table : tables) {
+        const std::vector<RowObject> rows =
+            TRY(dump_table_rows(conn, table.name, table.selection, {}));
+        if (tabelle.size() > 1) tabelle += ',';
+        append_json_string(tabelle, table.name);
+        tabelle += ":[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i > 0) tabelle += ',';
+            append_row_json(tabelle, rows[i]);
+            collect_image_refs(rows[i], names);
+            if (table.name != "allegati") continue;
+            for (const auto& [column, value] : rows[i].columns)
+                if (column == "file" && std::holds_alternative<std::string>(value))
+                    names.insert(std::get<std::string>(value));
+        }
+        tabelle += ']';
+        if (table.name == "projects") summary.progetti = rows.size();
+        if (table.name == "prezzari") summary.prezzari_propri = rows.size();
+    }
+    tabelle += '}';
+
+    std::string impostazioni = "{";
+    for (std::string_view key : kSettings) {
+        const std::optional<std::string> value = TRY(setting_text(conn, key));
+        if (!value) continue;
+        if (impostazioni.size() > 1) impostazioni += ',';
+        append_json_string(impostazioni, key);
+        impostazioni += ':';
+        append_json_string(impostazioni, *value);
+    }
+    impostazioni += '}';
+
+    std::string contenuti = "[";
+    for (const std::string& name : names) {
+        if (!is_safe_file_name(name)) continue;
+        if (contenuti.size() > 1) contenuti += ',';
+        append_json_string(contenuti, name);
+        const ContentOutcome outcome = place_content(name, images, allegati, contents);
+        summary.contenuti += outcome.present ? 1 : 0;
+        summary.mancanti += outcome.missing ? 1 : 0;
+    }
+    contenuti += ']';
+
+    const std::string creato_il = clock_text(conn, "SELECT strftime('%Y-%m-%dT%H:%M:%SZ','now')");
+    std::string archive;
+    archive.reserve(tabelle.size() + impostazioni.size() + contenuti.size() + 200);
+    archive += "{\"app_version\":";
+    append_json_string(archive, TARVOMELIN_VERSION);
+    archive += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
+    append_json_string(archive, creato_il);
+    archive += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
+    archive += ",\"tabelle\":";
+    archive += tabelle;
+    tabelle = std::string();
+    archive += ",\"version\":1}";
+
+    if (!file_name) {
+        std::string stamp = clock_text(conn, "SELECT strftime('%Y-%m-%d-%H%M','now','localtime')");
+        file_name = "archivio-" + (stamp.empty() ? std::string("copia") : stamp) + ".tmelarchivio";
+    }
+    if (archive.size() > kMaxProjectBackupBytes)
+        return fail(refusal("scrittura della copia: la copia supera i " +
+                            std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB"));
+    const fs::path file = target / *file_name;
+    if (Status written = write_output_file(file, archive); !written)
+        return fail(refusal("scrittura della copia: " + written.error().cause));
+    summary.file = file.string();
+    summary.byte = archive.size();
+    return summary;
+}

@@ -1,0 +1,64 @@
+// Safety copies of the whole archive: one compact JSON file with every project and what hangs
+// from it, the user's own price lists, analyses, address book, import profiles and three
+// settings, and beside it the folder "contenuti" with the pictures and attached files it names.
+//
+// Owns: the table list of a safety copy, `SafetyCopySummary`, `write_safety_copy` and
+// `safety_copies_mutex`.
+// Guarantees: (1) the archive's members stand in ascending byte order of their names at every
+// level; (2) nothing is ever half-written under a final name: the archive and every content file
+// go to a hidden temporary name and are renamed into place, so a copy cut short leaves no file
+// that ends in ".tmelarchivio"; (3) a content file is copied file to file, never read whole,
+// and only under a name `is_safe_file_name` accepts; one already in place is kept when it passes
+// `content_file_in_place`, else copied again; (4) no archive over 1 GiB is written; (5) every
+// writer of copies and the pruning hold `safety_copies_mutex` (taken before the `Db` lock).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+
+// The tables of a copy, in the order a restore inserts them (and deletes them in reverse),
+// with the selection appended to "SELECT * FROM <table>".
+struct SafetyCopyTable {
+    std::string_view name;
+    std::string_view selection;
+};
+extern const std::array<SafetyCopyTable, 40> kSafetyCopyTables;
+
+// What a copy (or a restore) did; the JSON keys file, progetti, prezzariPropri, contenuti,
+// mancanti, byte in that order.
+struct SafetyCopySummary {
+    std::string file;
+    std::uint64_t progetti = 0;
+    std::uint64_t prezzari_propri = 0;
+    std::uint64_t contenuti = 0;
+    std::uint64_t mancanti = 0;
+    std::uint64_t byte = 0;
+};
+
+void append_json(std::string& out, const SafetyCopySummary& summary);
+
+// The one lock of the copies' files: held around `write_safety_copy` and the pruning, and by
+// the restore while it reads an archive and copies its contents. Always taken before the `Db`
+// lock.
+std::mutex& safety_copies_mutex();
+
+// Writes a copy of the database into `target` (created with its parents), named `file_name` or
+// "archivio-YYYY-MM-DD-HHMM.tmelarchivio" in local time, replacing a file of that name, with
+// its content files in "<target>/contenuti". The caller holds the `Db` lock and the copies'
+// mutex. Failures (Other unless said): "cartella delle copie: ", "cartella dei contenuti: " and
+// the cause; a database error (Db kind); "scrittura della copia: " and the cause, or "la copia
+// supera i 1024 MiB". Content files that cannot be found or copied do not fail the copy: they
+// are counted in `mancanti` when neither data folder holds them.
+Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem::path& images,
+                                            const std::filesystem::path& allegati,
+                                            const std::filesystem::path& target,
+                                            std::optional<std::string> file_name = std::nullopt);

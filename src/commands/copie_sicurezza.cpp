@@ -1,0 +1,123 @@
+#include "commands/copie_sicurezza.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "archivio/automatic_copy.h"
+#include "archivio/copies_folder.h"
+#include "archivio/safety_copy.h"
+#include "backup/content_folders.h"
+#include "db/db.h"
+#include "db/rows.h"
+#include "files/system_open.h"
+#include "ipc/args.h"
+#include "text/utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<fs::path> copies_of(const App& app) {
+    return copies_dir(app.paths.documents_dir, app.paths.data_dir);
+}
+
+// The copies folder and the two content folders, in that order.
+Result<SafetyCopyFolders> folders_of(const App& app) {
+    SafetyCopyFolders folders;
+    folders.copies = TRY(copies_of(app));
+    folders.images = TRY(images_dir(app));
+    folders.allegati = TRY(allegati_dir(app));
+    return folders;
+}
+
+// The automatic copy's work: null when no copy is due or when anything fails (said on stderr).
+Result<JsonOut> copy_if_due(App& app) {
+    Result<fs::path> copies = copies_of(app);
+    if (!copies || !copy_due(*copies, now_ns())) return json_null();
+    Result<SafetyCopyFolders> folders = folders_of(app);
+    Result<SafetyCopySummary> made = folders ? make_safety_copy_now(expect_db(app), *folders)
+                                             : Result<SafetyCopySummary>(fail(folders.error()));
+    if (!made) {
+        std::fprintf(stderr, "copia di sicurezza automatica: %s\n",
+                     format_app_error(made.error()).c_str());
+        return json_null();
+    }
+    return reply_record(*made);
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_cartella_copie_sicurezza(CommandContext& ctx) {
+    const fs::path copies = TRY(copies_of(ctx.app));
+    return json_out(Json(sanitize_utf8(copies.string())));
+}
+
+Result<JsonOut> cmd_apri_cartella_copie(CommandContext& ctx) {
+    const fs::path copies = TRY(copies_of(ctx.app));
+    if (Status opened = open_path(copies); !opened)
+        return fail(AppError::other("apertura della cartella: " + opened.error().cause));
+    return json_null();
+}
+
+Result<AsyncWork> elenco_copie_sicurezza(CommandContext& ctx) {
+    App& app = ctx.app;
+    return AsyncWork{"lettura delle copie interrotta: ", [&app]() -> Result<JsonOut> {
+                         const fs::path copies = TRY(copies_of(app));
+                         return reply_array(list_safety_copy_cards(copies));
+                     }};
+}
+
+Result<AsyncWork> copia_sicurezza_ora(CommandContext& ctx) {
+    App& app = ctx.app;
+    return AsyncWork{"copia interrotta: ", [&app]() -> Result<JsonOut> {
+                         const SafetyCopyFolders folders = TRY(folders_of(app));
+                         return reply(make_safety_copy_now(expect_db(app), folders));
+                     }};
+}
+
+Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
+    const fs::path cartella = TRY(arg_user_path(ctx, "cartella"));
+    App& app = ctx.app;
+    return AsyncWork{"copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
+                         const fs::path images = TRY(images_dir(app));
+                         const fs::path allegati = TRY(allegati_dir(app));
+                         std::lock_guard copies_lock(safety_copies_mutex());
+                         DbLock lock(expect_db(app));
+                         return reply(write_safety_copy(lock.conn(), images, allegati, cartella));
+                     }};
+}
+
+Result<AsyncWork> copia_sicurezza_se_serve(CommandContext& ctx) {
+    App& app = ctx.app;
+    return AsyncWork{"", [&app]() -> Result<JsonOut> {
+                         // Nothing of the automatic copy may reach the page as a failure.
+                         try {
+                             return copy_if_due(app);
+                         } catch (const std::exception& e) {
+                             std::fprintf(stderr, "copia di sicurezza automatica: %s\n", e.what());
+                         } catch (...) {
+                             std::fprintf(stderr, "copia di sicurezza automatica interrotta\n");
+                         }
+                         return json_null();
+                     }};
+}
+
+Result<AsyncWork> scheda_copia_sicurezza(CommandContext& ctx) {
+    const fs::path percorso = TRY(arg_user_path(ctx, "percorso"));
+    return AsyncWork{"lettura interrotta: ", [percorso]() -> Result<JsonOut> {
+                         return reply(read_safety_copy_card(percorso));
+                     }};
+}
+
+Result<JsonOut> cmd_listini_da_riscaricare(CommandContext& ctx) {
+    DbLock lock(expect_db(ctx.app));
+    const std::vector<std::string> nomi = TRY(db::query_all(
+        lock.conn(),
+        "SELECT nome FROM prezzari WHERE listino_id IS NOT NULL AND listino_id <> '' ORDER BY nome",
+        {}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    return json_out(Json(nomi));
+}
