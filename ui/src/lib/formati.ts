@@ -13,11 +13,22 @@ function num(n: number, decimali = 2): string {
   }).format(n);
 }
 
+/**
+ * A date or a timestamp as "30 nov 2026". A date alone ("2026-11-30") names a calendar day, not an
+ * instant: it is shown in UTC, as `dataLunga` does, so the day never shifts west of Greenwich; a
+ * timestamp keeps the local time.
+ */
 function date(testo: string | null | undefined): string {
   if (!testo) return '—';
   const d = new Date(testo);
   if (Number.isNaN(d.getTime())) return testo;
-  return d.toLocaleDateString(localeAttivo(), { day: '2-digit', month: 'short', year: 'numeric' });
+  const soloData = /^\d{4}-\d{2}-\d{2}$/.test(testo);
+  return d.toLocaleDateString(localeAttivo(), {
+    day: '2-digit',
+    month: 'short',
+    year: 'numeric',
+    ...(soloData ? { timeZone: 'UTC' } : {}),
+  });
 }
 
 /**
