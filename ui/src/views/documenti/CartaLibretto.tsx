@@ -1,4 +1,4 @@
-// The measurements-book card: one line per bill of the project, its title followed by the book
+// The measurements-book card: one line per bill of the project, "<title> → PDF", then the book
 // in Word and Excel. Listed while the accounting section is on and the profile allows the book.
 import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -11,7 +11,9 @@ import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type FormatoDocumento, useEsportaDocumento } from './esportaDocumento';
 
-const COMANDI: ReadonlyArray<[FormatoDocumento, string, string]> = [
+// The PDF button carries the bill's title: its label is given per line.
+const COMANDI: ReadonlyArray<[FormatoDocumento, string | null, string]> = [
+  ['pdf', null, 'export_libretto_pdf'],
   ['docx', 'Word', 'export_libretto_docx'],
   ['xlsx', 'Excel', 'export_libretto_xlsx'],
 ];
@@ -37,7 +39,6 @@ export function CartaLibretto({ progetto, occupato }: PropsCarta) {
     >
       {computi.value.map((c) => (
         <div key={c.id} class="elab-linea" data-computo={c.id}>
-          <span class="elab-linea-nome">{c.titolo}</span>
           <div class="riga-bottoni">
             {COMANDI.map(([formato, etichetta, comando]) => (
               <button
@@ -52,11 +53,11 @@ export function CartaLibretto({ progetto, occupato }: PropsCarta) {
                     formato,
                     comando,
                     argomenti: { computoId: c.id },
-                    fatto: t('elab.msg.libretto'),
+                    fatto: formato === 'pdf' ? t('elab.msg.pdf') : t('elab.msg.libretto'),
                   })
                 }
               >
-                {etichetta}
+                {etichetta ?? `${c.titolo} → PDF`}
               </button>
             ))}
           </div>
