@@ -19,6 +19,7 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/ferri.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -60,6 +61,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_ferri_lista",                cmd_create_ferri_lista,                nullptr},
+    {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
@@ -73,6 +76,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_ferri_lista",                cmd_delete_ferri_lista,                nullptr},
+    {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
@@ -100,6 +105,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
     {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
+    {"export_ferri_docx",                 cmd_export_ferri_docx,                 nullptr},
+    {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
     {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
@@ -146,6 +153,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
+    {"list_ferri_liste",                  cmd_list_ferri_liste,                  nullptr},
+    {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
@@ -185,6 +194,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_analisi",                    cmd_update_analisi,                    nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
+    {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
+    {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
