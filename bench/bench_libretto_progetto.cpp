@@ -1,5 +1,6 @@
-// The measurements book (three lines a row) and the project documents of a bill of 2,000 rows on
-// a real database file. Targets: each DOCX < 0.3 s, each XLSX < 0.2 s.
+// The measurements book (three lines a row) and the project documents of 2,000 rows on a real
+// database file. Targets: each DOCX < 0.3 s, each XLSX < 0.2 s, the PDF book < 0.5 s, the
+// project PDF of the rows spread over three bills < 0.5 s.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,6 +39,16 @@ struct Bill {
                 "END, j = 2, j FROM n, k;"
                 "COMMIT;");
     }
+
+    // Spreads the rows over three bills of the quadro economico, a third each.
+    void tre_computi() {
+        DbLock lock(*started.app.db);
+        (void)db::exec(lock.conn(),
+                       "INSERT INTO computi (id, project_id, titolo, posizione) VALUES "
+                       "('c1', 'p', 'C1', 1), ('c2', 'p', 'C2', 2);"
+                       "UPDATE righe_computo SET computo_id = CASE posizione % 3 WHEN 1 THEN 'c1' "
+                       "WHEN 2 THEN 'c2' ELSE 'c' END;");
+    }
 };
 
 template <class F>
@@ -58,11 +69,21 @@ void BM_ProjectDocx(benchmark::State& s) {
 void BM_ProjectXlsx(benchmark::State& s) {
     run(s, export_project_xlsx, "p", "p.xlsx");
 }
+void BM_LibrettoPdf(benchmark::State& s) {
+    run(s, export_libretto_pdf, "c", "l.pdf");
+}
+void BM_ProjectPdf(benchmark::State& s) {
+    Bill bill(static_cast<int>(s.range(0)));
+    bill.tre_computi();
+    bench::time_export(s, bill.started, export_project_pdf, "p", "p.pdf");
+}
 
 BENCHMARK(BM_LibrettoDocx)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibrettoXlsx)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectDocx)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectXlsx)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibrettoPdf)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectPdf)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "backup/project_backup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "backup/allegati_files.h"
@@ -71,6 +74,14 @@ std::string row_place(std::string_view table, std::size_t index) {
     return "tabella " + std::string(table) + ", riga " + std::to_string(index + 1);
 }
 
+// The import's refusal of a value that does not fit its column.
+AppError column_fault(std::string_view table, std::string_view column, std::size_t index,
+                      const std::string& why) {
+    return AppError::other("backup non valido: tabella " + std::string(table) + ", colonna " +
+                           std::string(column) + ", riga " + std::to_string(index + 1) + ": " +
+                           why);
+}
+
 // Checks one row of the file against the declared types of its table (the first pass: nothing
 // is written yet). Members that name no column are dropped on insert, as ever.
 Status check_row_types(const TableInfo& info, std::size_t index, const Json& row) {
@@ -84,10 +95,47 @@ Status check_row_types(const TableInfo& info, std::size_t index, const Json& row
         auto it = row.find(column.name);
         if (it == row.end()) continue;  // the column's default, or the table's own refusal
         if (auto fault = column_value_fault(column, *it))
-            return fail(AppError::other("backup non valido: tabella " +
-                                        std::string(info.table->name) + ", colonna " + column.name +
-                                        ", riga " + std::to_string(index + 1) + ": " + *fault));
+            return fail(column_fault(info.table->name, column.name, index, *fault));
     }
+    return {};
+}
+
+// The JSON value the import reads back for a stored value (table_rows.h, guarantee 1): a
+// non-finite REAL is written as null, a BLOB as its Base64 object.
+Json json_read_back(const SqlValue& value) {
+    return std::visit(
+        [](const auto& v) -> Json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<T, double>) {
+                return std::isfinite(v) ? Json(v) : Json(nullptr);
+            } else if constexpr (std::is_same_v<T, SqlBlob>) {
+                std::string b64;
+                base64_append(b64, v.bytes);
+                return Json{{"__b64__", std::move(b64)}};
+            } else {
+                return Json(v);
+            }
+        },
+        value);
+}
+
+// Every value of the dumped rows of `table` checked with the import's own rule, so that no
+// backup is written that its import would refuse; the failure is the import's text.
+Status check_dumped_rows(sqlite3* conn, std::string_view table,
+                         const std::vector<RowObject>& rows) {
+    if (rows.empty()) return {};
+    const std::vector<ColumnShape> shape = TRY(table_shape(conn, table));
+    std::map<std::string_view, const ColumnShape*> by_name;
+    for (const ColumnShape& column : shape) by_name.emplace(column.name, &column);
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        for (const auto& [name, value] : rows[index].columns) {
+            auto it = by_name.find(name);
+            if (it == by_name.end()) continue;
+            if (auto fault = column_value_fault(*it->second, json_read_back(value)))
+                return fail(column_fault(table, name, index, *fault));
+        }
     return {};
 }
 
@@ -155,8 +203,10 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
     const db::Param params[] = {project_id};
     std::vector<std::vector<RowObject>> tables;
     tables.reserve(kProjectBackupTables.size());
-    for (const BackupTable& table : kProjectBackupTables)
+    for (const BackupTable& table : kProjectBackupTables) {
         tables.push_back(TRY(dump_table_rows(conn, table.name, table.selection, params)));
+        TRY(check_dumped_rows(conn, table.name, tables.back()));
+    }
 
     // An id that names no project would give a backup the import refuses: say so now instead.
     if (tables.front().empty())

@@ -95,7 +95,10 @@ inline constexpr std::uintmax_t kMaxProjectBackupBytes = 1024ull * 1024 * 1024;
 // the `Db` lock. Failures: NotFound "progetto <id>" when no project has the id; the Db error of
 // a table query; Other "backup NON creato: N file dell'archivio non si riescono a leggere
 // (…). Risolvere e riprovare." listing "foto <name>: <cause>" then "allegato <file>: <cause>";
-// Other "backup NON creato: il backup supera i 1024 MiB" when the text would be too large.
+// Other "backup NON creato: il backup supera i 1024 MiB" when the text would be too large;
+// the import's own "backup non valido: tabella T, colonna C, riga N: …" when a stored value
+// would not pass the import's check (a number beyond 10^15), so no backup is made that cannot
+// be restored.
 Result<std::string> build_project_backup(sqlite3* conn, std::string_view project_id,
                                          const std::filesystem::path& images,
                                          const std::filesystem::path& allegati);

@@ -5,8 +5,10 @@
 #include "db/analisi_store.h"
 #include "db/db.h"
 #include "db/load.h"
+#include "db/posto_capitolo.h"
 #include "db/readers.h"
 #include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
 
@@ -153,8 +155,9 @@ Result<JsonOut> cmd_create_riga_from_analisi(CommandContext& ctx) {
     Analisi analisi;
     const CalcoloAnalisi calcolo = TRY(calcola(lock.conn(), analisi_id, analisi));
     const std::string id = db::new_uuid_v4();
-    const std::int64_t posizione =
-        TRY(next_posizione(lock.conn(), "righe_computo", "computo_id", computo_id));
+    // The row has no chapter: it joins the rows without one.
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::int64_t posizione = TRY(posto_per_nuova_riga(lock.conn(), computo_id, ""));
     db::Statement insert = TRY(db::Statement::prepare(
         lock.conn(),
         "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
@@ -167,5 +170,6 @@ Result<JsonOut> cmd_create_riga_from_analisi(CommandContext& ctx) {
         .bind(6, calcolo.incidenza_manodopera_pct)
         .bind(7, posizione);
     TRY(insert.run());
+    TRY(tx.commit());
     return reply_riga_computo(load_riga_computo(lock.conn(), id));
 }

@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "db/capitolo.h"
 #include "db/db.h"
 #include "db/load.h"
+#include "db/posto_capitolo.h"
 #include "db/readers.h"
 #include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
 
@@ -125,11 +128,13 @@ Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
     const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
     DbLock lock(expect_db(ctx.app));
     const std::string id = db::new_uuid_v4();
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
     const std::int64_t posizione =
-        TRY(next_posizione(lock.conn(), "righe_computo", "computo_id", computo_id));
+        TRY(posto_per_nuova_riga(lock.conn(), computo_id, chiave_capitolo(in.capitolo)));
     db::Statement insert = TRY(db::Statement::prepare(lock.conn(), kInsertRigaSql));
     bind_nuova_riga(insert, id, computo_id, in, posizione);
     TRY(insert.run());
+    TRY(tx.commit());
     return reply_riga_computo(load_riga_computo(lock.conn(), id));
 }
 
@@ -137,6 +142,8 @@ Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
     DbLock lock(expect_db(ctx.app));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const RigaComputo prima = TRY(load_riga_computo(lock.conn(), id));
     db::Statement exists = TRY(db::Statement::prepare(
         lock.conn(), "SELECT EXISTS(SELECT 1 FROM misure WHERE riga_id=?1)"));
     const bool misurata = TRY(db::query_first(exists, {id}, [](const db::Row& row) {
@@ -164,6 +171,11 @@ Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
                         in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo,
                         in.iva}));
     if (changed == 0) return fail(AppError::not_found("riga " + id));
+    // A row that changes chapter joins its new chapter's block; any other save leaves it where
+    // it stands.
+    if (chiave_capitolo(prima.capitolo) != chiave_capitolo(in.capitolo))
+        TRY(porta_nel_capitolo(lock.conn(), id, prima.computo_id, chiave_capitolo(in.capitolo)));
+    TRY(tx.commit());
     return reply_riga_computo(load_riga_computo(lock.conn(), id));
 }
 

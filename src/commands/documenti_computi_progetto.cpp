@@ -3,6 +3,10 @@
 #include "commands/esporta_documento.h"
 #include "export/progetto.h"
 
+Result<JsonOut> cmd_export_project_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", export_project_pdf);
+}
+
 Result<JsonOut> cmd_export_project_docx(CommandContext& ctx) {
     return esporta_documento(ctx, "projectId", export_project_docx);
 }

@@ -19,6 +19,10 @@ Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx) {
     return esporta_documento(ctx, "computoId", export_computo_xlsx);
 }
 
+Result<JsonOut> cmd_export_libretto_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "computoId", export_libretto_pdf);
+}
+
 Result<JsonOut> cmd_export_libretto_docx(CommandContext& ctx) {
     return esporta_documento(ctx, "computoId", export_libretto_docx);
 }

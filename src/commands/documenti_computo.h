@@ -1,11 +1,12 @@
 // The documents of one bill of quantities: PDF/A, Word and workbook.
 //
 // Owns: the commands `export_computo_pdf`, `export_computo_docx`, `export_computo_xlsx`, the
-// measurements book's `export_libretto_docx` and `export_libretto_xlsx`, and
+// measurements book's `export_libretto_pdf`, `export_libretto_docx` and `export_libretto_xlsx`,
+// and
 // `export_analisi_docx` (the one document of a price analysis).
 // Guarantees: the `Db` lock is held from the first query until the file is written (and the
-// Word book registered); an unknown bill or any failure leaves the target as it was; of these
-// documents only the Word measurements book is registered.
+// book registered); an unknown bill or any failure leaves the target as it was; of these
+// documents only the measurements book (PDF and Word) is registered.
 #pragma once
 
 #include "ipc/command.h"
@@ -15,8 +16,9 @@ Result<JsonOut> cmd_export_computo_pdf(CommandContext& ctx);
 Result<JsonOut> cmd_export_computo_docx(CommandContext& ctx);
 Result<JsonOut> cmd_export_computo_xlsx(CommandContext& ctx);
 
-// `computoId`, `outPath`: the bill's measurements book in Word (registered as "Libretto delle
-// misure") or as a workbook; answers null.
+// `computoId`, `outPath`: the bill's measurements book in PDF/A or Word (both registered as
+// "Libretto delle misure") or as a workbook; answers null.
+Result<JsonOut> cmd_export_libretto_pdf(CommandContext& ctx);
 Result<JsonOut> cmd_export_libretto_docx(CommandContext& ctx);
 Result<JsonOut> cmd_export_libretto_xlsx(CommandContext& ctx);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "db/capitolo.h"
 #include "export/dati_computo.h"
@@ -28,15 +29,8 @@ bool non_vuoto(const std::optional<std::string>& s) {
     return s && !trim_white_space(*s).empty();
 }
 
-// The state of the body while it draws the rows.
-struct Corpo {
-    PdfDocument& doc;
-    const FontiPdf& fonti;
-    Lingua lingua;
-    PaginePdf& pages;
-    PdfLayer layer;
-    double y = 0;
-    TabellaPdf tabella;
+// The state of the body while it draws the rows, with the carry-forward amount.
+struct Corpo : CorpoComputoPdf {
     double riporto = 0;  // the running total of the rows printed so far
 
     // Ends the page with the carry-forward amount and continues on a new one.
@@ -81,14 +75,7 @@ void draw_righe(Corpo& c, const DatiComputoDoc& dati) {
         if (non_vuoto(r.capitolo)) {
             const std::string_view chiave = chiave_capitolo(r.capitolo);
             if (!capitolo_corrente || chiave_capitolo(capitolo_corrente) != chiave) {
-                if (c.y - 7.2 < kFondoPagina) {
-                    end_tabella_pdf(c.tabella, c.y + 1.8);
-                    auto [nuovo, top] = new_page_computo_pdf(c.doc, c.fonti.grassetto,
-                                                             c.fonti.regolare, c.lingua, c.pages);
-                    c.layer = nuovo;
-                    c.y = top;
-                    c.tabella = begin_tabella_computo_pdf(c.layer, c.y);
-                }
+                if (c.y - 7.2 < kFondoPagina) salto_semplice_computo_pdf(c);
                 draw_text_pdf(c.layer, *r.capitolo, 8.5, kXCodice, c.y - 2.16, c.fonti.grassetto);
                 c.y = c.y - 2.16 - 5.04;
                 const double rule = c.y + 3.132;
@@ -101,47 +88,11 @@ void draw_righe(Corpo& c, const DatiComputoDoc& dati) {
             capitolo_corrente.reset();
         }
 
-        // 2. The row's column texts and its height in lines.
-        const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
-        const std::vector<std::string> descrizione =
-            wrap_text(r.descrizione, kCaratteriDescrizione);
-        const TestoAdattato um = fit_codice_text(r.um.value_or(""));
-        const std::vector<std::string> prezzario = wrap_short_text(r.prezzario);
-        const std::size_t n =
-            std::max({descrizione.size(), um.righe.size(), codice.size() + prezzario.size()});
-
-        // 3. A row that does not fit moves whole to the next page.
-        if (c.y - (static_cast<double>(n) * kPasso + 1.8) < kFondoPagina)
-            c.salto_con_riporto(c.riporto);
+        // 2-7. The row; a page break carries the amount printed so far.
         const double importo = calc_importo(r.qty, r.prezzo_unitario);
-        c.riporto = round_importo(c.riporto + importo, 2);
-
-        // 5-6. The price-list notes under the code, the numbers on the first line.
-        const double ultima_codice =
-            c.y - kPasso * static_cast<double>(codice.empty() ? 0 : codice.size() - 1);
-        draw_note_grigie_pdf(c.layer, prezzario, ultima_codice, c.fonti.regolare);
-        draw_text_right(c.layer, format_importo_pdf(c.lingua, r.qty), kSizeRiga, kXQuantita, c.y,
-                        c.fonti.regolare);
-        draw_text_right(c.layer, format_importo(c.lingua, r.prezzo_unitario), kSizeRiga, kXPrezzo,
-                        c.y, c.fonti.regolare);
-        draw_text_right(c.layer, format_importo(c.lingua, importo), kSizeRiga, kXImporto, c.y,
-                        c.fonti.regolare);
-
-        // 7. The lines; a row taller than the page breaks between two of them.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (c.y - kPasso < kFondoPagina) c.salto_con_riporto(c.riporto);
-            if (i < codice.size())
-                draw_text_pdf(c.layer, codice[i], kSizeRiga, kXCodice, c.y, c.fonti.regolare);
-            if (i < descrizione.size())
-                draw_text_pdf(c.layer, descrizione[i], kSizeRiga, kXDescrizione, c.y,
-                              c.fonti.regolare);
-            if (i < um.righe.size())
-                draw_text_pdf(c.layer, um.righe[i], um.size, kXUm, c.y, c.fonti.regolare);
-            c.y -= kPasso;
-        }
-        c.y -= 1.8;
-        draw_linea_riga(c.tabella, c.y + 3.42);
-        c.tabella.y_testata = c.y + 3.42;
+        draw_riga_computo_pdf(
+            c, r, [&](CorpoComputoPdf&) { c.salto_con_riporto(c.riporto); },
+            [&] { c.riporto = round_importo(c.riporto + importo, 2); });
     }
     end_tabella_pdf(c.tabella, c.y + 3.42);
 }
@@ -207,6 +158,58 @@ void draw_totali(Corpo& c, const DatiComputoDoc& dati) {
 }
 
 }  // namespace
+
+void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
+                           const std::function<void(CorpoComputoPdf&)>& salto,
+                           const std::function<void()>& posta) {
+    // The row's column texts and its height in lines.
+    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
+    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteriDescrizione);
+    const TestoAdattato um = fit_codice_text(r.um.value_or(""));
+    const std::vector<std::string> prezzario = wrap_short_text(r.prezzario);
+    const std::size_t n =
+        std::max({descrizione.size(), um.righe.size(), codice.size() + prezzario.size()});
+
+    // A row that does not fit moves whole to the next page.
+    if (c.y - (static_cast<double>(n) * kPasso + 1.8) < kFondoPagina) salto(c);
+    const double importo = calc_importo(r.qty, r.prezzo_unitario);
+    if (posta) posta();
+
+    // The price-list notes under the code, the numbers on the first line.
+    const double ultima_codice =
+        c.y - kPasso * static_cast<double>(codice.empty() ? 0 : codice.size() - 1);
+    draw_note_grigie_pdf(c.layer, prezzario, ultima_codice, c.fonti.regolare);
+    draw_text_right(c.layer, format_importo_pdf(c.lingua, r.qty), kSizeRiga, kXQuantita, c.y,
+                    c.fonti.regolare);
+    draw_text_right(c.layer, format_importo(c.lingua, r.prezzo_unitario), kSizeRiga, kXPrezzo, c.y,
+                    c.fonti.regolare);
+    draw_text_right(c.layer, format_importo(c.lingua, importo), kSizeRiga, kXImporto, c.y,
+                    c.fonti.regolare);
+
+    // The lines; a row taller than the page breaks between two of them.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.y - kPasso < kFondoPagina) salto(c);
+        if (i < codice.size())
+            draw_text_pdf(c.layer, codice[i], kSizeRiga, kXCodice, c.y, c.fonti.regolare);
+        if (i < descrizione.size())
+            draw_text_pdf(c.layer, descrizione[i], kSizeRiga, kXDescrizione, c.y, c.fonti.regolare);
+        if (i < um.righe.size())
+            draw_text_pdf(c.layer, um.righe[i], um.size, kXUm, c.y, c.fonti.regolare);
+        c.y -= kPasso;
+    }
+    c.y -= 1.8;
+    draw_linea_riga(c.tabella, c.y + 3.42);
+    c.tabella.y_testata = c.y + 3.42;
+}
+
+void salto_semplice_computo_pdf(CorpoComputoPdf& c) {
+    end_tabella_pdf(c.tabella, c.y + 1.8);
+    auto [nuovo, top] =
+        new_page_computo_pdf(c.doc, c.fonti.grassetto, c.fonti.regolare, c.lingua, c.pages);
+    c.layer = nuovo;
+    c.y = top;
+    c.tabella = begin_tabella_computo_pdf(c.layer, c.y);
+}
 
 double draw_colonne_computo_pdf(const PdfLayer& layer, PdfFont font, double y, Lingua lingua) {
     draw_text_pdf(layer, translate(lingua, "doc.col.codice"), kSizeRiga, kXCodice, y, font);
@@ -289,7 +292,7 @@ Status export_computo_pdf(sqlite3* conn, std::string_view computo_id,
     const FontiPdf fonti = TRY(load_pdf_fonts(doc));
     const PdfLayer first = get_pdf_layer(doc, nd.pagina, nd.livello);
     PaginePdf pages{first};
-    Corpo corpo{doc, fonti, lingua, pages, first, 0, {}, 0};
+    Corpo corpo{{doc, fonti, lingua, pages, first, 0, {}}, 0};
     corpo.y = draw_testata(first, fonti, dati, lingua);
     corpo.tabella = begin_tabella_computo_pdf(first, corpo.y);
     draw_righe(corpo, dati);

@@ -4,7 +4,8 @@
 //
 // Owns: `export_computo_pdf`, `draw_colonne_computo_pdf`, `begin_tabella_computo_pdf`,
 // `new_page_computo_pdf`, `fit_codice_text`, `wrap_short_text`, `draw_note_grigie_pdf`,
-// `draw_riporto_giu_pdf`, `draw_riporto_su_pdf`.
+// `draw_riporto_giu_pdf`, `draw_riporto_su_pdf`, `CorpoComputoPdf`, `draw_riga_computo_pdf` and
+// `salto_semplice_computo_pdf`.
 // Guarantees: (1) the loader's errors end the export before anything is drawn; (2) the file is
 // written whole by the PDF/A pass, or the target is left as it was; (3) chapters are compared by
 // their trimmed key, the one chapter rule of the bill editor.
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "export/dati_computo.h"
 #include "i18n/lingua.h"
 #include "pdf/pagina.h"
 
@@ -55,6 +58,29 @@ void draw_riporto_giu_pdf(const PdfLayer& layer, PdfFont font, double y, double 
 // "Riporto dalla pagina precedente" and the amount at baseline y; answers y − 5.76.
 double draw_riporto_su_pdf(const PdfLayer& layer, PdfFont font, double y, double amount,
                            Lingua lingua);
+
+// A computo table being drawn: the document, the page in use, the y reached and the open frame.
+struct CorpoComputoPdf {
+    PdfDocument& doc;
+    const FontiPdf& fonti;
+    Lingua lingua;
+    PaginePdf& pages;
+    PdfLayer layer;
+    double y = 0;
+    TabellaPdf tabella;
+};
+
+// Draws one bill row at y: code and grey price-list lines, description, fitted unit, and
+// quantity, unit price and amount on the first line; then the rule under it. A row that does not
+// fit, and each further line of a row taller than a page, first calls `salto`, which must leave
+// `c` on a new page with an open frame; `posta` (when given) runs once the row's page is known.
+void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
+                           const std::function<void(CorpoComputoPdf&)>& salto,
+                           const std::function<void()>& posta = {});
+
+// The page break without carry-forward: closes the frame, starts a page with "(segue)" and the
+// column headings, and opens a new frame under them.
+void salto_semplice_computo_pdf(CorpoComputoPdf& c);
 
 // Loads the bill `computo_id` and writes its computo metrico estimativo at `out_path`.
 // Failures: the loader's (NotFound "computo <id>", "progetto <id>", Db), the font error and those

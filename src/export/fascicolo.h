@@ -1,14 +1,14 @@
 // The two final bundles printed as documents: the annexes to the final account and the
 // documents for the tester, each as DOCX and as PDF/A, from the index of `build_indice_fascicolo`.
 //
-// Owns: `titolo_registro_fascicolo`, `titolo_voce_fascicolo`, `riga_documento_fascicolo`,
-// `righe_descrizione_fascicolo`, `RiepilogoFascicolo`, `build_fascicolo_docx`,
-// `write_fascicolo_pdf` and `render_fascicolo_pdf`.
-// Guarantees: (1) dictionary texts are looked up in the header's language, while the texts of
-// the index (the tester's item titles, the summary, every record text) stay as built, in
-// Italian; (2) every PDF block is measured before it is drawn: a document block that does not
-// fit moves to a new page, one longer than a page breaks line by line, and nothing of the body
-// is drawn below 18 mm; (3) the file is written whole or the target is left as it was.
+// Owns: `titolo_registro_fascicolo`, `titolo_stampa_fascicolo`, `titolo_voce_fascicolo`,
+// `riga_documento_fascicolo`, `righe_descrizione_fascicolo`, `RiepilogoFascicolo`,
+// `build_fascicolo_docx`, `write_fascicolo_pdf` and `render_fascicolo_pdf`. Guarantees: (1)
+// dictionary texts are looked up in the header's language, while the texts of the index (the
+// tester's item titles, the summary, every record text) stay as built, in Italian; (2) every PDF
+// block is measured before it is drawn: a document block that does not fit moves to a new page, one
+// longer than a page breaks line by line, and nothing of the body is drawn below 18 mm; (3) the
+// file is written whole or the target is left as it was.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,6 +25,10 @@
 
 // The document kind under which the register of issued documents records the bundle's file.
 std::string_view titolo_registro_fascicolo(TipoFascicolo tipo);
+
+// The title printed at the head of the bundle, in `lang`: each bundle is named by what it is
+// (the tester's bundle carries no final-account title or legal basis of the final account).
+std::string_view titolo_stampa_fascicolo(TipoFascicolo tipo, Lingua lang);
 
 // The title printed for an item: for the final account the dictionary text
 // "stampa.fascicolo.voce.<letter>" in `lang`; for the tester `titolo` unchanged.

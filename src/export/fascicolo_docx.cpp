@@ -50,12 +50,13 @@ Result<std::string> build_fascicolo_docx(const Fascicolo& fascicolo, TipoFascico
     const Lingua lang = parse_lingua(fascicolo.intestazione.lingua);
     DocxDocument doc;
     add_intestazione_docx(doc, fascicolo.intestazione, fascicolo.progetto_nome,
-                          translate(lang, "stampa.fascicolo.titolo"), lang);
+                          titolo_stampa_fascicolo(tipo, lang), lang);
     add_riga_docx(doc, translate_fmt(lang, "stampa.computo", {fascicolo.computo_titolo}), k10pt);
     if (fascicolo.data_chiusura && !fascicolo.data_chiusura->empty())
         add_riga_docx(
             doc, translate_fmt(lang, "stampa.fascicolo.chiuso", {*fascicolo.data_chiusura}), k9pt);
-    add_riga_docx(doc, std::string(translate(lang, "stampa.fascicolo.premessa")), k9pt);
+    if (tipo == TipoFascicolo::ContoFinale)
+        add_riga_docx(doc, std::string(translate(lang, "stampa.fascicolo.premessa")), k9pt);
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.fascicolo.indiceSezione"));
     append_table(doc, tabella_indice(fascicolo, tipo, lang));

@@ -11,13 +11,12 @@
 
 namespace {
 
-constexpr double kRiga = 3.6;                  // one text line
-constexpr std::size_t kCaratteriTesto = 124;   // introduction, note and section headings
-constexpr std::size_t kCaratteriIndice = 99;   // an item title in the index
-constexpr std::size_t kCaratteriTitolo = 122;  // a document's heading line
-constexpr std::size_t kCaratteriRiga = 120;    // a document's other lines
-
-constexpr const char* kTitoloMetadati = "Fascicolo degli allegati al conto finale";
+constexpr double kRiga = 3.6;                   // one text line
+constexpr std::size_t kCaratteriTesto = 124;    // introduction and note, 8 pt
+constexpr std::size_t kCaratteriTestata = 110;  // a section heading, 9 pt bold: 175 mm
+constexpr std::size_t kCaratteriIndice = 99;    // an item title in the index
+constexpr std::size_t kCaratteriTitolo = 122;   // a document's heading line
+constexpr std::size_t kCaratteriRiga = 120;     // a document's other lines
 
 // The page in use, the y reached on it, and the lines of the bundle.
 struct Foglio : FoglioPdf {
@@ -88,7 +87,7 @@ void draw_sezioni(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {
         f.y -= 6.48;
         const std::vector<std::string> testata =
             wrap_text(v.lettera + ") " + titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo),
-                      kCaratteriTesto);
+                      kCaratteriTestata);
         if (f.y - (static_cast<double>(testata.size()) + 2) * kRiga < kFondoPagina)
             f.nuova_pagina();
         for (const std::string& r : testata) f.riga(r, 9, 20, true);
@@ -106,18 +105,19 @@ void draw_sezioni(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {
 Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
                            const std::filesystem::path& out_path) {
     const Lingua lang = parse_lingua(fascicolo.intestazione.lingua);
-    NuovoDocumentoPdf nd = new_pdf_document(kTitoloMetadati, 210, 297);
+    NuovoDocumentoPdf nd = new_pdf_document(titolo_registro_fascicolo(tipo), 210, 297);
     const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
     Foglio f{{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)}};
     f.pages.push_back(f.layer);
 
-    const std::string_view titolo = translate(lang, "stampa.fascicolo.titolo");
+    const std::string_view titolo = titolo_stampa_fascicolo(tipo, lang);
     f.y = draw_intestazione_pdf(
         f.layer, fonti.regolare, fonti.grassetto, fascicolo.intestazione, fascicolo.progetto_nome,
         titolo, translate_fmt(lang, "stampa.computo", {fascicolo.computo_titolo}), lang);
-    for (const std::string& r :
-         wrap_text(translate(lang, "stampa.fascicolo.premessa"), kCaratteriTesto))
-        f.riga(r, 8, 20, false);
+    if (tipo == TipoFascicolo::ContoFinale)
+        for (const std::string& r :
+             wrap_text(translate(lang, "stampa.fascicolo.premessa"), kCaratteriTesto))
+            f.riga(r, 8, 20, false);
     if (fascicolo.data_chiusura && !fascicolo.data_chiusura->empty()) {
         f.y -= 1.44;
         f.riga(translate_fmt(lang, "stampa.fascicolo.chiuso", {*fascicolo.data_chiusura}), 8, 20,

@@ -10,6 +10,11 @@ std::string_view titolo_registro_fascicolo(TipoFascicolo tipo) {
                                               : "Fascicolo dei documenti per il collaudatore";
 }
 
+std::string_view titolo_stampa_fascicolo(TipoFascicolo tipo, Lingua lang) {
+    return translate(lang, tipo == TipoFascicolo::ContoFinale ? "stampa.fascicolo.titolo"
+                                                              : "stampa.fascicolo.titoloCollaudo");
+}
+
 std::string titolo_voce_fascicolo(std::string_view lettera, std::string_view titolo, Lingua lang,
                                   TipoFascicolo tipo) {
     if (tipo == TipoFascicolo::Collaudo) return std::string(titolo);

@@ -16,24 +16,18 @@
 
 namespace {
 
-double imponibile_di(const ComputoStampa& c) {
-    double somma = 0;
-    for (const RigaStampa& r : c.righe) somma += calc_importo(r.qty, r.prezzo_unitario);
-    return somma;
+const char* chiave_iva(const DatiProgetto& dati) {
+    return dati.split_payment ? "stampa.tot.ivaScissaBreve" : "stampa.col.iva";
 }
 
-// The figures of the summary, alike in both documents.
-struct Riepilogo {
-    std::vector<std::pair<std::string, double>> computi;  // title, taxable amount
-    double imponibile = 0;                                // not rounded
-    double iva = 0;
-    double totale = 0;
-};
+}  // namespace
 
-Riepilogo riepilogo_di(const DatiProgetto& dati) {
-    Riepilogo r;
+RiepilogoProgetto riepilogo_progetto(const DatiProgetto& dati) {
+    RiepilogoProgetto r;
     for (const ComputoStampa& c : dati.computi) {
-        const double imponibile = imponibile_di(c);
+        double imponibile = 0;
+        for (const RigaStampa& riga : c.righe)
+            imponibile += calc_importo(riga.qty, riga.prezzo_unitario);
         r.computi.emplace_back(c.titolo, imponibile);
         r.imponibile += imponibile;
     }
@@ -43,15 +37,9 @@ Riepilogo riepilogo_di(const DatiProgetto& dati) {
     return r;
 }
 
-const char* chiave_iva(const DatiProgetto& dati) {
-    return dati.split_payment ? "stampa.tot.ivaScissaBreve" : "stampa.col.iva";
-}
-
-}  // namespace
-
 Result<std::string> build_project_docx(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
-    const Riepilogo riepilogo = riepilogo_di(dati);
+    const RiepilogoProgetto riepilogo = riepilogo_progetto(dati);
     DocxDocument doc;
     add_intestazione_docx(doc, dati.intestazione, dati.nome, translate(lingua, "doc.computo"),
                           lingua);
@@ -105,7 +93,7 @@ Status export_project_docx(sqlite3* conn, std::string_view project_id,
 
 Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
-    const Riepilogo riepilogo = riepilogo_di(dati);
+    const RiepilogoProgetto riepilogo = riepilogo_progetto(dati);
     XlsxWorkbook workbook = TRY(new_xlsx_workbook());
     const XlsxFormats f = create_xlsx_formats(workbook);
     std::vector<std::string> usati;

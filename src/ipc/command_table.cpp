@@ -25,6 +25,7 @@
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
 #include "commands/fatture.h"
+#include "commands/ferri.h"
 #include "commands/istat.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
@@ -81,6 +82,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
     {"create_fattura",                    cmd_create_fattura,                    nullptr},
+    {"create_ferri_lista",                cmd_create_ferri_lista,                nullptr},
+    {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
@@ -100,6 +103,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
     {"delete_fattura",                    cmd_delete_fattura,                    nullptr},
+    {"delete_ferri_lista",                cmd_delete_ferri_lista,                nullptr},
+    {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
@@ -134,14 +139,18 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
     {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
+    {"export_ferri_docx",                 cmd_export_ferri_docx,                 nullptr},
+    {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
     {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
     {"export_incidenza_sicurezza_pdf",    cmd_export_incidenza_sicurezza_pdf,    nullptr},
     {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
+    {"export_libretto_pdf",               cmd_export_libretto_pdf,               nullptr},
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
+    {"export_project_pdf",                cmd_export_project_pdf,                nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
     {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
     {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
@@ -189,6 +198,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_computi",                      cmd_list_computi,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_fatture",                      cmd_list_fatture,                      nullptr},
+    {"list_ferri_liste",                  cmd_list_ferri_liste,                  nullptr},
+    {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
@@ -250,6 +261,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
     {"update_fattura",                    cmd_update_fattura,                    nullptr},
+    {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
+    {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},

@@ -112,7 +112,7 @@ describe('bill views', { timeout: 300_000 }, () => {
         ],
       );
 
-      await voci.nth(0).getByRole('button', { name: '⧉' }).click();
+      await voci.nth(0).getByRole('button', { name: 'Duplica il computo' }).click();
       await toast(page, testo('prog.computo.duplicato'));
       await voci.nth(2).waitFor();
       assert.match(await voci.nth(2).getAttribute('class'), /scelto/);
@@ -346,7 +346,8 @@ describe('bill views', { timeout: 300_000 }, () => {
       await nome.press('Enter');
       await toast(page, testo('computo.sezione.rinominata', 'Scavi'));
       const capitoli = async () => (await ipc(server, 'list_righe', { computoId: c.id })).map((r) => r.capitolo);
-      assert.deepEqual(await capitoli(), ['Scavi', 'A', 'Scavi']);
+      // Each renamed row joins the block of the rows already renamed: the chapter stays one block.
+      assert.deepEqual(await capitoli(), ['Scavi', 'Scavi', 'A']);
 
       // A new chapter from the dialog is active and empty; a manual row lands in it.
       await page.getByRole('button', { name: testo('computo.tb.capitolo') }).first().click();
@@ -386,6 +387,56 @@ describe('bill views', { timeout: 300_000 }, () => {
       await linea.getByRole('button', { name: '✕' }).click();
       await riga.locator('input[name=qty]').waitFor();
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).at(-1).misureCount, 0);
+    });
+  });
+
+  test('a row put into a chapter joins its block; number fields keep what they cannot read', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Blocchi', [
+        { codice: 'D1', capitolo: 'Demolizioni', qty: 1, prezzoUnitario: 10 },
+        { codice: 'D2', capitolo: 'Demolizioni', qty: 1, prezzoUnitario: 10 },
+        { codice: 'M1', capitolo: 'Murature', qty: 1, prezzoUnitario: 10 },
+        { codice: 'T1', capitolo: 'Tinteggiature', qty: 1, prezzoUnitario: 10 },
+      ]);
+      const righe = async () => ipc(server, 'list_righe', { computoId: c.id });
+      const d1 = (await righe())[0];
+      await ipc(server, 'create_misura', { rigaId: d1.id, input: { lung: 4.2 } });
+      await apri(page, server, 'Blocchi');
+      const gruppi = page.locator('tbody.capitolo');
+      await gruppi.nth(2).waitFor();
+      // The safety symbol is drawn, not left to a font that lacks it.
+      const scudo = await page.locator('tr.riga svg[data-simbolo=scudo]').first().boundingBox();
+      assert.ok(scudo && scudo.width > 4 && scudo.height > 4, JSON.stringify(scudo));
+
+      // D2 typed into Tinteggiature: the headers keep their order, D2 last of its new chapter.
+      const d2 = (await righe())[1];
+      await page.locator(`tr[data-riga="${d2.id}"]`).getByTitle(testo('computo.riga.misureSezione')).click();
+      const sezione = page.locator(`tr[data-dettagli="${d2.id}"] input[name=capitolo]`);
+      await sezione.fill('Tinteggiature');
+      await sezione.press('Tab');
+      await page.waitForFunction(
+        (id) => [...document.querySelectorAll('tbody.capitolo[data-capitolo=Tinteggiature] tr.riga')].at(-1)?.dataset.riga === id,
+        d2.id,
+      );
+      assert.deepEqual(await gruppi.evaluateAll((g) => g.map((x) => x.dataset.capitolo)), ['Demolizioni', 'Murature', 'Tinteggiature']);
+      assert.deepEqual((await righe()).map((r) => r.codice), ['D1', 'M1', 'T1', 'D2']);
+
+      // A formula in a measurement field is no number: the field and the line keep 4,20.
+      await page.locator(`tr[data-riga="${d1.id}"]`).getByTitle(testo('computo.riga.misureSezione')).click();
+      const lung = page.locator(`tr[data-dettagli="${d1.id}"] tr.misura input[name=mis-lung]`);
+      await lung.fill('2*3.5');
+      await lung.press('Tab');
+      await toast(page, '2*3.5');
+      assert.equal(await lung.inputValue(), '4,20');
+      assert.equal((await ipc(server, 'list_misure', { rigaId: d1.id }))[0].lung, 4.2);
+
+      // "abc" as a unit price leaves 10.
+      const prezzo = page.locator(`tr[data-riga="${d1.id}"] input[name=prezzo]`);
+      await prezzo.fill('abc');
+      await prezzo.press('Tab');
+      await toast(page, 'abc');
+      assert.equal(await prezzo.inputValue(), '10,00');
+      assert.equal((await righe())[0].prezzoUnitario, 10);
     });
   });
 

@@ -3,7 +3,8 @@
 // and links that leave the program for the default application.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { inflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
@@ -33,6 +34,51 @@ function setUiLang(dataDir, value) {
   const r = spawnSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'),
     `INSERT INTO app_meta(key, value) VALUES('ui_lang', '${value}') ON CONFLICT(key) DO UPDATE SET value=excluded.value`]);
   assert.equal(r.status, 0, String(r.stderr));
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG without interlace (what the window's screenshot writes):
+// { width, height, at(x, y) → [r, g, b] }.
+function leggiPng(bytes) {
+  let pos = 8;
+  let width = 0;
+  let height = 0;
+  let canali = 3;
+  const dati = [];
+  while (pos < bytes.length) {
+    const n = bytes.readUInt32BE(pos);
+    const tipo = bytes.toString('latin1', pos + 4, pos + 8);
+    const corpo = bytes.subarray(pos + 8, pos + 8 + n);
+    if (tipo === 'IHDR') {
+      width = corpo.readUInt32BE(0);
+      height = corpo.readUInt32BE(4);
+      assert.equal(corpo[8], 8, 'an 8-bit PNG');
+      canali = corpo[9] === 6 ? 4 : 3;
+    } else if (tipo === 'IDAT') dati.push(corpo);
+    pos += 12 + n;
+  }
+  const grezzo = inflateSync(Buffer.concat(dati));
+  const riga = width * canali;
+  const px = Buffer.alloc(riga * height);
+  for (let y = 0; y < height; y++) {
+    const filtro = grezzo[y * (riga + 1)];
+    for (let i = 0; i < riga; i++) {
+      const x = grezzo[y * (riga + 1) + 1 + i];
+      const a = i >= canali ? px[y * riga + i - canali] : 0;
+      const b = y > 0 ? px[(y - 1) * riga + i] : 0;
+      const c = i >= canali && y > 0 ? px[(y - 1) * riga + i - canali] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const pred = [0, a, b, (a + b) >> 1, paeth][filtro];
+      px[y * riga + i] = (x + pred) & 255;
+    }
+  }
+  return { width, height, at: (x, y) => [...px.subarray(y * riga + x * canali, y * riga + x * canali + 3)] };
+}
+
+// The relative luminance of an sRGB colour, as contrast ratios are reckoned.
+function luminanza([r, g, b]) {
+  const lin = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
 }
 
 // Records every event the page receives, in order.
@@ -84,6 +130,47 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
       assert.equal(german.titles[0], 'Tarvomelin');
       assert.deepEqual(german.titles.slice(1), ['Bearbeiten', 'Fenster', 'Hilfe']);
       assert.equal(german.help[0], GERMAN_HELP_FIRST);
+    } finally {
+      await w.stop();
+    }
+  });
+
+  test('the header language box can be read: its text contrasts with its own background', async () => {
+    const w = await startWindow(x.display);
+    try {
+      // The terms accepted, so that no veil lies over the header.
+      await w.evaluate(`(localStorage.setItem('tarvomelin.condizioni',
+        JSON.stringify({ versione: '2026-08-02', quando: '2026-08-03' })), location.reload(), true)`);
+      await new Promise((done) => setTimeout(done, 500));
+      // The box as the page places it, and the page's offset in the screen (below the menu bar).
+      const r = await waitFor('the language box', () =>
+        w.evaluate(`(() => { const s = document.querySelector('select[name=linguaInterfaccia]');
+          if (!s || document.querySelector('[data-testid=splash], [data-testid=termini]')) return null;
+          const b = s.getBoundingClientRect();
+          return { x: b.x, y: b.y, w: b.width, h: b.height, inner: window.innerHeight }; })()`),
+      );
+      const { rect: finestra } = await w.send('window');
+      const shot = join(scratch, 'lingua.png');
+      assert.equal((await w.send('screenshot', shot)).ok, true);
+      const png = leggiPng(await readFile(shot));
+      const ox = finestra.x;
+      const oy = finestra.y + finestra.h - r.inner;
+      // The box's own colour is its most common one; its text the one farthest from it.
+      const conteggio = new Map();
+      const visti = [];
+      for (let y = Math.ceil(r.y + 3); y < r.y + r.h - 3; y++)
+        for (let x = Math.ceil(r.x + 3); x < r.x + r.w - 3; x++) {
+          const c = png.at(Math.round(ox + x), Math.round(oy + y));
+          visti.push(c);
+          conteggio.set(c.join(), (conteggio.get(c.join()) ?? 0) + 1);
+        }
+      const fondo = [...conteggio].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+      const lf = luminanza(fondo);
+      const rapporto = Math.max(...visti.map((c) => {
+        const l = luminanza(c);
+        return (Math.max(l, lf) + 0.05) / (Math.min(l, lf) + 0.05);
+      }));
+      assert.ok(rapporto >= 4.5, `text against its background ${rapporto.toFixed(2)}:1 (background ${fondo})`);
     } finally {
       await w.stop();
     }

@@ -70,7 +70,7 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
         'PDF generato',
       );
       const info = execFileSync('pdfinfo', [pdf]).toString();
-      assert.match(info, /Title:\s+Fascicolo degli allegati al conto finale/);
+      assert.match(info, /Title:\s+Fascicolo dei documenti per il collaudatore/);
       const t = execFileSync('pdftotext', ['-layout', pdf, '-']).toString().replace(/ +/g, ' ');
       assert.match(t, /Voci coperte: 2 su 15\. Documenti raccolti: 4\./);
 

@@ -83,6 +83,37 @@ describe('interface frame', { timeout: 240_000 }, () => {
     }
   });
 
+  test('at the window size every tab lies inside the window and clear of the state pill', async () => {
+    const { context, page, problems } = await apri();
+    try {
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await bridge(page);
+      const reale = await creaProgetto(server);
+      await page.evaluate((p) => window.__tarvomelinProva.apriProgetto(p), { ...reale, profilo: 'it' });
+      await page.locator('.progetto[data-pronto]').waitFor();
+      for (const lingua of ['it', 'en']) {
+        await page.selectOption('select[name=linguaInterfaccia]', lingua);
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+        const { schede: caselle, pillola } = await page.evaluate(() => ({
+          schede: [...document.querySelectorAll('.navbar [data-scheda]')].map((b) => {
+            const r = b.getBoundingClientRect();
+            return { key: b.dataset.scheda, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+          }),
+          pillola: document.querySelector('.nav-stato > *').getBoundingClientRect().toJSON(),
+        }));
+        assert.deepEqual(caselle.map((c) => c.key), TUTTE);
+        for (const c of caselle) {
+          assert.ok(c.left >= 0 && c.right <= 1200 && c.top >= 0 && c.bottom <= 800, `${lingua} ${c.key} outside: ${JSON.stringify(c)}`);
+          const sopra = c.left < pillola.right && c.right > pillola.left && c.top < pillola.bottom && c.bottom > pillola.top;
+          assert.ok(!sopra, `${lingua} ${c.key} under the pill: ${JSON.stringify(c)}`);
+        }
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a tab hidden by the profile falls back to the bill and does not come back', async () => {
     const { context, page } = await apri();
     try {

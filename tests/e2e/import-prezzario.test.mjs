@@ -203,6 +203,45 @@ describe('price-list import page', { timeout: 600_000 }, () => {
     });
   });
 
+  test('long descriptions: no preview text runs over its neighbour, no mapping box over another', async () => {
+    await conProgramma(async ({ server, page, documentsDir }) => {
+      let csv = 'Codice articolo;Unità;Descrizione estesa della lavorazione;Um;Prezzo unitario\n';
+      for (let i = 1; i <= 30; i++)
+        csv += `B.${i};mq;Fornitura e posa in opera di pavimento in piastrelle di gres porcellanato ${i};mq;${i},00\n`;
+      await writeFile(join(documentsDir, 'Lunghe.csv'), csv);
+      await apriImport(page, server);
+      await page.locator('button[name=scegliFile]').click();
+      const browserFile = page.locator('.modal.file-browser');
+      await browserFile.locator('.fb-voce', { hasText: 'Lunghe.csv' }).click();
+      await browserFile.locator('.modal-piede .btn-primary').click();
+      await page.locator('[data-testid=anteprima-foglio] tbody tr').first().waitFor();
+      for (const width of [1200, 1440]) {
+        await page.setViewportSize({ width, height: 900 });
+        const problemi = await page.evaluate(() => {
+          const fuori = [];
+          const taglia = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+          // The text of every preview cell stays within its own cell.
+          for (const td of document.querySelectorAll('[data-testid=anteprima-foglio] td')) {
+            const range = document.createRange();
+            range.selectNodeContents(td);
+            const testo = range.getBoundingClientRect();
+            const cella = td.getBoundingClientRect();
+            if (testo.width > 0 && (testo.left < cella.left - 0.5 || testo.right > cella.right + 0.5))
+              fuori.push(`cella ${td.textContent}`);
+          }
+          const card = document.querySelector('.imp-mappa').closest('.card').getBoundingClientRect();
+          const campi = [...document.querySelectorAll('.imp-mappa select, .imp-mappa input')].map((c) => [c.name, c.getBoundingClientRect()]);
+          for (const [nome, r] of campi) if (r.left < card.left || r.right > card.right) fuori.push(`${nome} esce dalla scheda`);
+          for (let i = 0; i < campi.length; i++)
+            for (let j = i + 1; j < campi.length; j++)
+              if (taglia(campi[i][1], campi[j][1])) fuori.push(`${campi[i][0]} sopra ${campi[j][0]}`);
+          return fuori;
+        });
+        assert.deepEqual(problemi, [], `at ${width} px`);
+      }
+    });
+  });
+
   test('a dropped file, a file without valid rows, and a PDF by its layouts', async () => {
     await conProgramma(async ({ server, page, sql, documentsDir }) => {
       await writeFile(

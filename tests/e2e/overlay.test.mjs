@@ -97,6 +97,10 @@ describe('interface overlays', { timeout: 240_000 }, () => {
       await termini.waitFor();
       await termini.getByRole('button', { name: testo('benv.rifiuto'), exact: true }).click();
       await termini.locator('[data-testid=non-chiude]').waitFor();
+      // The browser has no program menu: the box says to close the tab and stop the program.
+      const detto = await termini.locator('[data-testid=non-chiude]').textContent();
+      assert.equal(detto.includes(testo('benv.nonChiude.menu')), false, detto);
+      assert.match(detto, /Ctrl\+C/);
       assert.equal(await termini.getByRole('button', { name: testo('benv.rifiuto'), exact: true }).isEnabled(), true);
       assert.equal(await termini.getByRole('button', { name: testo('benv.accetto'), exact: true }).isEnabled(), true);
       assert.equal(await page.evaluate(() => localStorage.getItem('tarvomelin.condizioni')), null);

@@ -126,8 +126,11 @@ export function progetto(campi = {}) {
  * more local-storage values) and the page's uncaught exceptions collected in `problems`.
  * Returns { context, page, problems }; the caller closes the context.
  */
-export async function nuovaPagina(browser, { viewport = { width: 1280, height: 800 }, archivio = {}, problems = [] } = {}) {
-  const context = await browser.newContext({ viewport });
+export async function nuovaPagina(
+  browser,
+  { viewport = { width: 1280, height: 800 }, archivio = {}, problems = [], timezoneId } = {},
+) {
+  const context = await browser.newContext({ viewport, ...(timezoneId ? { timezoneId } : {}) });
   try {
     await accettaTermini(context);
     await preparaArchivio(context, { 'tarvomelin.startupHint': 'off', ...archivio });
@@ -148,7 +151,7 @@ export async function nuovaPagina(browser, { viewport = { width: 1280, height: 8
  */
 export async function avviaProva(
   browser,
-  { nome = 'prova', viewport = { width: 1280, height: 800 }, archivio = {}, env = {} } = {},
+  { nome = 'prova', viewport = { width: 1280, height: 800 }, archivio = {}, env = {}, timezoneId } = {},
 ) {
   const dataDir = await tempDir(`data-${nome}`);
   const documentsDir = await tempDir(`docs-${nome}`);
@@ -162,7 +165,7 @@ export async function avviaProva(
   };
   try {
     server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir, ...env } });
-    const nuova = await nuovaPagina(browser, { viewport, archivio });
+    const nuova = await nuovaPagina(browser, { viewport, archivio, timezoneId });
     context = nuova.context;
     return { server, ...nuova, dataDir, documentsDir, chiudi };
   } catch (e) {

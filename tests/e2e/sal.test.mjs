@@ -15,10 +15,10 @@ const eur = (page, n) =>
     n,
   );
 
-/** A date as the page writes it. */
+/** A date as the page writes it: the calendar day itself, whatever the time zone. */
 const data = (page, iso) =>
   page.evaluate(
-    (iso) => new Date(iso).toLocaleDateString('it-IT', { day: '2-digit', month: 'short', year: 'numeric' }),
+    (iso) => new Date(iso).toLocaleDateString('it-IT', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' }),
     iso,
   );
 
@@ -217,6 +217,20 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('fatt.elimina.ok') }).click();
       await page.waitForFunction(() => document.querySelectorAll('[data-fatture] tbody tr').length === 1);
       assert.equal((await elenco()).length, 1);
+    });
+  });
+
+  test('west of Greenwich a SAL dated 30 November shows 30 November', async () => {
+    const opzioni = { nome: 'sal-ny', viewport: { width: 1400, height: 900 }, timezoneId: 'America/New_York' };
+    await conProva(browser, opzioni, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Fuso' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere' } });
+      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Getto', qty: 1, prezzoUnitario: 10 } });
+      await ipc(server, 'create_sal', { computoId: c.id, data: '2026-11-30' });
+      await apriContabilita(Object.assign(page, { server }), 'Fuso');
+      const linguetta = page.locator('.sal-scheda[data-sal="1"] [role=tab]');
+      await linguetta.waitFor();
+      assert.equal(spazi(await linguetta.textContent()), 'SAL n. 1 · 30 nov 2026');
     });
   });
 

@@ -167,4 +167,66 @@ TEST(RigheCommands, LegalClassifications) {
         EXPECT_EQ(b.error(command, args), "risorsa non trovata: riga x") << command;
 }
 
+// The codes of the bill's rows in their listed order.
+std::string ordine(Backend& b) {
+    std::string out;
+    for (const Json& r : b.ok_json("list_righe", R"({"computoId":"c"})"))
+        out += (out.empty() ? "" : " ") + r["codice"].get<std::string>();
+    return out;
+}
+
+TEST(RigheCommands, ARowJoiningAChapterStandsInItsBlock) {
+    Backend b;
+    seed(b);
+    std::map<std::string, std::string> ids;
+    auto input = [](const std::string& codice, const Json& capitolo, double prezzo = 1) {
+        return Json{{"codice", codice},
+                    {"descrizione", codice},
+                    {"capitolo", capitolo},
+                    {"prezzoUnitario", prezzo}};
+    };
+    for (const auto& [codice, capitolo] :
+         std::vector<std::pair<std::string, std::string>>{{"D1", "Demolizioni"},
+                                                          {"D2", "Demolizioni"},
+                                                          {"M1", "Murature"},
+                                                          {"T1", "Tinteggiature"}})
+        ids[codice] = create(b, input(codice, capitolo))["id"];
+    struct Step {
+        const char* what;
+        std::string codice;
+        Json capitolo;
+        double prezzo;
+        std::string want;
+    };
+    // "create" adds the row; "update" saves it with the chapter and unit price given.
+    const std::vector<Step> steps = {
+        {"create", "NP", "Demolizioni", 1, "D1 D2 NP M1 T1"},
+        {"create", "S1", nullptr, 1, "D1 D2 NP M1 T1 S1"},      // no other row without a chapter
+        {"update", "S1", "Murature ", 1, "D1 D2 NP M1 S1 T1"},  // the key is trimmed
+        {"update", "D1", "Tinteggiature", 1, "D2 NP M1 S1 T1 D1"},
+        {"update", "NP", "Demolizioni", 7.5, "D2 NP M1 S1 T1 D1"},  // a plain save moves nothing
+        {"update", "M1", "Strutture", 1, "D2 NP M1 S1 T1 D1"},      // a chapter of its own: stays
+        {"update", "S1", "Strutture", 1, "D2 NP M1 S1 T1 D1"},
+        {"update", "D2", " ", 1, "D2 NP M1 S1 T1 D1"},       // blank is no chapter, alone: stays
+        {"create", "X", nullptr, 1, "D2 X NP M1 S1 T1 D1"},  // joins the rows without one
+        {"update", "T1", "Demolizioni", 1, "D2 X NP T1 M1 S1 D1"},
+    };
+    for (const Step& s : steps) {
+        if (std::string(s.what) == "create")
+            ids[s.codice] = create(b, input(s.codice, s.capitolo, s.prezzo))["id"];
+        else
+            b.ok("update_riga",
+                 Json{{"id", ids[s.codice]}, {"input", input(s.codice, s.capitolo, s.prezzo)}}
+                     .dump());
+        EXPECT_EQ(ordine(b), s.want) << s.what << " " << s.codice << " " << s.capitolo.dump();
+    }
+    EXPECT_EQ(b.query_int("SELECT COUNT(DISTINCT posizione) FROM righe_computo"),
+              7);  // no two rows share a position
+
+    // A bill left scattered by earlier versions keeps its order on a plain save.
+    b.exec("UPDATE righe_computo SET capitolo='Demolizioni' WHERE codice='M1'");
+    b.ok("update_riga", Json{{"id", ids["M1"]}, {"input", input("M1", "Demolizioni", 3)}}.dump());
+    EXPECT_EQ(ordine(b), "D2 X NP T1 M1 S1 D1");
+}
+
 }  // namespace

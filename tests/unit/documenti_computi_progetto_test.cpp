@@ -2,10 +2,13 @@
 // database, read back by python-docx and openpyxl; and the rule that names the workbook's sheets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "command_test_support.h"
 #include "docx_test_support.h"
+#include "pdf_test_support.h"
 #include "xlsx/nome_foglio.h"
 #include "xlsx/xlsx.h"
 
@@ -223,8 +226,133 @@ TEST_F(ProgettoDocTest, xlsx_sheets_and_summary) {
     EXPECT_EQ(v["A6"]["v"], "Totale progetto");
 }
 
+TEST_F(ProgettoDocTest, pdf_bills_in_order_with_their_rows) {
+    b.exec(
+        "INSERT INTO prezzari (id, nome, anno, created_at) VALUES ('z', 'Prezzario regionale "
+        "delle opere pubbliche', 2025, 'x');"
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) VALUES ('v', 'z', 'B', "
+        "'x');"
+        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+        "prezzo_unitario, voce_prezzo_id, posizione) VALUES ('r5', 'c2', 'B.02', 'uno due tre "
+        "quattro cinque sei sette otto nove dieci undici dodici tredici quattordici quindici "
+        "sedici diciassette diciotto diciannove venti ventuno ventidue ventitre ventiquattro "
+        "venticinque ventisei', 'm2', 1234.5, 10, 'v', 1), ('r6', 'c2', 'B.03', 'Dopo', NULL, 1, "
+        "1, NULL, 2);");
+    const auto out = b.dir / "progetto.pdf";
+    EXPECT_EQ(b.ok("export_project_pdf", args(out)), "null");
+    const pdftest::Pdfa pdfa = pdftest::expect_pdfa(out);
+    EXPECT_EQ(pdfa.info_title, "Computo metrico");
+    const std::string text = pdftest::text_of(out);
+    EXPECT_NE(text.find("COMPUTO METRICO ESTIMATIVO"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Fuori"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Altro"), std::string::npos) << text;
+    // By position, then by title at one position.
+    const std::size_t vuoto = text.find("Vuoto"), arredi = text.find("Arredi"),
+                      lavori = text.find("Lavori");
+    EXPECT_LT(vuoto, arredi);
+    EXPECT_LT(arredi, lavori);
+    const auto words = pdftest::words_of(out);
+    EXPECT_EQ(pdftest::line_of(words, *pdftest::find_word(words, "A.01")),
+              "A.01 Scavo m3 3,50 10,00 35,00");
+    // 4 description lines, 1 code line, 3 price-list lines: 16.2 mm.
+    const auto b02 = pdftest::find_word(words, "B.02"), b03 = pdftest::find_word(words, "B.03");
+    ASSERT_TRUE(b02 && b03);
+    EXPECT_EQ(pdftest::line_of(words, *b02).substr(0, 9), "B.02 uno ");
+    EXPECT_NEAR(b02->baseline(8) - b03->baseline(8), 16.2, 0.1);
+    EXPECT_TRUE(pdftest::find_word(words, "Prezzario"));
+    // No signatures, no register row.
+    EXPECT_EQ(text.find("Il Direttore dei lavori"), std::string::npos) << text;
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+TEST_F(ProgettoDocTest, pdf_rows_past_a_page_continue_under_the_headings) {
+    std::string sql;
+    for (int i = 0; i < 120; ++i)
+        sql +=
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, qty, "
+            "prezzo_unitario, posizione) VALUES ('n" +
+            std::to_string(i) + "', 'c1', 'N" + std::to_string(i) +
+            "', 'Voce con due righe di descrizione che va a capo perché supera i "
+            "cinquantaquattro caratteri', 1, 1, " +
+            std::to_string(10 + i) + ");";
+    b.exec(sql);
+    const auto out = b.dir / "lungo.pdf";
+    EXPECT_EQ(b.ok("export_project_pdf", args(out)), "null");
+    const auto pages = pdftest::pages_of(out);
+    ASSERT_GE(pages.size(), 3u);
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        EXPECT_NE(pages[p].find("(segue)"), std::string::npos) << p;
+        EXPECT_NE(pages[p].find("Codice"), std::string::npos) << p;
+        EXPECT_EQ(pages[p].find("Lavori"), std::string::npos) << p;  // the title once
+    }
+    for (const auto& w : pdftest::words_of(out))
+        EXPECT_FALSE(w.baseline(8) > 10.5 && w.baseline(8) < 17.9)
+            << w.text << " p" << w.page << " y " << w.baseline(8);
+}
+
+// The totals the PDF prints: its works total, VAT label and value, and total.
+struct TotaliPdf {
+    std::string lavori, etichetta, iva, totale;
+};
+TotaliPdf totali_pdf(const std::string& text) {
+    TotaliPdf t;
+    std::istringstream lines(text);
+    std::vector<std::string> righe;
+    for (std::string l; std::getline(lines, l);) {
+        const auto start = l.find_first_not_of(' ');
+        if (start != std::string::npos) righe.push_back(l.substr(start));
+    }
+    for (std::size_t i = 0; i + 2 < righe.size(); ++i)
+        if (righe[i].starts_with("Totale lavori ")) {
+            t.lavori = righe[i].substr(14);
+            const auto sp = righe[i + 1].rfind(' ');
+            t.etichetta = righe[i + 1].substr(0, sp);
+            t.iva = righe[i + 1].substr(sp + 1);
+            t.totale = righe[i + 2].substr(righe[i + 2].rfind(' ') + 1);
+        }
+    return t;
+}
+
+TEST_F(ProgettoDocTest, pdf_totals_are_the_word_forms) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* project;
+        std::string etichetta;  // the PDF's VAT label
+        std::string iva_word;   // the Word form's VAT line label
+    };
+    const std::vector<Case> cases = {
+        {"two rates", "", "p1", "IVA", "IVA"},
+        {"one rate", "UPDATE righe_computo SET iva=10.5", "p1", "IVA 10,5%", "IVA"},
+        {"split payment", "UPDATE projects SET split_payment=1 WHERE id='p1'", "p1",
+         "IVA (scissa, versata dall'ente)", "IVA (scissa, versata dall'ente)"},
+        {"no bill", "", "p2", "IVA 22%", "IVA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.sql) b.exec(c.sql);
+        const auto pdf = b.dir / "t.pdf";
+        const auto docx = b.dir / "t.docx";
+        EXPECT_EQ(b.ok("export_project_pdf", args(pdf, c.project)), "null");
+        EXPECT_EQ(b.ok("export_project_docx", args(docx, c.project)), "null");
+        const TotaliPdf t = totali_pdf(pdftest::text_of(pdf));
+        const std::vector<std::string> body = blocks(docxtest::python_docx(docx));
+        const auto valore = [&](const std::string& prefix) {
+            for (const std::string& l : body)
+                if (l.starts_with(prefix + ": ")) return l.substr(prefix.size() + 2);
+            return std::string("?");
+        };
+        EXPECT_EQ(t.etichetta, c.etichetta);
+        EXPECT_EQ(t.lavori, valore("Totale imponibile"));
+        EXPECT_EQ(t.iva, valore(c.iva_word));
+        EXPECT_EQ(t.totale, valore("Totale progetto"));
+    }
+}
+
 TEST_F(ProgettoDocTest, failures_write_nothing) {
-    for (const char* cmd : {"export_project_docx", "export_project_xlsx"}) {
+    EXPECT_EQ(b.error("export_project_pdf", args("relativo.pdf")),
+              "errore: percorso non assoluto: relativo.pdf");
+    for (const char* cmd : {"export_project_pdf", "export_project_docx", "export_project_xlsx"}) {
         const auto out = b.dir / "x.out";
         EXPECT_EQ(b.error(cmd, args(out, "nope")), "risorsa non trovata: progetto nope");
         EXPECT_FALSE(std::filesystem::exists(out));

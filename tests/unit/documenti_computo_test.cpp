@@ -89,6 +89,33 @@ TEST_F(ComputoDocTest, pdf_rows_chapters_units_labels_and_totals) {
     EXPECT_NEAR(u1->baseline(6) - u2->baseline(6), 3.6, 0.3);
 }
 
+TEST_F(ComputoDocTest, pdf_prints_a_row_created_into_a_chapter_under_its_one_heading) {
+    for (const auto& [codice, capitolo] :
+         std::vector<std::pair<std::string, std::string>>{{"D1", "Demolizioni"},
+                                                          {"D2", "Demolizioni"},
+                                                          {"M1", "Murature"},
+                                                          {"T1", "Tinteggiature"},
+                                                          {"NP", "Demolizioni"}})
+        b.ok("create_riga", Json{{"computoId", "c1"},
+                                 {"input",
+                                  {{"codice", codice},
+                                   {"descrizione", "Voce " + codice},
+                                   {"capitolo", capitolo},
+                                   {"qty", 1},
+                                   {"prezzoUnitario", 10}}}}
+                                .dump());
+    const auto out = b.dir / "capitoli.pdf";
+    EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+    const auto words = pdftest::words_of(out);
+    std::vector<std::string> margine;  // chapter headings and codes, top to bottom
+    for (const auto& w : words)
+        if (w.x_mm < 40 && (w.text == "Demolizioni" || w.text == "Murature" ||
+                            w.text == "Tinteggiature" || w.text.size() == 2))
+            margine.push_back(w.text);
+    EXPECT_EQ(margine, (std::vector<std::string>{"Demolizioni", "D1", "D2", "NP", "Murature", "M1",
+                                                 "Tinteggiature", "T1"}));
+}
+
 TEST_F(ComputoDocTest, pdf_carry_forward_between_pages) {
     for (int i = 0; i < 70; ++i) riga("r" + std::to_string(i), i, "NULL", "NULL", "'m'", 1, 10);
     const auto out = b.dir / "lungo.pdf";

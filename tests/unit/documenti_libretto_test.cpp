@@ -2,10 +2,13 @@
 // python-docx, registered and verified; the workbook read back by openpyxl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "command_test_support.h"
 #include "docx_test_support.h"
+#include "pdf_test_support.h"
 
 namespace {
 
@@ -211,8 +214,115 @@ TEST_F(LibrettoTest, empty_bill_in_both_documents) {
     EXPECT_EQ(s["F3"]["v"], 0);
 }
 
+TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
+    const auto out = b.dir / "libretto.pdf";
+    EXPECT_EQ(b.ok("export_libretto_pdf", args(out)), "null");
+    const pdftest::Pdfa pdfa = pdftest::expect_pdfa(out);
+    EXPECT_EQ(pdfa.info_title, "Libretto delle misure");
+    const std::string text = pdftest::text_of(out);
+    for (const char* atteso : {"LIBRETTO DELLE MISURE", "Lavori"})
+        EXPECT_NE(text.find(atteso), std::string::npos) << atteso << "\n" << text;
+    const auto words = pdftest::words_of(out);
+    const auto w = [&](const std::string& t) {
+        auto found = pdftest::find_word(words, t);
+        EXPECT_TRUE(found) << t;
+        return found.value_or(pdftest::Parola{});
+    };
+    // The headings at x 20: with the code first, without it the description.
+    EXPECT_NEAR(w("A.01").x_mm, 20, 0.3);
+    EXPECT_EQ(pdftest::line_of(words, w("A.01")), "A.01 Scavo");
+    EXPECT_NEAR(w("Trasporto").x_mm, 20, 0.3);
+    // The lines at x 41 (after two blanks), factors joined by ×; negative; without factors.
+    EXPECT_EQ(pdftest::line_of(words, w("Fondazioni")), "Fondazioni 2,00 × 3,00 × 1,00 = 6,00");
+    EXPECT_NEAR(w("Fondazioni").x_mm, 42.6, 0.4);
+    EXPECT_EQ(pdftest::line_of(words, w("Rinterro")), "Rinterro 2,50 = -2,50");
+    const auto sommano = [&](double after_y) {  // the first SOMMANO line below `after_y`
+        for (const auto& o : words)
+            if (o.text == "SOMMANO" && o.bottom_mm < after_y - 0.5) return o;
+        return pdftest::Parola{};
+    };
+    const pdftest::Parola s1 = sommano(w("Rinterro").bottom_mm);
+    EXPECT_EQ(pdftest::line_of(words, s1), "SOMMANO m3 = 3,50");
+    // The SOMMANO line ends at 195 mm; a row without lines has it 3.6 mm under its heading.
+    const pdftest::Parola s2 = sommano(w("Trasporto").bottom_mm + 0.5);
+    EXPECT_EQ(pdftest::line_of(words, s2), "SOMMANO = 1,00");
+    // Right-aligned by the engine's width estimate (half the size a character): the line of
+    // 17 characters starts 17 × 4 pt before 195 mm.
+    EXPECT_NEAR(s2.x_mm, 195 - 17 * 4 / 2.834646, 0.3);
+    EXPECT_NEAR(w("Trasporto").baseline(8) - s2.baseline(8), 3.6, 0.1);
+    const pdftest::Parola s3 = sommano(w("Extra").bottom_mm);
+    EXPECT_EQ(pdftest::line_of(words, s3), "SOMMANO kg = 3,00");
+    EXPECT_NE(text.find("= 0,00"), std::string::npos) << text;  // the line without factors
+
+    const Json rows = b.ok_json("list_documenti_emessi", R"({"projectId":"p1"})");
+    ASSERT_EQ(rows.size(), 1u) << rows.dump();
+    EXPECT_EQ(rows[0]["tipo"], "Libretto delle misure");
+    EXPECT_EQ(rows[0]["computoId"], "c1");
+    EXPECT_EQ(rows[0]["nomeFile"], "libretto.pdf");
+    EXPECT_EQ(rows[0]["byte"], std::filesystem::file_size(out));
+    const Json esito =
+        b.ok_json("verifica_documento", Json{{"projectId", "p1"}, {"path", out.string()}}.dump());
+    EXPECT_EQ(esito["esito"], "originale");
+
+    // English: the texts and separators follow the language, the metadata title does not.
+    b.exec("UPDATE projects SET doc_lang='en'");
+    const auto en = b.dir / "book.pdf";
+    EXPECT_EQ(b.ok("export_libretto_pdf", args(en)), "null");
+    EXPECT_EQ(pdftest::expect_pdfa(en).info_title, "Libretto delle misure");
+    const std::string t_en = pdftest::text_of(en);
+    for (const char* atteso : {"MEASUREMENT BOOK", "TOTAL m3 = 3.50", "2.00 × 3.00"})
+        EXPECT_NE(t_en.find(atteso), std::string::npos) << atteso << "\n" << t_en;
+
+    // A bill without rows: the header and the signatures only.
+    const auto vuoto = b.dir / "vuoto.pdf";
+    EXPECT_EQ(b.ok("export_libretto_pdf", args(vuoto, "c0")), "null");
+    const std::string t_vuoto = pdftest::text_of(vuoto);
+    EXPECT_EQ(t_vuoto.find("TOTAL "), std::string::npos) << t_vuoto;
+    EXPECT_NE(t_vuoto.find("Vuoto"), std::string::npos) << t_vuoto;
+}
+
+TEST_F(LibrettoTest, pdf_long_books_break_pages_and_draw_nothing_below_the_limit) {
+    // 60 rows of three-line headings and five lines each: several pages, breaks everywhere.
+    std::string sql;
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "L" + std::to_string(i);
+        std::string descrizione;
+        for (int k = 0; k < 30; ++k) descrizione += "parola" + std::to_string(k) + " ";
+        sql +=
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+            "prezzo_unitario, posizione) VALUES ('" +
+            id + "', 'c0', 'C" + std::to_string(i) + "', '" + descrizione + "', 'm', 5, 1, " +
+            std::to_string(i) + ");";
+        for (int k = 0; k < 5; ++k)
+            sql +=
+                "INSERT INTO misure (id, riga_id, descrizione, parti, negativo, posizione) "
+                "VALUES ('" +
+                id + "m" + std::to_string(k) + "', '" + id + "', 'M" + std::to_string(i) + "x" +
+                std::to_string(k) + "', 1, 0, " + std::to_string(k) + ");";
+    }
+    b.exec(sql);
+    const auto out = b.dir / "lungo.pdf";
+    EXPECT_EQ(b.ok("export_libretto_pdf", args(out, "c0")), "null");
+    EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(out) + " >/dev/null 2>&1").status, 0);
+    const auto words = pdftest::words_of(out);
+    int pagine = 0;
+    for (const auto& w : words) {
+        pagine = std::max(pagine, w.page);
+        // Between the footer (its texts near 9 mm) and 18 mm nothing of the body.
+        EXPECT_FALSE(w.baseline(8) > 10.5 && w.baseline(8) < 17.9)
+            << w.text << " p" << w.page << " y " << w.baseline(8);
+    }
+    EXPECT_GE(pagine, 5);
+    // Every row's SOMMANO line is there, and the last measurement before it.
+    int sommano = 0;
+    for (const auto& w : words) sommano += w.text == "SOMMANO";
+    EXPECT_EQ(sommano, 60);
+    EXPECT_TRUE(pdftest::find_word(words, "M59x4"));
+}
+
 TEST_F(LibrettoTest, failures_write_and_register_nothing) {
-    for (const char* cmd : {"export_libretto_docx", "export_libretto_xlsx"}) {
+    for (const char* cmd :
+         {"export_libretto_pdf", "export_libretto_docx", "export_libretto_xlsx"}) {
         const auto out = b.dir / "x.out";
         EXPECT_EQ(b.error(cmd, args(out, "nope")), "risorsa non trovata: computo nope");
         EXPECT_FALSE(std::filesystem::exists(out));
@@ -220,6 +330,8 @@ TEST_F(LibrettoTest, failures_write_and_register_nothing) {
             << cmd;
     }
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+    EXPECT_EQ(b.error("export_libretto_pdf", args("relativo.pdf")),
+              "errore: percorso non assoluto: relativo.pdf");
 }
 
 }  // namespace

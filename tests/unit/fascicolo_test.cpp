@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -490,14 +491,36 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
               2);
 }
 
+std::string minuscolo(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(FascicoloComandi, NoWordOfEitherBundleRunsPastTheRightMargin) {
+    Fixture fx;
+    for (const char* comando : {"export_fascicolo_pdf", "export_fascicolo_collaudo_pdf"}) {
+        const auto pdf = fx.esporta(comando, std::string(comando) + ".pdf");
+        const std::vector<pdftest::Parola> words = pdftest::words_of(pdf);
+        ASSERT_FALSE(words.empty()) << comando;
+        for (const pdftest::Parola& w : words)
+            EXPECT_LE(w.right_mm, 197.0) << comando << ": " << w.text << " p" << w.page;
+    }
+}
+
 TEST(FascicoloComandi, TesterBundleInBothFormatsAndTheEnglishDocument) {
     Fixture fx;
     const auto pdf = fx.esporta("export_fascicolo_collaudo_pdf", "c.pdf");
     EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
     EXPECT_NE(pdftest::run("pdfinfo " + pdftest::quote(pdf))
-                  .out.find("Title:           Fascicolo degli allegati al conto finale\n"),
+                  .out.find("Title:           Fascicolo dei documenti per il collaudatore\n"),
               std::string::npos);
     const std::string t = pdftest::text_of(pdf);
+    // Named by what it is: no final-account title, footer or legal basis.
+    EXPECT_NE(pdftest::pages_of(pdf).at(0).find("FASCICOLO DEI DOCUMENTI PER IL COLLAUDATORE"),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(minuscolo(t).find("allegati al conto finale"), std::string::npos) << t;
+    EXPECT_EQ(t.find("articolo 12, comma 5"), std::string::npos) << t;
     EXPECT_NE(t.find("Voci coperte: 1 su 15. Documenti raccolti: 1."), std::string::npos) << t;
     EXPECT_NE(t.find("q) Capitolato informativo"), std::string::npos) << t;
     EXPECT_EQ(t.find("Conto finale chiuso"), std::string::npos);
@@ -512,6 +535,9 @@ TEST(FascicoloComandi, TesterBundleInBothFormatsAndTheEnglishDocument) {
               "Perizie di variante e suppletive, con le approvazioni intervenute e copia degli "
               "atti di sottomissione o aggiuntivi");
     EXPECT_EQ(paragrafi(doc, "Non risultano sospensioni dei lavori.").size(), 1u);
+    EXPECT_EQ(minuscolo(doc.dump()).find("allegati al conto finale"), std::string::npos);
+    EXPECT_EQ(minuscolo(doc.dump()).find("final account"), std::string::npos);
+    EXPECT_NE(doc.dump().find("FILE OF DOCUMENTS FOR THE TESTER"), std::string::npos);
     EXPECT_EQ(fx.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Fascicolo dei "
                              "documenti per il collaudatore' AND computo_id='c'"),
               2);

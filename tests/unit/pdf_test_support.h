@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,19 @@ inline std::vector<Parola> words_of(const std::filesystem::path& pdf) {
         }
     }
     return words;
+}
+
+// The words of the printed line `w` stands on (same page, bottoms within 0.5 mm), left to right,
+// joined by single blanks.
+inline std::string line_of(const std::vector<Parola>& words, const Parola& w) {
+    std::vector<const Parola*> line;
+    for (const Parola& o : words)
+        if (o.page == w.page && std::abs(o.bottom_mm - w.bottom_mm) < 0.5) line.push_back(&o);
+    std::stable_sort(line.begin(), line.end(),
+                     [](const Parola* a, const Parola* b) { return a->x_mm < b->x_mm; });
+    std::string out;
+    for (const Parola* o : line) out += (out.empty() ? "" : " ") + o->text;
+    return out;
 }
 
 // The first word with this text (on `page` when given).

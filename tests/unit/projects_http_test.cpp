@@ -194,6 +194,20 @@ TEST(ProjectsBrowserFront, HostileRequestsAreAnsweredAndChangeNothing) {
          "POST /ipc/list_projects HTTP/1.1\r\n" + host + token +
              "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFF\r\n",
          "HTTP/1.1 413", "la richiesta supera il limite di 512 MiB", true},
+        // A request no handler takes a body for is answered from its head, the body unread:
+        // an announced length over the cap is not a 413, and a request inside it is not run.
+        {"POST to a page with a body over the cap",
+         "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 209715200\r\n\r\n" +
+             std::string(1000, 'x'),
+         "HTTP/1.1 405", "metodo non ammesso", true},
+        {"POST to an unknown path, body holds a request",
+         "POST /x HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(smuggled.size()) +
+             "\r\n\r\n" + smuggled,
+         "HTTP/1.1 405", "metodo non ammesso", true},
+        {"GET announcing a body",
+         "GET /index.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\n" +
+             smuggled,
+         "HTTP/1.1 400", "richiesta rifiutata: corpo inatteso", true},
         {"non-numeric Content-Length",
          "POST /ipc/list_projects HTTP/1.1\r\n" + host + token + "Content-Length: 2x\r\n\r\n{}",
          "HTTP/1.1 400", "Content-Length non valido", true},

@@ -377,6 +377,33 @@ TEST(ProjectBackup, ExportFailuresWriteNothing) {
     EXPECT_EQ(read_file(b.dir / "a.tmelproj"), "precedente");
 }
 
+TEST(ProjectBackup, AValueTheImportRefusesIsRefusedByTheExport) {
+    Backend b;
+    const std::string p =
+        b.ok_json("create_project",
+                  R"({"input":{"name":"Grande","anticipazionePct":18446744073709551615}})")["id"];
+    const fs::path out = b.dir / "g.tmelproj";
+    EXPECT_EQ(b.error("export_project_backup", args({{"projectId", p}, {"outPath", out}})),
+              "errore: backup non valido: tabella projects, colonna anticipazione_pct, riga 1: "
+              "numero fuori dai limiti");
+    EXPECT_FALSE(fs::exists(out));
+
+    // A quantity of 10^30 (measured lines of 10^15 by 10^15), on the second row of the bill.
+    b.exec("UPDATE projects SET anticipazione_pct=0");
+    b.exec("INSERT INTO computi (id, project_id, titolo) VALUES ('c','" + p +
+           "','C'); INSERT INTO righe_computo (id, computo_id, descrizione, qty, posizione) "
+           "VALUES ('r1','c','a',1,0), ('r2','c','b',1e30,1)");
+    EXPECT_EQ(b.error("export_project_backup", args({{"projectId", p}, {"outPath", out}})),
+              "errore: backup non valido: tabella righe_computo, colonna qty, riga 2: numero "
+              "fuori dai limiti");
+    EXPECT_FALSE(fs::exists(out));
+
+    // At the bound the backup is written and read back.
+    b.exec("UPDATE righe_computo SET qty=1e15 WHERE id='r2'");
+    b.ok("export_project_backup", args({{"projectId", p}, {"outPath", out}}));
+    b.ok("import_project_backup", args({{"inPath", out}}));
+}
+
 TEST(ProjectBackup, ImportRefusals) {
     Backend b;
     const std::string p = create_project(b, "Uno");

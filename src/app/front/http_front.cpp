@@ -627,6 +627,14 @@ bool open_event_stream(HttpFront& front, Connection& conn) {
 
 enum class Served { Closed, Streaming, Waiting };
 
+// Whether a handler reads the body of `req`: the commands, the shell services and, with the
+// test hooks, the event raiser. Every other request is answered without its body.
+bool takes_body(const HttpFront& front, const HttpRequest& req) {
+    if (req.method != "POST") return false;
+    return req.path.starts_with("/ipc/") || req.path.starts_with("/shell/") ||
+           (req.path == "/debug/emit" && front.options.test_hooks);
+}
+
 // Answers the requests whose heads are whole in the connection's buffer, then tells what
 // became of the connection: closed, handed to the event streams, or back to waiting for a head.
 Served serve_requests(HttpFront& front, Connection& conn) {
@@ -656,6 +664,11 @@ Served serve_requests(HttpFront& front, Connection& conn) {
                     res = refusal(400, "richiesta rifiutata: corpo inatteso");
                 else
                     return open_event_stream(front, conn) ? Served::Streaming : Served::Closed;
+            } else if (req.framing != BodyFraming::None && !takes_body(front, req)) {
+                // Answered from the head and the connection closed, the body unread: reading
+                // it first would let any local client make the program hold 512 MiB per request.
+                res = req.method == "GET" ? refusal(400, "richiesta rifiutata: corpo inatteso")
+                                          : refusal(405, "richiesta rifiutata: metodo non ammesso");
             } else {
                 switch (read_body(conn, req, front.options.max_body)) {
                     case BodyRead::Ok:

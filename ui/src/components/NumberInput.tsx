@@ -1,8 +1,12 @@
 // A decimal field: shows the formatted value at rest and the raw one while typing, and reads
-// what is typed with either separator.
+// what is typed with either separator. A text that is neither empty nor a number is never taken
+// as a value: it would silently replace a factor or a price the user meant to keep.
 import type { JSX } from 'preact';
+import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
 import { leggiNumero, scriviNumero, separatoreDecimale } from '../lib/numeri';
+import { t } from '../lib/testi';
+import { useToast } from '../hooks/useToast';
 
 type Attributi = Omit<JSX.InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onInput' | 'onFocus' | 'onBlur'>;
 
@@ -31,7 +35,11 @@ export function NumberInput({
   ...altri
 }: Props) {
   const testo = useSignal<string | null>(null); // null while the field is not being edited
-  const leggiValore = (s: string) => leggiNumero(s) ?? (consentiVuoto ? null : 0);
+  const toast = useToast();
+  // The value the field held when it took the focus, restored when what is typed is no number.
+  const iniziale = useRef<number | null>(value);
+  const vuoto = (s: string) => s.trim() === '';
+  const valoreVuoto = consentiVuoto ? null : 0;
   const mostrato = testo.value ?? (value === null ? '' : scriviNumero(value, decimali, raggruppa));
 
   return (
@@ -42,17 +50,26 @@ export function NumberInput({
       class={`numero ${classe ?? ''}`}
       value={mostrato}
       onFocus={(e) => {
+        iniziale.current = value;
         testo.value = grezzo(value);
         const campo = e.currentTarget;
         setTimeout(() => campo.select(), 0);
       }}
       onInput={(e) => {
-        testo.value = e.currentTarget.value;
-        onChange?.(leggiValore(e.currentTarget.value));
+        const s = e.currentTarget.value;
+        testo.value = s;
+        const letto = vuoto(s) ? valoreVuoto : leggiNumero(s);
+        if (letto !== null || vuoto(s)) onChange?.(letto);
       }}
       onBlur={(e) => {
-        const letto = leggiValore(e.currentTarget.value);
+        const s = e.currentTarget.value;
         testo.value = null;
+        const letto = vuoto(s) ? valoreVuoto : leggiNumero(s);
+        if (letto === null && !vuoto(s)) {
+          if (value !== iniziale.current) onChange?.(iniziale.current);
+          toast(t('com.numeroNonValido', s), 'error');
+          return;
+        }
         onCommit?.(letto);
       }}
       onKeyDown={(e) => {

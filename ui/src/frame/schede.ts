@@ -14,6 +14,7 @@ import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DlTab } from '../views/dl/DlTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
+import { FerriTab } from '../views/ferri/FerriTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { RipartoTab } from '../views/riparto/RipartoTab';
@@ -48,7 +49,7 @@ export const SCHEDE = [
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
-  { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },
+  { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },

@@ -26,6 +26,9 @@ import type {
   RigaInput,
   DocumentoEmesso,
   ElencoAnalisi,
+  FerriLista,
+  FerroVoce,
+  FerroVoceInput,
   EsitoImportAnalisi,
   EsitoScaricaIndici,
   Fattura,
@@ -148,6 +151,18 @@ export const UiApi = {
   deleteQeSomma: (id: string) => invoke<null>('delete_qe_somma', { id }),
   aliquoteDelProgetto: (projectId: string) =>
     invoke<[number, number][]>('aliquote_del_progetto', { projectId }),
+
+  // The reinforcement-bar and volume lists.
+  listFerriListe: (projectId: string) => invoke<FerriLista[]>('list_ferri_liste', { projectId }),
+  createFerriLista: (projectId: string, titolo: string) =>
+    invoke<FerriLista>('create_ferri_lista', { projectId, titolo }),
+  updateFerriLista: (id: string, titolo: string) => invoke<null>('update_ferri_lista', { id, titolo }),
+  deleteFerriLista: (id: string) => invoke<null>('delete_ferri_lista', { id }),
+  listFerriVoci: (listaId: string) => invoke<FerroVoce[]>('list_ferri_voci', { listaId }),
+  createFerroVoce: (listaId: string, input: FerroVoceInput) =>
+    invoke<FerroVoce>('create_ferro_voce', { listaId, input }),
+  updateFerroVoce: (id: string, input: FerroVoceInput) => invoke<null>('update_ferro_voce', { id, input }),
+  deleteFerroVoce: (id: string) => invoke<null>('delete_ferro_voce', { id }),
 
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),

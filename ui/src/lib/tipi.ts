@@ -88,6 +88,30 @@ export interface Misura {
 
 export type MisuraInput = Omit<Misura, 'id' | 'rigaId' | 'posizione'>;
 
+/** A reinforcement-bar and volume list of a project. */
+export interface FerriLista {
+  id: string;
+  projectId: string;
+  titolo: string;
+  posizione: number;
+}
+
+/** A row of such a list: bars of `diametro` mm when `tipo` is "ferro", else a volume. */
+export interface FerroVoce {
+  id: string;
+  listaId: string;
+  tipo: string;
+  descrizione: string;
+  numero: number;
+  diametro: number;
+  dim1: number;
+  dim2: number;
+  dim3: number;
+  posizione: number;
+}
+
+export type FerroVoceInput = Omit<FerroVoce, 'id' | 'listaId' | 'posizione'>;
+
 /** An additional sum of the quadro economico; `ivaPct` set on a VAT sum. */
 export interface QeSomma {
   id: string;

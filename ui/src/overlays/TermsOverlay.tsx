@@ -5,6 +5,7 @@ import { useLingua } from '../hooks/useLingua';
 import { UiFormat } from '../lib/formati';
 import { apriIndirizzo } from '../lib/guscio';
 import { avvisoProduttore, URL_CONDIZIONI, URL_PRIVACY } from '../lib/legale';
+import { isDesktop } from '../transport';
 import { accettaCondizioni, VERSIONE_CONDIZIONI } from './condizioni';
 
 export function TermsOverlay({ onAccettate }: { onAccettate: () => void }) {
@@ -57,12 +58,18 @@ export function TermsOverlay({ onAccettate }: { onAccettate: () => void }) {
         <p class="nota">
           {t('legale.marchi')} {avvisoProduttore()}
         </p>
-        {nonChiude.value && (
-          <p class="nota" data-testid="non-chiude">
-            {t('benv.nonChiude.pre')} <strong>{t('benv.nonChiude.menu')}</strong>
-            {t('benv.nonChiude.post')}
-          </p>
-        )}
+        {nonChiude.value &&
+          (isDesktop() ? (
+            <p class="nota" data-testid="non-chiude">
+              {t('benv.nonChiude.pre')} <strong>{t('benv.nonChiude.menu')}</strong>
+              {t('benv.nonChiude.post')}
+            </p>
+          ) : (
+            // The browser has no program menu: the page is closed as a tab, the program where it runs.
+            <p class="nota" data-testid="non-chiude">
+              {t('benv.nonChiude.browser')}
+            </p>
+          ))}
         <div class="termini-piede">
           <button type="button" class="btn" disabled={occupato.value} onClick={rifiuta}>
             {t('benv.rifiuto')}

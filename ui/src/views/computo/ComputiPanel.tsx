@@ -3,6 +3,7 @@
 // and delete.
 import type { ComponentChildren } from 'preact';
 import { useSignal } from '@preact/signals';
+import { Simbolo } from '../../components/Simbolo';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
@@ -119,7 +120,7 @@ export function ComputiPanel({ projectId, computi: { computi, selezionato }, onP
                 {c.aCorpo ? '%' : 'm'}
               </button>
               <button type="button" class="btn-icona" title={t('prog.computo.duplica.tit')} onClick={() => duplica(c)}>
-                ⧉
+                <Simbolo nome="duplica" />
               </button>
               <button type="button" class="btn-icona" title={t('prog.computo.elimina.btn')} onClick={() => elimina(c)}>
                 ✕

@@ -156,9 +156,12 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
 
   const salva = async (nuova: RigaComputo) => {
+    const prima = righe.value.find((r) => r.id === nuova.id);
     sostituisci(nuova);
     try {
       sostituisci(await UiApi.updateRiga(nuova.id, inputDi(nuova)));
+      // A row that changes chapter joins the new chapter's block: the stored order is shown.
+      if (prima && capitoloDi(prima) !== capitoloDi(nuova)) await ricarica();
     } catch (e) {
       toast(t('computo.err.salvaRiga', errore(e)), 'error');
     }
@@ -167,7 +170,9 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const crea = async (input: Partial<RigaInput>): Promise<RigaComputo | null> => {
     try {
       const nuova = await UiApi.createRiga(computo.id, input);
-      righe.value = [...righe.value, nuova];
+      // A row put into its chapter's block moves the rows behind it: read the stored order again.
+      if (righe.value.some((r) => r.posizione >= nuova.posizione)) await ricarica();
+      else righe.value = [...righe.value, nuova];
       return nuova;
     } catch (e) {
       erroreToast(e);
@@ -336,6 +341,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     righe.value = righe.value.map((r) => ids.get(r.id) ?? r);
     try {
       for (const r of modificate) sostituisci(await UiApi.updateRiga(r.id, inputDi(r)));
+      await ricarica();
       toast(t('computo.sezione.rinominata', nuovo), 'success');
     } catch (e) {
       toast(t('computo.err.rinomina', errore(e)), 'error');
@@ -354,7 +360,8 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     if (lasciato !== '' && restanti === 0 && !v.includes(lasciato)) v = [...v, lasciato];
     vuoti.value = v;
     try {
-      sostituisci(await UiApi.updateRiga(r.id, inputDi(nuova)));
+      await UiApi.updateRiga(r.id, inputDi(nuova));
+      await ricarica();
       toast(verso === '' ? t('computo.voce.tolta') : t('computo.voce.spostata', verso), 'success');
     } catch (e) {
       toast(t('computo.err.spostamento', errore(e)), 'error');

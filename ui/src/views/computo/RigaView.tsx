@@ -3,6 +3,7 @@
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { IvaSelect } from '../../components/IvaSelect';
 import { NumberInput } from '../../components/NumberInput';
+import { Simbolo } from '../../components/Simbolo';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import { linguaAttiva } from '../../lib/testi';
@@ -145,7 +146,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
               title={t(r.sicurezza ? 'computo.riga.sicurezza.on' : 'computo.riga.sicurezza.off')}
               onClick={() => azioni.salva({ ...r, sicurezza: !r.sicurezza })}
             >
-              ⛨
+              <Simbolo nome="scudo" />
             </button>
             <button type="button" class="btn-icona" title={t('computo.riga.su')} onClick={() => azioni.sposta(r, true)}>
               ▲

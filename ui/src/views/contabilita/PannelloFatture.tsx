@@ -11,8 +11,8 @@ import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
+import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Fattura, FatturaInput } from '../../lib/tipi';
-import { oggiLocale } from './certificato';
 
 /** Above this amount simplified accounting is not allowed. */
 const SOGLIA = 40_000;

@@ -1,5 +1,5 @@
 // The "Computo metrico estimativo" card: all the project's bills in the quadro economico in one
-// Word document or one workbook. Its PDF comes with the project bill PDF.
+// PDF/A file, one Word document or one workbook.
 import type { PropsCarta } from './carte';
 import { CartaDocumentoProgetto } from './CartaDocumento';
 
@@ -9,7 +9,7 @@ export function CartaComputo({ progetto, occupato }: PropsCarta) {
       id="computo"
       chiaveTitolo="elab.computo.tit"
       pill="Allegato I.7 al D.Lgs. 36/2023"
-      comandi={{ docx: 'export_project_docx', xlsx: 'export_project_xlsx' }}
+      comandi={{ pdf: 'export_project_pdf', docx: 'export_project_docx', xlsx: 'export_project_xlsx' }}
       progetto={progetto}
       occupato={occupato}
     />

@@ -1,4 +1,4 @@
-// The measurements-book card: one line per bill of the project, its title followed by the book
+// The measurements-book card: one line per bill of the project, "<title> → PDF", then the book
 // in Word and Excel. Listed while the accounting section is on and the profile allows the book.
 import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -9,16 +9,16 @@ import { profiloMostraDocumento } from '../../stores/profilo';
 import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
-import { type FormatoDocumento, useEsportaDocumento } from './esportaDocumento';
+import { type ComandoLinea, LineaDocumenti } from './LineaDocumenti';
 
-const COMANDI: ReadonlyArray<[FormatoDocumento, string, string]> = [
-  ['docx', 'Word', 'export_libretto_docx'],
-  ['xlsx', 'Excel', 'export_libretto_xlsx'],
+const COMANDI: ReadonlyArray<ComandoLinea> = [
+  { formato: 'pdf', etichetta: null, comando: 'export_libretto_pdf' },
+  { formato: 'docx', etichetta: 'Word', comando: 'export_libretto_docx' },
+  { formato: 'xlsx', etichetta: 'Excel', comando: 'export_libretto_xlsx' },
 ];
 
 export function CartaLibretto({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
-  const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
   // A failing list leaves the card without lines and shows nothing.
   useCaricamento(() => UiApi.listComputi(progetto.id), { applica: (c) => (computi.value = c), errore: false }, [
@@ -37,29 +37,15 @@ export function CartaLibretto({ progetto, occupato }: PropsCarta) {
     >
       {computi.value.map((c) => (
         <div key={c.id} class="elab-linea" data-computo={c.id}>
-          <span class="elab-linea-nome">{c.titolo}</span>
-          <div class="riga-bottoni">
-            {COMANDI.map(([formato, etichetta, comando]) => (
-              <button
-                key={formato}
-                type="button"
-                class="btn btn-sm"
-                name={`libretto-${formato}`}
-                disabled={occupato}
-                onClick={() =>
-                  void esporta({
-                    nome: t('elab.file.libretto', c.titolo),
-                    formato,
-                    comando,
-                    argomenti: { computoId: c.id },
-                    fatto: t('elab.msg.libretto'),
-                  })
-                }
-              >
-                {etichetta}
-              </button>
-            ))}
-          </div>
+          <LineaDocumenti
+            titolo={c.titolo}
+            nome={t('elab.file.libretto', c.titolo)}
+            prefisso="libretto"
+            comandi={COMANDI}
+            argomenti={{ computoId: c.id }}
+            fatto={(f) => (f === 'pdf' ? t('elab.msg.pdf') : t('elab.msg.libretto'))}
+            occupato={occupato}
+          />
         </div>
       ))}
     </CartaDocumento>

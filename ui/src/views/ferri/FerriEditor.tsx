@@ -1,0 +1,184 @@
+// The editor of one reinforcement-bar and volume list: its title, the rows and the two totals.
+// Every change shows at once and is sent without waiting; a failure says so and keeps the change.
+import { useSignal } from '@preact/signals';
+import { NumberInput } from '../../components/NumberInput';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useConferma } from '../../hooks/useConferma';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import type { FerriLista, FerroVoce, FerroVoceInput } from '../../lib/tipi';
+import { risultato, totaliFerri } from './calcoliFerri';
+
+interface Props {
+  lista: FerriLista;
+  onRinominata: (lista: FerriLista) => void;
+}
+
+function inputDi(v: FerroVoce): FerroVoceInput {
+  const { tipo, descrizione, numero, diametro, dim1, dim2, dim3 } = v;
+  return { tipo, descrizione, numero, diametro, dim1, dim2, dim3 };
+}
+
+export function FerriEditor({ lista, onRinominata }: Props) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const voci = useSignal<FerroVoce[]>([]);
+
+  // A list whose rows cannot be read shows an empty table, without a message.
+  useCaricamento(() => UiApi.listFerriVoci(lista.id), { applica: (v) => (voci.value = v), errore: false }, [lista.id]);
+
+  const salvaTitolo = (testo: string) => {
+    const titolo = testo.trim() || t('ferri.lista.titolo');
+    if (titolo === lista.titolo) return;
+    onRinominata({ ...lista, titolo });
+    UiApi.updateFerriLista(lista.id, titolo).catch(erroreToast);
+  };
+
+  const aggiungi = async (tipo: 'ferro' | 'volume') => {
+    try {
+      const input = { tipo, descrizione: '', numero: 0, diametro: tipo === 'ferro' ? 12 : 0, dim1: 0, dim2: 0, dim3: 0 };
+      const nuova = await UiApi.createFerroVoce(lista.id, input);
+      voci.value = [...voci.value, nuova];
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const cambia = (v: FerroVoce, campi: Partial<FerroVoce>) => {
+    const nuova = { ...v, ...campi };
+    voci.value = voci.value.map((x) => (x.id === v.id ? nuova : x));
+    UiApi.updateFerroVoce(v.id, inputDi(nuova)).catch(erroreToast);
+  };
+
+  const elimina = async (v: FerroVoce) => {
+    const piena = v.descrizione.trim() !== '' || v.numero !== 0 || v.dim1 !== 0;
+    if (piena) {
+      const si = await conferma({
+        titolo: t('ferri.riga.elimina.tit', v.descrizione.trim() || t('ferri.riga.questa')),
+        testo: t('ferri.riga.elimina.testo'),
+        etichettaOk: t('computo.elimina.ok'),
+      });
+      if (!si) return;
+    }
+    try {
+      await UiApi.deleteFerroVoce(v.id);
+      voci.value = voci.value.filter((x) => x.id !== v.id);
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const numero = (v: FerroVoce, campo: 'numero' | 'dim1' | 'dim2' | 'dim3', disabilitato = false) => (
+    <NumberInput
+      name={campo}
+      value={v[campo]}
+      disabled={disabilitato}
+      raggruppa={false}
+      onCommit={(x) => {
+        if ((x ?? 0) !== v[campo]) cambia(v, { [campo]: x ?? 0 });
+      }}
+    />
+  );
+
+  const totali = totaliFerri(voci.value);
+  return (
+    <div class="ferri-lista" data-lista={lista.id}>
+      <input
+        type="text"
+        name="titolo-lista"
+        class="ferri-titolo"
+        value={lista.titolo}
+        placeholder={t('ferri.titolo.ph')}
+        onBlur={(e) => salvaTitolo(e.currentTarget.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') e.currentTarget.blur();
+        }}
+      />
+      <div class="barra-strumenti">
+        <button type="button" class="btn btn-sm" name="aggiungi-ferro" onClick={() => void aggiungi('ferro')}>
+          {t('ferri.btn.ferro')}
+        </button>
+        <button type="button" class="btn btn-sm" name="aggiungi-volume" onClick={() => void aggiungi('volume')}>
+          {t('ferri.btn.volume')}
+        </button>
+      </div>
+      {voci.value.length === 0 ? (
+        <p class="nota">{t('ferri.tabella.vuota')}</p>
+      ) : (
+        <table class="ferri-tabella">
+          <thead>
+            <tr>
+              <th>{t('ferri.col.tipo')}</th>
+              <th>{t('doc.col.descrizione')}</th>
+              <th class="destra">{t('ferri.col.n')}</th>
+              <th class="destra">{t('ferri.col.diam')}</th>
+              <th class="destra">{t('ferri.col.lung')}</th>
+              <th class="destra">{t('ferri.col.larg')}</th>
+              <th class="destra">{t('ferri.col.alt')}</th>
+              <th class="destra">{t('ferri.col.risultato')}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {voci.value.map((v) => {
+              const ferro = v.tipo === 'ferro';
+              return (
+                <tr key={v.id} data-voce={v.id}>
+                  <td>
+                    <select name="tipo" value={v.tipo} onChange={(e) => cambia(v, { tipo: e.currentTarget.value })}>
+                      <option value="ferro">{t('ferri.tipo.ferro')}</option>
+                      <option value="volume">{t('ferri.tipo.volume')}</option>
+                    </select>
+                  </td>
+                  <td>
+                    <input
+                      type="text"
+                      name="descrizione"
+                      value={v.descrizione}
+                      onBlur={(e) => {
+                        if (e.currentTarget.value !== v.descrizione) cambia(v, { descrizione: e.currentTarget.value });
+                      }}
+                    />
+                  </td>
+                  <td>{numero(v, 'numero')}</td>
+                  <td>
+                    <NumberInput
+                      name="diametro"
+                      value={v.diametro}
+                      decimali={0}
+                      disabled={!ferro}
+                      onCommit={(x) => {
+                        const d = Math.round(x ?? 0);
+                        if (d !== v.diametro) cambia(v, { diametro: d });
+                      }}
+                    />
+                  </td>
+                  <td>{numero(v, 'dim1')}</td>
+                  <td>{numero(v, 'dim2', ferro)}</td>
+                  <td>{numero(v, 'dim3', ferro)}</td>
+                  <td class="destra numero" data-campo="risultato">
+                    {`${UiFormat.num(risultato(v), 2)} ${ferro ? 'kg' : 'm³'}`}
+                  </td>
+                  <td>
+                    <button type="button" class="btn-icona" title={t('com.elimina')} onClick={() => void elimina(v)}>
+                      ✕
+                    </button>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      )}
+      <div class="ferri-totali">
+        <span>{t('ferri.tot.ferri')}</span>
+        <strong class="numero" data-tot="ferri">{`${UiFormat.num(totali.peso, 2)} kg`}</strong>
+        <span>{t('ferri.tot.volumi')}</span>
+        <strong class="numero" data-tot="volumi">{`${UiFormat.num(totali.volume, 2)} m³`}</strong>
+      </div>
+    </div>
+  );
+}
