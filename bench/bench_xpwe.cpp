@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -127,6 +128,63 @@ void BM_PreviewXpwe(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PreviewXpwe)->Unit(benchmark::kMillisecond);
+
+// A bill of `rows` rows, each in a category of its own, on one price item.
+std::string bill_un_capitolo_per_riga(int rows) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweDatiGenerali>"
+        "<PweDGCapitoliCategorie><PweDGCategorie>\n";
+    for (int k = 1; k <= rows; ++k)
+        out += "<DGCategorieItem ID=\"" + std::to_string(k) + "\"><DesSintetica>C" +
+               std::to_string(k) + "</DesSintetica></DGCategorieItem>\n";
+    out +=
+        "</PweDGCategorie></PweDGCapitoliCategorie></PweDatiGenerali>\n<PweMisurazioni>"
+        "<PweElencoPrezzi><EPItem ID=\"1\"><Tariffa>A.1</Tariffa><DesEstesa>Scavo</DesEstesa>"
+        "<Prezzo1>17,35</Prezzo1></EPItem></PweElencoPrezzi>\n<PweVociComputo>\n";
+    for (int i = 1; i <= rows; ++i)
+        out += "<VCItem><IDEP>1</IDEP><Quantita>2</Quantita><IDCat>" + std::to_string(i) +
+               "</IDCat></VCItem>\n";
+    out += "</PweVociComputo>\n</PweMisurazioni>\n</PweDocumento>\n";
+    return out;
+}
+
+// The preview and the commit of a bill of 100,000 rows, each in its own chapter: the preview's
+// chapter list must cost no more than the commit (counter `rapporto`, preview time over commit
+// time: at most 1).
+void BM_PreviewControCommitCapitoli_100000(benchmark::State& state) {
+    const auto dir = temp_dir("tm-bench-xpwe-capitoli-");
+    const auto path = dir / "capitoli.xpwe";
+    std::ofstream(path, std::ios::binary) << bill_un_capitolo_per_riga(100'000);
+    Db db;
+    db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
+    (void)db::exec(db.connection.get(),
+                   "INSERT INTO projects (id, name, created_at, updated_at) "
+                   "VALUES ('p','P','t','t')");
+    double anteprima = 0, commit = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        Result<XpweDocumento> doc = read_xpwe(path);
+        if (!doc) {
+            state.SkipWithError(doc.error().cause.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(
+            write_json(anteprima_xpwe(*doc, totale_computo_xpwe(*doc).value())));
+        anteprima +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        Result<EsitoImportXpwe> esito = insert_computo_xpwe(db, "p", path, std::nullopt);
+        commit += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!esito) {
+            state.SkipWithError(esito.error().cause.c_str());
+            break;
+        }
+    }
+    if (commit > 0) state.counters["rapporto"] = anteprima / commit;
+    db.connection = {};
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PreviewControCommitCapitoli_100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A price list of 5,000 items, 1,000 of them with a three-component analysis, stored with its
 // search table (target: under 1 s).

@@ -5,9 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "core/json.h"
 #include "db/prezzari_store.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
@@ -141,8 +144,82 @@ std::vector<std::string> price_check_warnings(const std::vector<AnalisiImportata
 
 }  // namespace
 
+namespace {
+
+// Calls `visit(index, field)` for each field of `line` in order. Only the first `keep` fields get
+// their text: the others are read past (their quotes still count) and visited empty, so that a
+// line of millions of fields never holds more than the columns asked for.
+template <class Visit>
+void visit_campi_csv(std::string_view line, std::size_t keep, Visit&& visit) {
+    std::string field;
+    std::size_t index = 0;
+    bool quoted = false;
+    auto add = [&](char c) {
+        if (index < keep) field += c;
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                add(c);
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                add('"');
+                ++i;
+            } else {
+                quoted = false;  // the next character is read normally
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            visit(index, field);
+            field.clear();
+            ++index;
+        } else {
+            add(c);
+        }
+    }
+    visit(index, field);
+}
+
+// The first `keep` fields of `line`.
+std::vector<std::string> campi_fino_a(std::string_view line, std::size_t keep) {
+    std::vector<std::string> fields;
+    visit_campi_csv(line, keep, [&](std::size_t i, std::string& field) {
+        if (i < keep) fields.push_back(std::move(field));
+    });
+    return fields;
+}
+
+// The lines of a text one at a time: at LF, a CR before the LF dropped; a last line without LF
+// counts.
+class Righe {
+  public:
+    explicit Righe(std::string_view all) : all_(all) {}
+    std::optional<std::string_view> next() {
+        if (done_) return std::nullopt;
+        std::size_t end = all_.find('\n', start_);
+        const bool last = end == std::string_view::npos;
+        if (last) end = all_.size();
+        std::string_view line = all_.substr(start_, end - start_);
+        if (!last && line.ends_with('\r')) line.remove_suffix(1);
+        done_ = last;
+        start_ = end + 1;
+        return line;
+    }
+
+  private:
+    std::string_view all_;
+    std::size_t start_ = 0;
+    bool done_ = false;
+};
+
+// The most of the header a refusal echoes.
+constexpr std::size_t kEcoIntestazione = 200;
+
+}  // namespace
+
 std::vector<std::string> split_campi_csv(std::string_view line) {
-    return split_campi(line, ';');
+    return campi_fino_a(line, std::numeric_limits<std::size_t>::max());
 }
 
 double calc_prezzo_importato(const AnalisiImportata& a) {
@@ -163,41 +240,40 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
     while (text.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
     text.erase(0, marks);
 
-    // Lines at LF, a CR before the LF dropped; a last line without LF counts.
-    std::vector<std::string_view> lines;
-    const std::string_view all(text);
-    for (std::size_t start = 0; start <= all.size();) {
-        std::size_t end = all.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = all.size();
-        std::string_view line = all.substr(start, end - start);
-        if (!last && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (last) break;
-        start = end + 1;
+    Righe righe{std::string_view(text)};
+    std::optional<std::string_view> intestazione;
+    while ((intestazione = righe.next()) && trim_white_space(*intestazione).empty()) {
     }
-
-    std::size_t at = 0;
-    while (at < lines.size() && trim_white_space(lines[at]).empty()) ++at;
-    if (at == lines.size()) return fail(AppError::other("il file delle analisi e' vuoto"));
-    std::vector<std::string> header = split_campi_csv(lines[at]);
-    for (std::string& h : header) h = std::string(trim_white_space(h));
+    if (!intestazione) return fail(AppError::other("il file delle analisi e' vuoto"));
+    // The header's fields are looked at one by one: only the columns' places and the start of
+    // the header, for the refusal to echo, are kept.
     std::array<std::optional<std::size_t>, kColonne> posti{};
-    for (std::size_t c = 0; c < kColonne; ++c)
-        for (std::size_t i = 0; i < header.size() && !posti[c]; ++i)
-            if (same_name_ascii_case(header[i], kNomiColonne[c])) posti[c] = i;
+    std::string eco;
+    visit_campi_csv(*intestazione, std::numeric_limits<std::size_t>::max(),
+                    [&](std::size_t i, const std::string& field) {
+                        const std::string_view nome = trim_white_space(field);
+                        for (std::size_t c = 0; c < kColonne; ++c)
+                            if (!posti[c] && same_name_ascii_case(nome, kNomiColonne[c]))
+                                posti[c] = i;
+                        if (eco.size() > kEcoIntestazione) return;
+                        if (i > 0) eco += ';';
+                        eco += nome.substr(0, kEcoIntestazione + 1);
+                    });
     for (std::size_t c = 0; c < kColonneRichieste; ++c)
         if (!posti[c])
             return fail(AppError::other(
                 "nel file delle analisi manca la colonna «" + std::string(kNomiColonne[c]) +
-                "»: l'intestazione trovata e' «" + join(header, ";") + "»"));
+                "»: l'intestazione trovata e' «" + clip_for_message(eco, kEcoIntestazione) + "»"));
+    std::size_t colonne_lette = 0;
+    for (const std::optional<std::size_t>& posto : posti)
+        if (posto) colonne_lette = std::max(colonne_lette, *posto + 1);
 
     AnalisiCsv out;
     std::unordered_map<std::string, std::size_t> by_code;
     std::size_t saltate = 0;
-    for (++at; at < lines.size(); ++at) {
-        if (trim_white_space(lines[at]).empty()) continue;
-        const RigaDati riga(posti, split_campi_csv(lines[at]));
+    while (const std::optional<std::string_view> line = righe.next()) {
+        if (trim_white_space(*line).empty()) continue;
+        const RigaDati riga(posti, campi_fino_a(*line, colonne_lette));
         const std::string codice = riga.testo(CodiceVoce);
         if (codice.empty()) {
             ++saltate;

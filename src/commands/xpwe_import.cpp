@@ -1,6 +1,7 @@
 #include "commands/xpwe_import.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/app.h"
 #include "commands/prezzari_liste.h"
@@ -89,13 +90,14 @@ ProgressoImport progresso_eventi(App& app, const std::string& path) {
 
 Json anteprima_xpwe(const XpweDocumento& doc, double importo) {
     Json capitoli = Json::array();
-    std::vector<std::string_view> visti;
+    // A bill may give every row a chapter of its own: the ones already listed are looked up in a
+    // hash set, so the list costs time in proportion to the rows.
+    std::unordered_set<std::string_view> visti;
     std::int64_t n_misure = 0;
     std::int64_t n_analisi = 0;
     std::int64_t n_componenti = 0;
     for (const XpweVoce& v : doc.voci) {
-        if (v.capitolo && std::find(visti.begin(), visti.end(), *v.capitolo) == visti.end()) {
-            visti.push_back(*v.capitolo);
+        if (v.capitolo && visti.insert(*v.capitolo).second) {
             capitoli.push_back(*v.capitolo);
         }
         n_misure += static_cast<std::int64_t>(v.misure.size());

@@ -94,12 +94,15 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
     std::vector<RigaFoglio> rows;
     RigaFoglio row;
     std::string field;
-    std::size_t cells = 0;
+    // The grid is counted as the rectangle the preview pads every row to: rows × the widest row,
+    // so one wide line among short ones counts as wide as it makes them all.
+    std::size_t widest = 0;
     bool record_started = false;  // an empty line is no record, a line of blanks is one
     State state = State::StartField;
 
     auto end_field = [&]() -> Status {
-        if (++cells > max_cells) return fail(troppe_celle());
+        widest = std::max(widest, row.size() + 1);
+        if (rows.size() + 1 > max_cells / widest) return fail(troppe_celle());
         row.push_back(cella_testo(field));
         field.clear();
         return {};

@@ -68,6 +68,7 @@ char rileva_separatore_csv(std::string_view text);
 
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
 // separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty
-// lines give no row. Fails with the cell limit when the grid would exceed `max_cells`.
+// lines give no row. Fails with the cell limit when the grid, rows × the widest row, would exceed
+// `max_cells`.
 Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
                                           std::size_t max_cells = kLimiteCelleFoglio);

@@ -181,7 +181,7 @@ std::string tipo_componente(const VoceElenco* risorsa) {
 struct Mappatura {
     std::unordered_map<std::int64_t, VoceElenco> elenco;
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
-    std::unordered_map<std::int64_t, XpweAnalisi> analisi;
+    std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::size_t saltate_senza_elenco = 0;
     std::size_t vedi_voce = 0;
     std::size_t formule_illeggibili = 0;
@@ -225,7 +225,7 @@ void build_analisi(Mappatura& m) {
         if (analisi.componenti.empty()) continue;
         analisi.spese_generali_pct = voce.analisi->spese.value_or(m.spese_default);
         analisi.utile_pct = voce.analisi->utili.value_or(m.utili_default);
-        m.analisi.emplace(id, std::move(analisi));
+        m.analisi.emplace(id, std::make_shared<const XpweAnalisi>(std::move(analisi)));
     }
 }
 
@@ -377,7 +377,7 @@ std::pair<std::size_t, std::vector<std::string>> differenze_analisi(const Mappat
         if (analisi == m.analisi.end()) continue;
         const VoceElenco& voce = m.elenco.at(id);
         if (voce.prezzo <= 0) continue;
-        const double calcolato = calc_prezzo_analisi_xpwe(analisi->second);
+        const double calcolato = calc_prezzo_analisi_xpwe(*analisi->second);
         const double scarto = std::fabs(calcolato - voce.prezzo);
         if (scarto > 0.05 && scarto > 0.005 * std::fabs(voce.prezzo)) {
             ++count;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ struct XpweVoce {
     std::optional<std::string> codice;  // at most 40 characters
     std::optional<std::string> um;      // at most 12 characters
     std::optional<std::string> capitolo;
-    std::optional<XpweAnalisi> analisi;
+    // The analysis of its price item, read once and shared, read-only, by every row of that item.
+    std::shared_ptr<const XpweAnalisi> analisi;
     double prezzo = 0.0;
     double quantita = 0.0;  // as declared by the file
     double incidenza_mdo = 0.0;

@@ -88,6 +88,24 @@ TEST(AnalisiCsv, HeaderErrorsAndColumnNames) {
     EXPECT_EQ(csv.analisi[0].componenti[0].quantita, 2.0);
 }
 
+TEST(AnalisiCsv, WideHeadersAndLongFilesAreReadLineByLine) {
+    const std::string separatori(100'000, ';');
+    const std::string rifiuto = parse_error("CodiceVoce;Tipo" + separatori + "\n");
+    EXPECT_TRUE(
+        rifiuto.starts_with("errore: nel file delle analisi manca la colonna «Quantita»: "
+                            "l'intestazione trovata e' «CodiceVoce;Tipo;;;"))
+        << rifiuto;
+    EXPECT_TRUE(rifiuto.ends_with(";…»")) << rifiuto;
+    EXPECT_LT(rifiuto.size(), 400u);
+    // The fields past the columns the header names are read past.
+    const AnalisiCsv wide = parse_ok(kHeader + "A.1;altro;1;1" + separatori + "\n");
+    ASSERT_EQ(wide.analisi.size(), 1u);
+    EXPECT_EQ(wide.analisi[0].codice, "A.1");
+    EXPECT_EQ(wide.analisi[0].componenti.size(), 1u);
+    EXPECT_EQ(parse_error(kHeader + std::string(100'000, '\n')),
+              "errore: il file non contiene nessuna analisi con componenti");
+}
+
 TEST(AnalisiCsv, GroupsRowsByCodeAndReadsCells) {
     const AnalisiCsv csv = parse_ok(
         "CodiceVoce;DescrizioneVoce;SpeseGeneraliPct;UtilePct;PrezzoVoce;Tipo;CodiceComponente;"

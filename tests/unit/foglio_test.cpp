@@ -54,11 +54,25 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
 }
 
 TEST(Foglio, StopsAtTheCellLimit) {
-    EXPECT_TRUE(split_csv("a;b\nc;d", ';', 4));
-    auto over = split_csv("a;b\nc;d;e", ';', 4);
-    ASSERT_FALSE(over);
-    EXPECT_EQ(format_app_error(over.error()),
-              "errore: il foglio supera il limite di 10.000.000 celle");
+    // Counted as a rectangle, rows × the widest row: one wide line widens every row.
+    const struct {
+        const char* text;
+        std::size_t max_cells;
+        bool ok;
+    } cases[] = {
+        {"a;b\nc;d", 4, true},
+        {"a;b\nc;d;e", 4, false},
+        {"a;b;c;d;e\nx\ny", 15, true},
+        {"a;b;c;d;e\nx\ny", 14, false},
+    };
+    for (const auto& c : cases) {
+        auto got = split_csv(c.text, ';', c.max_cells);
+        EXPECT_EQ(static_cast<bool>(got), c.ok) << c.text << " " << c.max_cells;
+        if (!got) {
+            EXPECT_EQ(format_app_error(got.error()),
+                      "errore: il foglio supera il limite di 10.000.000 celle");
+        }
+    }
 }
 
 TEST(Foglio, WritesCellTexts) {

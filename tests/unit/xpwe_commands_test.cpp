@@ -314,6 +314,26 @@ TEST_F(XpweCommands, APriceListFromABillHoldsEachPriceItemOnce) {
     EXPECT_EQ(da_listino["avvisi"], Json::array());
 }
 
+TEST_F(XpweCommands, ThePreviewListsEveryChapterOnceInFileOrder) {
+    std::string categorie, righe;
+    for (int i = 1; i <= 2000; ++i) {
+        const std::string n = std::to_string(i);
+        categorie += "<DGCategorieItem ID='" + n + "'><DesSintetica>C" + n +
+                     "</DesSintetica></DGCategorieItem>";
+        righe += "<VCItem><IDEP>1</IDEP><IDCat>" + n + "</IDCat></VCItem>";
+    }
+    righe += "<VCItem><IDEP>1</IDEP><IDCat>1</IDCat></VCItem>";
+    const Json a = b.ok_json(
+        "import_xpwe_preview",
+        Json{{"path", file(documento("<PweDGCapitoliCategorie><PweDGCategorie>" + categorie +
+                                         "</PweDGCategorie></PweDGCapitoliCategorie>",
+                                     "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>", righe))}}
+            .dump());
+    ASSERT_EQ(a["capitoli"].size(), 2000u);
+    EXPECT_EQ(a["capitoli"][0], "C1");
+    EXPECT_EQ(a["capitoli"][1999], "C2000");
+}
+
 TEST_F(XpweCommands, ThePreviewAnnouncesTheAmountTheImportStores) {
     std::string righe;
     for (int i = 0; i < 200; ++i)

@@ -165,7 +165,8 @@ TEST(XpweReader, TenAvvisiInOrder) {
     };
     EXPECT_EQ(doc.avvisi, want);
     ASSERT_EQ(doc.voci.size(), 1u);
-    const XpweAnalisi& a = doc.voci[0].analisi.value();
+    ASSERT_TRUE(doc.voci[0].analisi);
+    const XpweAnalisi& a = *doc.voci[0].analisi;
     ASSERT_EQ(a.componenti.size(), 3u);
     EXPECT_EQ(a.componenti[0].tipo, "manodopera");
     EXPECT_EQ(a.componenti[0].descrizione, "Operaio");
@@ -203,7 +204,8 @@ TEST(XpweReader, ComponentKindsAndOwnPercentages) {
         read(documento(elenco, "<VCItem><IDEP>6</IDEP></VCItem><VCItem><IDEP>7</IDEP></VCItem>", "",
                        "<PweDGModuli><PweDGAnalisi><SpeseGenerali>13</SpeseGenerali>"
                        "<UtiliImpresa>11</UtiliImpresa></PweDGAnalisi></PweDGModuli>"));
-    const XpweAnalisi& a = doc.voci.at(0).analisi.value();
+    ASSERT_TRUE(doc.voci.at(0).analisi);
+    const XpweAnalisi& a = *doc.voci.at(0).analisi;
     std::string kinds;
     for (const XpweComponente& c : a.componenti) kinds += c.tipo + " ";
     EXPECT_EQ(kinds, "nolo manodopera altro materiale nolo ");
@@ -212,6 +214,20 @@ TEST(XpweReader, ComponentKindsAndOwnPercentages) {
     EXPECT_EQ(a.utile_pct, 11.0);
     EXPECT_FALSE(doc.voci.at(1).analisi) << "a lone empty component is no analysis";
     EXPECT_TRUE(doc.avvisi.empty()) << "a price of 0 is never checked against its analysis";
+}
+
+TEST(XpweReader, RowsOfOneItemShareItsAnalysis) {
+    const std::string riga = "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem>";
+    const XpweDocumento doc =
+        read(documento("<EPItem ID='1'><DesEstesa>Muro</DesEstesa><PweEPAnalisi><PweEPAR>"
+                       "<EPARItem><Descrizione>a</Descrizione><Qt>1</Qt></EPARItem>"
+                       "<EPARItem><Descrizione>b</Descrizione><Qt>2</Qt></EPARItem>"
+                       "</PweEPAR></PweEPAnalisi></EPItem>",
+                       riga + riga + riga));
+    ASSERT_EQ(doc.voci.size(), 3u);
+    ASSERT_TRUE(doc.voci[0].analisi);
+    EXPECT_EQ(doc.voci[0].analisi->componenti.size(), 2u);
+    EXPECT_EQ(doc.voci[0].analisi.get(), doc.voci[2].analisi.get());
 }
 
 TEST(XpweReader, PriceListFallbackAndTitle) {
