@@ -19,6 +19,8 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/manutenzione_documenti.h"
+#include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -69,6 +71,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_riga_from_analisi",          cmd_create_riga_from_analisi,          nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
+    {"create_scheda_manutenzione",        cmd_create_scheda_manutenzione,        nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
@@ -81,6 +84,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_riga",                       cmd_delete_riga,                       nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"delete_sal",                        cmd_delete_sal,                        nullptr},
+    {"delete_scheda_manutenzione",        cmd_delete_scheda_manutenzione,        nullptr},
     {"delete_voce",                       cmd_delete_voce,                       nullptr},
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
@@ -99,6 +103,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
     {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
     {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
+    {"export_fascicolo_opera_docx",       cmd_export_fascicolo_opera_docx,       nullptr},
+    {"export_fascicolo_opera_pdf",        cmd_export_fascicolo_opera_pdf,        nullptr},
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
@@ -106,6 +112,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_incidenza_sicurezza_pdf",    cmd_export_incidenza_sicurezza_pdf,    nullptr},
     {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
+    {"export_piano_manutenzione_docx",    cmd_export_piano_manutenzione_docx,    nullptr},
+    {"export_piano_manutenzione_pdf",     cmd_export_piano_manutenzione_pdf,     nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
@@ -119,6 +127,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
     {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
+    {"get_piano_manutenzione_premessa",   cmd_get_piano_manutenzione_premessa,   nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_analisi_preview",            cmd_import_analisi_preview,            nullptr},
@@ -154,6 +163,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"list_sal",                          cmd_list_sal,                          nullptr},
     {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
+    {"list_schede_manutenzione",          cmd_list_schede_manutenzione,          nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
@@ -170,6 +180,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_print_header",                  cmd_set_print_header,                  nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
@@ -189,6 +200,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
     {"update_riga",                       cmd_update_riga,                       nullptr},
     {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
+    {"update_scheda_manutenzione",        cmd_update_scheda_manutenzione,        nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},
     {"verifica_documento",                cmd_verifica_documento,                nullptr},
 });

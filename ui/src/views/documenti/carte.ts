@@ -9,6 +9,7 @@ import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
+import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
@@ -61,6 +62,8 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   mdo: CartaIncidenzaMdo,
   sicurezza: CartaIncidenzaSicurezza,
   qe: CartaQuadroEconomico,
+  'fascicolo-opera': CartaFascicoloOpera,
+  manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
