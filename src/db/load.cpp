@@ -76,6 +76,11 @@ Result<Analisi> load_analisi(sqlite3* conn, std::string_view id) {
     return load_by_id(conn, "SELECT * FROM analisi WHERE id=?1", id, "analisi ", db::read_analisi);
 }
 
+Result<Relazione> load_relazione(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT * FROM relazioni WHERE id=?1", id, "relazione ",
+                      db::read_relazione);
+}
+
 Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id) {
     return db::query_all(conn,
                          "SELECT * FROM analisi_componenti WHERE analisi_id=?1 ORDER BY posizione",

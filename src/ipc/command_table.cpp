@@ -40,6 +40,7 @@
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
+#include "commands/relazioni_documenti.h"
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/xpwe_export.h"
@@ -124,6 +125,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
+    {"export_relazione_docx",             cmd_export_relazione_docx,             nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
