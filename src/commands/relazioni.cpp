@@ -51,3 +51,21 @@ Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
     }
     return reply_record(relazione);
 }
+
+Result<JsonOut> cmd_update_relazione(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string corpo = TRY(arg_text(ctx, "corpo"));
+    DbLock lock(expect_db(ctx.app));
+    const int changed = TRY(db::execute(
+        lock.conn(), "UPDATE relazioni SET titolo=?2, corpo=?3 WHERE id=?1", {id, titolo, corpo}));
+    if (changed == 0) return fail(AppError::not_found("relazione " + id));
+    return json_null();
+}
+
+Result<JsonOut> cmd_delete_relazione(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(db::execute(lock.conn(), "DELETE FROM relazioni WHERE id=?1", {id}));
+    return json_null();
+}

@@ -81,6 +81,11 @@ Result<Allegato> load_allegato(sqlite3* conn, std::string_view id) {
                       db::read_allegato);
 }
 
+Result<Relazione> load_relazione(sqlite3* conn, std::string_view id) {
+    return load_by_id(conn, "SELECT * FROM relazioni WHERE id=?1", id, "relazione ",
+                      db::read_relazione);
+}
+
 Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id) {
     return db::query_all(conn,
                          "SELECT * FROM analisi_componenti WHERE analisi_id=?1 ORDER BY posizione",

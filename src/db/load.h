@@ -51,6 +51,9 @@ Result<Allegato> load_allegato(sqlite3* conn, std::string_view id);
 // The price analysis `id`. No row: NotFound "analisi <id>".
 Result<Analisi> load_analisi(sqlite3* conn, std::string_view id);
 
+// The technical report `id`. No row: NotFound "relazione <id>".
+Result<Relazione> load_relazione(sqlite3* conn, std::string_view id);
+
 // The components of the analysis `analisi_id`, in `posizione` order.
 Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::string_view analisi_id);
 

@@ -14,11 +14,6 @@ constexpr std::string_view kXmlHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
-// A4 portrait and the margins, in twips.
-constexpr unsigned kPageWidth = 11906;
-constexpr unsigned kPageHeight = 16838;
-constexpr unsigned kMargin = 720;
-
 void append_uint(std::string& out, unsigned value) {
     out += std::to_string(value);
 }
@@ -264,19 +259,23 @@ std::string docx_document_xml(const DocxDocument& doc) {
     }
     // A body that ends with a table gets the paragraph the format requires before the section.
     if (!doc.body.empty() && std::holds_alternative<DocxTable>(doc.body.back())) out += "<w:p/>";
+    const DocxSection& sez = doc.section;
     out += "<w:sectPr><w:pgSz w:w=\"";
-    append_uint(out, kPageWidth);
+    append_uint(out, sez.width);
     out += "\" w:h=\"";
-    append_uint(out, kPageHeight);
+    append_uint(out, sez.height);
     out += "\"/><w:pgMar";
-    for (std::string_view side : {"top", "right", "bottom", "left"}) {
+    const std::pair<std::string_view, unsigned> sides[] = {
+        {"top", sez.top},   {"right", sez.right},   {"bottom", sez.bottom},
+        {"left", sez.left}, {"header", sez.header}, {"footer", sez.footer}};
+    for (const auto& [side, value] : sides) {
         out += " w:";
         out += side;
         out += "=\"";
-        append_uint(out, kMargin);
+        append_uint(out, value);
         out += '"';
     }
-    out += " w:header=\"360\" w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    out += " w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
     return out;
 }
 

@@ -56,8 +56,21 @@ struct DocxTable {
 
 using DocxBlock = std::variant<DocxParagraph, DocxTable>;
 
+// The page of the document's one section, in twips.
+struct DocxSection {
+    unsigned width = 11906;
+    unsigned height = 16838;
+    unsigned top = 720;
+    unsigned right = 720;
+    unsigned bottom = 720;
+    unsigned left = 720;
+    unsigned header = 360;
+    unsigned footer = 360;
+};
+
 struct DocxDocument {
     std::vector<DocxBlock> body;
+    DocxSection section;  // the writer's defaults unless the document sets its own
 };
 
 // Builders of the model's parts.

@@ -151,6 +151,13 @@ DocxTable make_tabella_docx(std::vector<unsigned> grid,
     return table;
 }
 
+void add_riga_dato_docx(std::vector<DocxRow>& rows, Lingua lingua, std::string_view chiave,
+                        std::string_view valore) {
+    DocxRow& row = rows.emplace_back();
+    row.cells.push_back(make_cella_docx(translate(lingua, chiave), false, false));
+    row.cells.push_back(make_cella_docx(valore, false, false));
+}
+
 DocxDocument& add_riga_docx(DocxDocument& doc, std::string text, unsigned size, bool bold,
                             DocxJc jc) {
     riga(doc, std::move(text), jc, size, bold);

@@ -3,8 +3,8 @@
 // text, and the one-table document made of them.
 //
 // Owns: `add_intestazione_docx`, `add_paragrafo_docx`, `make_cella_docx`, `add_firme_docx`,
-// `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_docx`, `add_vuota_docx`,
-// `pack_documento_docx` and `render_tabella_docx`.
+// `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_dato_docx`,
+// `add_riga_docx`, `add_vuota_docx`, `pack_documento_docx` and `render_tabella_docx`.
 // Guarantees: (1) the blocks append to the end of the document and never fail; (2) fixed texts
 // come from the dictionaries in the language given; (3) the print-header lock is held only while
 // the letterhead is turned into paragraphs; a caller may hold the `Db` lock, never the other way
@@ -43,6 +43,11 @@ DocxTable make_tabella_docx(std::vector<unsigned> grid,
                             const std::vector<std::string>& intestazioni,
                             const std::vector<bool>& destra,
                             const std::vector<std::vector<std::string>>& righe);
+
+// Appends to `rows` a label/value row of two plain 9 pt cells: the text of `chiave` in `lingua`
+// and `valore` as given.
+void add_riga_dato_docx(std::vector<DocxRow>& rows, Lingua lingua, std::string_view chiave,
+                        std::string_view valore);
 
 // One paragraph of one run holding `text` at `size` half-points, justified by `jc`.
 DocxDocument& add_riga_docx(DocxDocument& doc, std::string text, unsigned size, bool bold = false,

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "i18n/embedded.h"
+#include "text/replace.h"
 
 namespace {
 
@@ -70,15 +71,6 @@ std::string_view remember_missing_key(std::string_view key) {
     auto found = missing.find(key);
     if (found == missing.end()) found = missing.emplace(key).first;
     return *found;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    // Continue after each inserted argument: its own text is not searched again for this
-    // placeholder (only for the later ones).
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 template <class Args>

@@ -27,6 +27,8 @@
 #include "commands/fatture.h"
 #include "commands/ferri.h"
 #include "commands/istat.h"
+#include "commands/manutenzione_documenti.h"
+#include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
 #include "commands/prezzari_catalogo.h"
@@ -46,6 +48,7 @@
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
+#include "commands/relazioni_documenti.h"
 #include "commands/revisione.h"
 #include "commands/riparto.h"
 #include "commands/riparto_documenti.h"
@@ -94,6 +97,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_riparto",                    cmd_create_riparto,                    nullptr},
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
+    {"create_scheda_manutenzione",        cmd_create_scheda_manutenzione,        nullptr},
     {"create_subappalto",                 cmd_create_subappalto,                 nullptr},
     {"create_unita",                      cmd_create_unita,                      nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
@@ -110,10 +114,12 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
+    {"delete_relazione",                  cmd_delete_relazione,                  nullptr},
     {"delete_riga",                       cmd_delete_riga,                       nullptr},
     {"delete_riparto",                    cmd_delete_riparto,                    nullptr},
     {"delete_rubrica",                    cmd_delete_rubrica,                    nullptr},
     {"delete_sal",                        cmd_delete_sal,                        nullptr},
+    {"delete_scheda_manutenzione",        cmd_delete_scheda_manutenzione,        nullptr},
     {"delete_subappalto",                 cmd_delete_subappalto,                 nullptr},
     {"delete_unita",                      cmd_delete_unita,                      nullptr},
     {"delete_voce",                       cmd_delete_voce,                       nullptr},
@@ -138,6 +144,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
     {"export_fascicolo_collaudo_pdf",     cmd_export_fascicolo_collaudo_pdf,     nullptr},
     {"export_fascicolo_docx",             cmd_export_fascicolo_docx,             nullptr},
+    {"export_fascicolo_opera_docx",       cmd_export_fascicolo_opera_docx,       nullptr},
+    {"export_fascicolo_opera_pdf",        cmd_export_fascicolo_opera_pdf,        nullptr},
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_ferri_docx",                 cmd_export_ferri_docx,                 nullptr},
     {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
@@ -148,6 +156,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_libretto_docx",              cmd_export_libretto_docx,              nullptr},
     {"export_libretto_pdf",               cmd_export_libretto_pdf,               nullptr},
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
+    {"export_piano_manutenzione_docx",    cmd_export_piano_manutenzione_docx,    nullptr},
+    {"export_piano_manutenzione_pdf",     cmd_export_piano_manutenzione_pdf,     nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_pdf",                cmd_export_project_pdf,                nullptr},
@@ -158,12 +168,14 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
+    {"export_relazione_docx",             cmd_export_relazione_docx,             nullptr},
     {"export_riparto_docx",               cmd_export_riparto_docx,               nullptr},
     {"export_riparto_pdf",                cmd_export_riparto_pdf,                nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
     {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
+    {"get_piano_manutenzione_premessa",   cmd_get_piano_manutenzione_premessa,   nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
     {"import_analisi_preview",            cmd_import_analisi_preview,            nullptr},
@@ -211,6 +223,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_rubrica",                      cmd_list_rubrica,                      nullptr},
     {"list_sal",                          cmd_list_sal,                          nullptr},
     {"list_sal_righe",                    cmd_list_sal_righe,                    nullptr},
+    {"list_schede_manutenzione",          cmd_list_schede_manutenzione,          nullptr},
     {"list_subappalti",                   cmd_list_subappalti,                   nullptr},
     {"list_unita",                        cmd_list_unita,                        nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
@@ -243,6 +256,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_print_header",                  cmd_set_print_header,                  nullptr},
     {"set_project_archived",              cmd_set_project_archived,              nullptr},
@@ -267,9 +281,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
+    {"update_relazione",                  cmd_update_relazione,                  nullptr},
     {"update_riga",                       cmd_update_riga,                       nullptr},
     {"update_riparto",                    cmd_update_riparto,                    nullptr},
     {"update_sal_riga",                   cmd_update_sal_riga,                   nullptr},
+    {"update_scheda_manutenzione",        cmd_update_scheda_manutenzione,        nullptr},
     {"update_subappalto",                 cmd_update_subappalto,                 nullptr},
     {"update_unita",                      cmd_update_unita,                      nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},

@@ -56,4 +56,40 @@ TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM relazioni"), 0);
 }
 
+TEST(Relazioni, UpdateReplacesBothTextsAndDeletionLeavesAGap) {
+    Backend b;
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
+    const std::string r0 = Json::parse(create(b, "A")).value("id", "");
+    create(b, "B");
+    const std::string r2 = Json::parse(create(b, "C")).value("id", "");
+
+    const auto update = [&](const std::string& id, const char* titolo, const char* corpo) {
+        return b.call("update_relazione",
+                      Json{{"id", id}, {"titolo", titolo}, {"corpo", corpo}}.dump());
+    };
+    EXPECT_EQ(update(r0, "", "<p>x</p>").body, "null");
+    EXPECT_EQ(b.query_text("SELECT titolo || '|' || corpo FROM relazioni WHERE id='" + r0 + "'"),
+              "|<p>x</p>");
+    EXPECT_EQ(update(r0, "Titolo", "").body, "null");
+    EXPECT_EQ(b.query_text("SELECT titolo || '|' || corpo FROM relazioni WHERE id='" + r0 + "'"),
+              "Titolo|");
+
+    // Deleting the last position gives it again; deleting the first does not.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(b.ok("delete_relazione", Json{{"id", r2}}.dump()), "null");
+    EXPECT_EQ(Json::parse(create(b, "D"))["posizione"], 2);
+    EXPECT_EQ(b.ok("delete_relazione", Json{{"id", r0}}.dump()), "null");
+    EXPECT_EQ(Json::parse(create(b, "E"))["posizione"], 3);
+    EXPECT_EQ(positions(b), "B@1 D@2 E@3 ");
+
+    // A deleted report is not brought back by an update.
+    const Answer a = update(r0, "X", "Y");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.body, "risorsa non trovata: relazione " + r0);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM relazioni"), 3);
+
+    b.ok("delete_project", R"({"id":"p"})");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM relazioni"), 0);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/update/package_install.h"
 #include "core/json.h"
 #include "text/base64.h"
+#include "text/replace.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +37,6 @@ std::string origin_of(std::string_view url) {
     std::size_t scheme = url.find("://");
     std::size_t path = url.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
     return std::string(url.substr(0, path));
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The staging folder inside the program folder, removed with its content when it goes away.

@@ -9,7 +9,7 @@ import type { PropsCarta } from './carte';
 import { CartaDocumentoProgetto, type ComandiDocumento } from './CartaDocumento';
 
 /** A document card of the project, drawn while `listata` holds for it (and the profile allows its id). */
-function cartaStima(
+export function cartaStima(
   id: string,
   chiaveTitolo: string,
   pill: string | undefined,

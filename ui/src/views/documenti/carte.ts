@@ -11,6 +11,7 @@ import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
+import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
@@ -63,6 +64,8 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   mdo: CartaIncidenzaMdo,
   sicurezza: CartaIncidenzaSicurezza,
   qe: CartaQuadroEconomico,
+  'fascicolo-opera': CartaFascicoloOpera,
+  manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,

@@ -1,0 +1,26 @@
+#include "export/relazione_docx.h"
+
+#include "db/load.h"
+#include "export/docx_blocchi.h"
+#include "files/output_file.h"
+#include "text/maiuscole.h"
+
+Result<std::string> build_relazione_docx(const Relazione& relazione, std::string_view nome,
+                                         const IntestazioneDocumento& intestazione) {
+    const Lingua lingua = parse_lingua(intestazione.lingua);
+    DocxDocument doc;
+    doc.section = SEZIONE_RELAZIONE_DOCX;
+    add_intestazione_docx(doc, intestazione, nome, to_upper_unicode(relazione.titolo), lingua);
+    add_docx_testo_righe(doc, relazione.corpo, 20);
+    add_firme_docx(doc, intestazione, lingua);
+    return pack_documento_docx(doc, "generazione relazione: ");
+}
+
+Status export_relazione_docx(sqlite3* conn, std::string_view relazione_id,
+                             const std::filesystem::path& out_path) {
+    const Relazione relazione = TRY(load_relazione(conn, relazione_id));
+    const Project progetto = TRY(load_project(conn, relazione.project_id));
+    const std::string bytes = TRY(build_relazione_docx(
+        relazione, progetto.name, build_intestazione_documento(conn, progetto)));
+    return write_output_file(out_path, bytes);
+}

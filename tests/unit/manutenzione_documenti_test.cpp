@@ -1,0 +1,304 @@
+// The maintenance plan's documents and the building's file through the command table on a real
+// database, each file read back by python-docx or pdftotext, and the register of issued
+// documents looked at after every export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "docx_test_support.h"
+#include "pdf_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBianco = "____________________";
+
+// A Word file as the tests look at it: the paragraphs in order (text, size, bold) and the tables.
+struct Letto {
+    std::vector<std::string> righe;
+    std::vector<Json> paragrafi;
+    std::vector<Json> tabelle;
+
+    // The index of the first paragraph whose text is `riga`; a test failure when none.
+    std::size_t indice(const std::string& riga) const {
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            if (righe[i] == riga) return i;
+        ADD_FAILURE() << "no paragraph \"" << riga << "\"";
+        return 0;
+    }
+    bool ha(const std::string& riga) const {
+        for (const std::string& r : righe)
+            if (r == riga) return true;
+        return false;
+    }
+    const Json& run(const std::string& riga) const { return paragrafi[indice(riga)]["runs"][0]; }
+};
+
+Letto leggi(const fs::path& file) {
+    Letto l;
+    const Json letto = docxtest::python_docx(file);
+    for (const Json& block : letto["body"]) {
+        if (block.contains("tbl")) {
+            l.tabelle.push_back(block["tbl"]);
+        } else {
+            l.righe.push_back(docxtest::text_of(block["p"]));
+            l.paragrafi.push_back(block["p"]);
+        }
+    }
+    return l;
+}
+
+// Every row of a table as its cells' texts.
+std::vector<std::vector<std::string>> celle(const Json& tabella) {
+    std::vector<std::vector<std::string>> out;
+    for (const Json& row : tabella["rows"]) {
+        std::vector<std::string>& r = out.emplace_back();
+        for (const Json& cell : row) {
+            std::string text;
+            for (const Json& p : cell) text += docxtest::text_of(p);
+            r.push_back(text);
+        }
+    }
+    return out;
+}
+
+bool contiene(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
+struct ManutenzioneDocumenti : ::testing::Test {
+    cmdtest::Backend b;
+    fs::path out = b.dir / "out";
+
+    void SetUp() override {
+        fs::create_directories(out);
+        b.exec(
+            "INSERT INTO projects (id, name, client, location, oggetto, rup, tecnico, esecutore, "
+            "created_at, updated_at) VALUES "
+            "('p1', 'Scuola', 'Comune', '', NULL, NULL, 'Ing. Rossi', 'Edil Srl', 't', 't'),"
+            "('p0', 'Vuoto', NULL, NULL, 'Opera vuota', NULL, NULL, NULL, 't', 't');"
+            "INSERT INTO manutenzione_piani (project_id, premessa) VALUES "
+            "('p1', '<p>Uno</p><p></p><p>Due &amp; tre</p>');"
+            "INSERT INTO manutenzione_schede (id, project_id, elemento, descrizione, modalita_uso, "
+            "anomalie, controlli, freq_controlli, interventi, freq_interventi, posizione) VALUES "
+            "('s0', 'p1', '  Copertura', 'Manto' || char(10) || 'in coppi', 'Non calpestare', '',"
+            " 'Ispezione', ' 12 mesi ', 'Ripassatura', '5 anni', 0),"
+            "('s5', 'p1', 'Pareti', '', '', '', '   ', '', '', '', 5),"
+            "('s2', 'p1', 'Infissi', '', '', '', 'Verifica', '  ', '', '', 2);");
+    }
+
+    // Runs the export `command` of `project` to `name` in the output folder.
+    fs::path esporta(const std::string& command, const std::string& project,
+                     const std::string& name) {
+        const fs::path file = out / name;
+        EXPECT_EQ(b.ok(command, Json{{"projectId", project}, {"outPath", file.string()}}.dump()),
+                  "null");
+        return file;
+    }
+    long long registrati() {
+        return b.query_int(
+            "SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Fascicolo dell''opera' "
+            "AND computo_id IS NULL");
+    }
+};
+
+TEST_F(ManutenzioneDocumenti, PlanWordDocument) {
+    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p1", "piano.docx"));
+    EXPECT_TRUE(l.ha("PIANO DI MANUTENZIONE DELL'OPERA"));
+    EXPECT_TRUE(l.ha("Oggetto: Scuola"));  // the project's name stands in for a missing subject
+    const std::size_t legge = l.indice(
+        "Piano di manutenzione redatto ai sensi dell'art. 38 dell'Allegato I.7 al D.Lgs. 36/2023, "
+        "composto da manuale d'uso, manuale di manutenzione e programma di manutenzione.");
+    EXPECT_EQ(l.paragrafi[legge]["runs"][0]["sz"], 18);
+
+    const std::size_t premessa = l.indice("Premessa e criteri generali");
+    EXPECT_EQ(
+        std::vector<std::string>(l.righe.begin() + premessa + 1, l.righe.begin() + premessa + 4),
+        (std::vector<std::string>{"Uno", "", "Due & tre"}));
+
+    // Numbered in list order whatever the gaps in the positions; the element as stored.
+    const std::size_t s1 = l.indice("Scheda n. 1 —   Copertura");
+    EXPECT_EQ(l.run(l.righe[s1])["sz"], 22);
+    EXPECT_TRUE(l.run(l.righe[s1])["b"]);
+    EXPECT_EQ(std::vector<std::string>(l.righe.begin() + s1 + 1, l.righe.begin() + s1 + 9),
+              (std::vector<std::string>{
+                  "Manto", "in coppi", "Manuale d'uso — modalità di corretto utilizzo",
+                  "Non calpestare", "Controlli (frequenza: 12 mesi)", "Ispezione",
+                  "Interventi di manutenzione (frequenza: 5 anni)", "Ripassatura"}));
+    const std::size_t s2 = l.indice("Scheda n. 2 — Infissi");
+    EXPECT_EQ(l.righe.at(s2 + 1), "Controlli");  // a blank frequency adds no suffix
+    const std::size_t s3 = l.indice("Scheda n. 3 — Pareti");
+    EXPECT_EQ(l.righe.at(s3 + 1), "");  // blank checks print nothing: the programme follows
+    EXPECT_EQ(l.righe.at(s3 + 2), "Programma di manutenzione");
+
+    ASSERT_EQ(l.tabelle.size(), 1u);
+    EXPECT_EQ(l.tabelle[0]["grid"], Json::parse("[4600,3000,2600]"));
+    EXPECT_EQ(celle(l.tabelle[0]), (std::vector<std::vector<std::string>>{
+                                       {"Elemento", "Attività", "Frequenza"},
+                                       {"  Copertura", "Controllo", "12 mesi"},
+                                       {"  Copertura", "Intervento di manutenzione", "5 anni"},
+                                       {"Infissi", "Controllo", ""}}));
+    EXPECT_TRUE(l.tabelle[0]["rows"][0][0][0]["runs"][0]["b"]);
+    EXPECT_FALSE(l.tabelle[0]["rows"][1][0][0]["runs"][0]["b"]);
+    EXPECT_TRUE(l.ha("lì ______________"));  // the signature block
+    EXPECT_EQ(registrati(), 0);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+TEST_F(ManutenzioneDocumenti, EmptyPlanWordDocumentHasNoIntroductionNorProgramme) {
+    // Blank checks everywhere and an introduction of tags only.
+    b.exec(
+        "INSERT INTO manutenzione_piani (project_id, premessa) VALUES ('p0', '<p><br></p>');"
+        "INSERT INTO manutenzione_schede (id, project_id, elemento, controlli, interventi, "
+        "posizione) VALUES ('z', 'p0', 'Solo nome', ' ', '\t', 0)");
+    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p0", "vuoto.docx"));
+    EXPECT_TRUE(l.tabelle.empty());
+    EXPECT_FALSE(l.ha("Premessa e criteri generali"));
+    EXPECT_FALSE(l.ha("Programma di manutenzione"));
+    const std::size_t s1 = l.indice("Scheda n. 1 — Solo nome");
+    EXPECT_EQ(l.righe.at(s1 + 1), "");  // straight to the signatures' empty paragraph
+}
+
+TEST_F(ManutenzioneDocumenti, PlanIntroductionWithoutMarkupReachesWordUnchanged) {
+    b.exec("UPDATE manutenzione_piani SET premessa='A &amp; B > C' WHERE project_id='p1'");
+    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p1", "grezzo.docx"));
+    EXPECT_EQ(l.righe.at(l.indice("Premessa e criteri generali") + 1), "A &amp; B > C");
+}
+
+TEST_F(ManutenzioneDocumenti, PlanPdf) {
+    const fs::path pdf = esporta("export_piano_manutenzione_pdf", "p1", "piano.pdf");
+    pdftest::expect_pdfa(pdf);
+    const std::string text = pdftest::text_of(pdf);
+    for (const char* atteso :
+         {"PIANO DI MANUTENZIONE", "Premessa e criteri", "Due & tre", "Descrizione: Manto",
+          "in coppi", "Modalità d'uso: Non calpestare",
+          "Controlli: Ispezione (frequenza: 12 mesi )",
+          "Interventi: Ripassatura (frequenza: 5 anni)", "Controlli: Verifica (frequenza: )",
+          "Interventi: (frequenza: )", "Anomalie:"})
+        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+    // The empty paragraph of the introduction is a gap of 1.8 mm between its two lines.
+    const auto words = pdftest::words_of(pdf);
+    const auto uno = pdftest::find_word(words, "Uno");
+    const auto due = pdftest::find_word(words, "Due");
+    ASSERT_TRUE(uno && due);
+    EXPECT_NEAR(uno->bottom_mm - due->bottom_mm, 4.14 + 1.8, 0.05);
+    // Sections follow the positions: Copertura, Infissi, Pareti.
+    EXPECT_LT(text.find("Copertura"), text.find("Infissi"));
+    EXPECT_LT(text.find("Infissi"), text.find("Pareti"));
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+
+    const std::string vuoto =
+        pdftest::text_of(esporta("export_piano_manutenzione_pdf", "p0", "vuoto.pdf"));
+    EXPECT_TRUE(contiene(vuoto, "Nessun testo inserito: questo documento si compila dalla scheda"));
+    EXPECT_FALSE(contiene(vuoto, "Premessa e criteri"));
+}
+
+TEST_F(ManutenzioneDocumenti, BuildingFileWordDocument) {
+    const Letto l = leggi(esporta("export_fascicolo_opera_docx", "p1", "fascicolo.docx"));
+    EXPECT_TRUE(l.ha("FASCICOLO CON LE CARATTERISTICHE DELL'OPERA"));
+    ASSERT_EQ(l.tabelle.size(), 6u);
+    EXPECT_EQ(l.tabelle[0]["grid"], Json::parse("[3400,6800]"));
+    EXPECT_EQ(celle(l.tabelle[0]),
+              (std::vector<std::vector<std::string>>{{"Dato", "Valore"},
+                                                     {"Opera", kBianco},  // NULL subject
+                                                     {"Luogo", ""},       // empty location
+                                                     {"Durata effettiva dei lavori", kBianco},
+                                                     {"Committente", "Comune"},
+                                                     {"Responsabile dei lavori", kBianco},
+                                                     {"Progettista architettonico", "Ing. Rossi"},
+                                                     {"Progettista strutturista", kBianco},
+                                                     {"Progettista degli impianti", kBianco},
+                                                     {"Coordinatore per la progettazione", kBianco},
+                                                     {"Coordinatore per l'esecuzione", kBianco},
+                                                     {"Impresa appaltatrice", "Edil Srl"}}));
+    EXPECT_FALSE(l.tabelle[0]["rows"][1][0][0]["runs"][0]["b"]);
+    EXPECT_EQ(l.tabelle[0]["rows"][1][1][0]["runs"][0]["sz"], 18);
+
+    EXPECT_EQ(l.tabelle[1]["grid"], Json::parse("[3000,2400,2400,2400]"));
+    const auto punti = celle(l.tabelle[1]);
+    ASSERT_EQ(punti.size(), 8u);
+    EXPECT_EQ(punti[1], (std::vector<std::string>{"a) Accessi ai luoghi di lavoro", "", "", ""}));
+    EXPECT_EQ(punti[7][0], "g) Interferenze e protezione dei terzi");
+
+    EXPECT_EQ(l.tabelle[2]["grid"], Json::parse("[2600,2600,1300,2600,1300]"));
+    EXPECT_EQ(celle(l.tabelle[2]),
+              (std::vector<std::vector<std::string>>{
+                  {"Misura preventiva", "Controlli", "Frequenza", "Interventi", "Frequenza"},
+                  {"  Copertura", "Ispezione", "12 mesi", "Ripassatura", "5 anni"},
+                  {"Infissi", "Verifica", "", "", ""}}));
+    for (std::size_t t = 3; t < 6; ++t) {
+        EXPECT_EQ(l.tabelle[t]["grid"], Json::parse("[6000,4200]"));
+        EXPECT_EQ(celle(l.tabelle[t]),
+                  (std::vector<std::vector<std::string>>{
+                      {"Elaborato", "Collocazione"}, {"", ""}, {"", ""}, {"", ""}}));
+    }
+    const std::size_t chiusa = l.indice(
+        "Le schede II-1 e II-2 restano da compilare: i rischi dei lavori futuri e le misure "
+        "ausiliarie li valuta il coordinatore per la sicurezza osservando l'opera, e non si "
+        "possono ricavare da un computo metrico.");
+    EXPECT_EQ(l.paragrafi[chiusa]["runs"][0]["sz"], 16);
+    EXPECT_EQ(l.paragrafi[chiusa + 1]["runs"][0]["sz"], 16);
+    EXPECT_TRUE(contiene(l.righe[chiusa + 1], "La scheda II-3 è tratta dal piano"));
+    EXPECT_EQ(registrati(), 1);
+
+    const Letto vuoto = leggi(esporta("export_fascicolo_opera_docx", "p0", "vuoto.docx"));
+    EXPECT_EQ(vuoto.tabelle.size(), 5u);
+    EXPECT_EQ(celle(vuoto.tabelle[0])[1], (std::vector<std::string>{"Opera", "Opera vuota"}));
+    EXPECT_EQ(celle(vuoto.tabelle[0])[2], (std::vector<std::string>{"Luogo", kBianco}));
+    const std::size_t sch23 = vuoto.indice(
+        "SCHEDA II-3 — Informazioni sulle misure preventive e protettive in dotazione "
+        "dell'opera, e sul controllo della loro efficienza nel tempo");
+    EXPECT_TRUE(contiene(vuoto.righe.at(sch23 + 1), "Nessuna scheda del piano di manutenzione"));
+    EXPECT_EQ(registrati(), 2);
+}
+
+TEST_F(ManutenzioneDocumenti, BuildingFilePdf) {
+    const fs::path pdf = esporta("export_fascicolo_opera_pdf", "p1", "fascicolo.pdf");
+    pdftest::expect_pdfa(pdf);
+    const std::string text = pdftest::text_of(pdf);
+    for (const char* atteso :
+         {"FASCICOLO CON LE CARATTERISTICHE DELL'OPERA", "SCHEDA I\n",
+          "Opera: ____________________", "Luogo:\n", "Committente: Comune",
+          "a) Accessi ai luoghi di lavoro\n____________________", "SCHEDA II-2",
+          // the bullet is drawn as the middle dot, the fonts' stand-in for it
+          "· Copertura\nControlli: Ispezione (12 mesi)\nInterventi: Ripassatura (5 anni)",
+          "· Infissi\nControlli: Verifica ()\n", "SCHEDA III-3", "Le schede II-1 e II-2"})
+        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+    EXPECT_FALSE(contiene(text, "Pareti"));
+    EXPECT_FALSE(contiene(text, "CAPITOLO"));
+    EXPECT_EQ(registrati(), 1);
+
+    const std::string vuoto =
+        pdftest::text_of(esporta("export_fascicolo_opera_pdf", "p0", "vuoto.pdf"));
+    EXPECT_TRUE(contiene(vuoto, "Opera: Opera vuota"));
+    EXPECT_TRUE(contiene(vuoto, "Nessuna scheda del piano di manutenzione"));
+    EXPECT_EQ(registrati(), 2);
+}
+
+TEST_F(ManutenzioneDocumenti, FailuresWriteAndRegisterNothing) {
+    const fs::path manca = out / "manca" / "x.doc";
+    const struct {
+        std::string project;
+        std::string path;
+        std::string inizio;
+    } casi[] = {
+        {"manca", (out / "x.doc").string(), "risorsa non trovata: progetto manca"},
+        {"p1", manca.string(), "errore I/O: "},
+        {"p1", "relativo/x.doc", "errore: percorso non assoluto: "},
+    };
+    for (const char* command : {"export_piano_manutenzione_docx", "export_piano_manutenzione_pdf",
+                                "export_fascicolo_opera_docx", "export_fascicolo_opera_pdf"})
+        for (const auto& c : casi) {
+            const std::string message =
+                b.error(command, Json{{"projectId", c.project}, {"outPath", c.path}}.dump());
+            EXPECT_EQ(message.rfind(c.inizio, 0), 0u) << command << ": " << message;
+        }
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+}  // namespace
