@@ -117,6 +117,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
+    {"export_revisione_docx",             cmd_export_revisione_docx,             nullptr},
+    {"export_revisione_pdf",              cmd_export_revisione_pdf,              nullptr},
     {"export_sal_docx",                   cmd_export_sal_docx,                   nullptr},
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
