@@ -2,7 +2,8 @@
 // categories (waste shares and safety rows among them), 20 progress statements
 // of 10,000 rows each and an archive of 240 months. Target: the weights, the
 // proposal of statement 20 and the computation over its months, answered
-// together in under 200 ms.
+// together in under 200 ms; the revision statement over three months, as PDF/A
+// or as Word, written in under 300 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -67,8 +68,35 @@ void BM_revisione_sal_20(benchmark::State& state) {
     }
 }
 
+// Argument 0 prints the PDF/A statement, 1 the Word one.
+void BM_export_revisione(benchmark::State& state) {
+    bench::Started started("revisione-stampa");
+    {
+        DbLock lock(*started.app.db);
+        if (!db::exec(lock.conn(), kFixture)) {
+            state.SkipWithError("fixture not written");
+            return;
+        }
+    }
+    const bool pdf = state.range(0) == 0;
+    const std::string out = (started.dir / (pdf ? "rev.pdf" : "rev.docx")).string();
+    for (auto _ : state) {
+        Answer a = started.call(pdf ? "export_revisione_pdf" : "export_revisione_docx",
+                                Json{{"projectId", "P"},
+                                     {"computoId", "C"},
+                                     {"mesi", {"2026-03", "2026-04", "2026-05"}},
+                                     {"salContrattuale", 100000},
+                                     {"outPath", out}});
+        if (!a.ok) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_revisione_sal_20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_export_revisione)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

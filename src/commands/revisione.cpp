@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "export/revisione.h"
 #include "ipc/args.h"
 
 namespace {
@@ -137,16 +138,45 @@ Result<JsonOut> cmd_regime_revisione(CommandContext& ctx) {
     return reply_record(regime_revisione_di(avvio));
 }
 
+Result<ArgomentiRevisione> read_argomenti_revisione(CommandContext& ctx) {
+    ArgomentiRevisione a;
+    a.project_id = TRY(arg_text(ctx, "projectId"));
+    a.computo_id = TRY(arg_text(ctx, "computoId"));
+    a.mesi = TRY(arg_text_list(ctx, "mesi"));
+    a.sal_contrattuale = TRY(arg_f64(ctx, "salContrattuale"));
+    a.sicurezza = TRY(read_arg_modo_sicurezza(ctx));
+    a.espungi4 = TRY(arg_opt_bool(ctx, "espungi4")).value_or(false);
+    return a;
+}
+
 Result<JsonOut> cmd_revisione_sal_calcola(CommandContext& ctx) {
-    const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::vector<std::string> mesi = TRY(arg_text_list(ctx, "mesi"));
-    const double sal = TRY(arg_f64(ctx, "salContrattuale"));
-    const auto modo = TRY(read_arg_modo_sicurezza(ctx));
-    const bool espungi4 = TRY(arg_opt_bool(ctx, "espungi4")).value_or(false);
+    const ArgomentiRevisione a = TRY(read_argomenti_revisione(ctx));
     DbLock lock(expect_db(ctx.app));
-    return reply(
-        calcola_revisione_sal(lock.conn(), project_id, computo_id, mesi, sal, modo, espungi4));
+    return reply(calcola_revisione_sal(lock.conn(), a.project_id, a.computo_id, a.mesi,
+                                       a.sal_contrattuale, a.sicurezza, a.espungi4));
+}
+
+namespace {
+
+using EsportaRevisione = Status (*)(sqlite3*, const ArgomentiRevisione&,
+                                    const std::filesystem::path&);
+
+Result<JsonOut> esporta_revisione(CommandContext& ctx, EsportaRevisione esporta) {
+    const ArgomentiRevisione a = TRY(read_argomenti_revisione(ctx));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(esporta(lock.conn(), a, out_path));
+    return json_null();
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_export_revisione_pdf(CommandContext& ctx) {
+    return esporta_revisione(ctx, export_revisione_pdf);
+}
+
+Result<JsonOut> cmd_export_revisione_docx(CommandContext& ctx) {
+    return esporta_revisione(ctx, export_revisione_docx);
 }
 
 Result<JsonOut> cmd_revisione_sal_proposta(CommandContext& ctx) {

@@ -4,7 +4,8 @@
 //
 // Owns: the JSON forms of `PesiTol`, `PesoTol`, `CalcoloRevisione`,
 // `RevisioneSal` (the six fields the page reads), `RegimeRevisione` and
-// `PropostaRevisione`, `read_arg_modo_sicurezza` and the four commands.
+// `PropostaRevisione`, `read_arg_modo_sicurezza`, `read_argomenti_revisione` and the six
+// commands.
 // Guarantees: a bad `sicurezza` is refused before the database is touched;
 // every database failure reaches the page as an error.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "export/revisione.h"
 #include "ipc/command.h"
 #include "revisione/calcolo.h"
 #include "revisione/proposta.h"
@@ -27,6 +29,14 @@ void append_json(std::string& out, const PropostaRevisione& proposta);
 // "proporzionale", also as the single-key object {"pervoce": null}; anything
 // else refused naming the two accepted values.
 Result<std::optional<ModoSicurezza>> read_arg_modo_sicurezza(CommandContext& ctx);
+
+// The six arguments of the computation: projectId, computoId, mesi, salContrattuale,
+// sicurezza?, espungi4? (false when missing or null).
+Result<ArgomentiRevisione> read_argomenti_revisione(CommandContext& ctx);
+
+// {the six arguments, outPath} → null; the revision statement as PDF/A or Word.
+Result<JsonOut> cmd_export_revisione_docx(CommandContext& ctx);
+Result<JsonOut> cmd_export_revisione_pdf(CommandContext& ctx);
 
 // {computoId, sicurezza?} → `PesiTol`.
 Result<JsonOut> cmd_pesi_tol_computo(CommandContext& ctx);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The gap between a summary label and a value that overflows its column, in millimetres.
+constexpr double kSpazioTotale = 2;
+
 struct Colonne {
     std::vector<double> x;        // start of each column
     std::vector<double> right;    // right text edge of each column
@@ -122,7 +125,13 @@ Status render_tabella_pdf(const TabellaReport& r, const std::filesystem::path& o
         y -= 4.32;
         for (const RigaTotale& t : r.totali) {
             const PdfFont font = t.grassetto ? fonti.grassetto : fonti.regolare;
-            draw_text_right(layer, t.etichetta, 8, label_edge, y, font);
+            // A value wider than its own column (a phrase rather than a figure) pushes its label
+            // to the left instead of being drawn over it; one column keeps both on one edge.
+            const double value_mm = estimate_text_width(t.valore, 8).mm;
+            const double edge = n >= 2 && value_mm > value_edge - label_edge
+                                    ? value_edge - value_mm - kSpazioTotale
+                                    : label_edge;
+            draw_text_right(layer, t.etichetta, 8, edge, y, font);
             draw_text_right(layer, t.valore, 8, value_edge, y, font);
             y -= 4.68;
         }

@@ -197,8 +197,12 @@ Result<RevisioneSal> calcola_revisione_sal(sqlite3* conn, std::string_view proje
     return out;
 }
 
-std::string format_percentuale(double fraction) {
-    std::string text = decimali(fraction * 100, 4);
+std::string format_virgola(double value, int n) {
+    std::string text = decimali(value, n);
     if (auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
-    return text + "%";
+    return text;
+}
+
+std::string format_percentuale(double fraction) {
+    return format_virgola(fraction * 100, 4) + "%";
 }

@@ -1,7 +1,7 @@
 // The price revision of one progress statement by the method of Tabella B.
 //
 // Owns: `CalcoloRevisione`, `RevisioneSal`, `calcola_coefficiente_revisione`,
-// `calcola_revisione_sal` and `format_percentuale`.
+// `calcola_revisione_sal`, `format_virgola` and `format_percentuale`.
 // Guarantees: (1) a reason the user can remove (unclassified rows, no month of
 // award, months or indices missing) is an obstacle, never an error: errors are
 // database failures and the 4 % exclusion asked on a project not on Tabella B;
@@ -80,6 +80,10 @@ Result<RevisioneSal> calcola_revisione_sal(sqlite3* conn, std::string_view proje
                                            const std::vector<std::string>& mesi,
                                            double sal_contrattuale,
                                            std::optional<ModoSicurezza> sicurezza, bool espungi4);
+
+// `value` with exactly `decimali` decimals, a decimal comma, no grouping and a leading "-" when
+// negative (101.3 with 2 gives "101,30"): the fixed Italian form of the revision documents.
+std::string format_virgola(double value, int decimali);
 
 // A weight as the documents print it: fraction × 100 with four decimals, a
 // comma, then "%" (0.1234567 gives "12,3457%").

@@ -45,7 +45,9 @@ import type {
   PrezzarioMeta,
   PrezzarioNonValido,
   PrintHeader,
+  PesiTol,
   Project,
+  PropostaRevisione,
   QuotaSubappaltatore,
   RigaRiparto,
   Riparto,
@@ -56,6 +58,9 @@ import type {
   SubappaltoInput,
   ProjectInput,
   RegimeRevisione,
+  RevisioneSal,
+  ArgomentiRevisione,
+  ModoSicurezza,
   RubricaAnagrafica,
   RubricaInput,
   ScadenzaProssima,
@@ -98,6 +103,10 @@ export const UiApi = {
   createDemoData: () => invoke<Project>('create_demo_data'),
   scadenzeProssime: (preavviso: number) => invoke<ScadenzaProssima[]>('scadenze_prossime', { preavviso }),
   regimeRevisione: (avvio: string | null) => invoke<RegimeRevisione>('regime_revisione', { avvio }),
+  pesiTolComputo: (computoId: string, sicurezza: ModoSicurezza) =>
+    invoke<PesiTol>('pesi_tol_computo', { computoId, sicurezza }),
+  revisioneSalProposta: (salId: string) => invoke<PropostaRevisione>('revisione_sal_proposta', { salId }),
+  revisioneSalCalcola: (a: ArgomentiRevisione) => invoke<RevisioneSal>('revisione_sal_calcola', { ...a }),
 
   // The address book.
   listRubrica: () => invoke<RubricaAnagrafica[]>('list_rubrica'),

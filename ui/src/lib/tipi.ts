@@ -583,6 +583,72 @@ export interface RegimeRevisione {
   dal: string;
 }
 
+/** How the safety costs weigh on the categories. */
+export type ModoSicurezza = 'pervoce' | 'proporzionale';
+
+/** One category's share of a bill. `peso` is a percentage with two decimals. */
+export interface PesoTol {
+  tol: number;
+  importo: number;
+  peso: number;
+}
+
+/** The category weights of a bill and what keeps them from being used. */
+export interface PesiTol {
+  pesi: PesoTol[];
+  totaleClassificato: number;
+  totaleNonClassificato: number;
+  vociNonClassificate: number;
+  totaleLavori: number;
+  totaleSicurezza: number;
+  totaleRifiutiScorporati: number;
+  calcolabile: boolean;
+}
+
+/** The six arguments of a revision, the same for computing and for printing. */
+export interface ArgomentiRevisione {
+  projectId: string;
+  computoId: string;
+  mesi: string[];
+  salContrattuale: number;
+  sicurezza: ModoSicurezza;
+  espungi4: boolean;
+}
+
+/** The figures of a price revision. */
+export interface CalcoloRevisione {
+  isMo: number;
+  isPx: number;
+  coefficientePieno: number;
+  coefficiente: number;
+  oltreSoglia: boolean;
+  eccedenza: number;
+  salContrattuale: number;
+  salRevisionale: number;
+}
+
+/** The revision of one progress statement: the figures, or the reason there are none. */
+export interface RevisioneSal {
+  calcolo: CalcoloRevisione | null;
+  ostacolo: string | null;
+  meseBase: string;
+  mesiRilevazione: string[];
+  pesi: PesiTol;
+  tolEspunte: number[];
+}
+
+/** What a progress statement suggests for its revision: months, amount and warnings. */
+export interface PropostaRevisione {
+  salId: string;
+  numero: number;
+  data: string | null;
+  importoPeriodo: number;
+  importoProgressivo: number;
+  mesi: string[];
+  precedente: number | null;
+  avvisi: string[];
+}
+
 /** The letterhead printed atop the Word documents. */
 export interface PrintHeader {
   enabled: boolean;

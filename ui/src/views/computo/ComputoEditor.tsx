@@ -27,6 +27,7 @@ import {
   trimSpazi,
 } from './calcoli';
 import { CapitoliDialog } from './CapitoliDialog';
+import { RevisionePanel } from './RevisionePanel';
 import { AnalisiPickDialogSlot, VociSearchPanelSlot, type VoceDaInserire } from './inserimenti';
 import { AvvisiPrezzari } from './AvvisiPrezzari';
 import { RigaView, type AzioniRiga } from './RigaView';
@@ -136,6 +137,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const ivaTutte = useSignal(progetto.ivaDefault);
   const avvisi = useSignal<PrezzarioNonValido[]>([]);
   const dialogoCapitolo = useSignal(false);
+  const dialogoRevisione = useSignal(false);
   const sceltaAnalisi = useSignal(false);
   const ripristinoInCorso = useSignal(false);
   const tabella = useRef<HTMLTableElement>(null);
@@ -598,6 +600,11 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
           <button type="button" class="btn" onClick={() => (dialogoCapitolo.value = true)}>
             {t('computo.tb.capitolo')}
           </button>
+          {conTol && (
+            <button type="button" class="btn" onClick={() => (dialogoRevisione.value = true)}>
+              {t('computo.tb.revisione')}
+            </button>
+          )}
           {annulla.value.length > 0 && (
             <button type="button" class="btn" title={t('computo.undo.tit')} onClick={() => void ripristina()}>
               {t('computo.undo')}
@@ -738,6 +745,13 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         <StampaComputo progetto={progetto} computo={computo} righe={elenco} totali={totali} />
       </section>
       {pannello(cerca)}
+      {dialogoRevisione.value && (
+        <RevisionePanel
+          computoId={computo.id}
+          projectId={progetto.id}
+          onClose={() => (dialogoRevisione.value = false)}
+        />
+      )}
       {dialogoCapitolo.value && (
         <CapitoliDialog onCrea={creaCapitolo} onClose={() => (dialogoCapitolo.value = false)} />
       )}

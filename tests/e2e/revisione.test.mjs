@@ -1,0 +1,119 @@
+// The price-revision dialog of the bill editor, in Chromium against the real program: the button
+// only with a start date, the weights, a SAL filling months and amount, the figures, the printed
+// statement, and the amber status of a bill with a row without category.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
+
+describe('the price-revision dialog', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ');
+
+  test('from the weights to the printed statement of SAL 2', async () => {
+    await conProva(browser, { nome: 'revisione' }, async ({ server, page, documentsDir }) => {
+      await progettoConComputo(server, 'Senza avvio');
+      const { p, computo } = await progettoConComputo(server, 'Scuola Revisione');
+      await ipc(server, 'update_project', {
+        id: p.id,
+        input: {
+          name: 'Scuola Revisione',
+          avvioProcedura: '2025-01-10',
+          meseAggiudicazione: '2025-01',
+          metodologiaRevisione: 'B',
+        },
+      });
+      const a = await ipc(server, 'create_riga', {
+        computoId: computo.id,
+        input: { descrizione: 'Muratura', qty: 100, prezzoUnitario: 200, tol: 1 },
+      });
+      const b = await ipc(server, 'create_riga', {
+        computoId: computo.id,
+        input: { descrizione: 'Restauro', qty: 100, prezzoUnitario: 100, tol: 2 },
+      });
+      for (const r of [a, b]) if (r.tol === null) await ipc(server, 'set_riga_tol', { id: r.id, tol: r === a ? 1 : 2 });
+      for (const [mese, valore] of [
+        ['2025-01', 100],
+        ['2026-02', 105],
+        ['2026-03', 105],
+        ['2026-04', 105],
+      ])
+        for (const tol of [1, 2]) await ipc(server, 'indici_tol_a_mano', { mese, tol, valore });
+      const esegui = async (data, quantita) => {
+        await ipc(server, 'create_sal', { computoId: computo.id, data });
+        const sal = (await ipc(server, 'list_sal', { computoId: computo.id })).at(-1);
+        const righe = await ipc(server, 'list_sal_righe', { salId: sal.id });
+        for (const [i, q] of quantita.entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
+      };
+      await esegui('2026-01-31', [25, 0]); // 5,000.00
+      await esegui('2026-04-10', [50, 50]); // 15,000.00: 10,000.00 since SAL 1
+
+      const bottone = page.getByRole('button', { name: testo('computo.tb.revisione') });
+      await apriProgetto(page, server, 'Senza avvio', 'computo');
+      await page.locator('input[name=titolo-computo]').waitFor();
+      assert.equal(await bottone.count(), 0);
+
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Scuola Revisione' }).click();
+      await page.locator('.navbar [data-scheda=computo]').click();
+      await bottone.click();
+      const dialogo = page.locator('[data-testid=revisione]');
+      const pesi = dialogo.locator('[data-testid=rev-pesi]');
+      await pesi.locator('tr[data-tol="1"]').getByText('Opere edili su edifici e manufatti non soggetti').waitFor();
+      assert.match(piano(await pesi.locator('tr[data-tol="1"]').textContent()), /66,67 %/);
+      assert.match(piano(await pesi.locator('.rev-totale').textContent()), new RegExp(`${testo('rev.pesi.classificato')}.*30\\.000,00.*100,00 %`));
+      await dialogo.getByText(testo('rev.pesi.ok')).waitFor();
+
+      // A change of the safety mode reloads the weights.
+      const ricarica = page.waitForRequest((r) => r.url().includes('/ipc/pesi_tol_computo'));
+      await dialogo.locator('select[name=rev-sicurezza]').selectOption('proporzionale');
+      assert.equal((await ricarica).postDataJSON().sicurezza, 'proporzionale');
+
+      const scelta = dialogo.locator('select[name=rev-sal]');
+      const voce = piano(await scelta.locator('option').nth(2).textContent());
+      assert.match(voce, /^SAL n\. 2 del 2026-04-10 · 15\.000,00 €$/);
+      await scelta.selectOption({ label: await scelta.locator('option').nth(2).textContent() });
+      const mesi = dialogo.locator('input[name=rev-mesi]');
+      await page.waitForFunction(() => document.querySelector('input[name=rev-mesi]')?.value !== '');
+      assert.equal(await mesi.inputValue(), '2026-02 2026-03 2026-04');
+      assert.equal(await dialogo.locator('input[name=rev-importo]').inputValue(), '10000,00');
+
+      await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).click();
+      const esito = dialogo.locator('[data-testid=rev-esito]');
+      await esito.waitFor();
+      const figure = piano(await esito.textContent());
+      for (const atteso of ['100,0000', '105,0000', '5,00%', '2,00%', '180,00 €'])
+        assert.ok(figure.includes(atteso), `${atteso} in ${figure}`);
+
+      const salva = page.locator('.modal.file-browser');
+      await esito.getByRole('button', { name: testo('rev.sal.stampaPdf') }).click();
+      await salva.waitFor();
+      assert.equal(await salva.locator('input[name=nomeFile]').inputValue(), 'Revisione prezzi.pdf');
+      await salva.locator('.modal-piede .btn-primary').click();
+      await salva.waitFor({ state: 'detached' });
+      await page.locator('.toast', { hasText: testo('stampa.rev.fatto') }).first().waitFor();
+      assert.ok(existsSync(join(documentsDir, 'Revisione prezzi.pdf')));
+
+      // A row without category: the weights still show, amber, and nothing can be computed.
+      await ipc(server, 'create_riga', { computoId: computo.id, input: { descrizione: 'Varie', qty: 1, prezzoUnitario: 50 } });
+      await page.keyboard.press('Escape');
+      await dialogo.waitFor({ state: 'detached' });
+      await bottone.click();
+      await dialogo.locator('.rev-stato-blocco').waitFor();
+      await pesi.waitFor();
+      assert.ok(await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).isDisabled());
+    });
+  });
+});
