@@ -17,6 +17,9 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/crono_leggi.h"
+#include "commands/crono_modifica.h"
+#include "commands/crono_proposta.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
@@ -75,6 +78,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_rubrica",                    cmd_create_rubrica,                    nullptr},
     {"create_sal",                        cmd_create_sal,                        nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
+    {"crono_leggi",                       cmd_crono_leggi,                       nullptr},
+    {"crono_proponi",                     cmd_crono_proponi,                     nullptr},
+    {"crono_riga",                        cmd_crono_riga,                        nullptr},
+    {"crono_ripartisci",                  cmd_crono_ripartisci,                  nullptr},
+    {"crono_testata",                     cmd_crono_testata,                     nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
