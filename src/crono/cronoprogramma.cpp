@@ -295,8 +295,10 @@ RipartizioneImporti ripartisci_importi_periodi(
         // The periods are contiguous and disjoint, so each working day lies in one of them.
         std::int64_t k = 0;
         for (std::size_t p = 0; p < periodi.size(); ++p) {
-            conti[p] = giorni_lavorativi(std::max(periodi[p].dal, d.inizio),
-                                         std::min(periodi[p].al, d.fine), unite);
+            const std::int64_t dal = std::max(periodi[p].dal, d.inizio);
+            const std::int64_t al = std::min(periodi[p].al, d.fine);
+            // Most periods lie outside a row: they cost no walk over the suspensions.
+            conti[p] = dal <= al ? giorni_lavorativi(dal, al, unite) : 0;
             k += conti[p];
         }
         if (k == 0) continue;
