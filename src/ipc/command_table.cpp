@@ -20,6 +20,9 @@
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
 #include "commands/copie_sicurezza.h"
+#include "commands/crono_leggi.h"
+#include "commands/crono_modifica.h"
+#include "commands/crono_proposta.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
@@ -101,6 +104,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_subappalto",                 cmd_create_subappalto,                 nullptr},
     {"create_unita",                      cmd_create_unita,                      nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
+    {"crono_leggi",                       cmd_crono_leggi,                       nullptr},
+    {"crono_proponi",                     cmd_crono_proponi,                     nullptr},
+    {"crono_riga",                        cmd_crono_riga,                        nullptr},
+    {"crono_ripartisci",                  cmd_crono_ripartisci,                  nullptr},
+    {"crono_testata",                     cmd_crono_testata,                     nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_certificato",                cmd_delete_certificato,                nullptr},

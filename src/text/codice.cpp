@@ -12,15 +12,17 @@ bool is_separator(char c) {
     return c == '.' || c == ' ' || c == '-' || c == '/' || c == '_';
 }
 
-// Appends the full lower-case mapping of one code point (ß stays ß, İ becomes i̇).
-void append_lower(std::string& out, char32_t c) {
+// Appends the full lower-case (or upper-case) mapping of one code point (ß stays ß, İ becomes
+// i̇; upper-cased, ß becomes SS).
+void append_case(std::string& out, char32_t c, bool upper) {
     UChar in[2];
     int32_t in_len = 0;
     UBool error = false;
     U16_APPEND(in, in_len, 2, static_cast<UChar32>(c), error);
     UChar lower[8];
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t len = u_strToLower(lower, 8, in, in_len, "", &status);
+    const int32_t len = upper ? u_strToUpper(lower, 8, in, in_len, "", &status)
+                              : u_strToLower(lower, 8, in, in_len, "", &status);
     if (error || U_FAILURE(status)) {
         // Not a scalar value ICU maps: keep the character as it was written.
         char buf[4];
@@ -43,7 +45,7 @@ void append_lower(std::string& out, char32_t c) {
 
 namespace {
 
-std::string lower_without(std::string_view code, bool drop_separators) {
+std::string map_case(std::string_view code, bool drop_separators, bool upper) {
     std::string out;
     out.reserve(code.size());
     for (std::size_t at = 0; at < code.size();) {
@@ -51,7 +53,8 @@ std::string lower_without(std::string_view code, bool drop_separators) {
         if (b < 0x80) {
             const char c = static_cast<char>(b);
             if (!drop_separators || !is_separator(c))
-                out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+                out += upper ? ((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c)
+                             : ((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
             ++at;
             continue;
         }
@@ -61,7 +64,7 @@ std::string lower_without(std::string_view code, bool drop_separators) {
             ++at;
             continue;
         }
-        append_lower(out, d.code_point);
+        append_case(out, d.code_point, upper);
         at += d.length;
     }
     return out;
@@ -70,11 +73,15 @@ std::string lower_without(std::string_view code, bool drop_separators) {
 }  // namespace
 
 std::string minuscole(std::string_view text) {
-    return lower_without(text, false);
+    return map_case(text, false, false);
+}
+
+std::string maiuscole(std::string_view text) {
+    return map_case(text, false, true);
 }
 
 std::string norm_codice(std::string_view code) {
-    return lower_without(code, true);
+    return map_case(code, true, false);
 }
 
 std::string_view codice_senza_zeri(std::string_view norm) {

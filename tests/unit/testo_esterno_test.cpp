@@ -74,4 +74,12 @@ TEST(NormCodice, DropsSeparatorsAndLowersEveryLetter) {
     }
 }
 
+TEST(NormCodice, UpperCaseKeepsSeparatorsAndMapsFully) {
+    EXPECT_EQ(maiuscole("sic.02 a/b"), "SIC.02 A/B");
+    EXPECT_EQ(maiuscole("stra\xC3\x9F"
+                        "e"),
+              "STRASSE");                                  // ß becomes two letters
+    EXPECT_EQ(maiuscole("\xC3\xA9\xFF"), "\xC3\x89\xFF");  // é maps, a broken byte is kept
+}
+
 }  // namespace
