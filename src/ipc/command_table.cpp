@@ -17,6 +17,7 @@
 #include "commands/computi_misure.h"
 #include "commands/computi_qe.h"
 #include "commands/computi_righe.h"
+#include "commands/dl_atti.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
@@ -55,6 +56,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"aliquote_del_progetto",             cmd_aliquote_del_progetto,             nullptr},
     {"analisi_di_voce",                   cmd_analisi_di_voce,                   nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
+    {"cambia_tipo_dl_atto",               cmd_cambia_tipo_dl_atto,               nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
@@ -64,6 +66,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_dl_atto",                    cmd_create_dl_atto,                    nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
@@ -78,6 +81,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_certificato",                cmd_delete_certificato,                nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_dl_atto",                    cmd_delete_dl_atto,                    nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
@@ -151,6 +155,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_certificati",                  cmd_list_certificati,                  nullptr},
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_dl_atti",                      cmd_list_dl_atti,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
@@ -195,6 +200,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_certificato",                cmd_update_certificato,                nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
+    {"update_dl_atto",                    cmd_update_dl_atto,                    nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},

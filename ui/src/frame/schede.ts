@@ -12,6 +12,7 @@ import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DlTab } from '../views/dl/DlTab';
+import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
@@ -50,7 +51,7 @@ export const SCHEDE = [
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
-  { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
+  { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: RupTab },
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SchedaInArrivo },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: SchedaInArrivo },
