@@ -2,11 +2,9 @@
 // terms and the prescribed contents it checks. Every change is merged into the copy on screen
 // and the whole act is saved (texts when the field is left, numbers when committed, dates and
 // the kind at each change). The checks only inform: nothing is refused.
-import type { JSX } from 'preact';
 import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { Avviso } from '../../components/Avviso';
-import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
@@ -22,6 +20,7 @@ import {
   tipiDelLato,
   type LatoAtti,
 } from './atti';
+import { CampoData, CampoNumero } from './campi';
 
 interface Props {
   atto: DlAtto;
@@ -77,13 +76,6 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
     }
   };
 
-  const conAiuto = (campo: JSX.Element, aiuto?: string) => (
-    <>
-      {campo}
-      {aiuto && <p class="nota dl-cert-aiuto">{t(aiuto)}</p>}
-    </>
-  );
-
   const testo = (chiave: ChiaveTesto, etichetta: string, segnaposto?: string, riga = false) => (
     <label class="campo">
       <span>{t(etichetta)}</span>
@@ -109,32 +101,19 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
   );
 
   const data = (chiave: ChiaveData, etichetta: string) => (
-    <label class="campo">
-      <span>{t(etichetta)}</span>
-      <input
-        type="date"
-        name={chiave}
-        value={a[chiave] ?? ''}
-        onChange={(e) => void salva({ [chiave]: e.currentTarget.value || null })}
-      />
-    </label>
+    <CampoData name={chiave} etichetta={etichetta} value={a[chiave]} onSalva={(v) => void salva({ [chiave]: v })} />
   );
 
-  const numero = (chiave: ChiaveNumero, etichetta: string, aiuto?: string) => {
-    const giorni = GIORNI.includes(chiave);
-    return conAiuto(
-      <label class="campo">
-        <span>{t(etichetta)}</span>
-        <NumberInput
-          name={chiave}
-          value={a[chiave]}
-          decimali={giorni ? 0 : 2}
-          onCommit={(v) => void salva({ [chiave]: giorni ? Math.round(v ?? 0) : (v ?? 0) })}
-        />
-      </label>,
-      aiuto,
-    );
-  };
+  const numero = (chiave: ChiaveNumero, etichetta: string, aiuto?: string) => (
+    <CampoNumero
+      name={chiave}
+      etichetta={etichetta}
+      value={a[chiave]}
+      giorni={GIORNI.includes(chiave)}
+      aiuto={aiuto}
+      onSalva={(v) => void salva({ [chiave]: v })}
+    />
+  );
 
   // A day count against its legal term: `entro` tells whether the days keep to it.
   const termine = (
