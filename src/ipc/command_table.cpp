@@ -23,6 +23,7 @@
 #include "commands/crono_leggi.h"
 #include "commands/crono_modifica.h"
 #include "commands/crono_proposta.h"
+#include "commands/dl_atti.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
@@ -74,6 +75,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"apri_cartella_copie",               cmd_apri_cartella_copie,               nullptr},
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
     {"calcola_riparto",                   cmd_calcola_riparto,                   nullptr},
+    {"cambia_tipo_dl_atto",               cmd_cambia_tipo_dl_atto,               nullptr},
     {"cartella_copie_sicurezza",          cmd_cartella_copie_sicurezza,          nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
@@ -87,6 +89,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_componente",                 cmd_create_componente,                 nullptr},
     {"create_computo",                    cmd_create_computo,                    nullptr},
     {"create_demo_data",                  cmd_create_demo_data,                  nullptr},
+    {"create_dl_atto",                    cmd_create_dl_atto,                    nullptr},
     {"create_fattura",                    cmd_create_fattura,                    nullptr},
     {"create_ferri_lista",                cmd_create_ferri_lista,                nullptr},
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
@@ -114,6 +117,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_certificato",                cmd_delete_certificato,                nullptr},
     {"delete_componente",                 cmd_delete_componente,                 nullptr},
     {"delete_computo",                    cmd_delete_computo,                    nullptr},
+    {"delete_dl_atto",                    cmd_delete_dl_atto,                    nullptr},
     {"delete_fattura",                    cmd_delete_fattura,                    nullptr},
     {"delete_ferri_lista",                cmd_delete_ferri_lista,                nullptr},
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
@@ -218,6 +222,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_certificati",                  cmd_list_certificati,                  nullptr},
     {"list_componenti",                   cmd_list_componenti,                   nullptr},
     {"list_computi",                      cmd_list_computi,                      nullptr},
+    {"list_dl_atti",                      cmd_list_dl_atti,                      nullptr},
     {"list_documenti_emessi",             cmd_list_documenti_emessi,             nullptr},
     {"list_fatture",                      cmd_list_fatture,                      nullptr},
     {"list_ferri_liste",                  cmd_list_ferri_liste,                  nullptr},
@@ -284,6 +289,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_certificato",                cmd_update_certificato,                nullptr},
     {"update_componente",                 cmd_update_componente,                 nullptr},
     {"update_computo",                    cmd_update_computo,                    nullptr},
+    {"update_dl_atto",                    cmd_update_dl_atto,                    nullptr},
     {"update_fattura",                    cmd_update_fattura,                    nullptr},
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},

@@ -56,7 +56,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
         testo('dl.tab.certificati'),
       ]);
       assert.equal(await schede.nth(0).getAttribute('aria-selected'), 'true');
-      await page.locator('.vista-in-arrivo', { hasText: testo('dl.tab.atti') }).waitFor();
+      await page.locator('.dl-atti[data-lato=dl]').getByText(testo('dl.nessuno')).waitFor();
 
       await schede.nth(3).click();
       const pannello = page.locator('.dl-cert .ctx');

@@ -13,6 +13,7 @@ import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DlTab } from '../views/dl/DlTab';
+import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { FerriTab } from '../views/ferri/FerriTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
@@ -54,7 +55,7 @@ export const SCHEDE = [
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
-  { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: SchedaInArrivo },
+  { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: RupTab },
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SubappaltiTab },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: RipartoTab },

@@ -17,6 +17,8 @@ import type {
   ComponenteInput,
   Computo,
   ComputoInput,
+  DlAtto,
+  DlAttoInput,
   Misura,
   MisuraInput,
   QeSomma,
@@ -282,6 +284,13 @@ export const UiApi = {
   updateCertificato: (id: string, input: CertificatoInput) => invoke<null>('update_certificato', { id, input }),
   deleteCertificato: (id: string) => invoke<null>('delete_certificato', { id }),
   penaleCertificato: (id: string) => invoke<CalcoloPenale | null>('penale_certificato', { id }),
+
+  // The acts of the works director and of the RUP.
+  listDlAtti: (projectId: string) => invoke<DlAtto[]>('list_dl_atti', { projectId }),
+  createDlAtto: (projectId: string, tipo: string) => invoke<DlAtto>('create_dl_atto', { projectId, tipo }),
+  updateDlAtto: (id: string, input: DlAttoInput) => invoke<null>('update_dl_atto', { id, input }),
+  deleteDlAtto: (id: string) => invoke<null>('delete_dl_atto', { id }),
+  cambiaTipoDlAtto: (id: string, tipo: string) => invoke<DlAtto>('cambia_tipo_dl_atto', { id, tipo }),
 
   // Progress statements (SAL) of a bill.
   listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),

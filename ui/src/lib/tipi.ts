@@ -216,6 +216,47 @@ export interface Certificato {
 /** The record `update_certificato` takes as `input`: all 17 fields but the two ids. */
 export type CertificatoInput = Omit<Certificato, 'id' | 'projectId'>;
 
+/**
+ * An act of the works director or of the RUP (kinds beginning "rup_"). Every group of contents
+ * (sosp, sin, ris, pro, ria) is present in every act; the editor shows the one of its kind.
+ * Dates are "AAAA-MM-GG" texts or null; the day counts are whole numbers.
+ */
+export interface DlAtto {
+  id: string;
+  projectId: string;
+  tipo: string;
+  data: string | null;
+  oggetto: string;
+  corpo: string;
+  posizione: number;
+  importo: number;
+  sospStato: string;
+  sospConsistenza: string;
+  sinDenuncia: string | null;
+  sinStato: string;
+  sinCause: string;
+  sinNegligenza: string;
+  sinRegole: string;
+  sinCautele: string;
+  risStima: string;
+  risAddebiti: string;
+  risDocumenti: string;
+  risTermine: string | null;
+  proGiorniChiesti: number;
+  proGiorniConcessi: number;
+  proDetermina: string | null;
+  proEsito: string;
+  riaFatto: string;
+  riaRagioni: string;
+  riaAtto: string;
+  riaMaggioriOneri: number;
+  riaDanni: number;
+  riaAltro: number;
+}
+
+/** The record `update_dl_atto` takes as `input`: all 27 fields but the ids and the position. */
+export type DlAttoInput = Omit<DlAtto, 'id' | 'projectId' | 'posizione'>;
+
 /** The delay penalty of a late certificate (per mille rate, euro amounts in cents). */
 export interface CalcoloPenale {
   ritardo: number;

@@ -6,7 +6,6 @@ import type { JSX } from 'preact';
 import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { Avviso } from '../../components/Avviso';
-import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
@@ -14,6 +13,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { CalcoloPenale, Certificato, CertificatoInput } from '../../lib/tipi';
 import { AvvisoPenale } from './AvvisoPenale';
+import { Aiuto, CampoData, CampoNumero } from './campi';
 import { decimoRecesso, gruppoCertificato, titoloCertificato } from './certificati';
 
 interface Props {
@@ -65,7 +65,7 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
   const conAiuto = (campo: JSX.Element, aiuto?: string) => (
     <>
       {campo}
-      {aiuto && <p class="nota dl-cert-aiuto">{t(aiuto)}</p>}
+      <Aiuto chiave={aiuto} />
     </>
   );
 
@@ -94,34 +94,20 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
     aiuto,
   );
 
-  const data = (chiave: ChiaveData, etichetta: string, aiuto?: string) => conAiuto(
-    <label class="campo">
-      <span>{t(etichetta)}</span>
-      <input
-        type="date"
-        name={chiave}
-        value={c[chiave] ?? ''}
-        onChange={(e) => void salva({ [chiave]: e.currentTarget.value || null })}
-      />
-    </label>,
-    aiuto,
+  const data = (chiave: ChiaveData, etichetta: string, aiuto?: string) => (
+    <CampoData name={chiave} etichetta={etichetta} value={c[chiave]} aiuto={aiuto} onSalva={(v) => void salva({ [chiave]: v })} />
   );
 
-  const numero = (chiave: ChiaveNumero, etichetta: string, aiuto?: string) => {
-    const giorni = GIORNI.includes(chiave);
-    return conAiuto(
-      <label class="campo">
-        <span>{t(etichetta)}</span>
-        <NumberInput
-          name={chiave}
-          value={c[chiave]}
-          decimali={giorni ? 0 : 2}
-          onCommit={(v) => void salva({ [chiave]: giorni ? Math.round(v ?? 0) : (v ?? 0) })}
-        />
-      </label>,
-      aiuto,
-    );
-  };
+  const numero = (chiave: ChiaveNumero, etichetta: string, aiuto?: string) => (
+    <CampoNumero
+      name={chiave}
+      etichetta={etichetta}
+      value={c[chiave]}
+      giorni={GIORNI.includes(chiave)}
+      aiuto={aiuto}
+      onSalva={(v) => void salva({ [chiave]: v })}
+    />
+  );
 
   const termine = c.giorniContratto + c.giorniProroga + c.giorniSospensione;
   const descrizione = { U: 'cert.desc.ultimazione', R: 'cert.desc.regolare', C: 'cert.desc.consistenza' }[gruppo];

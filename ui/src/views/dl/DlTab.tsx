@@ -6,6 +6,7 @@ import { useSignal } from '@preact/signals';
 import { VistaInArrivo } from '../../components/VistaInArrivo';
 import { useLingua } from '../../hooks/useLingua';
 import type { Project } from '../../lib/tipi';
+import { AttiList } from './AttiList';
 import { CertificatiList } from './CertificatiList';
 import './dl.css';
 
@@ -15,8 +16,10 @@ interface RigaSottoScheda {
   view: ComponentType<{ progetto: Project }> | null;
 }
 
+const AttiDl = ({ progetto }: { progetto: Project }) => <AttiList progetto={progetto} lato="dl" />;
+
 const SOTTO_SCHEDE: readonly RigaSottoScheda[] = [
-  { key: 'atti', labelKey: 'dl.tab.atti', view: null },
+  { key: 'atti', labelKey: 'dl.tab.atti', view: AttiDl },
   { key: 'giornale', labelKey: 'dl.tab.giornale', view: null },
   { key: 'settimanali', labelKey: 'dl.tab.settimanali', view: null },
   { key: 'certificati', labelKey: 'dl.tab.certificati', view: CertificatiList },
