@@ -110,7 +110,13 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await campo(page, 'cert.f.data').fill('2025-05-20');
       await voce.getByText(' · ').waitFor();
 
-      const [c] = await ipc(server, 'list_certificati', { projectId: p.id });
+      // The list shows the date as soon as it is typed; the save may still be on its way.
+      let c;
+      for (let i = 0; i < 50; i++) {
+        [c] = await ipc(server, 'list_certificati', { projectId: p.id });
+        if (c.data === '2025-05-20') break;
+        await page.waitForTimeout(50);
+      }
       assert.equal(c.dataConsegna, '2025-01-10');
       assert.equal(c.giorniSospensione, 5);
       assert.equal(c.importoContratto, 200000);

@@ -88,6 +88,32 @@ const RECORD_EVENTS = `(() => {
   window.__tarvomelinEvent = (name, payload) => { window.__eventi.push([name, payload]); deliver && deliver(name, payload); };
   return true; })()`;
 
+// The contrast of the language box's text against its own colour, read from a screenshot.
+async function contrastoCasella(w, r, scratch) {
+  const { rect: finestra } = await w.send('window');
+  const shot = join(scratch, 'lingua.png');
+  assert.equal((await w.send('screenshot', shot)).ok, true);
+  const png = leggiPng(await readFile(shot));
+  const ox = finestra.x;
+  const oy = finestra.y + finestra.h - r.inner;
+  // The box's own colour is its most common one; its text the one farthest from it.
+  const conteggio = new Map();
+  const visti = [];
+  for (let y = Math.ceil(r.y + 3); y < r.y + r.h - 3; y++)
+    for (let x = Math.ceil(r.x + 3); x < r.x + r.w - 3; x++) {
+      const c = png.at(Math.round(ox + x), Math.round(oy + y));
+      visti.push(c);
+      conteggio.set(c.join(), (conteggio.get(c.join()) ?? 0) + 1);
+    }
+  const fondo = [...conteggio].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+  const lf = luminanza(fondo);
+  const rapporto = Math.max(...visti.map((c) => {
+    const l = luminanza(c);
+    return (Math.max(l, lf) + 0.05) / (Math.min(l, lf) + 0.05);
+  }));
+  return { rapporto, fondo };
+}
+
 describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 300_000 }, () => {
   let x;
   let scratch;
@@ -149,27 +175,14 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
           const b = s.getBoundingClientRect();
           return { x: b.x, y: b.y, w: b.width, h: b.height, inner: window.innerHeight }; })()`),
       );
-      const { rect: finestra } = await w.send('window');
-      const shot = join(scratch, 'lingua.png');
-      assert.equal((await w.send('screenshot', shot)).ok, true);
-      const png = leggiPng(await readFile(shot));
-      const ox = finestra.x;
-      const oy = finestra.y + finestra.h - r.inner;
-      // The box's own colour is its most common one; its text the one farthest from it.
-      const conteggio = new Map();
-      const visti = [];
-      for (let y = Math.ceil(r.y + 3); y < r.y + r.h - 3; y++)
-        for (let x = Math.ceil(r.x + 3); x < r.x + r.w - 3; x++) {
-          const c = png.at(Math.round(ox + x), Math.round(oy + y));
-          visti.push(c);
-          conteggio.set(c.join(), (conteggio.get(c.join()) ?? 0) + 1);
-        }
-      const fondo = [...conteggio].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
-      const lf = luminanza(fondo);
-      const rapporto = Math.max(...visti.map((c) => {
-        const l = luminanza(c);
-        return (Math.max(l, lf) + 0.05) / (Math.min(l, lf) + 0.05);
-      }));
+      // The window may not have painted the box yet when the page reports it: look again a few
+      // times before deciding that its text cannot be read.
+      let rapporto = 0;
+      let fondo = [];
+      for (let prova = 0; prova < 10 && rapporto < 4.5; prova++) {
+        if (prova) await new Promise((done) => setTimeout(done, 300));
+        ({ rapporto, fondo } = await contrastoCasella(w, r, scratch));
+      }
       assert.ok(rapporto >= 4.5, `text against its background ${rapporto.toFixed(2)}:1 (background ${fondo})`);
     } finally {
       await w.stop();
