@@ -24,6 +24,7 @@
 #include "commands/istat.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/preventivi_confronto.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_import_pdf.h"
@@ -59,6 +60,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"calcola_analisi",                   cmd_calcola_analisi,                   nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
+    {"confronto_preventivi",              cmd_confronto_preventivi,              nullptr},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
     {"count_analisi",                     cmd_count_analisi,                     nullptr},
     {"create_analisi",                    cmd_create_analisi,                    nullptr},
@@ -99,6 +101,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
+    {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},

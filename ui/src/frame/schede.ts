@@ -15,6 +15,7 @@ import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
+import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
@@ -44,7 +45,7 @@ export const SCHEDE = [
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
-  { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
+  { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: SchedaInArrivo },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },

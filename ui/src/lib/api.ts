@@ -14,6 +14,7 @@ import type {
   CertificatoInput,
   ComponenteInput,
   Computo,
+  ConfrontoPreventivi,
   ComputoInput,
   Misura,
   MisuraInput,
@@ -259,6 +260,12 @@ export const UiApi = {
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
+
+  // Bills compared as competing offers.
+  confrontoPreventivi: (computoIds: string[]) =>
+    invoke<ConfrontoPreventivi>('confronto_preventivi', { computoIds }),
+  exportConfrontoPdf: (projectId: string, computoIds: string[], outPath: string) =>
+    invoke<null>('export_confronto_pdf', { projectId, computoIds, outPath }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),
