@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "export/confronto_pdf.h"
 #include "pdf_test_support.h"
 
 namespace {
@@ -139,6 +140,41 @@ TEST_F(ConfrontoTest, OfferColumnsFitThePageHoweverManyOffers) {
         if (w.text == "1.000,00") destre.push_back(w.right_mm);
     ASSERT_EQ(destre.size(), 5u);
     EXPECT_NEAR(destre[1] - destre[0], 17.4, 0.1);
+}
+
+TEST(ConfrontoLarghezze, DescriptionNarrowsThenOffersShareWhatIsLeft) {
+    struct Caso {
+        std::size_t offerte;
+        double descrizione, offerta;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {2, 60, 43.5}, {5, 60, 17.4}, {6, 51, 16}, {7, 35, 16}, {8, 30, 117.0 / 8}}) {
+        const std::vector<double> w = larghezze_confronto(c.offerte);
+        ASSERT_EQ(w.size(), 3 + c.offerte);
+        EXPECT_DOUBLE_EQ(w[0], c.descrizione) << c.offerte << " offers";
+        EXPECT_DOUBLE_EQ(w[1] + w[2], 30);
+        EXPECT_DOUBLE_EQ(w.back(), c.offerta) << c.offerte << " offers";
+        double somma = 0;
+        for (double x : w) somma += x;
+        EXPECT_NEAR(somma, 177, 1e-9) << c.offerte << " offers";
+    }
+}
+
+TEST(ConfrontoReport, OnlyTheRealignedTotalsAndTheBestOfferAreBold) {
+    ConfrontoPreventivi c;
+    c.esiti = {{"Ditta A", 10, 0, 0, 10}, {"Ditta B", 5, 2, 7, 12}};
+    c.migliore = 0;
+    const TabellaReport r = make_confronto_report(c, IntestazioneDocumento{}, "P");
+    std::vector<std::pair<std::string, bool>> righe;
+    for (const RigaTotale& t : r.totali)
+        righe.emplace_back(t.etichetta + " | " + t.valore, t.grassetto);
+    EXPECT_EQ(righe,
+              (std::vector<std::pair<std::string, bool>>{
+                  {"Totale offerto — Ditta A | 10,00", false},
+                  {"Totale offerto — Ditta B | 5,00", false},
+                  {"Ditta B: 2 voci non quotate, valutate ai prezzi più bassi | 7,00", false},
+                  {"Totale riallineato — Ditta B | 12,00", true},
+                  {"Offerta più bassa a parità di lavorazioni | Ditta A", true}}));
 }
 
 TEST_F(ConfrontoTest, FailuresWriteAndRegisterNothing) {
