@@ -35,6 +35,7 @@
 #include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/preventivi_confronto.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_import_pdf.h"
@@ -79,6 +80,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"cartella_copie_sicurezza",          cmd_cartella_copie_sicurezza,          nullptr},
     {"catalogo_prezzari",                 nullptr,                               catalogo_prezzari},
     {"check_app_update",                  nullptr,                               check_app_update},
+    {"confronto_preventivi",              cmd_confronto_preventivi,              nullptr},
     {"copia_analisi",                     cmd_copia_analisi,                     nullptr},
     {"copia_sicurezza_in",                nullptr,                               copia_sicurezza_in},
     {"copia_sicurezza_ora",               nullptr,                               copia_sicurezza_ora},
@@ -149,6 +151,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_pdf",                cmd_export_computo_pdf,                nullptr},
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
+    {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},

@@ -18,6 +18,7 @@ import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { FerriTab } from '../views/ferri/FerriTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
+import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
 import { RipartoTab } from '../views/riparto/RipartoTab';
 import { SubappaltiTab } from '../views/subappalti/SubappaltiTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
@@ -49,7 +50,7 @@ export const SCHEDE = [
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
-  { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: SchedaInArrivo },
+  { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },

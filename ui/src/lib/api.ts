@@ -16,6 +16,7 @@ import type {
   CertificatoInput,
   ComponenteInput,
   Computo,
+  ConfrontoPreventivi,
   ComputoInput,
   DlAtto,
   DlAttoInput,
@@ -335,6 +336,12 @@ export const UiApi = {
   createFattura: (computoId: string) => invoke<Fattura>('create_fattura', { computoId }),
   updateFattura: (id: string, input: FatturaInput) => invoke<null>('update_fattura', { id, input }),
   deleteFattura: (id: string) => invoke<null>('delete_fattura', { id }),
+
+  // Bills compared as competing offers.
+  confrontoPreventivi: (computoIds: string[]) =>
+    invoke<ConfrontoPreventivi>('confronto_preventivi', { computoIds }),
+  exportConfrontoPdf: (projectId: string, computoIds: string[], outPath: string) =>
+    invoke<null>('export_confronto_pdf', { projectId, computoIds, outPath }),
 
   // The register of issued documents.
   listDocumentiEmessi: (projectId: string) => invoke<DocumentoEmesso[]>('list_documenti_emessi', { projectId }),

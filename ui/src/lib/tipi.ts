@@ -711,6 +711,34 @@ export interface Allegato {
   createdAt: string;
 }
 
+/** One matched item of the offer comparison: one price and amount per offer, null where missing. */
+export interface RigaConfronto {
+  codice: string;
+  descrizione: string;
+  um: string;
+  qty: number | null;
+  prezzi: (number | null)[];
+  importi: (number | null)[];
+  piuBassa: number | null;
+}
+
+/** One offer's result: its total, the items it left out and their value at the lowest prices. */
+export interface EsitoOfferta {
+  nome: string;
+  totale: number | null;
+  vociMancanti: number;
+  valoreMancante: number | null;
+  totaleRiallineato: number | null;
+}
+
+/** Bills of the project compared as competing offers. */
+export interface ConfrontoPreventivi {
+  righe: RigaConfronto[];
+  esiti: EsitoOfferta[];
+  migliore: number | null;
+  ciSonoBuchi: boolean;
+}
+
 /** One row of the register of issued documents. */
 export interface DocumentoEmesso {
   id: string;
