@@ -142,54 +142,6 @@ std::vector<std::string> price_check_warnings(const std::vector<AnalisiImportata
             join(dettagli, "; ")};
 }
 
-}  // namespace
-
-namespace {
-
-// Calls `visit(index, field)` for each field of `line` in order. Only the first `keep` fields get
-// their text: the others are read past (their quotes still count) and visited empty, so that a
-// line of millions of fields never holds more than the columns asked for.
-template <class Visit>
-void visit_campi_csv(std::string_view line, std::size_t keep, Visit&& visit) {
-    std::string field;
-    std::size_t index = 0;
-    bool quoted = false;
-    auto add = [&](char c) {
-        if (index < keep) field += c;
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                add(c);
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                add('"');
-                ++i;
-            } else {
-                quoted = false;  // the next character is read normally
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ';') {
-            visit(index, field);
-            field.clear();
-            ++index;
-        } else {
-            add(c);
-        }
-    }
-    visit(index, field);
-}
-
-// The first `keep` fields of `line`.
-std::vector<std::string> campi_fino_a(std::string_view line, std::size_t keep) {
-    std::vector<std::string> fields;
-    visit_campi_csv(line, keep, [&](std::size_t i, std::string& field) {
-        if (i < keep) fields.push_back(std::move(field));
-    });
-    return fields;
-}
-
 // The lines of a text one at a time: at LF, a CR before the LF dropped; a last line without LF
 // counts.
 class Righe {
@@ -219,7 +171,7 @@ constexpr std::size_t kEcoIntestazione = 200;
 }  // namespace
 
 std::vector<std::string> split_campi_csv(std::string_view line) {
-    return campi_fino_a(line, std::numeric_limits<std::size_t>::max());
+    return split_campi(line, ';');
 }
 
 double calc_prezzo_importato(const AnalisiImportata& a) {
@@ -249,16 +201,15 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
     // the header, for the refusal to echo, are kept.
     std::array<std::optional<std::size_t>, kColonne> posti{};
     std::string eco;
-    visit_campi_csv(*intestazione, std::numeric_limits<std::size_t>::max(),
-                    [&](std::size_t i, const std::string& field) {
-                        const std::string_view nome = trim_white_space(field);
-                        for (std::size_t c = 0; c < kColonne; ++c)
-                            if (!posti[c] && same_name_ascii_case(nome, kNomiColonne[c]))
-                                posti[c] = i;
-                        if (eco.size() > kEcoIntestazione) return;
-                        if (i > 0) eco += ';';
-                        eco += nome.substr(0, kEcoIntestazione + 1);
-                    });
+    visit_campi(*intestazione, ';', std::numeric_limits<std::size_t>::max(),
+                [&](std::size_t i, const std::string& field) {
+                    const std::string_view nome = trim_white_space(field);
+                    for (std::size_t c = 0; c < kColonne; ++c)
+                        if (!posti[c] && same_name_ascii_case(nome, kNomiColonne[c])) posti[c] = i;
+                    if (eco.size() > kEcoIntestazione) return;
+                    if (i > 0) eco += ';';
+                    eco += nome.substr(0, kEcoIntestazione + 1);
+                });
     for (std::size_t c = 0; c < kColonneRichieste; ++c)
         if (!posti[c])
             return fail(AppError::other(
@@ -273,7 +224,7 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
     std::size_t saltate = 0;
     while (const std::optional<std::string_view> line = righe.next()) {
         if (trim_white_space(*line).empty()) continue;
-        const RigaDati riga(posti, campi_fino_a(*line, colonne_lette));
+        const RigaDati riga(posti, campi_fino_a(*line, ';', colonne_lette));
         const std::string codice = riga.testo(CodiceVoce);
         if (codice.empty()) {
             ++saltate;

@@ -1,26 +1,16 @@
 #include "text/campi_csv.h"
 
-std::vector<std::string> split_campi(std::string_view line, char separatore) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                fields.back() += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else {
-                quoted = false;  // the next character is read normally
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == separatore) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
+#include <limits>
+#include <utility>
+
+std::vector<std::string> campi_fino_a(std::string_view line, char separatore, std::size_t keep) {
+    std::vector<std::string> fields;
+    visit_campi(line, separatore, keep, [&](std::size_t i, std::string& field) {
+        if (i < keep) fields.push_back(std::move(field));
+    });
     return fields;
+}
+
+std::vector<std::string> split_campi(std::string_view line, char separatore) {
+    return campi_fino_a(line, separatore, std::numeric_limits<std::size_t>::max());
 }
