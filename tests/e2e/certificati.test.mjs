@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
+import { apriProgetto, caricaPagina, conProva, salvaDalDialogo, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -195,17 +195,8 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       ]);
 
       const dialogo = page.locator('.modal.file-browser');
-      const salva = async (bottone, nomeAtteso, messaggio) => {
-        await bottone.click();
-        await dialogo.waitFor();
-        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
-        await dialogo.locator('.modal-piede .btn-primary').click();
-        await dialogo.waitFor({ state: 'detached' });
-        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
-        const file = join(documentsDir, nomeAtteso);
-        assert.ok(existsSync(file), nomeAtteso);
-        return file;
-      };
+      const salva = (bottone, nomeAtteso, messaggio) =>
+        salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, messaggio);
       const righe = carta.locator('.elab-linea');
       const pdf = await salva(
         righe.nth(0).getByRole('button', { name: 'PDF' }),

@@ -3,11 +3,10 @@
 // written, announced and read back.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
 describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -43,18 +42,8 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
       assert.ok(ordine.indexOf('sal') < ordine.indexOf('fascicolo'), ordine.join());
       assert.equal(ordine.indexOf('collaudo'), ordine.indexOf('fascicolo') + 1, ordine.join());
 
-      const dialogo = page.locator('.modal.file-browser');
-      const salva = async (bottone, nomeAtteso, messaggio) => {
-        await bottone.click();
-        await dialogo.waitFor();
-        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
-        await dialogo.locator('.modal-piede .btn-primary').click();
-        await dialogo.waitFor({ state: 'detached' });
-        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
-        const file = join(documentsDir, nomeAtteso);
-        assert.ok(existsSync(file), nomeAtteso);
-        return file;
-      };
+      const salva = (bottone, nomeAtteso, messaggio) =>
+        salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, messaggio);
       const docx = await salva(
         annessi.getByRole('button', { name: 'Word' }),
         'Allegati al conto finale - Opere edili.docx',

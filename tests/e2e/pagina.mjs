@@ -2,9 +2,9 @@
 // ahead of time, a fresh program with its page, a project opened on one of its tabs, program
 // events raised through the test hook, and the page's test bridge.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
-import { dirname, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { httpRequest, ipc, postIpc, startServer, tempDir } from './harness.mjs';
 
@@ -219,4 +219,22 @@ export async function apriProgetto(page, server, nome, scheda) {
   await caricaPagina(page, server);
   await page.locator('.prj-nome', { hasText: nome }).click();
   await page.locator(`.navbar [data-scheda=${scheda}]`).click();
+}
+
+/**
+ * Clicks `bottone`, checks that the page's save dialog proposes `nomeAtteso`, saves it into
+ * `documentsDir`, then waits for the file and for a toast holding `messaggio`. Returns the path.
+ */
+export async function salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, messaggio) {
+  const dialogo = page.locator('.modal.file-browser');
+  const file = join(documentsDir, nomeAtteso);
+  await bottone.click();
+  await dialogo.waitFor();
+  assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
+  await dialogo.locator('.modal-piede .btn-primary').click();
+  await dialogo.waitFor({ state: 'detached' });
+  for (let i = 0; i < 100 && !existsSync(file); ++i) await page.waitForTimeout(100);
+  assert.ok(existsSync(file), nomeAtteso);
+  await page.locator('.toast', { hasText: messaggio }).first().waitFor();
+  return file;
 }

@@ -1,12 +1,10 @@
 // The accounts register buttons of the SAL card and the final-account card of the documents tab,
 // in Chromium against the real program: default names proposed, files written and announced.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
-import { apriProgetto, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, nuovaPagina, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
 describe('the accounts register and the final account in the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -50,18 +48,8 @@ describe('the accounts register and the final account in the documents tab', { t
       const sal = page.locator('[data-carta=sal]');
       await sal.getByText(testo('elab.sal.n', 1)).waitFor();
 
-      const dialogo = page.locator('.modal.file-browser');
-      const salva = async (bottone, nomeAtteso, messaggio) => {
-        const file = join(documentsDir, nomeAtteso);
-        await bottone.click();
-        await dialogo.waitFor();
-        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
-        await dialogo.locator('.modal-piede .btn-primary').click();
-        await dialogo.waitFor({ state: 'detached' });
-        for (let i = 0; i < 100 && !existsSync(file); ++i) await page.waitForTimeout(100);
-        assert.ok(existsSync(file), nomeAtteso);
-        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
-      };
+      const salva = (bottone, nomeAtteso, messaggio) =>
+        salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, messaggio);
       const registro = sal.locator('button[name=sal-export_registro_pdf]');
       assert.equal(await registro.textContent(), testo('elab.btn.registro'));
       await salva(

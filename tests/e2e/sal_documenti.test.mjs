@@ -1,11 +1,8 @@
 // The SAL card of the documents tab, in Chromium against the real program: the certificate and
 // the short private statement proposed under their default names, written and announced.
-import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
 describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -29,16 +26,8 @@ describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
       await carta.getByText(testo('elab.sal.desc')).waitFor();
       await carta.getByText(testo('elab.sal.n', 1)).waitFor();
 
-      const dialogo = page.locator('.modal.file-browser');
-      const salva = async (bottone, nomeAtteso, messaggio) => {
-        await bottone.click();
-        await dialogo.waitFor();
-        assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
-        await dialogo.locator('.modal-piede .btn-primary').click();
-        await dialogo.waitFor({ state: 'detached' });
-        await page.locator('.toast', { hasText: messaggio }).first().waitFor();
-        assert.ok(existsSync(join(documentsDir, nomeAtteso)), nomeAtteso);
-      };
+      const salva = (bottone, nomeAtteso, messaggio) =>
+        salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, messaggio);
       await salva(carta.locator('button[name=sal-export_sal_pdf]'), 'SAL 1 - Opere edili.pdf', testo('elab.msg.pdf'));
       await salva(
         carta.locator('button[name=sal-export_sal_privato_docx]'),
