@@ -6,33 +6,13 @@
 #include <string>
 
 #include "bench_support.h"
+#include "istat/codici_istat.h"
 #include "istat/scarica_indici.h"
 
 namespace {
 
 constexpr std::size_t kRisposta = 10u * 1024 * 1024;
 constexpr int kOsservazioni = 60'000;
-
-const char* const kCodici[] = {"BUIL_ART_NOHEPROT",
-                               "BUIL_ART_HEPROT",
-                               "ARC_RES_HE",
-                               "EARTDEM_ENV_NAT",
-                               "PAV_BITCONG",
-                               "STSTRU_ENGWOART",
-                               "REINFCONC_ENGWOART",
-                               "WOSTR_ENGWOART",
-                               "TUN_UND_TRAD",
-                               "TUN_UND_MECH",
-                               "AC_GAS_IRR_SEW",
-                               "MAR_DRED_RIV_PROT",
-                               "PLNT_PTD_EEL_HMV_TRPULI",
-                               "SYS_EL_TEC_RA_TEL_INT",
-                               "SYS_MEC_TER_AIR_WAT_SAN_CON",
-                               "PLNT_WAT_PUR_WSTTRE",
-                               "SYS_SUG_TRASAF_TEL",
-                               "RAIL_INFR",
-                               "SPEC_FOUN_GEOL_GEOTH",
-                               "DELIV_WASTE_FAC_DIS_REC"};
 
 // 60,000 lines over the months 2000-01 to 2100-12 (some months twice), padded to 10 MiB with a
 // column the reader ignores.
@@ -45,7 +25,7 @@ std::string risposta() {
         const std::string m = std::to_string(2000 + mese / 12) + (mese % 12 < 9 ? "-0" : "-") +
                               std::to_string(mese % 12 + 1);
         std::string riga = "IT1:145_362_DCSC_INDICITOL_1(1.0),M,IT,INDTOL_CST_2021," +
-                           std::string(kCodici[i % 20]) + ",N," + m + "," +
+                           std::string(kCodiciIstat[i % 20]) + ",N," + m + "," +
                            std::to_string(100 + (i % 997) / 10.0) + ",";
         riga.append(per_riga - 1 - riga.size(), 'x');
         body += riga + "\n";
