@@ -7,6 +7,7 @@
 
 #include "command_test_support.h"
 #include "core/clock.h"
+#include "http_test_support.h"
 
 namespace {
 
@@ -263,6 +264,29 @@ TEST(CronoComandi, RefusalsWriteNothing) {
                              "inizioTipo":"consegna","inizioData":null,"verso":null,
                              "genere":null,"scartoGg":0})");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM crono_righe"), 1);
+}
+
+// The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.
+TEST(CronoComandi, AScheduleWalkThroughHttp) {
+    Backend b;
+    seed(b);
+    httptest::Front front(b.app);
+    EXPECT_EQ(
+        front.post("crono_testata",
+                   R"({"computoId":"c","consegna":"2024-03-04","tempoUtileGg":7,"scala":"auto"})"),
+        R"({"ok":null})");
+    EXPECT_EQ(front.post("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":5,
+                          "inizioTipo":"consegna","inizioData":null,"verso":null,"genere":null,
+                          "scartoGg":0})"),
+              R"({"ok":null})");
+    const Json j = Json::parse(front.post("crono_leggi", R"({"computoId":"c"})"))["ok"];
+    EXPECT_EQ(j["termine"], "2024-03-10");
+    EXPECT_EQ(j["righe"].size(), 4u);
+    EXPECT_EQ(front.post("crono_riga", R"({"computoId":"c","rigaId":"x1","durataGg":5,
+                          "inizioTipo":"consegna","inizioData":null,"verso":null,"genere":null,
+                          "scartoGg":0})"),
+              R"({"err":"errore: la lavorazione non appartiene a questo computo"})");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM crono_righe WHERE riga_id='x1'"), 0);
 }
 
 }  // namespace
