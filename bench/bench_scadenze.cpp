@@ -1,6 +1,7 @@
 // The legal deadlines of the project list, asked each time the list opens: 500 projects with
 // 2,000 certificates and 10,000 works-direction acts. Target: `scadenze_prossime` under 20 ms.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "bench_support.h"
 #include "core/clock.h"
@@ -41,6 +42,10 @@ void BM_scadenze_prossime(benchmark::State& state) {
     bench::Started started("scadenze");
     fill(started.app);
     const Json args = {{"preavviso", 5}};
+    // Page faults per call: fresh pages of a megabyte-long list and reply, each one a fault,
+    // once cost more than the computation itself.
+    struct rusage r0 {};
+    getrusage(RUSAGE_SELF, &r0);
     for (auto _ : state) {
         const Answer a = started.call("scadenze_prossime", args);
         if (!a.ok || a.body.size() < 1000) {
@@ -49,6 +54,10 @@ void BM_scadenze_prossime(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(a.body.data());
     }
+    struct rusage r1 {};
+    getrusage(RUSAGE_SELF, &r1);
+    state.counters["faults"] =
+        static_cast<double>(r1.ru_minflt - r0.ru_minflt) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_scadenze_prossime)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +72,7 @@ void BM_scadenze_prossime_calcolo(benchmark::State& state) {
             state.SkipWithError("scadenze_prossime failed");
             break;
         }
-        state.counters["voci"] = static_cast<double>(elenco->size());
+        state.counters["voci"] = static_cast<double>(elenco->voci.size());
     }
 }
 BENCHMARK(BM_scadenze_prossime_calcolo)->Unit(benchmark::kMillisecond);

@@ -4,15 +4,22 @@
 #include "core/clock.h"
 #include "db/db.h"
 #include "ipc/args.h"
+#include "text/iso_date.h"
 
-void append_json(std::string& out, const Scadenza& s) {
-    JsonObjectWriter(out)
-        .text("projectId", s.project_id)
-        .text("progetto", s.progetto)
-        .text("chiave", s.chiave)
-        .text("norma", s.norma)
-        .text("quando", s.quando)
-        .integer("mancano", s.mancano);
+void append_json(std::string& out, const ElencoScadenze& elenco) {
+    out += '[';
+    for (const Scadenza& s : elenco.voci) {
+        if (&s != elenco.voci.data()) out += ',';
+        const ProgettoScadenze& p = elenco.progetti[s.progetto];
+        JsonObjectWriter(out)
+            .text("projectId", p.id)
+            .text("progetto", p.nome)
+            .text("chiave", s.chiave)
+            .text("norma", s.norma)
+            .text("quando", format_data_iso(s.giorno * 86400))
+            .integer("mancano", s.mancano);
+    }
+    out += ']';
 }
 
 void append_json(std::string& out, const PrezzarioNonValido& p) {
@@ -27,12 +34,18 @@ void append_json(std::string& out, const PrezzarioNonValido& p) {
 
 Result<JsonOut> cmd_scadenze_prossime(CommandContext& ctx) {
     const std::int64_t preavviso = TRY(arg_i64(ctx, "preavviso"));
-    std::vector<Scadenza> scadenze;
+    ElencoScadenze scadenze;
     {
         DbLock lock(expect_db(ctx.app));
         scadenze = TRY(scadenze_prossime(lock.conn(), preavviso, local_today()));
     }
-    return reply_array(scadenze);
+    // Years of overdue deadlines make a reply of megabytes; growing it by doubling would copy
+    // it and touch fresh pages several times over, so room for the usual entry is taken at once.
+    constexpr std::size_t kByteVoce = 192;
+    return reply_with([&](std::string& out) {
+        out.reserve(scadenze.voci.size() * kByteVoce + 2);
+        append_json(out, scadenze);
+    });
 }
 
 Result<JsonOut> cmd_prezzari_non_validi(CommandContext& ctx) {
