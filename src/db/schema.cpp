@@ -485,6 +485,7 @@ CREATE TABLE IF NOT EXISTS condominio_unita (
     posizione     INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_condominio_unita_project ON condominio_unita(project_id);
+CREATE INDEX IF NOT EXISTS idx_condominio_unita_ordine ON condominio_unita(project_id, posizione);
 
 CREATE TABLE IF NOT EXISTS riparti (
     id         TEXT PRIMARY KEY,
