@@ -161,23 +161,24 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     std::set<std::string> names;
     SafetyCopySummary summary;
     for (const SafetyCopyTable& table : tables) {
-        const std::vector<RowObject> rows =
-            TRY(dump_table_rows(conn, table.name, table.selection, {}));
         if (tabelle.size() > 1) tabelle += ',';
         append_json_string(tabelle, table.name);
         tabelle += ":[";
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i > 0) tabelle += ',';
-            append_row_json(tabelle, rows[i]);
-            collect_image_refs(rows[i], names);
-            if (table.name != "allegati") continue;
-            for (const auto& [column, value] : rows[i].columns)
-                if (column == "file" && std::holds_alternative<std::string>(value))
-                    names.insert(std::get<std::string>(value));
-        }
+        std::uint64_t count = 0;
+        TRY(for_each_table_row(
+            conn, table.name, table.selection, {}, [&](const RowObject& row) -> Status {
+                if (count++ > 0) tabelle += ',';
+                append_row_json(tabelle, row);
+                collect_image_refs(row, names);
+                if (table.name != "allegati") return {};
+                for (const auto& [column, value] : row.columns)
+                    if (column == "file" && std::holds_alternative<std::string>(value))
+                        names.insert(std::get<std::string>(value));
+                return {};
+            }));
         tabelle += ']';
-        if (table.name == "projects") summary.progetti = rows.size();
-        if (table.name == "prezzari") summary.prezzari_propri = rows.size();
+        if (table.name == "projects") summary.progetti = count;
+        if (table.name == "prezzari") summary.prezzari_propri = count;
     }
     tabelle += '}';
 

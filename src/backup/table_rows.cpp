@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -151,21 +152,38 @@ SqlValue read_column_value(sqlite3_stmt* stmt, int i) {
     }
 }
 
-Result<std::vector<RowObject>> dump_table_rows(sqlite3* conn, std::string_view table,
-                                               std::string_view selection,
-                                               std::span<const db::Param> params) {
+namespace {
+
+// Column `i` of the current row into `value`, reusing the text it already holds: a dump of a
+// large table then allocates only for texts longer than any before them in that column.
+void assign_column_value(sqlite3_stmt* stmt, int i, SqlValue& value) {
+    const int type = sqlite3_column_type(stmt, i);
+    if (type != SQLITE_TEXT || !std::holds_alternative<std::string>(value)) {
+        value = read_column_value(stmt, i);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    std::get<std::string>(value).assign(text ? text : "",
+                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+}
+
+}  // namespace
+
+Status for_each_table_row(sqlite3* conn, std::string_view table, std::string_view selection,
+                          std::span<const db::Param> params,
+                          const std::function<Status(const RowObject&)>& visit) {
     if (!is_plain_identifier(table))
         return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
     std::string sql = "SELECT * FROM " + std::string(table);
     if (!selection.empty()) sql += " " + std::string(selection);
     db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     TRY(db::bind_params(stmt, params));
-    std::vector<RowObject> rows;
+    RowObject row;
     std::vector<int> order;  // column positions sorted by name, worked out at the first row
-    std::vector<std::string> names;
     while (TRY(stmt.step())) {
         if (order.empty()) {
             const int count = sqlite3_column_count(stmt.get());
+            std::vector<std::string> names;
             for (int i = 0; i < count; ++i) {
                 const char* name = sqlite3_column_name(stmt.get(), i);
                 names.emplace_back(name ? name : "");
@@ -175,14 +193,24 @@ Result<std::vector<RowObject>> dump_table_rows(sqlite3* conn, std::string_view t
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
                 return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)];
             });
+            for (int i : order)
+                row.columns.emplace_back(names[static_cast<std::size_t>(i)], SqlValue{});
         }
-        RowObject row;
-        row.columns.reserve(order.size());
-        for (int i : order)
-            row.columns.emplace_back(names[static_cast<std::size_t>(i)],
-                                     read_column_value(stmt.get(), i));
-        rows.push_back(std::move(row));
+        for (std::size_t k = 0; k < order.size(); ++k)
+            assign_column_value(stmt.get(), order[k], row.columns[k].second);
+        TRY(visit(row));
     }
+    return {};
+}
+
+Result<std::vector<RowObject>> dump_table_rows(sqlite3* conn, std::string_view table,
+                                               std::string_view selection,
+                                               std::span<const db::Param> params) {
+    std::vector<RowObject> rows;
+    TRY(for_each_table_row(conn, table, selection, params, [&](const RowObject& row) -> Status {
+        rows.push_back(row);
+        return {};
+    }));
     return rows;
 }
 

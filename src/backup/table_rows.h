@@ -1,7 +1,7 @@
 // Table rows as JSON objects and back: the one encoding of project backups and safety copies.
 //
-// Owns: `SqlValue`, `RowObject`, `dump_table_rows`, `read_column_value`, the compact writing of
-// a row object, `json_to_sql_value`, `insert_json_row` and `collect_image_refs`.
+// Owns: `SqlValue`, `RowObject`, `for_each_table_row`, `dump_table_rows`, `read_column_value`, the
+// compact writing of a row object, `json_to_sql_value`, `insert_json_row` and `collect_image_refs`.
 // Guarantees: (1) a row object has one member per result column, in ascending byte order of the
 // column names; NULL, INTEGER, REAL, TEXT and BLOB become null, an integer, a number that always
 // shows a decimal point or an exponent (so 22.0 reads back as REAL), a string, and
@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -49,6 +50,13 @@ using IdMap = std::unordered_map<std::string, std::string>;
 
 // Column `i` of the current row of `stmt`, copied out of the statement.
 SqlValue read_column_value(sqlite3_stmt* stmt, int i);
+
+// The same rows as `dump_table_rows`, each handed to `visit` as it is read, in one `RowObject`
+// reused from row to row (valid only during the call); the first error of the query or of
+// `visit` ends the walk and is returned.
+Status for_each_table_row(sqlite3* conn, std::string_view table, std::string_view selection,
+                          std::span<const db::Param> params,
+                          const std::function<Status(const RowObject&)>& visit);
 
 // Every row of "SELECT * FROM <table>" followed by " <selection>" when one is given, with
 // `params` bound, in the order the database returns them. `table` is one of the program's own
