@@ -23,6 +23,7 @@
 #include "commands/crono_leggi.h"
 #include "commands/crono_modifica.h"
 #include "commands/crono_proposta.h"
+#include "commands/crono_stampa.h"
 #include "commands/dl_atti.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
@@ -154,6 +155,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
+    {"export_cronoprogramma_pdf",         cmd_export_cronoprogramma_pdf,         nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},

@@ -8,6 +8,7 @@ import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaCrono } from './CartaCrono';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
@@ -68,6 +69,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
+  crono: CartaCrono,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
   libretto: CartaLibretto,
