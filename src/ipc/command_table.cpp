@@ -51,6 +51,7 @@
 #include "commands/projects_lifecycle.h"
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
+#include "commands/raffronti_documenti.h"
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
@@ -182,6 +183,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
     {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
     {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
+    {"export_raffronti_docx",             cmd_export_raffronti_docx,             nullptr},
+    {"export_raffronti_pdf",              cmd_export_raffronti_pdf,              nullptr},
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},

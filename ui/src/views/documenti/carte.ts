@@ -11,6 +11,7 @@ import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCrono } from './CartaCrono';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaRaffronto } from './CartaRaffronto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
@@ -72,6 +73,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   crono: CartaCrono,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  raffronto: CartaRaffronto,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
