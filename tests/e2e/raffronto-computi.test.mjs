@@ -144,6 +144,30 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
     });
   });
 
+  test('a late list of rows for a side chosen before is dropped', async () => {
+    await conProva(browser, { nome: 'raff-tardi', archivio }, async ({ server, page }) => {
+      const p = await creaProgetto(server, { name: 'Tardi' });
+      for (const c of await ipc(server, 'list_computi', { projectId: p.id })) await ipc(server, 'delete_computo', { id: c.id });
+      await computo(server, p.id, 'Base', [['A.01', 'Muro', 1, 100]]);
+      const lento = await computo(server, p.id, 'Lento', [['L.01', 'Dal computo lento', 1, 100]]);
+      const rapido = await computo(server, p.id, 'Rapido', [['R.01', 'Dal computo rapido', 1, 100]]);
+      // The rows of the first B answer late, after B has become another bill.
+      await page.route('**/ipc/list_righe', async (route) => {
+        if ((route.request().postData() ?? '').includes(lento.id)) await new Promise((r) => setTimeout(r, 1500));
+        await route.continue();
+      });
+      await apriProgetto(page, server, 'Tardi', 'raffronti');
+      const selB = page.locator('select[name=computoB]');
+      await selB.waitFor();
+      assert.equal(await selB.inputValue(), lento.id);
+      await selB.selectOption(rapido.id);
+      await page.locator('.raffronto-tabella td', { hasText: 'Dal computo rapido' }).waitFor();
+      await page.waitForTimeout(2000);
+      assert.equal(await page.locator('.raffronto-tabella td', { hasText: 'Dal computo lento' }).count(), 0);
+      assert.equal(await page.locator('.raffronto-tabella td', { hasText: 'Dal computo rapido' }).count(), 1);
+    });
+  });
+
   test('the comparison card prints both formats', async () => {
     await conProva(browser, { nome: 'raff-carta', archivio }, async ({ server, page, documentsDir }) => {
       const p = await creaProgetto(server, { name: 'Scuola raffronto' });
