@@ -2,6 +2,7 @@
 // the totals, the check of the variation against the thresholds of the public-works code and the
 // table of the items. Everything is worked out here from the rows and acts the backend lists.
 import { useSignal } from '@preact/signals';
+import { useMemo } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useLingua } from '../../hooks/useLingua';
@@ -14,7 +15,7 @@ import {
   type RigaRaffronto,
   totaliRaffronto,
   verificaQuinto,
-} from './raffrontoComputi';
+} from './raffrontoVoci';
 
 const MENO = '\u2212';
 
@@ -54,8 +55,9 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
   const righeA = useRigheDi(computoA);
   const righeB = useRigheDi(computoB);
 
-  const righe = confrontaComputi(righeA, righeB);
-  const tot = totaliRaffronto(righe);
+  // Recomputed only when a side's rows change, not at every render of the view.
+  const righe = useMemo(() => confrontaComputi(righeA, righeB), [righeA, righeB]);
+  const tot = useMemo(() => totaliRaffronto(righe), [righe]);
   const quinto = verificaQuinto(tot.totA, attiImporto.value, tot.delta);
   const visibili = soloDiff.value ? righe.filter((r) => r.stato !== 'invariata') : righe;
   const titoloDi = (id: string | null) => computi.find((c) => c.id === id)?.titolo ?? '—';
@@ -180,7 +182,7 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
               </td>
             </tr>
           ) : (
-            visibili.map((r) => <RigaTabella key={r.key} r={r} />)
+            visibili.map((r) => <RigaTabella key={r.key} r={r} t={t} />)
           )}
         </tbody>
       </table>
@@ -188,8 +190,7 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
   );
 }
 
-function RigaTabella({ r }: { r: RigaRaffronto }) {
-  const t = useLingua();
+function RigaTabella({ r, t }: { r: RigaRaffronto; t: (chiave: string) => string }) {
   const colore = r.delta > 0.005 ? 'testo-danger' : r.delta < -0.005 ? 'testo-sage' : 'testo-tenue';
   return (
     <tr class={`raffronto-${r.stato}`} data-stato={r.stato}>
