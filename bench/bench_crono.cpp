@@ -1,7 +1,8 @@
 // The schedule of a bill of 2,000 rows in one chain of links (each row start-to-start with a lag
 // of 0 or 1 day to the row before, every twentieth finish-to-start), durations of 1 to 20 days
 // and 10 suspensions, in 40 chapters. Targets: `crono_leggi` with its reply under 50 ms,
-// `crono_proponi` under 50 ms.
+// `crono_proponi` under 50 ms, and the printed schedule in monthly periods over about two years
+// (`export_cronoprogramma_pdf`, file written and registered) under 1 s.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -67,6 +68,24 @@ void BM_crono_proponi(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_crono_proponi)->Unit(benchmark::kMillisecond);
+
+void BM_export_cronoprogramma_pdf(benchmark::State& state) {
+    bench::Started started("crono_pdf");
+    fill(started.app);
+    {
+        DbLock lock(*started.app.db);
+        (void)db::exec(lock.conn(), "UPDATE cronoprogrammi SET scala = 'mesi'");
+    }
+    const Json args = {{"computoId", "c"}, {"outPath", (started.dir / "crono.pdf").string()}};
+    for (auto _ : state) {
+        const Answer a = started.call("export_cronoprogramma_pdf", args);
+        if (!a.ok) {
+            state.SkipWithError("export_cronoprogramma_pdf failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_export_cronoprogramma_pdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "commands/crono_leggi.h"
 #include "commands/crono_modifica.h"
 #include "commands/crono_proposta.h"
+#include "commands/crono_stampa.h"
 #include "commands/dl_atti.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
@@ -50,6 +51,7 @@
 #include "commands/projects_lifecycle.h"
 #include "commands/projects_rubrica.h"
 #include "commands/projects_ruoli.h"
+#include "commands/raffronti_documenti.h"
 #include "commands/registro_documenti.h"
 #include "commands/registro_fascicolo.h"
 #include "commands/relazioni.h"
@@ -154,6 +156,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
+    {"export_cronoprogramma_pdf",         cmd_export_cronoprogramma_pdf,         nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
@@ -180,6 +183,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
     {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
     {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
+    {"export_raffronti_docx",             cmd_export_raffronti_docx,             nullptr},
+    {"export_raffronti_pdf",              cmd_export_raffronti_pdf,              nullptr},
     {"export_registro_docx",              cmd_export_registro_docx,              nullptr},
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},

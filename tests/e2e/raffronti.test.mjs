@@ -72,7 +72,7 @@ describe('Raffronti tab', { timeout: 300_000 }, () => {
       const imprese = page.locator('button[name=raffronti-imprese]');
       assert.equal(await varianti.textContent(), testo('raff.vista.varianti'));
       assert.match(await varianti.getAttribute('class'), /btn-primary/);
-      await page.locator('.vista-in-arrivo').waitFor();
+      await page.locator('.raffronto-computi').waitFor();
       await imprese.click();
       assert.equal(await imprese.textContent(), testo('conf.tit'));
       assert.match(await imprese.getAttribute('class'), /btn-primary/);

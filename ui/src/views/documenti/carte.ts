@@ -8,8 +8,10 @@ import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaCrono } from './CartaCrono';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaRaffronto } from './CartaRaffronto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
@@ -68,8 +70,10 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
+  crono: CartaCrono,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  raffronto: CartaRaffronto,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,

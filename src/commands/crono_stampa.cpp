@@ -1,0 +1,31 @@
+#include "commands/crono_stampa.h"
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+#include "crono/carica.h"
+#include "db/db.h"
+#include "db/load.h"
+#include "export/cronoprogramma_pdf.h"
+#include "export/registro_emessi.h"
+#include "ipc/args.h"
+
+namespace {
+
+// The register's kind of the document, in Italian whatever the document's language.
+constexpr const char* kTipoRegistro = "Cronoprogramma dei lavori";
+
+}  // namespace
+
+Result<JsonOut> cmd_export_cronoprogramma_pdf(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    const Cronoprogramma crono = TRY(load_cronoprogramma(lock.conn(), computo_id));
+    TRY(draw_cronoprogramma_pdf(crono, out_path));
+    // The file is written: a bill whose project cannot be looked up only goes unrecorded.
+    if (const Result<std::string> project_id = project_id_of_computo(lock.conn(), computo_id))
+        register_documento_emesso(lock.conn(), *project_id, computo_id, kTipoRegistro, out_path);
+    return json_null();
+}

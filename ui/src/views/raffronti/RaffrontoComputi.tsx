@@ -1,0 +1,208 @@
+// The comparison of two bills of the project: the two selectors, the "only differences" filter,
+// the totals, the check of the variation against the thresholds of the public-works code and the
+// table of the items. Everything is worked out here from the rows and acts the backend lists.
+import { useSignal } from '@preact/signals';
+import { useMemo } from 'preact/hooks';
+import { Avviso } from '../../components/Avviso';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useLingua } from '../../hooks/useLingua';
+import { UiApi } from '../../lib/api';
+import { UiFormat } from '../../lib/formati';
+import type { Computo, RigaComputo } from '../../lib/tipi';
+import {
+  confrontaComputi,
+  importoAttiBase,
+  type RigaRaffronto,
+  totaliRaffronto,
+  verificaQuinto,
+} from './raffrontoVoci';
+
+const MENO = '\u2212';
+
+function segno(x: number): string {
+  return x >= 0 ? '+' : MENO;
+}
+
+/** The side of the bills: rows of the chosen bill, kept when a later list fails. */
+function useRigheDi(computoId: string | null) {
+  const righe = useSignal<RigaComputo[]>([]);
+  useCaricamento(
+    () => (computoId ? UiApi.listRighe(computoId) : Promise.resolve([])),
+    { applica: (r) => (righe.value = r), errore: false },
+    [computoId],
+  );
+  return righe.value;
+}
+
+interface Props {
+  projectId: string;
+  computi: ReadonlyArray<Computo>;
+  computoA: string | null;
+  computoB: string | null;
+  scegliA: (id: string) => void;
+  scegliB: (id: string) => void;
+}
+
+export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegliA, scegliB }: Props) {
+  const t = useLingua();
+  const soloDiff = useSignal(true);
+  const attiImporto = useSignal(0);
+  useCaricamento(
+    () => UiApi.listDlAtti(projectId),
+    { applica: (atti) => (attiImporto.value = importoAttiBase(atti)), errore: () => (attiImporto.value = 0) },
+    [projectId],
+  );
+  const righeA = useRigheDi(computoA);
+  const righeB = useRigheDi(computoB);
+
+  // Recomputed only when a side's rows change, not at every render of the view.
+  const righe = useMemo(() => confrontaComputi(righeA, righeB), [righeA, righeB]);
+  const tot = useMemo(() => totaliRaffronto(righe), [righe]);
+  const quinto = verificaQuinto(tot.totA, attiImporto.value, tot.delta);
+  const visibili = soloDiff.value ? righe.filter((r) => r.stato !== 'invariata') : righe;
+  const titoloDi = (id: string | null) => computi.find((c) => c.id === id)?.titolo ?? '—';
+  const pct = quinto ? `${segno(quinto.pct)}${UiFormat.num(Math.abs(quinto.pct), 2)}` : '';
+
+  const selettore = (nome: string, etichetta: string, valore: string | null, scegli: (id: string) => void) => (
+    <label class="campo-inline">
+      <span>{etichetta}</span>
+      <select name={nome} value={valore ?? ''} onChange={(e) => scegli((e.target as HTMLSelectElement).value)}>
+        {computi.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.titolo}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+
+  return (
+    <div class="raffronto-computi">
+      <div class="barra-strumenti raffronto-barra">
+        {selettore('computoA', t('raff.a'), computoA, scegliA)}
+        <span class="nota">vs</span>
+        {selettore('computoB', t('raff.b'), computoB, scegliB)}
+        <label class="raffronto-filtro">
+          <input
+            type="checkbox"
+            name="soloDiff"
+            checked={soloDiff.value}
+            onChange={(e) => (soloDiff.value = (e.target as HTMLInputElement).checked)}
+          />
+          {t('raff.soloDiff')}
+        </label>
+      </div>
+
+      <section class="card raffronto-totali">
+        <div class="raffronto-tot" data-tot="a">
+          <span>{t('raff.tot.a', titoloDi(computoA))}</span>
+          <strong>{UiFormat.eur(tot.totA)}</strong>
+        </div>
+        <div class="raffronto-tot" data-tot="b">
+          <span>{t('raff.tot.b', titoloDi(computoB))}</span>
+          <strong>{UiFormat.eur(tot.totB)}</strong>
+        </div>
+        <div class="raffronto-tot raffronto-delta" data-tot="delta">
+          <span>{t('raff.tot.delta')}</span>
+          <strong class={quinto?.sopra ? 'testo-danger' : 'testo-tenue'}>
+            {`${segno(tot.delta)}${UiFormat.eur(Math.abs(tot.delta))} ${t(tot.delta >= 0 ? 'raff.inPiu' : 'raff.inMeno')}`}
+          </strong>
+        </div>
+        <p class="nota" data-tot="conteggi">
+          {t('raff.conteggi', String(tot.nuove), String(tot.soppresse), String(tot.variate))}
+        </p>
+        {quinto && (
+          <div class="raffronto-quinto">
+            <hr />
+            <div class="raffronto-tot" data-tot="variazione">
+              <span>{t('raff.quinto.variazione')}</span>
+              <strong class={quinto.sopra ? 'testo-danger' : undefined}>{`${pct}%`}</strong>
+            </div>
+            <Avviso
+              grado={quinto.sopra ? 'danger' : quinto.deMinimis ? 'sage' : 'warn'}
+              titolo={t(
+                quinto.oltreMeta
+                  ? 'avviso.quinto.oltreMeta.tit'
+                  : quinto.sopra
+                    ? 'avviso.quinto.supera.tit'
+                    : quinto.deMinimis
+                      ? 'avviso.quinto.deMinimis.tit'
+                      : 'avviso.quinto.dentro.tit',
+                `${pct} %`,
+              )}
+              testo={
+                (quinto.sopra
+                  ? `${t('avviso.quinto.eccedenza', UiFormat.eur(Math.abs(tot.delta) - quinto.limite), UiFormat.eur(quinto.limite))} `
+                  : '') +
+                t(
+                  quinto.oltreMeta
+                    ? 'raff.quinto.oltreMeta'
+                    : quinto.sopra
+                      ? 'raff.quinto.supera'
+                      : quinto.deMinimis
+                        ? 'raff.quinto.deMinimis'
+                        : 'raff.quinto.dentro',
+                )
+              }
+            />
+            <div class="raffronto-tot piccolo" data-tot="base">
+              <span>{t('raff.quinto.baseVoce')}</span>
+              <span>{UiFormat.eur(quinto.base)}</span>
+            </div>
+            <div class="raffronto-tot piccolo" data-tot="atti">
+              <span>{t('raff.quinto.baseAtti')}</span>
+              <span>{UiFormat.eur(attiImporto.value)}</span>
+            </div>
+            <p class="nota raffronto-nota">
+              {t(attiImporto.value > 0 ? 'raff.quinto.baseConAtti2' : 'raff.quinto.base')}
+            </p>
+          </div>
+        )}
+      </section>
+
+      <table class="raffronto-tabella">
+        <thead>
+          <tr>
+            <th>{t('raff.col.tariffa')}</th>
+            <th>{t('raff.col.designazione')}</th>
+            <th>{t('doc.col.um')}</th>
+            <th class="numero">{t('raff.col.qtyA')}</th>
+            <th class="numero">{t('raff.col.qtyB')}</th>
+            <th class="numero">{t('raff.col.impA')}</th>
+            <th class="numero">{t('raff.col.impB')}</th>
+            <th class="numero">{t('raff.col.diff')}</th>
+            <th>{t('raff.col.stato')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {visibili.length === 0 ? (
+            <tr>
+              <td colSpan={9} class="raffronto-vuoto">
+                {t('raff.nessunaDiff')}
+              </td>
+            </tr>
+          ) : (
+            visibili.map((r) => <RigaTabella key={r.key} r={r} t={t} />)
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function RigaTabella({ r, t }: { r: RigaRaffronto; t: (chiave: string) => string }) {
+  const colore = r.delta > 0.005 ? 'testo-danger' : r.delta < -0.005 ? 'testo-sage' : 'testo-tenue';
+  return (
+    <tr class={`raffronto-${r.stato}`} data-stato={r.stato}>
+      <td>{r.codice || '—'}</td>
+      <td>{r.descrizione}</td>
+      <td>{r.um}</td>
+      <td class="numero">{UiFormat.num(r.qtyA, 2)}</td>
+      <td class="numero">{UiFormat.num(r.qtyB, 2)}</td>
+      <td class="numero">{UiFormat.eur(r.impA)}</td>
+      <td class="numero">{UiFormat.eur(r.impB)}</td>
+      <td class={`numero ${colore}`}>{`${segno(r.delta)}${UiFormat.eur(Math.abs(r.delta))}`}</td>
+      <td>{r.stato === 'invariata' ? '=' : t(`raff.stato.${r.stato}`)}</td>
+    </tr>
+  );
+}
