@@ -6,6 +6,7 @@ import type { Project } from '../../lib/tipi';
 import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
+import { CartaSettimanali } from './CartaSettimanali';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
@@ -70,6 +71,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  settimanali: CartaSettimanali,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
