@@ -199,6 +199,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
     {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
+    {"export_visto_fatture_docx",         cmd_export_visto_fatture_docx,         nullptr},
+    {"export_visto_fatture_pdf",          cmd_export_visto_fatture_pdf,          nullptr},
     {"get_piano_manutenzione_premessa",   cmd_get_piano_manutenzione_premessa,   nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},

@@ -13,6 +13,7 @@ import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
+import { CartaVisto } from './CartaVisto';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
@@ -76,4 +77,5 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
   certificati: CartaCertificati,
+  visto: CartaVisto,
 };
