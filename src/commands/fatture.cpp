@@ -4,8 +4,12 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
+#include "export/registro_emessi.h"
+#include "export/visto_fatture.h"
+#include "files/output_file.h"
 #include "ipc/args.h"
 
 namespace {
@@ -13,6 +17,21 @@ namespace {
 std::string select_fatture(std::string_view where) {
     return "SELECT " + std::string(db::FATTURA_COLUMNS) + " FROM fatture WHERE " +
            std::string(where);
+}
+
+// Loads the bill, writes its attestation with `scrivi` and records the file, all under the
+// lock. A project that cannot be read leaves the file unrecorded; the export still succeeds.
+template <typename Scrivi>
+Result<JsonOut> esporta_visto(CommandContext& ctx, Scrivi scrivi) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    const DatiVisto dati = TRY(load_dati_visto(lock.conn(), computo_id));
+    TRY(scrivi(dati, out_path));
+    if (Result<std::string> project_id = project_id_of_computo(lock.conn(), computo_id))
+        register_documento_emesso(lock.conn(), *project_id, computo_id, kTipoVistoFatture,
+                                  out_path);
+    return json_null();
 }
 
 }  // namespace
@@ -107,4 +126,16 @@ Result<JsonOut> cmd_delete_fattura(CommandContext& ctx) {
     DbLock lock(expect_db(ctx.app));
     TRY(db::execute(lock.conn(), "DELETE FROM fatture WHERE id=?1", {id}));
     return json_null();
+}
+
+Result<JsonOut> cmd_export_visto_fatture_docx(CommandContext& ctx) {
+    return esporta_visto(ctx,
+                         [](const DatiVisto& dati, const std::filesystem::path& out) -> Status {
+                             const std::string bytes = TRY(build_visto_fatture_docx(dati));
+                             return write_output_file(out, bytes);
+                         });
+}
+
+Result<JsonOut> cmd_export_visto_fatture_pdf(CommandContext& ctx) {
+    return esporta_visto(ctx, write_visto_fatture_pdf);
 }

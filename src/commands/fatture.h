@@ -2,11 +2,13 @@
 // puts the visto.
 //
 // Owns: `FatturaInput`, its reader, the JSON form of `Fattura` and the commands `list_fatture`,
-// `create_fattura`, `update_fattura`, `delete_fattura`.
+// `create_fattura`, `update_fattura`, `delete_fattura`, and the attestation of the visto,
+// `export_visto_fatture_docx` and `export_visto_fatture_pdf`.
 // Guarantees: (1) a new invoice takes the bill's highest position plus one, 1 for the first,
 // and positions are never renumbered; (2) an update stores the nine fields exactly as given,
 // after the whole input was read: a refused input changes nothing; (3) a database error is
-// answered as such, never replaced by a default.
+// answered as such, never replaced by a default; (4) each attestation is written whole under the
+// `Db` lock, then recorded in the register of issued documents.
 #pragma once
 
 #include <optional>
@@ -41,3 +43,7 @@ Result<JsonOut> cmd_create_fattura(CommandContext& ctx);
 // Both answer null whether or not an invoice had the id.
 Result<JsonOut> cmd_update_fattura(CommandContext& ctx);
 Result<JsonOut> cmd_delete_fattura(CommandContext& ctx);
+// `computoId`, `outPath`: the attestation of the bill's invoices, then its register entry;
+// answer null. An unknown bill is NotFound "computo <id>"; nothing is written or recorded.
+Result<JsonOut> cmd_export_visto_fatture_docx(CommandContext& ctx);
+Result<JsonOut> cmd_export_visto_fatture_pdf(CommandContext& ctx);

@@ -42,6 +42,7 @@ import type {
   NuovoProjectInput,
   IndiciTolMese,
   IndiciTolStato,
+  ListaSettimanale,
   ModoRicerca,
   OpzioniRicerca,
   Prezzario,
@@ -53,6 +54,8 @@ import type {
   PropostaRevisione,
   QuotaSubappaltatore,
   RigaRiparto,
+  RigaSettimanale,
+  RigaSettimanaleInput,
   Riparto,
   RipartoInput,
   Sal,
@@ -292,6 +295,21 @@ export const UiApi = {
   updateDlAtto: (id: string, input: DlAttoInput) => invoke<null>('update_dl_atto', { id, input }),
   deleteDlAtto: (id: string) => invoke<null>('delete_dl_atto', { id }),
   cambiaTipoDlAtto: (id: string, tipo: string) => invoke<DlAtto>('cambia_tipo_dl_atto', { id, tipo }),
+
+  // The weekly lists of workers, plant and supplies, and their lines.
+  listListeSettimanali: (projectId: string) =>
+    invoke<ListaSettimanale[]>('list_liste_settimanali', { projectId }),
+  createListaSettimanale: (projectId: string, dataInizio: string) =>
+    invoke<ListaSettimanale>('create_lista_settimanale', { projectId, dataInizio }),
+  updateListaSettimanale: (id: string, dataInizio: string, note: string) =>
+    invoke<null>('update_lista_settimanale', { id, dataInizio, note }),
+  deleteListaSettimanale: (id: string) => invoke<null>('delete_lista_settimanale', { id }),
+  listRigheSettimanali: (listaId: string) => invoke<RigaSettimanale[]>('list_righe_settimanali', { listaId }),
+  createRigaSettimanale: (listaId: string, tipo: string) =>
+    invoke<RigaSettimanale>('create_riga_settimanale', { listaId, tipo }),
+  updateRigaSettimanale: (id: string, input: RigaSettimanaleInput) =>
+    invoke<null>('update_riga_settimanale', { id, input }),
+  deleteRigaSettimanale: (id: string) => invoke<null>('delete_riga_settimanale', { id }),
 
   // Progress statements (SAL) of a bill.
   listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),

@@ -257,6 +257,39 @@ export interface DlAtto {
 /** The record `update_dl_atto` takes as `input`: all 27 fields but the ids and the position. */
 export type DlAttoInput = Omit<DlAtto, 'id' | 'projectId' | 'posizione'>;
 
+/** A week's list of workers, plant and supplies; `dataInizio` is its Monday as stored. */
+export interface ListaSettimanale {
+  id: string;
+  projectId: string;
+  dataInizio: string;
+  note: string;
+}
+
+/**
+ * A line of a weekly list: `tipo` "operaio", "nolo" or "provvista"; `g1` … `g7` are Monday to
+ * Sunday, hours for workers and plant, quantities (in `um`) for supplies.
+ */
+export interface RigaSettimanale {
+  id: string;
+  listaId: string;
+  tipo: string;
+  nominativo: string;
+  qualifica: string;
+  lavorazione: string;
+  um: string;
+  g1: number;
+  g2: number;
+  g3: number;
+  g4: number;
+  g5: number;
+  g6: number;
+  g7: number;
+  posizione: number;
+}
+
+/** The record `update_riga_settimanale` takes as `input`: the twelve fields but ids and position. */
+export type RigaSettimanaleInput = Omit<RigaSettimanale, 'id' | 'listaId' | 'posizione'>;
+
 /** The delay penalty of a late certificate (per mille rate, euro amounts in cents). */
 export interface CalcoloPenale {
   ritardo: number;

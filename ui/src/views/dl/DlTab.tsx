@@ -8,6 +8,7 @@ import { useLingua } from '../../hooks/useLingua';
 import type { Project } from '../../lib/tipi';
 import { AttiList } from './AttiList';
 import { CertificatiList } from './CertificatiList';
+import { ListeSettimanaliList } from './ListeSettimanaliList';
 import './dl.css';
 
 interface RigaSottoScheda {
@@ -21,7 +22,7 @@ const AttiDl = ({ progetto }: { progetto: Project }) => <AttiList progetto={prog
 const SOTTO_SCHEDE: readonly RigaSottoScheda[] = [
   { key: 'atti', labelKey: 'dl.tab.atti', view: AttiDl },
   { key: 'giornale', labelKey: 'dl.tab.giornale', view: null },
-  { key: 'settimanali', labelKey: 'dl.tab.settimanali', view: null },
+  { key: 'settimanali', labelKey: 'dl.tab.settimanali', view: ListeSettimanaliList },
   { key: 'certificati', labelKey: 'dl.tab.certificati', view: CertificatiList },
 ];
 

@@ -6,6 +6,7 @@ import type { Project } from '../../lib/tipi';
 import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
+import { CartaSettimanali } from './CartaSettimanali';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCrono } from './CartaCrono';
@@ -14,6 +15,7 @@ import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
+import { CartaVisto } from './CartaVisto';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
 
 export const ORDINE_CARTE = [
@@ -74,8 +76,10 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
   raffronto: CartaRaffronto,
+  settimanali: CartaSettimanali,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
   certificati: CartaCertificati,
+  visto: CartaVisto,
 };
