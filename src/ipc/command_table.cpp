@@ -30,6 +30,7 @@
 #include "commands/documenti_stime.h"
 #include "commands/fatture.h"
 #include "commands/ferri.h"
+#include "commands/giornale.h"
 #include "commands/istat.h"
 #include "commands/manutenzione_documenti.h"
 #include "commands/manutenzione_schede.h"
@@ -95,6 +96,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_fattura",                    cmd_create_fattura,                    nullptr},
     {"create_ferri_lista",                cmd_create_ferri_lista,                nullptr},
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
+    {"create_giornale_giorno",            cmd_create_giornale_giorno,            nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
@@ -123,6 +125,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_fattura",                    cmd_delete_fattura,                    nullptr},
     {"delete_ferri_lista",                cmd_delete_ferri_lista,                nullptr},
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
+    {"delete_giornale_giorno",            cmd_delete_giornale_giorno,            nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
@@ -164,6 +167,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_ferri_docx",                 cmd_export_ferri_docx,                 nullptr},
     {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
+    {"export_giornale_docx",              cmd_export_giornale_docx,              nullptr},
+    {"export_giornale_pdf",               cmd_export_giornale_pdf,               nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
     {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
@@ -230,6 +235,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_fatture",                      cmd_list_fatture,                      nullptr},
     {"list_ferri_liste",                  cmd_list_ferri_liste,                  nullptr},
     {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
+    {"list_giornale",                     cmd_list_giornale,                     nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
@@ -296,6 +302,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_fattura",                    cmd_update_fattura,                    nullptr},
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
+    {"update_giornale_giorno",            cmd_update_giornale_giorno,            nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},

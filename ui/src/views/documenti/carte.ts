@@ -9,6 +9,7 @@ import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
+import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
@@ -70,6 +71,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  giornale: CartaGiornale,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
