@@ -2,6 +2,7 @@
 // real database file. Targets: PDF/A < 1 s, DOCX < 0.5 s.
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "bench_support.h"
@@ -20,7 +21,7 @@ struct Diario : bench::Started {
             "delle armature dei pilastri del piano terra secondo i disegni esecutivi, verifica "
             "dei copriferri e dei distanziatori prima del getto, pulizia dei casseri e del piano'";
         DbLock lock(*app.db);
-        (void)db::exec(
+        const Status fatto = db::exec(
             lock.conn(),
             "BEGIN;"
             "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 'x', 'x');"
@@ -31,6 +32,7 @@ struct Diario : bench::Started {
                 "date('2020-01-01', '+' || i || ' days'), " +
                 testo + ", '2 muratori, 1 manovale', 3, " + testo + ", " + testo + ", " + testo +
                 ", " + testo + ", 'x' FROM n;COMMIT;");
+        if (!fatto) throw std::runtime_error("fixture: " + fatto.error().cause);
     }
 };
 

@@ -157,6 +157,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
+    {"export_dl_docx",                    cmd_export_dl_docx,                    nullptr},
+    {"export_dl_pdf",                     cmd_export_dl_pdf,                     nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},

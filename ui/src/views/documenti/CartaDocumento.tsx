@@ -50,6 +50,8 @@ interface PropsDocumento {
   chiaveNomeFile?: string;
   /** Dictionary key of the toast after a file other than PDF; "elab.msg.docGenerato" when absent. */
   chiaveFatto?: string;
+  /** Dictionary key of the description; the title's key with "desc" in place of "tit" when absent. */
+  chiaveDescrizione?: string;
 }
 
 const ETICHETTE: Record<'pdf' | 'docx' | 'xlsx', string> = { pdf: 'PDF', docx: 'Word', xlsx: 'Excel' };
@@ -67,6 +69,7 @@ export function CartaDocumentoProgetto({
   occupato,
   chiaveNomeFile,
   chiaveFatto,
+  chiaveDescrizione,
 }: PropsDocumento) {
   const t = useLingua();
   const esporta = useEsportaDocumento();
@@ -77,7 +80,7 @@ export function CartaDocumentoProgetto({
       id={id}
       titolo={titolo}
       pill={pill}
-      descrizione={t(chiaveTitolo.replace(/tit$/, 'desc'))}
+      descrizione={t(chiaveDescrizione ?? chiaveTitolo.replace(/tit$/, 'desc'))}
       progetto={progetto}
     >
       <div class="riga-bottoni">

@@ -3,6 +3,7 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaAttiDl } from './CartaAttiDl';
 import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
@@ -72,6 +73,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
   giornale: CartaGiornale,
+  attidl: CartaAttiDl,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
