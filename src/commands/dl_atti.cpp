@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "conti/testi_rup.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
+#include "export/atti_dl.h"
 #include "export/documento.h"
 #include "i18n/lingua.h"
 #include "ipc/args.h"
@@ -224,4 +226,12 @@ Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx) {
         cambiato = TRY(rileggi(lock.conn(), id));
     }
     return reply_record(cambiato);
+}
+
+Result<JsonOut> cmd_export_dl_docx(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", write_atti_dl_docx);
+}
+
+Result<JsonOut> cmd_export_dl_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", write_atti_dl_pdf);
 }

@@ -1,8 +1,9 @@
 // The acts of the works director and of the RUP: service orders, reports, reserves, extension
 // requests and the RUP's final acts, one row of `dl_atti` each.
 //
-// Owns: the commands `list_dl_atti`, `create_dl_atto`, `update_dl_atto`, `delete_dl_atto` and
-// `cambia_tipo_dl_atto`, the JSON of `DlAtto` and the reader of its input record.
+// Owns: the commands `list_dl_atti`, `create_dl_atto`, `update_dl_atto`, `delete_dl_atto`,
+// `cambia_tipo_dl_atto`, `export_dl_docx` and `export_dl_pdf`, the JSON of `DlAtto` and the reader
+// of its input record.
 // Guarantees: (1) values are stored exactly as given: no trimming, no check of the kind or the
 // dates; (2) a refused argument writes nothing; (3) a position is set once at creation, one past
 // the highest present, and never changes; (4) a change of kind replaces the body only while it
@@ -31,3 +32,6 @@ Result<JsonOut> cmd_update_dl_atto(CommandContext& ctx);
 Result<JsonOut> cmd_delete_dl_atto(CommandContext& ctx);
 // {id, tipo} → the changed DlAtto.
 Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx);
+// {projectId, outPath} → null: every act of the project in one Word / PDF/A document.
+Result<JsonOut> cmd_export_dl_docx(CommandContext& ctx);
+Result<JsonOut> cmd_export_dl_pdf(CommandContext& ctx);

@@ -31,6 +31,7 @@
 #include "commands/documenti_stime.h"
 #include "commands/fatture.h"
 #include "commands/ferri.h"
+#include "commands/giornale.h"
 #include "commands/istat.h"
 #include "commands/manutenzione_documenti.h"
 #include "commands/manutenzione_schede.h"
@@ -98,6 +99,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_fattura",                    cmd_create_fattura,                    nullptr},
     {"create_ferri_lista",                cmd_create_ferri_lista,                nullptr},
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
+    {"create_giornale_giorno",            cmd_create_giornale_giorno,            nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_lista_settimanale",          cmd_create_lista_settimanale,          nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
@@ -128,6 +130,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_fattura",                    cmd_delete_fattura,                    nullptr},
     {"delete_ferri_lista",                cmd_delete_ferri_lista,                nullptr},
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
+    {"delete_giornale_giorno",            cmd_delete_giornale_giorno,            nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_lista_settimanale",          cmd_delete_lista_settimanale,          nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
@@ -162,6 +165,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
     {"export_cronoprogramma_pdf",         cmd_export_cronoprogramma_pdf,         nullptr},
+    {"export_dl_docx",                    cmd_export_dl_docx,                    nullptr},
+    {"export_dl_pdf",                     cmd_export_dl_pdf,                     nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
@@ -172,6 +177,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_fascicolo_pdf",              cmd_export_fascicolo_pdf,              nullptr},
     {"export_ferri_docx",                 cmd_export_ferri_docx,                 nullptr},
     {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
+    {"export_giornale_docx",              cmd_export_giornale_docx,              nullptr},
+    {"export_giornale_pdf",               cmd_export_giornale_pdf,               nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
     {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
@@ -244,6 +251,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_fatture",                      cmd_list_fatture,                      nullptr},
     {"list_ferri_liste",                  cmd_list_ferri_liste,                  nullptr},
     {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
+    {"list_giornale",                     cmd_list_giornale,                     nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_liste_settimanali",            cmd_list_liste_settimanali,            nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
@@ -312,6 +320,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_fattura",                    cmd_update_fattura,                    nullptr},
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
+    {"update_giornale_giorno",            cmd_update_giornale_giorno,            nullptr},
     {"update_lista_settimanale",          cmd_update_lista_settimanale,          nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},

@@ -36,6 +36,8 @@ import type {
   EsitoScaricaIndici,
   Fattura,
   FatturaInput,
+  GiornaleGiorno,
+  GiornaleGiornoInput,
   EsitoVerifica,
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
@@ -288,6 +290,14 @@ export const UiApi = {
   updateCertificato: (id: string, input: CertificatoInput) => invoke<null>('update_certificato', { id, input }),
   deleteCertificato: (id: string) => invoke<null>('delete_certificato', { id }),
   penaleCertificato: (id: string) => invoke<CalcoloPenale | null>('penale_certificato', { id }),
+
+  // The works diary of a project, one day per date.
+  listGiornale: (projectId: string) => invoke<GiornaleGiorno[]>('list_giornale', { projectId }),
+  createGiornaleGiorno: (projectId: string, data: string) =>
+    invoke<GiornaleGiorno>('create_giornale_giorno', { projectId, data }),
+  updateGiornaleGiorno: (id: string, input: GiornaleGiornoInput) =>
+    invoke<null>('update_giornale_giorno', { id, input }),
+  deleteGiornaleGiorno: (id: string) => invoke<null>('delete_giornale_giorno', { id }),
 
   // The acts of the works director and of the RUP.
   listDlAtti: (projectId: string) => invoke<DlAtto[]>('list_dl_atti', { projectId }),

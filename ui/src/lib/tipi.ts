@@ -217,6 +217,32 @@ export interface Certificato {
 export type CertificatoInput = Omit<Certificato, 'id' | 'projectId'>;
 
 /**
+ * One day of the works diary: the date as stored ("AAAA-MM-GG", or any text an update gave it),
+ * the eleven matters of the day as free texts, and the workers' description with their total.
+ */
+export interface GiornaleGiorno {
+  id: string;
+  projectId: string;
+  data: string;
+  lavorazioni: string;
+  operai: string;
+  operaiN: number;
+  attrezzatura: string;
+  provviste: string;
+  meteo: string;
+  idrometriche: string;
+  ordini: string;
+  relazioni: string;
+  verbali: string;
+  contestazioni: string;
+  varianti: string;
+  note: string;
+}
+
+/** The record `update_giornale_giorno` takes as `input`: all fourteen fields but the two ids. */
+export type GiornaleGiornoInput = Omit<GiornaleGiorno, 'id' | 'projectId'>;
+
+/**
  * An act of the works director or of the RUP (kinds beginning "rup_"). Every group of contents
  * (sosp, sin, ris, pro, ria) is present in every act; the editor shows the one of its kind.
  * Dates are "AAAA-MM-GG" texts or null; the day counts are whole numbers.

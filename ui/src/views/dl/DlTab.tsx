@@ -8,6 +8,7 @@ import { useLingua } from '../../hooks/useLingua';
 import type { Project } from '../../lib/tipi';
 import { AttiList } from './AttiList';
 import { CertificatiList } from './CertificatiList';
+import { GiornaleList } from './GiornaleList';
 import { ListeSettimanaliList } from './ListeSettimanaliList';
 import './dl.css';
 
@@ -21,7 +22,7 @@ const AttiDl = ({ progetto }: { progetto: Project }) => <AttiList progetto={prog
 
 const SOTTO_SCHEDE: readonly RigaSottoScheda[] = [
   { key: 'atti', labelKey: 'dl.tab.atti', view: AttiDl },
-  { key: 'giornale', labelKey: 'dl.tab.giornale', view: null },
+  { key: 'giornale', labelKey: 'dl.tab.giornale', view: GiornaleList },
   { key: 'settimanali', labelKey: 'dl.tab.settimanali', view: ListeSettimanaliList },
   { key: 'certificati', labelKey: 'dl.tab.certificati', view: CertificatiList },
 ];

@@ -46,6 +46,12 @@ interface PropsDocumento {
   comandi: ComandiDocumento;
   progetto: Project;
   occupato: boolean;
+  /** Dictionary key of the default name, {0} the project's name; "<title> - <project>" when absent. */
+  chiaveNomeFile?: string;
+  /** Dictionary key of the toast after a file other than PDF; "elab.msg.docGenerato" when absent. */
+  chiaveFatto?: string;
+  /** Dictionary key of the description; the title's key with "desc" in place of "tit" when absent. */
+  chiaveDescrizione?: string;
 }
 
 const ETICHETTE: Record<'pdf' | 'docx' | 'xlsx', string> = { pdf: 'PDF', docx: 'Word', xlsx: 'Excel' };
@@ -54,7 +60,17 @@ const ETICHETTE: Record<'pdf' | 'docx' | 'xlsx', string> = { pdf: 'PDF', docx: '
  * A document card of the project: "PDF", then "Word", then "Excel" where it has a command;
  * default name "<title> - <project>", toast "elab.msg.pdf" or "elab.msg.docGenerato".
  */
-export function CartaDocumentoProgetto({ id, chiaveTitolo, pill, comandi, progetto, occupato }: PropsDocumento) {
+export function CartaDocumentoProgetto({
+  id,
+  chiaveTitolo,
+  pill,
+  comandi,
+  progetto,
+  occupato,
+  chiaveNomeFile,
+  chiaveFatto,
+  chiaveDescrizione,
+}: PropsDocumento) {
   const t = useLingua();
   const esporta = useEsportaDocumento();
   const titolo = t(chiaveTitolo);
@@ -64,7 +80,7 @@ export function CartaDocumentoProgetto({ id, chiaveTitolo, pill, comandi, proget
       id={id}
       titolo={titolo}
       pill={pill}
-      descrizione={t(chiaveTitolo.replace(/tit$/, 'desc'))}
+      descrizione={t(chiaveDescrizione ?? chiaveTitolo.replace(/tit$/, 'desc'))}
       progetto={progetto}
     >
       <div class="riga-bottoni">
@@ -77,11 +93,11 @@ export function CartaDocumentoProgetto({ id, chiaveTitolo, pill, comandi, proget
             disabled={occupato}
             onClick={() =>
               void esporta({
-                nome: `${titolo} - ${progetto.name}`,
+                nome: chiaveNomeFile ? t(chiaveNomeFile, progetto.name) : `${titolo} - ${progetto.name}`,
                 formato: f,
                 comando: comandi[f]!,
                 argomenti: { projectId: progetto.id },
-                fatto: f === 'pdf' ? t('elab.msg.pdf') : t('elab.msg.docGenerato', titolo),
+                fatto: f === 'pdf' ? t('elab.msg.pdf') : chiaveFatto ? t(chiaveFatto) : t('elab.msg.docGenerato', titolo),
               })
             }
           >

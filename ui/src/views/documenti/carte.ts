@@ -3,6 +3,7 @@
 // order, the cards that exist and that say they are listed for the project.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
+import { CartaAttiDl } from './CartaAttiDl';
 import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
@@ -11,6 +12,7 @@ import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCrono } from './CartaCrono';
 import { CartaFerri } from './CartaFerri';
+import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
@@ -77,6 +79,8 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   ferri: CartaFerri,
   raffronto: CartaRaffronto,
   settimanali: CartaSettimanali,
+  giornale: CartaGiornale,
+  attidl: CartaAttiDl,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,

@@ -1,0 +1,166 @@
+// The works diary in Chromium against the real program: the days in the side panel, today's day
+// in the user's own time zone, the editor saving each field as it is left, deleting after
+// confirmation, and the diary's card in the documents tab.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+
+const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
+
+/** A calendar day as the Italian interface writes it: "01 mar 2024". */
+const dataUi = (iso) =>
+  new Intl.DateTimeFormat('it-IT', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' }).format(
+    new Date(`${iso}T00:00:00Z`),
+  );
+
+/** Polls the program's list until `pronto(giorni)` holds. */
+async function finche(server, projectId, pronto) {
+  let giorni = [];
+  for (let i = 0; i < 60; i++) {
+    giorni = await ipc(server, 'list_giornale', { projectId });
+    if (pronto(giorni)) return giorni;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`the diary never got there: ${JSON.stringify(giorni)}`);
+}
+
+const vuoto = (data) => ({
+  data,
+  lavorazioni: '', operai: '', operaiN: 0, attrezzatura: '', provviste: '', meteo: '', idrometriche: '',
+  ordini: '', relazioni: '', verbali: '', contestazioni: '', varianti: '', note: '',
+});
+
+describe('works diary', { timeout: 300_000 }, () => {
+  let browser;
+
+  before(async () => {
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('the days, today in the local time zone, editing field by field and deleting', async () => {
+    // A zone whose calendar date differs from UTC's right now, so a UTC "today" would show.
+    const fuso = new Date().getUTCHours() < 12 ? 'Pacific/Pago_Pago' : 'Pacific/Kiritimati';
+    const oggi = new Intl.DateTimeFormat('en-CA', { timeZone: fuso }).format(new Date());
+    assert.notEqual(oggi, new Date().toISOString().slice(0, 10));
+    const opzioni = { nome: 'giornale', viewport: { width: 1400, height: 900 }, timezoneId: fuso };
+    await conProva(browser, opzioni, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-02' });
+      const primo = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-01' });
+      const senzaData = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-01-01' });
+      await ipc(server, 'update_giornale_giorno', { id: senzaData.id, input: vuoto('') });
+      await ipc(server, 'update_giornale_giorno', { id: primo.id, input: { ...vuoto('2024-03-01'), meteo: 'sole' } });
+
+      await apriProgetto(page, server, 'Scuola', 'dl');
+      await page.locator('.dl-sotto [data-sotto=giornale]').click();
+      const pannello = page.locator('.dl-gio .ctx');
+      const nomi = pannello.locator('.dl-cert-nome');
+      await nomi.first().waitFor();
+      assert.deepEqual((await nomi.allTextContents()).map(spazi), ['—', dataUi('2024-03-01'), dataUi('2024-03-02')]);
+      // The latest day is chosen.
+      assert.equal(await nomi.nth(2).getAttribute('aria-current'), 'true');
+      await pannello.getByText(testo('gio.stampa')).waitFor();
+
+      // Today's day is made once; a second press only chooses it again.
+      const nuovo = pannello.getByRole('button', { name: testo('gio.nuovo') });
+      await nuovo.click();
+      await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: dataUi(oggi) }).waitFor();
+      await nomi.nth(0).click();
+      await nuovo.click();
+      await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: dataUi(oggi) }).waitFor();
+      assert.equal(await nomi.count(), 4);
+      const giorni = await ipc(server, 'list_giornale', { projectId: p.id });
+      assert.deepEqual(giorni.map((g) => g.data), ['', '2024-03-01', '2024-03-02', oggi]);
+      const id = giorni[3].id;
+
+      // The editor: date, counter, note, workers and the eleven matters with their help.
+      const editor = page.locator(`.dl-cert-editor[data-giorno="${id}"]`);
+      assert.equal(await editor.getByLabel(testo('gio.data')).inputValue(), oggi);
+      const contatore = editor.locator('.dl-gio-compilate');
+      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 0, 11));
+      assert.equal(
+        spazi(await editor.locator('p.nota').first().textContent()),
+        spazi(testo('gio.nota.1') + testo('gio.nota.strong') + testo('gio.nota.2')),
+      );
+      const voci = ['lavorazioni', 'attrezzatura', 'provviste', 'meteo', 'idrometriche', 'ordini', 'relazioni',
+        'verbali', 'contestazioni', 'varianti', 'note'];
+      assert.deepEqual(
+        (await editor.locator('label.campo > span').allTextContents()).slice(1),
+        voci.map((v) => testo(`gio.campo.${v}`)),
+      );
+      for (const v of voci) await editor.getByText(testo(`gio.campo.${v}.aiuto`), { exact: true }).waitFor();
+      await editor.getByText(testo('gio.operai.aiuto'), { exact: true }).waitFor();
+      assert.equal(await editor.locator('input[name=operai]').getAttribute('placeholder'), testo('gio.operai.ph'));
+
+      // Texts are saved when left, as typed; the counter follows; the workers are not counted.
+      const meteo = editor.getByLabel(testo('gio.campo.meteo'), { exact: true });
+      await meteo.fill('  pioggia\nforte ');
+      await meteo.press('Tab');
+      await editor.locator('input[name=operai]').fill('2 muratori');
+      await editor.locator('input[name=operai]').press('Tab');
+      const totale = editor.locator('input[name=operaiN]');
+      await totale.fill('2,6');
+      await totale.press('Tab');
+      await finche(server, p.id, (g) => g[3].meteo === '  pioggia\nforte ' && g[3].operai === '2 muratori' && g[3].operaiN === 3);
+      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 1, 11));
+      await totale.fill('-4');
+      await totale.press('Tab');
+      await finche(server, p.id, (g) => g[3].operaiN === 0);
+
+      // Moving the date to an empty field stores the empty date; the list shows "—".
+      await editor.getByLabel(testo('gio.data')).fill('');
+      await finche(server, p.id, (g) => g.filter((x) => x.data === '').length === 2);
+      await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: '—' }).waitFor();
+
+      // Deleting asks first; cancelling keeps the day, confirming removes it.
+      const voce = pannello.locator('.dl-cert-voce', { hasText: dataUi('2024-03-01') });
+      const dialogo = page.locator('.modal[role=dialog]');
+      await voce.getByRole('button', { name: testo('gio.elimina.hint') }).click();
+      await dialogo.getByText(testo('gio.elimina.tit', dataUi('2024-03-01'))).waitFor();
+      await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+      assert.equal(await voce.count(), 1);
+      await voce.getByRole('button', { name: testo('gio.elimina.hint') }).click();
+      await dialogo.getByRole('button', { name: testo('gio.elimina.ok') }).click();
+      await voce.waitFor({ state: 'detached' });
+      await finche(server, p.id, (g) => g.length === 3 && !g.some((x) => x.id === primo.id));
+    });
+  });
+
+  test('the diary card: PDF and Word under the default name', async () => {
+    await conProva(browser, { nome: 'giornale-carta' }, async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      const g = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-01' });
+      await ipc(server, 'update_giornale_giorno', { id: g.id, input: { ...vuoto('2024-03-01'), meteo: 'sereno' } });
+      await apriProgetto(page, server, 'Scuola', 'elaborati');
+      const carta = page.locator('[data-carta=giornale]');
+      await carta.getByText(testo('elab.giornale.tit'), { exact: true }).waitFor();
+      assert.equal(await carta.locator('.pill').textContent(), 'All. II.14 art. 12 c.1 a)');
+      await carta.getByText(testo('elab.giornale.desc')).waitFor();
+
+      const pdf = await salvaDalDialogo(
+        page,
+        documentsDir,
+        carta.getByRole('button', { name: 'PDF' }),
+        'Giornale dei lavori - Scuola.pdf',
+        testo('elab.msg.pdf'),
+      );
+      assert.match(execFileSync('pdfinfo', [pdf]).toString(), /Title:\s+Giornale dei lavori/);
+      assert.match(execFileSync('pdftotext', [pdf, '-']).toString(), /Giornata del 2024-03-01/);
+      const docx = await salvaDalDialogo(
+        page,
+        documentsDir,
+        carta.getByRole('button', { name: 'Word' }),
+        'Giornale dei lavori - Scuola.docx',
+        testo('elab.msg.giornale'),
+      );
+      assert.match(execFileSync('unzip', ['-p', docx, 'word/document.xml']).toString(), /sereno/);
+      assert.deepEqual(await ipc(server, 'list_documenti_emessi', { projectId: p.id }), []);
+    });
+  });
+});
