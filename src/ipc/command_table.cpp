@@ -34,7 +34,9 @@
 #include "commands/manutenzione_documenti.h"
 #include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
+#include "commands/preferenze_impresa.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/preventivi.h"
 #include "commands/preventivi_confronto.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
@@ -97,6 +99,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
+    {"create_preventivo",                 cmd_create_preventivo,                 nullptr},
+    {"create_preventivo_voce",            cmd_create_preventivo_voce,            nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
     {"create_qe_somma",                   cmd_create_qe_somma,                   nullptr},
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
@@ -125,6 +129,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
+    {"delete_preventivo",                 cmd_delete_preventivo,                 nullptr},
+    {"delete_preventivo_voce",            cmd_delete_preventivo_voce,            nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
@@ -192,6 +198,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_sal_pdf",                    cmd_export_sal_pdf,                    nullptr},
     {"export_sal_privato_docx",           cmd_export_sal_privato_docx,           nullptr},
     {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
+    {"get_impresa",                       cmd_get_impresa,                       nullptr},
     {"get_piano_manutenzione_premessa",   cmd_get_piano_manutenzione_premessa,   nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
@@ -232,6 +239,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
+    {"list_preventivi",                   cmd_list_preventivi,                   nullptr},
+    {"list_preventivo_voci",              cmd_list_preventivo_voci,              nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
     {"list_project_prezzari",             cmd_list_project_prezzari,             nullptr},
     {"list_projects",                     cmd_list_projects,                     nullptr},
@@ -271,9 +280,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"scheda_copia_sicurezza",            nullptr,                               scheda_copia_sicurezza},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},
+    {"seed_preventivo_from_computo",      cmd_seed_preventivo_from_computo,      nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_impresa",                       cmd_set_impresa,                       nullptr},
     {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_print_header",                  cmd_set_print_header,                  nullptr},
@@ -297,6 +308,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
+    {"update_preventivo",                 cmd_update_preventivo,                 nullptr},
+    {"update_preventivo_voce",            cmd_update_preventivo_voce,            nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},
