@@ -38,6 +38,7 @@
 #include "commands/preferenze_stampa.h"
 #include "commands/preventivi.h"
 #include "commands/preventivi_confronto.h"
+#include "commands/preventivi_documenti.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_import_pdf.h"
@@ -179,6 +180,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_libretto_xlsx",              cmd_export_libretto_xlsx,              nullptr},
     {"export_piano_manutenzione_docx",    cmd_export_piano_manutenzione_docx,    nullptr},
     {"export_piano_manutenzione_pdf",     cmd_export_piano_manutenzione_pdf,     nullptr},
+    {"export_preventivo_pdf",             cmd_export_preventivo_pdf,             nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_pdf",                cmd_export_project_pdf,                nullptr},

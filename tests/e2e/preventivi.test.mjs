@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, caricaPagina, conProva, euro, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, caricaPagina, conProva, euro, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
+import { readFile } from 'node:fs/promises';
 
 // A 1×1 red PNG.
 const PNG = Buffer.from(
@@ -208,6 +209,43 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       assert.equal(await campo(card, 'pref.impresa.pec').inputValue(), 'edilrossi@pec.it');
       await card.locator('img').waitFor();
       assert.match(await card.locator('img').getAttribute('src'), /^data:image\/png;base64,/);
+    });
+  });
+
+  test('the documents tab: one button per quote, its file name and the printed quote', async () => {
+    await conProva(browser, { nome: 'preventivi-carta' }, async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Casa Bianchi' } });
+      await apriProgetto(page, server, 'Casa Bianchi', 'elaborati');
+      const carta = page.locator('[data-carta=preventivi]');
+      await carta.getByText(testo('elab.preventivi.vuoto')).waitFor();
+      assert.equal(await carta.locator('.card-titolo').textContent(), testo('elab.preventivi.tit'));
+      assert.equal(await carta.locator('.pill').textContent(), testo('scheda.preventivo'));
+
+      const numerato = await ipc(server, 'create_preventivo', { projectId: p.id });
+      await ipc(server, 'update_preventivo', { id: numerato.id, input: { numero: '12', oggetto: 'Villa Rossi' } });
+      await ipc(server, 'create_preventivo_voce', { preventivoId: numerato.id, input: { descrizione: 'Scavo', qty: 2, prezzo: 100 } });
+      await ipc(server, 'create_preventivo', { projectId: p.id });
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Casa Bianchi' }).click();
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await carta.getByText(testo('elab.preventivi.desc')).waitFor();
+      assert.deepEqual(await carta.locator('button').allTextContents(), [
+        `${testo('elab.prev.numero', '12')} — Villa Rossi → PDF`,
+        `${testo('elab.prev.senzaNumero')} → PDF`,
+      ]);
+      const file = await salvaDalDialogo(
+        page,
+        documentsDir,
+        carta.locator('button[name=preventivo-pdf]').first(),
+        'Preventivo n. 12 - Casa Bianchi.pdf',
+        testo('elab.msg.pdf'),
+      );
+      assert.equal((await readFile(file)).subarray(0, 5).toString(), '%PDF-');
+      const dialogo = page.locator('.modal.file-browser');
+      await carta.locator('button[name=preventivo-pdf]').nth(1).click();
+      await dialogo.waitFor();
+      assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), 'Preventivo - Casa Bianchi.pdf');
     });
   });
 });

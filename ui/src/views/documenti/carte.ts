@@ -10,6 +10,7 @@ import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaPreventivi } from './CartaPreventivi';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
@@ -70,6 +71,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  preventivi: CartaPreventivi,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
