@@ -36,8 +36,11 @@
 #include "commands/manutenzione_documenti.h"
 #include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
+#include "commands/preferenze_impresa.h"
 #include "commands/preferenze_stampa.h"
+#include "commands/preventivi.h"
 #include "commands/preventivi_confronto.h"
+#include "commands/preventivi_documenti.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_import.h"
 #include "commands/prezzari_import_pdf.h"
@@ -103,6 +106,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
     {"create_lista_settimanale",          cmd_create_lista_settimanale,          nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
+    {"create_preventivo",                 cmd_create_preventivo,                 nullptr},
+    {"create_preventivo_voce",            cmd_create_preventivo_voce,            nullptr},
     {"create_project",                    cmd_create_project,                    nullptr},
     {"create_qe_somma",                   cmd_create_qe_somma,                   nullptr},
     {"create_relazione",                  cmd_create_relazione,                  nullptr},
@@ -134,6 +139,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
     {"delete_lista_settimanale",          cmd_delete_lista_settimanale,          nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
+    {"delete_preventivo",                 cmd_delete_preventivo,                 nullptr},
+    {"delete_preventivo_voce",            cmd_delete_preventivo_voce,            nullptr},
     {"delete_prezzario",                  cmd_delete_prezzario,                  nullptr},
     {"delete_project",                    cmd_delete_project,                    nullptr},
     {"delete_qe_somma",                   cmd_delete_qe_somma,                   nullptr},
@@ -190,6 +197,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_lista_settimanale_pdf",      cmd_export_lista_settimanale_pdf,      nullptr},
     {"export_piano_manutenzione_docx",    cmd_export_piano_manutenzione_docx,    nullptr},
     {"export_piano_manutenzione_pdf",     cmd_export_piano_manutenzione_pdf,     nullptr},
+    {"export_preventivo_pdf",             cmd_export_preventivo_pdf,             nullptr},
     {"export_project_backup",             cmd_export_project_backup,             nullptr},
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_pdf",                cmd_export_project_pdf,                nullptr},
@@ -213,6 +221,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_sal_privato_pdf",            cmd_export_sal_privato_pdf,            nullptr},
     {"export_visto_fatture_docx",         cmd_export_visto_fatture_docx,         nullptr},
     {"export_visto_fatture_pdf",          cmd_export_visto_fatture_pdf,          nullptr},
+    {"get_impresa",                       cmd_get_impresa,                       nullptr},
     {"get_piano_manutenzione_premessa",   cmd_get_piano_manutenzione_premessa,   nullptr},
     {"get_print_header",                  cmd_get_print_header,                  nullptr},
     {"get_project",                       cmd_get_project,                       nullptr},
@@ -255,6 +264,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
     {"list_liste_settimanali",            cmd_list_liste_settimanali,            nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
+    {"list_preventivi",                   cmd_list_preventivi,                   nullptr},
+    {"list_preventivo_voci",              cmd_list_preventivo_voci,              nullptr},
     {"list_prezzari",                     cmd_list_prezzari,                     nullptr},
     {"list_project_prezzari",             cmd_list_project_prezzari,             nullptr},
     {"list_projects",                     cmd_list_projects,                     nullptr},
@@ -295,9 +306,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"scheda_copia_sicurezza",            nullptr,                               scheda_copia_sicurezza},
     {"search_analisi",                    cmd_search_analisi,                    nullptr},
     {"search_voci",                       cmd_search_voci,                       nullptr},
+    {"seed_preventivo_from_computo",      cmd_seed_preventivo_from_computo,      nullptr},
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_impresa",                       cmd_set_impresa,                       nullptr},
     {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_print_header",                  cmd_set_print_header,                  nullptr},
@@ -323,6 +336,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_giornale_giorno",            cmd_update_giornale_giorno,            nullptr},
     {"update_lista_settimanale",          cmd_update_lista_settimanale,          nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
+    {"update_preventivo",                 cmd_update_preventivo,                 nullptr},
+    {"update_preventivo_voce",            cmd_update_preventivo_voce,            nullptr},
     {"update_prezzario_meta",             cmd_update_prezzario_meta,             nullptr},
     {"update_project",                    cmd_update_project,                    nullptr},
     {"update_qe_somma",                   cmd_update_qe_somma,                   nullptr},

@@ -16,6 +16,7 @@ import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { FerriTab } from '../views/ferri/FerriTab';
+import { PreventiviTab } from '../views/preventivi/PreventiviTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
@@ -49,7 +50,7 @@ export const SCHEDE = [
   { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: ProjectPrezzariTab },
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },
-  { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
+  { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: PreventiviTab },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },

@@ -42,6 +42,7 @@ import type {
   OffertaAggiornamento,
   PreferenzeNuovoProgetto,
   NuovoProjectInput,
+  ImpresaProfilo,
   IndiciTolMese,
   IndiciTolStato,
   ListaSettimanale,
@@ -51,6 +52,10 @@ import type {
   PrezzarioMeta,
   PrezzarioNonValido,
   PrintHeader,
+  Preventivo,
+  PreventivoInput,
+  PreventivoVoce,
+  PreventivoVoceInput,
   PesiTol,
   Project,
   PropostaRevisione,
@@ -364,6 +369,23 @@ export const UiApi = {
   createFattura: (computoId: string) => invoke<Fattura>('create_fattura', { computoId }),
   updateFattura: (id: string, input: FatturaInput) => invoke<null>('update_fattura', { id, input }),
   deleteFattura: (id: string) => invoke<null>('delete_fattura', { id }),
+
+  // Quotes to private clients, their items, and the contractor's letterhead.
+  listPreventivi: (projectId: string) => invoke<Preventivo[]>('list_preventivi', { projectId }),
+  createPreventivo: (projectId: string) => invoke<Preventivo>('create_preventivo', { projectId }),
+  updatePreventivo: (id: string, input: PreventivoInput) => invoke<null>('update_preventivo', { id, input }),
+  deletePreventivo: (id: string) => invoke<null>('delete_preventivo', { id }),
+  listPreventivoVoci: (preventivoId: string) =>
+    invoke<PreventivoVoce[]>('list_preventivo_voci', { preventivoId }),
+  createPreventivoVoce: (preventivoId: string, input: PreventivoVoceInput) =>
+    invoke<PreventivoVoce>('create_preventivo_voce', { preventivoId, input }),
+  updatePreventivoVoce: (id: string, input: PreventivoVoceInput) =>
+    invoke<null>('update_preventivo_voce', { id, input }),
+  deletePreventivoVoce: (id: string) => invoke<null>('delete_preventivo_voce', { id }),
+  seedPreventivoFromComputo: (preventivoId: string, computoId: string) =>
+    invoke<number>('seed_preventivo_from_computo', { preventivoId, computoId }),
+  getImpresa: () => invoke<ImpresaProfilo>('get_impresa'),
+  setImpresa: (profilo: ImpresaProfilo) => invoke<null>('set_impresa', { profilo }),
 
   // Bills compared as competing offers.
   confrontoPreventivi: (computoIds: string[]) =>

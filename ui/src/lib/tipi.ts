@@ -781,6 +781,57 @@ export interface RigaConfronto {
   piuBassa: number | null;
 }
 
+/** A quote to a private client: its head. */
+export interface Preventivo {
+  id: string;
+  projectId: string;
+  numero: string | null;
+  data: string | null;
+  oggetto: string;
+  cliente: string;
+  premessa: string;
+  scontoPct: number;
+  iva: number;
+  validitaGiorni: number;
+  condizioniPagamento: string;
+  note: string;
+  /** Where the contract is signed: "sede", "fuori" or "" (the client is not a consumer). */
+  sedeConclusione: string;
+  inizioAnticipato: boolean;
+  posizione: number;
+  createdAt: string;
+}
+
+/** What `update_preventivo` takes as `input`: the whole head. */
+export type PreventivoInput = Omit<Preventivo, 'id' | 'projectId' | 'posizione' | 'createdAt'>;
+
+/** One priced item of a quote. */
+export interface PreventivoVoce {
+  id: string;
+  preventivoId: string;
+  codice: string | null;
+  descrizione: string;
+  um: string | null;
+  qty: number;
+  prezzo: number;
+  posizione: number;
+}
+
+/** What the item commands take as `input`. */
+export type PreventivoVoceInput = Omit<PreventivoVoce, 'id' | 'preventivoId' | 'posizione'>;
+
+/** The contractor's letterhead printed on quotes; `logo` names a picture of the image store. */
+export interface ImpresaProfilo {
+  ragioneSociale: string;
+  indirizzo: string;
+  piva: string;
+  cf: string;
+  telefono: string;
+  email: string;
+  pec: string;
+  logo: string;
+}
+
 /** One offer's result: its total, the items it left out and their value at the lowest prices. */
 export interface EsitoOfferta {
   nome: string;

@@ -5,6 +5,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useVersion } from '../hooks/useVersion';
 import { Card } from './Card';
 import { PreferenzeEsempioCard } from './PreferenzeEsempioCard';
+import { PreferenzeImpresaCard } from './PreferenzeImpresaCard';
 import { PreferenzeIndiciCard } from './PreferenzeIndiciCard';
 import { PreferenzeLegaleCard } from './PreferenzeLegaleCard';
 import { PreferenzeLinguaCard } from './PreferenzeLinguaCard';
@@ -48,6 +49,8 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
             <PreferenzeIndiciCard key={id} />
           ) : id === 'tol' ? (
             <PreferenzeTolCard key={id} />
+          ) : id === 'impresa' ? (
+            <PreferenzeImpresaCard key={id} />
           ) : (
             <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
           ),

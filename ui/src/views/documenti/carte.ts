@@ -15,6 +15,7 @@ import { CartaFerri } from './CartaFerri';
 import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
+import { CartaPreventivi } from './CartaPreventivi';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaVisto } from './CartaVisto';
@@ -81,6 +82,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   settimanali: CartaSettimanali,
   giornale: CartaGiornale,
   attidl: CartaAttiDl,
+  preventivi: CartaPreventivi,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
