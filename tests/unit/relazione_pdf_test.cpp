@@ -269,4 +269,24 @@ TEST_F(RelazionePdf, PicturesAndTables) {
     EXPECT_NEAR(l.riga("z1").top - l.riga("x1").top, 4.68, 0.15);
 }
 
+TEST_F(RelazionePdf, ARowTallerThanAPageGoesOnLineByLine) {
+    std::string lunga;
+    for (int i = 0; i < 300; ++i) lunga += "parola" + std::to_string(1000 + i) + " ";
+    const Json blocks = Json::array(
+        {Json{{"kind", "table"}, {"rows", {{"x", lunga, "y"}}}}, par("dopo la tabella")});
+    const Letto l = leggi(esporta(blocks, "alta.pdf"));
+    std::size_t righe = 0;
+    int ultima_pagina = 0;
+    for (const Elemento& e : l.righe) {
+        if (e.text.rfind("parola", 0) != 0) continue;
+        ++righe;
+        ultima_pagina = std::max(ultima_pagina, e.page);
+        EXPECT_LT(e.top, 297 - 18) << e.text;  // every line stands above the bottom limit
+    }
+    EXPECT_EQ(righe, 100u);  // three words of 10 characters to a line of 41
+    EXPECT_EQ(ultima_pagina, 2);
+    EXPECT_EQ(l.riga("dopo la tabella").page, 2);
+    EXPECT_TRUE(l.riga("x").bold);
+}
+
 }  // namespace
