@@ -18,21 +18,83 @@ void append_uint(std::string& out, unsigned value) {
     out += std::to_string(value);
 }
 
-void write_run(std::string& out, const DocxRun& run) {
-    out += "<w:r>";
-    if (run.bold || run.italic || run.size) {
-        out += "<w:rPr>";
-        if (run.bold) out += "<w:b/><w:bCs/>";
-        if (run.italic) out += "<w:i/><w:iCs/>";
-        if (run.size) {
-            out += "<w:sz w:val=\"";
-            append_uint(out, *run.size);
-            out += "\"/><w:szCs w:val=\"";
-            append_uint(out, *run.size);
-            out += "\"/>";
-        }
-        out += "</w:rPr>";
+constexpr std::string_view kNsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view kNsPic = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+// An inline picture; `n` numbers it in the document (its part, relationship and drawing ids).
+void write_picture(std::string& out, const DocxPicture& pic, unsigned n) {
+    const std::string cx = std::to_string(pic.cx);
+    const std::string cy = std::to_string(pic.cy);
+    const std::string id = std::to_string(n);
+    out += "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">";
+    out += "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
+    out += "<wp:docPr id=\"" + id + "\" name=\"Immagine " + id + "\"/>";
+    out += "<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"";
+    out += kNsA;
+    out += "\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"";
+    out += kNsA;
+    out += "\"><a:graphicData uri=\"";
+    out += kNsPic;
+    out += "\"><pic:pic xmlns:pic=\"";
+    out += kNsPic;
+    out += "\"><pic:nvPicPr><pic:cNvPr id=\"" + id + "\" name=\"image" + id +
+           ".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + id +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+           cx + "\" cy=\"" + cy +
+           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+
+// The run properties, in the order the schema sets for them.
+void write_run_properties(std::string& out, const DocxRun& run) {
+    if (!run.bold && !run.italic && !run.size && !run.underline && run.color.empty() &&
+        run.font.empty())
+        return;
+    out += "<w:rPr>";
+    if (!run.font.empty()) {
+        out += "<w:rFonts w:ascii=\"";
+        append_xml_text(out, run.font);
+        out += "\" w:hAnsi=\"";
+        append_xml_text(out, run.font);
+        out += "\"/>";
     }
+    if (run.bold) out += "<w:b/><w:bCs/>";
+    if (run.italic) out += "<w:i/><w:iCs/>";
+    if (!run.color.empty()) {
+        out += "<w:color w:val=\"";
+        append_xml_text(out, run.color);
+        out += "\"/>";
+    }
+    if (run.size) {
+        out += "<w:sz w:val=\"";
+        append_uint(out, *run.size);
+        out += "\"/><w:szCs w:val=\"";
+        append_uint(out, *run.size);
+        out += "\"/>";
+    }
+    if (run.underline) out += "<w:u w:val=\"single\"/>";
+    out += "</w:rPr>";
+}
+
+// Writes the body's parts in order; `pictures` counts the inline pictures written so far.
+struct BodyWriter {
+    std::string& out;
+    unsigned pictures = 0;
+
+    void run(const DocxRun& r) {
+        out += "<w:r>";
+        write_run_properties(out, r);
+        if (r.picture) write_picture(out, *r.picture, ++pictures);
+        pieces(r);
+        out += "</w:r>";
+    }
+    void pieces(const DocxRun& run);
+    void paragraph(const DocxParagraph& p);
+    void table(const DocxTable& t);
+};
+
+void BodyWriter::pieces(const DocxRun& run) {
     for (const DocxRunPiece& piece : run.pieces) {
         if (piece.line_break) {
             out += "<w:br/>";
@@ -42,15 +104,24 @@ void write_run(std::string& out, const DocxRun& run) {
         append_xml_text(out, piece.text);
         out += "</w:t>";
     }
-    out += "</w:r>";
 }
 
-void write_paragraph(std::string& out, const DocxParagraph& p) {
+void BodyWriter::paragraph(const DocxParagraph& p) {
     out += "<w:p>";
-    if (p.jc != DocxJc::Left)
-        out += p.jc == DocxJc::Center ? "<w:pPr><w:jc w:val=\"center\"/></w:pPr>"
-                                      : "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
-    for (const DocxRun& run : p.runs) write_run(out, run);
+    switch (p.jc) {
+        case DocxJc::Left:
+            break;
+        case DocxJc::Center:
+            out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+            break;
+        case DocxJc::Right:
+            out += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+            break;
+        case DocxJc::Justify:
+            out += "<w:pPr><w:jc w:val=\"both\"/></w:pPr>";
+            break;
+    }
+    for (const DocxRun& r : p.runs) run(r);
     out += "</w:p>";
 }
 
@@ -93,7 +164,7 @@ void write_border(std::string& out, std::string_view side) {
     out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
 }
 
-void write_table(std::string& out, const DocxTable& t) {
+void BodyWriter::table(const DocxTable& t) {
     out += "<w:tbl><w:tblPr>";
     if (t.width) {
         out += "<w:tblW w:w=\"";
@@ -125,7 +196,7 @@ void write_table(std::string& out, const DocxTable& t) {
             }
             const DocxCell& cell = row.cells[i];
             if (cell.paragraphs.empty()) out += "<w:p/>";  // a cell must end with a paragraph
-            for (const DocxParagraph& p : cell.paragraphs) write_paragraph(out, p);
+            for (const DocxParagraph& p : cell.paragraphs) paragraph(p);
             out += "</w:tc>";
         }
         out += "</w:tr>";
@@ -159,6 +230,7 @@ constexpr std::string_view kContentTypes =
     "<Default Extension=\"rels\" "
     "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
     "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
     "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
     "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
@@ -176,12 +248,42 @@ constexpr std::string_view kPackageRels =
     "relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
     "</Relationships>";
 
-constexpr std::string_view kDocumentRels =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/styles\" Target=\"styles.xml\"/>"
-    "</Relationships>";
+// The document's relationships: its styles and one per picture, numbered as `BodyWriter` does.
+std::string document_rels(std::size_t pictures) {
+    std::string out(kXmlHead);
+    out +=
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/styles\" Target=\"styles.xml\"/>";
+    for (std::size_t n = 1; n <= pictures; ++n) {
+        const std::string id = std::to_string(n);
+        out += "<Relationship Id=\"rIdImg" + id +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "image\" Target=\"media/image" +
+               id + ".png\"/>";
+    }
+    out += "</Relationships>";
+    return out;
+}
+
+// The pictures of the body in the order `BodyWriter` numbers them.
+void collect_pictures(const DocxParagraph& p, std::vector<const DocxPicture*>& out) {
+    for (const DocxRun& run : p.runs)
+        if (run.picture) out.push_back(&*run.picture);
+}
+std::vector<const DocxPicture*> collect_pictures(const DocxDocument& doc) {
+    std::vector<const DocxPicture*> out;
+    for (const DocxBlock& block : doc.body) {
+        if (const auto* p = std::get_if<DocxParagraph>(&block)) {
+            collect_pictures(*p, out);
+            continue;
+        }
+        for (const DocxRow& row : std::get<DocxTable>(block).rows)
+            for (const DocxCell& cell : row.cells)
+                for (const DocxParagraph& p : cell.paragraphs) collect_pictures(p, out);
+    }
+    return out;
+}
 
 constexpr std::string_view kAppProps =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -249,13 +351,15 @@ std::string docx_document_xml(const DocxDocument& doc) {
     out += "<w:document xmlns:w=\"";
     out += kNsW;
     out +=
-        "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
         "<w:body>";
+    BodyWriter writer{out};
     for (const DocxBlock& block : doc.body) {
         if (const auto* p = std::get_if<DocxParagraph>(&block))
-            write_paragraph(out, *p);
+            writer.paragraph(*p);
         else
-            write_table(out, std::get<DocxTable>(block));
+            writer.table(std::get<DocxTable>(block));
     }
     // A body that ends with a table gets the paragraph the format requires before the section.
     if (!doc.body.empty() && std::holds_alternative<DocxTable>(doc.body.back())) out += "<w:p/>";
@@ -282,14 +386,19 @@ std::string docx_document_xml(const DocxDocument& doc) {
 Result<std::string> pack_docx(const DocxDocument& doc) {
     const std::string document = docx_document_xml(doc);
     const std::string styles = styles_xml();
-    const std::pair<const char*, std::string_view> parts[] = {
-        {"[Content_Types].xml", kContentTypes},
-        {"_rels/.rels", kPackageRels},
-        {"docProps/app.xml", kAppProps},
-        {"word/document.xml", document},
-        {"word/_rels/document.xml.rels", kDocumentRels},
-        {"word/styles.xml", styles},
+    const std::vector<const DocxPicture*> pictures = collect_pictures(doc);
+    const std::string rels = document_rels(pictures.size());
+    std::vector<std::string> names;
+    names.reserve(pictures.size());
+    std::vector<std::pair<const char*, std::string_view>> parts = {
+        {"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kPackageRels},
+        {"docProps/app.xml", kAppProps},        {"word/document.xml", document},
+        {"word/_rels/document.xml.rels", rels}, {"word/styles.xml", styles},
     };
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+        names.push_back("word/media/image" + std::to_string(n + 1) + ".png");
+        parts.emplace_back(names.back().c_str(), pictures[n]->png);
+    }
 
     zip_error_t error;
     zip_error_init(&error);
@@ -319,8 +428,10 @@ Result<std::string> pack_docx(const DocxDocument& doc) {
             zip_source_free(source);
             return fail(zip_failure(zip_get_error(archive.get())));
         }
+        // A PNG is compressed already: stored as it is, it costs no second deflate.
+        const bool png = std::string_view(name).ends_with(".png");
         if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
-                                     ZIP_CM_DEFLATE, 6) != 0)
+                                     png ? ZIP_CM_STORE : ZIP_CM_DEFLATE, png ? 0 : 6) != 0)
             return fail(zip_failure(zip_get_error(archive.get())));
     }
     if (zip_close(archive.get()) != 0) return fail(zip_failure(zip_get_error(archive.get())));

@@ -7,7 +7,9 @@
 // dropped and the package is always well-formed; (3) sizes are half-points, written both as the
 // run size and as the complex-script size, bold likewise as bold and complex-script bold;
 // (4) the defaults, where a document sets nothing: A4 portrait, margins of 720 twips, a
-// sans-serif font at 10 pt, and thin single borders around and inside every table.
+// sans-serif font at 10 pt, and thin single borders around and inside every table; (5) every
+// inline picture is one PNG part of its own ("word/media/imageN.png", N from 1 in the order of
+// the body) with its relationship, so a picture's bytes are written once, as given.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,14 @@
 #include "core/app_error.h"
 
 // A paragraph's justification; left is the format's own default and is not written.
-enum class DocxJc { Left, Center, Right };
+enum class DocxJc { Left, Center, Right, Justify };
+
+// A PNG picture placed inline with the text, `cx` × `cy` EMU (914,400 per inch).
+struct DocxPicture {
+    std::string png;
+    std::uint32_t cx = 0;
+    std::uint32_t cy = 0;
+};
 
 // One piece of a run: a text, or a line break of the text-wrapping kind.
 struct DocxRunPiece {
@@ -32,6 +41,10 @@ struct DocxRun {
     std::optional<unsigned> size;  // half-points; the document's default when absent
     bool bold = false;
     bool italic = false;
+    bool underline = false;  // single
+    std::string color;       // "RRGGBB"; automatic when empty
+    std::string font;        // the font of the ASCII and high-ANSI ranges; the default when empty
+    std::optional<DocxPicture> picture;  // drawn before the run's texts
 };
 
 // A paragraph; one without runs gives one blank line.

@@ -16,11 +16,18 @@ Result<std::string> build_relazione_docx(const Relazione& relazione, std::string
     return pack_documento_docx(doc, "generazione relazione: ");
 }
 
+Result<DatiRelazione> load_dati_relazione(sqlite3* conn, std::string_view relazione_id) {
+    DatiRelazione d;
+    d.relazione = TRY(load_relazione(conn, relazione_id));
+    const Project progetto = TRY(load_project(conn, d.relazione.project_id));
+    d.nome = progetto.name;
+    d.intestazione = build_intestazione_documento(conn, progetto);
+    return d;
+}
+
 Status export_relazione_docx(sqlite3* conn, std::string_view relazione_id,
                              const std::filesystem::path& out_path) {
-    const Relazione relazione = TRY(load_relazione(conn, relazione_id));
-    const Project progetto = TRY(load_project(conn, relazione.project_id));
-    const std::string bytes = TRY(build_relazione_docx(
-        relazione, progetto.name, build_intestazione_documento(conn, progetto)));
+    const DatiRelazione d = TRY(load_dati_relazione(conn, relazione_id));
+    const std::string bytes = TRY(build_relazione_docx(d.relazione, d.nome, d.intestazione));
     return write_output_file(out_path, bytes);
 }

@@ -1,7 +1,8 @@
 // The plain Word document of a technical report: the stored body written line by line as text,
 // under the project's header and the report's title in capitals.
 //
-// Owns: `SEZIONE_RELAZIONE_DOCX`, `build_relazione_docx` and `export_relazione_docx`.
+// Owns: `SEZIONE_RELAZIONE_DOCX`, `DatiRelazione`, `load_dati_relazione`, `build_relazione_docx`
+// and `export_relazione_docx`.
 // Guarantees: (1) no markup of the body is interpreted: every line reaches the document as text;
 // (2) the file is written whole or the target is left as it was; (3) the document is not entered
 // in the register of issued documents.
@@ -22,6 +23,18 @@
 // elsewhere, header 851, footer 992.
 inline constexpr DocxSection SEZIONE_RELAZIONE_DOCX = {11906, 16838, 1985, 1701,
                                                        1701,  1701,  851,  992};
+
+// What every document of a report reads from the database: the report, its project's name (the
+// header's subject when the project has none of its own) and the project's header data, whose
+// language code is the document language.
+struct DatiRelazione {
+    Relazione relazione;
+    std::string nome;
+    IntestazioneDocumento intestazione;
+};
+
+// Failure: NotFound "relazione <id>", NotFound "progetto <id>" or the Db error.
+Result<DatiRelazione> load_dati_relazione(sqlite3* conn, std::string_view relazione_id);
 
 // The document's bytes: header (the title upper-cased, `nome` standing in for a missing
 // subject), one 10 pt paragraph per line of the body, signatures. Failure (Other):

@@ -38,9 +38,12 @@ Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext
 Result<Json> arg_json(CommandContext& ctx, const char* key);
 
 // A record argument: `decode` reads the JSON object with the field readers below; its error's
-// cause becomes the argument error's cause.
+// cause becomes the argument error's cause. `RecordShape::Any` hands every present value to
+// `decode` (a list of records, say), which then judges its shape itself.
+enum class RecordShape { Map, Any };
 template <class T, class Decoder>
-Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode);
+Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode,
+                     RecordShape shape = RecordShape::Map);
 
 // Field readers for input records. Their error is an `AppError` of kind Other whose cause is the
 // reader's own wording; `arg_record` turns it into the argument message.
@@ -82,12 +85,12 @@ std::string describe_json_value(const Json& value);
 AppError refuse_argument(CommandContext& ctx, const char* key, const std::string& cause);
 
 template <class T, class Decoder>
-Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode) {
+Result<T> arg_record(CommandContext& ctx, const char* key, Decoder decode, RecordShape shape) {
     auto it = ctx.args.find(key);
     if (it == ctx.args.end())
         return fail(refuse_argument(
             ctx, key, "command " + std::string(ctx.command) + " missing required key " + key));
-    if (!it->is_object())
+    if (shape == RecordShape::Map && !it->is_object())
         return fail(refuse_argument(
             ctx, key, "invalid type: " + describe_json_value(*it) + ", expected a map"));
     Result<T> decoded = decode(*it);

@@ -211,6 +211,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
     {"export_relazione_docx",             cmd_export_relazione_docx,             nullptr},
+    {"export_relazione_rich_docx",        cmd_export_relazione_rich_docx,        nullptr},
+    {"export_relazione_rich_pdf",         cmd_export_relazione_rich_pdf,         nullptr},
     {"export_revisione_docx",             cmd_export_revisione_docx,             nullptr},
     {"export_revisione_pdf",              cmd_export_revisione_pdf,              nullptr},
     {"export_riparto_docx",               cmd_export_riparto_docx,               nullptr},

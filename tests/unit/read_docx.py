@@ -3,7 +3,9 @@
 
 Body blocks in order: {"p": paragraph} or {"tbl": {"grid", "width", "rows": [[[paragraph]]]}};
 a paragraph is {"jc": null | "CENTER" | "RIGHT" ..., "runs": [{"t", "sz", "szCs", "b", "bCs", "i"}]},
-where "t" is the run's text with a line break read as "\\n" and sizes are half-points.
+where "t" is the run's text with a line break read as "\\n" and sizes are half-points; a run also
+has "u" (the underline kind), "color", "font" (the ASCII font, with "fontHAnsi") and "img" (an
+inline picture: [cx, cy, content type of its part, width and height in pixels]) when it sets them.
 """
 import json
 import sys
@@ -28,10 +30,38 @@ def size(rpr, tag):
     return None if el is None else int(el.get(qn("w:val")))
 
 
+def attr(rpr, tag, name):
+    if rpr is None:
+        return None
+    el = rpr.find(qn(tag))
+    return None if el is None else el.get(qn(name))
+
+
+def picture(p, r):
+    blips = r._r.findall(".//" + qn("a:blip"))
+    if not blips:
+        return None
+    extent = r._r.find(".//" + qn("wp:extent"))
+    part = p.part.related_parts[blips[0].get(qn("r:embed"))]
+    blob = part.blob
+    px = [int.from_bytes(blob[16:20], "big"), int.from_bytes(blob[20:24], "big")]
+    return [int(extent.get("cx")), int(extent.get("cy")), part.content_type] + px
+
+
 def paragraph(p):
     runs = []
     for r in p.runs:
         rpr = r._r.rPr
+        extra = {}
+        for key, tag, name in (("u", "w:u", "w:val"), ("color", "w:color", "w:val"),
+                               ("font", "w:rFonts", "w:ascii"),
+                               ("fontHAnsi", "w:rFonts", "w:hAnsi")):
+            value = attr(rpr, tag, name)
+            if value is not None:
+                extra[key] = value
+        img = picture(p, r)
+        if img is not None:
+            extra["img"] = img
         runs.append({
             "t": r.text,
             "sz": None if r.font.size is None else round(r.font.size.pt * 2),
@@ -39,7 +69,7 @@ def paragraph(p):
             "b": bool(r.bold),
             "bCs": flag(rpr, "w:bCs"),
             "i": bool(r.italic),
-        })
+        } | extra)
     jc = None if p.alignment is None else str(p.alignment).split(" ")[0]
     return {"jc": jc, "runs": runs}
 

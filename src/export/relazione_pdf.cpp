@@ -1,0 +1,175 @@
+#include "export/relazione_pdf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "export/relazione_docx.h"
+#include "i18n/i18n.h"
+#include "pdf/pagina.h"
+#include "pdf/testo.h"
+#include "text/base64.h"
+#include "text/maiuscole.h"
+#include "text/white_space.h"
+
+namespace {
+
+constexpr double kSinistra = 20;
+constexpr double kLarghezza = 175;
+constexpr double kDestra = 190;
+// The free height of an empty continuation page.
+constexpr double kAltezzaUtile = kInizioSegue - kFondoPagina;
+constexpr double kPassoCella = 3.6;
+
+struct Foglio : FoglioPdf {
+    NumerazioneElenco elenco;
+
+    void paragrafo(const RelParagrafo& p);
+    void immagine(const RelImmagine& img);
+    void tabella(const RelTabella& t);
+};
+
+double size_di(const std::string& style, bool& titolo) {
+    titolo = !style.empty() && style[0] == 'h';
+    if (style == "h1") return 16;
+    if (style == "h2") return 13;
+    if (style == "h3") return 11;
+    if (style == "note") return 8;
+    return 9.5;
+}
+
+void Foglio::paragrafo(const RelParagrafo& p) {
+    std::string testo;
+    for (const RelRun& r : p.runs) testo += r.text;
+    bool titolo = false;
+    const double s = size_di(p.style, titolo);
+    const double l = s / kPuntiPerMm * 1.32;
+    const auto caratteri =
+        std::max<std::size_t>(10, static_cast<std::size_t>(std::floor(496.06305 / (s * 0.5))));
+    const bool tutto_grassetto =
+        !p.runs.empty() &&
+        std::all_of(p.runs.begin(), p.runs.end(), [](const RelRun& r) { return r.bold; });
+    const PdfFont font = titolo || tutto_grassetto ? fonti.grassetto : fonti.regolare;
+
+    std::string marcatore;
+    if (p.list == "number" || p.list == "letter")
+        marcatore = marcatore_elenco(p.list, elenco.avanza(p.list), ".  ", ")  ");
+    else if (p.list == "bullet")
+        marcatore = "\u2022  ";
+    else
+        elenco.interrompi();
+
+    if (marcatore.empty() && trim_white_space(testo).empty()) {
+        y -= 0.6 * l;
+        return;
+    }
+    fa_spazio(l);
+    if (titolo) y -= 0.4 * l;
+    for (const std::string& riga : wrap_text(marcatore + testo, caratteri)) {
+        fa_spazio(l);
+        if (p.align == "right")
+            draw_text_right(layer, riga, s, kDestra, y, font);
+        else if (p.align == "center")
+            draw_text_pdf(layer, riga, s,
+                          kSinistra + (kLarghezza - estimate_text_width(riga, s).mm) / 2, y, font);
+        else
+            draw_text_pdf(layer, riga, s, kSinistra, y, font);
+        y -= l;
+    }
+    if (titolo) y -= 0.2 * l;
+}
+
+void Foglio::immagine(const RelImmagine& img) {
+    elenco.interrompi();
+    std::string_view data = img.data;
+    if (const std::size_t virgola = data.find(','); virgola != std::string_view::npos)
+        data.remove_prefix(virgola + 1);
+    Result<std::string> bytes = base64_decode(data);
+    if (!bytes) return;
+    Result<PdfImage> immagine = pdf_writer_add_image(doc, *bytes);
+    if (!immagine) return;
+    const double px_w = std::max(immagine->width, 1);
+    const double px_h = std::max(immagine->height, 1);
+    double w = img.pct > 0 && img.pct <= 100 ? kLarghezza * img.pct / 100 : kLarghezza;
+    double h = w * px_h / px_w;
+    if (h > kAltezzaUtile) {  // never past the bottom limit, even on an empty page
+        h = kAltezzaUtile;
+        w = h * px_w / px_h;
+    }
+    fa_spazio(h);
+    const double x = img.align == "right"    ? kDestra - w
+                     : img.align == "center" ? kSinistra + (kLarghezza - w) / 2
+                                             : kSinistra;
+    pdf_draw_image(layer, *immagine, x, y - h, px_w * 25.4 / w);
+    y -= h + 3.6;
+}
+
+void Foglio::tabella(const RelTabella& t) {
+    elenco.interrompi();
+    if (t.rows.empty()) return;
+    std::size_t k = 1;
+    for (const auto& row : t.rows) k = std::max(k, row.size());
+    const double w = kLarghezza / static_cast<double>(k);
+    const auto caratteri =
+        std::max<std::size_t>(4, static_cast<std::size_t>(std::floor(w * kPuntiPerMm * 0.25)));
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        std::vector<std::vector<std::string>> colonne(k);
+        std::size_t linee = 1;
+        for (std::size_t j = 0; j < k; ++j) {
+            colonne[j] = wrap_text(j < t.rows[i].size() ? t.rows[i][j] : "", caratteri);
+            linee = std::max(linee, colonne[j].size());
+        }
+        const double altezza = static_cast<double>(linee) * kPassoCella + 1.08;
+        const PdfFont font = i == 0 ? fonti.grassetto : fonti.regolare;
+        const auto linea = [&](std::size_t n, double base) {
+            for (std::size_t j = 0; j < k; ++j)
+                if (n < colonne[j].size())
+                    draw_text_pdf(layer, colonne[j][n], 8, kSinistra + w * static_cast<double>(j),
+                                  base, font);
+        };
+        if (altezza <= kAltezzaUtile) {
+            fa_spazio(altezza);
+            for (std::size_t n = 0; n < linee; ++n)
+                linea(n, y - kPassoCella * static_cast<double>(n));
+        } else {
+            // Taller than a page: line by line, each on the page that still has room for it.
+            for (std::size_t n = 0; n < linee; ++n) {
+                fa_spazio(kPassoCella);
+                linea(n, y);
+                y -= kPassoCella;
+            }
+            y -= 1.08;
+            continue;
+        }
+        y -= altezza;
+    }
+    y -= 1.8;
+}
+
+}  // namespace
+
+Status export_relazione_rich_pdf(sqlite3* conn, std::string_view relazione_id,
+                                 const std::filesystem::path& out_path,
+                                 const std::vector<RelBlock>& blocks) {
+    const DatiRelazione d = TRY(load_dati_relazione(conn, relazione_id));
+    const Lingua lang = parse_lingua(d.intestazione.lingua);
+    const std::string& titolo = d.relazione.titolo;
+    NuovoDocumentoPdf nd = new_pdf_document(titolo, 210, 297);
+    const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
+    Foglio f{{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)}, {}};
+    f.pages.push_back(f.layer);
+    f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione, d.nome,
+                                to_upper_unicode(titolo), std::nullopt, lang);
+    if (blocks.empty())
+        draw_paragrafo_pdf(f.layer, translate(lang, "stampa.vuoto.testo"), 8, kSinistra, f.y - 3.6,
+                           fonti.regolare, kLarghezza, 4.32);
+    for (const RelBlock& block : blocks) {
+        if (const auto* p = std::get_if<RelParagrafo>(&block))
+            f.paragrafo(*p);
+        else if (const auto* img = std::get_if<RelImmagine>(&block))
+            f.immagine(*img);
+        else
+            f.tabella(std::get<RelTabella>(block));
+    }
+    return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
+}
