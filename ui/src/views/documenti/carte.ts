@@ -8,6 +8,7 @@ import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaEconomia } from './CartaEconomia';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
@@ -70,6 +71,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   contofinale: CartaContoFinale,
   computoSingolo: CartaComputoSingolo,
   ferri: CartaFerri,
+  economia: CartaEconomia,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
