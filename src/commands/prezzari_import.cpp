@@ -70,22 +70,33 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
     const FoglioLetto foglio = TRY(read_foglio(path, sheet));
     std::size_t n_cols = 0;
     for (const RigaFoglio& row : foglio.rows) n_cols = std::max(n_cols, row.size());
-    Json rows = Json::array();
-    const std::size_t shown = std::min(kRigheAnteprima, foglio.rows.size());
-    for (std::size_t r = 0; r < shown; ++r) {
-        Json texts = Json::array();
-        for (const CellaFoglio& cell : foglio.rows[r]) texts.push_back(testo_cella(cell));
-        while (texts.size() < n_cols) texts.push_back("");
-        rows.push_back(std::move(texts));
-    }
-    Json out = Json::object();
-    out["format"] = foglio.format;
-    out["sheets"] = foglio.sheets;
-    out["sheet"] = foglio.sheet;
-    out["rows"] = std::move(rows);
-    out["nCols"] = n_cols;
-    out["totalRows"] = foglio.rows.size();
-    return json_out(out);
+    // Written as text as it is made: every shown row is padded to the widest, and one JSON value
+    // per cell would cost many times the texts themselves.
+    return reply_with([&](std::string& out) {
+        out += "{\"format\":";
+        append_json_string(out, foglio.format);
+        out += ",\"sheets\":[";
+        for (std::size_t i = 0; i < foglio.sheets.size(); ++i) {
+            if (i > 0) out += ',';
+            append_json_string(out, foglio.sheets[i]);
+        }
+        out += "],\"sheet\":";
+        append_json_string(out, foglio.sheet);
+        out += ",\"rows\":[";
+        const std::size_t shown = std::min(kRigheAnteprima, foglio.rows.size());
+        for (std::size_t r = 0; r < shown; ++r) {
+            if (r > 0) out += ',';
+            out += '[';
+            const RigaFoglio& row = foglio.rows[r];
+            for (std::size_t c = 0; c < n_cols; ++c) {
+                if (c > 0) out += ',';
+                append_json_string(out, c < row.size() ? testo_cella(row[c]) : std::string());
+            }
+            out += ']';
+        }
+        out += "],\"nCols\":" + std::to_string(n_cols) +
+               ",\"totalRows\":" + std::to_string(foglio.rows.size()) + '}';
+    });
 }
 
 Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {

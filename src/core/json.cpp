@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/json_dom.h"
+
 std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes) return std::string(text);
     std::size_t cut = max_bytes;
@@ -102,99 +104,9 @@ std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax
     return {};
 }
 
-namespace {
-
-// Builds the document from the reader's events. Keys are checked against a hash set per open
-// object and appended without the linear search of the ordered map, so that an object of many
-// keys is read in linear time; the first key given twice, and the top-level key it lies under,
-// are kept for the message.
-class DomBuilder : public Json::json_sax_t {
-  public:
-    bool null() override { return add(Json(nullptr)); }
-    bool boolean(bool v) override { return add(Json(v)); }
-    bool number_integer(number_integer_t v) override { return add(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) override { return add(Json(v)); }
-    bool string(string_t& v) override { return add(Json(std::move(v))); }
-    bool binary(binary_t&) override { return true; }  // never produced by a JSON text
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
-        if (open_.size() == 1) current_top_ = k;
-        if (seen_before(k) && !duplicate) {
-            duplicate = clip_for_message(k);
-            top_key = clip_for_message(current_top_);
-        }
-        key_ = std::move(k);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;  // the reader's message is kept by `walk_json`
-    }
-
-    Json root;
-    std::optional<std::string> duplicate, top_key;
-
-  private:
-    // Only the innermost open container ever grows, so the addresses of the outer ones, kept
-    // in `open_`, stay valid.
-    Json* place(Json value) {
-        if (open_.empty()) {
-            root = std::move(value);
-            return &root;
-        }
-        Json& top = *open_.back();
-        if (top.is_array()) {
-            auto& array = top.get_ref<Json::array_t&>();
-            array.push_back(std::move(value));
-            return &array.back();
-        }
-        auto& members = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
-        members.emplace_back(std::move(key_), std::move(value));
-        return &members.back().second;
-    }
-    // Whether the innermost open object already has the key. A small object is searched in
-    // place; past `kLinearKeys` members the keys go into a hash set, so that an object of many
-    // keys is still read in linear time and the many small ones cost no set at all.
-    static constexpr std::size_t kLinearKeys = 16;
-    bool seen_before(const std::string& k) {
-        const auto& members = static_cast<const Json::object_t::Container&>(
-            open_.back()->get_ref<const Json::object_t&>());
-        std::unordered_set<std::string>& keys = keys_.back();
-        if (members.size() < kLinearKeys)
-            return std::any_of(members.begin(), members.end(),
-                               [&](const auto& member) { return member.first == k; });
-        if (keys.empty())
-            for (const auto& member : members) keys.insert(member.first);
-        return !keys.insert(k).second;
-    }
-    bool add(Json value) {
-        place(std::move(value));
-        return true;
-    }
-    bool open(Json empty) {
-        open_.push_back(place(std::move(empty)));
-        keys_.emplace_back();
-        return true;
-    }
-    bool close() {
-        open_.pop_back();
-        keys_.pop_back();
-        return true;
-    }
-
-    std::vector<Json*> open_;
-    std::vector<std::unordered_set<std::string>> keys_;
-    std::string key_, current_top_;
-};
-
-}  // namespace
-
 std::expected<Json, JsonParseError> parse_json(std::string_view text) {
     std::string clean = sanitize_utf8(text);
-    DomBuilder builder;
+    JsonDomSax builder;
     auto walked = walk_json(clean, builder);
     if (!walked) return std::unexpected(JsonParseError{walked.error(), {}, {}});
     if (builder.duplicate)

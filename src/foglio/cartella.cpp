@@ -8,7 +8,8 @@ namespace {
 constexpr std::string_view kApertura = "apertura foglio: ";
 
 bool e_limite(const AppError& error) {
-    return error.cause == troppe_celle().cause || error.cause == troppo_decompresso().cause;
+    return error.cause == troppe_celle().cause || error.cause == troppo_testo().cause ||
+           error.cause == troppo_decompresso().cause;
 }
 
 }  // namespace

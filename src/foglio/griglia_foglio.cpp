@@ -9,14 +9,24 @@ AppError troppe_celle() {
     return AppError::other("il foglio supera il limite di 10.000.000 celle");
 }
 
+AppError troppo_testo() {
+    return AppError::other("il foglio supera il limite di 256 MiB di testo");
+}
+
 CellaFoglio cella_testo_foglio(std::string_view text) {
     return std::string(trim_white_space(text));
 }
 
 Status TestiCondivisi::add(std::string_view text) {
+    if (text.size() > max_testo - std::min(max_testo, data.size())) return fail(troppo_testo());
+    data += text;
+    return chiudi();
+}
+
+Status TestiCondivisi::chiudi() {
     if (ends.size() >= kLimiteCelleFoglio)
         return fail(AppError::other("troppi testi condivisi nel file"));
-    data += text;
+    if (data.size() > max_testo) return fail(troppo_testo());
     ends.push_back(data.size());
     return {};
 }
@@ -64,6 +74,19 @@ RigaRaccolta& riga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t col) {
     return *at;
 }
 
+// Counts `bytes` of text held `times` over against the budget, before anything is copied.
+Status conta_testo(RaccoltaCelle& r, std::uint64_t bytes, std::uint64_t times) {
+    const std::size_t left = r.max_testo - std::min(r.max_testo, r.testo);
+    if (bytes != 0 && times > left / bytes) return fail(troppo_testo());
+    r.testo += bytes * times;
+    return {};
+}
+
+std::uint64_t byte_testo(const CellaFoglio& cell) {
+    const std::string* text = std::get_if<std::string>(&cell);
+    return text ? text->size() : 0;
+}
+
 }  // namespace
 
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
@@ -71,6 +94,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     if (cols == 0) return {};
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
+    TRY(conta_testo(raccolta, byte_testo(value), cols));
     RigaRaccolta& r = riga(raccolta, row, col);
     if (col < r.first_col) {
         r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
@@ -89,6 +113,9 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
     const RigaRaccolta& source = raccolta.rows.back();
     TRY(allarga(raccolta, row, row + count - 1, source.first_col,
                 source.first_col + source.cells.size() - 1));
+    std::uint64_t bytes = 0;
+    for (const CellaFoglio& c : source.cells) bytes += byte_testo(c);
+    TRY(conta_testo(raccolta, bytes, count - 1));
     for (std::uint64_t i = 1; i < count; ++i) {
         RigaRaccolta copy = raccolta.rows.back();
         copy.row = row + i;

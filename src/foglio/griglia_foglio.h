@@ -1,7 +1,7 @@
 // The cells of one workbook sheet gathered as they are read, then laid out as the grid.
 //
-// Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `griglia_da_celle`
-// and the cell limit's error `troppe_celle`.
+// Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `griglia_da_celle`,
+// the cell limit's error `troppe_celle` and the text limit's error `troppo_testo`.
 // Guarantees: (1) the grid is the smallest rectangle holding every gathered cell, its first
 // row and column the first that hold a value; (2) the rectangle, rows × columns, is checked
 // against the limit as each cell arrives, before the cell is kept, so a stray value far away
@@ -22,17 +22,27 @@
 // "il foglio supera il limite di 10.000.000 celle"
 AppError troppe_celle();
 
+// The bytes of text a sheet may hold while it is read: as much as the largest file accepted.
+inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
+
+// "il foglio supera il limite di 256 MiB di testo"
+AppError troppo_testo();
+
 // A text cell of a workbook: its text without the white space at its two ends (a text of
 // blanks stays a text, the empty one).
 CellaFoglio cella_testo_foglio(std::string_view text);
 
 // A workbook's shared strings, one text after the other, so that a table of any length is two
-// allocations; `add` fails once there are more texts than any sheet could hold cells.
+// allocations; `add` fails once there are more texts than any sheet could hold cells, or once
+// the texts would pass `max_testo` bytes.
 struct TestiCondivisi {
     std::string data;
     std::vector<std::size_t> ends;
+    std::size_t max_testo = kLimiteTestoFoglio;
 
     Status add(std::string_view text);
+    // Closes the text written at the end of `data` since the previous one as one entry.
+    Status chiudi();
     std::optional<std::string_view> at(std::uint64_t index) const;
 };
 
@@ -47,10 +57,13 @@ struct RaccoltaCelle {
     std::vector<RigaRaccolta> rows;                          // by row, ascending
     std::uint64_t top = 0, bottom = 0, left = 0, right = 0;  // the rectangle so far, inclusive
     std::size_t max_cells = kLimiteCelleFoglio;
+    std::size_t max_testo = kLimiteTestoFoglio;
+    std::size_t testo = 0;  // the bytes of text held so far, the shared strings' included
 };
 
 // Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
-// cell at the same place wins). Fails with the cell limit when the rectangle would pass it.
+// cell at the same place wins). Fails with the cell limit when the rectangle would pass it, and
+// with the text limit when the text, once per column, would pass what is left of the budget.
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
                       CellaFoglio value, std::uint64_t cols = 1);
 

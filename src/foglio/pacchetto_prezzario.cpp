@@ -3,10 +3,12 @@
 #include <zip.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
-#include "core/json.h"
+#include "core/json_dom.h"
 
 namespace {
 
@@ -140,19 +142,149 @@ Result<VoceImportata> read_voce(const Campi& c) {
     return v;
 }
 
+// Reads the package's object member by member: every member but "voci" is kept whole (they
+// are small), and each item of "voci" is built alone, handed to `voce` and dropped, so that a
+// package of millions of items never becomes one tree. Stops at the first key given twice, at
+// a top level that is not an object and at the first item `voce` refuses.
+class LettorePacchetto : public Json::json_sax_t {
+  public:
+    explicit LettorePacchetto(std::function<Status(Json&, std::size_t)> voce)
+        : voce_(std::move(voce)) {}
+
+    bool null() override {
+        return valore([](Json::json_sax_t& s) { return s.null(); });
+    }
+    bool boolean(bool v) override {
+        return valore([&](Json::json_sax_t& s) { return s.boolean(v); });
+    }
+    bool number_integer(number_integer_t v) override {
+        return valore([&](Json::json_sax_t& s) { return s.number_integer(v); });
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return valore([&](Json::json_sax_t& s) { return s.number_unsigned(v); });
+    }
+    bool number_float(number_float_t v, const string_t& t) override {
+        return valore([&](Json::json_sax_t& s) { return s.number_float(v, t); });
+    }
+    bool string(string_t& v) override {
+        return valore([&](Json::json_sax_t& s) { return s.string(v); });
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t n) override {
+        if (!valore_ && livello_ == 0) {
+            livello_ = 1;
+            return true;
+        }
+        return valore([&](Json::json_sax_t& s) { return s.start_object(n); });
+    }
+    bool start_array(std::size_t n) override {
+        if (!valore_ && livello_ == 1 && chiave_ == "voci") {
+            livello_ = 2;
+            voci_elenco = true;
+            return true;
+        }
+        return valore([&](Json::json_sax_t& s) { return s.start_array(n); });
+    }
+    bool end_object() override {
+        if (!valore_) {
+            livello_ = 0;
+            return true;
+        }
+        return inoltra([](Json::json_sax_t& s) { return s.end_object(); });
+    }
+    bool end_array() override {
+        if (!valore_) {
+            livello_ = 1;
+            return true;
+        }
+        return inoltra([](Json::json_sax_t& s) { return s.end_array(); });
+    }
+    bool key(string_t& k) override {
+        if (valore_) return inoltra([&](Json::json_sax_t& s) { return s.key(k); });
+        if (!chiavi_.insert(k).second) {
+            doppia = clip_for_message(k);
+            return false;
+        }
+        chiave_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    Json membri = Json::object();  // the members other than an array "voci"
+    bool voci_elenco = false;
+    bool non_oggetto = false;
+    std::optional<std::string> doppia;
+    std::optional<AppError> errore;
+
+  private:
+    // A value event: the start of a member's value, of an item, or part of one being built.
+    template <class Evento>
+    bool valore(Evento&& evento) {
+        if (!valore_) {
+            if (livello_ == 0) {
+                non_oggetto = true;
+                return false;
+            }
+            valore_.emplace();
+        }
+        return inoltra(std::forward<Evento>(evento));
+    }
+    template <class Evento>
+    bool inoltra(Evento&& evento) {
+        if (!evento(*valore_)) return false;
+        if (!valore_->finito()) return true;
+        JsonDomSax fatto = std::move(*valore_);
+        valore_.reset();
+        if (fatto.duplicate) {
+            doppia = fatto.duplicate;
+            return false;
+        }
+        if (livello_ == 2) {
+            if (Status s = voce_(fatto.root, indice_++); !s) {
+                errore = s.error();
+                return false;
+            }
+            return true;
+        }
+        // The key set has already refused a second one: appended without the map's search.
+        static_cast<Json::object_t::Container&>(membri.get_ref<Json::object_t&>())
+            .emplace_back(std::move(chiave_), std::move(fatto.root));
+        return true;
+    }
+
+    std::function<Status(Json&, std::size_t)> voce_;
+    std::optional<JsonDomSax> valore_;
+    int livello_ = 0;  // 0 outside, 1 in the top object, 2 in its array "voci"
+    std::size_t indice_ = 0;
+    std::string chiave_;
+    std::unordered_set<std::string> chiavi_;
+};
+
 }  // namespace
 
 Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) {
-    std::string text = TRY(inflate_member(zip_bytes));
-    auto parsed = parse_json(text);
-    if (!parsed) return fail(invalido(parsed.error().message));
-    if (!parsed->is_object()) return fail(invalido("\"prezzario.json\" non è un oggetto"));
-    Campi top(*parsed, "");
+    PacchettoPrezzario p;
+    LettorePacchetto lettore([&](Json& v, std::size_t i) -> Status {
+        if (!v.is_object())
+            return fail(invalido("voci[" + std::to_string(i) + "] non è un oggetto"));
+        p.voci.push_back(TRY(read_voce(Campi(v, "voci", i))));
+        return {};
+    });
+    {
+        const std::string text = sanitize_utf8(TRY(inflate_member(zip_bytes)));
+        const auto walked = walk_json(text, lettore);
+        if (lettore.errore) return fail(*lettore.errore);
+        if (lettore.doppia) return fail(invalido("duplicate field `" + *lettore.doppia + "`"));
+        if (lettore.non_oggetto) return fail(invalido("\"prezzario.json\" non è un oggetto"));
+        if (!walked) return fail(invalido(walked.error()));
+    }
+    Campi top(lettore.membri, "");
     auto formato = TRY(top.opt_unsigned("formato", std::numeric_limits<std::uint32_t>::max()));
     if (!formato) return fail(top.missing("formato"));
     if (*formato != 1)
         return fail(invalido("formato " + std::to_string(*formato) + " non riconosciuto"));
-    PacchettoPrezzario p;
     p.listino_id = TRY(top.text("listinoId"));
     p.edizione = TRY(top.text("edizione"));
     if (auto rev = TRY(top.opt_unsigned("revisione", std::numeric_limits<std::uint32_t>::max())))
@@ -166,15 +298,9 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
     p.meta.fonte = TRY(m.opt_text("fonte"));
     p.meta.anno = TRY(m.opt_i64("anno"));
     p.meta.regione = TRY(m.opt_text("regione"));
-    Json* voci = top.find("voci");
-    if (!voci) return fail(top.missing("voci"));
-    if (!voci->is_array()) return fail(top.bad("voci", "un elenco"));
-    p.voci.reserve(voci->size());
-    for (std::size_t i = 0; i < voci->size(); ++i) {
-        Json& v = (*voci)[i];
-        if (!v.is_object())
-            return fail(invalido("voci[" + std::to_string(i) + "] non è un oggetto"));
-        p.voci.push_back(TRY(read_voce(Campi(v, "voci", i))));
+    if (!lettore.voci_elenco) {
+        if (!top.find("voci")) return fail(top.missing("voci"));
+        return fail(top.bad("voci", "un elenco"));
     }
     return p;
 }

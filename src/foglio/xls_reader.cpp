@@ -342,6 +342,7 @@ Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std:
     return leggi_foglio_scelto(
         std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
             RaccoltaCelle raccolta;
+            raccolta.testo = globali.sst.data.size();
             TRY(leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

@@ -201,6 +201,7 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
             if (!sst_part.empty() && ha_membro(archive, sst_part))
                 sst = TRY(leggi_testi_condivisi(archive, sst_part));
             RaccoltaCelle raccolta;
+            raccolta.testo = sst.data.size();
             TRY(leggi_celle(archive, part, sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

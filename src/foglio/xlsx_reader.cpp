@@ -72,14 +72,15 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
             in_si = false;
             // The text is already in place: decoded there, then closed as one entry.
             decodifica_escape_ooxml(sst.data, start);
-            std::string text = sst.data.substr(start);
-            sst.data.resize(start);
-            TRY(sst.add(text));
+            TRY(sst.chiudi());
         }
         return {};
     };
     g.text = [&](std::string_view text) -> Status {
-        if (in_t) sst.data += text;
+        if (!in_t) return {};
+        // A text still being read is stopped as soon as the table passes the budget.
+        if (sst.data.size() + text.size() > sst.max_testo) return fail(troppo_testo());
+        sst.data += text;
         return {};
     };
     TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
@@ -335,6 +336,7 @@ Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std
             if (!sst_part.empty() && ha_membro(archive, sst_part))
                 sst = TRY(leggi_testi_condivisi(archive, sst_part));
             RaccoltaCelle raccolta;
+            raccolta.testo = sst.data.size();
             TRY(leggi_celle(archive, chosen.part, sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

@@ -29,6 +29,7 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/economia.h"
 #include "commands/fatture.h"
 #include "commands/ferri.h"
 #include "commands/giornale.h"
@@ -104,6 +105,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
     {"create_giornale_giorno",            cmd_create_giornale_giorno,            nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
+    {"create_lista_economia",             cmd_create_lista_economia,             nullptr},
     {"create_lista_settimanale",          cmd_create_lista_settimanale,          nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
     {"create_preventivo",                 cmd_create_preventivo,                 nullptr},
@@ -121,6 +123,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_subappalto",                 cmd_create_subappalto,                 nullptr},
     {"create_unita",                      cmd_create_unita,                      nullptr},
     {"create_voce",                       cmd_create_voce,                       nullptr},
+    {"create_voce_economia",              cmd_create_voce_economia,              nullptr},
     {"crono_leggi",                       cmd_crono_leggi,                       nullptr},
     {"crono_proponi",                     cmd_crono_proponi,                     nullptr},
     {"crono_riga",                        cmd_crono_riga,                        nullptr},
@@ -137,6 +140,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
     {"delete_giornale_giorno",            cmd_delete_giornale_giorno,            nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
+    {"delete_lista_economia",             cmd_delete_lista_economia,             nullptr},
     {"delete_lista_settimanale",          cmd_delete_lista_settimanale,          nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
     {"delete_preventivo",                 cmd_delete_preventivo,                 nullptr},
@@ -154,6 +158,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_subappalto",                 cmd_delete_subappalto,                 nullptr},
     {"delete_unita",                      cmd_delete_unita,                      nullptr},
     {"delete_voce",                       cmd_delete_voce,                       nullptr},
+    {"delete_voce_economia",              cmd_delete_voce_economia,              nullptr},
     {"dev_import_csv",                    cmd_dev_import_csv,                    nullptr},
     {"duplicate_computo",                 cmd_duplicate_computo,                 nullptr},
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
@@ -174,6 +179,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_cronoprogramma_pdf",         cmd_export_cronoprogramma_pdf,         nullptr},
     {"export_dl_docx",                    cmd_export_dl_docx,                    nullptr},
     {"export_dl_pdf",                     cmd_export_dl_pdf,                     nullptr},
+    {"export_economia_docx",              cmd_export_economia_docx,              nullptr},
+    {"export_economia_pdf",               cmd_export_economia_pdf,               nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
@@ -264,6 +271,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
     {"list_giornale",                     cmd_list_giornale,                     nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
+    {"list_liste_economia",               cmd_list_liste_economia,               nullptr},
     {"list_liste_settimanali",            cmd_list_liste_settimanali,            nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
     {"list_preventivi",                   cmd_list_preventivi,                   nullptr},
@@ -282,6 +290,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_subappalti",                   cmd_list_subappalti,                   nullptr},
     {"list_unita",                        cmd_list_unita,                        nullptr},
     {"list_voci",                         cmd_list_voci,                         nullptr},
+    {"list_voci_economia",                cmd_list_voci_economia,                nullptr},
     {"listini_da_riscaricare",            cmd_listini_da_riscaricare,            nullptr},
     {"move_capitolo",                     cmd_move_capitolo,                     nullptr},
     {"move_riga",                         cmd_move_riga,                         nullptr},
@@ -336,6 +345,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
     {"update_giornale_giorno",            cmd_update_giornale_giorno,            nullptr},
+    {"update_lista_economia",             cmd_update_lista_economia,             nullptr},
     {"update_lista_settimanale",          cmd_update_lista_settimanale,          nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},
     {"update_preventivo",                 cmd_update_preventivo,                 nullptr},
@@ -352,6 +362,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_subappalto",                 cmd_update_subappalto,                 nullptr},
     {"update_unita",                      cmd_update_unita,                      nullptr},
     {"update_voce",                       cmd_update_voce,                       nullptr},
+    {"update_voce_economia",              cmd_update_voce_economia,              nullptr},
     {"verifica_documento",                cmd_verifica_documento,                nullptr},
     {"voci_di_subappalto",                cmd_voci_di_subappalto,                nullptr},
 });

@@ -3,10 +3,12 @@
 // keep a hostile file from exhausting the machine.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "cartelle_test_support.h"
 #include "foglio/foglio.h"
+#include "foglio/griglia_foglio.h"
 
 namespace {
 
@@ -244,6 +246,115 @@ TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
     std::filesystem::create_directory(dir / "cartella.ods");
     EXPECT_EQ(errore(read_foglio(dir / "cartella.ods", std::nullopt)),
               "errore I/O: non è un file regolare");
+}
+
+// A text held once per cell that shows it: one budget for the shared strings and the cells,
+// checked before anything is copied, whichever way the text is repeated.
+TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
+    const CellaFoglio dieci = std::string(10, 'x');
+    const struct {
+        const char* name;
+        std::function<Status(RaccoltaCelle&)> fill;
+        bool ok;
+    } cases[] = {
+        {"fits exactly", [&](RaccoltaCelle& r) { return aggiungi_cella(r, 0, 0, dieci, 10); },
+         true},
+        {"one column more", [&](RaccoltaCelle& r) { return aggiungi_cella(r, 0, 0, dieci, 11); },
+         false},
+        {"numbers cost nothing",
+         [&](RaccoltaCelle& r) { return aggiungi_cella(r, 0, 0, CellaFoglio{1.0}, 1000); }, true},
+        {"repeated row",
+         [&](RaccoltaCelle& r) -> Status {
+             TRY(aggiungi_cella(r, 0, 0, dieci, 5));
+             return ripeti_riga(r, 0, 3);
+         },
+         false},
+        {"repeated row that fits",
+         [&](RaccoltaCelle& r) -> Status {
+             TRY(aggiungi_cella(r, 0, 0, dieci, 5));
+             return ripeti_riga(r, 0, 2);
+         },
+         true},
+        {"shared strings counted first",
+         [&](RaccoltaCelle& r) {
+             r.testo = 95;
+             return aggiungi_cella(r, 0, 0, dieci, 1);
+         },
+         false},
+        {"a repeat count near the top of 64 bits",
+         [&](RaccoltaCelle& r) -> Status {
+             r.max_cells = UINT64_MAX;
+             TRY(aggiungi_cella(r, 0, 0, dieci, 1));
+             return ripeti_riga(r, 0, UINT64_MAX / 2);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        RaccoltaCelle r;
+        r.max_testo = 100;
+        const Status done = c.fill(r);
+        EXPECT_EQ(static_cast<bool>(done), c.ok) << c.name;
+        if (!done) {
+            EXPECT_EQ(done.error().cause, troppo_testo().cause) << c.name;
+        }
+        EXPECT_LE(r.testo, 100u) << c.name;
+    }
+    TestiCondivisi sst;
+    sst.max_testo = 15;
+    EXPECT_TRUE(sst.add("0123456789"));
+    EXPECT_FALSE(sst.add("abcdef"));
+    EXPECT_EQ(sst.at(0), "0123456789");
+    EXPECT_FALSE(sst.at(1));
+
+    // Whole files: a 10,000-character text shown in 30,000 cells is 300 MB of text.
+    dbtest::TempDir dir;
+    const std::string testo(10000, 'y');
+    std::string celle = "<sheetData>";
+    for (int i = 1; i <= 300; ++i) {
+        celle += "<row r=\"" + std::to_string(i) + "\">";
+        for (int j = 0; j < 100; ++j) celle += "<c t=\"s\"><v>0</v></c>";
+        celle += "</row>";
+    }
+    Parti xlsx = parti_xlsx({"Prezzi"}, {celle + "</sheetData>"});
+    for (auto& [name, content] : xlsx)
+        if (name == "xl/_rels/workbook.xml.rels")
+            content = relazioni(rel_foglio("1", "worksheets/sheet1.xml") +
+                                "<Relationship Id=\"rId9\" Type=\"" + kRel +
+                                "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+    xlsx.emplace_back("xl/sharedStrings.xml",
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<si><t>" +
+                          testo + "</t></si></sst>");
+    scrivi_zip(dir / "condiviso.xlsx", xlsx);
+    scrivi_zip(dir / "ripetuto.ods",
+               parti_ods("<table:table table:name=\"S\"><table:table-row "
+                         "table:number-rows-repeated=\"30\"><table:table-cell "
+                         "office:value-type=\"string\" table:number-columns-repeated=\"1000\">"
+                         "<text:p>" +
+                         testo +
+                         "</text:p></table:table-cell></table:table-row>"
+                         "</table:table>"));
+    for (const char* name : {"condiviso.xlsx", "ripetuto.ods"})
+        EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
+                  "errore: il foglio supera il limite di 256 MiB di testo")
+            << name;
+    // The same text in 100 × 100 cells is read as before.
+    celle = "<sheetData>";
+    for (int i = 1; i <= 100; ++i) {
+        celle += "<row r=\"" + std::to_string(i) + "\">";
+        for (int j = 0; j < 100; ++j) celle += "<c t=\"s\"><v>0</v></c>";
+        celle += "</row>";
+    }
+    xlsx[0].second =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\">" +
+        celle + "</sheetData></worksheet>";
+    scrivi_zip(dir / "piccolo.xlsx", xlsx);
+    auto read = read_foglio(dir / "piccolo.xlsx", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    ASSERT_EQ(read->rows.size(), 100u);
+    EXPECT_EQ(read->rows[99].size(), 100u);
+    EXPECT_EQ(std::get<std::string>(read->rows[99][99]), testo);
 }
 
 TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {

@@ -288,7 +288,34 @@ TEST_F(Installa, ABadPackageStoresNothing) {
     Json tol = package("L", "1", nullptr,
                        Json::array({{{"descrizione", "x"}, {"prezzo", 1}, {"tol", 256}}}));
     Json noprice = package("L", "1", nullptr, Json::array({{{"descrizione", "x"}}}));
+    // Items are read one at a time: a bad one is refused where it stands, before the end of a
+    // file that never closes its list.
+    const auto senza_fine = [&](const std::string& voce_ripetuta) {
+        std::string text = package("L", "1", nullptr, Json::array()).dump();
+        std::string voci;
+        for (int i = 0; i < 100000; ++i) voci += voce_ripetuta + ",";
+        text.replace(text.find("\"voci\":[]"), 9, "\"voci\":[" + voci);
+        return text.substr(0, text.size() - 1);
+    };
+    Json non_elenco = package("L", "1", nullptr, Json::array());
+    non_elenco["voci"] = "tutte";
+    Json doppia = package("L", "1", nullptr, Json::array({voce}));
+    const std::string testo_doppia = [&] {
+        std::string t = doppia.dump();
+        t.replace(t.find("\"descrizione\":"), 0, "\"descrizione\":\"a\",");
+        return t;
+    }();
     const Case cases[] = {
+        {zip_of("prezzario.json", senza_fine("[]")),
+         "errore: pacchetto del prezzario non valido: voci[0] non è un oggetto"},
+        {zip_of("prezzario.json", senza_fine("{}")),
+         "errore: pacchetto del prezzario non valido: manca \"descrizione\" in voci[0]"},
+        {zip_of("prezzario.json", testo_doppia),
+         "errore: pacchetto del prezzario non valido: duplicate field `descrizione`"},
+        {zip_of("prezzario.json", non_elenco.dump()),
+         "errore: pacchetto del prezzario non valido: \"voci\" deve essere un elenco"},
+        {zip_of("prezzario.json", "[1,2]"),
+         "errore: pacchetto del prezzario non valido: \"prezzario.json\" non è un oggetto"},
         {"non uno zip", "errore: pacchetto del prezzario non valido: non è un archivio ZIP"},
         {zip_of("altro.json", "{}"),
          "errore: pacchetto del prezzario non valido: manca \"prezzario.json\""},

@@ -15,6 +15,7 @@ import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
+import { EconomiaTab } from '../views/economia/EconomiaTab';
 import { FerriTab } from '../views/ferri/FerriTab';
 import { PreventiviTab } from '../views/preventivi/PreventiviTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
@@ -58,7 +59,7 @@ export const SCHEDE = [
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: RupTab },
-  { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
+  { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: EconomiaTab },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SubappaltiTab },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: RipartoTab },
   { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },

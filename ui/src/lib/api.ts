@@ -32,6 +32,9 @@ import type {
   FerriLista,
   FerroVoce,
   FerroVoceInput,
+  ListaEconomia,
+  VoceEconomia,
+  VoceEconomiaInput,
   EsitoImportAnalisi,
   EsitoScaricaIndici,
   Fattura,
@@ -185,6 +188,19 @@ export const UiApi = {
     invoke<FerroVoce>('create_ferro_voce', { listaId, input }),
   updateFerroVoce: (id: string, input: FerroVoceInput) => invoke<null>('update_ferro_voce', { id, input }),
   deleteFerroVoce: (id: string) => invoke<null>('delete_ferro_voce', { id }),
+
+  // The day-work lists.
+  listListeEconomia: (projectId: string) => invoke<ListaEconomia[]>('list_liste_economia', { projectId }),
+  createListaEconomia: (projectId: string, titolo: string) =>
+    invoke<ListaEconomia>('create_lista_economia', { projectId, titolo }),
+  updateListaEconomia: (id: string, titolo: string, data: string | null) =>
+    invoke<null>('update_lista_economia', { id, titolo, data }),
+  deleteListaEconomia: (id: string) => invoke<null>('delete_lista_economia', { id }),
+  listVociEconomia: (listaId: string) => invoke<VoceEconomia[]>('list_voci_economia', { listaId }),
+  createVoceEconomia: (listaId: string, input: VoceEconomiaInput) =>
+    invoke<VoceEconomia>('create_voce_economia', { listaId, input }),
+  updateVoceEconomia: (id: string, input: VoceEconomiaInput) => invoke<null>('update_voce_economia', { id, input }),
+  deleteVoceEconomia: (id: string) => invoke<null>('delete_voce_economia', { id }),
 
   listPrezzari: () => invoke<Prezzario[]>('list_prezzari'),
   listProjectPrezzari: (projectId: string) => invoke<Prezzario[]>('list_project_prezzari', { projectId }),

@@ -112,6 +112,29 @@ export interface FerroVoce {
 
 export type FerroVoceInput = Omit<FerroVoce, 'id' | 'listaId' | 'posizione'>;
 
+/** A day-work list of a project; `data` is kept as stored and never shown. */
+export interface ListaEconomia {
+  id: string;
+  projectId: string;
+  titolo: string;
+  data: string | null;
+  posizione: number;
+}
+
+/** An item of a day-work list: labour, plant hire or material (any other kind is kept as is). */
+export interface VoceEconomia {
+  id: string;
+  listaId: string;
+  tipo: string;
+  descrizione: string;
+  um: string | null;
+  qty: number;
+  prezzo: number;
+  posizione: number;
+}
+
+export type VoceEconomiaInput = Omit<VoceEconomia, 'id' | 'listaId' | 'posizione'>;
+
 /** An additional sum of the quadro economico; `ivaPct` set on a VAT sum. */
 export interface QeSomma {
   id: string;

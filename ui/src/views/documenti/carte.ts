@@ -11,6 +11,7 @@ import { CartaSettimanali } from './CartaSettimanali';
 import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCrono } from './CartaCrono';
+import { CartaEconomia } from './CartaEconomia';
 import { CartaFerri } from './CartaFerri';
 import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
@@ -83,6 +84,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   giornale: CartaGiornale,
   attidl: CartaAttiDl,
   preventivi: CartaPreventivi,
+  economia: CartaEconomia,
   libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,

@@ -89,7 +89,7 @@ export function FerriEditor({ lista, onRinominata }: Props) {
       <input
         type="text"
         name="titolo-lista"
-        class="ferri-titolo"
+        class="scheda-liste-titolo"
         value={lista.titolo}
         placeholder={t('ferri.titolo.ph')}
         onBlur={(e) => salvaTitolo(e.currentTarget.value)}
@@ -108,7 +108,7 @@ export function FerriEditor({ lista, onRinominata }: Props) {
       {voci.value.length === 0 ? (
         <p class="nota">{t('ferri.tabella.vuota')}</p>
       ) : (
-        <table class="ferri-tabella">
+        <table class="scheda-liste-tabella ferri-tabella">
           <thead>
             <tr>
               <th>{t('ferri.col.tipo')}</th>
@@ -173,7 +173,7 @@ export function FerriEditor({ lista, onRinominata }: Props) {
           </tbody>
         </table>
       )}
-      <div class="ferri-totali">
+      <div class="scheda-liste-totali">
         <span>{t('ferri.tot.ferri')}</span>
         <strong class="numero" data-tot="ferri">{`${UiFormat.num(totali.peso, 2)} kg`}</strong>
         <span>{t('ferri.tot.volumi')}</span>

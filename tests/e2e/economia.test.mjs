@@ -1,0 +1,161 @@
+// The "Economia" tab and its card in the documents tab, in Chromium against the real program:
+// lists, items, amounts and totals as printed, deletions, a failed save, and the two documents.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, euro, salvaDalDialogo, testo } from './pagina.mjs';
+
+describe('day-work lists', { timeout: 300_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
+  const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
+  const eur = (n) => piano(euro(n));
+
+  test('the tab: lists, items, amounts in cents, totals, deletions and a failed save', async () => {
+    await conProva(browser, { nome: 'economia', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Economia' } });
+      await apriProgetto(page, server, 'Economia', 'economia');
+      await page.getByText(testo('eco.vuoto')).waitFor();
+      await page.getByText(testo('eco.nessuna')).waitFor();
+
+      await page.getByRole('button', { name: testo('eco.nuova') }).click();
+      const titolo = page.locator('input[name=titolo-lista]');
+      await titolo.waitFor();
+      assert.equal(await titolo.inputValue(), testo('eco.titoloNuovo'));
+      const [lista] = await ipc(server, 'list_liste_economia', { projectId: p.id });
+      assert.equal(lista.titolo, testo('eco.titoloNuovo'));
+      // A date set elsewhere survives the title's edits; a blank title saves the default one.
+      await ipc(server, 'update_lista_economia', { id: lista.id, titolo: lista.titolo, data: '2026-12-01' });
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Economia' }).click();
+      await page.locator('.navbar [data-scheda=economia]').click();
+      // Let the tab's first loads settle before editing.
+      await page.locator('.economia-lista-nome', { hasText: testo('eco.titoloNuovo') }).waitFor();
+      await page.waitForTimeout(500);
+      await titolo.fill('  Settimana 50  ');
+      await titolo.press('Enter');
+      await page.locator('.economia-lista-nome', { hasText: 'Settimana 50' }).waitFor();
+      await page.waitForTimeout(200);
+      let [salvata] = await ipc(server, 'list_liste_economia', { projectId: p.id });
+      assert.deepEqual([salvata.titolo, salvata.data], ['Settimana 50', '2026-12-01']);
+      await titolo.fill('   ');
+      await titolo.press('Enter');
+      await page.locator('.economia-lista-nome', { hasText: testo('eco.titoloNuovo') }).waitFor();
+      assert.equal(await titolo.inputValue(), testo('eco.titoloNuovo'));
+      await page.waitForTimeout(200);
+      [salvata] = await ipc(server, 'list_liste_economia', { projectId: p.id });
+      assert.deepEqual([salvata.titolo, salvata.data], [testo('eco.titoloNuovo'), '2026-12-01']);
+
+      const righe = page.locator('.economia-tabella tbody tr');
+      const compila = async (riga, campi) => {
+        for (const [campo, valore] of campi) {
+          await riga.locator(`input[name=${campo}]`).fill(valore);
+          await riga.locator(`input[name=${campo}]`).press('Tab');
+        }
+      };
+      await page.getByText(testo('eco.vuoto.righe')).waitFor();
+      await page.getByRole('button', { name: `+ ${testo('eco.tipo.manodopera')}` }).click();
+      await righe.nth(0).waitFor();
+      await compila(righe.nth(0), [['descrizione', 'Operaio'], ['um', '  h  '], ['qty', '2,5'], ['prezzo', '30']]);
+      for (let i = 1; i <= 2; ++i) {
+        await page.getByRole('button', { name: `+ ${testo('eco.tipo.materiale')}` }).click();
+        await righe.nth(i).waitFor();
+        await compila(righe.nth(i), [['qty', '1'], ['prezzo', '0,005']]);
+      }
+      await page.waitForFunction(() => document.querySelector('[data-tot=materiale]')?.textContent?.includes('0,02'));
+      // Each amount in cents, the totals their sums: 0,01 twice is 0,02, as the documents print.
+      assert.equal(piano(await righe.nth(1).locator('[data-campo=importo]').textContent()), eur(0.01));
+      assert.equal(piano(await page.locator('[data-tot=manodopera]').textContent()), eur(75));
+      assert.equal(piano(await page.locator('[data-tot=nolo]').textContent()), eur(0));
+      assert.equal(piano(await page.locator('[data-tot=materiale]').textContent()), eur(0.02));
+      assert.equal(piano(await page.locator('[data-tot=totale]').textContent()), eur(75.02));
+      // The kind selector moves an item between totals.
+      await righe.nth(2).locator('select[name=tipo]').selectOption('nolo');
+      await page.waitForFunction(() => document.querySelector('[data-tot=nolo]')?.textContent?.includes('0,01'));
+      await page.getByRole('button', { name: `+ ${testo('eco.tipo.nolo')}` }).click();
+      await righe.nth(3).waitFor();
+      await page.waitForTimeout(200);
+      const voci = await ipc(server, 'list_voci_economia', { listaId: lista.id });
+      assert.deepEqual(
+        voci.map((v) => [v.tipo, v.descrizione, v.um, v.qty, v.prezzo]),
+        [
+          ['manodopera', 'Operaio', 'h', 2.5, 30],
+          ['materiale', '', null, 1, 0.005],
+          ['nolo', '', null, 1, 0.005],
+          ['nolo', '', null, 0, 0],
+        ],
+      );
+
+      // An empty item goes at once; another after confirmation.
+      await righe.nth(3).locator('button[name=elimina-voce]').click();
+      await page.waitForFunction(() => document.querySelectorAll('.economia-tabella tbody tr').length === 3);
+      await righe.nth(0).locator('button[name=elimina-voce]').click();
+      const dialogo = page.locator('.modal');
+      await dialogo.getByText(testo('eco.voce.elimina.tit', 'Operaio')).waitFor();
+      await dialogo.getByRole('button', { name: testo('eco.voce.elimina.ok') }).click();
+      await page.waitForFunction(() => document.querySelectorAll('.economia-tabella tbody tr').length === 2);
+      assert.equal((await ipc(server, 'list_voci_economia', { listaId: lista.id })).length, 2);
+
+      // A failed save shows the error and keeps the change on screen.
+      await page.route('**/ipc/update_voce_economia', (route) =>
+        route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disco pieno' }) }),
+      );
+      await compila(righe.nth(0), [['descrizione', 'Chiodi']]);
+      await toast(page, testo('com.errore', 'disco pieno'));
+      assert.equal(await righe.nth(0).locator('input[name=descrizione]').inputValue(), 'Chiodi');
+      await page.unroute('**/ipc/update_voce_economia');
+
+      // Deleting the list asks first.
+      await page.locator('.economia-liste li').getByTitle(testo('com.elimina')).click();
+      await dialogo.getByText(testo('eco.elimina.tit', testo('eco.titoloNuovo'))).waitFor();
+      await dialogo.getByRole('button', { name: testo('eco.elimina.ok') }).click();
+      await page.getByText(testo('eco.nessuna')).waitFor();
+      assert.deepEqual(await ipc(server, 'list_liste_economia', { projectId: p.id }), []);
+    });
+  });
+
+  test('the card: one line per list, both documents with their names and toasts', async () => {
+    await conProva(browser, { nome: 'economia-carta' }, async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Carta' } });
+      await apriProgetto(page, server, 'Carta', 'elaborati');
+      const carta = page.locator('[data-carta=economia]');
+      await carta.getByText(testo('elab.economia.vuoto')).waitFor();
+      assert.equal(piano(await carta.locator('.pill').first().textContent()), testo('scheda.economia'));
+      const l = await ipc(server, 'create_lista_economia', { projectId: p.id, titolo: 'Settimana 1' });
+      await ipc(server, 'create_voce_economia', {
+        listaId: l.id,
+        input: { tipo: 'manodopera', descrizione: 'Operaio', qty: 8, prezzo: 26 },
+      });
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Carta' }).click();
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await carta.getByText(testo('elab.economia.desc')).waitFor();
+      assert.equal(piano(await carta.locator('h3.card-titolo').first().textContent()), testo('elab.economia.tit'));
+      assert.deepEqual(await carta.locator('button').allTextContents(), ['Settimana 1 → PDF', 'Word']);
+      for (const [formato, fatto, inizio] of [
+        ['pdf', testo('elab.msg.economiaPdf'), '%PDF-'],
+        ['docx', testo('elab.msg.economia'), 'PK'],
+      ]) {
+        const file = await salvaDalDialogo(
+          page,
+          documentsDir,
+          carta.locator(`button[name=economia-${formato}]`),
+          `${testo('elab.file.economia', 'Settimana 1')}.${formato}`,
+          fatto,
+        );
+        assert.equal((await readFile(file)).subarray(0, inizio.length).toString(), inizio);
+      }
+      assert.deepEqual(await ipc(server, 'list_documenti_emessi', { projectId: p.id }), []);
+    });
+  });
+});

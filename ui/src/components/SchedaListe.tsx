@@ -1,0 +1,113 @@
+// The frame of a tab that keeps named lists of a project: the lists in the side panel with a
+// "new" button and a delete button each, the chosen one in the editor. The tab gives the
+// commands, the texts and its editor; the frame keeps the selection (the first list when the
+// chosen one goes) and says every failure through "com.errore".
+import type { ComponentChildren } from 'preact';
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../hooks/useCaricamento';
+import { useConferma } from '../hooks/useConferma';
+import { useErroreToast } from '../hooks/useErroreToast';
+import { useLingua } from '../hooks/useLingua';
+import { CtxPanel } from './CtxPanel';
+import './schedaListe.css';
+
+interface ListaNominata {
+  id: string;
+  titolo: string;
+}
+
+interface Props<L extends ListaNominata> {
+  /** The tab's own class, also the prefix of its parts' classes. */
+  prefisso: string;
+  projectId: string;
+  carica: (projectId: string) => Promise<L[]>;
+  crea: (projectId: string) => Promise<L>;
+  elimina: (id: string) => Promise<unknown>;
+  /** The confirmation asked before a list is deleted. */
+  conferma: (lista: L) => { titolo: string; testo: string; etichettaOk: string };
+  pannello: { nome: string; titolo: string };
+  bottoneNuova: { name: string; testo: string };
+  /** Shown in the editor's place when no list is chosen, and in the panel when there is none. */
+  vuoto: { editor: string; elenco: string };
+  /** The editor of the chosen list; `rinominata` updates the panel's entry. */
+  editor: (lista: L, rinominata: (lista: L) => void) => ComponentChildren;
+}
+
+export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
+  const t = useLingua();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const liste = useSignal<L[]>([]);
+  const scelta = useSignal<string | null>(null);
+
+  useCaricamento(
+    () => p.carica(p.projectId),
+    {
+      applica: (l) => {
+        liste.value = l;
+        if (!l.some((x) => x.id === scelta.value)) scelta.value = l[0]?.id ?? null;
+      },
+    },
+    [p.projectId],
+  );
+
+  const nuova = async () => {
+    try {
+      const lista = await p.crea(p.projectId);
+      liste.value = [...liste.value, lista];
+      scelta.value = lista.id;
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const elimina = async (lista: L) => {
+    if (!(await conferma(p.conferma(lista)))) return;
+    try {
+      await p.elimina(lista.id);
+      liste.value = liste.value.filter((x) => x.id !== lista.id);
+      if (scelta.value === lista.id) scelta.value = liste.value[0]?.id ?? null;
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const rinominata = (lista: L) => {
+    liste.value = liste.value.map((x) => (x.id === lista.id ? lista : x));
+  };
+
+  const attiva = liste.value.find((x) => x.id === scelta.value) ?? null;
+  const c = p.prefisso;
+  return (
+    <div class={`scheda-liste ${c}`}>
+      <section class={`card scheda-liste-editor ${c}-editor`}>
+        {attiva ? p.editor(attiva, rinominata) : <p class="vuoto-centrato">{p.vuoto.editor}</p>}
+      </section>
+      <CtxPanel nome={p.pannello.nome} titolo={p.pannello.titolo} icona="▤" apertoPredef>
+        <button type="button" class="btn btn-sm" name={p.bottoneNuova.name} onClick={() => void nuova()}>
+          {p.bottoneNuova.testo}
+        </button>
+        {liste.value.length === 0 ? (
+          <p class="nota">{p.vuoto.elenco}</p>
+        ) : (
+          <ul class={`scheda-liste-elenco ${c}-liste`}>
+            {liste.value.map((l) => (
+              <li key={l.id} class={l.id === scelta.value ? 'attiva' : undefined} data-lista={l.id}>
+                <button
+                  type="button"
+                  class={`scheda-liste-nome ${c}-lista-nome`}
+                  onClick={() => (scelta.value = l.id)}
+                >
+                  {l.titolo}
+                </button>
+                <button type="button" class="btn-icona" title={t('com.elimina')} onClick={() => void elimina(l)}>
+                  ✕
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </CtxPanel>
+    </div>
+  );
+}
