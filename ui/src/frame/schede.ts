@@ -16,6 +16,7 @@ import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { FerriTab } from '../views/ferri/FerriTab';
+import { ManutenzioneTab } from '../views/manutenzione/ManutenzioneTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
@@ -53,7 +54,7 @@ export const SCHEDE = [
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
-  { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
+  { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: ManutenzioneTab },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: RupTab },

@@ -57,6 +57,8 @@ import type {
   RipartoInput,
   Sal,
   SalRiga,
+  SchedaManutenzione,
+  SchedaManutenzioneInput,
   Subappalto,
   SubappaltoInput,
   ProjectInput,
@@ -266,6 +268,19 @@ export const UiApi = {
   exportAllegato: (id: string, outPath: string) => invoke<null>('export_allegato', { id, outPath }),
   saveImage: (dataUrl: string) => invoke<string>('save_image', { dataUrl }),
   readImage: (name: string) => invoke<string>('read_image', { name }),
+
+  // The maintenance plan: its sheets and its introduction.
+  listSchedeManutenzione: (projectId: string) =>
+    invoke<SchedaManutenzione[]>('list_schede_manutenzione', { projectId }),
+  createSchedaManutenzione: (projectId: string, elemento: string) =>
+    invoke<SchedaManutenzione>('create_scheda_manutenzione', { projectId, elemento }),
+  updateSchedaManutenzione: (id: string, input: SchedaManutenzioneInput) =>
+    invoke<null>('update_scheda_manutenzione', { id, input }),
+  deleteSchedaManutenzione: (id: string) => invoke<null>('delete_scheda_manutenzione', { id }),
+  getPianoManutenzionePremessa: (projectId: string) =>
+    invoke<string>('get_piano_manutenzione_premessa', { projectId }),
+  setPianoManutenzionePremessa: (projectId: string, premessa: string) =>
+    invoke<null>('set_piano_manutenzione_premessa', { projectId, premessa }),
 
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
   // elenco: the file read as a price list (each price item once), as its price-list import reads it.

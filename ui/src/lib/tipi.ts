@@ -387,6 +387,23 @@ export interface CalcoloRiparto {
   avvisi: string[];
 }
 
+/** A sheet of the maintenance plan: one maintainable element and its eight texts. */
+export interface SchedaManutenzione {
+  id: string;
+  projectId: string;
+  elemento: string;
+  descrizione: string;
+  modalitaUso: string;
+  anomalie: string;
+  controlli: string;
+  freqControlli: string;
+  interventi: string;
+  freqInterventi: string;
+  posizione: number;
+}
+
+export type SchedaManutenzioneInput = Omit<SchedaManutenzione, 'id' | 'projectId' | 'posizione'>;
+
 /** A subcontract: the subcontractor, the three grounds of direct payment and the two dates. */
 export interface Subappalto {
   id: string;
