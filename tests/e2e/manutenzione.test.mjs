@@ -195,6 +195,14 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       await riapri(page, server, 'Scuola Due');
       const salvata = await premessa(server, p);
       await page.waitForFunction((h) => document.querySelector('.editor-ricco').innerHTML === h, salvata);
+
+      // A save that fails shows its error and leaves the text on the screen.
+      await ipc(server, 'delete_project', { id: p.id });
+      await area(page).click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type('da non perdere');
+      await page.locator('.toast-error', { hasText: /^Errore: / }).first().waitFor();
+      assert.match(await area(page).innerText(), /da non perdere/);
     }));
 
   test('pictures: chosen, pasted, stored by name, shown again, selected and deleted', () =>
