@@ -57,6 +57,8 @@ import type {
   RipartoInput,
   Sal,
   SalRiga,
+  RiepilogoCopia,
+  SchedaCopia,
   SchedaManutenzione,
   SchedaManutenzioneInput,
   Subappalto,
@@ -365,6 +367,15 @@ export const UiApi = {
 
   // Safety copies and program updates.
   copiaSicurezzaSeServe: () => invoke<unknown>('copia_sicurezza_se_serve'),
+  elencoCopieSicurezza: () => invoke<SchedaCopia[]>('elenco_copie_sicurezza'),
+  cartellaCopieSicurezza: () => invoke<string>('cartella_copie_sicurezza'),
+  apriCartellaCopie: () => invoke<null>('apri_cartella_copie'),
+  copiaSicurezzaOra: () => invoke<RiepilogoCopia>('copia_sicurezza_ora'),
+  copiaSicurezzaIn: (cartella: string) => invoke<RiepilogoCopia>('copia_sicurezza_in', { cartella }),
+  schedaCopiaSicurezza: (percorso: string) => invoke<SchedaCopia>('scheda_copia_sicurezza', { percorso }),
+  listiniDaRiscaricare: () => invoke<string[]>('listini_da_riscaricare'),
+  ripristinaCopiaSicurezza: (percorso: string) =>
+    invoke<RiepilogoCopia>('ripristina_copia_sicurezza', { percorso }),
   checkAppUpdate: () => invoke<OffertaAggiornamento | null>('check_app_update'),
   installAppUpdate: () => invoke<boolean>('install_app_update'),
   riavviaApp: () => invoke<null>('riavvia_app'),

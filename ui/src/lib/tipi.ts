@@ -387,6 +387,27 @@ export interface CalcoloRiparto {
   avvisi: string[];
 }
 
+/** What a safety copy or a restore did. */
+export interface RiepilogoCopia {
+  file: string;
+  progetti: number;
+  prezzariPropri: number;
+  contenuti: number;
+  mancanti: number;
+  byte: number;
+}
+
+/** The description of one safety-copy archive. */
+export interface SchedaCopia {
+  file: string;
+  nome: string;
+  creatoIl: string;
+  appVersion: string;
+  progetti: number;
+  prezzariPropri: number;
+  byte: number;
+}
+
 /** A sheet of the maintenance plan: one maintainable element and its eight texts. */
 export interface SchedaManutenzione {
   id: string;

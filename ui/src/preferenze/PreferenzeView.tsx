@@ -4,6 +4,7 @@ import { ErrorBoundary } from '../components/ErrorBoundary';
 import { useLingua } from '../hooks/useLingua';
 import { useVersion } from '../hooks/useVersion';
 import { Card } from './Card';
+import { PreferenzeCopieCard } from './PreferenzeCopieCard';
 import { PreferenzeEsempioCard } from './PreferenzeEsempioCard';
 import { PreferenzeIndiciCard } from './PreferenzeIndiciCard';
 import { PreferenzeLegaleCard } from './PreferenzeLegaleCard';
@@ -48,6 +49,8 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
             <PreferenzeIndiciCard key={id} />
           ) : id === 'tol' ? (
             <PreferenzeTolCard key={id} />
+          ) : id === 'copie' ? (
+            <PreferenzeCopieCard key={id} />
           ) : (
             <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
           ),
