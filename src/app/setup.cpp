@@ -52,14 +52,6 @@ bool move_without_replacing(const fs::path& from, const fs::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Step 13: the print-header setting, falling back to disabled and the empty text.
-void load_print_header(sqlite3* conn) {
-    auto enabled = db::get_meta(conn, db::meta_key::kPrintHeaderEnabled);
-    auto text = db::get_meta(conn, db::meta_key::kPrintHeaderText);
-    store_print_header(enabled && *enabled && **enabled == "1",
-                       text && *text ? std::move(**text) : std::string());
-}
-
 }  // namespace
 
 bool copy_seed_database(const fs::path& seed, const fs::path& database) {

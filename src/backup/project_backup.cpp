@@ -70,34 +70,13 @@ struct TableInfo {
     std::set<std::string> names;
 };
 
-std::string row_place(std::string_view table, std::size_t index) {
-    return "tabella " + std::string(table) + ", riga " + std::to_string(index + 1);
-}
-
-// The import's refusal of a value that does not fit its column.
-AppError column_fault(std::string_view table, std::string_view column, std::size_t index,
-                      const std::string& why) {
-    return AppError::other("backup non valido: tabella " + std::string(table) + ", colonna " +
-                           std::string(column) + ", riga " + std::to_string(index + 1) + ": " +
-                           why);
-}
+constexpr std::string_view kBackupFault = "backup non valido: ";
 
 // Checks one row of the file against the declared types of its table (the first pass: nothing
 // is written yet). Members that name no column are dropped on insert, as ever.
 Status check_row_types(const TableInfo& info, std::size_t index, const Json& row) {
-    if (index == kNotRows)
-        return fail(AppError::other("backup non valido: tabella " + std::string(info.table->name) +
-                                    ": non è un elenco di righe"));
-    if (!row.is_object())
-        return fail(AppError::other("backup non valido: " + row_place(info.table->name, index) +
-                                    ": non è un oggetto"));
-    for (const ColumnShape& column : info.shape) {
-        auto it = row.find(column.name);
-        if (it == row.end()) continue;  // the column's default, or the table's own refusal
-        if (auto fault = column_value_fault(column, *it))
-            return fail(column_fault(info.table->name, column.name, index, *fault));
-    }
-    return {};
+    if (index == kNotRows) return fail(not_rows_fault(kBackupFault, info.table->name));
+    return check_row_fits(info.shape, info.table->name, index, row, kBackupFault);
 }
 
 // The JSON value the import reads back for a stored value (table_rows.h, guarantee 1): a
@@ -134,7 +113,7 @@ Status check_dumped_rows(sqlite3* conn, std::string_view table,
             auto it = by_name.find(name);
             if (it == by_name.end()) continue;
             if (auto fault = column_value_fault(*it->second, json_read_back(value)))
-                return fail(column_fault(table, name, index, *fault));
+                return fail(column_fault(kBackupFault, table, name, index, *fault));
         }
     return {};
 }

@@ -101,6 +101,32 @@ Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view tab
     return columns;
 }
 
+AppError column_fault(std::string_view prefix, std::string_view table, std::string_view column,
+                      std::size_t index, const std::string& why) {
+    return AppError::other(std::string(prefix) + "tabella " + std::string(table) + ", colonna " +
+                           std::string(column) + ", riga " + std::to_string(index + 1) + ": " +
+                           why);
+}
+
+AppError not_rows_fault(std::string_view prefix, std::string_view table) {
+    return AppError::other(std::string(prefix) + "tabella " + std::string(table) +
+                           ": non è un elenco di righe");
+}
+
+Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table, std::size_t index,
+                      const Json& row, std::string_view prefix) {
+    if (!row.is_object())
+        return fail(AppError::other(std::string(prefix) + "tabella " + std::string(table) +
+                                    ", riga " + std::to_string(index + 1) + ": non è un oggetto"));
+    for (const ColumnShape& column : shape) {
+        auto it = row.find(column.name);
+        if (it == row.end()) continue;  // the column's default, or the table's own refusal
+        if (auto fault = column_value_fault(column, *it))
+            return fail(column_fault(prefix, table, column.name, index, *fault));
+    }
+    return {};
+}
+
 std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value) {
     constexpr double kLargest = 1e15;
     if (value.is_null()) {

@@ -98,6 +98,22 @@ Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view tab
 // value `json_to_sql_value` stores as it is.
 std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value);
 
+// The refusal of a file's value that does not fit its column: `prefix`, "tabella <T>, colonna
+// <C>, riga <N>: " (N from 1) and `why`.
+AppError column_fault(std::string_view prefix, std::string_view table, std::string_view column,
+                      std::size_t index, const std::string& why);
+
+// The refusal of a table member of a file that is not a list of rows: `prefix`, "tabella <T>: non
+// è un elenco di righe".
+AppError not_rows_fault(std::string_view prefix, std::string_view table);
+
+// Checks row `index` of a file's `table` against the columns `shape` declares, before anything is
+// written: a row that is not an object gives `prefix`, "tabella <T>, riga <N>: non è un oggetto";
+// the first member whose value `column_value_fault` refuses gives `column_fault`. Members that
+// name no column are left to the insert, which drops them; absent columns take their default.
+Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table, std::size_t index,
+                      const Json& row, std::string_view prefix);
+
 // Inserts `row` into `table` inside the caller's transaction. Members are walked in ascending
 // byte order of their names; those that name no column of the table (as "pragma_table_info"
 // reports it; a missing table has none) are skipped. With a non-empty `ids`, a TEXT value of the

@@ -9,10 +9,12 @@
 #include "app/app.h"
 #include "archivio/automatic_copy.h"
 #include "archivio/copies_folder.h"
+#include "archivio/restore_copy.h"
 #include "archivio/safety_copy.h"
 #include "backup/content_folders.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "export/print_header.h"
 #include "files/system_open.h"
 #include "ipc/args.h"
 #include "text/utf8.h"
@@ -110,6 +112,21 @@ Result<AsyncWork> scheda_copia_sicurezza(CommandContext& ctx) {
     const fs::path percorso = TRY(arg_user_path(ctx, "percorso"));
     return AsyncWork{"lettura interrotta: ", [percorso]() -> Result<JsonOut> {
                          return reply(read_safety_copy_card(percorso));
+                     }};
+}
+
+Result<AsyncWork> ripristina_copia_sicurezza(CommandContext& ctx) {
+    const fs::path percorso = TRY(arg_user_path(ctx, "percorso"));
+    App& app = ctx.app;
+    return AsyncWork{"ripristino interrotto: ", [&app, percorso]() -> Result<JsonOut> {
+                         const SafetyCopyFolders folders = TRY(folders_of(app));
+                         std::lock_guard copies_lock(safety_copies_mutex());
+                         DbLock lock(expect_db(app));
+                         const SafetyCopySummary summary =
+                             TRY(restore_safety_copy(lock.conn(), folders, percorso));
+                         // Documents written from now on carry the restored letterhead.
+                         load_print_header(lock.conn());
+                         return reply_record(summary);
                      }};
 }
 

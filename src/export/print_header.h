@@ -1,11 +1,14 @@
 // The process-wide print-header setting: the user's letterhead printed atop Word documents.
 //
-// Owns: `PrintHeader`, its lock, `lock_print_header` and `store_print_header`.
+// Owns: `PrintHeader`, its lock, `lock_print_header`, `store_print_header` and
+// `load_print_header`.
 // Guarantees: (1) one value for the whole process, behind its own lock, separate from the `Db`
 // lock; where both are held, the `Db` lock is taken first, and nothing takes the `Db` lock while
 // holding this one; (2) before the first store it is disabled with no text; (3) a store replaces
 // both fields at once, so a reader never sees the flag of one store with the text of another.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <mutex>
 #include <optional>
@@ -34,3 +37,8 @@ PrintHeaderGuard lock_print_header();
 // Sets `enabled` and the text (taken over; present from now on, possibly empty), under the lock.
 // Called by start-up once and by `set_print_header` after it stored the two settings.
 void store_print_header(bool enabled, std::string text);
+
+// Stores the setting as `app_meta` holds it ("print_header_enabled" "1" turns it on; a missing
+// text or a failed read gives the empty text). Called by start-up and after a restore replaced
+// the settings.
+void load_print_header(sqlite3* conn);

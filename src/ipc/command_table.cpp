@@ -308,6 +308,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"revisione_sal_proposta",            cmd_revisione_sal_proposta,            nullptr},
     {"riavvia_app",                       riavvia_app,                           nullptr},
     {"righe_riparto",                     cmd_righe_riparto,                     nullptr},
+    {"ripristina_copia_sicurezza",        nullptr,                               ripristina_copia_sicurezza},
     {"ruoli_utente",                      cmd_ruoli_utente,                      nullptr},
     {"save_image",                        cmd_save_image,                        nullptr},
     {"save_import_profile",               cmd_save_import_profile,               nullptr},

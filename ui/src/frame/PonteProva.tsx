@@ -14,6 +14,7 @@ import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
+import { ripulisciTestoRicco } from '../lib/testoRicco';
 import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
@@ -56,6 +57,7 @@ export function PonteProva() {
         storeInlineImages,
         showStoredImages,
         imagesForExport,
+        ripulisciTestoRicco,
         attributiImmagine,
       };
     });

@@ -17,6 +17,7 @@ import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
 import { EconomiaTab } from '../views/economia/EconomiaTab';
 import { FerriTab } from '../views/ferri/FerriTab';
+import { ManutenzioneTab } from '../views/manutenzione/ManutenzioneTab';
 import { PreventiviTab } from '../views/preventivi/PreventiviTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
@@ -55,7 +56,7 @@ export const SCHEDE = [
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
   { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
-  { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
+  { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: ManutenzioneTab },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
   { key: 'rup', labelKey: 'scheda.rup', section: 'rup', component: RupTab },

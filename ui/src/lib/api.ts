@@ -70,6 +70,10 @@ import type {
   RipartoInput,
   Sal,
   SalRiga,
+  RiepilogoCopia,
+  SchedaCopia,
+  SchedaManutenzione,
+  SchedaManutenzioneInput,
   Subappalto,
   SubappaltoInput,
   ProjectInput,
@@ -293,6 +297,19 @@ export const UiApi = {
   saveImage: (dataUrl: string) => invoke<string>('save_image', { dataUrl }),
   readImage: (name: string) => invoke<string>('read_image', { name }),
 
+  // The maintenance plan: its sheets and its introduction.
+  listSchedeManutenzione: (projectId: string) =>
+    invoke<SchedaManutenzione[]>('list_schede_manutenzione', { projectId }),
+  createSchedaManutenzione: (projectId: string, elemento: string) =>
+    invoke<SchedaManutenzione>('create_scheda_manutenzione', { projectId, elemento }),
+  updateSchedaManutenzione: (id: string, input: SchedaManutenzioneInput) =>
+    invoke<null>('update_scheda_manutenzione', { id, input }),
+  deleteSchedaManutenzione: (id: string) => invoke<null>('delete_scheda_manutenzione', { id }),
+  getPianoManutenzionePremessa: (projectId: string) =>
+    invoke<string>('get_piano_manutenzione_premessa', { projectId }),
+  setPianoManutenzionePremessa: (projectId: string, premessa: string) =>
+    invoke<null>('set_piano_manutenzione_premessa', { projectId, premessa }),
+
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
   // elenco: the file read as a price list (each price item once), as its price-list import reads it.
   importXpwePreview: (path: string, elenco = false) =>
@@ -416,6 +433,15 @@ export const UiApi = {
 
   // Safety copies and program updates.
   copiaSicurezzaSeServe: () => invoke<unknown>('copia_sicurezza_se_serve'),
+  elencoCopieSicurezza: () => invoke<SchedaCopia[]>('elenco_copie_sicurezza'),
+  cartellaCopieSicurezza: () => invoke<string>('cartella_copie_sicurezza'),
+  apriCartellaCopie: () => invoke<null>('apri_cartella_copie'),
+  copiaSicurezzaOra: () => invoke<RiepilogoCopia>('copia_sicurezza_ora'),
+  copiaSicurezzaIn: (cartella: string) => invoke<RiepilogoCopia>('copia_sicurezza_in', { cartella }),
+  schedaCopiaSicurezza: (percorso: string) => invoke<SchedaCopia>('scheda_copia_sicurezza', { percorso }),
+  listiniDaRiscaricare: () => invoke<string[]>('listini_da_riscaricare'),
+  ripristinaCopiaSicurezza: (percorso: string) =>
+    invoke<RiepilogoCopia>('ripristina_copia_sicurezza', { percorso }),
   checkAppUpdate: () => invoke<OffertaAggiornamento | null>('check_app_update'),
   installAppUpdate: () => invoke<boolean>('install_app_update'),
   riavviaApp: () => invoke<null>('riavvia_app'),

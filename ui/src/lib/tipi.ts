@@ -469,6 +469,44 @@ export interface CalcoloRiparto {
   avvisi: string[];
 }
 
+/** What a safety copy or a restore did. */
+export interface RiepilogoCopia {
+  file: string;
+  progetti: number;
+  prezzariPropri: number;
+  contenuti: number;
+  mancanti: number;
+  byte: number;
+}
+
+/** The description of one safety-copy archive. */
+export interface SchedaCopia {
+  file: string;
+  nome: string;
+  creatoIl: string;
+  appVersion: string;
+  progetti: number;
+  prezzariPropri: number;
+  byte: number;
+}
+
+/** A sheet of the maintenance plan: one maintainable element and its eight texts. */
+export interface SchedaManutenzione {
+  id: string;
+  projectId: string;
+  elemento: string;
+  descrizione: string;
+  modalitaUso: string;
+  anomalie: string;
+  controlli: string;
+  freqControlli: string;
+  interventi: string;
+  freqInterventi: string;
+  posizione: number;
+}
+
+export type SchedaManutenzioneInput = Omit<SchedaManutenzione, 'id' | 'projectId' | 'posizione'>;
+
 /** A subcontract: the subcontractor, the three grounds of direct payment and the two dates. */
 export interface Subappalto {
   id: string;

@@ -4,6 +4,7 @@ import { ErrorBoundary } from '../components/ErrorBoundary';
 import { useLingua } from '../hooks/useLingua';
 import { useVersion } from '../hooks/useVersion';
 import { Card } from './Card';
+import { PreferenzeCopieCard } from './PreferenzeCopieCard';
 import { PreferenzeEsempioCard } from './PreferenzeEsempioCard';
 import { PreferenzeImpresaCard } from './PreferenzeImpresaCard';
 import { PreferenzeIndiciCard } from './PreferenzeIndiciCard';
@@ -51,6 +52,8 @@ export function PreferenzeView({ onChiudi, onProgetti }: Props) {
             <PreferenzeTolCard key={id} />
           ) : id === 'impresa' ? (
             <PreferenzeImpresaCard key={id} />
+          ) : id === 'copie' ? (
+            <PreferenzeCopieCard key={id} />
           ) : (
             <Card key={id} id={id} titolo={t(`pref.${id}.titolo`)} />
           ),

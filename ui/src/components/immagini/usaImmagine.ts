@@ -8,6 +8,20 @@ export interface ImmagineCaricata {
   altezza: number;
 }
 
+/**
+ * The size of a `larghezza` × `altezza` picture within `maxL` × `maxA`: proportions kept, never
+ * enlarged, each side rounded to whole pixels and at least one.
+ */
+export function misuraEntro(
+  larghezza: number,
+  altezza: number,
+  maxL: number,
+  maxA: number,
+): { larghezza: number; altezza: number } {
+  const scala = Math.min(1, maxL / larghezza, maxA / altezza);
+  return { larghezza: Math.max(1, Math.round(larghezza * scala)), altezza: Math.max(1, Math.round(altezza * scala)) };
+}
+
 export function usaImmagine(
   dataUrl: string,
   limiti: () => { larghezza: number; altezza: number },
@@ -19,12 +33,7 @@ export function usaImmagine(
     img.onload = () => {
       if (!vivo) return;
       const { larghezza, altezza } = limiti();
-      const scala = Math.min(1, larghezza / img.naturalWidth, altezza / img.naturalHeight);
-      setCaricata({
-        img,
-        larghezza: Math.max(1, Math.round(img.naturalWidth * scala)),
-        altezza: Math.max(1, Math.round(img.naturalHeight * scala)),
-      });
+      setCaricata({ img, ...misuraEntro(img.naturalWidth, img.naturalHeight, larghezza, altezza) });
     };
     img.src = dataUrl;
     return () => {

@@ -1,0 +1,42 @@
+// Putting a safety copy back in place of the whole archive.
+//
+// Owns: `restore_safety_copy` and the protective copy's name.
+// Guarantees: (1) the chosen archive is read, parsed and checked whole (format, version, every
+// row of every listed table against its column's declared type) before anything is written, and
+// restored from the bytes already read, so restoring the protective copy itself brings back the
+// state it held; (2) a refusal leaves the database, the data folders and the existing protective
+// copy untouched; (3) the user's data are replaced in one transaction: a failure rolls all of it
+// back; (4) a content file goes into its data folder whole, under a temporary name renamed into
+// place, and one whose name is a content digest only when its bytes match that digest;
+// (5) catalogue price lists and their items are left as they are.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "archivio/automatic_copy.h"
+#include "archivio/safety_copy.h"
+#include "core/app_error.h"
+
+// The copy of the current state that a restore writes first, in the copies folder. Its name
+// does not begin with "archivio-", so the pruning never counts it among the automatic copies.
+inline constexpr std::string_view kProtectiveCopyName = "prima-del-ripristino.tmelarchivio";
+
+// The newest archive format this program reads.
+inline constexpr std::int64_t kSafetyCopyVersion = 1;
+
+// Restores the archive at `archive` (its content files in "contenuti" beside it) into the
+// database and the data folders of `folders`, after writing the protective copy into
+// `folders.copies`. The caller holds the copies' mutex and then the `Db` lock, from before the
+// call to after it. Returns the summary: `file` the path as given, `progetti` and
+// `prezzari_propri` the rows the archive holds, `contenuti` the files copied, `mancanti` those
+// found nowhere, `byte` the archive's size. Refusals (Other): "lettura della copia: ", "la copia
+// non è leggibile: " with the parser's message or with the table, column, row and reason of a
+// value that does not fit, "questo file non è una copia di sicurezza di Tarvomelin", "questa
+// copia viene da una versione più nuova di Tarvomelin (formato N): aggiorna l'app per
+// ripristinarla", "copia incompleta: mancano i dati"; the protective copy's writer's errors; a
+// database error of the replacement (Db kind) after a rollback.
+Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
+                                              const std::filesystem::path& archive);

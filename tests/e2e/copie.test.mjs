@@ -1,0 +1,91 @@
+// The safety-copies card of the preferences in Chromium against the real program: the folder,
+// the list with its sizes and dates, a copy now, and the restore with its confirmation.
+import assert from 'node:assert/strict';
+import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser, tempDir } from './harness.mjs';
+import { caricaPagina, conProva, testo } from './pagina.mjs';
+
+/** An archive file of exactly `byte` bytes that the list reads as a copy. */
+function archivio(byte, creato) {
+  const base = { app_version: '0.9', creato_il: creato, format: 'tarvomelin-archivio', tabelle: { projects: [] }, z: '' };
+  const vuoto = JSON.stringify(base).length;
+  return JSON.stringify({ ...base, z: 'x'.repeat(byte - vuoto) });
+}
+
+describe('safety-copies card', { timeout: 300_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('folder, copy now, sizes, restore cancelled and confirmed', async () => {
+    const tmp = await tempDir('tmp-copie');
+    const log = join(tmp, 'aperti.log');
+    await conProva(browser, { nome: 'copie', env: { TARVOMELIN_TEST_OPEN_LOG: log } }, async ({ page, server }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Copia' } });
+      await caricaPagina(page, server);
+      // The automatic copy of the start: waited for and removed, so the card starts with none.
+      const cartella = await ipc(server, 'cartella_copie_sicurezza');
+      let automatiche = [];
+      for (let i = 0; i < 100 && automatiche.length === 0; ++i) {
+        automatiche = (await readdir(cartella)).filter((n) => n.endsWith('.tmelarchivio'));
+        if (automatiche.length === 0) await page.waitForTimeout(100);
+      }
+      for (const n of automatiche) await rm(join(cartella, n));
+      await page.click('[data-vista=preferenze]');
+      const carte = await page.locator('section.pref-card').evaluateAll((s) => s.map((c) => c.dataset.card));
+      const dove = carte.indexOf('copie');
+      assert.deepEqual([carte[dove - 1], carte[dove + 1]], ['tol', 'stampa']);
+      const card = page.locator('[data-card=copie]');
+      await card.getByText(testo('pref.copie.vuoto')).waitFor();
+      await card.locator('code', { hasText: cartella }).waitFor();
+      await card.getByRole('button', { name: testo('pref.copie.apri') }).click();
+      for (let i = 0; i < 50 && !(await readFile(log, 'utf8').catch(() => '')).includes(cartella); ++i)
+        await page.waitForTimeout(100);
+      assert.match(await readFile(log, 'utf8'), new RegExp(cartella.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+
+      await card.getByRole('button', { name: testo('pref.copie.ora') }).click();
+      const fatta = page.locator('.toast-success', { hasText: /^Copia fatta: 1 progetto, \d+ KB\.$/ });
+      await fatta.waitFor();
+      await card.locator('tbody tr').first().waitFor();
+      assert.equal(await card.locator('tbody tr').count(), 1);
+
+      // Sizes and an unreadable date, from archives of known length.
+      await writeFile(join(cartella, 'b-meno.tmelarchivio'), archivio(1_048_575, '2026-12-01T08:30:00Z'));
+      await writeFile(join(cartella, 'b-mega.tmelarchivio'), archivio(1_048_576, 'non una data'));
+      await writeFile(join(cartella, 'b-cento.tmelarchivio'), archivio(100, ''));
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.click('[data-vista=preferenze]');
+      await card.locator('tbody tr').nth(3).waitFor();
+      const righe = await card.locator('tbody tr').evaluateAll((rs) => rs.map((r) => [...r.cells].slice(0, 4).map((c) => c.textContent)));
+      const per = (peso) => righe.find((r) => r[2] === peso);
+      assert.ok(per('1024 KB'), JSON.stringify(righe));
+      assert.equal(per('1.0 MB')[0], '—');
+      assert.equal(per('1 KB')[0], '—');
+      assert.equal(per('1024 KB')[3], '0.9');
+
+      // Restoring the real copy: cancelled, nothing happens; confirmed, the project is back.
+      await ipc(server, 'delete_project', { id: p.id });
+      const riga = card.locator('tbody tr').filter({ hasText: '1.1.3' });
+      await riga.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      const dialogo = page.locator('.modal', { hasText: /Rimettere dentro la copia del .+\?/ });
+      await dialogo.getByText(testo('pref.ripr.corpo1')).waitFor();
+      await dialogo.getByText(testo('pref.ripr.corpo2')).waitFor();
+      await dialogo.getByText(testo('pref.ripr.listiniNo')).waitFor();
+      await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+      await dialogo.waitFor({ state: 'detached' });
+      assert.deepEqual(await ipc(server, 'list_projects', { includeArchived: true }), []);
+
+      await riga.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
+      await page.locator('.toast-success', { hasText: testo('pref.ripr.fatto.uno', 1) }).waitFor();
+      assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Scuola Copia']);
+    });
+  });
+});

@@ -1,0 +1,104 @@
+// The editable area of a rich text. It opens on the stored HTML passed through the allow-list,
+// shows the stored pictures, saves a while after the last change and at once when left, and a
+// save still waiting when the area goes away (another record, another tab, the window closing)
+// is made at once, so the last words typed are kept.
+import type { JSX } from 'preact';
+import { useEffect } from 'preact/hooks';
+import { showStoredImages } from '../../lib/immaginiTesto';
+import { corpoRipulito } from '../../lib/testoRicco';
+import { preparaPerModifica } from './immagini';
+import type { EditorRiccoStato } from './useEditorRicco';
+import './editor.css';
+
+const IMMAGINE_SCELTA = 'editor-img-scelta';
+
+interface Props {
+  editor: EditorRiccoStato;
+  /** The stored HTML the area opens on; later changes of it are not shown. */
+  html: string;
+  etichetta?: string;
+}
+
+function immagineScelta(area: HTMLElement): HTMLImageElement | null {
+  return area.querySelector<HTMLImageElement>(`img.${IMMAGINE_SCELTA}`);
+}
+
+function scegliImmagine(area: HTMLElement, img: HTMLImageElement | null): void {
+  for (const altra of Array.from(area.querySelectorAll(`img.${IMMAGINE_SCELTA}`))) {
+    altra.classList.remove(IMMAGINE_SCELTA);
+    if (altra.classList.length === 0) altra.removeAttribute('class');
+  }
+  img?.classList.add(IMMAGINE_SCELTA);
+}
+
+export function EditorRicco({ editor, html, etichetta }: Props) {
+  useEffect(() => {
+    const area = editor.area.current;
+    if (!area) return;
+    // The allowed nodes are moved over from the inert document, not written again as HTML text
+    // and parsed in the live page.
+    area.replaceChildren(...Array.from(corpoRipulito(html).childNodes).map((n) => document.importNode(n, true)));
+    area.querySelectorAll('img').forEach(preparaPerModifica);
+    void showStoredImages(area);
+    const chiusura = () => editor.salvaOra(false);
+    window.addEventListener('pagehide', chiusura);
+    return () => {
+      window.removeEventListener('pagehide', chiusura);
+      editor.salvaOra(false);
+    };
+  }, []);
+
+  const incolla = (e: JSX.TargetedClipboardEvent<HTMLDivElement>) => {
+    e.preventDefault();
+    const dati = e.clipboardData;
+    if (!dati) return;
+    const file = Array.from(dati.files).find((f) => f.type.startsWith('image/'));
+    if (file) {
+      editor.ricorda();
+      void editor.inserisciImmagine(file);
+      return;
+    }
+    document.execCommand('insertText', false, dati.getData('text/plain'));
+  };
+
+  const tasto = (e: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
+    if (e.key !== 'Delete' && e.key !== 'Backspace') return;
+    const img = immagineScelta(e.currentTarget);
+    if (!img) return;
+    e.preventDefault();
+    img.remove();
+    editor.programma();
+  };
+
+  const clic = (e: JSX.TargetedMouseEvent<HTMLDivElement>) => {
+    const bersaglio = e.target instanceof HTMLImageElement ? e.target : null;
+    scegliImmagine(e.currentTarget, bersaglio);
+  };
+
+  return (
+    <div
+      ref={editor.area}
+      class="editor-ricco"
+      contentEditable
+      role="textbox"
+      aria-multiline="true"
+      aria-label={etichetta}
+      onInput={editor.programma}
+      onKeyUp={editor.ricorda}
+      onMouseUp={editor.ricorda}
+      onKeyDown={tasto}
+      onClick={clic}
+      onPaste={incolla}
+      onBlur={() => editor.salvaOra()}
+    />
+  );
+}
+
+/** A side-panel button that acts on the editor without taking the focus from its area. */
+export function BottoneEditor({ onClick, children, ...altri }: JSX.HTMLAttributes<HTMLButtonElement>) {
+  return (
+    <button type="button" class="btn btn-sm" {...altri} onMouseDown={(e) => e.preventDefault()} onClick={onClick}>
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,172 @@
+// The safety copies of the whole archive: where they are, a copy now or into another folder, the
+// list, and the restore of a listed copy or of an archive chosen anywhere. One busy flag keeps
+// the user from starting two of them at once.
+import { useSignal } from '@preact/signals';
+import { useConferma } from '../hooks/useConferma';
+import { useCaricamento } from '../hooks/useCaricamento';
+import { useErroreToast } from '../hooks/useErroreToast';
+import { useLingua } from '../hooks/useLingua';
+import { useToast } from '../hooks/useToast';
+import { UiApi } from '../lib/api';
+import { apriFile } from '../lib/dialoghiFile';
+import { tPlurale } from '../lib/testi';
+import type { SchedaCopia } from '../lib/tipi';
+import { Card } from './Card';
+import { testoPeso, testoQuando } from './copie';
+
+function unPercorso(scelta: string | string[] | null): string | null {
+  return typeof scelta === 'string' ? scelta : null;
+}
+
+export function PreferenzeCopieCard() {
+  const t = useLingua();
+  const toast = useToast();
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const copie = useSignal<SchedaCopia[]>([]);
+  const cartella = useSignal('');
+  const occupato = useSignal(false);
+
+  const ricaricaElenco = useCaricamento(() => UiApi.elencoCopieSicurezza(), {
+    applica: (c) => (copie.value = c),
+    errore: () => (copie.value = []),
+  });
+  const ricaricaCartella = useCaricamento(() => UiApi.cartellaCopieSicurezza(), {
+    applica: (c) => (cartella.value = c),
+    errore: () => (cartella.value = ''),
+  });
+  const ricarica = () => Promise.all([ricaricaElenco(), ricaricaCartella()]);
+
+  async function copiaOra() {
+    occupato.value = true;
+    try {
+      const r = await UiApi.copiaSicurezzaOra();
+      toast(tPlurale('pref.copie.fatta', r.progetti, testoPeso(r.byte)), 'success');
+      await ricarica();
+    } catch (e) {
+      erroreToast(e);
+    } finally {
+      occupato.value = false;
+    }
+  }
+
+  async function copiaAltrove() {
+    try {
+      const dove = unPercorso(await apriFile({ directory: true, title: t('pref.copie.scegliDove') }));
+      if (!dove) return;
+      occupato.value = true;
+      const r = await UiApi.copiaSicurezzaIn(dove);
+      toast(tPlurale('pref.copie.salvata', r.progetti, testoPeso(r.byte)), 'success');
+    } catch (e) {
+      erroreToast(e);
+    } finally {
+      occupato.value = false;
+    }
+  }
+
+  async function ripristina(percorso: string, quando: string) {
+    const listini = await UiApi.listiniDaRiscaricare().catch(() => [] as string[]);
+    const nota = listini.length > 0 ? tPlurale('pref.ripr.listini', listini.length) : t('pref.ripr.listiniNo');
+    const titolo = t('pref.ripr.tit', quando);
+    const si = await conferma({
+      titolo,
+      testo: `${titolo}\n\n${t('pref.ripr.corpo1')}\n${t('pref.ripr.corpo2')}\n\n${nota}`,
+      etichettaOk: t('pref.ripr.ok'),
+    });
+    if (!si) return;
+    occupato.value = true;
+    try {
+      const r = await UiApi.ripristinaCopiaSicurezza(percorso);
+      if (r.mancanti > 0) toast(t('pref.ripr.mancanti', r.progetti, r.mancanti), 'error');
+      else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
+      await ricarica();
+    } catch (e) {
+      erroreToast(e);
+    } finally {
+      occupato.value = false;
+    }
+  }
+
+  async function ripristinaDaFile() {
+    try {
+      const file = unPercorso(
+        await apriFile({
+          title: t('pref.copie.scegliFile'),
+          filters: [{ name: t('pref.copie.nomefile'), extensions: ['tmelarchivio'] }],
+        }),
+      );
+      if (!file) return;
+      const scheda = await UiApi.schedaCopiaSicurezza(file);
+      await ripristina(file, testoQuando(scheda.creatoIl));
+    } catch (e) {
+      erroreToast(e);
+    }
+  }
+
+  const fermo = occupato.value;
+  return (
+    <Card id="copie" titolo={t('pref.copie.titolo')}>
+      <p class="nota">{t('pref.copie.desc')}</p>
+      <p class="nota pref-copie-dentro">
+        <b>{t('pref.copie.dentro.eti')}</b> {t('pref.copie.dentro')} <b>{t('pref.copie.fuori.eti')}</b>{' '}
+        {t('pref.copie.fuori')}
+      </p>
+      {cartella.value !== '' && (
+        <p class="nota pref-copie-cartella">
+          {t('pref.copie.cartella')} <code>{cartella.value}</code>{' '}
+          <button type="button" class="btn btn-sm" onClick={() => void UiApi.apriCartellaCopie().catch(() => undefined)}>
+            {t('pref.copie.apri')}
+          </button>
+        </p>
+      )}
+      <div class="pref-copie-azioni">
+        <button type="button" class="btn btn-primary" disabled={fermo} onClick={() => void copiaOra()}>
+          {fermo ? t('pref.copie.lavoro') : t('pref.copie.ora')}
+        </button>
+        <button type="button" class="btn" disabled={fermo} onClick={() => void copiaAltrove()}>
+          {t('pref.copie.altrove')}
+        </button>
+        <button type="button" class="btn" disabled={fermo} onClick={() => void ripristinaDaFile()}>
+          {t('pref.copie.daFile')}
+        </button>
+      </div>
+      {copie.value.length === 0 ? (
+        <p class="nota">{t('pref.copie.vuoto')}</p>
+      ) : (
+        <table class="tabella-righe pref-copie-elenco">
+          <thead>
+            <tr>
+              <th>{t('pref.copie.col.quando')}</th>
+              <th class="numero" style={{ width: '90px' }}>
+                {t('pref.copie.col.progetti')}
+              </th>
+              <th class="numero" style={{ width: '90px' }}>
+                {t('pref.copie.col.peso')}
+              </th>
+              <th style={{ width: '80px' }}>{t('pref.copie.col.versione')}</th>
+              <th style={{ width: '110px' }} />
+            </tr>
+          </thead>
+          <tbody>
+            {copie.value.map((c) => {
+              const quando = testoQuando(c.creatoIl);
+              return (
+                <tr key={c.file}>
+                  <td>{quando}</td>
+                  <td class="numero mono">{c.progetti}</td>
+                  <td class="numero mono">{testoPeso(c.byte)}</td>
+                  <td class="mono pref-copie-versione">{c.appVersion}</td>
+                  <td class="numero">
+                    <button type="button" class="btn btn-sm" disabled={fermo} onClick={() => void ripristina(c.file, quando)}>
+                      {t('pref.copie.ripristina')}
+                    </button>
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,16 @@
+// The texts of the safety-copies card: sizes with a point whatever the language, dates in the
+// active locale.
+import { localeAttivo } from '../lib/testi';
+
+/** A byte count as "N KB" (whole, at least 1) below one MiB, else "N.N MB". */
+export function testoPeso(byte: number): string {
+  if (byte < 1_048_576) return `${Math.max(1, Math.floor(byte / 1024 + 0.5))} KB`;
+  return `${(byte / 1_048_576).toFixed(1)} MB`;
+}
+
+/** A copy's creation time in the active locale (medium date, short time), "—" when unreadable. */
+export function testoQuando(creatoIl: string): string {
+  const quando = new Date(creatoIl);
+  if (creatoIl === '' || Number.isNaN(quando.getTime())) return '—';
+  return new Intl.DateTimeFormat(localeAttivo(), { dateStyle: 'medium', timeStyle: 'short' }).format(quando);
+}

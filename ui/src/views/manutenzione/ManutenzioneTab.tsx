@@ -1,0 +1,94 @@
+// The project's maintenance tab: the plan's introduction in a rich-text editor, or the form of
+// the selected sheet, beside a side panel with the editor's tools and the list of sheets. The
+// plan's documents are printed from the documents tab.
+import { useSignal } from '@preact/signals';
+import { useCallback } from 'preact/hooks';
+import { useEditorRicco } from '../../components/editor/useEditorRicco';
+import type { PropsScheda } from '../../frame/schede';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
+import { UiApi } from '../../lib/api';
+import type { SchedaManutenzione, SchedaManutenzioneInput } from '../../lib/tipi';
+import { ManutenzionePanel } from './ManutenzionePanel';
+import { PremessaEditor } from './PremessaEditor';
+import { SchedaManutenzioneEditor } from './SchedaManutenzioneEditor';
+import './manutenzione.css';
+
+export function ManutenzioneTab({ progetto }: PropsScheda) {
+  // A project of its own starts from nothing: no selection, no half-loaded list of another one.
+  return <PianoManutenzione key={progetto.id} projectId={progetto.id} />;
+}
+
+function PianoManutenzione({ projectId }: { projectId: string }) {
+  const erroreToast = useErroreToast();
+  const schede = useSignal<SchedaManutenzione[]>([]);
+  const selezionata = useSignal<string | null>(null);
+  const premessa = useSignal('');
+  const caricato = useSignal(false);
+  const sezione = useSignal('testo');
+  const salvaScheda = useInSequenza();
+
+  useCaricamento(
+    () => Promise.all([UiApi.listSchedeManutenzione(projectId), UiApi.getPianoManutenzionePremessa(projectId)]),
+    {
+      applica: ([lista, testo]) => {
+        schede.value = lista;
+        premessa.value = testo;
+        caricato.value = true;
+      },
+    },
+    [projectId],
+  );
+
+  const editor = useEditorRicco({
+    onTesto: (html) => (premessa.value = html),
+    salva: async (html) => {
+      premessa.value = html;
+      try {
+        await UiApi.setPianoManutenzionePremessa(projectId, html);
+      } catch (e) {
+        erroreToast(e);
+      }
+    },
+  });
+
+  const aggiornaScheda = useCallback(async (id: string, input: SchedaManutenzioneInput) => {
+    try {
+      await salvaScheda(() => UiApi.updateSchedaManutenzione(id, input));
+    } catch (e) {
+      erroreToast(e);
+      return;
+    }
+    schede.value = schede.value.map((s) => (s.id === id ? { ...s, ...input } : s));
+  }, []);
+
+  const scegli = (id: string | null) => {
+    selezionata.value = id;
+    if (id !== null) sezione.value = 'scheda';
+  };
+
+  const scelta = schede.value.find((s) => s.id === selezionata.value) ?? null;
+
+  return (
+    <div class="vista-pannello man">
+      <div class="vista-pannello-corpo">
+        <section class="card man-corpo">
+          {scelta ? (
+            <SchedaManutenzioneEditor key={scelta.id} scheda={scelta} onSalva={aggiornaScheda} />
+          ) : (
+            <PremessaEditor editor={editor} html={premessa.value} pronto={caricato.value} />
+          )}
+        </section>
+      </div>
+      <ManutenzionePanel
+        projectId={projectId}
+        editor={scelta ? null : editor}
+        schede={schede}
+        selezionata={selezionata.value}
+        onScegli={scegli}
+        sezione={sezione}
+      />
+    </div>
+  );
+}
