@@ -60,6 +60,7 @@
 #include "commands/sal_documenti.h"
 #include "commands/sal_stati.h"
 #include "commands/scadenze.h"
+#include "commands/sicurezza_psc.h"
 #include "commands/subappalti.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
@@ -114,6 +115,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"crono_riga",                        cmd_crono_riga,                        nullptr},
     {"crono_ripartisci",                  cmd_crono_ripartisci,                  nullptr},
     {"crono_testata",                     cmd_crono_testata,                     nullptr},
+    {"dati_psc",                          cmd_dati_psc,                          nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_certificato",                cmd_delete_certificato,                nullptr},
@@ -177,6 +179,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_pdf",                cmd_export_project_pdf,                nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
+    {"export_psc_docx",                   cmd_export_psc_docx,                   nullptr},
+    {"export_psc_pdf",                    cmd_export_psc_pdf,                    nullptr},
     {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
     {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
     {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
@@ -254,6 +258,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
+    {"quadro_psc",                        cmd_quadro_psc,                        nullptr},
     {"quadro_subappalti",                 cmd_quadro_subappalti,                 nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"read_image",                        cmd_read_image,                        nullptr},
@@ -274,6 +279,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_dati_psc",                      cmd_set_dati_psc,                      nullptr},
     {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},
     {"set_print_header",                  cmd_set_print_header,                  nullptr},

@@ -10,6 +10,7 @@ import { CartaComputo } from './CartaComputo';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaPsc } from './CartaPsc';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
@@ -65,6 +66,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sicurezza: CartaIncidenzaSicurezza,
   qe: CartaQuadroEconomico,
   'fascicolo-opera': CartaFascicoloOpera,
+  psc: CartaPsc,
   manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
