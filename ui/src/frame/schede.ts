@@ -12,6 +12,7 @@ import { AllegatiTab } from '../views/allegati/AllegatiTab';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
+import { CronoTab } from '../views/crono/CronoTab';
 import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
@@ -52,7 +53,7 @@ export const SCHEDE = [
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: SchedaInArrivo },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
-  { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
+  { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: CronoTab },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: SchedaInArrivo },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },

@@ -17,6 +17,8 @@ import type {
   ComponenteInput,
   Computo,
   ConfrontoPreventivi,
+  CronoLettura,
+  DatiPsc,
   ComputoInput,
   DlAtto,
   DlAttoInput,
@@ -24,8 +26,10 @@ import type {
   MisuraInput,
   QeSomma,
   QuadroEconomico,
+  QuadroPsc,
   QuadroSubappalto,
   RigaComputo,
+  RigaCronoInput,
   RigaInput,
   DocumentoEmesso,
   ElencoAnalisi,
@@ -304,6 +308,21 @@ export const UiApi = {
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
+
+  // A bill's time schedule: reading, header, one row, proposed and assigned durations.
+  cronoLeggi: (computoId: string) => invoke<CronoLettura>('crono_leggi', { computoId }),
+  cronoTestata: (computoId: string, consegna: string | null, tempoUtileGg: number, scala: string) =>
+    invoke<null>('crono_testata', { computoId, consegna, tempoUtileGg, scala }),
+  cronoRiga: (computoId: string, rigaId: string, tempi: RigaCronoInput) =>
+    invoke<null>('crono_riga', { computoId, rigaId, ...tempi }),
+  cronoProponi: (computoId: string) => invoke<null>('crono_proponi', { computoId }),
+  cronoRipartisci: (computoId: string, righe: string[], giorni: number, criterio: string, euroAlGiorno: number) =>
+    invoke<null>('crono_ripartisci', { computoId, righe, giorni, criterio, euroAlGiorno }),
+
+  // The safety plan's data and summary.
+  datiPsc: (projectId: string) => invoke<DatiPsc>('dati_psc', { projectId }),
+  setDatiPsc: (projectId: string, input: DatiPsc) => invoke<null>('set_dati_psc', { projectId, input }),
+  quadroPsc: (projectId: string) => invoke<QuadroPsc>('quadro_psc', { projectId }),
 
   // Condominium cost sharing: the units, the expenses to share, their exceptions and shares.
   listUnita: (projectId: string) => invoke<CondominioUnita[]>('list_unita', { projectId }),
