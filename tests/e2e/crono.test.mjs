@@ -281,8 +281,11 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await costo.blur();
       await page.locator('[data-psc=uominiGiorno]', { hasText: '10,0' }).waitFor();
       const ore = page.getByLabel(testo('psc.oreGiorno'));
-      await ore.fill('');
-      await ore.blur();
+      // Emptied as a user does: select all, delete, leave the field.
+      await ore.click();
+      await ore.press('Control+a');
+      await ore.press('Delete');
+      await ore.press('Tab');
       await finche(async () => (await ipc(server, 'dati_psc', { projectId: p.id })).oreGiorno === 0);
       await page.locator('[data-psc=uominiGiorno]', { hasText: '—' }).waitFor();
       assert.equal((await ipc(server, 'dati_psc', { projectId: p.id })).oreGiorno, 0);
