@@ -8,11 +8,9 @@
 #include "db/psc.h"
 #include "export/bianco.h"
 #include "export/dati_computo.h"
-#include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/quadro_psc.h"
-#include "export/registro_emessi.h"
-#include "files/output_file.h"
+#include "export/sezioni_testo.h"
 #include "i18n/i18n.h"
 
 namespace {
@@ -146,45 +144,34 @@ std::vector<SezioneTesto> sezioni_psc(const DatiProgetto& progetto, const Quadro
     return sezioni;
 }
 
-// The project, its summary and its data, read under the caller's lock for one document.
-struct FontiPsc {
-    DatiProgetto progetto;
-    std::vector<SezioneTesto> sezioni;
-};
+std::string titolo_psc(const DatiProgetto& progetto) {
+    return std::string(translate(parse_lingua(progetto.intestazione.lingua), "stampa.psc.titolo"));
+}
 
-Result<FontiPsc> carica_fonti(sqlite3* conn, std::string_view project_id) {
+// The project, its summary and its data, read under the caller's lock for one document.
+Result<DocumentoSezioni> carica_documento(sqlite3* conn, std::string_view project_id) {
     DatiProgetto progetto = TRY(load_computi_qe(conn, project_id));
     const QuadroPsc quadro = TRY(compute_quadro_psc(conn, project_id));
     const DatiPsc dati = TRY(load_dati_psc(conn, project_id));
     std::vector<SezioneTesto> sezioni = sezioni_psc(progetto, quadro, dati);
-    return FontiPsc{std::move(progetto), std::move(sezioni)};
-}
-
-std::string titolo_psc(const DatiProgetto& progetto) {
-    return std::string(translate(parse_lingua(progetto.intestazione.lingua), "stampa.psc.titolo"));
+    std::string titolo = titolo_psc(progetto);
+    return DocumentoSezioni{std::move(progetto), std::move(titolo), std::move(sezioni)};
 }
 
 }  // namespace
 
 Result<std::vector<SezioneTesto>> build_psc_sections(sqlite3* conn, std::string_view project_id) {
-    return TRY(carica_fonti(conn, project_id)).sezioni;
+    return TRY(carica_documento(conn, project_id)).sezioni;
 }
 
 Status export_psc_docx(sqlite3* conn, std::string_view project_id,
                        const std::filesystem::path& out_path) {
-    const FontiPsc fonti = TRY(carica_fonti(conn, project_id));
-    const std::string bytes =
-        TRY(write_text_sections_docx(fonti.progetto, titolo_psc(fonti.progetto), fonti.sezioni));
-    TRY(write_output_file(out_path, bytes));
-    register_documento_emesso(conn, project_id, std::nullopt, kTipoRegistro, out_path);
-    return {};
+    const DocumentoSezioni documento = TRY(carica_documento(conn, project_id));
+    return esporta_sezioni_docx(conn, project_id, out_path, documento, kTipoRegistro);
 }
 
 Status export_psc_pdf(sqlite3* conn, std::string_view project_id,
                       const std::filesystem::path& out_path) {
-    const FontiPsc fonti = TRY(carica_fonti(conn, project_id));
-    TRY(write_text_sections_pdf(titolo_psc(fonti.progetto), fonti.progetto.intestazione,
-                                fonti.progetto.nome, fonti.sezioni, out_path));
-    register_documento_emesso(conn, project_id, std::nullopt, kTipoRegistro, out_path);
-    return {};
+    const DocumentoSezioni documento = TRY(carica_documento(conn, project_id));
+    return esporta_sezioni_pdf(conn, project_id, out_path, documento, kTipoRegistro);
 }

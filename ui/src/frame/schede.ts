@@ -13,6 +13,7 @@ import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
 import { CronoTab } from '../views/crono/CronoTab';
+import { DetrazioneTab } from '../views/detrazione/DetrazioneTab';
 import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
@@ -61,7 +62,7 @@ export const SCHEDE = [
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: SchedaInArrivo },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SubappaltiTab },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: RipartoTab },
-  { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
+  { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: DetrazioneTab },
   { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: DocumentiTab },
   { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: AllegatiTab },
 ] as const satisfies readonly RigaScheda[];

@@ -18,6 +18,7 @@ import type {
   Computo,
   ConfrontoPreventivi,
   CronoLettura,
+  DatiDetrazione,
   DatiPsc,
   ComputoInput,
   DlAtto,
@@ -26,6 +27,7 @@ import type {
   MisuraInput,
   QeSomma,
   QuadroEconomico,
+  QuadroDetrazione,
   QuadroPsc,
   QuadroSubappalto,
   RigaComputo,
@@ -51,6 +53,7 @@ import type {
   Prezzario,
   PrezzarioMeta,
   PrezzarioNonValido,
+  PresetDetrazione,
   PrintHeader,
   PesiTol,
   Project,
@@ -323,6 +326,13 @@ export const UiApi = {
   datiPsc: (projectId: string) => invoke<DatiPsc>('dati_psc', { projectId }),
   setDatiPsc: (projectId: string, input: DatiPsc) => invoke<null>('set_dati_psc', { projectId, input }),
   quadroPsc: (projectId: string) => invoke<QuadroPsc>('quadro_psc', { projectId }),
+
+  // Tax deductions: the project's data, the bonus presets and the summary.
+  datiDetrazione: (projectId: string) => invoke<DatiDetrazione>('dati_detrazione', { projectId }),
+  setDatiDetrazione: (projectId: string, input: DatiDetrazione) =>
+    invoke<null>('set_dati_detrazione', { projectId, input }),
+  presetDetrazione: (bonus: string) => invoke<PresetDetrazione | null>('preset_detrazione', { bonus }),
+  quadroDetrazione: (projectId: string) => invoke<QuadroDetrazione>('quadro_detrazione', { projectId }),
 
   // Condominium cost sharing: the units, the expenses to share, their exceptions and shares.
   listUnita: (projectId: string) => invoke<CondominioUnita[]>('list_unita', { projectId }),

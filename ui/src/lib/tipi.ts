@@ -821,6 +821,42 @@ export interface QuadroPsc {
   costiSicurezza: number;
 }
 
+/** A project's tax-deduction data; `bonus` is a dictionary key. */
+export interface DatiDetrazione {
+  bonus: string;
+  anno: number;
+  aliquota: number;
+  massimale: number;
+  rate: number;
+  conIva: boolean;
+  tecnico: string;
+  albo: string;
+  note: string;
+}
+
+/** [rate, second rate, cap, instalments] of a bonus. */
+export type PresetDetrazione = [number, number, number, number];
+
+/** The deduction worked out from the bills of the quadro economico. */
+export interface QuadroDetrazione {
+  spesa: number;
+  imponibile: number;
+  iva: number;
+  massimale: number;
+  ammissibile: number;
+  eccedenza: number;
+  aliquota: number;
+  detrazione: number;
+  rate: number;
+  rata: number;
+  ultimaRata: number;
+  prezzari: string[];
+  righeConFonte: number;
+  righeSenzaFonte: number;
+  importoSenzaFonte: number;
+  annoDeiValori: number;
+}
+
 /** Bills of the project compared as competing offers. */
 export interface ConfrontoPreventivi {
   righe: RigaConfronto[];

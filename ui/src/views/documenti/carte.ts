@@ -7,6 +7,7 @@ import { CartaCertificati } from './CartaCertificati';
 import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaComputo } from './CartaComputo';
+import { CartaCongruita } from './CartaCongruita';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaFerri } from './CartaFerri';
 import { CartaLibretto } from './CartaLibretto';
@@ -66,6 +67,7 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sicurezza: CartaIncidenzaSicurezza,
   qe: CartaQuadroEconomico,
   'fascicolo-opera': CartaFascicoloOpera,
+  congruita: CartaCongruita,
   psc: CartaPsc,
   manutenzione: CartaManutenzione,
   sal: CartaSal,
