@@ -175,18 +175,25 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await page.waitForTimeout(300);
       assert.equal(invii, 0);
       const scavo = async () => (await leggi(server, c)).righe.find((r) => r.id === righe[0].id);
-      for (const testoDurata of ['0', '-3', 'molti']) {
+      // Types `testoDurata` and leaves the field, then waits for the schedule read again after the
+      // save, so that the next edit lands on the field rebuilt from the new reading.
+      const scrivi = async (testoDurata) => {
+        const riletto = page.waitForResponse((r) => r.url().includes('/ipc/crono_leggi'));
         await durata('Scavo').fill(testoDurata);
         await durata('Scavo').blur();
-        await finche(async () => (await scavo()).durataGg === null);
-        assert.equal((await scavo()).inizio, null, testoDurata);
-        await durata('Scavo').fill('5');
-        await durata('Scavo').blur();
-        await finche(async () => (await scavo()).durataGg === 5);
+        await riletto;
+        await page.waitForTimeout(100);
+      };
+      for (const testoDurata of ['0', '-3', 'molti']) {
+        await scrivi(testoDurata);
+        const r = await scavo();
+        assert.equal(r.durataGg, null, testoDurata);
+        assert.equal(r.inizio, null, testoDurata);
+        await scrivi('5');
+        assert.equal((await scavo()).durataGg, 5);
       }
       assert.equal(invii, 6);
-      await durata('Scavo').fill('');
-      await durata('Scavo').blur();
+      await scrivi('');
       await page.getByText(testo('crono.senzaDurata.molti', 2)).waitFor();
     }));
 
