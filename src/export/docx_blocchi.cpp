@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "export/dati_computo.h"
 #include "export/print_header.h"
 #include "i18n/i18n.h"
 #include "text/white_space.h"
@@ -198,4 +199,24 @@ Result<std::string> pack_documento_docx(const DocxDocument& doc, std::string_vie
     if (!bytes)
         return std::unexpected(AppError::other(std::string(documento) + bytes.error().cause));
     return bytes;
+}
+
+Result<std::string> write_text_sections_docx(const DatiProgetto& progetto, std::string_view titolo,
+                                             const std::vector<SezioneTesto>& sezioni) {
+    const Lingua lingua = parse_lingua(progetto.intestazione.lingua);
+    DocxDocument doc;
+    add_intestazione_docx(doc, progetto.intestazione, progetto.nome, titolo, lingua);
+    for (const SezioneTesto& sezione : sezioni) {
+        vuota(doc);
+        if (!trim_white_space(sezione.titolo).empty()) add_paragrafo_docx(doc, sezione.titolo);
+        std::string_view resto = sezione.testo;
+        while (true) {
+            const std::size_t a_capo = resto.find('\n');
+            riga(doc, std::string(resto.substr(0, a_capo)));
+            if (a_capo == std::string_view::npos) break;
+            resto.remove_prefix(a_capo + 1);
+        }
+    }
+    add_firme_docx(doc, progetto.intestazione, lingua);
+    return pack_documento_docx(doc, "generazione documento: ");
 }

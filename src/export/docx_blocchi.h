@@ -4,7 +4,8 @@
 //
 // Owns: `add_intestazione_docx`, `add_paragrafo_docx`, `make_cella_docx`, `add_firme_docx`,
 // `add_docx_campo`, `add_docx_testo_righe`, `make_tabella_docx`, `add_riga_dato_docx`,
-// `add_riga_docx`, `add_vuota_docx`, `pack_documento_docx` and `render_tabella_docx`.
+// `add_riga_docx`, `add_vuota_docx`, `pack_documento_docx`, `render_tabella_docx` and
+// `write_text_sections_docx`.
 // Guarantees: (1) the blocks append to the end of the document and never fail; (2) fixed texts
 // come from the dictionaries in the language given; (3) the print-header lock is held only while
 // the letterhead is turned into paragraphs; a caller may hold the `Db` lock, never the other way
@@ -20,6 +21,9 @@
 #include "export/documento.h"
 #include "export/riga_totale.h"
 #include "i18n/lingua.h"
+#include "pdf/sezioni.h"
+
+struct DatiProgetto;
 
 // The header block: the letterhead when the print-header setting is on and not blank (its
 // non-blank lines trimmed, centred at 9 pt, then an empty paragraph), the `ente` centred in bold
@@ -87,3 +91,12 @@ Result<std::string> render_tabella_docx(std::string_view titolo, std::string_vie
                                         const std::vector<bool>& allineati_destra,
                                         const std::vector<std::vector<std::string>>& righe,
                                         const std::vector<RigaTotale>& extra);
+
+// A prose document: the header block with `titolo`, then each section as an empty spacer, its
+// heading as given in bold 10 pt unless it is blank, and one 9 pt paragraph per piece of its text
+// cut at every line feed (empty pieces kept, so a final line feed ends with an empty paragraph
+// and the empty text is one empty paragraph; carriage returns stay), then the signature block.
+// The header and signatures speak the header's language; the title and sections are written as
+// given. Failure (Other): "generazione documento: " and the packing's cause.
+Result<std::string> write_text_sections_docx(const DatiProgetto& progetto, std::string_view titolo,
+                                             const std::vector<SezioneTesto>& sezioni);

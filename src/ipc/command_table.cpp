@@ -24,6 +24,7 @@
 #include "commands/crono_modifica.h"
 #include "commands/crono_proposta.h"
 #include "commands/crono_stampa.h"
+#include "commands/detrazione.h"
 #include "commands/dl_atti.h"
 #include "commands/documenti_computi_progetto.h"
 #include "commands/documenti_computo.h"
@@ -68,6 +69,7 @@
 #include "commands/sal_stati.h"
 #include "commands/scadenze.h"
 #include "commands/settimanali.h"
+#include "commands/sicurezza_psc.h"
 #include "commands/subappalti.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
@@ -129,6 +131,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"crono_riga",                        cmd_crono_riga,                        nullptr},
     {"crono_ripartisci",                  cmd_crono_ripartisci,                  nullptr},
     {"crono_testata",                     cmd_crono_testata,                     nullptr},
+    {"dati_detrazione",                   cmd_dati_detrazione,                   nullptr},
+    {"dati_psc",                          cmd_dati_psc,                          nullptr},
     {"delete_allegato",                   cmd_delete_allegato,                   nullptr},
     {"delete_analisi",                    cmd_delete_analisi,                    nullptr},
     {"delete_certificato",                cmd_delete_certificato,                nullptr},
@@ -174,6 +178,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_computo_xlsx",               cmd_export_computo_xlsx,               nullptr},
     {"export_computo_xpwe",               cmd_export_computo_xpwe,               nullptr},
     {"export_confronto_pdf",              cmd_export_confronto_pdf,              nullptr},
+    {"export_congruita_docx",             cmd_export_congruita_docx,             nullptr},
+    {"export_congruita_pdf",              cmd_export_congruita_pdf,              nullptr},
     {"export_conto_finale_docx",          cmd_export_conto_finale_docx,          nullptr},
     {"export_conto_finale_pdf",           cmd_export_conto_finale_pdf,           nullptr},
     {"export_cronoprogramma_pdf",         cmd_export_cronoprogramma_pdf,         nullptr},
@@ -209,6 +215,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_project_docx",               cmd_export_project_docx,               nullptr},
     {"export_project_pdf",                cmd_export_project_pdf,                nullptr},
     {"export_project_xlsx",               cmd_export_project_xlsx,               nullptr},
+    {"export_psc_docx",                   cmd_export_psc_docx,                   nullptr},
+    {"export_psc_pdf",                    cmd_export_psc_pdf,                    nullptr},
     {"export_quadro_economico_docx",      cmd_export_quadro_economico_docx,      nullptr},
     {"export_quadro_economico_pdf",       cmd_export_quadro_economico_pdf,       nullptr},
     {"export_quadro_economico_xlsx",      cmd_export_quadro_economico_xlsx,      nullptr},
@@ -298,8 +306,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"penale_certificato",                cmd_penale_certificato,                nullptr},
     {"pesi_tol_computo",                  cmd_pesi_tol_computo,                  nullptr},
     {"preferenze_nuovo_progetto",         cmd_preferenze_nuovo_progetto,         nullptr},
+    {"preset_detrazione",                 cmd_preset_detrazione,                 nullptr},
     {"prezzari_non_validi",               cmd_prezzari_non_validi,               nullptr},
+    {"quadro_detrazione",                 cmd_quadro_detrazione,                 nullptr},
     {"quadro_economico",                  cmd_quadro_economico,                  nullptr},
+    {"quadro_psc",                        cmd_quadro_psc,                        nullptr},
     {"quadro_subappalti",                 cmd_quadro_subappalti,                 nullptr},
     {"quote_subappaltatori_sal",          cmd_quote_subappaltatori_sal,          nullptr},
     {"read_image",                        cmd_read_image,                        nullptr},
@@ -322,6 +333,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_computo_a_corpo",               cmd_set_computo_a_corpo,               nullptr},
     {"set_computo_nel_qe",                cmd_set_computo_nel_qe,                nullptr},
     {"set_computo_semplificata",          cmd_set_computo_semplificata,          nullptr},
+    {"set_dati_detrazione",               cmd_set_dati_detrazione,               nullptr},
+    {"set_dati_psc",                      cmd_set_dati_psc,                      nullptr},
     {"set_impresa",                       cmd_set_impresa,                       nullptr},
     {"set_piano_manutenzione_premessa",   cmd_set_piano_manutenzione_premessa,   nullptr},
     {"set_prezzario_proroga",             cmd_set_prezzario_proroga,             nullptr},

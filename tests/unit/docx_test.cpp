@@ -8,6 +8,7 @@
 
 #include "docx/docx.h"
 #include "docx_test_support.h"
+#include "export/dati_computo.h"
 #include "export/docx_blocchi.h"
 #include "export/print_header.h"
 #include "text/xml_text.h"
@@ -360,6 +361,55 @@ TEST(DocxBlocchi, OneTableDocumentReadByPythonDocxAndLibreOffice) {
         EXPECT_TRUE(std::ranges::any_of(
             columns, [&](double c) { return std::abs(c - twips / 1440) < 0.001; }))
             << twips << " twips among " << testing::PrintToString(columns);
+}
+
+// The prose documents: spacer, heading unless blank, one paragraph per piece of the text.
+TEST(DocxBlocchi, TextSectionsDocument) {
+    dbtest::TempDir dir;
+    DatiProgetto progetto;
+    progetto.nome = "Casa";
+    progetto.intestazione.lingua = "de";
+    progetto.intestazione.rup = "Rossi";
+
+    const auto leggi = [&](const std::string& nome, const std::vector<SezioneTesto>& sezioni) {
+        Result<std::string> bytes = write_text_sections_docx(progetto, "Titolo dato", sezioni);
+        EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().cause);
+        docxtest::write_bytes(dir / nome, bytes ? *bytes : "");
+        return paragraphs(python_docx(dir / nome));
+    };
+    // Header and signatures in German; the title and the sections exactly as given.
+    const std::vector<P> testa = {
+        {"", "Betreff: Casa", 18}, {"", "", 0}, {"CENTER", "Titolo dato", 28, true}, {"", "", 0}};
+    const std::vector<P> firme = {{"", "", 0},
+                                  {"", "Der RUP: Rossi", 18},
+                                  {"RIGHT", "den ______________", 18},
+                                  {"", "", 0},
+                                  {"", "Der Auftragnehmer: ______________________________", 18}};
+    const auto unisci = [&](std::vector<P> mezzo) {
+        std::vector<P> tutto = testa;
+        tutto.insert(tutto.end(), mezzo.begin(), mezzo.end());
+        tutto.insert(tutto.end(), firme.begin(), firme.end());
+        return tutto;
+    };
+
+    expect_paragraphs(leggi("vuoto.docx", {}), unisci({}), "no sections");
+    expect_paragraphs(
+        leggi("sezioni.docx",
+              {{"", "uno\n\ndue"}, {" \t ", "fine\n"}, {" Capo ", ""}, {"Voce", "a"}}),
+        unisci({{"", "", 0},
+                {"", "uno", 18},
+                {"", "", 18},
+                {"", "due", 18},
+                {"", "", 0},  // a blank heading: the spacer, then straight to the text
+                {"", "fine", 18},
+                {"", "", 18},  // the final line feed's empty piece
+                {"", "", 0},
+                {"", " Capo ", 20, true},  // not trimmed
+                {"", "", 18},              // the empty text is one empty paragraph
+                {"", "", 0},
+                {"", "Voce", 20, true},
+                {"", "a", 18}}),
+        "sections");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ import { AllegatiTab } from '../views/allegati/AllegatiTab';
 import { AnagraficaTab } from '../views/anagrafica/AnagraficaTab';
 import { ComputoTab } from '../views/computo/ComputoTab';
 import { ContabilitaTab } from '../views/contabilita/ContabilitaTab';
+import { CronoTab } from '../views/crono/CronoTab';
+import { DetrazioneTab } from '../views/detrazione/DetrazioneTab';
 import { DlTab } from '../views/dl/DlTab';
 import { RupTab } from '../views/dl/RupTab';
 import { DocumentiTab } from '../views/documenti/DocumentiTab';
@@ -55,7 +57,7 @@ export const SCHEDE = [
   { key: 'preventivo', labelKey: 'scheda.preventivo', section: 'preventivo', component: PreventiviTab },
   { key: 'raffronti', labelKey: 'scheda.raffronti', section: 'raffronti', component: RaffrontiTab },
   { key: 'ferri', labelKey: 'scheda.ferri', section: 'ferri', component: FerriTab },
-  { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: SchedaInArrivo },
+  { key: 'crono', labelKey: 'scheda.crono', section: 'crono', component: CronoTab },
   { key: 'manutenzione', labelKey: 'scheda.manutenzione', section: 'manutenzione', component: ManutenzioneTab },
   { key: 'contabilita', labelKey: 'scheda.contabilita', section: 'contabilita', component: ContabilitaTab },
   { key: 'dl', labelKey: 'scheda.dl', section: 'dl', component: DlTab },
@@ -63,7 +65,7 @@ export const SCHEDE = [
   { key: 'economia', labelKey: 'scheda.economia', section: 'economia', component: EconomiaTab },
   { key: 'subappalti', labelKey: 'scheda.subappalti', section: 'subappalti', component: SubappaltiTab },
   { key: 'riparto', labelKey: 'scheda.riparto', section: 'riparto', component: RipartoTab },
-  { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: SchedaInArrivo },
+  { key: 'detrazione', labelKey: 'scheda.detrazione', section: 'detrazione', component: DetrazioneTab },
   { key: 'elaborati', labelKey: 'scheda.elaborati', section: null, component: DocumentiTab },
   { key: 'allegati', labelKey: 'scheda.allegati', section: 'allegati', component: AllegatiTab },
 ] as const satisfies readonly RigaScheda[];

@@ -17,6 +17,9 @@ import type {
   ComponenteInput,
   Computo,
   ConfrontoPreventivi,
+  CronoLettura,
+  DatiDetrazione,
+  DatiPsc,
   ComputoInput,
   DlAtto,
   DlAttoInput,
@@ -24,8 +27,11 @@ import type {
   MisuraInput,
   QeSomma,
   QuadroEconomico,
+  QuadroDetrazione,
+  QuadroPsc,
   QuadroSubappalto,
   RigaComputo,
+  RigaCronoInput,
   RigaInput,
   DocumentoEmesso,
   ElencoAnalisi,
@@ -54,6 +60,7 @@ import type {
   Prezzario,
   PrezzarioMeta,
   PrezzarioNonValido,
+  PresetDetrazione,
   PrintHeader,
   Preventivo,
   PreventivoInput,
@@ -370,6 +377,28 @@ export const UiApi = {
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
+
+  // A bill's time schedule: reading, header, one row, proposed and assigned durations.
+  cronoLeggi: (computoId: string) => invoke<CronoLettura>('crono_leggi', { computoId }),
+  cronoTestata: (computoId: string, consegna: string | null, tempoUtileGg: number, scala: string) =>
+    invoke<null>('crono_testata', { computoId, consegna, tempoUtileGg, scala }),
+  cronoRiga: (computoId: string, rigaId: string, tempi: RigaCronoInput) =>
+    invoke<null>('crono_riga', { computoId, rigaId, ...tempi }),
+  cronoProponi: (computoId: string) => invoke<null>('crono_proponi', { computoId }),
+  cronoRipartisci: (computoId: string, righe: string[], giorni: number, criterio: string, euroAlGiorno: number) =>
+    invoke<null>('crono_ripartisci', { computoId, righe, giorni, criterio, euroAlGiorno }),
+
+  // The safety plan's data and summary.
+  datiPsc: (projectId: string) => invoke<DatiPsc>('dati_psc', { projectId }),
+  setDatiPsc: (projectId: string, input: DatiPsc) => invoke<null>('set_dati_psc', { projectId, input }),
+  quadroPsc: (projectId: string) => invoke<QuadroPsc>('quadro_psc', { projectId }),
+
+  // Tax deductions: the project's data, the bonus presets and the summary.
+  datiDetrazione: (projectId: string) => invoke<DatiDetrazione>('dati_detrazione', { projectId }),
+  setDatiDetrazione: (projectId: string, input: DatiDetrazione) =>
+    invoke<null>('set_dati_detrazione', { projectId, input }),
+  presetDetrazione: (bonus: string) => invoke<PresetDetrazione | null>('preset_detrazione', { bonus }),
+  quadroDetrazione: (projectId: string) => invoke<QuadroDetrazione>('quadro_detrazione', { projectId }),
 
   // Condominium cost sharing: the units, the expenses to share, their exceptions and shares.
   listUnita: (projectId: string) => invoke<CondominioUnita[]>('list_unita', { projectId }),

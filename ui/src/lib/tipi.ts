@@ -902,6 +902,132 @@ export interface EsitoOfferta {
   totaleRiallineato: number | null;
 }
 
+/** One line of a bill's schedule as `crono_leggi` sends it: a chapter or a row with its time data. */
+export interface RigaCronoVista {
+  id: string;
+  numero: string;
+  codice: string;
+  descrizione: string;
+  capitolo: boolean;
+  sicurezza: boolean;
+  importo: number;
+  durataGg: number | null;
+  inizioTipo: string | null;
+  inizioData: string | null;
+  verso: string | null;
+  genere: string | null;
+  scartoGg: number;
+  inizio: string | null;
+  fine: string | null;
+  oltreTermine: boolean;
+}
+
+/** A period of the schedule's scale, or a suspension interval (no label, year 0). */
+export interface PeriodoCrono {
+  dal: string;
+  al: string;
+  etichetta: string;
+  anno: number;
+}
+
+/** The whole schedule of a bill. */
+export interface CronoLettura {
+  consegna: string | null;
+  tempoUtileGg: number | null;
+  scala: string;
+  termine: string | null;
+  righe: RigaCronoVista[];
+  periodi: PeriodoCrono[];
+  perPeriodo: number[];
+  progressivi: number[];
+  totaleRipartito: number;
+  totaleLavori: number;
+  senzaDurata: number;
+  oltreTermine: number;
+  sospensioni: PeriodoCrono[];
+  sospSoglia: string | null;
+  sospGiorni: number;
+  sospDanno: number;
+  errore: string | null;
+}
+
+/** What `crono_riga` stores for one row. */
+export interface RigaCronoInput {
+  durataGg: number | null;
+  inizioTipo: string;
+  inizioData: string | null;
+  verso: string | null;
+  genere: string | null;
+  scartoGg: number;
+}
+
+/** The safety plan's data of a project. */
+export interface DatiPsc {
+  piuImprese: boolean;
+  costoOrario: number;
+  oreGiorno: number;
+  note: string;
+}
+
+/** Two works on site on the same days. */
+export interface InterferenzaPsc {
+  aNumero: string;
+  aDescrizione: string;
+  bNumero: string;
+  bDescrizione: string;
+  dal: string;
+  al: string;
+  giorni: number;
+}
+
+/** The safety-plan summary; `notifica` is a dictionary key. */
+export interface QuadroPsc {
+  interferenze: InterferenzaPsc[];
+  lavorazioniConDate: number;
+  giornoPeggiore: string | null;
+  lavorazioniQuelGiorno: number;
+  manodopera: number;
+  uominiGiorno: number | null;
+  notifica: string;
+  costiSicurezza: number;
+}
+
+/** A project's tax-deduction data; `bonus` is a dictionary key. */
+export interface DatiDetrazione {
+  bonus: string;
+  anno: number;
+  aliquota: number;
+  massimale: number;
+  rate: number;
+  conIva: boolean;
+  tecnico: string;
+  albo: string;
+  note: string;
+}
+
+/** [rate, second rate, cap, instalments] of a bonus. */
+export type PresetDetrazione = [number, number, number, number];
+
+/** The deduction worked out from the bills of the quadro economico. */
+export interface QuadroDetrazione {
+  spesa: number;
+  imponibile: number;
+  iva: number;
+  massimale: number;
+  ammissibile: number;
+  eccedenza: number;
+  aliquota: number;
+  detrazione: number;
+  rate: number;
+  rata: number;
+  ultimaRata: number;
+  prezzari: string[];
+  righeConFonte: number;
+  righeSenzaFonte: number;
+  importoSenzaFonte: number;
+  annoDeiValori: number;
+}
+
 /** Bills of the project compared as competing offers. */
 export interface ConfrontoPreventivi {
   righe: RigaConfronto[];

@@ -1,9 +1,10 @@
 // One card of the documents tab: its title, its legal pill (only for the Italian profile), its
 // description and its buttons; the cards of the subsystems are built on it.
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, FunctionComponent } from 'preact';
 import { useLingua } from '../../hooks/useLingua';
-import { profiloItaliano } from '../../stores/profilo';
+import { profiloItaliano, profiloMostraDocumento } from '../../stores/profilo';
 import type { Project } from '../../lib/tipi';
+import type { PropsCarta as PropsCartaGriglia } from './carte';
 import { useEsportaDocumento } from './esportaDocumento';
 
 interface PropsCarta {
@@ -107,4 +108,25 @@ export function CartaDocumentoProgetto({
       </div>
     </CartaDocumento>
   );
+}
+
+/** A document card of the project, drawn while `listata` holds for it (and the profile allows its id). */
+export function cartaProgetto(
+  id: string,
+  chiaveTitolo: string,
+  pill: string | undefined,
+  comandi: ComandiDocumento,
+  listata: (progetto: Project) => boolean = () => true,
+): FunctionComponent<PropsCartaGriglia> {
+  return ({ progetto, occupato }) =>
+    profiloMostraDocumento(progetto.profilo, id) && listata(progetto) ? (
+      <CartaDocumentoProgetto
+        id={id}
+        chiaveTitolo={chiaveTitolo}
+        pill={pill}
+        comandi={comandi}
+        progetto={progetto}
+        occupato={occupato}
+      />
+    ) : null;
 }

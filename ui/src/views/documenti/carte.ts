@@ -9,6 +9,7 @@ import { CartaContoFinale } from './CartaContoFinale';
 import { CartaSal } from './CartaSal';
 import { CartaSettimanali } from './CartaSettimanali';
 import { CartaComputo } from './CartaComputo';
+import { CartaCongruita } from './CartaCongruita';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
 import { CartaCrono } from './CartaCrono';
 import { CartaEconomia } from './CartaEconomia';
@@ -17,6 +18,7 @@ import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
 import { CartaPreventivi } from './CartaPreventivi';
+import { CartaPsc } from './CartaPsc';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaVisto } from './CartaVisto';
@@ -73,6 +75,8 @@ export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   sicurezza: CartaIncidenzaSicurezza,
   qe: CartaQuadroEconomico,
   'fascicolo-opera': CartaFascicoloOpera,
+  congruita: CartaCongruita,
+  psc: CartaPsc,
   manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,

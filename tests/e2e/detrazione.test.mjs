@@ -1,0 +1,103 @@
+// The tax-deduction tab in Chromium against the real program: the price sources, the bonus and
+// its presets, the fields and what they store, the summary lines and notices.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { conSchedaProgetto, euro, testo } from './pagina.mjs';
+
+const opzioni = (nome) => ({
+  nome: `det-${nome}`,
+  scheda: 'detrazione',
+  pronta: (page) => page.getByText(testo('det.tit')),
+});
+
+async function finche(condizione) {
+  for (let i = 0; i < 50; i++) {
+    if (await condizione()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail('condition never held');
+}
+
+describe('tax-deduction tab', { timeout: 300_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('sources, bonus presets, fields and the summary', () =>
+    conSchedaProgetto(browser, opzioni('walk'), async ({ server, page, apri, dataDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Casa' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
+      execFileSync('sqlite3', [
+        join(dataDir, 'tarvomelin.sqlite'),
+        `INSERT INTO prezzari (id, nome, anno, created_at) VALUES ('lz','Prezzario Lazio',2025,'t');
+         INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, prezzo) VALUES ('v1','lz','A','x',1);`,
+      ]);
+      for (const [descrizione, prezzo, voce] of [['Uno', 1000, 'v1'], ['Due', 2000, 'v1'], ['Tre', 500, null]])
+        await ipc(server, 'create_riga', {
+          computoId: c.id,
+          input: { descrizione, qty: 1, prezzoUnitario: prezzo, iva: 10, vocePrezzoId: voce },
+        });
+      const dati = () => ipc(server, 'dati_detrazione', { projectId: p.id });
+
+      await apri('Casa');
+      await page.locator('.det-fonti li', { hasText: 'Prezzario Lazio 2025' }).waitFor();
+      await page.locator('.avviso-warn', { hasText: '1 / 3' }).getByText(testo('det.fonti.aMano', 1, euro(500))).waitFor();
+      await page.locator('.avviso-warn', { hasText: testo('det.avviso.anno', 2026) }).waitFor();
+      // 3,500 + 10 % VAT = 3,850 at 50 %: 1,925 in ten instalments of 192.50.
+      await page.locator('.det-conto tr', { hasText: `${testo('det.detrazione')} (50%)` }).getByText(euro(1925)).waitFor();
+      await page.locator('.det-conto tr', { hasText: `${testo('det.rata')} × 10` }).getByText(euro(192.5)).waitFor();
+      assert.equal(await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).count(), 0);
+
+      await page.getByLabel(testo('det.tecnico'), { exact: true }).fill('Ing. Neri');
+      await page.getByLabel(testo('det.note')).fill('Nota');
+      await page.getByLabel(testo('det.note')).blur();
+      await finche(async () => (await dati()).tecnico === 'Ing. Neri' && (await dati()).note === 'Nota');
+      await page.getByLabel(testo('det.conIva')).uncheck();
+      await finche(async () => (await dati()).conIva === false);
+
+      // Ecobonus: cap 0, the cap line goes; year, VAT choice, technician and note stay.
+      const bonus = page.locator('select', { has: page.locator('option', { hasText: testo('det.bonus.ecobonus') }) });
+      await bonus.selectOption({ label: testo('det.bonus.ecobonus') });
+      await finche(async () => (await dati()).bonus === 'det.bonus.ecobonus');
+      assert.deepEqual(await dati(), {
+        bonus: 'det.bonus.ecobonus', anno: 2026, aliquota: 50, massimale: 0, rate: 10,
+        conIva: false, tecnico: 'Ing. Neri', albo: '', note: 'Nota',
+      });
+      await page.locator('.det-conto tr', { hasText: testo('det.massimale') }).waitFor({ state: 'detached' });
+
+      // A cap below the expense: the line above the cap and its notice.
+      const massimale = page.getByLabel(testo('det.massimale'));
+      await massimale.fill('3000');
+      await massimale.press('Tab');
+      await page.locator('.det-conto tr', { hasText: testo('det.eccedenza') }).getByText(euro(500)).waitFor();
+      await page.locator('.avviso-warn', { hasText: testo('det.avviso.eccedenza', euro(500)) }).waitFor();
+
+      // Emptied fields: instalments 10, rate 0; an uneven split shows the last instalment.
+      const rate = page.getByLabel(testo('det.rate'));
+      await rate.fill('7');
+      await rate.press('Tab');
+      await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).waitFor();
+      await rate.fill('');
+      await rate.press('Tab');
+      await finche(async () => (await dati()).rate === 10);
+      const aliquota = page.getByLabel(`${testo('det.aliquota')} %`);
+      await aliquota.fill('');
+      await aliquota.press('Tab');
+      await finche(async () => (await dati()).aliquota === 0);
+    }));
+
+  test('no row from a price list: the danger notice', () =>
+    conSchedaProgetto(browser, opzioni('vuoto'), async ({ server, page, apri }) => {
+      await ipc(server, 'create_project', { input: { name: 'Vuoto' } });
+      await apri('Vuoto');
+      await page.locator('.avviso-danger', { hasText: testo('det.fonti.nessuna') }).waitFor();
+      assert.equal(await page.locator('.det-fonti li').count(), 0);
+    }));
+});

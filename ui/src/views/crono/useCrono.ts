@@ -1,0 +1,118 @@
+import { useSignal } from '@preact/signals';
+import { useCaricamento } from '../../hooks/useCaricamento';
+import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
+import { useToast } from '../../hooks/useToast';
+import { UiApi } from '../../lib/api';
+import { t } from '../../lib/testi';
+import type { Computo, CronoLettura, RigaCronoVista } from '../../lib/tipi';
+
+/** The header fields of a save; the others are taken from the loaded schedule. */
+export interface CambioTestata {
+  consegna?: string | null;
+  tempoUtileGg?: number;
+  scala?: string;
+}
+
+/**
+ * The schedule of the chosen bill and what changes it. Every change is followed by a new reading
+ * of the whole schedule: the page never computes dates, periods or amounts.
+ */
+export function useCrono(computi: Computo[]) {
+  const erroreToast = useErroreToast();
+  const toast = useToast();
+  const inSequenza = useInSequenza();
+  const scelto = useSignal('');
+  const crono = useSignal<CronoLettura | null>(null);
+  const occupato = useSignal(false);
+  const selezionate = useSignal<ReadonlySet<string>>(new Set());
+
+  // The bill shown: the one chosen while it still exists, else the project's first.
+  const computoId = computi.some((c) => c.id === scelto.value) ? scelto.value : (computi[0]?.id ?? '');
+
+  const ricarica = useCaricamento(
+    () => (computoId ? UiApi.cronoLeggi(computoId) : Promise.resolve(null)),
+    { applica: (letto) => (crono.value = letto) },
+    [computoId],
+  );
+
+  // Each save waits for the previous one and its new reading, so that the header fields it
+  // resends are those of the latest schedule, never of one read before the last change.
+  const salva = (invio: () => Promise<unknown>) =>
+    inSequenza(async () => {
+      try {
+        await invio();
+      } catch (e) {
+        erroreToast(e);
+      }
+      await ricarica();
+    });
+
+  const salvaTestata = (cambio: CambioTestata) =>
+    salva(async () => {
+      const c = crono.value;
+      if (!c) return;
+      await UiApi.cronoTestata(
+        computoId,
+        cambio.consegna !== undefined ? cambio.consegna : c.consegna,
+        cambio.tempoUtileGg ?? c.tempoUtileGg ?? 0,
+        cambio.scala ?? c.scala,
+      );
+    });
+
+  // The row's stored start rule, date, link, kind and lag go back unchanged with the new duration.
+  const salvaRiga = (riga: RigaCronoVista, durataGg: number | null) =>
+    salva(() =>
+      UiApi.cronoRiga(computoId, riga.id, {
+        durataGg,
+        inizioTipo: riga.inizioTipo ?? 'consegna',
+        inizioData: riga.inizioData ?? null,
+        verso: riga.verso ?? null,
+        genere: riga.genere ?? null,
+        scartoGg: riga.scartoGg ?? 0,
+      }),
+    );
+
+  const proponi = async () => {
+    occupato.value = true;
+    try {
+      await UiApi.cronoProponi(computoId);
+      await ricarica();
+      toast(t('crono.msg.proposta'), 'success');
+    } catch (e) {
+      erroreToast(e);
+    } finally {
+      occupato.value = false;
+    }
+  };
+
+  /** True when the durations were assigned (the dialog then closes). */
+  const ripartisci = async (giorni: number, criterio: string, euroAlGiorno: number): Promise<boolean> => {
+    if (selezionate.value.size === 0) {
+      toast(t('crono.rip.nessuna'), 'error');
+      return false;
+    }
+    occupato.value = true;
+    try {
+      await UiApi.cronoRipartisci(computoId, [...selezionate.value], giorni, criterio, euroAlGiorno);
+      await ricarica();
+      return true;
+    } catch (e) {
+      erroreToast(e);
+      return false;
+    } finally {
+      occupato.value = false;
+    }
+  };
+
+  const spunta = (id: string, si: boolean) => {
+    const nuove = new Set(selezionate.value);
+    if (si) nuove.add(id);
+    else nuove.delete(id);
+    selezionate.value = nuove;
+  };
+
+  return { computoId, scelto, crono, occupato, selezionate, salvaTestata, salvaRiga, proponi, ripartisci, spunta };
+}
+
+export type StatoCrono = ReturnType<typeof useCrono>;
