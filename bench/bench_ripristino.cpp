@@ -1,0 +1,61 @@
+// Restoring a safety copy of 50 projects (each with a bill of 20 rows) and one own price list of
+// 200,000 items, the protective copy of the current state included. Target: < 5 s.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "bench_support.h"
+#include "db/db.h"
+#include "db/rows.h"
+
+namespace {
+
+struct Archivio : bench::Started {
+    std::string file;
+
+    Archivio() : bench::Started("ripristino") {
+        {
+            DbLock lock(*app.db);
+            (void)db::exec(
+                lock.conn(),
+                "BEGIN;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49) "
+                "INSERT INTO projects (id, name, created_at, updated_at) SELECT 'p' || i, "
+                "'Progetto ' || i, 'x', 'x' FROM n;"
+                "INSERT INTO computi (id, project_id, titolo) SELECT 'c' || id, id, 'Lavori' "
+                "FROM projects;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+                "INSERT INTO righe_computo (id, computo_id, descrizione, posizione) SELECT "
+                "c.id || '-' || n.i, c.id, 'Scavo di sbancamento ' || n.i, n.i FROM computi c, n;"
+                "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
+                "('mio', 'Prezzario utente grande', 'x', 1);"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                "199999) INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, "
+                "prezzo) SELECT 'v' || i, 'mio', 'A.' || i, 'Fornitura e posa in opera di "
+                "materiale da costruzione, voce ' || i, 'm2', 10.5 + i % 100 FROM n;"
+                "COMMIT;");
+        }
+        const Answer copia = call("copia_sicurezza_in", Json{{"cartella", dir / "scelta"}});
+        if (!copia.ok) throw std::runtime_error("copia: " + copia.body);
+        file = Json::parse(copia.body)["file"].get<std::string>();
+    }
+};
+
+void BM_RipristinoCopia(benchmark::State& state) {
+    Archivio archivio;
+    for (auto _ : state) {
+        const Answer a =
+            archivio.call("ripristina_copia_sicurezza", Json{{"percorso", archivio.file}});
+        if (!a.ok) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_RipristinoCopia)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
