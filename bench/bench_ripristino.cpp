@@ -1,5 +1,6 @@
-// Restoring a safety copy of 50 projects (each with a bill of 20 rows) and one own price list of
-// 200,000 items, the protective copy of the current state included. Target: < 5 s.
+// A safety copy of 50 projects (each with a bill of 40 rows) and one own price list of 200,000
+// items, its content files in place (target < 3 s), and restoring it, the protective copy of the
+// current state included (target < 5 s).
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -25,7 +26,7 @@ struct Archivio : bench::Started {
                 "'Progetto ' || i, 'x', 'x' FROM n;"
                 "INSERT INTO computi (id, project_id, titolo) SELECT 'c' || id, id, 'Lavori' "
                 "FROM projects;"
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
                 "INSERT INTO righe_computo (id, computo_id, descrizione, posizione) SELECT "
                 "c.id || '-' || n.i, c.id, 'Scavo di sbancamento ' || n.i, n.i FROM computi c, n;"
                 "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
@@ -54,6 +55,19 @@ void BM_RipristinoCopia(benchmark::State& state) {
     }
 }
 
+void BM_CopiaSicurezza(benchmark::State& state) {
+    Archivio archivio;
+    for (auto _ : state) {
+        const Answer a =
+            archivio.call("copia_sicurezza_in", Json{{"cartella", archivio.dir / "scelta"}});
+        if (!a.ok) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_CopiaSicurezza)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RipristinoCopia)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

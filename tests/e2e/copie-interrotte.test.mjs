@@ -1,9 +1,10 @@
-// A restore killed with SIGKILL at several moments: the program started again finds the database
-// whole and in one of the two states (before or restored), and the protective copy whole or
-// absent. The database is read back by Python's sqlite3, independently of the program.
+// Safety copies and restores killed with SIGKILL at several moments: the program started again
+// finds the database whole (and, after a restore, in one of its two states), and every archive
+// in the copies folder whole. The database and the archives are read back by Python, not by the
+// program.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
@@ -86,4 +87,33 @@ c.commit()`, db]);
     }
   }
   assert.ok(stati.has('Dopo'), 'some kill came before the commit');
+});
+
+test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: 600_000 }, async () => {
+  const dataDir = await tempDir('killcopy-data');
+  const documentsDir = await tempDir('killcopy-docs');
+  cartelle.push(dataDir, documentsDir);
+  const db = join(dataDir, 'tarvomelin.sqlite');
+  let p = await avvia(dataDir, documentsDir);
+  await ipc(p.server, 'create_project', { input: { name: 'Copiato' } });
+  await p.ferma();
+  execFileSync('python3', ['-c', `
+import sqlite3,sys
+c=sqlite3.connect(sys.argv[1])
+c.execute("INSERT INTO prezzari (id,nome,created_at,editable) VALUES ('grande','Grande','x',1)")
+c.executemany("INSERT INTO voci_prezzo (id,prezzario_id,descrizione,prezzo) VALUES (?,?,?,?)", (("v%d"%i,'grande','Voce %d'%i,1.5) for i in range(100000)))
+c.commit()`, db]);
+  const copie = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
+  for (const attesa of [0, 40, 120, 300, 700]) {
+    p = await avvia(dataDir, documentsDir);
+    void postIpc(p.server, 'copia_sicurezza_ora').catch(() => undefined);
+    await new Promise((r) => setTimeout(r, attesa));
+    await p.uccidi();
+    assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
+    assert.equal(sql(db, 'SELECT group_concat(name) FROM projects'), 'Copiato');
+    for (const nome of existsSync(copie) ? readdirSync(copie).filter((n) => n.endsWith('.tmelarchivio')) : []) {
+      const testo = execFileSync('python3', ['-c', 'import json,sys; a=json.load(open(sys.argv[1])); print(a["format"], len(a["tabelle"]["voci_prezzo"]))', join(copie, nome)], { encoding: 'utf8' }).trim();
+      assert.equal(testo, 'tarvomelin-archivio 100000', `${nome} after ${attesa} ms`);
+    }
+  }
 });
