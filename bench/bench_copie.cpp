@@ -15,7 +15,7 @@ namespace {
 struct Archivio : bench::Started {
     std::string file;
 
-    Archivio() : bench::Started("ripristino") {
+    Archivio() : bench::Started("copie") {
         {
             DbLock lock(*app.db);
             (void)db::exec(
