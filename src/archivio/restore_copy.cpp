@@ -143,6 +143,7 @@ Status replace_data(sqlite3* conn, const Json& archive,
 
     const Json& tabelle = archive.at("tabelle");
     const IdMap no_ids;
+    InsertStatements inserts;
     db::Statement count =
         TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM prezzari WHERE id=?1"));
     for (const SafetyCopyTable& table : kSafetyCopyTables) {
@@ -158,7 +159,7 @@ Status replace_data(sqlite3* conn, const Json& archive,
                     count, {prezzario}, [](const db::Row& r) { return db::get_i64(r, 0); }));
                 if (n == 0) continue;  // a catalogue list no longer installed
             }
-            TRY(insert_json_row(conn, table.name, row, no_ids, columns));
+            TRY(insert_json_row(conn, table.name, row, no_ids, columns, inserts));
         }
     }
 

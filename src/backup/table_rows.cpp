@@ -319,8 +319,10 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
     return insert_json_row(conn, table, row, ids, columns);
 }
 
-Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
-                       const std::set<std::string>& columns) {
+namespace {
+
+Status insert_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                  const std::set<std::string>& columns, InsertStatements* cache) {
     if (!is_plain_identifier(table))
         return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
     if (!row.is_object()) return {};
@@ -353,12 +355,39 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
     }
     // `table` is one of the caller's constants; the column names are the table's own, as the
     // database listed them above.
-    db::Statement stmt = TRY(db::Statement::prepare(
-        conn, "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + markers + ")"));
+    const std::string sql =
+        "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + markers + ")";
+    db::Statement own;
+    db::Statement* stmt = &own;
+    if (cache) {
+        auto found = cache->find(sql);
+        if (found == cache->end())
+            found = cache->emplace(sql, TRY(db::Statement::prepare(conn, sql))).first;
+        stmt = &found->second;
+        // A statement kept from the previous row, whatever became of it.
+        sqlite3_reset(stmt->get());
+        sqlite3_clear_bindings(stmt->get());
+    } else {
+        own = TRY(db::Statement::prepare(conn, sql));
+    }
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (bind_value(stmt.get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+        if (bind_value(stmt->get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
             return fail(db::last_error(conn));
-    return stmt.run();
+    Status ran = stmt->run();
+    if (cache) sqlite3_reset(stmt->get());
+    return ran;
+}
+
+}  // namespace
+
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                       const std::set<std::string>& columns) {
+    return insert_row(conn, table, row, ids, columns, nullptr);
+}
+
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                       const std::set<std::string>& columns, InsertStatements& cache) {
+    return insert_row(conn, table, row, ids, columns, &cache);
 }
 
 void collect_image_refs(const RowObject& row, std::set<std::string>& names) {

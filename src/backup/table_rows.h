@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -126,6 +127,14 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
 // The same with the table's column names known already (the caller inserts many rows).
 Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
                        const std::set<std::string>& columns);
+
+// Prepared INSERTs kept across the rows of one long run of inserts, by table and column list.
+using InsertStatements = std::map<std::string, db::Statement>;
+
+// The same, preparing each INSERT once per table and column list and keeping it in `cache`,
+// which must not outlive the connection.
+Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
+                       const std::set<std::string>& columns, InsertStatements& cache);
 
 // True for a column whose text values are record identifiers, translated on import: "id" and
 // every name of three or more characters ending in "_id", other than "voce_prezzo_id" (the link

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
 import { caricaPagina, conProva, testo } from './pagina.mjs';
@@ -26,7 +27,7 @@ describe('safety-copies card', { timeout: 300_000 }, () => {
   test('folder, copy now, sizes, restore cancelled and confirmed', async () => {
     const tmp = await tempDir('tmp-copie');
     const log = join(tmp, 'aperti.log');
-    await conProva(browser, { nome: 'copie', env: { TARVOMELIN_TEST_OPEN_LOG: log } }, async ({ page, server }) => {
+    await conProva(browser, { nome: 'copie', env: { TARVOMELIN_TEST_OPEN_LOG: log } }, async ({ page, server, dataDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Copia' } });
       await caricaPagina(page, server);
       // The automatic copy of the start: waited for and removed, so the card starts with none.
@@ -86,6 +87,27 @@ describe('safety-copies card', { timeout: 300_000 }, () => {
       await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
       await page.locator('.toast-success', { hasText: testo('pref.ripr.fatto.uno', 1) }).waitFor();
       assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Scuola Copia']);
+
+      // With three catalogue lists installed the confirmation counts them; a copy whose files are
+      // missing is restored with the error toast that says so.
+      execFileSync('python3', ['-c', `
+import sqlite3,sys
+c=sqlite3.connect(sys.argv[1])
+c.executemany("INSERT INTO prezzari (id,nome,created_at,listino_id) VALUES (?,?,'x',?)", [('k1','Uno','L1'),('k2','Due','L2'),('k3','Tre','L3')])
+c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
+      const vera = JSON.parse(await readFile(join(cartella, (await readdir(cartella)).find((n) => n.startsWith('archivio-'))), 'utf8'));
+      await writeFile(join(cartella, 'c-manca.tmelarchivio'), JSON.stringify({ ...vera, contenuti: ['manca.png'] }));
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.click('[data-vista=preferenze]');
+      // Newest name first: the protective copy, then this one.
+      await card.locator('tbody tr').nth(5).waitFor();
+      const rigaManca = card.locator('tbody tr').nth(1);
+      await rigaManca.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      const chiede = page.locator('.modal');
+      await chiede.getByText(testo('pref.ripr.listini.molti', 3)).waitFor();
+      await chiede.getByRole('button', { name: testo('pref.ripr.ok') }).click();
+      await page.locator('.toast-error', { hasText: testo('pref.ripr.mancanti', 1, 1) }).waitFor();
     });
   });
 });
