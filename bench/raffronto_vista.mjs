@@ -70,6 +70,17 @@ db.commit()
     tempi.push(ms);
     console.log(`change ${volta + 1} (B = ${titolo}): comparison on screen in ${ms.toFixed(0)} ms`);
   }
+  // Only the rows near the visible part are drawn; scrolled to the end, the table ends with its
+  // last item, not with empty space.
+  const disegnate = await page.locator('.raffronto-tabella tbody tr[data-voce]').count();
+  await page.locator('input[name=soloDiff]').uncheck();
+  await page.evaluate(() => document.querySelector('.raffronto-tabella').scrollIntoView({ block: 'end' }));
+  await page.waitForFunction(
+    () => document.querySelector('.raffronto-tabella tbody tr:last-child')?.hasAttribute('data-voce'),
+    null,
+    { timeout: 10_000 },
+  );
+  console.log(`rows drawn after a change: ${disegnate} of ${RIGHE}; scrolled to the end, the last item is drawn`);
   console.log(`${RIGHE} rows per bill: best change ${Math.min(...tempi).toFixed(0)} ms of ${VOLTE} (target 100 ms)`);
   await context.close();
 } finally {

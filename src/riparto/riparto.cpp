@@ -237,30 +237,32 @@ Result<CalcoloRiparto> compute_riparto(sqlite3* conn, std::string_view riparto_i
     db::Statement select = TRY(db::Statement::prepare(
         conn, db::with_columns("SELECT {} FROM riparti WHERE id=?1", db::RIPARTO_COLUMNS)));
     const Riparto riparto = TRY(db::query_riparto(select, riparto_id));
-    std::vector<CondominioUnita> unita = TRY(db::query_all(
+    // Only the columns the sharing uses, each text copied once, straight into its unit: reading
+    // the units is most of the work of a riparto. The few exception rows are applied after (a
+    // join would look one up for every unit, which costs more than reading them all).
+    std::vector<UnitaRiparto> partecipanti = TRY(db::query_all(
         conn,
-        db::with_columns("SELECT {} FROM condominio_unita WHERE project_id=?1 ORDER BY posizione",
-                         db::CONDOMINIO_UNITA_COLUMNS),
-        {riparto.project_id}, db::read_condominio_unita));
+        "SELECT id, nome, proprietario, millesimi, millesimi_uso, altezza FROM condominio_unita "
+        "WHERE project_id=?1 ORDER BY posizione",
+        {riparto.project_id}, [](const db::Row& row) -> Result<UnitaRiparto> {
+            UnitaRiparto u;
+            u.id = TRY(db::get_text(row, 0));
+            u.nome = TRY(db::get_text(row, 1));
+            u.proprietario = TRY(db::get_text(row, 2));
+            u.millesimi = TRY(db::get_f64(row, 3));
+            u.millesimi_uso = TRY(db::get_f64(row, 4));
+            u.altezza = TRY(db::get_f64(row, 5));
+            return u;
+        }));
     const std::vector<RigaRiparto> righe = TRY(load_righe_riparto(conn, riparto_id));
 
     std::unordered_map<std::string_view, const RigaRiparto*> per_unita;
     for (const RigaRiparto& r : righe) per_unita.emplace(r.unita_id, &r);
-    std::vector<UnitaRiparto> partecipanti;
-    partecipanti.reserve(unita.size());
-    for (CondominioUnita& u : unita) {
-        UnitaRiparto p;
+    for (UnitaRiparto& u : partecipanti) {
         if (auto it = per_unita.find(u.id); it != per_unita.end()) {
-            p.serve = it->second->serve;
-            p.uso_esclusivo = it->second->uso_esclusivo;
+            u.serve = it->second->serve;
+            u.uso_esclusivo = it->second->uso_esclusivo;
         }
-        p.id = std::move(u.id);
-        p.nome = std::move(u.nome);
-        p.proprietario = std::move(u.proprietario);
-        p.millesimi = u.millesimi;
-        p.millesimi_uso = u.millesimi_uso;
-        p.altezza = u.altezza;
-        partecipanti.push_back(std::move(p));
     }
     return share_riparto(riparto, partecipanti);
 }

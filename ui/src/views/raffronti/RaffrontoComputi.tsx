@@ -2,9 +2,10 @@
 // the totals, the check of the variation against the thresholds of the public-works code and the
 // table of the items. Everything is worked out here from the rows and acts the backend lists.
 import { useSignal } from '@preact/signals';
-import { useMemo } from 'preact/hooks';
+import { useMemo, useRef } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
 import { useCaricamento } from '../../hooks/useCaricamento';
+import { useFinestra } from '../../hooks/useFinestra';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -61,6 +62,7 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
   const quinto = verificaQuinto(tot.totA, attiImporto.value, tot.delta);
   const visibili = soloDiff.value ? righe.filter((r) => r.stato !== 'invariata') : righe;
   const titoloDi = (id: string | null) => computi.find((c) => c.id === id)?.titolo ?? '—';
+  const tabella = useRef<HTMLTableElement>(null);
   const pct = quinto ? `${segno(quinto.pct)}${UiFormat.num(Math.abs(quinto.pct), 2)}` : '';
 
   const selettore = (nome: string, etichetta: string, valore: string | null, scegli: (id: string) => void) => (
@@ -160,7 +162,7 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
         )}
       </section>
 
-      <table class="raffronto-tabella">
+      <table class="raffronto-tabella" ref={tabella}>
         <thead>
           <tr>
             <th>{t('raff.col.tariffa')}</th>
@@ -174,26 +176,58 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
             <th>{t('raff.col.stato')}</th>
           </tr>
         </thead>
-        <tbody>
-          {visibili.length === 0 ? (
+        {visibili.length === 0 ? (
+          <tbody>
             <tr>
-              <td colSpan={9} class="raffronto-vuoto">
+              <td colSpan={COLONNE} class="raffronto-vuoto">
                 {t('raff.nessunaDiff')}
               </td>
             </tr>
-          ) : (
-            visibili.map((r) => <RigaTabella key={r.key} r={r} t={t} />)
-          )}
-        </tbody>
+          </tbody>
+        ) : (
+          <RigheInFinestra righe={visibili} tabella={tabella} t={t} />
+        )}
       </table>
     </div>
+  );
+}
+
+const COLONNE = 9;
+
+/**
+ * The items near the visible part of the table, with empty space standing in for the others:
+ * its own component, so that scrolling redraws these few rows and not the totals above.
+ */
+function RigheInFinestra(p: {
+  righe: RigaRaffronto[];
+  tabella: { readonly current: HTMLTableElement | null };
+  t: (chiave: string) => string;
+}) {
+  const fin = useFinestra(
+    p.righe.map((r) => r.key),
+    p.tabella,
+  );
+  const spazio = (altezza: number) =>
+    altezza > 0 && (
+      <tr class="spaziatore" aria-hidden="true">
+        <td colSpan={COLONNE} style={{ height: `${altezza}px` }} />
+      </tr>
+    );
+  return (
+    <tbody>
+      {spazio(fin.spazio(0, fin.da))}
+      {p.righe.slice(fin.da, fin.a).map((r) => (
+        <RigaTabella key={r.key} r={r} t={p.t} />
+      ))}
+      {spazio(fin.spazio(fin.a, p.righe.length))}
+    </tbody>
   );
 }
 
 function RigaTabella({ r, t }: { r: RigaRaffronto; t: (chiave: string) => string }) {
   const colore = r.delta > 0.005 ? 'testo-danger' : r.delta < -0.005 ? 'testo-sage' : 'testo-tenue';
   return (
-    <tr class={`raffronto-${r.stato}`} data-stato={r.stato}>
+    <tr class={`raffronto-${r.stato}`} data-stato={r.stato} data-voce={r.key}>
       <td>{r.codice || '—'}</td>
       <td>{r.descrizione}</td>
       <td>{r.um}</td>
