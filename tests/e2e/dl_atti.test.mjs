@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, dictionary, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dictionary, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 const it = dictionary('it');
@@ -56,7 +56,11 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await campo(page, 'dl.atto.data').fill('2026-03-02');
       await voce.getByText('Allestimento').waitFor();
       await scrivi(campo(page, 'dl.atto.corpo'), 'Testo');
-      let [a] = await atti(server, p.id).then((l) => l.filter((x) => x.tipo === 'ordine_servizio'));
+      let [a] = await attendiChe(
+        () => atti(server, p.id).then((l) => l.filter((x) => x.tipo === 'ordine_servizio')),
+        ([x]) => x?.corpo === 'Testo',
+        'the act body was not saved',
+      );
       assert.equal(a.oggetto, 'Allestimento');
       assert.equal(a.data, '2026-03-02');
       assert.equal(a.corpo, 'Testo');

@@ -64,6 +64,21 @@ export async function emitUntil(server, name, payload, locator) {
   throw new Error(`the event ${name} did not reach the page`);
 }
 
+/**
+ * Reads `leggi()` until `vale` holds for what it answers, and answers that; fails with
+ * `messaggio` and the last reading after about five seconds. For what the page saves a moment
+ * after an input: a read right after the input may come before the save.
+ */
+export async function attendiChe(leggi, vale, messaggio = 'never held') {
+  let ultimo;
+  for (let i = 0; i < 100; i++) {
+    ultimo = await leggi();
+    if (vale(ultimo)) return ultimo;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`${messaggio}: ${JSON.stringify(ultimo)}`);
+}
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

@@ -126,7 +126,8 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
       // A base of 0 without acts: no variation and no notice.
       await selA.selectOption(ids.Vuoto);
       await page.locator('[data-tot=a]', { hasText: 'Vuoto' }).waitFor();
-      assert.equal(await page.locator('.raffronto-quinto').count(), 0);
+      // The name shows at once; the notice of the sides before goes when the rows of A arrive.
+      await page.locator('.raffronto-quinto').waitFor({ state: 'detached' });
 
       // Acts that enlarged the contract widen the base; other kinds do not count.
       for (const [tipo, importo] of [['atto_sottomissione', 30000], ['atto_aggiuntivo', 20000], ['ordine_servizio', 99999]]) {
