@@ -1,6 +1,7 @@
-// The project-level estimate cards of the documents tab: the price list, the labour and safety
-// estimates and the quadro economico. The two estimates are listed only where the profile allows
-// them, the quadro economico only while its section is on.
+// The project-level document cards of the documents tab: the list of project documents, the price
+// list, the labour and safety estimates, the materials report, the quadro economico and the offer
+// justifications. The profile gate decides which are listed, and the quadro economico is listed
+// only while its section is on.
 import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { profiloMostraDocumento } from '../../stores/profilo';
@@ -29,6 +30,13 @@ export function cartaStima(
     ) : null;
 }
 
+export const CartaElencoElaborati = cartaStima(
+  'elencoElaborati',
+  'elab.elencoElaborati.tit',
+  'art. 22 c. 4, Allegato I.7, D.Lgs. 36/2023',
+  { pdf: 'export_elenco_elaborati_pdf', docx: 'export_elenco_elaborati_docx' },
+);
+
 export const CartaElencoPrezzi = cartaStima('elenco', 'elab.elenco.tit', undefined, {
   pdf: 'export_elenco_prezzi_pdf',
   docx: 'export_elenco_prezzi_docx',
@@ -44,6 +52,11 @@ export const CartaIncidenzaSicurezza = cartaStima('sicurezza', 'elab.sicurezza.t
   docx: 'export_incidenza_sicurezza_docx',
 });
 
+export const CartaMateriali = cartaStima('materiali', 'elab.materiali.tit', 'art. 7 c. 1, D.M. 37/2008', {
+  pdf: 'export_relazione_materiali_pdf',
+  docx: 'export_relazione_materiali_docx',
+});
+
 export const CartaQuadroEconomico = cartaStima(
   'qe',
   'elab.qe.tit',
@@ -51,3 +64,8 @@ export const CartaQuadroEconomico = cartaStima(
   { pdf: 'export_quadro_economico_pdf', docx: 'export_quadro_economico_docx', xlsx: 'export_quadro_economico_xlsx' },
   () => sezioneVisibile(sezioni.value, 'qe'),
 );
+
+export const CartaGiustificativi = cartaStima('giustificativi', 'elab.giustificativi.tit', 'art. 110, D.Lgs. 36/2023', {
+  pdf: 'export_giustificativi_pdf',
+  docx: 'export_giustificativi_docx',
+});
