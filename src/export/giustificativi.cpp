@@ -69,13 +69,14 @@ ComposizioneOfferta compute_composizione_offerta(const DatiProgetto& dati) {
 
 Result<std::vector<std::string>> load_analisi_collegate(sqlite3* conn,
                                                         std::string_view project_id) {
+    // The distinct analysis ids first, then their names: one lookup per analysis, not per row.
     return db::query_all(conn,
-                         "SELECT DISTINCT a.nome FROM righe_computo r "
+                         "SELECT DISTINCT a.nome FROM analisi a WHERE a.id IN ("
+                         "SELECT vp.analisi_id FROM righe_computo r "
                          "JOIN computi c ON c.id=r.computo_id "
                          "JOIN voci_prezzo vp ON vp.id=r.voce_prezzo_id "
-                         "JOIN analisi a ON a.id=vp.analisi_id "
                          "WHERE c.project_id=?1 AND vp.analisi_id IS NOT NULL "
-                         "AND vp.analisi_id <> '' ORDER BY a.nome COLLATE NOCASE",
+                         "AND vp.analisi_id <> '') ORDER BY a.nome COLLATE NOCASE",
                          {project_id}, [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
