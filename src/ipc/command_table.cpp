@@ -30,6 +30,7 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
+#include "commands/elaborati_progetto.h"
 #include "commands/economia.h"
 #include "commands/fatture.h"
 #include "commands/ferri.h"
@@ -168,6 +169,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"duplicate_project",                 cmd_duplicate_project,                 nullptr},
     {"elenchi_analisi",                   cmd_elenchi_analisi,                   nullptr},
     {"elenco_copie_sicurezza",            nullptr,                               elenco_copie_sicurezza},
+    {"elenco_elaborati",                  cmd_elenco_elaborati,                  nullptr},
     {"elimina_analisi_prezzario",         cmd_elimina_analisi_prezzario,         nullptr},
     {"export_allegato",                   cmd_export_allegato,                   nullptr},
     {"export_analisi_docx",               cmd_export_analisi_docx,               nullptr},
@@ -187,6 +189,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_dl_pdf",                     cmd_export_dl_pdf,                     nullptr},
     {"export_economia_docx",              cmd_export_economia_docx,              nullptr},
     {"export_economia_pdf",               cmd_export_economia_pdf,               nullptr},
+    {"export_elenco_elaborati_docx",      cmd_export_elenco_elaborati_docx,      nullptr},
+    {"export_elenco_elaborati_pdf",       cmd_export_elenco_elaborati_pdf,       nullptr},
     {"export_elenco_prezzi_docx",         cmd_export_elenco_prezzi_docx,         nullptr},
     {"export_elenco_prezzi_pdf",          cmd_export_elenco_prezzi_pdf,          nullptr},
     {"export_fascicolo_collaudo_docx",    cmd_export_fascicolo_collaudo_docx,    nullptr},
@@ -199,6 +203,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_ferri_pdf",                  cmd_export_ferri_pdf,                  nullptr},
     {"export_giornale_docx",              cmd_export_giornale_docx,              nullptr},
     {"export_giornale_pdf",               cmd_export_giornale_pdf,               nullptr},
+    {"export_giustificativi_docx",        cmd_export_giustificativi_docx,        nullptr},
+    {"export_giustificativi_pdf",         cmd_export_giustificativi_pdf,         nullptr},
     {"export_incidenza_mdo_docx",         cmd_export_incidenza_mdo_docx,         nullptr},
     {"export_incidenza_mdo_pdf",          cmd_export_incidenza_mdo_pdf,          nullptr},
     {"export_incidenza_sicurezza_docx",   cmd_export_incidenza_sicurezza_docx,   nullptr},
@@ -226,6 +232,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_registro_pdf",               cmd_export_registro_pdf,               nullptr},
     {"export_registro_xlsx",              cmd_export_registro_xlsx,              nullptr},
     {"export_relazione_docx",             cmd_export_relazione_docx,             nullptr},
+    {"export_relazione_materiali_docx",   cmd_export_relazione_materiali_docx,   nullptr},
+    {"export_relazione_materiali_pdf",    cmd_export_relazione_materiali_pdf,    nullptr},
     {"export_relazione_rich_docx",        cmd_export_relazione_rich_docx,        nullptr},
     {"export_relazione_rich_pdf",         cmd_export_relazione_rich_pdf,         nullptr},
     {"export_revisione_docx",             cmd_export_revisione_docx,             nullptr},

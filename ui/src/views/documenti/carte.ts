@@ -22,7 +22,15 @@ import { CartaPsc } from './CartaPsc';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
 import { CartaVisto } from './CartaVisto';
-import { CartaElencoPrezzi, CartaIncidenzaMdo, CartaIncidenzaSicurezza, CartaQuadroEconomico } from './CarteStime';
+import {
+  CartaElencoElaborati,
+  CartaElencoPrezzi,
+  CartaGiustificativi,
+  CartaIncidenzaMdo,
+  CartaIncidenzaSicurezza,
+  CartaMateriali,
+  CartaQuadroEconomico,
+} from './CarteStime';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -69,14 +77,17 @@ export interface PropsCarta {
 
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
+  elencoElaborati: CartaElencoElaborati,
   computo: CartaComputo,
   elenco: CartaElencoPrezzi,
   mdo: CartaIncidenzaMdo,
   sicurezza: CartaIncidenzaSicurezza,
+  materiali: CartaMateriali,
   qe: CartaQuadroEconomico,
   'fascicolo-opera': CartaFascicoloOpera,
   congruita: CartaCongruita,
   psc: CartaPsc,
+  giustificativi: CartaGiustificativi,
   manutenzione: CartaManutenzione,
   sal: CartaSal,
   contofinale: CartaContoFinale,
