@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +31,17 @@ std::string full_text_sql(const std::string& table) {
            "\n JOIN voci_prezzo v ON v.rowid = " + table +
            ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + table +
            " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
+}
+
+// One list's full-text statement that ranks the index alone and reads only the items of its
+// best rowids: it spares the join of every match, which on a common word is most of the work.
+// bm25 with the default weights is the table's rank, and ties go by rowid as in the rank order.
+// An entry left behind by a deleted item comes back without its list's id.
+std::string top_ranked_sql(const std::string& table) {
+    return std::string(VOCE_PREZZO_SELECT) + "\n FROM (SELECT rowid AS r, bm25(" + table +
+           ") AS s FROM " + table + " WHERE " + table +
+           " MATCH ?1 ORDER BY s, r LIMIT ?2) f\n LEFT JOIN voci_prezzo v ON v.rowid = f.r\n"
+           " LEFT JOIN prezzari p ON p.id = v.prezzario_id\n ORDER BY f.s, f.r";
 }
 
 // " ORDER BY " the list rank (when lists are given) and the code.
@@ -66,6 +78,35 @@ Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
     return filtered_by_rank_and_code(conn, select_items() + " WHERE 1=1", {}, prezzari, limit);
 }
 
+// The full-text hits of the list `id` whose index table is `table`, at most `missing`, in rank
+// order. When the best entries include a stale one the filtered statement answers instead:
+// the first `missing` entries of the list's own items are then not the first `missing` of all.
+Status add_list_hits(sqlite3* conn, const std::string& table, const std::string& query,
+                     const std::string& id, std::int64_t missing, std::vector<VocePrezzo>& hits) {
+    if (Result<Statement> fast = Statement::prepare(conn, top_ranked_sql(table))) {
+        const Param params[] = {query, missing};
+        Rows rows = TRY(bind_params_rows(*fast, params));
+        std::vector<VocePrezzo> found;
+        bool stale = false;
+        while (std::optional<Row> row = TRY(rows.next())) {
+            if (TRY(get_opt_text(*row, 1)) != id) {
+                stale = true;
+                break;
+            }
+            found.push_back(TRY(read_voce_prezzo(*row)));
+        }
+        if (!stale) {
+            std::move(found.begin(), found.end(), std::back_inserter(hits));
+            return {};
+        }
+    }
+    Result<Statement> stmt = Statement::prepare(conn, full_text_sql(table));
+    if (!stmt) return {};
+    const Param params[] = {query, missing, id};
+    Rows rows = TRY(bind_params_rows(*stmt, params));
+    return collect_rows_into(rows, hits, read_voce_prezzo);
+}
+
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
 // that the lists could not be read: the caller then searches with LIKE instead.
 Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string& query,
@@ -85,11 +126,7 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string
         if (!table) continue;
         if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
             if (!build_indice_prezzario(conn, id)) continue;
-        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(*table));
-        if (!stmt) continue;
-        const Param params[] = {query, missing, id};
-        Rows rows = TRY(bind_params_rows(*stmt, params));
-        TRY(collect_rows_into(rows, hits, read_voce_prezzo));
+        TRY(add_list_hits(conn, *table, query, id, missing, hits));
     }
     return hits;
 }

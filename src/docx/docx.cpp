@@ -439,21 +439,24 @@ Result<std::string> pack_docx(const DocxDocument& doc) {
 
     zip_source_t* src = buffer.get();
     if (zip_source_open(src) != 0) return fail(zip_failure(zip_source_error(src)));
+    // Read straight into the result, whose size the buffer knows: no bounce through a chunk.
     std::string out;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0) out.reserve(st.size);
-    char chunk[65536];
+    if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0) out.resize(st.size);
+    std::size_t filled = 0;
     for (;;) {
-        const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
+        if (filled == out.size()) out.resize(out.size() + 65536);
+        const zip_int64_t n = zip_source_read(src, out.data() + filled, out.size() - filled);
         if (n < 0) {
             AppError e = zip_failure(zip_source_error(src));
             zip_source_close(src);
             return fail(std::move(e));
         }
         if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
     zip_source_close(src);
+    out.resize(filled);
     return out;
 }

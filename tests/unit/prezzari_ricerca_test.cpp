@@ -321,7 +321,9 @@ TEST(SearchVoci, a_personal_library_is_searched_as_its_items_change) {
 
 TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists_item) {
     Fixture f;
-    // The last item of all, in a read-only list with its table (which has no triggers).
+    // The last item of all, in a read-only list with its table (which has no triggers), and an
+    // item of the same list that the stale entry outranks (a longer text).
+    f.item("valida", Fixture::kAlfa, "Q.0", "Zanzariera avvolgibile con telaio in alluminio");
     f.item("ultima", Fixture::kAlfa, "Q.1", "Zanzariera");
     f.build(Fixture::kAlfa);
     const long long rowid = f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='ultima'");
@@ -329,8 +331,12 @@ TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists
     // SQLite gives the freed rowid to the next item, here one of another list.
     f.item("nuova", Fixture::kBeta, "Q.2", "Parquet");
     ASSERT_EQ(f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='nuova'"), rowid);
-    EXPECT_EQ(f.search({{"query", "zanzariera"}, {"prezzarioId", Fixture::kAlfa}}),
-              std::vector<std::string>{});
+    // The stale entry ranks first: the list's own item still answers, also within a limit of 1.
+    for (const Json& limit : {Json(), Json(1)}) {
+        Json args = {{"query", "zanzariera"}, {"prezzarioId", Fixture::kAlfa}};
+        if (!limit.is_null()) args["limit"] = limit;
+        EXPECT_EQ(f.search(args), std::vector<std::string>{"valida"}) << limit;
+    }
 }
 
 TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
