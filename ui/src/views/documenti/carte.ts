@@ -16,6 +16,7 @@ import { CartaFerri } from './CartaFerri';
 import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
+import { CartaRelazioni } from './CartaRelazioni';
 import { CartaPreventivi } from './CartaPreventivi';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
@@ -67,6 +68,7 @@ export interface PropsCarta {
 
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
+  relazioni: CartaRelazioni,
   computo: CartaComputo,
   elenco: CartaElencoPrezzi,
   mdo: CartaIncidenzaMdo,
