@@ -152,6 +152,7 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       assert.ok(cap.corpo.includes('Scuola &lt;A&gt; &amp; B'));
       assert.ok(!cap.corpo.includes('<A>'));
       await area(page).locator('h1').waitFor();
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'relazioni-capitolato.png') });
 
       await page.getByRole('button', { name: testo('rel.contratto') }).click();
       await page.locator('.toast', { hasText: "Schema di contratto d'appalto creato" }).waitFor();

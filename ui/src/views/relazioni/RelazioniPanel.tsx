@@ -1,11 +1,10 @@
 // The side panel of the reports tab: the text tools, the picture, table and note of the sheet
 // that was clicked, and the list of reports with the two templates. The tools act on the
 // editor's last selection and leave the focus in its area.
-import type { ComponentChildren } from 'preact';
 import type { Signal } from '@preact/signals';
 import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
-import { BottoneEditor } from '../../components/editor/EditorRicco';
+import { BottoneEditor, GruppoEditor } from '../../components/editor/EditorRicco';
 import { eseguiConStile, numeroDiCelle } from '../../components/editor/comandi';
 import { rangeDentro } from '../../components/editor/selezione';
 import type { EditorRiccoStato } from '../../components/editor/useEditorRicco';
@@ -36,14 +35,6 @@ const COLORI_NOTA = ['#9aa0a6', '#c0392b', '#e67e22', '#2e7d32', '#1565c0', '#6a
 const MAX_RIGHE = 30;
 const MAX_COLONNE = 12;
 
-function Gruppo({ titolo, children }: { titolo: string; children: ComponentChildren }) {
-  return (
-    <div class="rel-gruppo">
-      <h4>{titolo}</h4>
-      <div class="rel-bottoni">{children}</div>
-    </div>
-  );
-}
 
 /** The blocks touched by the selection, among `selettore`, in `area`. */
 function toccati(area: HTMLElement, selettore: string): HTMLElement[] {
@@ -80,11 +71,11 @@ function SezioneTesto({ editor }: { editor: EditorRiccoStato }) {
     });
   return (
     <>
-      <Gruppo titolo={t('rel.stile')}>
+      <GruppoEditor titolo={t('rel.stile')}>
         {b('rel.stile.titolo', () => stile('h1'))}
         {b('rel.stile.sottotitolo', () => stile('h2'))}
         {b('rel.stile.corpo', () => stile('p'))}
-      </Gruppo>
+      </GruppoEditor>
       <label class="campo">
         <span>{t('rel.dimensione')}</span>
         <select name="dimensione" value="" onChange={(e) => e.currentTarget.value && editor.dimensione(Number(e.currentTarget.value))}>
@@ -112,23 +103,23 @@ function SezioneTesto({ editor }: { editor: EditorRiccoStato }) {
           ))}
         </select>
       </label>
-      <Gruppo titolo={t('rel.carattere')}>
+      <GruppoEditor titolo={t('rel.carattere')}>
         {b('rel.grassetto', () => editor.comando('bold'))}
         {b('rel.corsivo', () => editor.comando('italic'))}
         {b('rel.sottolineato', () => editor.comando('underline'))}
-      </Gruppo>
-      <Gruppo titolo={t('rel.elenchi')}>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('rel.elenchi')}>
         {b('rel.punti', () => editor.comando('insertUnorderedList'))}
         {b('rel.numeri', () => editor.comando('insertOrderedList'))}
         {b('rel.lettere', lettere)}
-      </Gruppo>
-      <Gruppo titolo={t('rel.allineamento')}>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('rel.allineamento')}>
         {b('rel.all.sx', () => editor.comando('justifyLeft'))}
         {b('rel.all.centro', () => editor.comando('justifyCenter'))}
         {b('rel.all.dx', () => editor.comando('justifyRight'))}
         {b('rel.all.giustifica', () => editor.comando('justifyFull'))}
-      </Gruppo>
-      <Gruppo titolo={t('rel.formattazione')}>{b('rel.pulisci', editor.pulisci)}</Gruppo>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('rel.formattazione')}>{b('rel.pulisci', editor.pulisci)}</GruppoEditor>
     </>
   );
 }
@@ -172,7 +163,7 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
   };
   return (
     <>
-      <BottoneEditor class="btn btn-sm rel-largo" onClick={() => file.current?.click()}>
+      <BottoneEditor class="btn btn-sm editor-largo" onClick={() => file.current?.click()}>
         {t('rel.img.aggiungi')}
       </BottoneEditor>
       <input
@@ -190,7 +181,7 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
         <p class="nota">{t('rel.img.vuoto')}</p>
       ) : (
         <>
-          <Gruppo titolo={t('rel.img.disposizione')}>
+          <GruppoEditor titolo={t('rel.img.disposizione')}>
             {DISPOSIZIONI.map(([chiave, applica]) => (
               <BottoneEditor
                 key={chiave}
@@ -205,7 +196,7 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
                 {t(chiave)}
               </BottoneEditor>
             ))}
-          </Gruppo>
+          </GruppoEditor>
           <label class="campo">
             <span>{t('rel.img.larghezza', percentuale(img, 50))}</span>
             <input
@@ -223,18 +214,18 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
               }}
             />
           </label>
-          <Gruppo titolo={t('rel.img.ritaglio')}>
+          <GruppoEditor titolo={t('rel.img.ritaglio')}>
             <BottoneEditor onClick={() => (dialogo.value = 'ritaglio')}>{t('rel.img.ritaglia')}</BottoneEditor>
             {img.hasAttribute('data-orig') && (
               <BottoneEditor onClick={() => cambia(annullaRitaglio)}>{t('rel.img.originale')}</BottoneEditor>
             )}
-          </Gruppo>
-          <Gruppo titolo={t('rel.img.annotazioni')}>
+          </GruppoEditor>
+          <GruppoEditor titolo={t('rel.img.annotazioni')}>
             <BottoneEditor onClick={() => (dialogo.value = 'annota')}>{t('rel.img.annota')}</BottoneEditor>
             {img.hasAttribute('data-annot') && (
               <BottoneEditor onClick={() => cambia(togliAnnotazioni)}>{t('rel.img.annota.togli')}</BottoneEditor>
             )}
-          </Gruppo>
+          </GruppoEditor>
           {dialogo.value === 'ritaglio' && (
             <ImageCropDialog
               dataUrl={sorgenteRitaglio(img)}
@@ -256,7 +247,7 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
             />
           )}
           <BottoneEditor
-            class="btn btn-sm rel-largo"
+            class="btn btn-sm editor-largo"
             onClick={() => {
               img.remove();
               editor.programma();
@@ -291,7 +282,7 @@ function SezioneTabella({ editor, scelto }: PropsScelto) {
   return (
     <>
       <h4>{t('rel.tab.inserisci')}</h4>
-      <div class="rel-celle">
+      <div class="editor-celle">
         <label class="campo">
           <span>{t('rel.tab.righe')}</span>
           <input type="number" name="righe" min={1} max={MAX_RIGHE} value={righe.value} onInput={(e) => (righe.value = e.currentTarget.value)} />
@@ -302,7 +293,7 @@ function SezioneTabella({ editor, scelto }: PropsScelto) {
         </label>
       </div>
       <BottoneEditor
-        class="btn btn-sm rel-largo"
+        class="btn btn-sm editor-largo"
         onClick={() => editor.tabella(numeroDiCelle(righe.value, MAX_RIGHE), numeroDiCelle(colonne.value, MAX_COLONNE))}
       >
         {t('rel.tab.btnInserisci')}
@@ -310,7 +301,7 @@ function SezioneTabella({ editor, scelto }: PropsScelto) {
       {!tabella ? (
         <p class="nota">{t('rel.tab.vuoto')}</p>
       ) : (
-        <Gruppo titolo={t('rel.tab.selezionata')}>
+        <GruppoEditor titolo={t('rel.tab.selezionata')}>
           <BottoneEditor onClick={() => cambia((tab) => tab.previousElementSibling?.before(tab))}>{t('rel.tab.su')}</BottoneEditor>
           <BottoneEditor onClick={() => cambia((tab) => tab.nextElementSibling?.after(tab))}>{t('rel.tab.giu')}</BottoneEditor>
           <BottoneEditor
@@ -342,7 +333,7 @@ function SezioneTabella({ editor, scelto }: PropsScelto) {
             {t('rel.tab.menoCol')}
           </BottoneEditor>
           <BottoneEditor onClick={() => cambia((tab) => tab.remove())}>{t('rel.tab.elimina')}</BottoneEditor>
-        </Gruppo>
+        </GruppoEditor>
       )}
     </>
   );
@@ -367,20 +358,20 @@ function SezioneNote({ editor, scelto }: PropsScelto) {
   return (
     <>
       <p class="nota">{t('rel.nota.intro')}</p>
-      <BottoneEditor class="btn btn-sm rel-largo" onClick={() => editor.nota(t('rel.nota.ph'))}>
+      <BottoneEditor class="btn btn-sm editor-largo" onClick={() => editor.nota(t('rel.nota.ph'))}>
         {t('rel.nota.aggiungi')}
       </BottoneEditor>
       {!nota ? (
         <p class="nota">{t('rel.nota.vuoto')}</p>
       ) : (
         <>
-          <Gruppo titolo={t('rel.nota.posizione')}>
+          <GruppoEditor titolo={t('rel.nota.posizione')}>
             {POSIZIONI_NOTA.map(([chiave, stili]) => (
               <BottoneEditor key={chiave} onClick={() => cambia((el) => Object.assign(el.style, stili))}>
                 {t(chiave)}
               </BottoneEditor>
             ))}
-          </Gruppo>
+          </GruppoEditor>
           <label class="campo">
             <span>{t('rel.nota.larghezza', percentuale(nota, 60))}</span>
             <input
@@ -395,14 +386,14 @@ function SezioneNote({ editor, scelto }: PropsScelto) {
               }}
             />
           </label>
-          <Gruppo titolo={t('rel.nota.bordo')}>
+          <GruppoEditor titolo={t('rel.nota.bordo')}>
             {COLORI_NOTA.map((c) => (
               <BottoneEditor key={c} class="btn btn-sm rel-colore" style={{ background: c }} aria-label={c} onClick={() => cambia((el) => (el.style.borderColor = c))}>
                 {' '}
               </BottoneEditor>
             ))}
-          </Gruppo>
-          <BottoneEditor class="btn btn-sm rel-largo" onClick={() => cambia((el) => el.remove())}>
+          </GruppoEditor>
+          <BottoneEditor class="btn btn-sm editor-largo" onClick={() => cambia((el) => el.remove())}>
             {t('rel.nota.rimuovi')}
           </BottoneEditor>
         </>
@@ -460,12 +451,12 @@ function SezioneRelazioni({ progetto, relazioni, selezionata, onScegli, onAggiun
 
   return (
     <>
-      <button type="button" class="btn btn-sm rel-largo" onClick={() => void crea(t('rel.titoloNuovo'))}>
+      <button type="button" class="btn btn-sm editor-largo" onClick={() => void crea(t('rel.titoloNuovo'))}>
         {t('rel.nuova')}
       </button>
       <button
         type="button"
-        class="btn btn-sm rel-largo"
+        class="btn btn-sm editor-largo"
         onClick={() =>
           void crea(
             "Capitolato speciale d'appalto",
@@ -478,7 +469,7 @@ function SezioneRelazioni({ progetto, relazioni, selezionata, onScegli, onAggiun
       </button>
       <button
         type="button"
-        class="btn btn-sm rel-largo"
+        class="btn btn-sm editor-largo"
         onClick={() => void crea("Schema di contratto d'appalto", async () => modelloContratto(progetto), t('rel.contratto.creato'))}
       >
         {t('rel.contratto')}
