@@ -24,6 +24,7 @@ import { PreventiviTab } from '../views/preventivi/PreventiviTab';
 import { ProjectPrezzariTab } from '../views/prezzari/ProjectPrezzariTab';
 import { QuadroEconomicoTab } from '../views/qe/QuadroEconomicoTab';
 import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
+import { RelazioniTab } from '../views/relazioni/RelazioniTab';
 import { RipartoTab } from '../views/riparto/RipartoTab';
 import { SubappaltiTab } from '../views/subappalti/SubappaltiTab';
 import { SchedaInArrivo } from './SchedaInArrivo';
@@ -50,7 +51,7 @@ export interface RigaScheda<K extends string = string> {
 
 export const SCHEDE = [
   { key: 'anagrafica', labelKey: 'scheda.anagrafica', section: null, component: AnagraficaTab },
-  { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: SchedaInArrivo },
+  { key: 'relazioni', labelKey: 'scheda.relazioni', section: 'relazioni', component: RelazioniTab },
   { key: 'prezzari', labelKey: 'scheda.prezzari', section: null, component: ProjectPrezzariTab },
   { key: 'computo', labelKey: 'scheda.computo', section: null, component: ComputoTab },
   { key: 'qe', labelKey: 'scheda.qe', section: 'qe', component: QuadroEconomicoTab },

@@ -95,6 +95,8 @@ import type {
   UnitaInput,
   VoceInput,
   VocePrezzo,
+  Relazione,
+  RelBlock,
 } from './tipi';
 import type { AnteprimaFoglio, ColumnMapping, ImportPreview, ImportProfile, PdfTemplate } from './importPrezzario';
 import type { AnteprimaXpwe, EsitoImportPrezzarioXpwe, EsitoImportXpwe } from './xpwe';
@@ -316,6 +318,16 @@ export const UiApi = {
     invoke<string>('get_piano_manutenzione_premessa', { projectId }),
   setPianoManutenzionePremessa: (projectId: string, premessa: string) =>
     invoke<null>('set_piano_manutenzione_premessa', { projectId, premessa }),
+
+  // The project's technical reports and their rich documents (made from the blocks of the body).
+  listRelazioni: (projectId: string) => invoke<Relazione[]>('list_relazioni', { projectId }),
+  createRelazione: (projectId: string, titolo: string) => invoke<Relazione>('create_relazione', { projectId, titolo }),
+  updateRelazione: (id: string, titolo: string, corpo: string) => invoke<null>('update_relazione', { id, titolo, corpo }),
+  deleteRelazione: (id: string) => invoke<null>('delete_relazione', { id }),
+  exportRelazioneRichPdf: (relazioneId: string, outPath: string, blocks: RelBlock[]) =>
+    invoke<null>('export_relazione_rich_pdf', { relazioneId, outPath, blocks }),
+  exportRelazioneRichDocx: (relazioneId: string, outPath: string, blocks: RelBlock[]) =>
+    invoke<null>('export_relazione_rich_docx', { relazioneId, outPath, blocks }),
 
   // XPWE exchange files: preview, a bill or a price list from a file, a bill to a file.
   // elenco: the file read as a price list (each price item once), as its price-list import reads it.

@@ -39,7 +39,7 @@ export function fonteImmagineAmmessa(valore: string): boolean {
  * Splits an inline style into its declarations, keeping quoted texts and parentheses whole, so
  * that a ";" inside a font name does not cut a declaration in two.
  */
-function dichiarazioni(stile: string): string[] {
+export function dichiarazioni(stile: string): string[] {
   const out: string[] = [];
   let corrente = '';
   let virgolette: string | null = null;

@@ -1056,3 +1056,28 @@ export interface EsitoVerifica {
   emessoIl: string;
   sha256: string;
 }
+
+/** A technical report of a project: its title and its body as stored rich text. */
+export interface Relazione {
+  id: string;
+  projectId: string;
+  titolo: string;
+  corpo: string;
+  posizione: number;
+}
+
+/** One piece of a report paragraph's text; false flags, no size and no font are left out. */
+export interface RelRun {
+  text: string;
+  bold?: true;
+  italic?: true;
+  underline?: true;
+  sizePt?: number;
+  font?: string;
+}
+
+/** One block of a report as its documents read it. */
+export type RelBlock =
+  | { kind: 'paragraph'; style: string; align: string; list: string; runs: RelRun[] }
+  | { kind: 'image'; data: string; pct: number; align: string }
+  | { kind: 'table'; rows: string[][] };

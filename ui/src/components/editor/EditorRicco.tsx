@@ -2,7 +2,7 @@
 // shows the stored pictures, saves a while after the last change and at once when left, and a
 // save still waiting when the area goes away (another record, another tab, the window closing)
 // is made at once, so the last words typed are kept.
-import type { JSX } from 'preact';
+import type { ComponentChildren, JSX } from 'preact';
 import { useEffect } from 'preact/hooks';
 import { showStoredImages } from '../../lib/immaginiTesto';
 import { corpoRipulito } from '../../lib/testoRicco';
@@ -100,5 +100,15 @@ export function BottoneEditor({ onClick, children, ...altri }: JSX.HTMLAttribute
     <button type="button" class="btn btn-sm" {...altri} onMouseDown={(e) => e.preventDefault()} onClick={onClick}>
       {children}
     </button>
+  );
+}
+
+/** A titled group of side-panel buttons. */
+export function GruppoEditor({ titolo, children }: { titolo: string; children: ComponentChildren }) {
+  return (
+    <div class="editor-gruppo">
+      <h4>{titolo}</h4>
+      <div class="editor-bottoni">{children}</div>
+    </div>
   );
 }

@@ -28,6 +28,16 @@ export interface OpzioniEditor {
   onTesto?: (html: string) => void;
   /** The width of a picture put in, as a CSS length. */
   larghezzaImmagine?: string;
+  /** Elements the view draws in the area for display only (a selector): never saved. */
+  soloVista?: string;
+}
+
+/** The area's HTML without the elements matching `soloVista`. */
+function htmlDaSalvare(el: HTMLElement, soloVista: string | undefined): string {
+  if (!soloVista || !el.querySelector(soloVista)) return el.innerHTML;
+  const copia = el.cloneNode(true) as HTMLElement;
+  copia.querySelectorAll(soloVista).forEach((n) => n.remove());
+  return copia.innerHTML;
 }
 
 export function useEditorRicco(opzioni: OpzioniEditor) {
@@ -44,8 +54,8 @@ export function useEditorRicco(opzioni: OpzioniEditor) {
     timer.current = null;
     const el = area.current;
     if (!el || (!sempre && !inAttesa)) return;
-    const html = ripulisciTestoRicco(el.innerHTML);
-    const { salva, onTesto } = ultime.current;
+    const { salva, onTesto, soloVista } = ultime.current;
+    const html = ripulisciTestoRicco(htmlDaSalvare(el, soloVista));
     onTesto?.(html);
     void inSequenza(async () => salva(await storeInlineImages(html))).catch(() => undefined);
   }, []);

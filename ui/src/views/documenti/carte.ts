@@ -17,6 +17,7 @@ import { CartaFerri } from './CartaFerri';
 import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
 import { CartaRaffronto } from './CartaRaffronto';
+import { CartaRelazioni } from './CartaRelazioni';
 import { CartaPreventivi } from './CartaPreventivi';
 import { CartaPsc } from './CartaPsc';
 import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
@@ -78,6 +79,7 @@ export interface PropsCarta {
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
   elencoElaborati: CartaElencoElaborati,
+  relazioni: CartaRelazioni,
   computo: CartaComputo,
   elenco: CartaElencoPrezzi,
   mdo: CartaIncidenzaMdo,

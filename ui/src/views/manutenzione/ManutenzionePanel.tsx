@@ -1,11 +1,10 @@
 // The side panel of the maintenance tab: with the introduction shown, the editor's tools (text,
 // pictures, tables and notes) and the sheets; with a sheet shown, the sheets only. The tools act
 // on the editor's last selection and leave the focus in its area.
-import type { ComponentChildren } from 'preact';
 import type { Signal } from '@preact/signals';
 import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
-import { BottoneEditor } from '../../components/editor/EditorRicco';
+import { BottoneEditor, GruppoEditor } from '../../components/editor/EditorRicco';
 import { numeroDiCelle } from '../../components/editor/comandi';
 import type { EditorRiccoStato } from '../../components/editor/useEditorRicco';
 import { CtxPanel, type SezionePannello } from '../../components/CtxPanel';
@@ -29,14 +28,6 @@ interface Props {
   sezione: Signal<string>;
 }
 
-function Gruppo({ titolo, children }: { titolo: string; children: ComponentChildren }) {
-  return (
-    <div class="man-gruppo">
-      <h4>{titolo}</h4>
-      <div class="man-bottoni">{children}</div>
-    </div>
-  );
-}
 
 function SezioneTesto({ editor }: { editor: EditorRiccoStato }) {
   const t = useLingua();
@@ -48,11 +39,11 @@ function SezioneTesto({ editor }: { editor: EditorRiccoStato }) {
   );
   return (
     <>
-      <Gruppo titolo={t('man.stile')}>
+      <GruppoEditor titolo={t('man.stile')}>
         {b('man.stile.titolo', () => editor.blocco('h1'))}
         {b('man.stile.sottotitolo', () => editor.blocco('h2'))}
         {b('man.stile.corpo', () => editor.blocco('p'))}
-      </Gruppo>
+      </GruppoEditor>
       <label class="campo">
         <span>{t('man.dimensione')}</span>
         <select
@@ -67,22 +58,22 @@ function SezioneTesto({ editor }: { editor: EditorRiccoStato }) {
           ))}
         </select>
       </label>
-      <Gruppo titolo={t('man.carattere')}>
+      <GruppoEditor titolo={t('man.carattere')}>
         {b('man.grassetto', () => editor.comando('bold'))}
         {b('man.corsivo', () => editor.comando('italic'))}
         {b('man.sottolineato', () => editor.comando('underline'))}
-      </Gruppo>
-      <Gruppo titolo={t('man.elenchi')}>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('man.elenchi')}>
         {b('man.punti', () => editor.comando('insertUnorderedList'))}
         {b('man.numeri', () => editor.comando('insertOrderedList'))}
-      </Gruppo>
-      <Gruppo titolo={t('man.allineamento')}>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('man.allineamento')}>
         {b('man.all.sx', () => editor.comando('justifyLeft'))}
         {b('man.all.centro', () => editor.comando('justifyCenter'))}
         {b('man.all.dx', () => editor.comando('justifyRight'))}
         {b('man.all.giustifica', () => editor.comando('justifyFull'))}
-      </Gruppo>
-      <Gruppo titolo={t('man.formattazione')}>{b('man.pulisci', editor.pulisci)}</Gruppo>
+      </GruppoEditor>
+      <GruppoEditor titolo={t('man.formattazione')}>{b('man.pulisci', editor.pulisci)}</GruppoEditor>
     </>
   );
 }
@@ -92,7 +83,7 @@ function SezioneImmagine({ editor }: { editor: EditorRiccoStato }) {
   const scelta = useRef<HTMLInputElement>(null);
   return (
     <>
-      <BottoneEditor class="btn btn-sm man-largo" onClick={() => scelta.current?.click()}>
+      <BottoneEditor class="btn btn-sm editor-largo" onClick={() => scelta.current?.click()}>
         {t('man.img.aggiungi')}
       </BottoneEditor>
       <input
@@ -118,7 +109,7 @@ function SezioneTabella({ editor }: { editor: EditorRiccoStato }) {
   return (
     <>
       <h4>{t('man.tab.inserisci')}</h4>
-      <div class="man-celle">
+      <div class="editor-celle">
         <label class="campo">
           <span>{t('man.tab.righe')}</span>
           <input type="number" min={1} max={MAX_RIGHE} value={righe.value} onInput={(e) => (righe.value = e.currentTarget.value)} />
@@ -129,12 +120,12 @@ function SezioneTabella({ editor }: { editor: EditorRiccoStato }) {
         </label>
       </div>
       <BottoneEditor
-        class="btn btn-sm man-largo"
+        class="btn btn-sm editor-largo"
         onClick={() => editor.tabella(numeroDiCelle(righe.value, MAX_RIGHE), numeroDiCelle(colonne.value, MAX_COLONNE))}
       >
         {t('man.tab.btnInserisci')}
       </BottoneEditor>
-      <BottoneEditor class="btn btn-sm man-largo" onClick={() => editor.nota(t('editor.nota'))}>
+      <BottoneEditor class="btn btn-sm editor-largo" onClick={() => editor.nota(t('editor.nota'))}>
         {t('man.nota.aggiungi')}
       </BottoneEditor>
     </>
@@ -175,7 +166,7 @@ function SezioneSchede({ projectId, schede, selezionata, onScegli }: Omit<Props,
 
   return (
     <>
-      <button type="button" class="btn btn-sm man-largo" onClick={() => void nuova()}>
+      <button type="button" class="btn btn-sm editor-largo" onClick={() => void nuova()}>
         {t('man.nuova')}
       </button>
       <ul class="ctx-elenco">

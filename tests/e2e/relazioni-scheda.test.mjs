@@ -1,0 +1,281 @@
+// The reports tab and the reports card in Chromium against the real program: the list, the
+// title and the autosave, pictures, the two templates, a hostile stored body, and the blocks the
+// card sends for a body, read from the request the page makes.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, conProva, conSchedaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
+
+describe('reports tab and card', { timeout: 300_000 }, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  const conScheda = (corpo) =>
+    conSchedaProgetto(
+      browser,
+      { nome: 'relazioni', scheda: 'relazioni', viewport: { width: 1400, height: 1000 }, pronta: (page) => page.locator('.editor-ricco') },
+      corpo,
+    );
+
+  const lista = (server, p) => ipc(server, 'list_relazioni', { projectId: p.id });
+  const area = (page) => page.locator('.editor-ricco');
+  const sezione = (page, chiave) => page.locator(`.ctx-rotaia button[title="${testo(chiave)}"]`).click();
+
+  /** Waits until the project's reports satisfy `prova`; returns them. */
+  async function attendi(server, p, prova) {
+    let ultime;
+    for (let i = 0; i < 100; ++i) {
+      ultime = await lista(server, p);
+      if (prova(ultime)) return ultime;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.fail(`the stored reports never matched: ${JSON.stringify(ultime)}`);
+  }
+
+  test('list, delete, title and autosave: one save after typing, nothing of the display stored', () =>
+    conScheda(async ({ server, page, apri }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Uno' } });
+      const salvataggi = [];
+      page.on('request', (r) => r.url().endsWith('/ipc/update_relazione') && salvataggi.push(JSON.parse(r.postData())));
+      await apri('Scuola Uno');
+      const [prima] = await attendi(server, p, (l) => l.length === 1);
+      assert.equal(prima.titolo, 'Nuova relazione');
+      assert.equal(await page.locator('input[name=titolo]').inputValue(), 'Nuova relazione');
+
+      await sezione(page, 'rel.sec.relazioni');
+      await page.getByRole('button', { name: testo('rel.nuova') }).click();
+      await page.locator('.ctx-elenco li').nth(1).and(page.locator('.attiva')).waitFor();
+      assert.equal((await lista(server, p)).length, 2);
+      const croce = page.locator('.ctx-elenco li').nth(1).locator('.btn-icona');
+      await croce.click();
+      const dialogo = page.locator('.modal', { hasText: 'Eliminare «Nuova relazione»?' });
+      await dialogo.waitFor();
+      await dialogo.getByRole('button', { name: /Annulla/ }).click();
+      assert.equal(await page.locator('.ctx-elenco li').count(), 2);
+      await croce.click();
+      await page.getByRole('button', { name: testo('rel.elimina.ok') }).last().click();
+      await attendi(server, p, (l) => l.length === 1);
+      assert.equal(await page.locator('.ctx-elenco li').count(), 1);
+
+      // A long body gets page spacers on screen; typing saves once, 600 ms after the last key.
+      const lungo = Array.from({ length: 80 }, (_, i) => `<p>Paragrafo ${i}</p>`).join('');
+      await ipc(server, 'update_relazione', { id: prima.id, titolo: 'Nuova relazione', corpo: lungo });
+      await page.reload();
+      await apriProgetto(page, server, 'Scuola Uno', 'relazioni');
+      await area(page).getByText('Paragrafo 79').waitFor();
+      await page.locator('.editor-ricco .pgspacer').first().waitFor();
+      await area(page).getByText('Paragrafo 0', { exact: true }).click();
+      await page.keyboard.press('End');
+      await area(page).locator('p').first().evaluate((el) => el.classList.add('sel'));
+      salvataggi.length = 0;
+      await page.keyboard.type('abcdef', { delay: 60 });
+      await page.waitForTimeout(1200);
+      assert.equal(salvataggi.length, 1, 'one save for the keys typed');
+      const corpo = salvataggi[0].corpo;
+      assert.match(corpo, /<p>Paragrafo 0abcdef<\/p>/);
+      assert.doesNotMatch(corpo, /pgspacer|img-resize|class="sel"/);
+
+      // The title cleared and left: stored and listed as "Relazione".
+      await page.locator('input[name=titolo]').fill('   ');
+      await area(page).click();
+      await attendi(server, p, (l) => l[0].titolo === 'Relazione');
+      await sezione(page, 'rel.sec.relazioni');
+      await page.locator('.ctx-elenco li.attiva', { hasText: 'Relazione' }).waitFor();
+    }));
+
+  test('a pasted and a dropped picture are stored by name and shown again', () =>
+    conScheda(async ({ server, page, apri, dataDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Due' } });
+      await apri('Scuola Due');
+      await area(page).click();
+      await page.keyboard.type('Facciata');
+      await area(page).evaluate(async (a) => {
+        const c = document.createElement('canvas');
+        c.width = 2400;
+        c.height = 600;
+        c.getContext('2d').fillRect(0, 0, 100, 100);
+        const blob = await new Promise((r) => c.toBlob(r, 'image/png'));
+        const incolla = new DataTransfer();
+        incolla.items.add(new File([blob], 'a.png', { type: 'image/png' }));
+        a.dispatchEvent(new ClipboardEvent('paste', { clipboardData: incolla, bubbles: true, cancelable: true }));
+        const rilascia = new DataTransfer();
+        rilascia.items.add(new File([blob], 'b.png', { type: 'image/png' }));
+        const r = a.getBoundingClientRect();
+        a.dispatchEvent(new DragEvent('drop', { dataTransfer: rilascia, bubbles: true, cancelable: true, clientX: r.left + 30, clientY: r.top + 40 }));
+      });
+      await area(page).locator('img').nth(1).waitFor();
+      assert.deepEqual(
+        await area(page).locator('img').first().evaluate((i) => [i.naturalWidth, i.style.width]),
+        [1600, '50%'],
+      );
+      const nomi = (h) => [...h.matchAll(/src="tmel-img:\/\/([0-9a-f]{64}\.png)"/g)].map((m) => m[1]);
+      const [r] = await attendi(server, p, (l) => nomi(l[0].corpo).length === 2);
+      assert.ok(!r.corpo.includes('data:image'));
+      // The same picture twice is one file of the store.
+      assert.equal(new Set(nomi(r.corpo)).size, 1);
+      assert.ok(existsSync(join(dataDir, 'images', nomi(r.corpo)[0])));
+
+      await page.reload();
+      await apriProgetto(page, server, 'Scuola Due', 'relazioni');
+      await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.src.startsWith('data:image/png'));
+    }));
+
+  test('the two templates, filled from the project and escaped', () =>
+    conScheda(async ({ server, page, apri }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola <A> & B' } });
+      const [computo] = await ipc(server, 'list_computi', { projectId: p.id });
+      const c = computo ?? (await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Opere' } }));
+      for (let i = 0; i < 201; ++i)
+        await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: `  Voce ${i}  `, qty: 1, prezzoUnitario: 1 } });
+      const vuoto = await ipc(server, 'create_project', { input: { name: 'Senza computi' } });
+      await apri('Scuola <A> & B');
+      await sezione(page, 'rel.sec.relazioni');
+      await page.getByRole('button', { name: testo('rel.capitolato') }).click();
+      await page.locator('.toast', { hasText: "Capitolato speciale d'appalto creato" }).waitFor();
+      const cap = (await lista(server, p)).find((r) => r.titolo === "Capitolato speciale d'appalto");
+      assert.ok(cap.corpo.startsWith("<h1>Capitolato Speciale d'Appalto</h1>"));
+      const voci = cap.corpo.match(/<ul>(.*?)<\/ul>/s)[1].match(/<li>[^<]*<\/li>/g);
+      assert.equal(voci.length, 200);
+      assert.equal(voci[0], '<li>Voce 0</li>');
+      assert.equal(voci[199], '<li>Voce 199</li>');
+      const articoli = [...cap.corpo.matchAll(/<h2>(.*?)<\/h2>/g)].map((m) => m[1]);
+      assert.equal(articoli.length, 10);
+      assert.equal(articoli[0], "Art. 1 — Oggetto dell'appalto");
+      assert.equal(articoli[9], 'Art. 10 — Ultimazione, collaudo e garanzie');
+      assert.ok(cap.corpo.includes('Scuola &lt;A&gt; &amp; B'));
+      assert.ok(!cap.corpo.includes('<A>'));
+      await area(page).locator('h1').waitFor();
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'relazioni-capitolato.png') });
+
+      await page.getByRole('button', { name: testo('rel.contratto') }).click();
+      await page.locator('.toast', { hasText: "Schema di contratto d'appalto creato" }).waitFor();
+      const con = (await lista(server, p)).find((r) => r.titolo === "Schema di contratto d'appalto");
+      const art = [...con.corpo.matchAll(/<h2>(Art\. .*?)<\/h2>/g)].map((m) => m[1]);
+      assert.equal(art.length, 21);
+      assert.equal(art[20], 'Art. 21 — Domicilio');
+      for (const t of ['[CUP]', '[CIG]', 'Letto, confermato e sottoscritto.', 'Scuola &lt;A&gt; &amp; B']) assert.ok(con.corpo.includes(t), t);
+
+      await page.reload();
+      await apriProgetto(page, server, 'Senza computi', 'relazioni');
+      await area(page).waitFor();
+      await sezione(page, 'rel.sec.relazioni');
+      await page.getByRole('button', { name: testo('rel.capitolato') }).click();
+      await page.locator('.toast', { hasText: "Capitolato speciale d'appalto creato" }).waitFor();
+      const senza = (await lista(server, vuoto)).find((r) => r.titolo.startsWith('Capitolato'));
+      assert.ok(senza.corpo.includes('<p>[descrivere le principali categorie di lavoro]</p>'));
+    }));
+
+  test('a hostile stored body runs nothing and is stored clean after the first save', () =>
+    conScheda(async ({ server, page, apri }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Tre' } });
+      const r = await ipc(server, 'create_relazione', { projectId: p.id, titolo: 'Ostile' });
+      const ostile =
+        '<p>Inizio<img src="x" onerror="window.__colpo=1"><script>window.__colpo=2</script>' +
+        '<iframe srcdoc="<script>parent.__colpo=3</script>"></iframe>' +
+        '<a href="javascript:window.__colpo=4">collegamento</a>' +
+        '<span onclick="window.__colpo=5" style="font-size: 14pt">grande</span></p><div class="rel-note">n</div>';
+      await ipc(server, 'update_relazione', { id: r.id, titolo: 'Ostile', corpo: ostile });
+      await apri('Scuola Tre');
+      await area(page).getByText('grande').waitFor();
+      await area(page).getByText('grande').click();
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.__colpo), undefined);
+      await page.keyboard.press('End');
+      await page.keyboard.type('!');
+      const pulito = '<p>Iniziocollegamento<span style="font-size: 14pt">grande!</span></p><div class="rel-note">n</div>';
+      await attendi(server, p, (l) => l[0].corpo === pulito);
+    }));
+
+  test('the card: conversion of a body into blocks, the two documents, a failure, empty and off', () =>
+    conProva(browser, { nome: 'relazioni-carta', viewport: { width: 1400, height: 1000 } }, async ({ server, page, context, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'create_project', { input: { name: 'Vuoto' } });
+      const P = (runs, extra = {}) => ({ kind: 'paragraph', style: 'normal', align: 'left', list: '', runs, ...extra });
+      const r1 = (text, extra = {}) => [{ text, ...extra }];
+      const casi = [
+        ['<p style="text-align: center">abc<br>def</p>', [P(r1('abc'), { align: 'center' }), P(r1('def'), { align: 'center' })]],
+        ['<p><br></p>', [P(r1(''))]],
+        ['<p></p>', []],
+        ['<p>a</p>\n<p>b</p>', [P(r1('a')), P(r1('\n')), P(r1('b'))]],
+        ['<p>a<span style="font-size: 16px">b</span></p>', [P([{ text: 'a' }, { text: 'b', sizePt: 12 }])]],
+        [
+          '<p><span style="font-size: 10.5pt">c</span><span style="font-size: 13px">d</span><span style="font-size: 1.2em">e</span></p>',
+          [P([{ text: 'c', sizePt: 11 }, { text: 'd', sizePt: 10 }, { text: 'e' }])],
+        ],
+        ['<p><b><span style="font-weight: normal">g</span></b><i><u>h</u></i></p>', [P([{ text: 'g', bold: true }, { text: 'h', italic: true, underline: true }])]],
+        [
+          '<ol style="list-style-type: lower-alpha"><li>x</li></ol><ol><li>y</li></ol>',
+          [P(r1('x'), { list: 'letter' }), P(r1('y'), { list: 'number' })],
+        ],
+        ['<ul><li>a<br>b</li></ul>', [P(r1('a'), { list: 'bullet' }), P(r1('b'), { list: 'bullet' })]],
+        ['<div style="text-align: right"><ul><li style="text-align: center">c</li></ul></div>', [P(r1('c'), { list: 'bullet', align: 'right' })]],
+        [
+          '<p><span><img src="data:image/png;base64,AAAA"></span>t<img src="data:image/png;base64,QUJD" style="width: 300px; float: right"></p>',
+          [P(r1('t')), { kind: 'image', data: 'QUJD', pct: 300, align: 'right' }],
+        ],
+        ['<img src="tmel-img://manca.png" style="width: 0%; margin: 8px auto">', [{ kind: 'image', data: '', pct: 50, align: 'center' }]],
+        [
+          '<img src="data:image/jpeg;base64,Zm9v" style="display: inline-block; margin: 8px 1%; width: 48%">',
+          [{ kind: 'image', data: 'Zm9v', pct: 48, align: 'left' }],
+        ],
+        ['<table class="rel-table"><tbody><tr><td> x </td><td>a<br>b</td></tr><tr></tr></tbody></table>', [{ kind: 'table', rows: [['x', 'ab'], []] }]],
+        [
+          '<p><font face="Georgia"><span style="font-family: \'Times New Roman\', serif">f</span></font><font face="Menlo">m</font></p>',
+          [P([{ text: 'f', font: 'Times New Roman' }, { text: 'm', font: 'Menlo' }])],
+        ],
+        ['<div class="rel-note">n</div><h2>h</h2><h4>k</h4>', [P(r1('n'), { style: 'note' }), P(r1('h'), { style: 'h2' }), P(r1('k'), { style: 'h3' })]],
+      ];
+      const segno = (i) => `<p>§${i}</p>`;
+      const corpo = casi.map(([h], i) => segno(i) + h).join('') + segno(casi.length);
+      const rel = await ipc(server, 'create_relazione', { projectId: p.id, titolo: 'Tecnica' });
+      await ipc(server, 'update_relazione', { id: rel.id, titolo: 'Tecnica', corpo });
+      const inviati = [];
+      page.on('request', (r) => r.url().includes('/ipc/export_relazione_rich_') && inviati.push(JSON.parse(r.postData())));
+
+      await apriProgetto(page, server, 'Scuola', 'elaborati');
+      const carta = page.locator('[data-carta=relazioni]');
+      await carta.getByText(testo('elab.relazioni.desc')).waitFor();
+      assert.deepEqual(await carta.locator('.pill').allTextContents(), ['Allegato I.7 al D.Lgs. 36/2023']);
+      assert.deepEqual(await carta.locator('button').allTextContents(), ['Tecnica → PDF', 'Word']);
+      const ordine = await page.locator('[data-carta]').evaluateAll((els) => els.map((e) => e.dataset.carta));
+      assert.equal(ordine[0], 'relazioni');
+
+      await salvaDalDialogo(page, documentsDir, carta.locator('button[name=relazione-pdf]'), 'Tecnica - Scuola.pdf', 'PDF generato');
+      await salvaDalDialogo(page, documentsDir, carta.locator('button[name=relazione-docx]'), 'Tecnica - Scuola.docx', 'Relazione «Tecnica» generata');
+      assert.equal(inviati.length, 2);
+      assert.deepEqual(inviati[1].blocks, inviati[0].blocks);
+      assert.equal(inviati[0].relazioneId, rel.id);
+      // The blocks between two markers are the conversion of the case between them.
+      const blocchi = inviati[0].blocks;
+      const dove = casi.map((_, i) => blocchi.findIndex((b) => b.kind === 'paragraph' && b.runs[0]?.text === `§${i}`));
+      casi.forEach(([html, atteso], i) => {
+        const fine = i + 1 < casi.length ? dove[i + 1] : blocchi.length - 1;
+        assert.deepEqual(blocchi.slice(dove[i] + 1, fine), atteso, html);
+      });
+
+      // A report gone since the card was drawn: the command's error as a toast.
+      await ipc(server, 'delete_relazione', { id: rel.id });
+      await carta.locator('button[name=relazione-pdf]').click();
+      const dialogo = page.locator('.modal.file-browser');
+      await dialogo.waitFor();
+      await dialogo.locator('input[name=nomeFile]').fill('Altro.pdf');
+      await dialogo.locator('.modal-piede .btn-primary').click();
+      await page.locator('.toast', { hasText: /^Errore: / }).first().waitFor();
+
+      const vuota = await context.newPage();
+      await apriProgetto(vuota, server, 'Vuoto', 'elaborati');
+      await vuota.locator('[data-carta=relazioni]').getByText('Nessuna relazione: creala nella scheda Relazioni.').waitFor();
+      await vuota.evaluate(() => localStorage.setItem('tarvomelin.sezioni', JSON.stringify({ relazioni: false })));
+      const spenta = await context.newPage();
+      await apriProgetto(spenta, server, 'Vuoto', 'elaborati');
+      await spenta.locator('.elab-griglia [data-carta]').first().waitFor();
+      assert.equal(await spenta.locator('[data-carta=relazioni]').count(), 0);
+    }));
+});
