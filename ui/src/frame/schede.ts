@@ -27,7 +27,6 @@ import { RaffrontiTab } from '../views/raffronti/RaffrontiTab';
 import { RelazioniTab } from '../views/relazioni/RelazioniTab';
 import { RipartoTab } from '../views/riparto/RipartoTab';
 import { SubappaltiTab } from '../views/subappalti/SubappaltiTab';
-import { SchedaInArrivo } from './SchedaInArrivo';
 
 /** What the open project hands to the content of every tab; each tab takes the part it needs. */
 export interface PropsScheda {
