@@ -1,7 +1,10 @@
 // Hostile input, measured: decoding a request of many keys, stopping the browser front with
 // idle keep-alive clients, the memory an import of a large backup of junk rows takes, and the
-// memory of price-list imports of sheets whose texts are stored once and shown in many cells.
+// memory of price-list and analyses imports of files that would grow to gigabytes once read.
 #include <benchmark/benchmark.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -273,6 +276,46 @@ void scrivi_xlsb(const fs::path& path, const std::string& text, int rows, int co
     scrivi_zip(path, parts);
 }
 
+std::string u16(std::uint16_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+
+std::string biff(std::uint16_t type, const std::string& data) {
+    return u16(type) + u16(static_cast<std::uint16_t>(data.size())) + data;
+}
+
+// An XLS whose one shared string `text` (at most 8,000 bytes, one record) fills `rows` × `cols`
+// cells.
+void scrivi_xls(const fs::path& path, const std::string& text, int rows, int cols) {
+    const auto bof = [](std::uint16_t kind) {
+        return biff(0x0809, u16(0x0600) + u16(kind) + std::string(12, '\0'));
+    };
+    const std::string sst =
+        biff(0x00FC, u32(static_cast<std::uint32_t>(rows * cols)) + u32(1) +
+                         u16(static_cast<std::uint16_t>(text.size())) + '\0' + text);
+    const auto globals = [&](std::uint32_t offset) {
+        return bof(0x0005) + biff(0x0085, u32(offset) + '\0' + '\0' + '\x01' + '\0' + "S") + sst +
+               biff(0x000A, "");
+    };
+    std::string stream = globals(static_cast<std::uint32_t>(globals(0).size())) + bof(0x0010);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            stream += biff(0x00FD, u16(static_cast<std::uint16_t>(r)) +
+                                       u16(static_cast<std::uint16_t>(c)) + u16(0) + u32(0));
+    stream += biff(0x000A, "");
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), nullptr);
+    if (sink == nullptr) throw std::runtime_error("gsf_output_stdio_new failed");
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    gsf_output_close(sink);
+    g_object_unref(sink);
+}
+
 // An ODS whose one cell of `text` is repeated over `cols` columns, its row `rows` times.
 void scrivi_ods(const fs::path& path, const std::string& text, int cols, int rows) {
     scrivi_zip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
@@ -312,9 +355,10 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
     for (auto _ : state) {
         for (const Passo& step : steps) {
             Json args = {{"path", path.string()}};
-            if (std::string_view(step.command) != "import_preview") args["mapping"] = mapping;
-            if (std::string_view(step.command) == "import_commit")
-                args["meta"] = {{"nome", "Ostile"}};
+            const std::string_view command = step.command;
+            if (command == "import_analyze" || command == "import_commit")
+                args["mapping"] = mapping;
+            if (command == "import_commit") args["meta"] = {{"nome", "Ostile"}};
             std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
             const long base = status_kib("VmRSS:");
             const Answer answer = started.call(step.command, args);
@@ -350,6 +394,14 @@ void BM_XlsbSharedStringInAHundredThousandCells(benchmark::State& state) {
         {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
 }
 BENCHMARK(BM_XlsbSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XlsSharedStringInAHundredThousandCells(benchmark::State& state) {
+    misura_import(
+        state, "condiviso.xls",
+        [](const fs::path& p) { scrivi_xls(p, std::string(8000, 'x'), 400, 250); },
+        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+}
+BENCHMARK(BM_XlsSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OdsCellRepeatedTenMillionTimes(benchmark::State& state) {
     misura_import(
@@ -402,6 +454,39 @@ void BM_CsvWideLinePreview(benchmark::State& state) {
         {{"import_preview", "\"nCols\":400000,\"totalRows\":25}"}}, 256);
 }
 BENCHMARK(BM_CsvWideLinePreview)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Analyses files whose one line or header is tens of megabytes ----
+
+const std::string kIntestazioneAnalisi = "CodiceVoce;Tipo;Quantita;PrezzoUnitario\n";
+
+void BM_AnalisiHeaderOfSixtyMillionSeparators(benchmark::State& state) {
+    misura_import(
+        state, "intestazione.csv",
+        [](const fs::path& p) { std::ofstream(p) << std::string(60'000'000, ';') << "\n"; },
+        {{"import_analisi_preview", "manca la colonna «CodiceVoce»"}}, 320);
+}
+BENCHMARK(BM_AnalisiHeaderOfSixtyMillionSeparators)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AnalisiLineOfSixtyMillionSeparators(benchmark::State& state) {
+    misura_import(
+        state, "riga.csv",
+        [](const fs::path& p) {
+            std::ofstream(p) << kIntestazioneAnalisi << "A.1;altro;1;1"
+                             << std::string(60'000'000, ';') << "\n";
+        },
+        {{"import_analisi_preview", "\"codice\":\"A.1\""}}, 320);
+}
+BENCHMARK(BM_AnalisiLineOfSixtyMillionSeparators)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AnalisiSixtyMillionEmptyLines(benchmark::State& state) {
+    misura_import(
+        state, "vuote.csv",
+        [](const fs::path& p) {
+            std::ofstream(p) << kIntestazioneAnalisi << std::string(60'000'000, '\n');
+        },
+        {{"import_analisi_preview", "il file non contiene nessuna analisi con componenti"}}, 320);
+}
+BENCHMARK(BM_AnalisiSixtyMillionEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
