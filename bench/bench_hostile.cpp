@@ -338,6 +338,7 @@ void scrivi_ods(const fs::path& path, const std::string& text, int cols, int row
 struct Passo {
     const char* command;
     const char* answer;
+    const char* args = "{}";  // what the command takes besides the path
 };
 
 // Runs `steps` on the file `name`, written by `write` into a freshly started program's folder,
@@ -350,11 +351,18 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
     bench::Started started("ostile");
     const fs::path path = started.dir / name;
     write(path);
+    {
+        DbLock lock(*started.app.db);
+        (void)db::exec(lock.conn(),
+                       "INSERT INTO projects (id, name, created_at, updated_at) "
+                       "VALUES ('P','Ostile','t','t')");
+    }
     const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
     double extra_mib = 0;
     for (auto _ : state) {
         for (const Passo& step : steps) {
-            Json args = {{"path", path.string()}};
+            Json args = Json::parse(step.args);
+            args["path"] = path.string();
             const std::string_view command = step.command;
             if (command == "import_analyze" || command == "import_commit")
                 args["mapping"] = mapping;
@@ -454,6 +462,30 @@ void BM_CsvWideLinePreview(benchmark::State& state) {
         {{"import_preview", "\"nCols\":400000,\"totalRows\":25}"}}, 256);
 }
 BENCHMARK(BM_CsvWideLinePreview)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- An XPWE bill whose rows all use one price item with a long analysis ----
+
+void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
+    misura_import(
+        state, "analisi.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p);
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweMisurazioni>"
+                   "<PweElencoPrezzi><EPItem ID='1'><TipoEP>1</TipoEP><DesEstesa>Operaio"
+                   "</DesEstesa><UnMisura>h</UnMisura><Prezzo1>10</Prezzo1><IncMDO>100</IncMDO>"
+                   "</EPItem><EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura"
+                   "</DesEstesa><Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>";
+            for (int i = 0; i < 5000; ++i) out << "<EPARItem><IDEP>1</IDEP><Qt>1</Qt></EPARItem>";
+            out << "</PweEPAR></PweEPAnalisi></EPItem></PweElencoPrezzi><PweVociComputo>";
+            for (int i = 0; i < 5000; ++i)
+                out << "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>";
+            out << "</PweVociComputo></PweMisurazioni></PweDocumento>\n";
+        },
+        {{"import_xpwe_preview", "\"nComponenti\":25000000"},
+         {"import_xpwe_commit", "\"righe\":5000", R"({"projectId":"P"})"}},
+        256);
+}
+BENCHMARK(BM_XpweAnalysisSharedByEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Analyses files whose one line or header is tens of megabytes ----
 
