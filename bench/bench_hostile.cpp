@@ -27,6 +27,7 @@
 #include "backup/project_backup.h"
 #include "bench_support.h"
 #include "db/db.h"
+#include "foglio/pacchetto_prezzario.h"
 #include "ipc/dispatch.h"
 
 namespace {
@@ -486,6 +487,65 @@ void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
         256);
 }
 BENCHMARK(BM_XpweAnalysisSharedByEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Catalogue packages whose items are millions of empty values ----
+
+// The package's bytes: one member "prezzario.json" whose "voci" is `item` `count` times over.
+std::string pacchetto(const std::string& item, std::size_t count) {
+    std::string json = R"({"formato":1,"listinoId":"X","edizione":"2026","revisione":1,)"
+                       R"("meta":{"nome":"X"},"voci":[)";
+    json.reserve(json.size() + count * (item.size() + 1) + 2);
+    for (std::size_t i = 0; i < count; ++i) (json += item) += i + 1 < count ? "," : "]}";
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(source);
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    zip_file_add(archive, "prezzario.json", zip_source_buffer(archive, json.data(), json.size(), 0),
+                 0);
+    zip_close(archive);
+    zip_source_open(source);
+    zip_source_seek(source, 0, SEEK_END);
+    std::string out(static_cast<std::size_t>(zip_source_tell(source)), '\0');
+    zip_source_seek(source, 0, SEEK_SET);
+    zip_source_read(source, out.data(), out.size());
+    zip_source_close(source);
+    zip_source_free(source);
+    return out;
+}
+
+// Reading the downloaded package, the step of the download that meets its content: the rise of
+// the peak (counter "peak_extra_MiB") must stay under 512 MiB, and the package is refused.
+void misura_pacchetto(benchmark::State& state, const std::string& bytes, const char* error) {
+    double extra_mib = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
+        const long base = status_kib("VmRSS:");
+        auto read = read_pacchetto_prezzario(bytes);
+        extra_mib = std::max(extra_mib, static_cast<double>(status_kib("VmHWM:") - base) / 1024);
+        if (read || format_app_error(read.error()).find(error) == std::string::npos) {
+            state.SkipWithError(read ? "package accepted" : format_app_error(read.error()).c_str());
+            return;
+        }
+    }
+    state.counters["file_KiB"] = static_cast<double>(bytes.size()) / 1024;
+    state.counters["peak_extra_MiB"] = extra_mib;
+    state.counters["limite_MiB"] = 512;
+}
+
+void BM_PackageOfAHundredMegabytesOfEmptyLists(benchmark::State& state) {
+    misura_pacchetto(state, pacchetto("[]", 100'000'000 / 3),
+                     "pacchetto del prezzario non valido: voci[0] non è un oggetto");
+}
+BENCHMARK(BM_PackageOfAHundredMegabytesOfEmptyLists)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects(benchmark::State& state) {
+    misura_pacchetto(state, pacchetto("{}", 250'000'000 / 3),
+                     "pacchetto del prezzario non valido: ");
+}
+BENCHMARK(BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- Analyses files whose one line or header is tens of megabytes ----
 
