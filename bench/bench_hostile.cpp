@@ -496,22 +496,7 @@ std::string pacchetto(const std::string& item, std::size_t count) {
                        R"("meta":{"nome":"X"},"voci":[)";
     json.reserve(json.size() + count * (item.size() + 1) + 2);
     for (std::size_t i = 0; i < count; ++i) (json += item) += i + 1 < count ? "," : "]}";
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(source);
-    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-    zip_file_add(archive, "prezzario.json", zip_source_buffer(archive, json.data(), json.size(), 0),
-                 0);
-    zip_close(archive);
-    zip_source_open(source);
-    zip_source_seek(source, 0, SEEK_END);
-    std::string out(static_cast<std::size_t>(zip_source_tell(source)), '\0');
-    zip_source_seek(source, 0, SEEK_SET);
-    zip_source_read(source, out.data(), out.size());
-    zip_source_close(source);
-    zip_source_free(source);
-    return out;
+    return bench::zip_in_memoria("prezzario.json", json);
 }
 
 // Reading the downloaded package, the step of the download that meets its content: the rise of
