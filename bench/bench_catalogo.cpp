@@ -28,23 +28,7 @@ struct Started : bench::Started {
 };
 
 std::string zip_of(const std::string& content) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(source);
-    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-    auto* copy = static_cast<char*>(std::malloc(content.size() + 1));
-    std::memcpy(copy, content.data(), content.size());
-    zip_file_add(archive, "prezzario.json", zip_source_buffer(archive, copy, content.size(), 1), 0);
-    zip_close(archive);
-    zip_source_open(source);
-    zip_source_seek(source, 0, SEEK_END);
-    std::string out(static_cast<std::size_t>(zip_source_tell(source)), '\0');
-    zip_source_seek(source, 0, SEEK_SET);
-    zip_source_read(source, out.data(), out.size());
-    zip_source_close(source);
-    zip_source_free(source);
-    return out;
+    return bench::zip_in_memoria("prezzario.json", content);
 }
 
 void BM_installa_pacchetto_50000(benchmark::State& state) {

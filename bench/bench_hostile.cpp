@@ -1,15 +1,23 @@
 // Hostile input, measured: decoding a request of many keys, stopping the browser front with
-// idle keep-alive clients, and the memory an import of a large backup of junk rows takes.
+// idle keep-alive clients, the memory an import of a large backup of junk rows takes, and the
+// memory of price-list and analyses imports of files that would grow to gigabytes once read.
 #include <benchmark/benchmark.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +25,9 @@
 #include "app/front/http_front.h"
 #include "app/setup.h"
 #include "backup/project_backup.h"
+#include "bench_support.h"
 #include "db/db.h"
+#include "foglio/pacchetto_prezzario.h"
 #include "ipc/dispatch.h"
 
 namespace {
@@ -162,6 +172,398 @@ void BM_ImportTwentyMegabytesOfJunkRows(benchmark::State& state) {
     state.counters["peak_extra_MiB"] = extra_mib;
 }
 BENCHMARK(BM_ImportTwentyMegabytesOfJunkRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Sheets whose texts are stored once and shown in many cells ----
+
+using Parti = std::vector<std::pair<std::string, std::string>>;  // name, content
+
+void scrivi_zip(const fs::path& path, const Parti& parts) {
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (zip == nullptr) throw std::runtime_error("zip_open failed");
+    for (const auto& [name, content] : parts)
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0),
+                     ZIP_FL_ENC_UTF_8);
+    if (zip_close(zip) != 0) throw std::runtime_error("zip_close failed");
+}
+
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string relazioni(const std::string& body) {
+    return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+           "package/2006/relationships\">" +
+           body + "</Relationships>";
+}
+
+// The package, workbook and relationship parts of a one-sheet workbook whose parts are
+// `workbook` and `sheet`, with shared strings in `sst`.
+Parti parti_cartella(const std::string& workbook_part, const std::string& workbook,
+                     const std::string& sheet_part, const std::string& sst_part) {
+    const std::string dir = workbook_part.substr(0, workbook_part.rfind('/') + 1);
+    const std::string rels_name =
+        dir + "_rels/" + workbook_part.substr(workbook_part.rfind('/') + 1) + ".rels";
+    return {
+        {"_rels/.rels", relazioni("<Relationship Id=\"rId1\" Type=\"" + kRel +
+                                  "/officeDocument\" Target=\"" + workbook_part + "\"/>")},
+        {workbook_part, workbook},
+        {rels_name,
+         relazioni("<Relationship Id=\"rId1\" Type=\"" + kRel + "/worksheet\" Target=\"" +
+                   sheet_part.substr(dir.size()) + "\"/><Relationship Id=\"rId9\" Type=\"" + kRel +
+                   "/sharedStrings\" Target=\"" + sst_part.substr(dir.size()) + "\"/>")}};
+}
+
+// An XLSX whose one shared string `text` fills `rows` × `cols` cells.
+void scrivi_xlsx(const fs::path& path, const std::string& text, int rows, int cols) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    Parti parts = parti_cartella(
+        "xl/workbook.xml",
+        "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRel +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+        "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml");
+    std::string cells = "<worksheet xmlns=\"" + ns + "\"><sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        cells += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < cols; ++c) cells += "<c t=\"s\"><v>0</v></c>";
+        cells += "</row>";
+    }
+    parts.emplace_back("xl/worksheets/sheet1.xml", cells + "</sheetData></worksheet>");
+    parts.emplace_back("xl/sharedStrings.xml",
+                       "<sst xmlns=\"" + ns + "\"><si><t>" + text + "</t></si></sst>");
+    scrivi_zip(path, parts);
+}
+
+std::string varint(std::uint32_t v) {
+    std::string out;
+    do {
+        out += static_cast<char>((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
+        v >>= 7;
+    } while (v != 0);
+    return out;
+}
+
+std::string u32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+std::string record(std::uint32_t type, const std::string& data = "") {
+    return varint(type) + varint(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+// A UTF-16 text of the binary workbook: its count, then its characters (ASCII here).
+std::string largo(const std::string& text) {
+    std::string out = u32(static_cast<std::uint32_t>(text.size()));
+    for (char c : text) out += {c, '\0'};
+    return out;
+}
+
+// An XLSB whose one shared string `text` fills `rows` × `cols` cells.
+void scrivi_xlsb(const fs::path& path, const std::string& text, int rows, int cols) {
+    Parti parts = parti_cartella("xl/workbook.bin",
+                                 record(131) + record(143) +
+                                     record(156, u32(0) + u32(1) + largo("rId1") + largo("S")) +
+                                     record(144) + record(132),
+                                 "xl/worksheets/sheet1.bin", "xl/sharedStrings.bin");
+    std::string cells = record(129) + record(145);
+    for (int r = 0; r < rows; ++r) {
+        cells += record(0, u32(static_cast<std::uint32_t>(r)) + std::string(8, '\0'));
+        for (int c = 0; c < cols; ++c)
+            cells += record(7, u32(static_cast<std::uint32_t>(c)) + u32(0) + u32(0));
+    }
+    parts.emplace_back("xl/worksheets/sheet1.bin", cells + record(146) + record(130));
+    parts.emplace_back("xl/sharedStrings.bin", record(159, u32(1) + u32(1)) +
+                                                   record(19, std::string(1, '\0') + largo(text)) +
+                                                   record(160));
+    scrivi_zip(path, parts);
+}
+
+std::string u16(std::uint16_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+
+std::string biff(std::uint16_t type, const std::string& data) {
+    return u16(type) + u16(static_cast<std::uint16_t>(data.size())) + data;
+}
+
+// An XLS whose one shared string `text` (at most 8,000 bytes, one record) fills `rows` × `cols`
+// cells.
+void scrivi_xls(const fs::path& path, const std::string& text, int rows, int cols) {
+    const auto bof = [](std::uint16_t kind) {
+        return biff(0x0809, u16(0x0600) + u16(kind) + std::string(12, '\0'));
+    };
+    const std::string sst =
+        biff(0x00FC, u32(static_cast<std::uint32_t>(rows * cols)) + u32(1) +
+                         u16(static_cast<std::uint16_t>(text.size())) + '\0' + text);
+    const auto globals = [&](std::uint32_t offset) {
+        return bof(0x0005) + biff(0x0085, u32(offset) + '\0' + '\0' + '\x01' + '\0' + "S") + sst +
+               biff(0x000A, "");
+    };
+    std::string stream = globals(static_cast<std::uint32_t>(globals(0).size())) + bof(0x0010);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            stream += biff(0x00FD, u16(static_cast<std::uint16_t>(r)) +
+                                       u16(static_cast<std::uint16_t>(c)) + u16(0) + u32(0));
+    stream += biff(0x000A, "");
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), nullptr);
+    if (sink == nullptr) throw std::runtime_error("gsf_output_stdio_new failed");
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    gsf_output_close(sink);
+    g_object_unref(sink);
+}
+
+// An ODS whose one cell of `text` is repeated over `cols` columns, its row `rows` times.
+void scrivi_ods(const fs::path& path, const std::string& text, int cols, int rows) {
+    scrivi_zip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                      {"content.xml",
+                       "<?xml version=\"1.0\"?><office:document-content "
+                       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                       "<office:spreadsheet><table:table table:name=\"S\"><table:table-row "
+                       "table:number-rows-repeated=\"" +
+                           std::to_string(rows) +
+                           "\"><table:table-cell office:value-type=\"string\" "
+                           "table:number-columns-repeated=\"" +
+                           std::to_string(cols) + "\"><text:p>" + text +
+                           "</text:p></table:table-cell></table:table-row></table:table>"
+                           "</office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// One command of a price-list import and the text its answer must hold.
+struct Passo {
+    const char* command;
+    const char* answer;
+    const char* args = "{}";  // what the command takes besides the path
+};
+
+// Runs `steps` on the file `name`, written by `write` into a freshly started program's folder,
+// and reports the largest rise of the peak resident size over one command (counter
+// "peak_extra_MiB") beside the figure it must stay under ("limite_MiB"). An answer without its
+// expected text fails the benchmark.
+template <class Scrivi>
+void misura_import(benchmark::State& state, const char* name, Scrivi write,
+                   std::initializer_list<Passo> steps, double limit_mib) {
+    bench::Started started("ostile");
+    const fs::path path = started.dir / name;
+    write(path);
+    {
+        DbLock lock(*started.app.db);
+        (void)db::exec(lock.conn(),
+                       "INSERT INTO projects (id, name, created_at, updated_at) "
+                       "VALUES ('P','Ostile','t','t')");
+    }
+    const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
+    double extra_mib = 0;
+    for (auto _ : state) {
+        for (const Passo& step : steps) {
+            Json args = Json::parse(step.args);
+            args["path"] = path.string();
+            const std::string_view command = step.command;
+            if (command == "import_analyze" || command == "import_commit")
+                args["mapping"] = mapping;
+            if (command == "import_commit") args["meta"] = {{"nome", "Ostile"}};
+            std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
+            const long base = status_kib("VmRSS:");
+            const Answer answer = started.call(step.command, args);
+            extra_mib =
+                std::max(extra_mib, static_cast<double>(status_kib("VmHWM:") - base) / 1024);
+            if (answer.body.find(step.answer) == std::string::npos) {
+                state.SkipWithError(
+                    (std::string(step.command) + ": " + answer.body.substr(0, 200)).c_str());
+                return;
+            }
+        }
+    }
+    state.counters["file_KiB"] = static_cast<double>(fs::file_size(path)) / 1024;
+    state.counters["peak_extra_MiB"] = extra_mib;
+    state.counters["limite_MiB"] = limit_mib;
+}
+
+constexpr const char* kTesto = "il foglio supera il limite di 256 MiB di testo";
+constexpr const char* kCelle = "il foglio supera il limite di 10.000.000 celle";
+
+void BM_XlsxSharedStringInAMillionCells(benchmark::State& state) {
+    misura_import(
+        state, "condiviso.xlsx",
+        [](const fs::path& p) { scrivi_xlsx(p, std::string(32767, 'x'), 10000, 100); },
+        {{"import_preview", kTesto}, {"import_analyze", kTesto}, {"import_commit", kTesto}}, 512);
+}
+BENCHMARK(BM_XlsxSharedStringInAMillionCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XlsbSharedStringInAHundredThousandCells(benchmark::State& state) {
+    misura_import(
+        state, "condiviso.xlsb",
+        [](const fs::path& p) { scrivi_xlsb(p, std::string(10000, 'x'), 1000, 100); },
+        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+}
+BENCHMARK(BM_XlsbSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XlsSharedStringInAHundredThousandCells(benchmark::State& state) {
+    misura_import(
+        state, "condiviso.xls",
+        [](const fs::path& p) { scrivi_xls(p, std::string(8000, 'x'), 400, 250); },
+        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+}
+BENCHMARK(BM_XlsSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OdsCellRepeatedTenMillionTimes(benchmark::State& state) {
+    misura_import(
+        state, "ripetuto.ods",
+        [](const fs::path& p) { scrivi_ods(p, std::string(100000, 'x'), 1000, 10000); },
+        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+}
+BENCHMARK(BM_OdsCellRepeatedTenMillionTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XlsxOneGigabyteSharedString(benchmark::State& state) {
+    misura_import(
+        state, "gigante.xlsx",
+        [](const fs::path& p) { scrivi_xlsx(p, std::string(1'000'000'000, 'x'), 1, 2); },
+        {{"import_preview", kTesto}}, 768);
+}
+BENCHMARK(BM_XlsxOneGigabyteSharedString)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XlsxPreviewKeepsItsRows(benchmark::State& state) {
+    misura_import(
+        state, "anteprima.xlsx",
+        [](const fs::path& p) { scrivi_xlsx(p, std::string(1000, 'x'), 2000, 100); },
+        {{"import_preview", "\"nCols\":100,\"totalRows\":2000}"}}, 128);
+}
+BENCHMARK(BM_XlsxPreviewKeepsItsRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CsvWideLinePastTheCellLimit(benchmark::State& state) {
+    misura_import(
+        state, "larga.csv",
+        [](const fs::path& p) {
+            std::ofstream(p) << std::string(1'000'000, ';') << "\n"
+                             << [] {
+                                    std::string lines;
+                                    for (int i = 0; i < 24; ++i) lines += "x\n";
+                                    return lines;
+                                }();
+        },
+        {{"import_preview", kCelle}, {"import_analyze", kCelle}}, 128);
+}
+BENCHMARK(BM_CsvWideLinePastTheCellLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CsvWideLinePreview(benchmark::State& state) {
+    misura_import(
+        state, "larga.csv",
+        [](const fs::path& p) {
+            std::ofstream out(p);
+            // 400,000 fields: 25 rows of them are the cell limit exactly.
+            out << std::string(399'999, ';') << "\n";
+            for (int i = 0; i < 24; ++i) out << "x\n";
+        },
+        {{"import_preview", "\"nCols\":400000,\"totalRows\":25}"}}, 256);
+}
+BENCHMARK(BM_CsvWideLinePreview)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- An XPWE bill whose rows all use one price item with a long analysis ----
+
+void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
+    misura_import(
+        state, "analisi.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p);
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweMisurazioni>"
+                   "<PweElencoPrezzi><EPItem ID='1'><TipoEP>1</TipoEP><DesEstesa>Operaio"
+                   "</DesEstesa><UnMisura>h</UnMisura><Prezzo1>10</Prezzo1><IncMDO>100</IncMDO>"
+                   "</EPItem><EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura"
+                   "</DesEstesa><Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>";
+            for (int i = 0; i < 5000; ++i) out << "<EPARItem><IDEP>1</IDEP><Qt>1</Qt></EPARItem>";
+            out << "</PweEPAR></PweEPAnalisi></EPItem></PweElencoPrezzi><PweVociComputo>";
+            for (int i = 0; i < 5000; ++i)
+                out << "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>";
+            out << "</PweVociComputo></PweMisurazioni></PweDocumento>\n";
+        },
+        {{"import_xpwe_preview", "\"nComponenti\":25000000"},
+         {"import_xpwe_commit", "\"righe\":5000", R"({"projectId":"P"})"}},
+        256);
+}
+BENCHMARK(BM_XpweAnalysisSharedByEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Catalogue packages whose items are millions of empty values ----
+
+// The package's bytes: one member "prezzario.json" whose "voci" is `item` `count` times over.
+std::string pacchetto(const std::string& item, std::size_t count) {
+    std::string json = R"({"formato":1,"listinoId":"X","edizione":"2026","revisione":1,)"
+                       R"("meta":{"nome":"X"},"voci":[)";
+    json.reserve(json.size() + count * (item.size() + 1) + 2);
+    for (std::size_t i = 0; i < count; ++i) (json += item) += i + 1 < count ? "," : "]}";
+    return bench::zip_in_memoria("prezzario.json", json);
+}
+
+// Reading the downloaded package, the step of the download that meets its content: the rise of
+// the peak (counter "peak_extra_MiB") must stay under 512 MiB, and the package is refused.
+void misura_pacchetto(benchmark::State& state, const std::string& bytes, const char* error) {
+    double extra_mib = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
+        const long base = status_kib("VmRSS:");
+        auto read = read_pacchetto_prezzario(bytes);
+        extra_mib = std::max(extra_mib, static_cast<double>(status_kib("VmHWM:") - base) / 1024);
+        if (read || format_app_error(read.error()).find(error) == std::string::npos) {
+            state.SkipWithError(read ? "package accepted" : format_app_error(read.error()).c_str());
+            return;
+        }
+    }
+    state.counters["file_KiB"] = static_cast<double>(bytes.size()) / 1024;
+    state.counters["peak_extra_MiB"] = extra_mib;
+    state.counters["limite_MiB"] = 512;
+}
+
+void BM_PackageOfAHundredMegabytesOfEmptyLists(benchmark::State& state) {
+    misura_pacchetto(state, pacchetto("[]", 100'000'000 / 3),
+                     "pacchetto del prezzario non valido: voci[0] non è un oggetto");
+}
+BENCHMARK(BM_PackageOfAHundredMegabytesOfEmptyLists)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects(benchmark::State& state) {
+    misura_pacchetto(state, pacchetto("{}", 250'000'000 / 3),
+                     "pacchetto del prezzario non valido: ");
+}
+BENCHMARK(BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// ---- Analyses files whose one line or header is tens of megabytes ----
+
+const std::string kIntestazioneAnalisi = "CodiceVoce;Tipo;Quantita;PrezzoUnitario\n";
+
+void BM_AnalisiHeaderOfSixtyMillionSeparators(benchmark::State& state) {
+    misura_import(
+        state, "intestazione.csv",
+        [](const fs::path& p) { std::ofstream(p) << std::string(60'000'000, ';') << "\n"; },
+        {{"import_analisi_preview", "manca la colonna «CodiceVoce»"}}, 320);
+}
+BENCHMARK(BM_AnalisiHeaderOfSixtyMillionSeparators)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AnalisiLineOfSixtyMillionSeparators(benchmark::State& state) {
+    misura_import(
+        state, "riga.csv",
+        [](const fs::path& p) {
+            std::ofstream(p) << kIntestazioneAnalisi << "A.1;altro;1;1"
+                             << std::string(60'000'000, ';') << "\n";
+        },
+        {{"import_analisi_preview", "\"codice\":\"A.1\""}}, 320);
+}
+BENCHMARK(BM_AnalisiLineOfSixtyMillionSeparators)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AnalisiSixtyMillionEmptyLines(benchmark::State& state) {
+    misura_import(
+        state, "vuote.csv",
+        [](const fs::path& p) {
+            std::ofstream(p) << kIntestazioneAnalisi << std::string(60'000'000, '\n');
+        },
+        {{"import_analisi_preview", "il file non contiene nessuna analisi con componenti"}}, 320);
+}
+BENCHMARK(BM_AnalisiSixtyMillionEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

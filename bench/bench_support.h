@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include "app/app.h"
 #include "app/setup.h"
@@ -71,6 +72,25 @@ void time_export(benchmark::State& state, Started& started, Esporta esporta, con
         DbLock lock(*started.app.db);
         if (!esporta(lock.conn(), id, out)) state.SkipWithError("export failed");
     }
+}
+
+// A ZIP archive in memory holding `content` as its one member `member`.
+inline std::string zip_in_memoria(const char* member, const std::string& content) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(source);
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    zip_file_add(archive, member, zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    zip_close(archive);
+    zip_source_open(source);
+    zip_source_seek(source, 0, SEEK_END);
+    std::string out(static_cast<std::size_t>(zip_source_tell(source)), '\0');
+    zip_source_seek(source, 0, SEEK_SET);
+    zip_source_read(source, out.data(), out.size());
+    zip_source_close(source);
+    zip_source_free(source);
+    return out;
 }
 
 }  // namespace bench

@@ -67,9 +67,12 @@ Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
 Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
-    const FoglioLetto foglio = TRY(read_foglio(path, sheet));
-    std::size_t n_cols = 0;
-    for (const RigaFoglio& row : foglio.rows) n_cols = std::max(n_cols, row.size());
+    // Only the rows shown are kept; the whole sheet is still read, for its size and so that
+    // the preview refuses what the analysis and the import refuse.
+    LimitiFoglio limiti;
+    limiti.righe = kRigheAnteprima;
+    const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
+    const std::size_t n_cols = foglio.grid.n_cols;
     // Written as text as it is made: every shown row is padded to the widest, and one JSON value
     // per cell would cost many times the texts themselves.
     return reply_with([&](std::string& out) {
@@ -83,11 +86,11 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
         out += "],\"sheet\":";
         append_json_string(out, foglio.sheet);
         out += ",\"rows\":[";
-        const std::size_t shown = std::min(kRigheAnteprima, foglio.rows.size());
+        const std::size_t shown = std::min(kRigheAnteprima, foglio.grid.rows.size());
         for (std::size_t r = 0; r < shown; ++r) {
             if (r > 0) out += ',';
             out += '[';
-            const RigaFoglio& row = foglio.rows[r];
+            const RigaFoglio& row = foglio.grid.rows[r];
             for (std::size_t c = 0; c < n_cols; ++c) {
                 if (c > 0) out += ',';
                 append_json_string(out, c < row.size() ? testo_cella(row[c]) : std::string());
@@ -95,7 +98,7 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
             out += ']';
         }
         out += "],\"nCols\":" + std::to_string(n_cols) +
-               ",\"totalRows\":" + std::to_string(foglio.rows.size()) + '}';
+               ",\"totalRows\":" + std::to_string(foglio.grid.total_rows) + '}';
     });
 }
 
@@ -104,7 +107,7 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
     const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
-    return reply_record(build_import_preview(voci_da_righe(foglio.rows, mapping)));
+    return reply_record(build_import_preview(voci_da_righe(foglio.grid.rows, mapping)));
 }
 
 Result<JsonOut> cmd_import_commit(CommandContext& ctx) {

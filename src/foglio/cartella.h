@@ -19,7 +19,7 @@
 struct CartellaLetta {
     std::vector<std::string> sheets;  // every sheet, in workbook order
     std::string sheet;                // the sheet read
-    std::vector<RigaFoglio> rows;
+    GrigliaFoglio grid;
 };
 
 // The index of the sheet named exactly `wanted` (byte for byte), else 0. `sheets` is not empty.
@@ -55,7 +55,7 @@ Result<CartellaLetta> leggi_foglio_scelto(std::vector<std::string> names,
                                           LeggiRighe&& read) {
     if (names.empty()) return fail(nessun_foglio());
     const std::size_t index = scegli_foglio(names, sheet);
-    Result<std::vector<RigaFoglio>> rows = read(index);
+    Result<GrigliaFoglio> rows = read(index);
     if (!rows) return fail(errore_lettura(names[index], std::move(rows).error()));
     std::string chosen = names[index];
     return CartellaLetta{std::move(names), std::move(chosen), std::move(*rows)};

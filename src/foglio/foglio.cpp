@@ -25,7 +25,8 @@ CellaFoglio cella_testo(std::string_view field) {
 }
 
 using LettoreCartella = Result<CartellaLetta> (*)(std::string_view bytes,
-                                                  const std::optional<std::string>& sheet);
+                                                  const std::optional<std::string>& sheet,
+                                                  const LimitiFoglio& limiti);
 
 LettoreCartella lettore_per(std::string_view ext) {
     if (ext == "xlsx" || ext == "xlsm") return leggi_xlsx;
@@ -39,11 +40,11 @@ LettoreCartella lettore_per(std::string_view ext) {
 // the formats are tried in turn and the first that opens the file reads it; only a failure to
 // open lets the next one try.
 Result<CartellaLetta> leggi_cartella(std::string_view bytes, std::string_view written,
-                                     std::string_view ext,
-                                     const std::optional<std::string>& sheet) {
-    if (written == ext) return lettore_per(ext)(bytes, sheet);
+                                     std::string_view ext, const std::optional<std::string>& sheet,
+                                     const LimitiFoglio& limiti) {
+    if (written == ext) return lettore_per(ext)(bytes, sheet, limiti);
     for (const std::string_view format : {"xls", "xlsx", "xlsb", "ods"}) {
-        Result<CartellaLetta> read = lettore_per(format)(bytes, sheet);
+        Result<CartellaLetta> read = lettore_per(format)(bytes, sheet, limiti);
         if (read || !apertura_fallita(read.error())) return read;
     }
     return fail(errore_apertura("Cannot detect file format"));
@@ -88,10 +89,11 @@ char rileva_separatore_csv(std::string_view text) {
     return commas > semicolons ? ',' : ';';
 }
 
-Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
-                                          std::size_t max_cells) {
+Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size_t max_cells,
+                                std::size_t righe) {
     enum class State { StartField, InField, InQuotes, AfterQuotes };
-    std::vector<RigaFoglio> rows;
+    GrigliaFoglio out;
+    std::vector<RigaFoglio>& rows = out.rows;
     RigaFoglio row;
     std::string field;
     // The grid is counted as the rectangle the preview pads every row to: rows × the widest row,
@@ -102,7 +104,7 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
 
     auto end_field = [&]() -> Status {
         widest = std::max(widest, row.size() + 1);
-        if (rows.size() + 1 > max_cells / widest) return fail(troppe_celle());
+        if (out.total_rows + 1 > max_cells / widest) return fail(troppe_celle());
         row.push_back(cella_testo(field));
         field.clear();
         return {};
@@ -111,7 +113,8 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
         if (record_started) {
             TRY(end_field());
             const std::size_t width = row.size();
-            rows.push_back(std::move(row));
+            ++out.total_rows;
+            if (rows.size() < righe) rows.push_back(std::move(row));
             // Records of one file mostly have the same width: the next row is allocated once.
             row = RigaFoglio();
             row.reserve(width);
@@ -150,28 +153,32 @@ Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
         }
     }
     TRY(end_record());
-    return rows;
+    out.n_cols = widest;
+    return out;
 }
 
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
-                                const std::optional<std::string>& sheet) {
+                                const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti) {
     const std::string ext = estensione_foglio(path);
     if (lettore_per(ext) != nullptr) {
         const std::string name = path.filename().string();
         const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
         const std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
-        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet));
+        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, limiti));
         return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
-                           std::move(read.rows)};
+                           std::move(read.grid)};
     }
     if (ext != "csv" && ext != "txt" && ext != "tsv")
         return fail(AppError::other("formato non supportato: ." + ext));
     // The file's bytes are let go as soon as they are decoded: a windows-1252 file can grow
     // up to three times as UTF-8, and both need not be held at once with the grid.
     const std::string text = decodifica_testo_csv(TRY(read_content_file(path, kLimiteFileFoglio)));
+    // The cells hold parts of the text, so a text within the budget keeps them within it.
+    if (text.size() > limiti.max_testo) return fail(troppo_testo());
     FoglioLetto out;
     out.format = "csv";
-    out.rows = TRY(split_csv(text, rileva_separatore_csv(text)));
+    out.grid = TRY(split_csv(text, rileva_separatore_csv(text), limiti.max_cells, limiti.righe));
     return out;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,15 +30,34 @@
 using CellaFoglio = std::variant<std::monostate, double, std::string>;
 using RigaFoglio = std::vector<CellaFoglio>;
 
+// The rows kept of a sheet, and the size of the whole sheet they were taken from.
+struct GrigliaFoglio {
+    std::vector<RigaFoglio> rows;  // delimited-text rows keep their own number of fields
+    std::size_t total_rows = 0;    // every row of the sheet, kept or not
+    std::size_t n_cols = 0;        // the widest row of the sheet
+};
+
 struct FoglioLetto {
     std::string format;               // "csv", or the workbook's lower-cased extension
     std::vector<std::string> sheets;  // a workbook's sheets in order; empty for delimited text
     std::string sheet;                // the sheet read; "" for delimited text
-    std::vector<RigaFoglio> rows;     // delimited-text rows keep their own number of fields
+    GrigliaFoglio grid;
 };
 
 inline constexpr std::uintmax_t kLimiteFileFoglio = 256ull * 1024 * 1024;
 inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
+// The bytes of text a sheet may hold while it is read: as much as the largest file accepted.
+inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
+
+// What one reading of a sheet may hold. Every limit applies to the whole sheet whatever
+// `righe` is, so a reading that keeps a few rows accepts and refuses the same files as one
+// that keeps them all.
+struct LimitiFoglio {
+    std::size_t max_cells = kLimiteCelleFoglio;
+    std::size_t max_testo = kLimiteTestoFoglio;
+    // The first rows of the grid that are kept; the others are counted, then let go.
+    std::size_t righe = SIZE_MAX;
+};
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
 // "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet exactly, the
@@ -46,9 +66,11 @@ inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
 // it. Failures: Other "formato non supportato: ." and the extension (the content is not looked
 // at); the bounded reader's Io error; for a workbook Other "apertura foglio: " and the cause
 // ("Cannot detect file format" when no format opens a capitalised one), "nessun foglio nel
-// file", "lettura foglio 'NAME': " and the cause; Other "CSV: " and the cause; the limits.
+// file", "lettura foglio 'NAME': " and the cause; Other "CSV: " and the cause; the limits
+// (delimited text decoded to more than `max_testo` bytes is refused with the text limit).
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
-                                const std::optional<std::string>& sheet);
+                                const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti = {});
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
@@ -69,6 +91,7 @@ char rileva_separatore_csv(std::string_view text);
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
 // separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty
 // lines give no row. Fails with the cell limit when the grid, rows × the widest row, would exceed
-// `max_cells`.
-Result<std::vector<RigaFoglio>> split_csv(std::string_view text, char separator,
-                                          std::size_t max_cells = kLimiteCelleFoglio);
+// `max_cells`. Only the first `righe` rows are kept; every row is counted.
+Result<GrigliaFoglio> split_csv(std::string_view text, char separator,
+                                std::size_t max_cells = kLimiteCelleFoglio,
+                                std::size_t righe = SIZE_MAX);

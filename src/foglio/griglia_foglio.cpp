@@ -37,7 +37,31 @@ std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
     return std::string_view(data).substr(start, ends[index] - start);
 }
 
+RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo) {
+    RaccoltaCelle r;
+    r.max_cells = limiti.max_cells;
+    r.max_testo = limiti.max_testo;
+    r.max_righe = limiti.righe;
+    r.testo = testo;
+    return r;
+}
+
 namespace {
+
+// The first row past the kept ones.
+std::uint64_t fine_righe_tenute(const RaccoltaCelle& r) {
+    return r.max_righe > UINT64_MAX - r.top ? UINT64_MAX : r.top + r.max_righe;
+}
+
+// Lets go of the rows past the kept ones, all but the last.
+void pota(RaccoltaCelle& r) {
+    const std::size_t n = r.rows.size();
+    if (n < 2 || r.rows[n - 2].row < fine_righe_tenute(r)) return;
+    auto from =
+        std::lower_bound(r.rows.begin(), r.rows.end() - 1, fine_righe_tenute(r),
+                         [](const RigaRaccolta& x, std::uint64_t row) { return x.row < row; });
+    r.rows.erase(from, r.rows.end() - 1);
+}
 
 // Widens the rectangle to hold rows `row`..`last_row` and columns `col`..`last_col`, unless
 // it would then pass the limit.
@@ -95,6 +119,11 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
     TRY(conta_testo(raccolta, byte_testo(value), cols));
+    // A row past the kept ones is held only while it is the last: a cell out of order there
+    // has been counted, and is let go at once.
+    if (row >= fine_righe_tenute(raccolta) && !raccolta.rows.empty() &&
+        raccolta.rows.back().row > row)
+        return {};
     RigaRaccolta& r = riga(raccolta, row, col);
     if (col < r.first_col) {
         r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
@@ -104,6 +133,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     if (r.cells.size() < to) r.cells.resize(to);
     for (std::size_t k = from; k + 1 < to; ++k) r.cells[k] = value;
     r.cells[to - 1] = std::move(value);
+    pota(raccolta);
     return {};
 }
 
@@ -116,7 +146,9 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
     std::uint64_t bytes = 0;
     for (const CellaFoglio& c : source.cells) bytes += byte_testo(c);
     TRY(conta_testo(raccolta, bytes, count - 1));
-    for (std::uint64_t i = 1; i < count; ++i) {
+    const std::uint64_t fine = fine_righe_tenute(raccolta);
+    const std::uint64_t copies = row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
+    for (std::uint64_t i = 1; i <= copies; ++i) {
         RigaRaccolta copy = raccolta.rows.back();
         copy.row = row + i;
         raccolta.rows.push_back(std::move(copy));
@@ -124,18 +156,22 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
     return {};
 }
 
-std::vector<RigaFoglio> griglia_da_celle(RaccoltaCelle&& raccolta) {
-    std::vector<RigaFoglio> grid;
-    if (raccolta.rows.empty()) return grid;
-    const std::size_t height = raccolta.bottom - raccolta.top + 1;
-    const std::size_t width = raccolta.right - raccolta.left + 1;
-    grid.reserve(height);
+GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta) {
+    GrigliaFoglio out;
+    if (raccolta.rows.empty()) return out;
+    out.total_rows = raccolta.bottom - raccolta.top + 1;
+    out.n_cols = raccolta.right - raccolta.left + 1;
+    const std::size_t width = out.n_cols;
+    const std::uint64_t fine = fine_righe_tenute(raccolta);
+    std::vector<RigaFoglio>& grid = out.rows;
+    grid.reserve(std::min<std::uint64_t>(out.total_rows, fine - raccolta.top));
     for (RigaRaccolta& r : raccolta.rows) {
+        if (r.row >= fine) break;
         while (grid.size() < r.row - raccolta.top) grid.emplace_back(width);
         if (r.first_col > raccolta.left)
             r.cells.insert(r.cells.begin(), r.first_col - raccolta.left, CellaFoglio{});
         r.cells.resize(width);
         grid.push_back(std::move(r.cells));
     }
-    return grid;
+    return out;
 }

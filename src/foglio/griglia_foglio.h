@@ -22,9 +22,6 @@
 // "il foglio supera il limite di 10.000.000 celle"
 AppError troppe_celle();
 
-// The bytes of text a sheet may hold while it is read: as much as the largest file accepted.
-inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
-
 // "il foglio supera il limite di 256 MiB di testo"
 AppError troppo_testo();
 
@@ -58,8 +55,15 @@ struct RaccoltaCelle {
     std::uint64_t top = 0, bottom = 0, left = 0, right = 0;  // the rectangle so far, inclusive
     std::size_t max_cells = kLimiteCelleFoglio;
     std::size_t max_testo = kLimiteTestoFoglio;
-    std::size_t testo = 0;  // the bytes of text held so far, the shared strings' included
+    std::size_t testo = 0;  // the bytes of text counted so far, the shared strings' included
+    // The rows kept from the first on; a later row is counted against the limits, held only
+    // while it is the last one (a row repeated after it needs its cells), then let go.
+    std::size_t max_righe = SIZE_MAX;
 };
+
+// An empty gathering under `limiti`, `testo` bytes of its budget already taken (by the
+// shared strings, or by another sheet read at the same time).
+RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo = 0);
 
 // Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
 // cell at the same place wins). Fails with the cell limit when the rectangle would pass it, and
@@ -71,6 +75,6 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
 // with a repeat count); nothing when that row holds no cell. Fails as `aggiungi_cella`.
 Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count);
 
-// The grid of the gathered cells: every row as long as the rectangle is wide, its gaps empty;
-// no rows for no cells.
-std::vector<RigaFoglio> griglia_da_celle(RaccoltaCelle&& raccolta);
+// The grid of the gathered cells: every kept row as long as the rectangle is wide, its gaps
+// empty; no rows for no cells. `total_rows` and `n_cols` are the whole rectangle's.
+GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta);

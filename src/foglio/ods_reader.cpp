@@ -61,7 +61,8 @@ Valore tipo_valore(const char* type) {
 
 }  // namespace
 
-Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std::string>& sheet) {
+Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti) {
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     if (ha_membro(archive, "mimetype")) {
         const std::string mime = TRY(in_apertura(membro_intero(archive, "mimetype")));
@@ -70,7 +71,9 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
     }
 
     std::vector<std::string> names;
-    RaccoltaCelle first, named;
+    // The first sheet is kept in case the one asked for is missing, so both count against
+    // one text budget: the named one gets what the first left.
+    RaccoltaCelle first = raccolta_per(limiti), named = raccolta_per(limiti);
     std::optional<std::size_t> named_index;  // the sheet asked for, when it is not the first
     RaccoltaCelle* target = nullptr;         // where the cells of the current sheet go, if kept
     std::optional<AppError> cell_error;      // a fault of a kept sheet's cell, not of the XML
@@ -83,6 +86,13 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
     std::string attribute_value;  // the value carried by an attribute of the cell
     bool has_attribute_value = false;
     std::string text;
+
+    // A text still being read is stopped as soon as it would pass what is left of the budget.
+    auto cresce = [&](std::uint64_t n) -> Status {
+        const std::size_t left = target->max_testo - std::min(target->max_testo, target->testo);
+        if (n > left - std::min(left, text.size())) return fail(troppo_testo());
+        return {};
+    };
 
     auto fine_cella = [&]() -> Status {
         CellaFoglio value;
@@ -133,6 +143,7 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
             } else if (!named_index && sheet && names[index] == *sheet) {
                 named_index = index;
                 target = &named;
+                named.testo = first.testo;
             }
             row = 0;
             return {};
@@ -150,6 +161,7 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
                 if (n > archive.limit - std::min(archive.limit, archive.inflated))
                     return fail(troppo_decompresso());
                 archive.inflated += n;
+                TRY(cresce(n));
                 text.append(static_cast<std::size_t>(n), ' ');
             } else if (in_paragraph > 0 && name == kTab) {
                 text += '\t';
@@ -219,7 +231,9 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
         return {};
     };
     g.text = [&](std::string_view piece) -> Status {
-        if (in_paragraph > 0 && annotation == 0 && target != nullptr) text += piece;
+        if (in_paragraph == 0 || annotation > 0 || target == nullptr) return {};
+        TRY(cresce(piece.size()));
+        text += piece;
         return {};
     };
     if (Status read = analizza_parte_xml(archive, "content.xml", g); !read) {

@@ -166,9 +166,9 @@ Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::
                                                          const ColumnMapping& mapping) {
     FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
     std::vector<VoceImportata> items;
-    items.reserve(foglio.rows.size());
-    for (std::size_t i = mapping.header_rows; i < foglio.rows.size(); ++i) {
-        auto item = parse_riga_prezzario(mapping, foglio.rows[i]);
+    items.reserve(foglio.grid.rows.size());
+    for (std::size_t i = mapping.header_rows; i < foglio.grid.rows.size(); ++i) {
+        auto item = parse_riga_prezzario(mapping, foglio.grid.rows[i]);
         if (item && item->valid) items.push_back(std::move(*item));
     }
     return items;

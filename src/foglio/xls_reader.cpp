@@ -137,8 +137,9 @@ Result<std::string> testo_unicode(Pezzi& p) {
 }
 
 // The shared strings: XLUnicodeRichExtendedString after the two counts.
-Result<TestiCondivisi> leggi_sst(Pezzi& p) {
+Result<TestiCondivisi> leggi_sst(Pezzi& p, std::size_t max_testo) {
     TestiCondivisi sst;
+    sst.max_testo = max_testo;
     TRY(p.skip(4));  // total references
     const std::uint32_t unique = TRY(p.number(4));
     std::string text;
@@ -166,7 +167,7 @@ struct Globali {
     TestiCondivisi sst;
 };
 
-Result<Globali> leggi_globali(std::string_view stream) {
+Result<Globali> leggi_globali(std::string_view stream, std::size_t max_testo) {
     auto bof = record_at(stream, 0);
     if (!bof || bof->type != kBof || bof->data.size() < 2)
         return fail(AppError::other("il flusso della cartella non inizia con un record BOF"));
@@ -191,7 +192,7 @@ Result<Globali> leggi_globali(std::string_view stream) {
             out.fogli.push_back(std::move(f));
         } else if (r->type == kSst) {
             Pezzi p = con_seguiti(stream, *r, at);
-            out.sst = TRY(leggi_sst(p));
+            out.sst = TRY(leggi_sst(p, max_testo));
         }
     }
     return fail(AppError::other("la cartella finisce prima del record EOF"));
@@ -334,15 +335,15 @@ Result<std::string> flusso_cartella(std::string_view bytes) {
 
 }  // namespace
 
-Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet) {
+Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti) {
     const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
-    Globali globali = TRY(in_apertura(leggi_globali(stream)));
+    Globali globali = TRY(in_apertura(leggi_globali(stream, limiti.max_testo)));
     std::vector<std::string> names;
     for (const FoglioXls& f : globali.fogli) names.push_back(f.name);
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
-            RaccoltaCelle raccolta;
-            raccolta.testo = globali.sst.data.size();
+        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
+            RaccoltaCelle raccolta = raccolta_per(limiti, globali.sst.data.size());
             TRY(leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

@@ -115,8 +115,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         });
 }
 
-Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part) {
+Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
+                                             std::size_t max_testo) {
     TestiCondivisi sst;
+    sst.max_testo = max_testo;
     TRY(leggi_record_biff12(
         archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
             if (type != kSstItem) return {};
@@ -163,7 +165,8 @@ Status leggi_record_biff12(
     return {};
 }
 
-Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet) {
+Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet,
+                                 const LimitiFoglio& limiti) {
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
@@ -189,7 +192,7 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
     std::vector<std::string> names;
     for (const FoglioBin& f : fogli) names.push_back(f.name);
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
             std::string part, sst_part;
             for (const RelazioneOpc& r : rels) {
                 if (r.id == fogli[index].rel_id) part = r.target;
@@ -199,9 +202,8 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             TestiCondivisi sst;
             if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part));
-            RaccoltaCelle raccolta;
-            raccolta.testo = sst.data.size();
+                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti.max_testo));
+            RaccoltaCelle raccolta = raccolta_per(limiti, sst.data.size());
             TRY(leggi_celle(archive, part, sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

@@ -44,8 +44,10 @@ void decodifica_escape_ooxml(std::string& text, std::size_t from) {
     text.replace(from, std::string::npos, out);
 }
 
-Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part) {
+Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
+                                             std::size_t max_testo) {
     TestiCondivisi sst;
+    sst.max_testo = max_testo;
     bool in_si = false, in_t = false;
     int phonetic = 0;  // inside <rPh>: the reading aid of East Asian texts, not the text
     std::size_t start = 0;
@@ -227,7 +229,11 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         return {};
     };
     g.text = [&](std::string_view text) -> Status {
-        if (in_v || in_t) value += text;
+        if (!in_v && !in_t) return {};
+        // A text still being read is stopped as soon as it would pass what is left of the budget.
+        const std::size_t left = raccolta.max_testo - std::min(raccolta.max_testo, raccolta.testo);
+        if (value.size() + text.size() > left) return fail(troppo_testo());
+        value += text;
         return {};
     };
     return analizza_parte_xml(archive, part, g, NomiXml::ComeScritti);
@@ -293,7 +299,8 @@ std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
     return PosizioneCella{row - 1, col - 1};
 }
 
-Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet) {
+Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet,
+                                 const LimitiFoglio& limiti) {
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     std::vector<FoglioOpc> fogli;
     std::string sst_part;
@@ -328,15 +335,14 @@ Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std
     std::vector<std::string> names;
     for (const FoglioOpc& f : fogli) names.push_back(f.name);
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<std::vector<RigaFoglio>> {
+        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
             const FoglioOpc& chosen = fogli[index];
             if (chosen.part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             TestiCondivisi sst;
             if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part));
-            RaccoltaCelle raccolta;
-            raccolta.testo = sst.data.size();
+                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti.max_testo));
+            RaccoltaCelle raccolta = raccolta_per(limiti, sst.data.size());
             TRY(leggi_celle(archive, chosen.part, sst, raccolta));
             return griglia_da_celle(std::move(raccolta));
         });

@@ -92,7 +92,7 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
         EXPECT_EQ(read->format, c.format);
         EXPECT_EQ(read->sheets, std::vector<std::string>{"listino"}) << c.format;
         EXPECT_EQ(read->sheet, "listino") << c.format;
-        EXPECT_EQ(mostra_griglia(read->rows), griglia_attesa(c.date)) << c.format;
+        EXPECT_EQ(mostra_griglia(read->grid.rows), griglia_attesa(c.date)) << c.format;
     }
 
     // The extension, lower-cased, names the one format tried; written otherwise, every format
@@ -113,7 +113,7 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
         auto read = read_foglio(dir / name, std::nullopt);
         ASSERT_TRUE(read) << name << ": " << errore(read);
         EXPECT_EQ(read->format, format);
-        EXPECT_EQ(mostra_griglia(read->rows),
+        EXPECT_EQ(mostra_griglia(read->grid.rows),
                   griglia_attesa(std::string(name) == "ods-come.XLSB" ? "2024-01-15" : "45306"))
             << name;
     }
@@ -158,7 +158,7 @@ TEST(FoglioCartelle, ReadsTheSheetNamedExactlyElseTheFirst) {
             ASSERT_TRUE(read) << file << ": " << errore(read);
             EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"})) << file;
             EXPECT_EQ(read->sheet, c.sheet) << file << " " << c.asked.value_or("(none)");
-            EXPECT_EQ(mostra_griglia(read->rows), c.grid)
+            EXPECT_EQ(mostra_griglia(read->grid.rows), c.grid)
                 << file << " " << c.asked.value_or("(none)");
         }
 }
@@ -184,7 +184,7 @@ TEST(FoglioCartelle, CountsOdsRepeatsWithoutExpandingThem) {
                          "</table:table-row></table:table>"));
     auto read = read_foglio(dir / "rip.ods", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
-    EXPECT_EQ(mostra_griglia(read->rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
+    EXPECT_EQ(mostra_griglia(read->grid.rows), "[_|_|5|5|5][_|_|5|5|5][a  b\nc|_|_|_|_]");
 }
 
 TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
@@ -352,9 +352,124 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     scrivi_zip(dir / "piccolo.xlsx", xlsx);
     auto read = read_foglio(dir / "piccolo.xlsx", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
-    ASSERT_EQ(read->rows.size(), 100u);
-    EXPECT_EQ(read->rows[99].size(), 100u);
-    EXPECT_EQ(std::get<std::string>(read->rows[99][99]), testo);
+    ASSERT_EQ(read->grid.rows.size(), 100u);
+    EXPECT_EQ(read->grid.rows[99].size(), 100u);
+    EXPECT_EQ(std::get<std::string>(read->grid.rows[99][99]), testo);
+}
+
+// A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
+// size, the same first rows, and the same limits, whatever the format.
+TEST(FoglioCartelle, KeepsOnlyTheFirstRowsAndCountsTheWholeSheet) {
+    dbtest::TempDir dir;
+    std::string celle = "<sheetData>";
+    for (int i = 1; i <= 6; ++i)
+        celle += "<row r=\"" + std::to_string(i + 2) + "\"><c r=\"B" + std::to_string(i + 2) +
+                 "\"><v>" + std::to_string(i) + "</v></c>" +
+                 (i == 5 ? "<c r=\"D7\" t=\"inlineStr\"><is><t>abcdefg</t></is></c>" : "") +
+                 "</row>";
+    scrivi_zip(dir / "righe.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
+    // A first row of two cells, then one row of a text repeated five times, then a number.
+    scrivi_zip(dir / "righe.ods",
+               parti_ods("<table:table table:name=\"S\"><table:table-row>"
+                         "<table:table-cell office:value-type=\"string\" "
+                         "table:number-columns-repeated=\"2\"><text:p>a</text:p>"
+                         "</table:table-cell></table:table-row>"
+                         "<table:table-row table:number-rows-repeated=\"5\"><table:table-cell "
+                         "office:value-type=\"string\"><text:p>r</text:p></table:table-cell>"
+                         "</table:table-row><table:table-row><table:table-cell/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"8\"/>"
+                         "</table:table-row></table:table>"));
+    std::ofstream(dir / "righe.csv") << "a;b\nc\n\nd;e;f;g\nh\n";
+    const struct {
+        const char* name;
+        const char* kept;  // the first two rows
+        std::size_t total_rows, n_cols;
+    } cases[] = {
+        {"righe.xlsx", "[1|_|_][2|_|_]", 6, 3},  // the only text is in a row let go
+        {"righe.ods", "[a|a|_][r|_|_]", 7, 3},
+        {"righe.csv", "[a|b][c]", 4, 4},
+    };
+    for (const auto& c : cases) {
+        auto whole = read_foglio(dir / c.name, std::nullopt);
+        ASSERT_TRUE(whole) << errore(whole);
+        LimitiFoglio due;
+        due.righe = 2;
+        auto first = read_foglio(dir / c.name, std::nullopt, due);
+        ASSERT_TRUE(first) << errore(first);
+        EXPECT_EQ(mostra_griglia(first->grid.rows), c.kept) << c.name;
+        EXPECT_EQ(first->grid.total_rows, c.total_rows) << c.name;
+        EXPECT_EQ(first->grid.n_cols, c.n_cols) << c.name;
+        EXPECT_EQ(whole->grid.total_rows, c.total_rows) << c.name;
+        EXPECT_EQ(whole->grid.n_cols, c.n_cols) << c.name;
+        // The rows let go still count against the limits: one cell or one byte less refuses.
+        for (const std::size_t righe : {std::size_t{2}, SIZE_MAX}) {
+            LimitiFoglio celle_strette;
+            celle_strette.righe = righe;
+            celle_strette.max_cells = c.total_rows * c.n_cols - 1;
+            EXPECT_EQ(errore(read_foglio(dir / c.name, std::nullopt, celle_strette)),
+                      "errore: il foglio supera il limite di 10.000.000 celle")
+                << c.name << " " << righe;
+            LimitiFoglio testo_stretto;
+            testo_stretto.righe = righe;
+            testo_stretto.max_testo = 6;
+            EXPECT_EQ(errore(read_foglio(dir / c.name, std::nullopt, testo_stretto)),
+                      "errore: il foglio supera il limite di 256 MiB di testo")
+                << c.name << " " << righe;
+        }
+    }
+
+    // Cells that arrive from the bottom up: the rows kept follow the top as it moves, and no
+    // more than the kept rows and the last one are ever held.
+    RaccoltaCelle r;
+    r.max_righe = 2;
+    for (std::uint64_t row = 1000; row-- > 0;) {
+        ASSERT_TRUE(aggiungi_cella(r, row, row % 3, CellaFoglio{double(row)}));
+        ASSERT_LE(r.rows.size(), 3u);
+    }
+    const GrigliaFoglio grid = griglia_da_celle(std::move(r));
+    EXPECT_EQ(mostra_griglia(grid.rows), "[0|_|_][_|1|_]");
+    EXPECT_EQ(grid.total_rows, 1000u);
+    EXPECT_EQ(grid.n_cols, 3u);
+}
+
+// Texts that only grow once read: delimited text decoded from windows-1252, and the two
+// sheets an ODS reader keeps at once (the first, in case the one asked for is missing).
+TEST(FoglioCartelle, CountsTextAsHeldNotAsStored) {
+    dbtest::TempDir dir;
+    LimitiFoglio limiti;
+    limiti.max_testo = 100;
+    // 60 bytes of "è" in windows-1252 are 120 bytes of UTF-8; 50 are 100.
+    std::ofstream(dir / "lungo.csv", std::ios::binary) << std::string(60, '\xE8');
+    std::ofstream(dir / "giusto.csv", std::ios::binary) << std::string(50, '\xE8');
+    EXPECT_EQ(errore(read_foglio(dir / "lungo.csv", std::nullopt, limiti)),
+              "errore: il foglio supera il limite di 256 MiB di testo");
+    auto giusto = read_foglio(dir / "giusto.csv", std::nullopt, limiti);
+    ASSERT_TRUE(giusto) << errore(giusto);
+    EXPECT_EQ(std::get<std::string>(giusto->grid.rows.at(0).at(0)).size(), 100u);
+
+    const auto foglio = [](const char* name, const std::string& text) {
+        return std::string("<table:table table:name=\"") + name +
+               "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" +
+               text + "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    scrivi_zip(dir / "due.ods",
+               parti_ods(foglio("A", std::string(60, 'a')) + foglio("B", std::string(60, 'b'))));
+    scrivi_zip(dir / "cella.ods", parti_ods(foglio("A", std::string(101, 'a'))));
+    const struct {
+        const char* name;
+        std::optional<std::string> sheet;
+        const char* error;  // "" when read
+    } cases[] = {
+        {"due.ods", std::nullopt, ""},
+        {"due.ods", "A", ""},
+        {"due.ods", "B", "errore: il foglio supera il limite di 256 MiB di testo"},
+        {"cella.ods", std::nullopt, "errore: il foglio supera il limite di 256 MiB di testo"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_foglio(dir / c.name, c.sheet, limiti);
+        EXPECT_EQ(read ? "" : errore(read), c.error) << c.name << " " << c.sheet.value_or("");
+    }
 }
 
 TEST(FoglioCartelle, StopsInflatingAtOneGibibyte) {
@@ -434,12 +549,12 @@ TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
     ASSERT_TRUE(read) << errore(read);
     EXPECT_EQ(read->format, "xls");
     EXPECT_EQ(read->sheets, (std::vector<std::string>{"Prezzi", "Note"}));
-    EXPECT_EQ(mostra_griglia(read->rows),
+    EXPECT_EQ(mostra_griglia(read->grid.rows),
               "[Codice|abcd\xC3\xA8\xE2\x82\xAC|_|_][3|2.5|0.5|_][45306|true|#N/A|_]"
               "[prezzo|false|7.25|#DIV/0!][Intonaco|_|_|_]");
     auto note = read_foglio(dir / "biff.xls", "Note");
     ASSERT_TRUE(note) << errore(note);
-    EXPECT_EQ(mostra_griglia(note->rows), "[n]");
+    EXPECT_EQ(mostra_griglia(note->grid.rows), "[n]");
 }
 
 }  // namespace

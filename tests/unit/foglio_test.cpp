@@ -49,7 +49,7 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
     for (const auto& c : cases) {
         auto rows = split_csv(c.text, c.sep);
         ASSERT_TRUE(rows) << c.text;
-        EXPECT_EQ(cartelletest::mostra_griglia(*rows), c.grid) << c.text;
+        EXPECT_EQ(cartelletest::mostra_griglia(rows->rows), c.grid) << c.text;
     }
 }
 
@@ -119,7 +119,7 @@ TEST(Foglio, ChoosesTheFormatByTheExtension) {
         if (*c.error == '\0') {
             ASSERT_TRUE(got) << c.name << ": " << format_app_error(got.error());
             EXPECT_EQ(got->format, "csv");
-            EXPECT_EQ(cartelletest::mostra_griglia(got->rows), "[a|b]");
+            EXPECT_EQ(cartelletest::mostra_griglia(got->grid.rows), "[a|b]");
         } else {
             ASSERT_FALSE(got) << c.name;
             EXPECT_EQ(format_app_error(got.error()), c.error);

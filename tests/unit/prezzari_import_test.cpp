@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "cartelle_test_support.h"
 #include "command_test_support.h"
 #include "db/indice_prezzario.h"
 
@@ -214,6 +215,43 @@ TEST(ImportPreview, ShowsTheFirstRowsPaddedToTheWidestRowOfTheFile) {
               "errore: formato non supportato: .pdf");
     EXPECT_EQ(f.b.error("import_preview", R"({"path":"cento.csv"})"),
               "errore: percorso non assoluto: cento.csv");
+}
+
+// Files of a few hundred kilobytes that would grow to gigabytes once read: the preview, the
+// analysis and the import refuse them alike, the program goes on answering, and no list is
+// stored.
+TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
+    Fixture f;
+    std::string wide = std::string(1'000'000, ';') + "\n";
+    for (int i = 0; i < 24; ++i) wide += "x\n";
+    const std::string csv = f.file("larga.csv", wide);
+    // One 100,000-character cell over 1,000 columns, its row repeated 10,000 times.
+    const std::string ods = (f.b.dir / "ripetuta.ods").string();
+    cartelletest::scrivi_zip(
+        ods, cartelletest::parti_ods(
+                 "<table:table table:name=\"S\"><table:table-row "
+                 "table:number-rows-repeated=\"10000\"><table:table-cell "
+                 "office:value-type=\"string\" table:number-columns-repeated=\"1000\"><text:p>" +
+                 std::string(100'000, 'x') +
+                 "</text:p></table:table-cell></table:table-row></table:table>"));
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {csv, "errore: il foglio supera il limite di 10.000.000 celle"},
+        {ods, "errore: il foglio supera il limite di 256 MiB di testo"},
+    };
+    const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
+    for (const auto& c : cases) {
+        for (const char* command : {"import_preview", "import_analyze", "import_commit"}) {
+            Json args = {{"path", c.path}};
+            if (std::string_view(command) != "import_preview") args["mapping"] = mapping;
+            if (std::string_view(command) == "import_commit") args["meta"] = {{"nome", "X"}};
+            EXPECT_EQ(f.b.error(command, args.dump()), c.error) << c.path << " " << command;
+        }
+        f.b.ok("list_projects", R"({"includeArchived":false})");
+        EXPECT_EQ(f.b.query_int("SELECT count(*) FROM prezzari"), f.lists) << c.path;
+    }
 }
 
 TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
