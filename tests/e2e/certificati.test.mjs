@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, caricaPagina, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -111,12 +111,11 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await voce.getByText(' · ').waitFor();
 
       // The list shows the date as soon as it is typed; the save may still be on its way.
-      let c;
-      for (let i = 0; i < 50; i++) {
-        [c] = await ipc(server, 'list_certificati', { projectId: p.id });
-        if (c.data === '2025-05-20') break;
-        await page.waitForTimeout(50);
-      }
+      const [c] = await attendiChe(
+        () => ipc(server, 'list_certificati', { projectId: p.id }),
+        ([x]) => x.data === '2025-05-20',
+        'the date typed last was not stored',
+      );
       assert.equal(c.dataConsegna, '2025-01-10');
       assert.equal(c.giorniSospensione, 5);
       assert.equal(c.importoContratto, 200000);

@@ -7,6 +7,7 @@ import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -44,6 +45,8 @@ function inputDi(f: Fattura): FatturaInput {
 export function PannelloFatture({ computo, importoComputo }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const conferma = useConferma();
   const fatture = useSignal<Fattura[]>([]);
 
@@ -58,7 +61,8 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
     const f = riga(id);
     if (!f) return;
     try {
-      await UiApi.updateFattura(id, inputDi(f));
+      const input = inputDi(f);
+      await inSequenza(() => UiApi.updateFattura(id, input));
     } catch (e) {
       erroreToast(e);
     }

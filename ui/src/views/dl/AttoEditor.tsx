@@ -6,6 +6,7 @@ import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { Avviso } from '../../components/Avviso';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -49,6 +50,8 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const copia = useSignal(atto);
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const a = copia.value;
 
   const cambia = (parte: Partial<DlAtto>) => {
@@ -59,7 +62,8 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
   const salva = async (parte: Partial<DlAtto> = {}) => {
     cambia(parte);
     try {
-      await UiApi.updateDlAtto(atto.id, inputDi(copia.value));
+      const input = inputDi(copia.value);
+      await inSequenza(() => UiApi.updateDlAtto(atto.id, input));
     } catch (e) {
       erroreToast(e);
     }

@@ -8,6 +8,7 @@ import { AutoTextarea } from '../../components/AutoTextarea';
 import { Avviso } from '../../components/Avviso';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -37,6 +38,8 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const copia = useSignal(certificato);
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const penale = useSignal<CalcoloPenale | null>(null);
   const c = copia.value;
   const gruppo = gruppoCertificato(c.tipo);
@@ -54,7 +57,8 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
   const salva = async (parte: Partial<Certificato> = {}) => {
     cambia(parte);
     try {
-      await UiApi.updateCertificato(certificato.id, inputDi(copia.value));
+      const input = inputDi(copia.value);
+      await inSequenza(() => UiApi.updateCertificato(certificato.id, input));
       await chiediPenale();
     } catch (e) {
       erroreToast(e);

@@ -6,6 +6,7 @@ import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import type { GiornaleGiorno, GiornaleGiornoInput } from '../../lib/tipi';
@@ -42,6 +43,8 @@ export function GiornaleEditor({ giorno, onCambiato }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const copia = useSignal(giorno);
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const g = copia.value;
 
   const cambia = (parte: Partial<GiornaleGiorno>) => {
@@ -52,7 +55,8 @@ export function GiornaleEditor({ giorno, onCambiato }: Props) {
   const salva = async (parte: Partial<GiornaleGiorno> = {}) => {
     cambia(parte);
     try {
-      await UiApi.updateGiornaleGiorno(giorno.id, inputDi(copia.value));
+      const input = inputDi(copia.value);
+      await inSequenza(() => UiApi.updateGiornaleGiorno(giorno.id, input));
     } catch (e) {
       erroreToast(e);
     }
