@@ -161,7 +161,9 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
         path,
         method,
         headers: payload ? { 'Content-Length': payload.length, ...headers } : headers,
-        timeout: 10_000,
+        // Long enough for a heavy command (a safety copy, a restore) on a slow, busy machine; a
+        // program that truly hangs is still caught, and each test has its own limit besides.
+        timeout: 60_000,
         // A fresh connection each time: a kept-alive one may be closed by the server, for being
         // idle, at the very moment it is reused, and the request then fails with "socket hang up".
         agent: false,
