@@ -89,6 +89,13 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await attendi(server, p, (l) => l[0].titolo === 'Relazione');
       await sezione(page, 'rel.sec.relazioni');
       await page.locator('.ctx-elenco li.attiva', { hasText: 'Relazione' }).waitFor();
+
+      // Leaving the tab at once after typing keeps what was typed.
+      await area(page).getByText('Paragrafo 1', { exact: true }).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type('xyz');
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      await attendi(server, p, (l) => l[0].corpo.includes('<p>Paragrafo 1xyz</p>'));
     }));
 
   test('a pasted and a dropped picture are stored by name and shown again', () =>
