@@ -1,6 +1,7 @@
 // The reports tab and the reports card in Chromium against the real program: the list, the
-// title and the autosave, pictures, the two templates, a hostile stored body, and the blocks the
-// card sends for a body, read from the request the page makes.
+// title and the autosave, pictures (pasted, dropped, resized, moved, cropped, annotated), the two
+// templates, a hostile stored body, and the blocks the card sends for a body, read from the
+// request the page makes.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -88,6 +89,13 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await attendi(server, p, (l) => l[0].titolo === 'Relazione');
       await sezione(page, 'rel.sec.relazioni');
       await page.locator('.ctx-elenco li.attiva', { hasText: 'Relazione' }).waitFor();
+
+      // Leaving the tab at once after typing keeps what was typed.
+      await area(page).getByText('Paragrafo 1', { exact: true }).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type('xyz');
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      await attendi(server, p, (l) => l[0].corpo.includes('<p>Paragrafo 1xyz</p>'));
     }));
 
   test('a pasted and a dropped picture are stored by name and shown again', () =>
@@ -125,6 +133,121 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await page.reload();
       await apriProgetto(page, server, 'Scuola Due', 'relazioni');
       await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.src.startsWith('data:image/png'));
+    }));
+
+  test('a picture resized by a corner and dragged in the text, cropped and annotated: one save each, stored by name, shown again', () =>
+    conScheda(async ({ server, page, apri, dataDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Quattro' } });
+      const rel = await ipc(server, 'create_relazione', { projectId: p.id, titolo: 'Foto' });
+      await apri('Scuola Quattro');
+      const png = await page.evaluate(() => {
+        const c = document.createElement('canvas');
+        c.width = 400;
+        c.height = 200;
+        const g = c.getContext('2d');
+        g.fillStyle = '#c33';
+        g.fillRect(0, 0, 400, 200);
+        return c.toDataURL('image/png');
+      });
+      const corpo = `<p>Primo paragrafo</p><p><img src="${png}" style="width: 50%; display: block; margin: 8px auto"></p><p>Ultimo paragrafo</p>`;
+      await ipc(server, 'update_relazione', { id: rel.id, titolo: 'Foto', corpo });
+      const salvataggi = [];
+      page.on('request', (r) => r.url().endsWith('/ipc/update_relazione') && salvataggi.push(JSON.parse(r.postData()).corpo));
+      // The save comes about 600 ms after the last change; a second one would come as late.
+      const unSalvataggio = async (perche) => {
+        for (let i = 0; i < 100 && salvataggi.length === 0; ++i) await page.waitForTimeout(100);
+        await page.waitForTimeout(900);
+        assert.equal(salvataggi.length, 1, perche);
+        const [stored] = salvataggi.splice(0);
+        assert.doesNotMatch(stored, /img-resize|pgspacer|class=|data:image/, perche);
+        return stored;
+      };
+      await page.reload();
+      await apriProgetto(page, server, 'Scuola Quattro', 'relazioni');
+      const img = area(page).locator('img');
+      await img.waitFor();
+
+      // At a zoom of 140 % the frame sits on the picture and a corner pulled 140 screen pixels
+      // inwards takes off as many percent of the text's width as that is on screen.
+      for (let i = 0; i < 4; ++i) await page.locator('.rel-zoom button').last().click();
+      await page.getByText('Zoom 140%').waitFor();
+      await img.click();
+      const cornice = page.locator('.img-resize');
+      await cornice.waitFor();
+      assert.equal(await cornice.locator('.editor-maniglia').count(), 4);
+      const [bi, bc] = [await img.boundingBox(), await cornice.boundingBox()];
+      for (const k of ['x', 'y', 'width', 'height']) assert.ok(Math.abs(bi[k] - bc[k]) < 2, `${k}: ${bi[k]} ${bc[k]}`);
+      const testo100 = (await area(page).locator('p').first().boundingBox()).width / 100;
+      const se = await cornice.locator('[data-angolo=se]').boundingBox();
+      await page.mouse.move(se.x + se.width / 2, se.y + se.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(se.x + se.width / 2 - 140, se.y + 30, { steps: 8 });
+      await page.mouse.up();
+      const atteso = Math.round(50 - 140 / testo100);
+      assert.equal(await img.evaluate((i) => i.style.width), `${atteso}%`);
+      // The picture stays chosen, its panel showing the new width.
+      await page.getByText(testo('rel.img.larghezza', atteso)).waitFor();
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'relazioni-maniglie.png') });
+      const ridotta = await unSalvataggio('one save for a resize');
+      assert.match(ridotta, new RegExp(`^<p>Primo paragrafo</p><p><img src="tmel-img://[0-9a-f]{64}\\.png" style="width: ${atteso}%; display: block; margin: 8px auto; height: auto;"></p>`));
+      const originale = ridotta.match(/src="([^"]+)"/)[1];
+
+      // Dragged past the end of the last paragraph's text: the picture moves there, the block it
+      // stood alone in goes.
+      const fineTesto = await area(page)
+        .getByText('Ultimo paragrafo')
+        .evaluate((p) => {
+          const r = document.createRange();
+          r.selectNodeContents(p);
+          const q = r.getBoundingClientRect();
+          return { x: q.right + 3, y: q.top + q.height / 2 };
+        });
+      const bi2 = await img.boundingBox();
+      await page.mouse.move(bi2.x + bi2.width / 2, bi2.y + bi2.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(fineTesto.x, fineTesto.y, { steps: 10 });
+      await page.mouse.up();
+      const spostata = await unSalvataggio('one save for a move');
+      assert.ok(spostata.startsWith(`<p>Primo paragrafo</p><p>Ultimo paragrafo<img src="${originale}" style="width: ${atteso}%;`), spostata);
+      await page.locator('.img-resize').waitFor();
+
+      // Cropped, then annotated: the picture before each kept beside it, every one by name.
+      await page.getByRole('button', { name: testo('rel.img.ritaglia'), exact: true }).click();
+      await page.locator('button[name=applicaRitaglio]:enabled').click();
+      await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.hasAttribute('data-orig'));
+      await page.getByRole('button', { name: testo('rel.img.annota'), exact: true }).click();
+      await page.locator('.img-dialogo button[name=freccia]').click();
+      await page.locator('button[name=applicaAnnotazione]').click();
+      await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.hasAttribute('data-annot'));
+      const [r] = await attendi(server, p, (l) => l[0].corpo.includes('data-annot='));
+      const attributo = (nome) => r.corpo.match(new RegExp(` ${nome}="([^"]*)"`))?.[1];
+      const rif = /^tmel-img:\/\/([0-9a-f]{64}\.png)$/;
+      const fonti = ['src', 'data-orig', 'data-annot-base'].map(attributo);
+      for (const f of fonti) assert.ok(existsSync(join(dataDir, 'images', f.match(rif)[1])), f);
+      assert.equal(new Set(fonti).size, 3);
+      assert.equal(attributo('data-orig'), originale);
+      assert.equal(JSON.parse(attributo('data-annot').replaceAll('&quot;', '"'))[0].type, 'arrow');
+
+      // Opened again: every picture of the element shown, and opening alone saves nothing.
+      salvataggi.length = 0;
+      await page.reload();
+      await apriProgetto(page, server, 'Scuola Quattro', 'relazioni');
+      await page.waitForFunction(() => {
+        const i = document.querySelector('.editor-ricco img');
+        return i && ['src', 'data-orig', 'data-annot-base'].every((a) => i.getAttribute(a).startsWith('data:image/png'));
+      });
+      const misure = await img.evaluate(async (i) => {
+        const misura = async (u) => {
+          const x = new Image();
+          x.src = u;
+          await x.decode();
+          return [x.naturalWidth, x.naturalHeight];
+        };
+        return Promise.all(['src', 'data-orig', 'data-annot-base'].map((a) => misura(i.getAttribute(a))));
+      });
+      assert.deepEqual(misure, [[376, 176], [400, 200], [376, 176]]);
+      await page.waitForTimeout(1000);
+      assert.deepEqual(salvataggi, []);
     }));
 
   test('the two templates, filled from the project and escaped', () =>
@@ -209,6 +332,7 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
           '<p><span style="font-size: 10.5pt">c</span><span style="font-size: 13px">d</span><span style="font-size: 1.2em">e</span></p>',
           [P([{ text: 'c', sizePt: 11 }, { text: 'd', sizePt: 10 }, { text: 'e' }])],
         ],
+        ['<p><span style="font-size: 0pt; font-weight: normal">z</span><font face="">w</font></p>', [P([{ text: 'z' }, { text: 'w' }])]],
         ['<p><b><span style="font-weight: normal">g</span></b><i><u>h</u></i></p>', [P([{ text: 'g', bold: true }, { text: 'h', italic: true, underline: true }])]],
         [
           '<ol style="list-style-type: lower-alpha"><li>x</li></ol><ol><li>y</li></ol>',

@@ -1,12 +1,15 @@
 // The editable area of a rich text. It opens on the stored HTML passed through the allow-list,
-// shows the stored pictures, saves a while after the last change and at once when left, and a
-// save still waiting when the area goes away (another record, another tab, the window closing)
-// is made at once, so the last words typed are kept.
+// shows the stored pictures, saves a while after the last change of its content and at once when
+// left, and a save still waiting when the area goes away (another record, another tab, the window
+// closing) is made at once, so the last words typed are kept. A picture clicked gets corner
+// handles to resize it and can be dragged to another place of the text.
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { showStoredImages } from '../../lib/immaginiTesto';
 import { corpoRipulito } from '../../lib/testoRicco';
 import { preparaPerModifica } from './immagini';
+import { ManiglieImmagine } from './ManiglieImmagine';
+import { seguiSpostamento } from './spostaImmagine';
 import type { EditorRiccoStato } from './useEditorRicco';
 import './editor.css';
 
@@ -17,6 +20,8 @@ interface Props {
   /** The stored HTML the area opens on; later changes of it are not shown. */
   html: string;
   etichetta?: string;
+  /** After a picture was resized by its handles or moved, with the picture. */
+  onImmagineCambiata?: (img: HTMLImageElement) => void;
 }
 
 function immagineScelta(area: HTMLElement): HTMLImageElement | null {
@@ -31,7 +36,10 @@ function scegliImmagine(area: HTMLElement, img: HTMLImageElement | null): void {
   img?.classList.add(IMMAGINE_SCELTA);
 }
 
-export function EditorRicco({ editor, html, etichetta }: Props) {
+export function EditorRicco({ editor, html, etichetta, onImmagineCambiata }: Props) {
+  const cornice = useRef<HTMLDivElement>(null);
+  const [scelta, setScelta] = useState<HTMLImageElement | null>(null);
+
   useEffect(() => {
     const area = editor.area.current;
     if (!area) return;
@@ -39,11 +47,13 @@ export function EditorRicco({ editor, html, etichetta }: Props) {
     // and parsed in the live page.
     area.replaceChildren(...Array.from(corpoRipulito(html).childNodes).map((n) => document.importNode(n, true)));
     area.querySelectorAll('img').forEach(preparaPerModifica);
+    const smetti = editor.osserva(area);
     void showStoredImages(area);
     const chiusura = () => editor.salvaOra(false);
     window.addEventListener('pagehide', chiusura);
     return () => {
       window.removeEventListener('pagehide', chiusura);
+      smetti();
       editor.salvaOra(false);
     };
   }, []);
@@ -67,30 +77,46 @@ export function EditorRicco({ editor, html, etichetta }: Props) {
     if (!img) return;
     e.preventDefault();
     img.remove();
-    editor.programma();
+    setScelta(null);
   };
 
   const clic = (e: JSX.TargetedMouseEvent<HTMLDivElement>) => {
     const bersaglio = e.target instanceof HTMLImageElement ? e.target : null;
     scegliImmagine(e.currentTarget, bersaglio);
+    setScelta(bersaglio);
+  };
+
+  const premi = (e: JSX.TargetedPointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0 || !(e.target instanceof HTMLImageElement)) return;
+    const img = e.target;
+    const area = e.currentTarget;
+    seguiSpostamento(e, area, img, editor.soloVista(), () => {
+      scegliImmagine(area, img);
+      setScelta(img);
+      editor.ricorda();
+      onImmagineCambiata?.(img);
+    });
   };
 
   return (
-    <div
-      ref={editor.area}
-      class="editor-ricco"
-      contentEditable
-      role="textbox"
-      aria-multiline="true"
-      aria-label={etichetta}
-      onInput={editor.programma}
-      onKeyUp={editor.ricorda}
-      onMouseUp={editor.ricorda}
-      onKeyDown={tasto}
-      onClick={clic}
-      onPaste={incolla}
-      onBlur={() => editor.salvaOra()}
-    />
+    <div ref={cornice} class="editor-cornice">
+      <div
+        ref={editor.area}
+        class="editor-ricco"
+        contentEditable
+        role="textbox"
+        aria-multiline="true"
+        aria-label={etichetta}
+        onKeyUp={editor.ricorda}
+        onMouseUp={editor.ricorda}
+        onKeyDown={tasto}
+        onClick={clic}
+        onPointerDown={premi}
+        onPaste={incolla}
+        onBlur={() => editor.salvaOra()}
+      />
+      <ManiglieImmagine cornice={cornice} area={editor.area} img={scelta} onCambiata={(img) => onImmagineCambiata?.(img)} />
+    </div>
   );
 }
 

@@ -73,3 +73,15 @@ export function elementoImmagine(dataUrl: string, larghezza: string): HTMLImageE
   preparaPerModifica(img);
   return img;
 }
+
+/** The narrowest and widest a picture may be set, in percent of the text's width. */
+export const LARGHEZZA_MINIMA = 10;
+export const LARGHEZZA_MASSIMA = 100;
+
+/** Sets a picture's width to `percento` of the text's width (a whole number within the range), height following. */
+export function impostaLarghezza(img: HTMLElement, percento: number): void {
+  const n = Math.round(Math.min(LARGHEZZA_MASSIMA, Math.max(LARGHEZZA_MINIMA, percento)));
+  if (img.style.width === `${n}%` && img.style.height === 'auto') return;
+  img.style.width = `${n}%`;
+  img.style.height = 'auto';
+}

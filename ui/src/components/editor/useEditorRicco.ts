@@ -16,6 +16,7 @@ import {
   pulisciFormattazione,
 } from './comandi';
 import { elementoImmagine, immagineDaFile } from './immagini';
+import { osservaModifiche } from './osservatore';
 import { puntoCursore, rangeDentro, ripristina, tieniCursore } from './selezione';
 
 /** The wait after the last change before a save. */
@@ -98,9 +99,14 @@ export function useEditorRicco(opzioni: OpzioniEditor) {
     });
   }, []);
 
+  /** Schedules a save after every change of the area's text from now on; returns the stop. */
+  const osserva = useCallback((el: HTMLElement) => osservaModifiche(el, ultime.current.soloVista, programma), []);
+
   return useMemo(
     () => ({
       area,
+      soloVista: () => ultime.current.soloVista,
+      osserva,
       ricorda,
       programma,
       salvaOra,

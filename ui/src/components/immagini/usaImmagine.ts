@@ -43,11 +43,15 @@ export function usaImmagine(
   return caricata;
 }
 
-/** Follows the pointer from a press until it is released, with positions relative to `area`. */
+/**
+ * Follows the pointer from a press until it is released, with positions relative to `area`;
+ * `rilascia` runs once at the release.
+ */
 export function trascina(
   evento: PointerEvent,
   area: HTMLElement,
   muovi: (x: number, y: number) => void,
+  rilascia?: () => void,
 ): void {
   evento.preventDefault();
   evento.stopPropagation();
@@ -56,6 +60,7 @@ export function trascina(
   const fine = () => {
     window.removeEventListener('pointermove', sposta);
     window.removeEventListener('pointerup', fine);
+    rilascia?.();
   };
   window.addEventListener('pointermove', sposta);
   window.addEventListener('pointerup', fine);

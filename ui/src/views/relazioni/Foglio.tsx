@@ -68,7 +68,12 @@ export function Foglio({ editor, html, zoom, onScegli, etichetta }: Props) {
   return (
     <div class="rel-scrivania">
       <div class="rel-zoomato" style={{ zoom: zoom / 100 }} onClick={clic} onDrop={rilascio} onDragOver={(e) => e.preventDefault()}>
-        <EditorRicco editor={editor} html={html} etichetta={etichetta} />
+        <EditorRicco
+          editor={editor}
+          html={html}
+          etichetta={etichetta}
+          onImmagineCambiata={(img) => onScegli({ tipo: 'immagine', el: img })}
+        />
       </div>
     </div>
   );

@@ -6,6 +6,7 @@ import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
 import { BottoneEditor, GruppoEditor } from '../../components/editor/EditorRicco';
 import { eseguiConStile, numeroDiCelle } from '../../components/editor/comandi';
+import { impostaLarghezza, LARGHEZZA_MASSIMA, LARGHEZZA_MINIMA } from '../../components/editor/immagini';
 import { rangeDentro } from '../../components/editor/selezione';
 import type { EditorRiccoStato } from '../../components/editor/useEditorRicco';
 import { CtxPanel, type SezionePannello } from '../../components/CtxPanel';
@@ -202,15 +203,12 @@ function SezioneImmagine({ editor, scelto }: PropsScelto) {
             <input
               type="range"
               name="larghezzaImmagine"
-              min={10}
-              max={100}
+              min={LARGHEZZA_MINIMA}
+              max={LARGHEZZA_MASSIMA}
               value={percentuale(img, 50)}
               onInput={(e) => {
                 const v = e.currentTarget.value;
-                cambia((el) => {
-                  el.style.width = `${v}%`;
-                  el.style.height = 'auto';
-                });
+                cambia((el) => impostaLarghezza(el, Number(v)));
               }}
             />
           </label>
