@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `crono-${nome}`,
@@ -38,15 +38,6 @@ const leggi = (server, c) => ipc(server, 'crono_leggi', { computoId: c.id });
 
 /** The line of the schedule table holding `descrizione`. */
 const riga = (page, descrizione) => page.locator('table.crono-tabella tbody tr', { hasText: descrizione });
-
-/** Waits until `condizione` (async) holds, for at most 5 s. */
-async function finche(condizione) {
-  for (let i = 0; i < 50; i++) {
-    if (await condizione()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail('condition never held');
-}
 
 /** Reloads the page on the project list and opens the schedule tab of `nome`. */
 async function riapri(page, nome) {
@@ -117,7 +108,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await toast(page, testo('com.errore', 'errore: prima di proporre le durate serve il tempo utile in giorni'));
 
       await page.getByLabel(testo('crono.consegna')).fill('2025-03-03');
-      await finche(async () => (await leggi(server, c)).consegna === '2025-03-03');
+      await attendiChe(() => leggi(server, c), (d) => d.consegna === '2025-03-03', 'delivery date stored');
 
       // The contract time saves the whole number at the start of the text.
       const tempo = page.getByLabel(testo('crono.tempoUtile'));
@@ -136,7 +127,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       assert.ok((await leggi(server, c)).righe.filter((r) => !r.capitolo).every((r) => r.durataGg > 0));
 
       await scala.selectOption('trimestri');
-      await finche(async () => (await leggi(server, c)).scala === 'trimestri');
+      await attendiChe(() => leggi(server, c), (d) => d.scala === 'trimestri', 'scale stored');
     }));
 
   test('durations typed row by row, Enter moving on', () =>
@@ -293,7 +284,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await ore.press('Control+a');
       await ore.press('Delete');
       await ore.press('Tab');
-      await finche(async () => (await ipc(server, 'dati_psc', { projectId: p.id })).oreGiorno === 0);
+      await attendiChe(() => ipc(server, 'dati_psc', { projectId: p.id }), (d) => d.oreGiorno === 0, 'hours per day stored');
       await page.locator('[data-psc=uominiGiorno]', { hasText: '—' }).waitFor();
       assert.equal((await ipc(server, 'dati_psc', { projectId: p.id })).oreGiorno, 0);
 

@@ -5,21 +5,13 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `det-${nome}`,
   scheda: 'detrazione',
   pronta: (page) => page.getByText(testo('det.tit')),
 });
-
-async function finche(condizione) {
-  for (let i = 0; i < 50; i++) {
-    if (await condizione()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail('condition never held');
-}
 
 describe('tax-deduction tab', { timeout: 300_000 }, () => {
   let browser;
@@ -58,14 +50,14 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
       await page.getByLabel(testo('det.tecnico'), { exact: true }).fill('Ing. Neri');
       await page.getByLabel(testo('det.note')).fill('Nota');
       await page.getByLabel(testo('det.note')).blur();
-      await finche(async () => (await dati()).tecnico === 'Ing. Neri' && (await dati()).note === 'Nota');
+      await attendiChe(dati, (d) => d.tecnico === 'Ing. Neri' && d.note === 'Nota', 'technician and note stored');
       await page.getByLabel(testo('det.conIva')).uncheck();
-      await finche(async () => (await dati()).conIva === false);
+      await attendiChe(dati, (d) => d.conIva === false, 'VAT choice stored');
 
       // Ecobonus: cap 0, the cap line goes; year, VAT choice, technician and note stay.
       const bonus = page.locator('select', { has: page.locator('option', { hasText: testo('det.bonus.ecobonus') }) });
       await bonus.selectOption({ label: testo('det.bonus.ecobonus') });
-      await finche(async () => (await dati()).bonus === 'det.bonus.ecobonus');
+      await attendiChe(dati, (d) => d.bonus === 'det.bonus.ecobonus', 'bonus stored');
       assert.deepEqual(await dati(), {
         bonus: 'det.bonus.ecobonus', anno: 2026, aliquota: 50, massimale: 0, rate: 10,
         conIva: false, tecnico: 'Ing. Neri', albo: '', note: 'Nota',
@@ -86,11 +78,11 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
       await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).waitFor();
       await rate.fill('');
       await rate.press('Tab');
-      await finche(async () => (await dati()).rate === 10);
+      await attendiChe(dati, (d) => d.rate === 10, 'instalments stored');
       const aliquota = page.getByLabel(`${testo('det.aliquota')} %`);
       await aliquota.fill('');
       await aliquota.press('Tab');
-      await finche(async () => (await dati()).aliquota === 0);
+      await attendiChe(dati, (d) => d.aliquota === 0, 'rate stored');
     }));
 
   test('no row from a price list: the danger notice', () =>

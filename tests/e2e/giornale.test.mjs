@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, salvaDalDialogo, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -14,17 +14,6 @@ const dataUi = (iso) =>
   new Intl.DateTimeFormat('it-IT', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' }).format(
     new Date(`${iso}T00:00:00Z`),
   );
-
-/** Polls the program's list until `pronto(giorni)` holds. */
-async function finche(server, projectId, pronto) {
-  let giorni = [];
-  for (let i = 0; i < 60; i++) {
-    giorni = await ipc(server, 'list_giornale', { projectId });
-    if (pronto(giorni)) return giorni;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`the diary never got there: ${JSON.stringify(giorni)}`);
-}
 
 const vuoto = (data) => ({
   data,
@@ -51,6 +40,7 @@ describe('works diary', { timeout: 300_000 }, () => {
     const opzioni = { nome: 'giornale', viewport: { width: 1400, height: 900 }, timezoneId: fuso };
     await conProva(browser, opzioni, async ({ server, page }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      const diario = () => ipc(server, 'list_giornale', { projectId: p.id });
       await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-02' });
       const primo = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-01' });
       const senzaData = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-01-01' });
@@ -107,15 +97,19 @@ describe('works diary', { timeout: 300_000 }, () => {
       const totale = editor.locator('input[name=operaiN]');
       await totale.fill('2,6');
       await totale.press('Tab');
-      await finche(server, p.id, (g) => g[3].meteo === '  pioggia\nforte ' && g[3].operai === '2 muratori' && g[3].operaiN === 3);
+      await attendiChe(
+        diario,
+        (g) => g[3].meteo === '  pioggia\nforte ' && g[3].operai === '2 muratori' && g[3].operaiN === 3,
+        'texts and workers stored',
+      );
       assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 1, 11));
       await totale.fill('-4');
       await totale.press('Tab');
-      await finche(server, p.id, (g) => g[3].operaiN === 0);
+      await attendiChe(diario, (g) => g[3].operaiN === 0, 'a negative count stored as 0');
 
       // Moving the date to an empty field stores the empty date; the list shows "—".
       await editor.getByLabel(testo('gio.data')).fill('');
-      await finche(server, p.id, (g) => g.filter((x) => x.data === '').length === 2);
+      await attendiChe(diario, (g) => g.filter((x) => x.data === '').length === 2, 'the empty date stored');
       await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: '—' }).waitFor();
 
       // Deleting asks first; cancelling keeps the day, confirming removes it.
@@ -128,7 +122,7 @@ describe('works diary', { timeout: 300_000 }, () => {
       await voce.getByRole('button', { name: testo('gio.elimina.hint') }).click();
       await dialogo.getByRole('button', { name: testo('gio.elimina.ok') }).click();
       await voce.waitFor({ state: 'detached' });
-      await finche(server, p.id, (g) => g.length === 3 && !g.some((x) => x.id === primo.id));
+      await attendiChe(diario, (g) => g.length === 3 && !g.some((x) => x.id === primo.id), 'the day deleted');
     });
   });
 

@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { bridge, caricaPagina, conSchedaProgetto, testo } from './pagina.mjs';
+import { attendiChe, bridge, caricaPagina, conSchedaProgetto, testo } from './pagina.mjs';
 
 describe('maintenance tab', { timeout: 300_000 }, () => {
   let browser;
@@ -37,15 +37,8 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
   const area = (page) => page.locator('.editor-ricco');
 
   /** Waits until the stored introduction satisfies `prova`; returns it. */
-  async function attendiPremessa(server, p, prova) {
-    let ultima;
-    for (let i = 0; i < 100; ++i) {
-      ultima = await premessa(server, p);
-      if (prova(ultima)) return ultima;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail(`the stored introduction never matched: ${ultima}`);
-  }
+  const attendiPremessa = (server, p, prova) =>
+    attendiChe(() => premessa(server, p), prova, 'the stored introduction never matched', 10_000);
 
   /** Reloads the page and opens the tab again; the area fills a moment after it appears. */
   async function riapri(page, server, nome) {

@@ -66,12 +66,13 @@ export async function emitUntil(server, name, payload, locator) {
 
 /**
  * Reads `leggi()` until `vale` holds for what it answers, and answers that; fails with
- * `messaggio` and the last reading after about five seconds. For what the page saves a moment
- * after an input: a read right after the input may come before the save.
+ * `messaggio` and the last reading after about `ms` milliseconds (five seconds unless given).
+ * For what the page saves a moment after an input: a read right after the input may come before
+ * the save. `Boolean` as `vale` waits for a reading that is true.
  */
-export async function attendiChe(leggi, vale, messaggio = 'never held') {
+export async function attendiChe(leggi, vale, messaggio = 'never held', ms = 5_000) {
   let ultimo;
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < ms / 50; i++) {
     ultimo = await leggi();
     if (vale(ultimo)) return ultimo;
     await new Promise((r) => setTimeout(r, 50));

@@ -4,7 +4,16 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, caricaPagina, conProva, euro, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
+import {
+  apriProgetto,
+  attendiChe,
+  caricaPagina,
+  conProva,
+  euro,
+  progettoConComputo,
+  salvaDalDialogo,
+  testo,
+} from './pagina.mjs';
 import { readFile } from 'node:fs/promises';
 
 // A 1×1 red PNG.
@@ -24,16 +33,8 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
 
   const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor();
   const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
-  /** Waits until `leggi()` satisfies `vale`, and returns what it read last. */
-  async function attendi(leggi, vale, messaggio) {
-    let ultimo;
-    for (let i = 0; i < 100; i++) {
-      ultimo = await leggi();
-      if (vale(ultimo)) return ultimo;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.fail(`${messaggio}: ${JSON.stringify(ultimo)}`);
-  }
+  /** Waits until `leggi()` satisfies `vale`, and returns what it read last; saves may be slow here. */
+  const attendi = (leggi, vale, messaggio) => attendiChe(leggi, vale, messaggio, 10_000);
   /** The field that follows the label text `chiave` inside `dentro`. */
   const campo = (dentro, chiave, tag = 'input') =>
     dentro.locator('label', { has: dentro.page().getByText(testo(chiave), { exact: true }) }).locator(tag).first();

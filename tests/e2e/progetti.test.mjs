@@ -6,17 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { caricaPagina, conProva, testo } from './pagina.mjs';
-
-/** Polls `prova` until it returns true; fails with `perche` after `ms`. */
-async function finche(prova, perche, ms = 5_000) {
-  const fine = Date.now() + ms;
-  while (Date.now() < fine) {
-    if (await prova()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(perche);
-}
+import { attendiChe, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
@@ -72,7 +62,7 @@ describe('project views', { timeout: 300_000 }, () => {
       // Escape discards what was typed.
       await page.locator('button[name=nuovoProgetto]').click();
       const nome = page.locator('.modal input[name=name]');
-      await finche(() => nome.evaluate((e) => e === document.activeElement), 'the name field is focused');
+      await attendiChe(() => nome.evaluate((e) => e === document.activeElement), Boolean, 'the name field is focused');
       await nome.fill('Da scartare');
       await page.keyboard.press('Escape');
       await page.locator('button[name=nuovoProgetto]').click();
@@ -86,7 +76,8 @@ describe('project views', { timeout: 300_000 }, () => {
       const iva = page.getByLabel(testo('prog.form.iva'));
       await iva.click();
       // The field selects its text just after taking the focus; typing earlier would land beside it.
-      await finche(() => iva.evaluate((e) => e.value !== '' && e.selectionStart === 0 && e.selectionEnd === e.value.length), 'the VAT text is selected');
+      const tuttoScelto = (e) => e.value !== '' && e.selectionStart === 0 && e.selectionEnd === e.value.length;
+      await attendiChe(() => iva.evaluate(tuttoScelto), Boolean, 'the VAT text is selected');
       await iva.pressSequentially('150');
       await page.locator('button[name=altriDati]').click();
       await page.locator('.modal input[name=cup]').fill('J11B22000');
@@ -153,13 +144,15 @@ describe('project views', { timeout: 300_000 }, () => {
         const cerca = page.locator('input[name=cercaProgetti]');
         for (const [ago, attesi] of [['   ', ['Beta', 'Alfa']], ['GIALLI', ['Beta']], ['bresc', ['Beta']], ['alf', ['Alfa']], ['nulla', []]]) {
           await cerca.fill(ago);
-          await finche(async () => JSON.stringify(await nomiInLista(page)) === JSON.stringify(attesi), `search ${JSON.stringify(ago)} shows ${attesi}`);
+          const mostra = (nomi) => JSON.stringify(nomi) === JSON.stringify(attesi);
+          await attendiChe(() => nomiInLista(page), mostra, `search ${JSON.stringify(ago)} shows ${attesi}`);
         }
         await cerca.fill('');
 
         await menu(page, 'Alfa', testo('home.archivia'));
         await toast(page, testo('home.archiviato'));
-        await finche(async () => JSON.stringify(await nomiInLista(page)) === '["Beta"]', 'archived projects leave the active filter');
+        const soloBeta = (nomi) => JSON.stringify(nomi) === '["Beta"]';
+        await attendiChe(() => nomiInLista(page), soloBeta, 'archived projects leave the active filter');
         assert.equal(await stato.locator('[data-conteggio]').textContent(), plurale('home.conteggio', 2));
         assert.equal(await stato.locator('[data-riepilogo]').textContent(), testo('home.riepilogo', 0, 1));
 
@@ -281,7 +274,7 @@ describe('project views', { timeout: 300_000 }, () => {
         await dialogo.waitFor();
         // A slash in the name must not make the proposal a path into another folder.
         assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), 'Scuola A_B.tmelproj');
-        await finche(async () => (await dialogo.locator('.fb-percorso').inputValue()) !== '', 'the dialog lists its folder');
+        await attendiChe(() => dialogo.locator('.fb-percorso').inputValue(), (v) => v !== '', 'the dialog lists its folder');
         const cartella = await dialogo.locator('.fb-percorso').inputValue();
         await dialogo.locator('.modal-piede .btn-primary').click();
         await toast(page, testo('home.backup.fatto'));
@@ -302,7 +295,7 @@ describe('project views', { timeout: 300_000 }, () => {
         await dialogo.locator('.fb-voce', { hasText: 'Scuola A_B.tmelproj' }).click();
         await dialogo.locator('.modal-piede .btn-primary').click();
         await toast(page, testo('home.importato', 'Scuola A/B'));
-        await finche(async () => (await riga(page, 'Scuola A/B').count()) === 2, 'the imported project joins the list');
+        await attendiChe(() => riga(page, 'Scuola A/B').count(), (n) => n === 2, 'the imported project joins the list');
         assert.equal((await ipc(server, 'list_projects', { includeArchived: true })).length, 2);
 
         writeFileSync(join(cartella, 'rotto.tmelproj'), 'non sono un backup');
@@ -337,7 +330,7 @@ describe('project views', { timeout: 300_000 }, () => {
       const ultimo = Date.now();
       await page.waitForTimeout(600);
       assert.equal(salvataggi.length, 0, 'no save before 900 ms of quiet');
-      await finche(async () => salvataggi.length === 1, 'one save after the quiet');
+      await attendiChe(() => salvataggi.length, (n) => n === 1, 'one save after the quiet');
       assert.ok(salvataggi[0].quando - ultimo >= 850, `saved ${salvataggi[0].quando - ultimo} ms after the last change`);
       assert.equal(salvataggi[0].input.client, 'Comune di Pavia');
       assert.equal(Object.keys(salvataggi[0].input).length, 21);
@@ -347,7 +340,7 @@ describe('project views', { timeout: 300_000 }, () => {
       // A trailing blank is a change, although the trimmed value sent is the same.
       await cliente.press('End');
       await cliente.pressSequentially(' ');
-      await finche(async () => salvataggi.length === 2, 'a trailing blank saves');
+      await attendiChe(() => salvataggi.length, (n) => n === 2, 'a trailing blank saves');
       assert.equal(salvataggi[1].input.client, 'Comune di Pavia');
 
       // No name: nothing is saved and the button is off, until a name comes back.
@@ -358,14 +351,16 @@ describe('project views', { timeout: 300_000 }, () => {
       await page.waitForTimeout(1500);
       assert.equal(salvataggi.length, 2, 'no save without a name');
       await nome.fill('Scuola Dante Alighieri');
-      await finche(async () => salvataggi.length === 3, 'a name back saves again');
+      await attendiChe(() => salvataggi.length, (n) => n === 3, 'a name back saves again');
       assert.equal(salvataggi[2].input.location, 'Pavia');
-      await finche(async () => (await page.locator('.briciola-progetto').textContent()) === 'Scuola Dante Alighieri', 'the frame follows the saved name');
+      const briciola = () => page.locator('.briciola-progetto').textContent();
+      await attendiChe(briciola, (s) => s === 'Scuola Dante Alighieri', 'the frame follows the saved name');
 
       // Leaving within 900 ms still saves the change.
       await page.locator('.anag input[name=rup]').fill('Ing. Verdi');
       await page.locator('.navbar [data-scheda=computo]').click();
-      await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).rup === 'Ing. Verdi', 'the change is saved on leaving');
+      const salvato = () => ipc(server, 'get_project', { id: progetto.id });
+      await attendiChe(salvato, (x) => x.rup === 'Ing. Verdi', 'the change is saved on leaving');
       await page.waitForTimeout(1200);
       assert.equal(salvataggi.length, 4, 'the pending timer was replaced by the save on leaving');
 
@@ -412,7 +407,7 @@ describe('project views', { timeout: 300_000 }, () => {
       for (const sel of ['input[name=cup]', 'input[name=cig]', 'input[name=splitPayment]', '[data-sezione=anticipazione]', '[data-sezione=garanzia]', '[data-sezione=revisione]']) {
         assert.equal(await page.locator(`.anag ${sel}`).count(), 0, `${sel} hidden`);
       }
-      await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).profilo === 'intl', 'the profile is saved');
+      await attendiChe(() => ipc(server, 'get_project', { id: progetto.id }), (x) => x.profilo === 'intl', 'the profile is saved');
       const salvato = await ipc(server, 'get_project', { id: progetto.id });
       assert.deepEqual(
         [salvato.cup, salvato.cig, salvato.splitPayment, salvato.anticipazionePct, salvato.esecutore],
@@ -451,7 +446,7 @@ describe('project views', { timeout: 300_000 }, () => {
         assert.equal(await page.locator('.anag input[name=rup]').inputValue(), '');
         assert.equal(await page.locator('.anag input[name=ente]').inputValue(), '');
         assert.equal(await page.locator('.anag input[name=tecnico]').inputValue(), 'Arch. Neri');
-        await finche(async () => (await ipc(server, 'get_project', { id: progetto.id })).client === 'Neri SpA', 'the applied entry is saved');
+        await attendiChe(() => ipc(server, 'get_project', { id: progetto.id }), (x) => x.client === 'Neri SpA', 'the applied entry is saved');
         assert.equal((await ipc(server, 'get_project', { id: progetto.id })).rup, null);
 
         const rimuovi = () => page.locator('.rub-card', { hasText: 'Studio Neri' }).locator('.rub-rimuovi').click();

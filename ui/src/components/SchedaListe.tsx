@@ -111,3 +111,43 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
     </div>
   );
 }
+
+interface PropsTitolo<L extends ListaNominata> {
+  lista: L;
+  placeholder: string;
+  /** What a title left blank becomes; the field shows it too. */
+  predefinito: string;
+  /** Updates the panel's entry. */
+  onRinominata: (lista: L) => void;
+  /** Stores the new title; a failure is said through "com.errore" and the new title stays. */
+  salva: (titolo: string) => Promise<unknown>;
+}
+
+/**
+ * The chosen list's title at the top of its editor: trimmed and saved on leaving the field
+ * (Enter leaves it), unless it is unchanged.
+ */
+export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
+  const { lista, predefinito } = p;
+  const erroreToast = useErroreToast();
+  const esci = (campo: HTMLInputElement) => {
+    const titolo = campo.value.trim() || predefinito;
+    campo.value = titolo;
+    if (titolo === lista.titolo) return;
+    p.onRinominata({ ...lista, titolo });
+    p.salva(titolo).catch(erroreToast);
+  };
+  return (
+    <input
+      type="text"
+      name="titolo-lista"
+      class="scheda-liste-titolo"
+      value={lista.titolo}
+      placeholder={p.placeholder}
+      onBlur={(e) => esci(e.currentTarget)}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') e.currentTarget.blur();
+      }}
+    />
+  );
+}

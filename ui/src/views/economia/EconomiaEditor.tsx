@@ -1,16 +1,14 @@
 // The editor of one day-work list: its title, the items and the totals by kind. Every change
 // shows at once and is sent without waiting; a failure says so and keeps the change. Amounts
 // are rounded to cents item by item and the totals add those, as the printed list does.
-import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
-import { useCaricamento } from '../../hooks/useCaricamento';
-import { useConferma } from '../../hooks/useConferma';
-import { useErroreToast } from '../../hooks/useErroreToast';
+import { TitoloLista } from '../../components/SchedaListe';
+import { useVociLista } from '../../components/useVociLista';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { ListaEconomia, VoceEconomia, VoceEconomiaInput } from '../../lib/tipi';
-import { importoVoce, TIPI_ECONOMIA, type TipoEconomia, totaliEconomia } from './calcoliEconomia';
+import { importoVoce, TIPI_ECONOMIA, totaliEconomia } from './calcoliEconomia';
 
 interface Props {
   lista: ListaEconomia;
@@ -24,54 +22,21 @@ function inputDi(v: VoceEconomia): VoceEconomiaInput {
 
 export function EconomiaEditor({ lista, onRinominata }: Props) {
   const t = useLingua();
-  const erroreToast = useErroreToast();
-  const conferma = useConferma();
-  const voci = useSignal<VoceEconomia[]>([]);
-
-  // A list whose items cannot be read shows an empty table, without a message.
-  useCaricamento(() => UiApi.listVociEconomia(lista.id), { applica: (v) => (voci.value = v), errore: false }, [
-    lista.id,
-  ]);
-
-  const salvaTitolo = (campo: HTMLInputElement) => {
-    const titolo = campo.value.trim() || t('eco.titoloNuovo');
-    campo.value = titolo;
-    onRinominata({ ...lista, titolo });
-    UiApi.updateListaEconomia(lista.id, titolo, lista.data).catch(erroreToast);
-  };
-
-  const aggiungi = async (tipo: TipoEconomia) => {
-    try {
-      const nuova = await UiApi.createVoceEconomia(lista.id, { tipo, descrizione: '', um: null, qty: 0, prezzo: 0 });
-      voci.value = [...voci.value, nuova];
-    } catch (e) {
-      erroreToast(e);
-    }
-  };
-
-  const cambia = (v: VoceEconomia, campi: Partial<VoceEconomia>) => {
-    const nuova = { ...v, ...campi };
-    voci.value = voci.value.map((x) => (x.id === v.id ? nuova : x));
-    UiApi.updateVoceEconomia(v.id, inputDi(nuova)).catch(erroreToast);
-  };
-
-  const elimina = async (v: VoceEconomia) => {
-    const piena = v.descrizione.trim() !== '' || v.qty !== 0 || v.prezzo !== 0;
-    if (piena) {
-      const si = await conferma({
-        titolo: t('eco.voce.elimina.tit', v.descrizione.trim() || t('eco.voce.senzaDescrizione')),
-        testo: t('eco.voce.elimina.testo'),
-        etichettaOk: t('eco.voce.elimina.ok'),
-      });
-      if (!si) return;
-    }
-    try {
-      await UiApi.deleteVoceEconomia(v.id);
-      voci.value = voci.value.filter((x) => x.id !== v.id);
-    } catch (e) {
-      erroreToast(e);
-    }
-  };
+  const { voci, aggiungi, cambia, elimina } = useVociLista<VoceEconomia, VoceEconomiaInput>(lista.id, {
+    carica: UiApi.listVociEconomia,
+    crea: UiApi.createVoceEconomia,
+    aggiorna: UiApi.updateVoceEconomia,
+    elimina: UiApi.deleteVoceEconomia,
+    inputDi,
+    conferma: (v) =>
+      v.descrizione.trim() !== '' || v.qty !== 0 || v.prezzo !== 0
+        ? {
+            titolo: t('eco.voce.elimina.tit', v.descrizione.trim() || t('eco.voce.senzaDescrizione')),
+            testo: t('eco.voce.elimina.testo'),
+            etichettaOk: t('eco.voce.elimina.ok'),
+          }
+        : null,
+  });
 
   const numero = (v: VoceEconomia, campo: 'qty' | 'prezzo') => (
     <NumberInput
@@ -87,20 +52,22 @@ export function EconomiaEditor({ lista, onRinominata }: Props) {
   const totali = totaliEconomia(voci.value);
   return (
     <div class="economia-lista" data-lista={lista.id}>
-      <input
-        type="text"
-        name="titolo-lista"
-        class="scheda-liste-titolo"
-        value={lista.titolo}
+      <TitoloLista
+        lista={lista}
         placeholder={t('eco.titolo.ph')}
-        onBlur={(e) => salvaTitolo(e.currentTarget)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') e.currentTarget.blur();
-        }}
+        predefinito={t('eco.titoloNuovo')}
+        onRinominata={onRinominata}
+        salva={(titolo) => UiApi.updateListaEconomia(lista.id, titolo, lista.data)}
       />
       <div class="barra-strumenti">
         {TIPI_ECONOMIA.map((tipo) => (
-          <button key={tipo} type="button" class="btn btn-sm" name={`aggiungi-${tipo}`} onClick={() => void aggiungi(tipo)}>
+          <button
+            key={tipo}
+            type="button"
+            class="btn btn-sm"
+            name={`aggiungi-${tipo}`}
+            onClick={() => void aggiungi({ tipo, descrizione: '', um: null, qty: 0, prezzo: 0 })}
+          >
             {`+ ${t(`eco.tipo.${tipo}`)}`}
           </button>
         ))}

@@ -1,10 +1,8 @@
 // The editor of one reinforcement-bar and volume list: its title, the rows and the two totals.
 // Every change shows at once and is sent without waiting; a failure says so and keeps the change.
-import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
-import { useCaricamento } from '../../hooks/useCaricamento';
-import { useConferma } from '../../hooks/useConferma';
-import { useErroreToast } from '../../hooks/useErroreToast';
+import { TitoloLista } from '../../components/SchedaListe';
+import { useVociLista } from '../../components/useVociLista';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -21,55 +19,28 @@ function inputDi(v: FerroVoce): FerroVoceInput {
   return { tipo, descrizione, numero, diametro, dim1, dim2, dim3 };
 }
 
+/** A new row of `tipo`: a bar starts at 12 mm, a volume has no diameter. */
+function nuovaRiga(tipo: 'ferro' | 'volume'): FerroVoceInput {
+  return { tipo, descrizione: '', numero: 0, diametro: tipo === 'ferro' ? 12 : 0, dim1: 0, dim2: 0, dim3: 0 };
+}
+
 export function FerriEditor({ lista, onRinominata }: Props) {
   const t = useLingua();
-  const erroreToast = useErroreToast();
-  const conferma = useConferma();
-  const voci = useSignal<FerroVoce[]>([]);
-
-  // A list whose rows cannot be read shows an empty table, without a message.
-  useCaricamento(() => UiApi.listFerriVoci(lista.id), { applica: (v) => (voci.value = v), errore: false }, [lista.id]);
-
-  const salvaTitolo = (testo: string) => {
-    const titolo = testo.trim() || t('ferri.lista.titolo');
-    if (titolo === lista.titolo) return;
-    onRinominata({ ...lista, titolo });
-    UiApi.updateFerriLista(lista.id, titolo).catch(erroreToast);
-  };
-
-  const aggiungi = async (tipo: 'ferro' | 'volume') => {
-    try {
-      const input = { tipo, descrizione: '', numero: 0, diametro: tipo === 'ferro' ? 12 : 0, dim1: 0, dim2: 0, dim3: 0 };
-      const nuova = await UiApi.createFerroVoce(lista.id, input);
-      voci.value = [...voci.value, nuova];
-    } catch (e) {
-      erroreToast(e);
-    }
-  };
-
-  const cambia = (v: FerroVoce, campi: Partial<FerroVoce>) => {
-    const nuova = { ...v, ...campi };
-    voci.value = voci.value.map((x) => (x.id === v.id ? nuova : x));
-    UiApi.updateFerroVoce(v.id, inputDi(nuova)).catch(erroreToast);
-  };
-
-  const elimina = async (v: FerroVoce) => {
-    const piena = v.descrizione.trim() !== '' || v.numero !== 0 || v.dim1 !== 0;
-    if (piena) {
-      const si = await conferma({
-        titolo: t('ferri.riga.elimina.tit', v.descrizione.trim() || t('ferri.riga.questa')),
-        testo: t('ferri.riga.elimina.testo'),
-        etichettaOk: t('computo.elimina.ok'),
-      });
-      if (!si) return;
-    }
-    try {
-      await UiApi.deleteFerroVoce(v.id);
-      voci.value = voci.value.filter((x) => x.id !== v.id);
-    } catch (e) {
-      erroreToast(e);
-    }
-  };
+  const { voci, aggiungi, cambia, elimina } = useVociLista<FerroVoce, FerroVoceInput>(lista.id, {
+    carica: UiApi.listFerriVoci,
+    crea: UiApi.createFerroVoce,
+    aggiorna: UiApi.updateFerroVoce,
+    elimina: UiApi.deleteFerroVoce,
+    inputDi,
+    conferma: (v) =>
+      v.descrizione.trim() !== '' || v.numero !== 0 || v.dim1 !== 0
+        ? {
+            titolo: t('ferri.riga.elimina.tit', v.descrizione.trim() || t('ferri.riga.questa')),
+            testo: t('ferri.riga.elimina.testo'),
+            etichettaOk: t('computo.elimina.ok'),
+          }
+        : null,
+  });
 
   const numero = (v: FerroVoce, campo: 'numero' | 'dim1' | 'dim2' | 'dim3', disabilitato = false) => (
     <NumberInput
@@ -86,22 +57,28 @@ export function FerriEditor({ lista, onRinominata }: Props) {
   const totali = totaliFerri(voci.value);
   return (
     <div class="ferri-lista" data-lista={lista.id}>
-      <input
-        type="text"
-        name="titolo-lista"
-        class="scheda-liste-titolo"
-        value={lista.titolo}
+      <TitoloLista
+        lista={lista}
         placeholder={t('ferri.titolo.ph')}
-        onBlur={(e) => salvaTitolo(e.currentTarget.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') e.currentTarget.blur();
-        }}
+        predefinito={t('ferri.lista.titolo')}
+        onRinominata={onRinominata}
+        salva={(titolo) => UiApi.updateFerriLista(lista.id, titolo)}
       />
       <div class="barra-strumenti">
-        <button type="button" class="btn btn-sm" name="aggiungi-ferro" onClick={() => void aggiungi('ferro')}>
+        <button
+          type="button"
+          class="btn btn-sm"
+          name="aggiungi-ferro"
+          onClick={() => void aggiungi(nuovaRiga('ferro'))}
+        >
           {t('ferri.btn.ferro')}
         </button>
-        <button type="button" class="btn btn-sm" name="aggiungi-volume" onClick={() => void aggiungi('volume')}>
+        <button
+          type="button"
+          class="btn btn-sm"
+          name="aggiungi-volume"
+          onClick={() => void aggiungi(nuovaRiga('volume'))}
+        >
           {t('ferri.btn.volume')}
         </button>
       </div>

@@ -1,0 +1,66 @@
+// The rows of the list chosen in a list tab's editor: read when the list is chosen, then added,
+// changed and deleted. A change shows at once and is sent without waiting; a failure says so
+// through "com.errore" and keeps what is shown. A list whose rows cannot be read shows none,
+// without a message. The editor gives the commands and what a row sends and asks.
+import { type Signal, useSignal } from '@preact/signals';
+import type { RichiestaConferma } from './ConfermaProvider';
+import { useCaricamento } from '../hooks/useCaricamento';
+import { useConferma } from '../hooks/useConferma';
+import { useErroreToast } from '../hooks/useErroreToast';
+
+export interface ComandiVoci<V extends { id: string }, I> {
+  carica: (listaId: string) => Promise<V[]>;
+  crea: (listaId: string, input: I) => Promise<V>;
+  aggiorna: (id: string, input: I) => Promise<unknown>;
+  elimina: (id: string) => Promise<unknown>;
+  /** What a row sends when it changes. */
+  inputDi: (voce: V) => I;
+  /** The confirmation asked before `voce` is deleted; `null` deletes it at once (an empty row). */
+  conferma: (voce: V) => RichiestaConferma | null;
+}
+
+export interface VociLista<V, I> {
+  voci: Signal<V[]>;
+  /** Creates a row from `input` and appends it. */
+  aggiungi: (input: I) => Promise<void>;
+  /** Shows `voce` with `campi` changed and sends the whole row. */
+  cambia: (voce: V, campi: Partial<V>) => void;
+  /** Asks when the row asks for it, then deletes it. */
+  elimina: (voce: V) => Promise<void>;
+}
+
+export function useVociLista<V extends { id: string }, I>(listaId: string, c: ComandiVoci<V, I>): VociLista<V, I> {
+  const erroreToast = useErroreToast();
+  const conferma = useConferma();
+  const voci = useSignal<V[]>([]);
+
+  useCaricamento(() => c.carica(listaId), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
+
+  const aggiungi = async (input: I) => {
+    try {
+      const nuova = await c.crea(listaId, input);
+      voci.value = [...voci.value, nuova];
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  const cambia = (voce: V, campi: Partial<V>) => {
+    const nuova = { ...voce, ...campi };
+    voci.value = voci.value.map((x) => (x.id === voce.id ? nuova : x));
+    c.aggiorna(voce.id, c.inputDi(nuova)).catch(erroreToast);
+  };
+
+  const elimina = async (voce: V) => {
+    const richiesta = c.conferma(voce);
+    if (richiesta && !(await conferma(richiesta))) return;
+    try {
+      await c.elimina(voce.id);
+      voci.value = voci.value.filter((x) => x.id !== voce.id);
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
+  return { voci, aggiungi, cambia, elimina };
+}
