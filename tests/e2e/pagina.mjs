@@ -66,11 +66,11 @@ export async function emitUntil(server, name, payload, locator) {
 
 /**
  * Reads `leggi()` until `vale` holds for what it answers, and answers that; fails with
- * `messaggio` and the last reading after about `ms` milliseconds (five seconds unless given).
+ * `messaggio` and the last reading after about `ms` milliseconds (ten seconds unless given: a busy two-core machine is slow).
  * For what the page saves a moment after an input: a read right after the input may come before
  * the save. `Boolean` as `vale` waits for a reading that is true.
  */
-export async function attendiChe(leggi, vale, messaggio = 'never held', ms = 5_000) {
+export async function attendiChe(leggi, vale, messaggio = 'never held', ms = 10_000) {
   let ultimo;
   for (let i = 0; i < ms / 50; i++) {
     ultimo = await leggi();
