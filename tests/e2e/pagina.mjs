@@ -66,7 +66,8 @@ export async function emitUntil(server, name, payload, locator) {
 
 /**
  * Reads `leggi()` until `vale` holds for what it answers, and answers that; fails with
- * `messaggio` and the last reading after about `ms` milliseconds (ten seconds unless given: a busy two-core machine is slow).
+ * `messaggio` and the last reading after about `ms` milliseconds (ten seconds unless given, for
+ * a busy two-core machine).
  * For what the page saves a moment after an input: a read right after the input may come before
  * the save. `Boolean` as `vale` waits for a reading that is true.
  */
