@@ -55,8 +55,8 @@ export function requireBinary() {
 
 /**
  * Starts `BIN --serve --port 0` and waits for the address it prints.
- * Returns { origin, port, url, token, stderr(), stop() }; `url` is the address as printed,
- * with the token in the fragment. Throws, after killing the process, when no address
+ * Returns { origin, port, url, token, pid, stderr(), stop() }; `url` is the address as printed,
+ * with the token in the fragment, `pid` the program's process. Throws, after killing the process, when no address
  * appears within START_TIMEOUT_MS or the process ends first.
  */
 export async function startServer({ env = {} } = {}) {
@@ -126,6 +126,7 @@ export async function startServer({ env = {} } = {}) {
       origin: `http://127.0.0.1:${port}`,
       url: `http://127.0.0.1:${port}/#token=${match[2]}`,
       token: match[2],
+      pid: child.pid,
       stderr: () => stderr,
       stop,
     };
@@ -149,9 +150,10 @@ export function launchBrowser() {
 /**
  * A raw HTTP request to the server, with full control of the headers (Host included, which
  * fetch does not let a caller set). Resolves with { status, headers, text, json }; `json` is
- * the parsed body or undefined when the body is not JSON.
+ * the parsed body or undefined when the body is not JSON. `timeout` is the longest silence
+ * of the connection, in milliseconds.
  */
-export function httpRequest(port, path, { method = 'POST', headers = {}, body } = {}) {
+export function httpRequest(port, path, { method = 'POST', headers = {}, body, timeout = 10_000 } = {}) {
   return new Promise((resolveReply, reject) => {
     const payload = body === undefined ? undefined : Buffer.from(body);
     const req = request(
@@ -161,7 +163,7 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
         path,
         method,
         headers: payload ? { 'Content-Length': payload.length, ...headers } : headers,
-        timeout: 10_000,
+        timeout,
         // A fresh connection each time: a kept-alive one may be closed by the server, for being
         // idle, at the very moment it is reused, and the request then fails with "socket hang up".
         agent: false,
@@ -189,8 +191,9 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
 }
 
 /** POST /ipc/<cmd> with the right token and Host, as the page would send it. */
-export function postIpc(server, cmd, args = {}) {
+export function postIpc(server, cmd, args = {}, { timeout } = {}) {
   return httpRequest(server.port, `/ipc/${encodeURIComponent(cmd)}`, {
+    timeout,
     headers: {
       Host: `127.0.0.1:${server.port}`,
       'Content-Type': 'application/json',
