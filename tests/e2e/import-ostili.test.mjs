@@ -165,7 +165,7 @@ function xlsb(testo, righe, colonne) {
 const biff = (tipo, data) => Buffer.concat([u16(tipo), u16(data.length), data]);
 const bof = (tipo) => biff(0x0809, Buffer.concat([u16(0x0600), u16(tipo), Buffer.alloc(12)]));
 
-/** An XLS whose one shared string `testo` (one record: at most 8,214 bytes) fills `righe` × `colonne` cells. */
+/** An XLS whose one shared string `testo` (one record: at most 8,213 bytes) fills `righe` × `colonne` cells. */
 function xls(testo, righe, colonne) {
   const sst = biff(0x00fc, Buffer.concat([u32(righe * colonne), u32(1), u16(testo.length), Buffer.alloc(1), Buffer.from(testo, 'latin1')]));
   const globali = (offset) =>

@@ -222,7 +222,7 @@ TEST(ImportPreview, ShowsTheFirstRowsPaddedToTheWidestRowOfTheFile) {
               "errore: percorso non assoluto: cento.csv");
 }
 
-// An XLS whose one shared string `text` (one record: at most 8,214 bytes) fills `rows` × `cols`
+// An XLS whose one shared string `text` (one record: at most 8,213 bytes) fills `rows` × `cols`
 // cells.
 std::string xls_condiviso(const std::string& text, int rows, int cols) {
     using namespace cartelletest;
@@ -241,7 +241,7 @@ std::string xls_condiviso(const std::string& text, int rows, int cols) {
     return stream + biff(0x000A);
 }
 
-// An XLSX of 1 KB whose one shared string is `millions` million "x", shown in A1 and B1: its
+// An XLSX of about 1 MB whose one shared string is `millions` million "x", shown in A1 and B1: its
 // text is one deflated megabyte repeated, as a zip bomb is made.
 void scrivi_xlsx_gigante(const std::filesystem::path& path, int millions) {
     using namespace cartelletest;
