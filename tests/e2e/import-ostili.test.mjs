@@ -2,9 +2,10 @@
 // file: sheets whose one text fills millions of cells, a CSV of one very wide line, analyses
 // files of one huge header or line or of millions of empty lines, catalogue packages of
 // millions of empty items (served by an HTTPS server of this test) and an XPWE bill whose rows
-// share one long analysis. Each command answers as a small file would or with its refusal, the
-// rise of the program's peak resident memory over the command stays under the figure of its
-// file, the program answers the next command, and nothing is stored but what a commit allowed.
+// share one long analysis. Each command, on a program of its own, answers as a small file would
+// or with its refusal, the rise of the program's peak resident memory over the command stays
+// under the figure of its file, the program answers the next command, and nothing is stored but
+// what a commit allowed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -466,48 +467,52 @@ describe('hostile files through the browser front', { timeout: 900_000 }, () => 
       const path = join(cartella, riga.file);
       const bytes = Buffer.from(riga.scrivi());
       writeFileSync(path, bytes);
-      const url = `https://127.0.0.1:${https.address().port}/${riga.file}`;
       serviti.set(`/${riga.file}`, bytes);
-      const server = await startServer({ env: { TARVOMELIN_CA_FILE: join(cartella, 'ca.pem') } });
       try {
-        const progetto = await ipc(server, 'create_project', { input: { name: 'Ostile' } });
-        const listini = (await ipc(server, 'list_prezzari')).length;
-        const argomenti = {
-          import_preview: { path },
-          import_analyze: { path, mapping: MAPPING },
-          import_commit: { path, mapping: MAPPING, meta: { nome: 'Ostile' } },
-          import_analisi_preview: { path },
-          import_xpwe_preview: { path },
-          import_xpwe_commit: { path, projectId: progetto.id },
-          scarica_prezzario: {
-            url,
-            sha256: createHash('sha256').update(bytes).digest('hex'),
-            byte: bytes.length,
-          },
-        };
+        // Each command on a program of its own: memory a command freed but the allocator kept
+        // would hide the next command's needs.
         for (const [comando, atteso] of riga.passi) {
-          // The peak is set back to the resident size, so it measures this command alone.
-          writeFileSync(`/proc/${server.pid}/clear_refs`, '5');
-          const prima = stato(server.pid, 'VmRSS');
-          const risposta = await postIpc(server, comando, argomenti[comando], { timeout: 300_000 });
-          const picco = (stato(server.pid, 'VmHWM') - prima) / 1024;
-          t.diagnostic(`${comando}: the peak rose by ${picco.toFixed(1)} MiB (at most ${riga.MiB})`);
-          assert.ok(risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
-          if (typeof atteso === 'string') {
-            assert.equal(risposta.json.err?.slice(0, 1000), atteso, comando);
-          } else {
-            assert.ok('ok' in risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
-            atteso(risposta.json.ok);
+          const server = await startServer({ env: { TARVOMELIN_CA_FILE: join(cartella, 'ca.pem') } });
+          try {
+            const progetto = await ipc(server, 'create_project', { input: { name: 'Ostile' } });
+            const listini = (await ipc(server, 'list_prezzari')).length;
+            const argomenti = {
+              import_preview: { path },
+              import_analyze: { path, mapping: MAPPING },
+              import_commit: { path, mapping: MAPPING, meta: { nome: 'Ostile' } },
+              import_analisi_preview: { path },
+              import_xpwe_preview: { path },
+              import_xpwe_commit: { path, projectId: progetto.id },
+              scarica_prezzario: {
+                url: `https://127.0.0.1:${https.address().port}/${riga.file}`,
+                sha256: createHash('sha256').update(bytes).digest('hex'),
+                byte: bytes.length,
+              },
+            }[comando];
+            // The peak is set back to the resident size, so it measures this command alone.
+            writeFileSync(`/proc/${server.pid}/clear_refs`, '5');
+            const prima = stato(server.pid, 'VmRSS');
+            const risposta = await postIpc(server, comando, argomenti, { timeout: 300_000 });
+            const picco = (stato(server.pid, 'VmHWM') - prima) / 1024;
+            t.diagnostic(`${comando}: the peak rose by ${picco.toFixed(1)} MiB (at most ${riga.MiB})`);
+            assert.ok(risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
+            if (typeof atteso === 'string') {
+              assert.equal(risposta.json.err?.slice(0, 1000), atteso, comando);
+            } else {
+              assert.ok('ok' in risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
+              atteso(risposta.json.ok);
+            }
+            assert.ok(picco < riga.MiB, `${comando}: the peak rose by ${picco.toFixed(0)} MiB, more than ${riga.MiB}`);
+            // Still alive and answering; no list stored, and a bill only by the commit that succeeds.
+            assert.ok(Array.isArray(await ipc(server, 'list_projects', { includeArchived: false })));
+            assert.equal((await ipc(server, 'list_prezzari')).length, listini, comando);
+            const computi = await ipc(server, 'list_computi', { projectId: progetto.id });
+            assert.equal(computi.length, comando === 'import_xpwe_commit' ? 1 : 0, comando);
+          } finally {
+            await server.stop();
           }
-          assert.ok(picco < riga.MiB, `${comando}: the peak rose by ${picco.toFixed(0)} MiB, more than ${riga.MiB}`);
         }
-        // Still alive and answering; no list stored, and a bill only where its commit succeeded.
-        assert.ok(Array.isArray(await ipc(server, 'list_projects', { includeArchived: false })));
-        assert.equal((await ipc(server, 'list_prezzari')).length, listini);
-        const computi = await ipc(server, 'list_computi', { projectId: progetto.id });
-        assert.equal(computi.length, riga.passi.some(([c]) => c === 'import_xpwe_commit') ? 1 : 0);
       } finally {
-        await server.stop();
         serviti.delete(`/${riga.file}`);
         await rm(path, { force: true });
       }
