@@ -56,8 +56,8 @@ export function requireBinary() {
 /**
  * Starts `BIN --serve --port 0` and waits for the address it prints.
  * Returns { origin, port, url, token, pid, stderr(), stop() }; `url` is the address as printed,
- * with the token in the fragment, `pid` the program's process. Throws, after killing the process, when no address
- * appears within START_TIMEOUT_MS or the process ends first.
+ * with the token in the fragment; `pid` is the program's process. Throws, after killing the
+ * process, when no address appears within START_TIMEOUT_MS or the process ends first.
  */
 export async function startServer({ env = {} } = {}) {
   requireBinary();
@@ -150,10 +150,9 @@ export function launchBrowser() {
 /**
  * A raw HTTP request to the server, with full control of the headers (Host included, which
  * fetch does not let a caller set). Resolves with { status, headers, text, json }; `json` is
- * the parsed body or undefined when the body is not JSON. `timeout` is the longest silence
- * of the connection, in milliseconds.
+ * the parsed body or undefined when the body is not JSON.
  */
-export function httpRequest(port, path, { method = 'POST', headers = {}, body, timeout = 10_000 } = {}) {
+export function httpRequest(port, path, { method = 'POST', headers = {}, body } = {}) {
   return new Promise((resolveReply, reject) => {
     const payload = body === undefined ? undefined : Buffer.from(body);
     const req = request(
@@ -163,7 +162,7 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body, t
         path,
         method,
         headers: payload ? { 'Content-Length': payload.length, ...headers } : headers,
-        timeout,
+        timeout: 10_000,
         // A fresh connection each time: a kept-alive one may be closed by the server, for being
         // idle, at the very moment it is reused, and the request then fails with "socket hang up".
         agent: false,
@@ -191,9 +190,8 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body, t
 }
 
 /** POST /ipc/<cmd> with the right token and Host, as the page would send it. */
-export function postIpc(server, cmd, args = {}, { timeout } = {}) {
+export function postIpc(server, cmd, args = {}) {
   return httpRequest(server.port, `/ipc/${encodeURIComponent(cmd)}`, {
-    timeout,
     headers: {
       Host: `127.0.0.1:${server.port}`,
       'Content-Type': 'application/json',

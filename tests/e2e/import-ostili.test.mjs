@@ -492,7 +492,7 @@ describe('hostile files through the browser front', { timeout: 900_000 }, () => 
             // The peak is set back to the resident size, so it measures this command alone.
             writeFileSync(`/proc/${server.pid}/clear_refs`, '5');
             const prima = stato(server.pid, 'VmRSS');
-            const risposta = await postIpc(server, comando, argomenti, { timeout: 300_000 });
+            const risposta = await postIpc(server, comando, argomenti);
             const picco = (stato(server.pid, 'VmHWM') - prima) / 1024;
             t.diagnostic(`${comando}: the peak rose by ${picco.toFixed(1)} MiB (at most ${riga.MiB})`);
             assert.ok(risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
@@ -536,7 +536,7 @@ describe('hostile files through the browser front', { timeout: 900_000 }, () => 
     );
     const server = await startServer();
     try {
-      const risposta = await postIpc(server, 'import_xpwe_preview', { path }, { timeout: 300_000 });
+      const risposta = await postIpc(server, 'import_xpwe_preview', { path });
       assert.ok(risposta.json?.ok, risposta.text.slice(0, 300));
       const { capitoli, nRighe } = risposta.json.ok;
       assert.equal(nRighe, 80_000);
