@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/json_dom.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ Result<std::string> inflate_member(std::string_view bytes) {
         zip_fopen(archive.get(), "prezzario.json", 0));
     if (!member) return fail(invalido("manca \"prezzario.json\""));
     std::string out;
+    // Room for the size the archive declares, within the limit: a text grown by doubling would
+    // hold its old and new copies at once. A false declaration costs only untouched pages.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive.get(), "prezzario.json", 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        out.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(stat.size, kMaxPacchettoInflated)));
     char buffer[64 * 1024];
     for (;;) {
         zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
@@ -273,7 +282,9 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
         return {};
     });
     {
-        const std::string text = sanitize_utf8(TRY(inflate_member(zip_bytes)));
+        std::string text = TRY(inflate_member(zip_bytes));
+        // The inflated member is held once: it is copied only when it needs repairing.
+        if (!is_valid_utf8(text)) text = sanitize_utf8(text);
         const auto walked = walk_json(text, lettore);
         if (lettore.errore) return fail(*lettore.errore);
         if (lettore.doppia) return fail(invalido("duplicate field `" + *lettore.doppia + "`"));

@@ -55,9 +55,9 @@ export function requireBinary() {
 
 /**
  * Starts `BIN --serve --port 0` and waits for the address it prints.
- * Returns { origin, port, url, token, stderr(), stop() }; `url` is the address as printed,
- * with the token in the fragment. Throws, after killing the process, when no address
- * appears within START_TIMEOUT_MS or the process ends first.
+ * Returns { origin, port, url, token, pid, stderr(), stop() }; `url` is the address as printed,
+ * with the token in the fragment; `pid` is the program's process. Throws, after killing the
+ * process, when no address appears within START_TIMEOUT_MS or the process ends first.
  */
 export async function startServer({ env = {} } = {}) {
   requireBinary();
@@ -126,6 +126,7 @@ export async function startServer({ env = {} } = {}) {
       origin: `http://127.0.0.1:${port}`,
       url: `http://127.0.0.1:${port}/#token=${match[2]}`,
       token: match[2],
+      pid: child.pid,
       stderr: () => stderr,
       stop,
     };

@@ -304,4 +304,39 @@ TEST(AnalisiImport, PreviewShowsTwentyAndWritesNothing) {
     EXPECT_NE(b.error("import_analisi_preview", R"({"path":"relativo.csv"})"), "");
 }
 
+// A header or a line of millions of separators, and millions of empty lines: each answers as a
+// small file would, a refusal quoting the header's first 200 bytes, and nothing is written.
+TEST(AnalisiImport, PreviewOfHugeLinesAnswersAsASmallFileWould) {
+    Backend b;
+    const std::string header = "CodiceVoce;Tipo;Quantita;PrezzoUnitario\n";
+    const std::string separatori(6'000'000, ';');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string answer;  // the error, or the codes and component counts of the analyses
+    } cases[] = {
+        {"intestazione.csv", separatori + "\n",
+         "errore: nel file delle analisi manca la colonna «CodiceVoce»: l'intestazione trovata "
+         "e' «" +
+             std::string(200, ';') + "…»"},
+        {"riga.csv", header + "A.1;altro;1;1" + separatori + "\n", "A.1:1"},
+        {"vuote.csv", header + std::string(6'000'000, '\n'),
+         "errore: il file non contiene nessuna analisi con componenti"},
+    };
+    for (const auto& c : cases) {
+        const Answer a = b.call("import_analisi_preview",
+                                Json{{"path", write_file(b.dir, c.name, c.bytes)}}.dump());
+        std::string got = a.body;
+        if (a.ok) {
+            got.clear();
+            const Json preview = Json::parse(a.body);
+            for (const Json& v : preview["voci"])
+                got +=
+                    v["codice"].get<std::string>() + ":" + std::to_string(v["componenti"].size());
+        }
+        EXPECT_EQ(got.substr(0, 1000), c.answer) << c.name;
+    }
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM analisi"), 0);
+}
+
 }  // namespace

@@ -98,6 +98,36 @@ inline Parti parti_xlsx(const std::vector<std::string>& names,
     return parts;
 }
 
+// The sheet data of `rows` rows of `cols` cells that all show the shared string 0.
+inline std::string celle_condivise(int rows, int cols) {
+    std::string out = "<sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        out += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < cols; ++c) out += "<c t=\"s\"><v>0</v></c>";
+        out += "</row>";
+    }
+    return out + "</sheetData>";
+}
+
+// The shared-strings part holding the one text `text`.
+inline std::string sst_xlsx(const std::string& text) {
+    return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+           text + "</t></si></sst>";
+}
+
+// The parts of an XLSX of one sheet "Prezzi" whose body is `sheet`, with a shared-strings part
+// of content `sst`, which comes last.
+inline Parti parti_xlsx_condivisi(const std::string& sheet, const std::string& sst) {
+    Parti parts = parti_xlsx({"Prezzi"}, {sheet});
+    for (auto& [name, content] : parts)
+        if (name == "xl/_rels/workbook.xml.rels")
+            content = relazioni(rel_foglio("1", "worksheets/sheet1.xml") +
+                                "<Relationship Id=\"rId9\" Type=\"" + kRel +
+                                "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+    parts.emplace_back("xl/sharedStrings.xml", sst);
+    return parts;
+}
+
 // An ODS of one content.xml whose spreadsheet body is `tables`.
 inline Parti parti_ods(const std::string& tables) {
     return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},

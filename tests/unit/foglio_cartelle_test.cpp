@@ -309,23 +309,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     // Whole files: a 10,000-character text shown in 30,000 cells is 300 MB of text.
     dbtest::TempDir dir;
     const std::string testo(10000, 'y');
-    std::string celle = "<sheetData>";
-    for (int i = 1; i <= 300; ++i) {
-        celle += "<row r=\"" + std::to_string(i) + "\">";
-        for (int j = 0; j < 100; ++j) celle += "<c t=\"s\"><v>0</v></c>";
-        celle += "</row>";
-    }
-    Parti xlsx = parti_xlsx({"Prezzi"}, {celle + "</sheetData>"});
-    for (auto& [name, content] : xlsx)
-        if (name == "xl/_rels/workbook.xml.rels")
-            content = relazioni(rel_foglio("1", "worksheets/sheet1.xml") +
-                                "<Relationship Id=\"rId9\" Type=\"" + kRel +
-                                "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
-    xlsx.emplace_back("xl/sharedStrings.xml",
-                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                      "<si><t>" +
-                          testo + "</t></si></sst>");
-    scrivi_zip(dir / "condiviso.xlsx", xlsx);
+    scrivi_zip(dir / "condiviso.xlsx",
+               parti_xlsx_condivisi(celle_condivise(300, 100), sst_xlsx(testo)));
     scrivi_zip(dir / "ripetuto.ods",
                parti_ods("<table:table table:name=\"S\"><table:table-row "
                          "table:number-rows-repeated=\"30\"><table:table-cell "
@@ -339,17 +324,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
                   "errore: il foglio supera il limite di 256 MiB di testo")
             << name;
     // The same text in 100 × 100 cells is read as before.
-    celle = "<sheetData>";
-    for (int i = 1; i <= 100; ++i) {
-        celle += "<row r=\"" + std::to_string(i) + "\">";
-        for (int j = 0; j < 100; ++j) celle += "<c t=\"s\"><v>0</v></c>";
-        celle += "</row>";
-    }
-    xlsx[0].second =
-        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-        "spreadsheetml/2006/main\">" +
-        celle + "</sheetData></worksheet>";
-    scrivi_zip(dir / "piccolo.xlsx", xlsx);
+    scrivi_zip(dir / "piccolo.xlsx",
+               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
     auto read = read_foglio(dir / "piccolo.xlsx", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
     ASSERT_EQ(read->grid.rows.size(), 100u);

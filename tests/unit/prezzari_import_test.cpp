@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cartelle_test_support.h"
 #include "command_test_support.h"
@@ -217,33 +222,104 @@ TEST(ImportPreview, ShowsTheFirstRowsPaddedToTheWidestRowOfTheFile) {
               "errore: percorso non assoluto: cento.csv");
 }
 
+// An XLS whose one shared string `text` (one record: at most 8,213 bytes) fills `rows` × `cols`
+// cells.
+std::string xls_condiviso(const std::string& text, int rows, int cols) {
+    using namespace cartelletest;
+    const std::string sst =
+        biff(0x00FC, u32(static_cast<std::uint32_t>(rows * cols)) + u32(1) +
+                         u16le(static_cast<std::uint16_t>(text.size())) + '\0' + text);
+    const auto globals = [&](std::uint32_t offset) {
+        return biff_bof(0x0005) + biff(0x0085, u32(offset) + std::string("\0\0\x01\0S", 5)) + sst +
+               biff(0x000A);
+    };
+    std::string stream = globals(static_cast<std::uint32_t>(globals(0).size())) + biff_bof(0x0010);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            stream += biff(0x00FD, u16le(static_cast<std::uint16_t>(r)) +
+                                       u16le(static_cast<std::uint16_t>(c)) + u16le(0) + u32(0));
+    return stream + biff(0x000A);
+}
+
+// An XLSX of about 1 MB whose one shared string is `millions` million "x", shown in A1 and B1: its
+// text is one deflated megabyte repeated, as a zip bomb is made.
+void scrivi_xlsx_gigante(const std::filesystem::path& path, int millions) {
+    using namespace cartelletest;
+    Parti parts = parti_xlsx_condivisi(celle_condivise(1, 2), sst_xlsx(""));
+    const std::string sst = parts.back().second;
+    parts.pop_back();
+    std::vector<MembroGrezzo> members;
+    for (const auto& [name, content] : parts) members.push_back(membro_deflate(name, content));
+    const std::size_t cut = sst.find("</t>");
+    const std::string head = sst.substr(0, cut), tail = sst.substr(cut), mega(1'000'000, 'x');
+    const auto pieces = deflate_pezzi({head, mega, tail});
+    const auto crc = [](uLong start, const std::string& s) {
+        return crc32(start, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+    };
+    MembroGrezzo big{
+        "xl/sharedStrings.xml", pieces[0], 0,
+        static_cast<std::uint32_t>(head.size() + tail.size() + 1'000'000ull * millions)};
+    uLong sum = crc(0, head);
+    for (int i = 0; i < millions; ++i) {
+        big.deflated += pieces[1];
+        sum = crc32_combine(sum, crc(0, mega), static_cast<z_off_t>(mega.size()));
+    }
+    big.deflated += pieces[2] + pieces[3];
+    big.crc = static_cast<std::uint32_t>(crc(sum, tail));
+    members.push_back(big);
+    scrivi_zip_grezzo(path, members);
+}
+
 // Files of a few hundred kilobytes that would grow to gigabytes once read: the preview, the
 // analysis and the import refuse them alike, the program goes on answering, and no list is
 // stored.
 TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
+    using namespace cartelletest;
     Fixture f;
     std::string wide = std::string(1'000'000, ';') + "\n";
     for (int i = 0; i < 24; ++i) wide += "x\n";
     const std::string csv = f.file("larga.csv", wide);
     // One 100,000-character cell over 1,000 columns, its row repeated 10,000 times.
     const std::string ods = (f.b.dir / "ripetuta.ods").string();
-    cartelletest::scrivi_zip(
-        ods, cartelletest::parti_ods(
-                 "<table:table table:name=\"S\"><table:table-row "
-                 "table:number-rows-repeated=\"10000\"><table:table-cell "
-                 "office:value-type=\"string\" table:number-columns-repeated=\"1000\"><text:p>" +
-                 std::string(100'000, 'x') +
-                 "</text:p></table:table-cell></table:table-row></table:table>"));
+    scrivi_zip(ods, parti_ods("<table:table table:name=\"S\"><table:table-row "
+                              "table:number-rows-repeated=\"10000\"><table:table-cell "
+                              "office:value-type=\"string\" table:number-columns-repeated=\"1000\">"
+                              "<text:p>" +
+                              std::string(100'000, 'x') +
+                              "</text:p></table:table-cell></table:table-row></table:table>"));
+    // One shared string shown in every cell of the sheet, in each workbook format.
+    const std::string xlsx = (f.b.dir / "condivisa.xlsx").string();
+    scrivi_zip(xlsx, parti_xlsx_condivisi(celle_condivise(10'000, 100),
+                                          sst_xlsx(std::string(32'767, 'x'))));
+    std::string righe_xlsb;
+    for (std::uint32_t r = 0; r < 1000; ++r) {
+        righe_xlsb += record(0, u32(r) + std::string(8, '\0'));
+        for (std::uint32_t c = 0; c < 100; ++c) righe_xlsb += record(7, cell(c) + u32(0));
+    }
+    const std::string xlsb = (f.b.dir / "condivisa.xlsb").string();
+    scrivi_zip(xlsb, parti_xlsb({u"S"}, {righe_xlsb}, {std::u16string(10'000, u'x')}));
+    const std::string xls = (f.b.dir / "condivisa.xls").string();
+    scrivi_xls(xls, xls_condiviso(std::string(8'000, 'x'), 400, 250));
+    const std::string gigante = (f.b.dir / "gigante.xlsx").string();
+    scrivi_xlsx_gigante(gigante, 1000);
+    const std::string testo = "errore: il foglio supera il limite di 256 MiB di testo";
+    const std::vector<const char*> every = {"import_preview", "import_analyze", "import_commit"};
     const struct {
         std::string path;
-        const char* error;
+        std::string error;
+        std::vector<const char*> commands;
     } cases[] = {
-        {csv, "errore: il foglio supera il limite di 10.000.000 celle"},
-        {ods, "errore: il foglio supera il limite di 256 MiB di testo"},
+        {csv, "errore: il foglio supera il limite di 10.000.000 celle", every},
+        {ods, testo, every},
+        {xlsx, testo, every},
+        {xlsb, testo, {"import_preview", "import_commit"}},
+        {xls, testo, {"import_preview", "import_commit"}},
+        // Each reading of it inflates 256 MiB before the refusal: once is enough.
+        {gigante, testo, {"import_preview"}},
     };
     const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
     for (const auto& c : cases) {
-        for (const char* command : {"import_preview", "import_analyze", "import_commit"}) {
+        for (const char* command : c.commands) {
             Json args = {{"path", c.path}};
             if (std::string_view(command) != "import_preview") args["mapping"] = mapping;
             if (std::string_view(command) == "import_commit") args["meta"] = {{"nome", "X"}};
@@ -252,6 +328,64 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
         f.b.ok("list_projects", R"({"includeArchived":false})");
         EXPECT_EQ(f.b.query_int("SELECT count(*) FROM prezzari"), f.lists) << c.path;
     }
+}
+
+// A preview answers its first 25 rows, each padded to the widest row of the whole sheet, and
+// the size of the sheet; its text is written as it is made, never held as one value per cell.
+TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
+    using namespace cartelletest;
+    Fixture f;
+    const std::string mille(1000, 'x');
+    scrivi_zip(f.b.dir / "grande.xlsx",
+               parti_xlsx_condivisi(celle_condivise(2000, 100), sst_xlsx(mille)));
+    scrivi_zip(f.b.dir / "piccola.xlsx",
+               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(mille)));
+    std::string wide = std::string(399'999, ';') + "\n";
+    for (int i = 0; i < 24; ++i) wide += "x\n";
+    f.file("larga.csv", wide);
+    // `count` texts of a row: `first`, then empty ones up to `width`.
+    const auto riga = [](const std::string& first, std::size_t width, std::size_t count) {
+        std::string out = "[\"" + first + "\"";
+        for (std::size_t i = 1; i < width; ++i) out += i < count ? ",\"" + first + "\"" : ",\"\"";
+        return out + "]";
+    };
+    const auto righe = [](const std::string& first, const std::string& rest, int n) {
+        std::string out = first;
+        for (int i = 1; i < n; ++i) out += "," + rest;
+        return out;
+    };
+    const std::string xlsx = R"({"format":"xlsx","sheets":["Prezzi"],"sheet":"Prezzi","rows":[)";
+    const struct {
+        const char* name;
+        std::string want;
+    } cases[] = {
+        {"grande.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
+                            R"(],"nCols":100,"totalRows":2000})"},
+        {"piccola.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
+                             R"(],"nCols":100,"totalRows":100})"},
+        {"larga.csv", R"({"format":"csv","sheets":[],"sheet":"","rows":[)" +
+                          righe(riga("", 400'000, 1), riga("x", 400'000, 1), 25) +
+                          R"(],"nCols":400000,"totalRows":25})"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            f.b.ok("import_preview", Json{{"path", (f.b.dir / c.name).string()}}.dump());
+        // Texts of megabytes: a difference is shown where it starts.
+        const auto at = std::mismatch(text.begin(), text.end(), c.want.begin(), c.want.end());
+        EXPECT_TRUE(text == c.want)
+            << c.name << " differs at byte " << (at.first - text.begin()) << ": got «"
+            << std::string(at.first, text.end()).substr(0, 80) << "», wanted «"
+            << std::string(at.second, c.want.end()).substr(0, 80) << "»";
+    }
+    // The small sheet is analysed as before: every row an item, none with a numeric price.
+    const Json a =
+        f.b.ok_json("import_analyze", Json{{"path", (f.b.dir / "piccola.xlsx").string()},
+                                           {"mapping", {{"colDescrizione", 0}, {"colPrezzo", 1}}}}
+                                          .dump());
+    EXPECT_EQ(a["total"], 100);
+    EXPECT_EQ(a["valid"], 0);
+    EXPECT_EQ(a["sample"].size(), 40u);
+    EXPECT_EQ(a["sample"][0]["descrizione"], mille);
 }
 
 TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {

@@ -227,6 +227,22 @@ TEST_F(Installa, InstallsAndReplacesOlderRevisions) {
     EXPECT_EQ(view["aggiornamenti"][0]["stato"], "installato");
 }
 
+// A package is read as it came when it is UTF-8 and repaired when it is not: a stray byte
+// is stored as U+FFFD, and the item beside it as sent.
+TEST_F(Installa, BytesThatAreNotUtf8AreStoredAsReplacementCharacters) {
+    std::string text = package("LAZ", "2026", nullptr,
+                               Json::array({{{"descrizione", "Scavo @"}, {"prezzo", 1}},
+                                            {{"descrizione", "Muro \u00e8"}, {"prezzo", 2}}}))
+                           .dump();
+    text.replace(text.find('@'), 1, "\xFF");
+    const Answer a = install(zip_of("prezzario.json", text));
+    ASSERT_TRUE(a.ok) << a.body;
+    EXPECT_EQ(b.query_text("SELECT group_concat(descrizione, '|') FROM (SELECT descrizione FROM "
+                           "voci_prezzo WHERE prezzario_id='" +
+                           Json::parse(a.body)["id"].get<std::string>() + "' ORDER BY rowid)"),
+              "Scavo \xEF\xBF\xBD|Muro \xC3\xA8");
+}
+
 TEST_F(Installa, APackageMustBeTheListingItsAddressServes) {
     const std::string tos_url = server.url("/tos.zip"), laz_url = server.url("/laz.zip");
     server.set("/catalogo.json",

@@ -334,6 +334,39 @@ TEST_F(XpweCommands, ThePreviewListsEveryChapterOnceInFileOrder) {
     EXPECT_EQ(a["capitoli"][1999], "C2000");
 }
 
+// Rows that all use one priced item read its analysis once; the answers still count and show
+// it whole for every row.
+TEST_F(XpweCommands, RowsOfOneAnalysedItemAnswerAsIfEachHeldItsOwn) {
+    std::string analisi;
+    for (int i = 0; i < 300; ++i) analisi += componente(1, "1");
+    std::string righe;
+    for (int i = 0; i < 400; ++i) righe += "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>";
+    const std::string path =
+        file(documento("",
+                       risorsa(1, "Operaio", "h", "10", 100, 0, 0) +
+                           "<EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+                           "<Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>" +
+                           analisi + "</PweEPAR></PweEPAnalisi></EPItem>",
+                       righe));
+    const Json a = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(a["nRighe"], 400);
+    EXPECT_EQ(a["nAnalisi"], 400);
+    EXPECT_EQ(a["nComponenti"], 120000);
+    ASSERT_EQ(a["campione"].size(), 30u);
+    for (const Json& voce : a["campione"]) {
+        ASSERT_EQ(voce["analisi"]["componenti"].size(), 300u);
+        EXPECT_EQ(voce["analisi"]["componenti"][299]["descrizione"], "Operaio");
+    }
+    const std::string prima = listini();
+    const Json esito =
+        b.ok_json("import_xpwe_commit", Json{{"projectId", "p"}, {"path", path}}.dump());
+    EXPECT_EQ(esito["righe"], 400);
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM righe_computo WHERE computo_id='" +
+                          esito["computoId"].get<std::string>() + "'"),
+              400);
+    EXPECT_EQ(listini(), prima);
+}
+
 TEST_F(XpweCommands, ThePreviewAnnouncesTheAmountTheImportStores) {
     std::string righe;
     for (int i = 0; i < 200; ++i)
