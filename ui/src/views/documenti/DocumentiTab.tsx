@@ -18,7 +18,8 @@ type SottoScheda = 'elaborati' | 'emessi';
 export function DocumentiTab({ progetto }: { progetto: Project }) {
   const t = useLingua();
   const sotto = useSignal<SottoScheda>('elaborati');
-  // Set by generate-all while it runs; the card buttons are disabled meanwhile.
+  // Set by generate-all while it runs: every card button and both generate-all buttons are
+  // disabled meanwhile (the sub-tab buttons are not).
   const occupato = useSignal(false);
   const toast = useToast();
   const erroreToast = useErroreToast();
