@@ -44,6 +44,7 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
   let dataDir;
   let documentsDir;
   let progettoId;
+  let computoVilla;
   before(async () => {
     browser = await launchBrowser();
     dataDir = await tempDir('data-tutti');
@@ -71,8 +72,10 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
     await ipc(server, 'create_preventivo', { projectId: p.id });
     await ipc(server, 'create_scheda_manutenzione', { projectId: p.id, elemento: 'Copertura' });
     const villa = await ipc(server, 'create_project', { input: { name: 'Villa', profilo: 'intl' } });
-    if ((await ipc(server, 'list_computi', { projectId: villa.id })).length === 0)
-      await ipc(server, 'create_computo', { projectId: villa.id, input: { titolo: 'Ristrutturazione' } });
+    const computiVilla = await ipc(server, 'list_computi', { projectId: villa.id });
+    computoVilla = computiVilla.length
+      ? computiVilla[0].titolo
+      : (await ipc(server, 'create_computo', { projectId: villa.id, input: { titolo: 'Ristrutturazione' } })).titolo;
   });
   after(async () => {
     await browser?.close();
@@ -144,7 +147,7 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
     }
   });
 
-  test('another profile: no legal pills, no public-works cards, no XPWE', async () => {
+  test('another profile: no legal pills, no public-works cards, no XPWE, no schedules generated', async () => {
     const { context, page, problems } = await scheda('Villa');
     try {
       assert.deepEqual(await carteMostrate(page), [
@@ -165,6 +168,17 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
       const singolo = page.locator('[data-carta=computoSingolo]');
       assert.equal(await singolo.locator('p.nota').textContent(), 'Un computo alla volta, in PDF, Word o Excel.');
       assert.equal(await singolo.locator('button', { hasText: 'XPWE' }).count(), 0);
+
+      // Generate-all starts with the cards (no list of documents, no report here), makes the
+      // measurements book while the accounting section is on, and no schedule.
+      await mkdir(join(documentsDir, 'villa-pdf'));
+      const cartella = await cartellaDalDialogo(page, page.locator('button[name=tutti-pdf]'), 'villa-pdf');
+      await page.locator('.toast', { hasText: '6 documenti generati.' }).waitFor({ timeout: 120_000 });
+      const attesi = numerati(
+        [...['computo', 'elenco', 'qe', 'fascicolo-opera', 'manutenzione'].map(titolo), testo('elab.file.libretto', computoVilla)],
+        'pdf',
+      );
+      assert.deepEqual((await readdir(cartella)).sort(), [...attesi].sort());
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -253,6 +267,13 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
       const ids = await carteMostrate(page);
       assert.ok(ids.includes('fascicolo-opera') && ids.includes('computo'));
       assert.ok(!ids.includes('qe') && !ids.includes('manutenzione'), ids.join());
+      // A cancelled folder dialog ends the action silently.
+      await page.locator('button[name=tutti-docx]').click();
+      await page.locator('.modal.file-browser .modal-piede .btn', { hasText: testo('com.annulla') }).click();
+      await page.locator('.modal.file-browser').waitFor({ state: 'detached' });
+      assert.equal(await page.locator('.toast').count(), 0);
+      assert.ok(await page.locator('button[name=tutti-docx]').isEnabled());
+
       // A folder standing where the third file goes makes that document fail.
       const cartella = join(documentsDir, 'sezioni-spente');
       await mkdir(join(cartella, `03 - ${titolo('computo')}.docx`), { recursive: true });
