@@ -255,3 +255,21 @@ export async function salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, m
   await page.locator('.toast', { hasText: messaggio }).first().waitFor();
   return file;
 }
+
+/**
+ * Clicks `bottone` and, in the page's folder dialog, enters the folder `nome` of the folder the
+ * dialog opens on (the documents folder) and chooses it. Answers the chosen folder's path.
+ */
+export async function cartellaDalDialogo(page, bottone, nome) {
+  const dialogo = page.locator('.modal.file-browser');
+  await bottone.click();
+  await dialogo.waitFor();
+  const indirizzo = dialogo.locator('.fb-percorso');
+  const partenza = await attendiChe(() => indirizzo.inputValue(), (v) => v !== '', 'the folder dialog shows no folder');
+  const cartella = join(partenza, nome);
+  await dialogo.locator('.fb-voce.fb-dir', { hasText: nome }).dblclick();
+  await attendiChe(() => indirizzo.inputValue(), (v) => v === cartella, 'the folder dialog did not enter the folder');
+  await dialogo.locator('.modal-piede .btn-primary').click();
+  await dialogo.waitFor({ state: 'detached' });
+  return cartella;
+}

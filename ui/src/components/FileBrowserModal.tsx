@@ -4,11 +4,8 @@ import { useComputed, useSignal } from '@preact/signals';
 import { useCartella, type VoceCartella } from '../hooks/useCartella';
 import { useLingua } from '../hooks/useLingua';
 import type { RichiestaFile } from '../lib/dialoghiFile';
+import { unisciPercorso } from '../lib/nomiFile';
 import { Modal } from './Modal';
-
-function unisci(cartella: string, nome: string): string {
-  return cartella.endsWith('/') ? `${cartella}${nome}` : `${cartella}/${nome}`;
-}
 
 function dividi(percorso: string): [string, string] {
   const i = percorso.lastIndexOf('/');
@@ -66,23 +63,23 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
   }
 
   function doppioClic(v: VoceCartella) {
-    if (v.dir) entra(unisci(qui, v.name));
-    else if (modo === 'apri') richiesta.rispondi([unisci(qui, v.name)]);
-    else richiesta.rispondi([unisci(qui, v.name)]);
+    if (v.dir) entra(unisciPercorso(qui, v.name));
+    else if (modo === 'apri') richiesta.rispondi([unisciPercorso(qui, v.name)]);
+    else richiesta.rispondi([unisciPercorso(qui, v.name)]);
   }
 
   function conferma() {
     if (!cartella.value) return;
     if (modo === 'salva') {
       const n = nome.value.trim();
-      if (n && !n.includes('/')) richiesta.rispondi([unisci(qui, n)]);
+      if (n && !n.includes('/')) richiesta.rispondi([unisciPercorso(qui, n)]);
       return;
     }
     if (soloCartelle && scelti.value.length === 0) {
       richiesta.rispondi([qui]);
       return;
     }
-    if (scelti.value.length > 0) richiesta.rispondi(scelti.value.map((n) => unisci(qui, n)));
+    if (scelti.value.length > 0) richiesta.rispondi(scelti.value.map((n) => unisciPercorso(qui, n)));
   }
 
   const puoConfermare =

@@ -12,6 +12,7 @@ import type { FormaAnnotazione } from '../lib/annotazioni';
 import { UiFormat } from '../lib/formati';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
+import { nomeFileSicuro } from '../lib/nomiFile';
 import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { ripulisciTestoRicco } from '../lib/testoRicco';
@@ -58,6 +59,7 @@ export function PonteProva() {
         showStoredImages,
         imagesForExport,
         ripulisciTestoRicco,
+        nomeFileSicuro,
         attributiImmagine,
       };
     });

@@ -24,6 +24,7 @@ export function CartaAttiDl({ progetto, occupato }: PropsCarta) {
       chiaveTitolo="elab.attidl.tit"
       chiaveDescrizione={atti.value === 0 ? 'elab.attidl.vuoto' : 'elab.attidl.desc'}
       pill={t('scheda.dl')}
+      pillSempre
       comandi={{ pdf: 'export_dl_pdf', docx: 'export_dl_docx' }}
       progetto={progetto}
       occupato={occupato}

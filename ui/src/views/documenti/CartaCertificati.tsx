@@ -66,6 +66,7 @@ export function CartaCertificati({ progetto, occupato }: PropsCarta) {
       id="certificati"
       titolo={t('elab.certificati.tit')}
       pill="All. II.14 art. 28"
+      pillSempre
       descrizione={t('elab.certificati.desc')}
       progetto={progetto}
     >

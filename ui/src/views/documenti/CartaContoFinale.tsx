@@ -38,6 +38,7 @@ export function CartaContoFinale({ progetto, occupato }: PropsCarta) {
         computi.value = v.computi;
         piuComputi.value = v.piu;
       },
+      errore: false,
     },
     [progetto.id],
   );
@@ -70,6 +71,7 @@ export function CartaContoFinale({ progetto, occupato }: PropsCarta) {
       id="contofinale"
       titolo={t('elab.contofinale.tit')}
       pill={t('scheda.contabilita')}
+      pillSempre
       descrizione={computi.value.length > 0 ? t('elab.contofinale.desc') : t('elab.contofinale.vuoto')}
       progetto={progetto}
     >

@@ -2,9 +2,11 @@
 // description and its buttons; the cards of the subsystems are built on it.
 import type { ComponentChildren, FunctionComponent } from 'preact';
 import { useLingua } from '../../hooks/useLingua';
-import { profiloItaliano, profiloMostraDocumento } from '../../stores/profilo';
+import { profiloItaliano } from '../../stores/profilo';
+import { sezioni } from '../../stores/sezioni';
 import type { Project } from '../../lib/tipi';
 import type { PropsCarta as PropsCartaGriglia } from './carte';
+import { type ComandiDocumento, type DocumentoProgetto, documentoListato } from './documentiProgetto';
 import { useEsportaDocumento } from './esportaDocumento';
 
 interface PropsCarta {
@@ -32,18 +34,13 @@ export function CartaDocumento({ id, titolo, pill, pillSempre, descrizione, prog
   );
 }
 
-/** The commands of one of the twelve document cards, by format ({projectId, outPath} each). */
-export interface ComandiDocumento {
-  pdf?: string;
-  docx?: string;
-  xlsx?: string;
-}
-
 interface PropsDocumento {
   id: string;
   /** Dictionary key of the title; the description's key has "desc" in place of "tit". */
   chiaveTitolo: string;
   pill?: string;
+  /** Shows the pill for every profile, as the cards that list records do. */
+  pillSempre?: boolean;
   comandi: ComandiDocumento;
   progetto: Project;
   occupato: boolean;
@@ -65,6 +62,7 @@ export function CartaDocumentoProgetto({
   id,
   chiaveTitolo,
   pill,
+  pillSempre,
   comandi,
   progetto,
   occupato,
@@ -81,6 +79,7 @@ export function CartaDocumentoProgetto({
       id={id}
       titolo={titolo}
       pill={pill}
+      pillSempre={pillSempre}
       descrizione={t(chiaveDescrizione ?? chiaveTitolo.replace(/tit$/, 'desc'))}
       progetto={progetto}
     >
@@ -110,21 +109,15 @@ export function CartaDocumentoProgetto({
   );
 }
 
-/** A document card of the project, drawn while `listata` holds for it (and the profile allows its id). */
-export function cartaProgetto(
-  id: string,
-  chiaveTitolo: string,
-  pill: string | undefined,
-  comandi: ComandiDocumento,
-  listata: (progetto: Project) => boolean = () => true,
-): FunctionComponent<PropsCartaGriglia> {
+/** The card of a row of the project's document table, drawn while the row is listed. */
+export function cartaProgetto(documento: DocumentoProgetto): FunctionComponent<PropsCartaGriglia> {
   return ({ progetto, occupato }) =>
-    profiloMostraDocumento(progetto.profilo, id) && listata(progetto) ? (
+    documentoListato(documento, progetto.profilo, sezioni.value) ? (
       <CartaDocumentoProgetto
-        id={id}
-        chiaveTitolo={chiaveTitolo}
-        pill={pill}
-        comandi={comandi}
+        id={documento.id}
+        chiaveTitolo={documento.chiaveTitolo}
+        pill={documento.pill}
+        comandi={documento.comandi}
         progetto={progetto}
         occupato={occupato}
       />

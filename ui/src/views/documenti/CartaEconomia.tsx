@@ -30,6 +30,7 @@ export function CartaEconomia({ progetto, occupato }: PropsCarta) {
       id="economia"
       titolo={t('elab.economia.tit')}
       pill={t('scheda.economia')}
+      pillSempre
       descrizione={liste.value.length > 0 ? t('elab.economia.desc') : t('elab.economia.vuoto')}
       progetto={progetto}
     >

@@ -30,6 +30,7 @@ export function CartaFerri({ progetto, occupato }: PropsCarta) {
       id="ferri"
       titolo={t('scheda.ferri')}
       pill={t('elab.pill.ferri')}
+      pillSempre
       descrizione={liste.value.length > 0 ? t('elab.ferri.desc') : t('elab.ferri.vuoto')}
       progetto={progetto}
     >

@@ -12,6 +12,7 @@ export function CartaGiornale({ progetto, occupato }: PropsCarta) {
       id="giornale"
       chiaveTitolo="elab.giornale.tit"
       pill="All. II.14 art. 12 c.1 a)"
+      pillSempre
       comandi={{ pdf: 'export_giornale_pdf', docx: 'export_giornale_docx' }}
       progetto={progetto}
       occupato={occupato}

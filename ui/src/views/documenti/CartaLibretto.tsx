@@ -32,6 +32,7 @@ export function CartaLibretto({ progetto, occupato }: PropsCarta) {
       id="libretto"
       titolo={t('elab.libretto.tit')}
       pill={t('scheda.contabilita')}
+      pillSempre
       descrizione={computi.value.length > 0 ? t('elab.libretto.desc') : t('elab.libretto.vuoto')}
       progetto={progetto}
     >

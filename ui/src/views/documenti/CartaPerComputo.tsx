@@ -53,6 +53,7 @@ export function CartaPerComputo({ progetto, occupato, carta }: PropsCarta & { ca
       id={carta.id}
       titolo={t(carta.titolo)}
       pill={carta.pillLetterale ? carta.pill : t(carta.pill)}
+      pillSempre
       descrizione={t(carta.descrizione)}
       progetto={progetto}
     >

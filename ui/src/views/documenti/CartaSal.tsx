@@ -25,6 +25,7 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
         linee.value = v.linee;
         piuComputi.value = v.computi > 1;
       },
+      errore: false,
     },
     [progetto.id],
   );
@@ -57,6 +58,7 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
       id="sal"
       titolo={t('elab.sal.tit')}
       pill={t('scheda.contabilita')}
+      pillSempre
       descrizione={linee.value.length > 0 ? t('elab.sal.desc') : t('elab.sal.vuoto')}
       progetto={progetto}
     >

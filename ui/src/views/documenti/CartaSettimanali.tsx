@@ -55,6 +55,7 @@ export function CartaSettimanali({ progetto, occupato }: PropsCarta) {
       id="settimanali"
       titolo={t('elab.settimanali.tit')}
       pill="All. II.14 art. 12 c.3"
+      pillSempre
       descrizione={t('elab.settimanali.desc')}
       progetto={progetto}
     >

@@ -56,6 +56,7 @@ export function CartaVisto({ progetto, occupato }: PropsCarta) {
       id="visto"
       titolo={t('elab.visto.tit')}
       pill={t('elab.pill.semplificata')}
+      pillSempre
       descrizione={t('elab.visto.desc')}
       progetto={progetto}
     >

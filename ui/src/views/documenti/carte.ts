@@ -5,33 +5,22 @@ import type { FunctionComponent } from 'preact';
 import type { Project } from '../../lib/tipi';
 import { CartaAttiDl } from './CartaAttiDl';
 import { CartaCertificati } from './CartaCertificati';
-import { CartaContoFinale } from './CartaContoFinale';
-import { CartaSal } from './CartaSal';
-import { CartaSettimanali } from './CartaSettimanali';
-import { CartaComputo } from './CartaComputo';
-import { CartaCongruita } from './CartaCongruita';
 import { CartaComputoSingolo } from './CartaComputoSingolo';
+import { CartaContoFinale } from './CartaContoFinale';
 import { CartaCrono } from './CartaCrono';
+import { cartaProgetto } from './CartaDocumento';
 import { CartaEconomia } from './CartaEconomia';
+import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
 import { CartaFerri } from './CartaFerri';
 import { CartaGiornale } from './CartaGiornale';
 import { CartaLibretto } from './CartaLibretto';
+import { CartaPreventivi } from './CartaPreventivi';
 import { CartaRaffronto } from './CartaRaffronto';
 import { CartaRelazioni } from './CartaRelazioni';
-import { CartaPreventivi } from './CartaPreventivi';
-import { CartaPsc } from './CartaPsc';
-import { CartaCollaudo, CartaFascicolo } from './CartaFascicoli';
-import { CartaFascicoloOpera, CartaManutenzione } from './CarteManutenzione';
+import { CartaSal } from './CartaSal';
+import { CartaSettimanali } from './CartaSettimanali';
 import { CartaVisto } from './CartaVisto';
-import {
-  CartaElencoElaborati,
-  CartaElencoPrezzi,
-  CartaGiustificativi,
-  CartaIncidenzaMdo,
-  CartaIncidenzaSicurezza,
-  CartaMateriali,
-  CartaQuadroEconomico,
-} from './CarteStime';
+import { DOCUMENTI_PROGETTO, type IdDocumentoProgetto } from './documentiProgetto';
 
 export const ORDINE_CARTE = [
   // the technical reports
@@ -76,33 +65,28 @@ export interface PropsCarta {
   occupato: boolean;
 }
 
+/** The twelve document cards, one per row of the project's document table. */
+const CARTE_DOCUMENTI = Object.fromEntries(DOCUMENTI_PROGETTO.map((d) => [d.id, cartaProgetto(d)])) as Record<
+  IdDocumentoProgetto,
+  FunctionComponent<PropsCarta>
+>;
+
 /** The card of each id, filled in by the subsystems that own the documents. */
 export const CARTE: Partial<Record<IdCarta, FunctionComponent<PropsCarta>>> = {
-  elencoElaborati: CartaElencoElaborati,
   relazioni: CartaRelazioni,
-  computo: CartaComputo,
-  elenco: CartaElencoPrezzi,
-  mdo: CartaIncidenzaMdo,
-  sicurezza: CartaIncidenzaSicurezza,
-  materiali: CartaMateriali,
-  qe: CartaQuadroEconomico,
-  'fascicolo-opera': CartaFascicoloOpera,
-  congruita: CartaCongruita,
-  psc: CartaPsc,
-  giustificativi: CartaGiustificativi,
-  manutenzione: CartaManutenzione,
+  ...CARTE_DOCUMENTI,
+  computoSingolo: CartaComputoSingolo,
+  ferri: CartaFerri,
+  preventivi: CartaPreventivi,
+  raffronto: CartaRaffronto,
+  giornale: CartaGiornale,
+  settimanali: CartaSettimanali,
+  attidl: CartaAttiDl,
+  economia: CartaEconomia,
+  libretto: CartaLibretto,
   sal: CartaSal,
   contofinale: CartaContoFinale,
   crono: CartaCrono,
-  computoSingolo: CartaComputoSingolo,
-  ferri: CartaFerri,
-  raffronto: CartaRaffronto,
-  settimanali: CartaSettimanali,
-  giornale: CartaGiornale,
-  attidl: CartaAttiDl,
-  preventivi: CartaPreventivi,
-  economia: CartaEconomia,
-  libretto: CartaLibretto,
   fascicolo: CartaFascicolo,
   collaudo: CartaCollaudo,
   certificati: CartaCertificati,
