@@ -34,7 +34,8 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
       await collaudo.getByText(testo('elab.collaudo.tit')).waitFor();
       await collaudo.getByText(testo('elab.collaudo.desc')).waitFor();
       assert.equal(await collaudo.locator('.pill').textContent(), 'All. II.14 art. 15');
-      // One bill: its line carries no title.
+      // One bill: its line carries no title (the card draws its lines once the bills arrive).
+      await annessi.locator('.elab-linea').first().waitFor();
       assert.equal(await annessi.locator('.elab-linea').count(), 1);
       assert.equal(await annessi.locator('.elab-linea-nome').count(), 0);
       // The cards follow the final account in the grid.
