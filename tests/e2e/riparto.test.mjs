@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
 
 /** The bytes of the file at `percorso` once it exists (the toast may be an earlier one's). */
 async function scritto(percorso) {
@@ -59,7 +59,9 @@ describe('cost-sharing tab', { timeout: 300_000 }, () => {
       await riga.getByLabel(testo('rip.unita.millesimi'), { exact: true }).fill('998,5');
       await riga.getByLabel(testo('rip.unita.altezza')).click();
       await avvisoMillesimi(page).filter({ hasText: '998,50 / 1.000' }).waitFor();
-      let [u] = await ipc(server, 'list_unita', { projectId: p.id });
+      // The notice follows the screen; the save may still be on its way.
+      const unitaSalvata = (vale) => attendiChe(() => ipc(server, 'list_unita', { projectId: p.id }), ([x]) => x !== undefined && vale(x));
+      let [u] = await unitaSalvata((x) => x.proprietario === 'Rossi' && x.millesimi === 998.5);
       assert.deepEqual([u.nome, u.proprietario, u.millesimi], ['A', 'Rossi', 998.5]);
 
       // Focused first, as a user does: the field shows its raw value once it has the focus.
@@ -67,7 +69,7 @@ describe('cost-sharing tab', { timeout: 300_000 }, () => {
       await riga.getByLabel(testo('rip.unita.millesimi'), { exact: true }).fill('999,9995');
       await riga.getByLabel(testo('rip.unita.nome')).click();
       await avvisoMillesimi(page).waitFor({ state: 'detached' });
-      [u] = await ipc(server, 'list_unita', { projectId: p.id });
+      [u] = await unitaSalvata((x) => x.millesimi === 999.9995);
       assert.equal(u.millesimi, 999.9995);
       // Without a riparto both the use and height columns are out of use.
       assert.match(await tabellaUnita(page).getByRole('columnheader', { name: testo('rip.unita.altezza') }).getAttribute('class'), /rip-attenuata/);
