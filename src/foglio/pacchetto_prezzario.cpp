@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +10,8 @@
 #include <unordered_set>
 
 #include "core/json_dom.h"
+#include "core/json_rapido.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -38,6 +41,13 @@ Result<std::string> inflate_member(std::string_view bytes) {
         zip_fopen(archive.get(), "prezzario.json", 0));
     if (!member) return fail(invalido("manca \"prezzario.json\""));
     std::string out;
+    // The size the archive declares, within the limit, is room made once; the limit is still
+    // checked on what actually inflates.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive.get(), "prezzario.json", 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        out.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(stat.size, kMaxPacchettoInflated)));
     char buffer[64 * 1024];
     for (;;) {
         zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
@@ -266,21 +276,33 @@ class LettorePacchetto : public Json::json_sax_t {
 
 Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) {
     PacchettoPrezzario p;
-    LettorePacchetto lettore([&](Json& v, std::size_t i) -> Status {
+    const auto voce = [&](Json& v, std::size_t i) -> Status {
         if (!v.is_object())
             return fail(invalido("voci[" + std::to_string(i) + "] non è un oggetto"));
         p.voci.push_back(TRY(read_voce(Campi(v, "voci", i))));
         return {};
-    });
+    };
+    std::optional<LettorePacchetto> lettore(std::in_place, voce);
     {
-        const std::string text = sanitize_utf8(TRY(inflate_member(zip_bytes)));
-        const auto walked = walk_json(text, lettore);
-        if (lettore.errore) return fail(*lettore.errore);
-        if (lettore.doppia) return fail(invalido("duplicate field `" + *lettore.doppia + "`"));
-        if (lettore.non_oggetto) return fail(invalido("\"prezzario.json\" non è un oggetto"));
-        if (!walked) return fail(invalido(walked.error()));
+        std::string text = TRY(inflate_member(zip_bytes));
+        if (!is_valid_utf8(text)) text = sanitize_utf8(text);
+        // An item is an object, so there are no more items than opening braces.
+        p.voci.reserve(std::min<std::size_t>(
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')), 1u << 18));
+        // A well-formed package is read by the quick walk; anything it leaves is read again from
+        // the start by the library's reader, whose answer and message are the package's.
+        if (!walk_json_rapido(text, *lettore)) {
+            p.voci.clear();
+            lettore.emplace(voce);
+            const auto walked = walk_json(text, *lettore);
+            if (lettore->errore) return fail(*lettore->errore);
+            if (lettore->doppia)
+                return fail(invalido("duplicate field `" + *lettore->doppia + "`"));
+            if (lettore->non_oggetto) return fail(invalido("\"prezzario.json\" non è un oggetto"));
+            if (!walked) return fail(invalido(walked.error()));
+        }
     }
-    Campi top(lettore.membri, "");
+    Campi top(lettore->membri, "");
     auto formato = TRY(top.opt_unsigned("formato", std::numeric_limits<std::uint32_t>::max()));
     if (!formato) return fail(top.missing("formato"));
     if (*formato != 1)
@@ -298,7 +320,7 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
     p.meta.fonte = TRY(m.opt_text("fonte"));
     p.meta.anno = TRY(m.opt_i64("anno"));
     p.meta.regione = TRY(m.opt_text("regione"));
-    if (!lettore.voci_elenco) {
+    if (!lettore->voci_elenco) {
         if (!top.find("voci")) return fail(top.missing("voci"));
         return fail(top.bad("voci", "un elenco"));
     }
