@@ -18,6 +18,7 @@
 #include "db/catalogo_prezzari.h"
 #include "db/db.h"
 #include "db/installa_prezzario.h"
+#include "db/prezzari_store.h"
 #include "foglio/pacchetto_prezzario.h"
 #include "listino_realistico.h"
 
@@ -63,6 +64,11 @@ void BM_installa_pacchetto_50000(benchmark::State& state) {
         if (!installed) state.SkipWithError("installation failed");
         secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
+        // Each run installs an edition the catalogue does not hold, as the other imports each
+        // store a new list: replacing an installed revision also deletes its items.
+        state.PauseTiming();
+        if (installed) (void)db::delete_prezzario_completo(lock.conn(), installed->id);
+        state.ResumeTiming();
     }
     bench::riporta_rapporto(state, secondi, runs, riferimento, items);
 }
