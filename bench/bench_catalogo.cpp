@@ -18,6 +18,7 @@
 #include "db/catalogo_prezzari.h"
 #include "db/db.h"
 #include "db/installa_prezzario.h"
+#include "db/prezzari_store.h"
 #include "foglio/pacchetto_prezzario.h"
 #include "listino_realistico.h"
 
@@ -55,14 +56,25 @@ void BM_installa_pacchetto_50000(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto pacchetto = read_pacchetto_prezzario(zip);
-        if (!pacchetto) state.SkipWithError("package refused");
+        if (!pacchetto) {
+            state.SkipWithError("package refused");
+            break;
+        }
         DbLock lock(*s.app.db);
         auto installed = db::installa_prezzario(
             lock.conn(), {pacchetto->listino_id, pacchetto->edizione, pacchetto->revisione, false},
             pacchetto->meta, pacchetto->voci);
-        if (!installed) state.SkipWithError("installation failed");
+        if (!installed) {
+            state.SkipWithError("installation failed");
+            break;
+        }
         secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
+        // Each run installs an edition the catalogue does not hold, as the other imports each
+        // store a new list: replacing an installed revision also deletes its items.
+        state.PauseTiming();
+        (void)db::delete_prezzario_completo(lock.conn(), installed->id);
+        state.ResumeTiming();
     }
     bench::riporta_rapporto(state, secondi, runs, riferimento, items);
 }

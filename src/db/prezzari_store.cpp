@@ -83,8 +83,9 @@ Result<Prezzario> finish_insert_prezzario(sqlite3* conn, const std::string& id) 
 }
 
 Status delete_analisi_prezzario(sqlite3* conn, std::string_view id) {
-    Statement detach = TRY(Statement::prepare(
-        conn, "UPDATE voci_prezzo SET analisi_id = NULL WHERE prezzario_id = ?1"));
+    Statement detach = TRY(Statement::prepare(conn,
+                                              "UPDATE voci_prezzo SET analisi_id = NULL WHERE "
+                                              "prezzario_id = ?1 AND analisi_id IS NOT NULL"));
     detach.bind(1, id);
     TRY(detach.run());
     Statement remove = TRY(Statement::prepare(conn, "DELETE FROM analisi WHERE prezzario_id = ?1"));

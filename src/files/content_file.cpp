@@ -59,7 +59,9 @@ Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit
     const Fd closer(fd);
     if (size > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
+    // One byte beyond the size: the read that finds the end then needs no larger buffer, which
+    // would copy the whole file once more.
+    bytes.resize(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {

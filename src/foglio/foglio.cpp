@@ -1,8 +1,10 @@
 #include "foglio/foglio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "files/content_file.h"
@@ -59,10 +61,6 @@ std::string estensione_foglio(const std::filesystem::path& path) {
     return minuscole(std::string_view(name).substr(dot + 1));
 }
 
-std::string decodifica_testo_csv(std::string_view bytes) {
-    return decode_outside_text(bytes);
-}
-
 char rileva_separatore_csv(std::string_view text) {
     std::string_view line;
     for (std::size_t start = 0; start <= text.size();) {
@@ -89,11 +87,10 @@ char rileva_separatore_csv(std::string_view text) {
     return commas > semicolons ? ',' : ';';
 }
 
-Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size_t max_cells,
-                                std::size_t righe) {
+Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::size_t max_cells,
+                                 const std::function<void(RigaFoglio&)>& riga) {
     enum class State { StartField, InField, InQuotes, AfterQuotes };
-    GrigliaFoglio out;
-    std::vector<RigaFoglio>& rows = out.rows;
+    MisuraCsv out;
     RigaFoglio row;
     std::string field;
     // The grid is counted as the rectangle the preview pads every row to: rows × the widest row,
@@ -114,9 +111,10 @@ Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size
             TRY(end_field());
             const std::size_t width = row.size();
             ++out.total_rows;
-            if (rows.size() < righe) rows.push_back(std::move(row));
-            // Records of one file mostly have the same width: the next row is allocated once.
-            row = RigaFoglio();
+            riga(row);
+            // Records of one file mostly have the same width: a row taken whole by the visitor
+            // is allocated again once, at that width.
+            row.clear();
             row.reserve(width);
         }
         record_started = false;
@@ -124,11 +122,23 @@ Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size
         return {};
     };
 
+    // Text that needs no decision (inside quotes up to the next quote, outside them up to the
+    // next separator or line end) is appended as one run, not character by character.
+    const auto run_end = [&](std::size_t from) {
+        while (from < text.size()) {
+            const char c = text[from];
+            if (c == separator || c == '\r' || c == '\n') break;
+            ++from;
+        }
+        return from;
+    };
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (state == State::InQuotes) {
             if (c != '"') {
-                field += c;
+                const std::size_t quote = std::min(text.find('"', at), text.size());
+                field.append(text, at, quote - at);
+                at = quote - 1;
             } else if (at + 1 < text.size() && text[at + 1] == '"') {
                 field += '"';
                 ++at;
@@ -148,8 +158,11 @@ Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size
             state = State::InQuotes;
         } else {
             record_started = true;
-            field += c;
             if (state == State::StartField) state = State::InField;
+            // Past a field's first character a quote is text like any other.
+            const std::size_t end = run_end(at + 1);
+            field.append(text, at, end - at);
+            at = end - 1;
         }
     }
     TRY(end_record());
@@ -157,11 +170,44 @@ Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size
     return out;
 }
 
+Result<GrigliaFoglio> split_csv(std::string_view text, char separator, std::size_t max_cells,
+                                std::size_t righe) {
+    GrigliaFoglio out;
+    const MisuraCsv misura = TRY(visit_csv_rows(text, separator, max_cells, [&](RigaFoglio& row) {
+        if (out.rows.size() < righe) out.rows.push_back(std::move(row));
+    }));
+    out.total_rows = misura.total_rows;
+    out.n_cols = misura.n_cols;
+    return out;
+}
+
+Result<std::string> leggi_testo_delimitato(const std::filesystem::path& path,
+                                           std::size_t max_testo) {
+    // The file's bytes become the text when they are UTF-8, and are let go as soon as they are
+    // decoded otherwise: a windows-1252 file can grow up to three times as UTF-8, and both need
+    // not be held at once with the grid.
+    std::string text = decode_outside_text(TRY(read_content_file(path, kLimiteFileFoglio)));
+    // The cells hold parts of the text, so a text within the budget keeps them within it.
+    if (text.size() > max_testo) return fail(troppo_testo());
+    return text;
+}
+
+Result<std::optional<std::string>> testo_delimitato_se_tale(const std::filesystem::path& path,
+                                                            std::size_t max_testo) {
+    const std::string ext = estensione_foglio(path);
+    if (lettore_per(ext) != nullptr) return std::optional<std::string>();
+    if (ext != "csv" && ext != "txt" && ext != "tsv")
+        return fail(AppError::other("formato non supportato: ." + ext));
+    return std::optional<std::string>(TRY(leggi_testo_delimitato(path, max_testo)));
+}
+
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const std::optional<std::string>& sheet,
                                 const LimitiFoglio& limiti) {
-    const std::string ext = estensione_foglio(path);
-    if (lettore_per(ext) != nullptr) {
+    const std::optional<std::string> delimitato =
+        TRY(testo_delimitato_se_tale(path, limiti.max_testo));
+    if (!delimitato) {
+        const std::string ext = estensione_foglio(path);
         const std::string name = path.filename().string();
         const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
         const std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
@@ -169,17 +215,29 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
         return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
                            std::move(read.grid)};
     }
-    if (ext != "csv" && ext != "txt" && ext != "tsv")
-        return fail(AppError::other("formato non supportato: ." + ext));
-    // The file's bytes are let go as soon as they are decoded: a windows-1252 file can grow
-    // up to three times as UTF-8, and both need not be held at once with the grid.
-    const std::string text = decodifica_testo_csv(TRY(read_content_file(path, kLimiteFileFoglio)));
-    // The cells hold parts of the text, so a text within the budget keeps them within it.
-    if (text.size() > limiti.max_testo) return fail(troppo_testo());
+    const std::string& text = *delimitato;
     FoglioLetto out;
     out.format = "csv";
     out.grid = TRY(split_csv(text, rileva_separatore_csv(text), limiti.max_cells, limiti.righe));
     return out;
+}
+
+Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
+                         const std::function<void(std::size_t)>& al_piu,
+                         const std::function<void(RigaFoglio&)>& riga) {
+    const std::optional<std::string> delimitato =
+        TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
+    if (!delimitato) {
+        FoglioLetto foglio = TRY(read_foglio(path, sheet));
+        al_piu(foglio.grid.rows.size());
+        for (RigaFoglio& row : foglio.grid.rows) riga(row);
+        return {};
+    }
+    const std::string& text = *delimitato;
+    // Every record but the last ends at a line break.
+    al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga));
+    return {};
 }
 
 std::string testo_cella(const CellaFoglio& cell) {

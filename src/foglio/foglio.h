@@ -1,9 +1,10 @@
 // A price list's sheet as a plain grid of cells, the same for every file format.
 //
 // Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `testo_cella`, the choice of a workbook's
-// reader, and the steps of the delimited-text branch (`decodifica_testo_csv`,
-// `rileva_separatore_csv`, `split_csv`). The workbook readers live beside it (xlsx_reader,
-// xlsb_reader, xls_reader, ods_reader, on zip_membri, xml_flusso and griglia_foglio).
+// reader, the reading row by row (`visit_foglio_rows`), and the steps of the delimited-text
+// branch (`rileva_separatore_csv`, `visit_csv_rows`, `split_csv`). The workbook readers live
+// beside it (xlsx_reader, xlsb_reader, xls_reader, ods_reader, on zip_membri, xml_flusso and
+// griglia_foglio).
 // Guarantees: (1) the file is read whole through the one bounded reader: only a regular file of
 // at most 256 MiB ("errore I/O: non è un file regolare", "errore I/O: il file supera i 256 MiB");
 // (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +74,15 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const std::optional<std::string>& sheet,
                                 const LimitiFoglio& limiti = {});
 
+// The rows of the sheet that `read_foglio` reads with no `limiti`, in order, each handed to
+// `riga`, which may take its cells; before the first, `al_piu` is told a number of rows the
+// sheet does not exceed. Delimited text is split row by row and never held as a grid (each row
+// is let go once `riga` returns); a workbook is read whole first. The same failures and limits
+// as `read_foglio`.
+Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
+                         const std::function<void(std::size_t)>& al_piu,
+                         const std::function<void(RigaFoglio&)>& riga);
+
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
 std::string estensione_foglio(const std::filesystem::path& path);
@@ -81,12 +92,20 @@ std::string estensione_foglio(const std::filesystem::path& path);
 // text as it is; "" for an empty cell.
 std::string testo_cella(const CellaFoglio& cell);
 
-// The file's bytes as text: UTF-8, UTF-16 by its mark, else windows-1252.
-std::string decodifica_testo_csv(std::string_view bytes);
-
 // The field separator by the first non-blank line: tab when it has one outside quotes, comma
 // when it has more commas than semicolons, semicolon otherwise.
 char rileva_separatore_csv(std::string_view text);
+
+// The size of delimited text's grid: its rows and its widest row.
+struct MisuraCsv {
+    std::size_t total_rows = 0;
+    std::size_t n_cols = 0;
+};
+
+// Splits delimited text as `split_csv` does, handing each row to `riga` as it ends (which may
+// take its cells) instead of keeping it: the same rows, the same limit and failure.
+Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::size_t max_cells,
+                                 const std::function<void(RigaFoglio&)>& riga);
 
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
 // separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/json_dom.h"
+#include "core/json_rapido.h"
 #include "text/utf8.h"
 
 namespace {
@@ -275,23 +276,33 @@ class LettorePacchetto : public Json::json_sax_t {
 
 Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) {
     PacchettoPrezzario p;
-    LettorePacchetto lettore([&](Json& v, std::size_t i) -> Status {
+    const auto voce = [&](Json& v, std::size_t i) -> Status {
         if (!v.is_object())
             return fail(invalido("voci[" + std::to_string(i) + "] non è un oggetto"));
         p.voci.push_back(TRY(read_voce(Campi(v, "voci", i))));
         return {};
-    });
+    };
+    std::optional<LettorePacchetto> lettore(std::in_place, voce);
     {
         std::string text = TRY(inflate_member(zip_bytes));
-        // The inflated member is held once: it is copied only when it needs repairing.
         if (!is_valid_utf8(text)) text = sanitize_utf8(text);
-        const auto walked = walk_json(text, lettore);
-        if (lettore.errore) return fail(*lettore.errore);
-        if (lettore.doppia) return fail(invalido("duplicate field `" + *lettore.doppia + "`"));
-        if (lettore.non_oggetto) return fail(invalido("\"prezzario.json\" non è un oggetto"));
-        if (!walked) return fail(invalido(walked.error()));
+        // An item is an object, so there are no more items than opening braces.
+        p.voci.reserve(std::min<std::size_t>(
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')), 1u << 18));
+        // A well-formed package is read by the quick walk; anything it leaves is read again from
+        // the start by the library's reader, whose answer and message are the package's.
+        if (!walk_json_rapido(text, *lettore)) {
+            p.voci.clear();
+            lettore.emplace(voce);
+            const auto walked = walk_json(text, *lettore);
+            if (lettore->errore) return fail(*lettore->errore);
+            if (lettore->doppia)
+                return fail(invalido("duplicate field `" + *lettore->doppia + "`"));
+            if (lettore->non_oggetto) return fail(invalido("\"prezzario.json\" non è un oggetto"));
+            if (!walked) return fail(invalido(walked.error()));
+        }
     }
-    Campi top(lettore.membri, "");
+    Campi top(lettore->membri, "");
     auto formato = TRY(top.opt_unsigned("formato", std::numeric_limits<std::uint32_t>::max()));
     if (!formato) return fail(top.missing("formato"));
     if (*formato != 1)
@@ -309,7 +320,7 @@ Result<PacchettoPrezzario> read_pacchetto_prezzario(std::string_view zip_bytes) 
     p.meta.fonte = TRY(m.opt_text("fonte"));
     p.meta.anno = TRY(m.opt_i64("anno"));
     p.meta.regione = TRY(m.opt_text("regione"));
-    if (!lettore.voci_elenco) {
+    if (!lettore->voci_elenco) {
         if (!top.find("voci")) return fail(top.missing("voci"));
         return fail(top.bad("voci", "un elenco"));
     }

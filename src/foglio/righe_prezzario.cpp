@@ -1,5 +1,6 @@
 #include "foglio/righe_prezzario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -118,14 +119,20 @@ std::expected<double, std::string> parse_prezzo(std::string_view text, std::stri
     return *value;
 }
 
-std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const RigaFoglio& row) {
+namespace {
+
+// The item of one row, its texts taken by `testo` (column → trimmed text or none); the price and
+// the labour share are read after every text.
+template <class Testo>
+std::optional<VoceImportata> voce_di_riga(const ColumnMapping& m, const RigaFoglio& row,
+                                          Testo&& testo) {
     VoceImportata v;
-    v.descrizione = testo_cella_opzionale(row, m.col_descrizione).value_or(std::string());
-    v.codice = testo_cella_opzionale(row, m.col_codice);
+    v.descrizione = testo(m.col_descrizione).value_or(std::string());
+    v.codice = testo(m.col_codice);
     if (!v.codice && v.descrizione.empty()) return std::nullopt;
-    v.um = testo_cella_opzionale(row, m.col_um);
-    v.capitolo = testo_cella_opzionale(row, m.col_capitolo);
-    v.introduzione = testo_cella_opzionale(row, m.col_introduzione);
+    v.um = testo(m.col_um);
+    v.capitolo = testo(m.col_capitolo);
+    v.introduzione = testo(m.col_introduzione);
 
     if (m.col_mdo && *m.col_mdo < row.size()) {
         const CellaFoglio& cell = row[*m.col_mdo];
@@ -154,6 +161,38 @@ std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const 
     return v;
 }
 
+// Whether `column` is mapped to exactly one of the row's fields, so that its text may be taken
+// from the row without another field missing it.
+bool mappata_una_volta(const ColumnMapping& m, std::size_t column) {
+    int uses = 0;
+    for (const std::optional<std::size_t> c :
+         {std::optional<std::size_t>(m.col_descrizione), m.col_codice, m.col_um, m.col_capitolo,
+          m.col_introduzione, std::optional<std::size_t>(m.col_prezzo), m.col_mdo})
+        uses += c == column;
+    return uses == 1;
+}
+
+// The item of a row the caller gives up: a text that needs no trimming, in a column no other
+// field reads, is moved out of the row rather than copied.
+std::optional<VoceImportata> prendi_riga_prezzario(const ColumnMapping& m, RigaFoglio& row) {
+    return voce_di_riga(m, row, [&](std::optional<std::size_t> column) {
+        if (column && *column < row.size() && mappata_una_volta(m, *column)) {
+            auto* text = std::get_if<std::string>(&row[*column]);
+            if (text && !text->empty() && trim_white_space(*text).size() == text->size())
+                return std::optional<std::string>(std::move(*text));
+        }
+        return testo_cella_opzionale(row, column);
+    });
+}
+
+}  // namespace
+
+std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const RigaFoglio& row) {
+    return voce_di_riga(m, row, [&](std::optional<std::size_t> column) {
+        return testo_cella_opzionale(row, column);
+    });
+}
+
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
                                          const ColumnMapping& mapping) {
     std::vector<VoceImportata> items;
@@ -164,12 +203,17 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
 
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,
                                                          const ColumnMapping& mapping) {
-    FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
+    // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     std::vector<VoceImportata> items;
-    items.reserve(foglio.grid.rows.size());
-    for (std::size_t i = mapping.header_rows; i < foglio.grid.rows.size(); ++i) {
-        auto item = parse_riga_prezzario(mapping, foglio.grid.rows[i]);
-        if (item && item->valid) items.push_back(std::move(*item));
-    }
+    std::size_t index = 0;
+    TRY(visit_foglio_rows(
+        path, mapping.sheet,
+        // Room for the items at once, up to a size that no bound on the file could make huge.
+        [&](std::size_t al_piu) { items.reserve(std::min<std::size_t>(al_piu, 1u << 18)); },
+        [&](RigaFoglio& row) {
+            if (index++ < mapping.header_rows) return;
+            auto item = prendi_riga_prezzario(mapping, row);
+            if (item && item->valid) items.push_back(std::move(*item));
+        }));
     return items;
 }

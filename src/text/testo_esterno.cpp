@@ -4,9 +4,14 @@
 #include "text/utf8.h"
 
 std::string decode_outside_text(std::string_view bytes) {
+    return decode_outside_text(std::string(bytes));
+}
+
+std::string decode_outside_text(std::string&& bytes) {
     std::string text;
     if (is_valid_utf8(bytes)) {
-        text.assign(bytes);
+        // A file of many megabytes is not copied: its bytes become the text.
+        text = std::move(bytes);
     } else {
         // Not UTF-8 as it stands: a byte-order mark names the encoding, and without one the
         // file is taken to be windows-1252, what spreadsheet programs write on Italian systems.

@@ -13,3 +13,5 @@
 // of the text); without a mark the whole file is windows-1252. One U+FEFF at the start of the
 // result (the mark of a valid UTF-8 file) is removed.
 std::string decode_outside_text(std::string_view bytes);
+// The same, taking over the bytes' storage when they are already the text.
+std::string decode_outside_text(std::string&& bytes);

@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -32,6 +33,14 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
 
 std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Most outside text is ASCII: eight bytes without a high bit are passed at once.
+        while (bytes.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i == bytes.size()) break;
         const std::size_t length = decode_utf8_at(bytes, i).length;
         if (length != 0) {
             i += length;
@@ -73,16 +82,14 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string sanitize_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = decode_utf8_at(bytes, i).length;
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
+    // Each well-formed run is copied whole; each byte where decoding fails becomes U+FFFD.
+    std::size_t i = 0;
+    while (const std::optional<Utf8Fault> fault = first_utf8_fault(bytes.substr(i))) {
+        out.append(bytes.substr(i, fault->index));
+        out += "\xEF\xBF\xBD";
+        i += fault->index + 1;
     }
+    out.append(bytes.substr(i));
     return out;
 }
 

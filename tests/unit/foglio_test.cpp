@@ -42,8 +42,9 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
         {"   \nx", ';', "[_][x]"},            // a line of blanks is one empty cell
         {" 12,50 ; \xC2\xA0y ", ';', "[12,50|y]"},
         {"a\tb,c", '\t', "[a|b,c]"},
-        {"ab\"c\";d", ';', "[ab\"c\"|d]"},  // a quote inside a field is a character
-        {"\"open;x", ';', "[open;x]"},      // an unclosed quote runs to the end
+        {"ab\"c\";d", ';', "[ab\"c\"|d]"},          // a quote inside a field is a character
+        {"\"open;x", ';', "[open;x]"},              // an unclosed quote runs to the end
+        {"\"ab\" c\"d\";e", ';', "[ab c\"d\"|e]"},  // after the closing quote, a quote is text
         {"", ';', ""},
     };
     for (const auto& c : cases) {
@@ -220,6 +221,40 @@ TEST(ParseRigaPrezzario, MakesItemsOrExplainsWhyNot) {
     EXPECT_EQ(voci_da_righe(rows, m).size(), 1u);
     m.header_rows = 5;
     EXPECT_TRUE(voci_da_righe(rows, m).empty());
+}
+
+TEST(ReadVociImportabili, TakesEachRowsItemAsTheRowParserMakesIt) {
+    dbtest::TempDir dir;
+    // A header, a quoted description over two lines, a row without price (left out), and a
+    // windows-1252 "è" (the file is not UTF-8).
+    std::ofstream(dir / "l.csv", std::ios::binary)
+        << "Codice;Descrizione;UM;Prezzo;MdO\r\n"
+           "A.1;\"Scavo \"\"a\"\"\nsezione\";m3;1.234,50;30\r\n"
+           "A.2;Muro;m2;;\r\n"
+           " A.3 ; Caff\xE8 ;kg;2,5;\r\n";
+    auto items = read_voci_importabili(dir / "l.csv", mapping_dev_import_csv());
+    ASSERT_TRUE(items) << format_app_error(items.error());
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].codice, "A.1");
+    EXPECT_EQ((*items)[0].descrizione, "Scavo \"a\"\nsezione");
+    EXPECT_EQ((*items)[0].prezzo, 1234.5);
+    EXPECT_EQ((*items)[0].incidenza_mdo, 30.0);
+    EXPECT_EQ((*items)[1].codice, "A.3");
+    EXPECT_EQ((*items)[1].descrizione, "Caff\xC3\xA8");
+    // One column mapped to two fields gives its text to both.
+    ColumnMapping twice = mapping_dev_import_csv();
+    twice.col_descrizione = 0;
+    twice.col_um = 0;
+    auto shared = read_voci_importabili(dir / "l.csv", twice);
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(shared->size(), 2u);
+    EXPECT_EQ((*shared)[1].codice, "A.3");
+    EXPECT_EQ((*shared)[1].descrizione, "A.3");
+    EXPECT_EQ((*shared)[1].um, "A.3");
+    // The reader's failures are its own.
+    auto pdf = read_voci_importabili(dir / "l.pdf", mapping_dev_import_csv());
+    ASSERT_FALSE(pdf);
+    EXPECT_EQ(format_app_error(pdf.error()), "errore: formato non supportato: .pdf");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/json_rapido.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,90 @@ TEST(Json, WalksATextEventByEventUnderTheSameBounds) {
     auto overflow = walk_json("[1e999]", count);
     ASSERT_FALSE(overflow);
     EXPECT_NE(overflow.error().find("number overflow"), std::string::npos);
+}
+
+// Every event as text, so that two walks can be compared whole.
+struct Trace : Json::json_sax_t {
+    std::string out;
+    bool null() override { return out += "n,", true; }
+    bool boolean(bool v) override { return out += v ? "T," : "F,", true; }
+    bool number_integer(number_integer_t v) override {
+        return out += "i" + std::to_string(v) + ",", true;
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return out += "u" + std::to_string(v) + ",", true;
+    }
+    bool number_float(number_float_t v, const string_t& t) override {
+        return out += "f" + write_json(Json(v)) + "/" + t + ",", true;
+    }
+    bool string(string_t& v) override { return out += "s[" + std::move(v) + "],", true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t n) override { return out += "{" + std::to_string(n), true; }
+    bool key(string_t& v) override { return out += "k[" + std::move(v) + "]", true; }
+    bool end_object() override { return out += "},", true; }
+    bool start_array(std::size_t n) override { return out += "[" + std::to_string(n), true; }
+    bool end_array() override { return out += "],", true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
+    const std::string same[] = {
+        R"({"voci":[{"codice":"A.01","prezzo":12.5,"n":3,"m":-4,"z":-0,"e":1E+2,"x":null}]})",
+        "\xEF\xBB\xBF [ true , false,\t\r\n\"\" ] ",
+        R"(["a\"b\\c\/d\b\f\n\r\t", "\u00e8\u20AC\ud83d\ude00\u0000x"])",
+        "{\"t\":\"àè€😀 \"}",
+        "[18446744073709551615,-9223372036854775808,0.1,-2.5e-3,1e-310]",
+        "{}",
+        "[]",
+        "[[{}],[[]]]",
+        "\"solo\"",
+        "7",
+        std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'),
+    };
+    for (const std::string& text : same) {
+        Trace quick, library;
+        EXPECT_TRUE(walk_json_rapido(text, quick)) << text;
+        ASSERT_TRUE(walk_json(text, library)) << text;
+        EXPECT_EQ(quick.out, library.out) << text;
+    }
+    // Faults, and what the library reads otherwise (a whole number past 64 bits, an overflow, a
+    // lone surrogate): left to the library.
+    const std::string left[] = {
+        "",
+        " ",
+        "{",
+        R"({"a":1,})",
+        "[1,]",
+        "[01]",
+        "[-]",
+        "[1.]",
+        "[.5]",
+        "[+1]",
+        "[1e]",
+        "[1]x",
+        R"({"a" 1})",
+        "{a:1}",
+        "[tru]",
+        "[\"a\x01\"]",
+        R"(["\x"])",
+        R"(["\u12G4"])",
+        "[18446744073709551616]",
+        "[-9223372036854775809]",
+        "[1e999]",
+        R"(["\ud800"])",
+        R"(["\udc00x"])",
+        R"(["\ud800\u0041"])",
+        "[\"\xff\"]",
+        "\xEF\xBB",
+        "[1] [2]",
+        std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'),
+    };
+    for (const std::string& text : left) {
+        Trace quick;
+        EXPECT_FALSE(walk_json_rapido(text, quick)) << text;
+    }
 }
 
 }  // namespace
