@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -32,6 +33,16 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t at) {
 
 std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Plain ASCII, what nearly every stored text is, is passed eight bytes at a time: a
+        // byte below 0x80 is always a whole, valid character.
+        if (bytes.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t length = decode_utf8_at(bytes, i).length;
         if (length != 0) {
             i += length;
