@@ -310,6 +310,10 @@ Result<CalcoloRiparto> compute_riparto(sqlite3* conn, db::StatementCache& statem
         "FROM condominio_unita WHERE project_id=?1 ORDER BY posizione"));
     std::vector<std::int64_t> rowids;
     std::vector<UnitaRiparto> partecipanti;
+    // Room for the units of a large condominium at once: growing the list unit by unit would
+    // move every text read so far several times over.
+    rowids.reserve(256);
+    partecipanti.reserve(256);
     {
         db::Rows rows = TRY(db::bind_one_param(*select_unita, riparto.project_id));
         while (const std::optional<db::Row> row = TRY(rows.next())) {
