@@ -1,6 +1,6 @@
 // The one database connection of the process and the lock that guards it.
 //
-// Owns: the `Db` (managed application state) and its lock.
+// Owns: the `Db` (managed application state), its lock and the connection's statement cache.
 // Guarantees: (1) every read or write of the database, on any thread, runs while holding
 // `Db::mutex`, taken through `DbLock`; (2) the lock is held for one short unit of work and
 // released before anything slow that is not database work; (3) no transaction spans two holds of
@@ -14,10 +14,13 @@
 #include <mutex>
 
 #include "db/sqlite.h"
+#include "db/statement_cache.h"
 
 struct Db {
     std::mutex mutex;
     db::Connection connection;
+    // Declared after the connection: its statements are finalised before the connection closes.
+    db::StatementCache statements;
 };
 
 // Holds the `Db` lock for one unit of work and gives access to the connection.
@@ -25,6 +28,8 @@ class DbLock {
   public:
     explicit DbLock(Db& db) : db_(db), guard_(db.mutex) { roll_back_leftover(); }
     sqlite3* conn() const { return db_.connection.get(); }
+    // The statements kept for the connection; what it lends goes back before the lock is freed.
+    db::StatementCache& statements() const { return db_.statements; }
 
   private:
     // Defined in db.cpp: rolls back a transaction that the previous holder left open.

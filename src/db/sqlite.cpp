@@ -111,4 +111,9 @@ Status Statement::reset() {
     return {};
 }
 
+void Statement::clear_bindings() {
+    sqlite3_clear_bindings(stmt_);
+    bind_error_ = SQLITE_OK;
+}
+
 }  // namespace db

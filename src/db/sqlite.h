@@ -47,7 +47,8 @@ Status exec(sqlite3* conn, std::string_view sql);
 class Statement {
   public:
     Statement() = default;
-    Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement(Statement&& other) noexcept
+        : stmt_(std::exchange(other.stmt_, nullptr)), bind_error_(other.bind_error_) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -77,6 +78,9 @@ class Statement {
     // Runs a statement that returns no rows to completion.
     Status run();
     Status reset();
+    // Unbinds every parameter (NULL again) and forgets a refused bind: the statement is ready
+    // for values of a new use.
+    void clear_bindings();
 
     sqlite3_stmt* get() const { return stmt_; }
     int column_count() const { return sqlite3_column_count(stmt_); }

@@ -173,6 +173,23 @@ std::optional<double> rescale_decimale(__int128 mantissa, std::uint32_t scale,
 
 double round_importo(double value, std::uint32_t decimals) {
     if (!std::isfinite(value)) return value;
+    // The quick answer, for a value whose hundredfold (for cents) is plainly away from a half.
+    // The decimal text D and the double differ by at most half a unit in the last place, so the
+    // exact D × 10^d lies within |p| × 2^-52 of the floating p; a margin 16 times wider keeps both
+    // on the same side of the half, where both round to the same integer q. Then q ÷ 10^d is the
+    // same correctly rounded quotient that the decimal path divides out (q < 2^52 is exact). At a
+    // tie or near one (2.675), or past 2^52, the decimal reading below decides.
+    if (decimals <= 15) {
+        const double c = kPow10[decimals];
+        const double p = value * c;
+        if (std::fabs(p) < 0x1p52) {
+            const double margine = std::fabs(std::fabs(p - std::trunc(p)) - 0.5);
+            if (margine > std::fabs(p) * 0x1p-48) {
+                const double q = std::round(p);
+                return q == 0.0 ? 0.0 : q / c;
+            }
+        }
+    }
     if (const auto exact = parse_decimale(value)) {
         if (const auto rounded = rescale_decimale(exact->mantissa, exact->scale, decimals))
             return *rounded;

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "db/readers.h"
 #include "db/rows.h"
 #include "importi/importi.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -44,16 +44,19 @@ std::int64_t saturate(__int128 value) {
     return static_cast<std::int64_t>(value);
 }
 
-struct Resto {
-    std::size_t indice = 0;
+// What the sharing works out for one unit.
+struct Parte {
+    double peso = 0.0;
+    std::int64_t centesimi = 0;
     double frazione = 0.0;
+    bool arrotondata = false;
 };
 
-// The weight of every unit under `criterio`, or none when the criterion cannot be applied to the
-// served units. Only served units ever weigh.
-std::optional<std::vector<double>> pesi(CriterioRiparto criterio,
-                                        std::span<const UnitaRiparto> unita) {
-    std::vector<double> w(unita.size(), 0.0);
+// Fills the weight of every unit under `criterio` into `parti`, or answers false when the
+// criterion cannot be applied to the served units. Only served units ever weigh. The sums are
+// taken once, before any weight.
+bool pesa(CriterioRiparto criterio, std::span<const UnitaRiparto> unita,
+          std::vector<Parte>& parti) {
     double m = 0.0, h = 0.0, me = 0.0, mr = 0.0;
     bool servite = false, esclusive = false, altre = false;
     for (const UnitaRiparto& u : unita) {
@@ -69,13 +72,13 @@ std::optional<std::vector<double>> pesi(CriterioRiparto criterio,
             mr += peso(u.millesimi);
         }
     }
-    if (!servite) return std::nullopt;
+    if (!servite) return false;
     switch (criterio) {
         case CriterioRiparto::Scale:
-            if (m <= 0.0 || h <= 0.0) return std::nullopt;
+            if (m <= 0.0 || h <= 0.0) return false;
             break;
         case CriterioRiparto::Lastrico:
-            if (!esclusive || !altre || me <= 0.0 || mr <= 0.0) return std::nullopt;
+            if (!esclusive || !altre || me <= 0.0 || mr <= 0.0) return false;
             break;
         default:
             break;
@@ -83,45 +86,172 @@ std::optional<std::vector<double>> pesi(CriterioRiparto criterio,
     for (std::size_t i = 0; i < unita.size(); ++i) {
         const UnitaRiparto& u = unita[i];
         if (!u.serve) continue;
+        double& w = parti[i].peso;
         switch (criterio) {
             case CriterioRiparto::Millesimi:
-                w[i] = peso(u.millesimi);
+                w = peso(u.millesimi);
                 break;
             case CriterioRiparto::Uso:
-                w[i] = peso(u.millesimi_uso);
+                w = peso(u.millesimi_uso);
                 break;
             case CriterioRiparto::Scale:
-                w[i] = (peso(u.millesimi) / m) * 0.5 + (peso(u.altezza) / h) * 0.5;
+                w = (peso(u.millesimi) / m) * 0.5 + (peso(u.altezza) / h) * 0.5;
                 break;
             case CriterioRiparto::Lastrico:
-                w[i] = u.uso_esclusivo ? (peso(u.millesimi) / me) * 0.3333333333333333
-                                       : (peso(u.millesimi) / mr) * 0.6666666666666666;
+                w = u.uso_esclusivo ? (peso(u.millesimi) / me) * 0.3333333333333333
+                                    : (peso(u.millesimi) / mr) * 0.6666666666666666;
                 break;
         }
     }
-    return w;
+    return true;
 }
 
-// Hands `count` cents (any sign) to the entries of `ordine` taken from the front, one round after
-// another, as giving them one by one with wrap-around would; a negative count takes them back
-// from the back of the list. A unit that receives a cent is marked in `arrotondata`.
-void distribuisci(std::vector<std::int64_t>& centesimi, std::vector<bool>& arrotondata,
-                  const std::vector<Resto>& ordine, __int128 count) {
-    if (count == 0 || ordine.empty()) return;
-    const __int128 n = static_cast<__int128>(ordine.size());
+// The order in which leftover cents are given: the largest fraction first, ties (and fractions
+// that cannot be compared, never expected) to the unit that comes first. A strict total order,
+// since the unit index breaks every tie.
+struct PrimaChiRiceve {
+    const std::vector<Parte>* parti;
+    static double chiave(double f) { return std::isnan(f) ? -HUGE_VAL : f; }
+    bool operator()(std::size_t a, std::size_t b) const {
+        const double fa = chiave((*parti)[a].frazione), fb = chiave((*parti)[b].frazione);
+        if (fa != fb) return fa > fb;
+        return a < b;
+    }
+};
+
+// Hands `count` cents (any sign) to the units of `resti`, as giving them one by one from the
+// front of the ordered list, with wrap-around, would; a negative count takes them back from the
+// back of the list. Every unit takes count / n whole rounds and the first (last) count % n one
+// more: only which units those are matters, not their order among themselves, so they are
+// picked with a selection rather than a sort. A unit that receives a cent is `arrotondata`.
+void distribuisci(std::vector<Parte>& parti, std::vector<std::size_t>& resti, __int128 count) {
+    if (count == 0 || resti.empty()) return;
+    const __int128 n = static_cast<__int128>(resti.size());
     const bool dare = count > 0;
     const __int128 totale = dare ? count : -count;
     const __int128 giro = totale / n;
-    const __int128 resto = totale % n;
-    for (std::size_t k = 0; k < ordine.size(); ++k) {
-        // Giving starts with the largest fractions; taking back with the smallest.
-        const std::size_t pos = dare ? k : ordine.size() - 1 - k;
-        const __int128 parte = giro + (static_cast<__int128>(k) < resto ? 1 : 0);
-        if (parte == 0) continue;
-        std::int64_t& c = centesimi[ordine[pos].indice];
-        c = saturate(static_cast<__int128>(c) + (dare ? parte : -parte));
-        if (dare) arrotondata[ordine[pos].indice] = true;
+    const auto resto = static_cast<std::size_t>(totale % n);
+    const PrimaChiRiceve prima{&parti};
+    // Giving starts with the largest fractions, taking back with the smallest: either way the
+    // `resto` units that take one more go to the front of `resti`.
+    if (resto > 0 && resto < resti.size()) {
+        auto nth = resti.begin() + static_cast<std::ptrdiff_t>(resto);
+        if (dare)
+            std::nth_element(resti.begin(), nth, resti.end(), prima);
+        else
+            std::nth_element(resti.begin(), nth, resti.end(),
+                             [&](std::size_t a, std::size_t b) { return prima(b, a); });
     }
+    for (std::size_t k = 0; k < resti.size(); ++k) {
+        const __int128 parte = giro + (k < resto ? 1 : 0);
+        if (parte == 0) continue;
+        Parte& p = parti[resti[k]];
+        p.centesimi = saturate(static_cast<__int128>(p.centesimi) + (dare ? parte : -parte));
+        if (dare) p.arrotondata = true;
+    }
+}
+
+// The sharing proper. `testo` fills the three texts of a share from its unit: a copy when the
+// units are the caller's, a move when they are spent here.
+template <class Unita, class Testo>
+CalcoloRiparto share(const Riparto& riparto, std::span<Unita> unita, Testo testo) {
+    const CriterioRiparto criterio = parse_criterio(riparto.criterio);
+    const CriterioTesti& testi = criterio_testi(criterio);
+    CalcoloRiparto out;
+    out.id = riparto.id;
+    out.titolo = riparto.titolo;
+    out.criterio = testi.nome;
+    out.criterio_chiave = testi.chiave;
+    out.norma = testi.norma;
+    out.spesa = round_importo(riparto.spesa, 2);
+
+    double somma_millesimi = 0.0;
+    bool servite = false;
+    for (const UnitaRiparto& u : unita) {
+        somma_millesimi += u.millesimi;
+        if (u.serve)
+            servite = true;
+        else
+            ++out.escluse;
+    }
+    out.somma_millesimi = round_importo(somma_millesimi, 3);
+    if (!unita.empty() && std::abs(out.somma_millesimi - 1000.0) > 0.001)
+        out.avvisi.emplace_back("rip.avviso.millesimi");
+    if (servite && out.escluse > 0) out.avvisi.emplace_back("rip.avviso.parziale");
+
+    std::vector<Parte> parti(unita.size());
+    const bool applicabile = pesa(criterio, std::span<const UnitaRiparto>(unita), parti);
+    double somma_pesi = 0.0;
+    if (applicabile)
+        for (const Parte& p : parti) somma_pesi += p.peso;
+    if (!applicabile || !(somma_pesi > 0.0)) {
+        out.avvisi.emplace_back(testi.avviso);
+        return out;
+    }
+
+    const std::int64_t cents = saturate(std::round(out.spesa * 100.0));
+    std::vector<std::size_t> resti;
+    resti.reserve(unita.size());
+    __int128 somma_floor = 0;
+    for (std::size_t i = 0; i < parti.size(); ++i) {
+        Parte& p = parti[i];
+        // Division first, as written: the order decides the last bit, and so which cent goes where.
+        const double x = (p.peso / somma_pesi) * static_cast<double>(cents);
+        const double fl = std::floor(x);
+        p.centesimi = saturate(fl);
+        p.frazione = x - fl;
+        somma_floor += p.centesimi;
+        if (p.peso > 0.0) resti.push_back(i);
+    }
+    const __int128 avanzo = static_cast<__int128>(cents) - somma_floor;
+    out.centesimi_distribuiti = avanzo > 0 ? saturate(avanzo) : 0;
+    distribuisci(parti, resti, avanzo);
+
+    out.quote.reserve(resti.size());
+    __int128 totale = 0;
+    for (std::size_t i = 0; i < unita.size(); ++i) {
+        const UnitaRiparto& u = unita[i];
+        const Parte& p = parti[i];
+        if (!u.serve || !(p.peso > 0.0)) continue;
+        QuotaRiparto& q = out.quote.emplace_back();
+        testo(q, unita[i]);
+        switch (criterio) {
+            case CriterioRiparto::Millesimi:
+                q.base = u.millesimi;
+                break;
+            case CriterioRiparto::Uso:
+                q.base = u.millesimi_uso;
+                break;
+            default:
+                q.base = round_importo(p.peso * 1000.0 / somma_pesi, 2);
+                break;
+        }
+        q.importo = static_cast<double>(p.centesimi) / 100.0;
+        q.arrotondata = p.arrotondata;
+        totale += p.centesimi;
+    }
+    out.totale = static_cast<double>(saturate(totale)) / 100.0;
+    return out;
+}
+
+// The columns of a unit row, read with the fewest calls into SQLite (each call costs more than
+// the value it gives, and a riparto reads every unit). A value of another type goes to the
+// generic getter, whose error is worded as every reader's is.
+Result<std::string> testo_unita(const db::Row& row, int pos) {
+    sqlite3_stmt* stmt = row.stmt();
+    if (sqlite3_column_type(stmt, pos) == SQLITE_TEXT) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, pos));
+        const int size = sqlite3_column_bytes(stmt, pos);
+        const std::string_view bytes(data ? data : "", data ? static_cast<std::size_t>(size) : 0);
+        if (!first_utf8_fault(bytes)) return std::string(bytes);
+    }
+    return db::get_text(row, pos);
+}
+
+Result<double> numero_unita(const db::Row& row, int pos) {
+    sqlite3_stmt* stmt = row.stmt();
+    if (sqlite3_column_type(stmt, pos) == SQLITE_FLOAT) return sqlite3_column_double(stmt, pos);
+    return db::get_f64(row, pos);
 }
 
 }  // namespace
@@ -150,119 +280,86 @@ Result<std::vector<RigaRiparto>> load_righe_riparto(sqlite3* conn, std::string_v
 }
 
 CalcoloRiparto share_riparto(const Riparto& riparto, std::span<const UnitaRiparto> unita) {
-    const CriterioRiparto criterio = parse_criterio(riparto.criterio);
-    const CriterioTesti& testi = criterio_testi(criterio);
-    CalcoloRiparto out;
-    out.id = riparto.id;
-    out.titolo = riparto.titolo;
-    out.criterio = testi.nome;
-    out.criterio_chiave = testi.chiave;
-    out.norma = testi.norma;
-    out.spesa = round_importo(riparto.spesa, 2);
-
-    double somma_millesimi = 0.0;
-    bool servite = false;
-    for (const UnitaRiparto& u : unita) {
-        somma_millesimi += u.millesimi;
-        if (u.serve)
-            servite = true;
-        else
-            ++out.escluse;
-    }
-    out.somma_millesimi = round_importo(somma_millesimi, 3);
-    if (!unita.empty() && std::abs(out.somma_millesimi - 1000.0) > 0.001)
-        out.avvisi.emplace_back("rip.avviso.millesimi");
-    if (servite && out.escluse > 0) out.avvisi.emplace_back("rip.avviso.parziale");
-
-    const std::optional<std::vector<double>> w = pesi(criterio, unita);
-    double somma_pesi = 0.0;
-    if (w)
-        for (double x : *w) somma_pesi += x;
-    if (!w || !(somma_pesi > 0.0)) {
-        out.avvisi.emplace_back(testi.avviso);
-        return out;
-    }
-
-    const std::int64_t cents = saturate(std::round(out.spesa * 100.0));
-    std::vector<std::int64_t> centesimi(unita.size(), 0);
-    std::vector<bool> arrotondata(unita.size(), false);
-    std::vector<Resto> resti;
-    __int128 somma_floor = 0;
-    for (std::size_t i = 0; i < unita.size(); ++i) {
-        // Division first, as written: the order decides the last bit, and so which cent goes where.
-        const double x = ((*w)[i] / somma_pesi) * static_cast<double>(cents);
-        const double fl = std::floor(x);
-        centesimi[i] = saturate(fl);
-        somma_floor += centesimi[i];
-        if ((*w)[i] > 0.0) resti.push_back({i, x - fl});
-    }
-    const __int128 avanzo = static_cast<__int128>(cents) - somma_floor;
-    out.centesimi_distribuiti = avanzo > 0 ? saturate(avanzo) : 0;
-    // A fraction that cannot be compared (never expected) sorts last, so the order stays total.
-    auto chiave = [](double f) { return std::isnan(f) ? -HUGE_VAL : f; };
-    std::stable_sort(resti.begin(), resti.end(), [&](const Resto& a, const Resto& b) {
-        return chiave(a.frazione) > chiave(b.frazione);
-    });
-    distribuisci(centesimi, arrotondata, resti, avanzo);
-
-    __int128 totale = 0;
-    for (std::size_t i = 0; i < unita.size(); ++i) {
-        const UnitaRiparto& u = unita[i];
-        if (!u.serve || !((*w)[i] > 0.0)) continue;
-        QuotaRiparto q;
+    return share(riparto, unita, [](QuotaRiparto& q, const UnitaRiparto& u) {
         q.unita_id = u.id;
         q.nome = u.nome;
         q.proprietario = u.proprietario;
-        switch (criterio) {
-            case CriterioRiparto::Millesimi:
-                q.base = u.millesimi;
-                break;
-            case CriterioRiparto::Uso:
-                q.base = u.millesimi_uso;
-                break;
-            default:
-                q.base = round_importo((*w)[i] * 1000.0 / somma_pesi, 2);
-                break;
-        }
-        q.importo = static_cast<double>(centesimi[i]) / 100.0;
-        q.arrotondata = arrotondata[i];
-        totale += centesimi[i];
-        out.quote.push_back(std::move(q));
-    }
-    out.totale = static_cast<double>(saturate(totale)) / 100.0;
-    return out;
+    });
 }
 
-Result<CalcoloRiparto> compute_riparto(sqlite3* conn, std::string_view riparto_id) {
-    db::Statement select = TRY(db::Statement::prepare(
-        conn, db::with_columns("SELECT {} FROM riparti WHERE id=?1", db::RIPARTO_COLUMNS)));
-    const Riparto riparto = TRY(db::query_riparto(select, riparto_id));
-    // Only the columns the sharing uses, each text copied once, straight into its unit: reading
-    // the units is most of the work of a riparto. The few exception rows are applied after (a
-    // join would look one up for every unit, which costs more than reading them all).
-    std::vector<UnitaRiparto> partecipanti = TRY(db::query_all(
-        conn,
-        "SELECT id, nome, proprietario, millesimi, millesimi_uso, altezza FROM condominio_unita "
-        "WHERE project_id=?1 ORDER BY posizione",
-        {riparto.project_id}, [](const db::Row& row) -> Result<UnitaRiparto> {
-            UnitaRiparto u;
-            u.id = TRY(db::get_text(row, 0));
-            u.nome = TRY(db::get_text(row, 1));
-            u.proprietario = TRY(db::get_text(row, 2));
-            u.millesimi = TRY(db::get_f64(row, 3));
-            u.millesimi_uso = TRY(db::get_f64(row, 4));
-            u.altezza = TRY(db::get_f64(row, 5));
-            return u;
-        }));
-    const std::vector<RigaRiparto> righe = TRY(load_righe_riparto(conn, riparto_id));
+CalcoloRiparto share_riparto(const Riparto& riparto, std::vector<UnitaRiparto>&& unita) {
+    return share(riparto, std::span<UnitaRiparto>(unita), [](QuotaRiparto& q, UnitaRiparto& u) {
+        q.unita_id = std::move(u.id);
+        q.nome = std::move(u.nome);
+        q.proprietario = std::move(u.proprietario);
+    });
+}
 
-    std::unordered_map<std::string_view, const RigaRiparto*> per_unita;
-    for (const RigaRiparto& r : righe) per_unita.emplace(r.unita_id, &r);
-    for (UnitaRiparto& u : partecipanti) {
-        if (auto it = per_unita.find(u.id); it != per_unita.end()) {
-            u.serve = it->second->serve;
-            u.uso_esclusivo = it->second->uso_esclusivo;
+Result<CalcoloRiparto> compute_riparto(sqlite3* conn, db::StatementCache& statements,
+                                       std::string_view riparto_id) {
+    db::CachedStatement select_riparto = TRY(statements.prepare(
+        conn, db::with_columns("SELECT {} FROM riparti WHERE id=?1", db::RIPARTO_COLUMNS)));
+    const Riparto riparto = TRY(db::query_riparto(*select_riparto, riparto_id));
+
+    // Only the columns the sharing uses, each text copied once, straight into its unit: reading
+    // the units is most of the work of a riparto. The rowid lets the exception rows find their
+    // unit by a number rather than by its id text.
+    db::CachedStatement select_unita = TRY(statements.prepare(
+        conn,
+        "SELECT rowid, id, nome, proprietario, millesimi, millesimi_uso, altezza "
+        "FROM condominio_unita WHERE project_id=?1 ORDER BY posizione"));
+    std::vector<std::int64_t> rowids;
+    std::vector<UnitaRiparto> partecipanti;
+    // Room for the units of a large condominium at once: growing the list unit by unit would
+    // move every text read so far several times over.
+    rowids.reserve(256);
+    partecipanti.reserve(256);
+    {
+        db::Rows rows = TRY(db::bind_one_param(*select_unita, riparto.project_id));
+        while (const std::optional<db::Row> row = TRY(rows.next())) {
+            // A rowid is always an integer.
+            rowids.push_back(sqlite3_column_int64(row->stmt(), 0));
+            UnitaRiparto& u = partecipanti.emplace_back();
+            u.id = TRY(testo_unita(*row, 1));
+            u.nome = TRY(testo_unita(*row, 2));
+            u.proprietario = TRY(testo_unita(*row, 3));
+            u.millesimi = TRY(numero_unita(*row, 4));
+            u.millesimi_uso = TRY(numero_unita(*row, 5));
+            u.altezza = TRY(numero_unita(*row, 6));
         }
     }
-    return share_riparto(riparto, partecipanti);
+
+    // Every exception row is read and checked; one whose unit is not among the project's units
+    // (no unit, or another project's) matches no rowid of the list and is ignored.
+    db::CachedStatement select_righe = TRY(statements.prepare(
+        conn,
+        "SELECT u.rowid, r.serve, r.uso_esclusivo FROM riparto_unita r "
+        "LEFT JOIN condominio_unita u ON u.id = r.unita_id WHERE r.riparto_id=?1"));
+    struct Eccezione {
+        std::int64_t rowid;
+        bool serve;
+        bool uso_esclusivo;
+    };
+    std::vector<Eccezione> eccezioni;
+    {
+        db::Rows rows = TRY(db::bind_one_param(*select_righe, riparto_id));
+        while (const std::optional<db::Row> row = TRY(rows.next())) {
+            const std::optional<std::int64_t> rowid = TRY(db::get_opt_i64(*row, 0));
+            const bool serve = TRY(db::get_flag(*row, 1));
+            const bool uso_esclusivo = TRY(db::get_flag(*row, 2));
+            if (rowid) eccezioni.push_back({*rowid, serve, uso_esclusivo});
+        }
+    }
+    std::sort(eccezioni.begin(), eccezioni.end(),
+              [](const Eccezione& a, const Eccezione& b) { return a.rowid < b.rowid; });
+    for (std::size_t i = 0; i < partecipanti.size() && !eccezioni.empty(); ++i) {
+        auto it = std::lower_bound(
+            eccezioni.begin(), eccezioni.end(), rowids[i],
+            [](const Eccezione& e, std::int64_t rowid) { return e.rowid < rowid; });
+        if (it != eccezioni.end() && it->rowid == rowids[i]) {
+            partecipanti[i].serve = it->serve;
+            partecipanti[i].uso_esclusivo = it->uso_esclusivo;
+        }
+    }
+    return share_riparto(riparto, std::move(partecipanti));
 }

@@ -24,6 +24,7 @@
 
 #include "core/app_error.h"
 #include "db/records_vari.h"
+#include "db/statement_cache.h"
 
 // The four sharing rules of the civil code, in their stored order.
 enum class CriterioRiparto { Millesimi, Uso, Scale, Lastrico };
@@ -94,8 +95,13 @@ struct CalcoloRiparto {
 // Shares `riparto` among `unita` (in list order). No I/O, no failure: a criterion that cannot be
 // applied, no unit or no weight gives no share and the criterion's warning.
 CalcoloRiparto share_riparto(const Riparto& riparto, std::span<const UnitaRiparto> unita);
+// The same over units spent by the sharing: their texts move into the shares.
+CalcoloRiparto share_riparto(const Riparto& riparto, std::vector<UnitaRiparto>&& unita);
 
 // Reads the riparto `riparto_id`, its project's units by position and its exception rows, and
-// shares it. An unknown id is the Db error "Query returned no rows"; any failing read or badly
-// typed column is the Db error, with no partial result.
-Result<CalcoloRiparto> compute_riparto(sqlite3* conn, std::string_view riparto_id);
+// shares it. The three queries run afresh on every call; only their prepared statements come
+// from `statements` (the connection's, or a cache of the caller's own for a one-off call). An
+// unknown id is the Db error "Query returned no rows"; any failing read or badly typed column is
+// the Db error, with no partial result.
+Result<CalcoloRiparto> compute_riparto(sqlite3* conn, db::StatementCache& statements,
+                                       std::string_view riparto_id);

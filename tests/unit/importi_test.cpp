@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -21,6 +23,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
+constexpr double kPow10ForTest[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // The shortest text of a double, for messages ("got 0.57, wanted 0.58").
 std::string text_of(double x) {
@@ -235,6 +238,55 @@ TEST(RoundImporto, rounds_the_decimal_text_half_away_from_zero) {
         EXPECT_TRUE(same_double(round_importo(c.value, c.decimals), c.result))
             << "round_importo(" << text_of(c.value) << ", " << c.decimals << ")";
     EXPECT_TRUE(std::isnan(round_importo(kNaN, 2)));
+}
+
+// The rounding worked out on the shortest decimal text of the value, digit by digit, and read
+// back with strtod: an independent reading to hold round_importo against.
+double round_by_text(double value, std::uint32_t decimals) {
+    char buf[400];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr;
+    std::string text(buf, end);
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    std::string digits = text.substr(0, point) +
+                         fraction.substr(0, std::min<std::size_t>(fraction.size(), decimals));
+    digits.append(decimals > fraction.size() ? decimals - fraction.size() : 0, '0');
+    unsigned __int128 q = 0;
+    for (char c : digits) q = q * 10 + static_cast<unsigned>(c - '0');
+    if (fraction.size() > decimals && fraction[decimals] >= '5') ++q;  // half away from zero
+    if (q == 0) return 0.0;
+    const std::string back =
+        (negative ? "-" : "") + text_of(static_cast<__int128>(q)) + "e-" + std::to_string(decimals);
+    return std::strtod(back.c_str(), nullptr);
+}
+
+TEST(RoundImporto, agrees_with_the_decimal_text_near_and_far_from_halves) {
+    std::mt19937_64 gen(2675);
+    std::uniform_real_distribution<double> wide(-1e7, 1e7);
+    std::uniform_int_distribution<std::int64_t> digits(-99'999'999, 99'999'999);
+    std::uniform_int_distribution<int> small(0, 6);
+    for (int k = 0; k < 300'000; ++k) {
+        const std::uint32_t decimals = static_cast<std::uint32_t>(small(gen) % 5);
+        double value = 0;
+        switch (k % 3) {
+            case 0:  // any double
+                value = wide(gen);
+                break;
+            case 1:  // short decimals, ties among them (2.675, 0.125, 1.5)
+                value = static_cast<double>(digits(gen)) / kPow10ForTest[small(gen) + 1];
+                break;
+            default:  // the effective thousandths of a share, as the sharing divides them
+                value = std::abs(wide(gen)) * 1000.0 / (std::abs(wide(gen)) + 1.0);
+                break;
+        }
+        const double got = round_importo(value, decimals);
+        const double wanted = round_by_text(value, decimals);
+        ASSERT_TRUE(same_double(got, wanted))
+            << "round_importo(" << text_of(value) << ", " << decimals << ") = " << text_of(got)
+            << ", wanted " << text_of(wanted);
+    }
 }
 
 // --- calc_importo and calc_importo_pct ----------------------------------------------------------

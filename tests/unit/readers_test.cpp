@@ -110,6 +110,17 @@ TEST_F(ReadersTest, read_failures_carry_their_fixed_texts) {
          reading([](const Row& r) { return get_text(r, 0); }),
          "Conversion error from type Text at index: 0, invalid utf-8 sequence of 2 bytes from "
          "index 0"},
+        // Past a run of plain ASCII, and past a valid accented letter, the fault is still found.
+        {"invalid byte after eight ASCII bytes",
+         "SELECT CAST(X'4142434445464748FF' AS TEXT) AS nome",
+         reading([](const Row& r) { return get_text(r, 0); }),
+         "Conversion error from type Text at index: 0, invalid utf-8 sequence of 1 bytes from "
+         "index 8"},
+        {"cut short after a long valid text",
+         "SELECT CAST(X'41424344C3A9454647484950515253F0' AS TEXT) AS nome",
+         reading([](const Row& r) { return get_text(r, 0); }),
+         "Conversion error from type Text at index: 0, incomplete utf-8 byte sequence from index "
+         "15"},
         {"small integer out of range", "SELECT 300 AS tol",
          reading([](const Row& r) { return get_opt_u8(r, 0); }),
          "Integer 300 out of range at index: 0"},
