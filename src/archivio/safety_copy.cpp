@@ -28,6 +28,9 @@ constexpr std::string_view kOwnVoci =
 constexpr std::array<std::string_view, 3> kSettings = {"impresa_profilo", "print_header_enabled",
                                                        "print_header_text"};
 
+// The size of the pieces the archive's tables are written into.
+constexpr std::size_t kPieceBytes = 4 << 20;
+
 AppError refusal(std::string text) {
     return AppError::other(std::move(text));
 }
@@ -153,22 +156,36 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     fs::create_directories(contents, ec);
     if (ec) return fail(refusal("cartella dei contenuti: " + ec.message()));
 
-    // "tabelle", its members in byte order of the table names, streamed row by row.
+    // "tabelle", its members in byte order of the table names, streamed row by row into pieces
+    // of a few MiB: a large archive is neither copied as its buffer grows nor joined at the end.
     std::vector<SafetyCopyTable> tables(kSafetyCopyTables.begin(), kSafetyCopyTables.end());
     std::sort(tables.begin(), tables.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::string tabelle = "{";
+    std::vector<std::string> tabelle(1);
+    std::size_t tabelle_size = 0;
+    const auto piece = [&]() -> std::string& {
+        if (tabelle.back().size() >= kPieceBytes) {
+            tabelle_size += tabelle.back().size();
+            tabelle.emplace_back().reserve(kPieceBytes + kPieceBytes / 4);
+        }
+        return tabelle.back();
+    };
+    tabelle.back() = "{";
     std::set<std::string> names;
     SafetyCopySummary summary;
+    bool first_table = true;
     for (const SafetyCopyTable& table : tables) {
-        if (tabelle.size() > 1) tabelle += ',';
-        append_json_string(tabelle, table.name);
-        tabelle += ":[";
+        std::string& head = piece();
+        if (!first_table) head += ',';
+        first_table = false;
+        append_json_string(head, table.name);
+        head += ":[";
         std::uint64_t count = 0;
         TRY(for_each_table_row(
             conn, table.name, table.selection, {}, [&](const RowObject& row) -> Status {
-                if (count++ > 0) tabelle += ',';
-                append_row_json(tabelle, row);
+                std::string& out = piece();
+                if (count++ > 0) out += ',';
+                append_row_json(out, row);
                 collect_image_refs(row, names);
                 if (table.name != "allegati") return {};
                 for (const auto& [column, value] : row.columns)
@@ -176,11 +193,12 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
                         names.insert(std::get<std::string>(value));
                 return {};
             }));
-        tabelle += ']';
+        piece() += ']';
         if (table.name == "projects") summary.progetti = count;
         if (table.name == "prezzari") summary.prezzari_propri = count;
     }
-    tabelle += '}';
+    piece() += '}';
+    tabelle_size += tabelle.back().size();
 
     std::string impostazioni = "{";
     for (std::string_view key : kSettings) {
@@ -205,29 +223,30 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     contenuti += ']';
 
     const std::string creato_il = clock_text(conn, "SELECT strftime('%Y-%m-%dT%H:%M:%SZ','now')");
-    std::string archive;
-    archive.reserve(tabelle.size() + impostazioni.size() + contenuti.size() + 200);
-    archive += "{\"app_version\":";
-    append_json_string(archive, TARVOMELIN_VERSION);
-    archive += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
-    append_json_string(archive, creato_il);
-    archive += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
-    archive += ",\"tabelle\":";
-    archive += tabelle;
-    tabelle = std::string();
-    archive += ",\"version\":1}";
+    std::string head = "{\"app_version\":";
+    append_json_string(head, TARVOMELIN_VERSION);
+    head += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
+    append_json_string(head, creato_il);
+    head += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
+    head += ",\"tabelle\":";
+    const std::string_view tail = ",\"version\":1}";
+    std::vector<std::string_view> pieces;
+    pieces.push_back(head);
+    for (const std::string& p : tabelle) pieces.push_back(p);
+    pieces.push_back(tail);
+    const std::size_t size = head.size() + tabelle_size + tail.size();
 
     if (!file_name) {
         std::string stamp = clock_text(conn, "SELECT strftime('%Y-%m-%d-%H%M','now','localtime')");
         file_name = "archivio-" + (stamp.empty() ? std::string("copia") : stamp) + ".tmelarchivio";
     }
-    if (archive.size() > kMaxProjectBackupBytes)
+    if (size > kMaxProjectBackupBytes)
         return fail(refusal("scrittura della copia: la copia supera i " +
                             std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB"));
     const fs::path file = target / *file_name;
-    if (Status written = write_output_file(file, archive); !written)
+    if (Status written = write_output_file(file, pieces); !written)
         return fail(refusal("scrittura della copia: " + written.error().cause));
     summary.file = file.string();
-    summary.byte = archive.size();
+    summary.byte = size;
     return summary;
 }

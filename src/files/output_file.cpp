@@ -119,6 +119,13 @@ Status write_output_file(const fs::path& target, std::string_view bytes) {
     return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
+Status write_output_file(const fs::path& target, std::span<const std::string_view> pieces) {
+    return write_output_with(target, [pieces](int fd) -> Status {
+        for (const std::string_view piece : pieces) TRY(write_all(fd, piece));
+        return {};
+    });
+}
+
 Status copy_output_file(const fs::path& target, const fs::path& source) {
     constexpr std::size_t kPiece = 1 << 20;
     return write_output_with(target, [&source](int fd) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "core/app_error.h"
@@ -27,3 +28,8 @@
 // interface); the target is untouched and the temporary file removed. The caller keeps its
 // buffer; nothing here copies it.
 Status write_output_file(const std::filesystem::path& target, std::string_view bytes);
+
+// The same with the content given as consecutive pieces, written in order: a large file built
+// piece by piece is never joined into one buffer first.
+Status write_output_file(const std::filesystem::path& target,
+                         std::span<const std::string_view> pieces);
