@@ -59,13 +59,18 @@ Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit
     const Fd closer(fd);
     if (size > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
+    // Sized without filling: every byte kept is written by `read` below, and a large file is
+    // then touched once rather than twice.
+    const auto grow = [&bytes](std::size_t to) {
+        bytes.resize_and_overwrite(to, [](char*, std::size_t n) { return n; });
+    };
+    grow(static_cast<std::size_t>(size));
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
             // The file may have grown since fstat: read on, within the limit.
             if (bytes.size() >= limit + 1) break;
-            bytes.resize(std::min<std::uintmax_t>(limit + 1, bytes.size() + 65536));
+            grow(std::min<std::uintmax_t>(limit + 1, bytes.size() + 65536));
         }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {

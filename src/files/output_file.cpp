@@ -119,10 +119,10 @@ Status write_output_file(const fs::path& target, std::string_view bytes) {
     return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
-Status write_output_file(const fs::path& target, std::span<const std::string_view> pieces) {
-    return write_output_with(target, [pieces](int fd) -> Status {
-        for (const std::string_view piece : pieces) TRY(write_all(fd, piece));
-        return {};
+Status write_output_file(const fs::path& target,
+                         const std::function<Status(const OutputSink&)>& fill) {
+    return write_output_with(target, [&fill](int fd) {
+        return fill([fd](std::string_view piece) { return write_all(fd, piece); });
     });
 }
 
