@@ -1,7 +1,10 @@
 #include "archivio/archive_reader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <istream>
 #include <limits>
+#include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +14,8 @@
 
 #include "archivio/safety_copy.h"
 #include "core/json_dom.h"
+#include "files/content_file.h"
+#include "files/fd.h"
 
 namespace {
 
@@ -143,10 +148,22 @@ class ArchiveSax : public Json::json_sax_t {
         return dom_ ? dom_->string(v) : scalar(Json(std::move(v)));
     }
     bool binary(binary_t&) override { return true; }  // never produced by a JSON text
-    bool start_object(std::size_t n) override { return dom_ ? dom_->start_object(n) : open(true); }
-    bool start_array(std::size_t n) override { return dom_ ? dom_->start_array(n) : open(false); }
-    bool end_object() override { return dom_ ? built(dom_->end_object()) : close(); }
-    bool end_array() override { return dom_ ? built(dom_->end_array()) : close(); }
+    bool start_object(std::size_t n) override {
+        if (++depth_ > kMaxJsonDepth) return false;
+        return dom_ ? dom_->start_object(n) : open(true);
+    }
+    bool start_array(std::size_t n) override {
+        if (++depth_ > kMaxJsonDepth) return false;
+        return dom_ ? dom_->start_array(n) : open(false);
+    }
+    bool end_object() override {
+        --depth_;
+        return dom_ ? built(dom_->end_object()) : close();
+    }
+    bool end_array() override {
+        --depth_;
+        return dom_ ? built(dom_->end_array()) : close();
+    }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
         return false;  // the reader's message is kept by `walk_json`
     }
@@ -409,6 +426,7 @@ class ArchiveSax : public Json::json_sax_t {
     std::string fault_why_;
     std::vector<std::size_t> layout_;
     std::optional<JsonDomSax> dom_;  // the list or object of the member being read, if any
+    std::size_t depth_ = 0;          // the lists and objects open around the current value
     // Faults by table, and the first table of the list that has one.
     std::vector<std::optional<AppError>> faulty_;
     std::size_t first_faulty_ = kNone;
@@ -416,10 +434,43 @@ class ArchiveSax : public Json::json_sax_t {
     std::size_t allegati_file_ = kNone;
 };
 
-}  // namespace
+// The bytes of an open file, handed to the JSON reader a piece at a time.
+class FileBuffer : public std::streambuf {
+  public:
+    FileBuffer(int fd, std::uintmax_t limit) : fd_(fd), limit_(limit), piece_(1 << 20) {}
 
-Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
-                                              std::string_view prefix) {
+    std::uint64_t bytes = 0;
+    bool failed = false;  // a read error, or more than the limit
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        for (;;) {
+            const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = n < 0;
+                return traits_type::eof();
+            }
+            bytes += static_cast<std::uint64_t>(n);
+            if (bytes > limit_) {
+                failed = true;
+                return traits_type::eof();
+            }
+            setg(piece_.data(), piece_.data(), piece_.data() + n);
+            return traits_type::to_int_type(*gptr());
+        }
+    }
+
+  private:
+    int fd_;
+    std::uintmax_t limit_;
+    std::vector<char> piece_;
+};
+
+// The archive's contents with the table list's shapes, ready to be filled, and each table's
+// column positions by name.
+Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqlite3* conn) {
     ArchiveContents out;
     std::vector<ColumnIndex> columns;
     for (const SafetyCopyTable& table : kSafetyCopyTables) {
@@ -431,6 +482,14 @@ Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view te
         out.tables.push_back(std::move(rows));
         columns.push_back(std::move(index));
     }
+    return std::pair{std::move(out), std::move(columns)};
+}
+
+}  // namespace
+
+Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
+                                              std::string_view prefix) {
+    auto [out, columns] = TRY(empty_contents(conn));
     ArchiveSax sax(out, std::move(columns), prefix);
     const auto walked = walk_json(text, sax);
     if (sax.duplicate_key)
@@ -439,4 +498,26 @@ Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view te
     if (!walked) return fail(AppError::other(std::string(prefix) + walked.error()));
     sax.finish();
     return out;
+}
+
+Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
+                                                               const std::filesystem::path& path,
+                                                               std::uintmax_t limit,
+                                                               std::string_view prefix) {
+    Result<int> opened = open_content_file(path);
+    if (!opened) return std::nullopt;
+    const Fd file(*opened);
+    auto [out, columns] = TRY(empty_contents(conn));
+    ArchiveSax sax(out, std::move(columns), prefix);
+    FileBuffer buffer(file.get(), limit);
+    std::istream in(&buffer);
+    bool walked = false;
+    try {
+        walked = Json::sax_parse(in, &sax, Json::input_format_t::json, true);
+    } catch (...) {
+        walked = false;  // any fault of the reader: the whole-text reading words it
+    }
+    if (!walked || buffer.failed || sax.duplicate_key) return std::nullopt;
+    sax.finish();
+    return StreamedArchive{std::move(out), buffer.bytes};
 }

@@ -1,6 +1,7 @@
 // Reading a safety copy's archive whole, value by value, into what a restore needs.
 //
-// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents` and `read_archive_contents`.
+// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents`, `read_archive_contents` and
+// `stream_archive_contents`.
 // Guarantees: (1) the text is walked once under the bounded nesting depth of every JSON read,
 // without building its document: the rows of the listed tables are kept as SQL values in flat
 // lists, the members a restore does not read are skipped; (2) a key given twice in one object
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,3 +82,18 @@ struct ArchiveContents {
 // "duplicate field `<key>`"), which are the only failures.
 Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
                                               std::string_view prefix);
+
+// The same read straight from the file at `path`, a piece at a time, so that the archive's text
+// is never held whole; with the count of bytes read. Nothing when the file cannot be walked to
+// its end this way (it cannot be opened or read, exceeds `limit` bytes, is not valid UTF-8 or
+// not JSON, nests deeper than the bound, gives a key twice): the caller then reads it whole
+// with the readers that word each of those refusals. Failure: the Db error of the columns'
+// query.
+struct StreamedArchive {
+    ArchiveContents contents;
+    std::uint64_t bytes = 0;
+};
+Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
+                                                               const std::filesystem::path& path,
+                                                               std::uintmax_t limit,
+                                                               std::string_view prefix);

@@ -157,13 +157,18 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
 
 Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
                                               const fs::path& archive_path) {
-    // The chosen file first, whole, before anything is written.
-    Result<std::string> bytes = read_content_file(archive_path, kMaxProjectBackupBytes);
-    if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
-    const std::uint64_t size = bytes->size();
-    if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
-    ArchiveContents archive = TRY(read_archive_contents(conn, *bytes, kUnreadable));
-    std::string().swap(*bytes);  // the rows are kept; the text's memory goes back now
+    // The chosen file first, whole, before anything is written: streamed from the disk when it
+    // reads cleanly, else read into memory, where each fault gets its own refusal.
+    std::optional<StreamedArchive> streamed =
+        TRY(stream_archive_contents(conn, archive_path, kMaxProjectBackupBytes, kUnreadable));
+    if (!streamed) {
+        Result<std::string> bytes = read_content_file(archive_path, kMaxProjectBackupBytes);
+        if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
+        const std::uint64_t size = bytes->size();
+        if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
+        streamed = StreamedArchive{TRY(read_archive_contents(conn, *bytes, kUnreadable)), size};
+    }
+    ArchiveContents& archive = streamed->contents;
     if (!archive.is_object || archive.format != "tarvomelin-archivio")
         return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
     if (archive.version > kSafetyCopyVersion)
@@ -175,7 +180,7 @@ Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFol
 
     SafetyCopySummary summary;
     summary.file = archive_path.string();
-    summary.byte = size;
+    summary.byte = streamed->bytes;
     for (const ArchiveTableRows& table : archive.tables) {
         if (table.name == "projects") summary.progetti = table.count;
         if (table.name == "prezzari") summary.prezzari_propri = table.count;

@@ -38,6 +38,10 @@ std::string testo_oltre_limite(std::uintmax_t limit) {
     return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
 }
 
+Result<int> open_content_file(const fs::path& path) {
+    return TRY(open_regular(path)).first;
+}
+
 Status read_file_chunks(const fs::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take) {
     const int fd = TRY(open_regular(path)).first;
