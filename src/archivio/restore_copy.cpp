@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archivio/archive_reader.h"
 #include "backup/allegati_files.h"
 #include "backup/content_folders.h"
 #include "backup/project_backup.h"
@@ -18,6 +19,7 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "files/content_file.h"
+#include "text/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -30,59 +32,12 @@ AppError refusal(std::string text) {
     return AppError::other(std::move(text));
 }
 
-// The archive's "version" as a whole number; anything else reads as the first format.
-std::int64_t version_of(const Json& archive) {
-    const auto it = archive.find("version");
-    if (it == archive.end()) return 1;
-    if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<std::uint64_t>();
-        return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
-    }
-    return 1;
-}
-
 // A name the stores give their files: 64 lower-case hexadecimal digits, ".", an extension.
 bool is_digest_name(std::string_view name) {
     if (name.size() < 66 || name[64] != '.') return false;
     return std::all_of(name.begin(), name.begin() + 64, [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
     });
-}
-
-struct TableCheck {
-    std::vector<ColumnShape> shape;
-    std::set<std::string> names;
-};
-
-// Every listed table of "tabelle" checked row by row against the database's own columns.
-Result<std::map<std::string_view, TableCheck>> check_tables(sqlite3* conn, const Json& tabelle) {
-    std::map<std::string_view, TableCheck> checks;
-    for (const SafetyCopyTable& table : kSafetyCopyTables) {
-        TableCheck check;
-        check.shape = TRY(table_shape(conn, table.name));
-        for (const ColumnShape& c : check.shape) check.names.insert(c.name);
-        const auto rows = tabelle.find(std::string(table.name));
-        if (rows != tabelle.end()) {
-            if (!rows->is_array()) return fail(not_rows_fault(kUnreadable, table.name));
-            for (std::size_t i = 0; i < rows->size(); ++i)
-                TRY(check_row_fits(check.shape, table.name, i, (*rows)[i], kUnreadable));
-        }
-        checks.emplace(table.name, std::move(check));
-    }
-    return checks;
-}
-
-// The names of the attachments' stored files, which go back into "allegati".
-std::set<std::string> attachment_files(const Json& tabelle) {
-    std::set<std::string> files;
-    const auto rows = tabelle.find("allegati");
-    if (rows == tabelle.end() || !rows->is_array()) return files;
-    for (const Json& row : *rows) {
-        const auto file = row.find("file");
-        if (file != row.end() && file->is_string()) files.insert(file->get<std::string>());
-    }
-    return files;
 }
 
 bool entry_exists(const fs::path& path) {
@@ -92,14 +47,9 @@ bool entry_exists(const fs::path& path) {
 
 // Puts the archive's content files back into the data folders, counting what was copied and
 // what is found nowhere. A file already trusted in place is neither copied nor counted.
-void restore_contents(const Json& archive, const fs::path& source_dir,
+void restore_contents(const ArchiveContents& archive, const fs::path& source_dir,
                       const SafetyCopyFolders& folders, SafetyCopySummary& summary) {
-    const auto contenuti = archive.find("contenuti");
-    if (contenuti == archive.end() || !contenuti->is_array()) return;
-    const std::set<std::string> allegati = attachment_files(archive.at("tabelle"));
-    for (const Json& item : *contenuti) {
-        if (!item.is_string()) continue;
-        const std::string& name = item.get_ref<const std::string&>();
+    for (const std::string& name : archive.contenuti) {
         if (!is_safe_file_name(name)) continue;
         const fs::path source = source_dir / name;
         std::error_code ec;
@@ -109,7 +59,7 @@ void restore_contents(const Json& archive, const fs::path& source_dir,
             continue;
         }
         const fs::path target =
-            (allegati.contains(name) ? folders.allegati : folders.images) / name;
+            (archive.allegati_files.contains(name) ? folders.allegati : folders.images) / name;
         const std::uintmax_t size = fs::file_size(source, ec);
         if (!ec && content_file_in_place(target, size)) continue;
         Result<std::string> bytes = read_content_file(source, kMaxProjectBackupBytes);
@@ -128,10 +78,58 @@ Result<std::vector<std::string>> own_prezzari(sqlite3* conn) {
                          [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
+// The position of `column` in `layout`, a list of positions in `shape`, or none.
+std::optional<std::size_t> position_in(const ArchiveTableRows& table,
+                                       const std::vector<std::size_t>& layout,
+                                       std::string_view column) {
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        if (table.shape[layout[i]].name == column) return i;
+    return std::nullopt;
+}
+
+// Inserts the rows of every listed table, in the list's order, with one prepared INSERT per
+// table and set of columns. A link of a project to a price list that is not stored (a catalogue
+// list no longer installed) is passed over.
+Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
+    db::Statement count =
+        TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM prezzari WHERE id=?1"));
+    for (const ArchiveTableRows& table : archive.tables) {
+        std::vector<db::Statement> inserts(table.layouts.size());
+        const bool links = table.name == "project_prezzari";
+        SqlValueStore::Reader values(table.values);
+        std::vector<SqlValue> row(table.shape.size());
+        for (const std::uint32_t l : table.row_layout) {
+            const std::vector<std::size_t>& layout = table.layouts[l];
+            for (std::size_t i = 0; i < layout.size(); ++i) values.next(row[i]);
+            if (layout.empty()) continue;  // no member names a column: nothing to insert
+            if (links) {
+                const auto at = position_in(table, layout, "prezzario_id");
+                const std::string* id = at ? std::get_if<std::string>(&row[*at]) : nullptr;
+                const std::int64_t n =
+                    TRY(db::query_first(count, {id ? *id : std::string()},
+                                        [](const db::Row& r) { return db::get_i64(r, 0); }));
+                if (n == 0) continue;
+            }
+            db::Statement& insert = inserts[l];
+            if (!insert.get()) {
+                std::vector<std::string_view> names;
+                for (const std::size_t c : layout) names.push_back(table.shape[c].name);
+                insert = TRY(db::Statement::prepare(conn, insert_row_sql(table.name, names)));
+            }
+            for (std::size_t i = 0; i < layout.size(); ++i)
+                if (bind_sql_value(insert.get(), static_cast<int>(i + 1), row[i]) != SQLITE_OK)
+                    return fail(db::last_error(conn));
+            Status ran = insert.run();
+            sqlite3_reset(insert.get());
+            TRY(std::move(ran));
+        }
+    }
+    return {};
+}
+
 // Deletes the user's data and inserts the archive's, inside the caller's transaction, then
 // drops the search table of every own price list that went or came.
-Status replace_data(sqlite3* conn, const Json& archive,
-                    const std::map<std::string_view, TableCheck>& checks) {
+Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     std::set<std::string> indexed;
     for (std::string& id : TRY(own_prezzari(conn))) indexed.insert(std::move(id));
 
@@ -140,46 +138,18 @@ Status replace_data(sqlite3* conn, const Json& archive,
         if (!it->selection.empty()) sql += " " + std::string(it->selection);
         TRY(db::execute(conn, sql, {}));
     }
-
-    const Json& tabelle = archive.at("tabelle");
-    const IdMap no_ids;
-    InsertStatements inserts;
-    db::Statement count =
-        TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM prezzari WHERE id=?1"));
-    for (const SafetyCopyTable& table : kSafetyCopyTables) {
-        const auto rows = tabelle.find(std::string(table.name));
-        if (rows == tabelle.end()) continue;
-        const std::set<std::string>& columns = checks.at(table.name).names;
-        for (const Json& row : *rows) {
-            if (table.name == "project_prezzari") {
-                const auto id = row.find("prezzario_id");
-                const std::string prezzario =
-                    id != row.end() && id->is_string() ? id->get<std::string>() : "";
-                const std::int64_t n = TRY(db::query_first(
-                    count, {prezzario}, [](const db::Row& r) { return db::get_i64(r, 0); }));
-                if (n == 0) continue;  // a catalogue list no longer installed
-            }
-            TRY(insert_json_row(conn, table.name, row, no_ids, columns, inserts));
-        }
-    }
+    TRY(insert_rows(conn, archive));
 
     for (std::string& id : TRY(own_prezzari(conn))) indexed.insert(std::move(id));
     for (const std::string& id : indexed) TRY(db::drop_indice_prezzario(conn, id));
 
-    const auto impostazioni = archive.find("impostazioni");
-    if (impostazioni != archive.end() && impostazioni->is_object()) {
-        std::map<std::string, std::string> settings;  // ascending name order
-        for (const auto& [key, value] : impostazioni->items())
-            if ((key == "print_header_enabled" || key == "print_header_text" ||
-                 key == "impresa_profilo") &&
-                value.is_string())
-                settings.emplace(key, value.get<std::string>());
-        for (const auto& [key, value] : settings)
+    // Ascending name order; a setting the copy does not hold as text keeps its value.
+    for (const auto& [key, value] : archive.impostazioni)
+        if (key == "print_header_enabled" || key == "print_header_text" || key == "impresa_profilo")
             TRY(db::execute(conn,
                             "INSERT INTO app_meta (key, value) VALUES (?1, ?2)\n"
                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                             {key, value}));
-    }
     return {};
 }
 
@@ -187,30 +157,34 @@ Status replace_data(sqlite3* conn, const Json& archive,
 
 Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
                                               const fs::path& archive_path) {
-    // The chosen file first, whole, before anything is written.
-    Result<std::string> bytes = read_content_file(archive_path, kMaxProjectBackupBytes);
-    if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
-    auto parsed = parse_json(*bytes);
-    if (!parsed) return fail(refusal(std::string(kUnreadable) + parsed.error().message));
-    const Json& archive = *parsed;
-    const auto format = archive.is_object() ? archive.find("format") : archive.end();
-    if (!archive.is_object() || format == archive.end() || !format->is_string() ||
-        format->get_ref<const std::string&>() != "tarvomelin-archivio")
+    // The chosen file first, whole, before anything is written: streamed from the disk when it
+    // reads cleanly, else read into memory, where each fault gets its own refusal.
+    std::optional<StreamedArchive> streamed =
+        TRY(stream_archive_contents(conn, archive_path, kMaxProjectBackupBytes, kUnreadable));
+    if (!streamed) {
+        Result<std::string> bytes = read_content_file(archive_path, kMaxProjectBackupBytes);
+        if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
+        const std::uint64_t size = bytes->size();
+        if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
+        streamed = StreamedArchive{TRY(read_archive_contents(conn, *bytes, kUnreadable)), size};
+    }
+    ArchiveContents& archive = streamed->contents;
+    if (!archive.is_object || archive.format != "tarvomelin-archivio")
         return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
-    if (const std::int64_t version = version_of(archive); version > kSafetyCopyVersion)
+    if (archive.version > kSafetyCopyVersion)
         return fail(refusal("questa copia viene da una versione più nuova di Tarvomelin (formato " +
-                            std::to_string(version) + "): aggiorna l'app per ripristinarla"));
-    const auto tabelle = archive.find("tabelle");
-    if (tabelle == archive.end() || !tabelle->is_object())
-        return fail(refusal("copia incompleta: mancano i dati"));
-    const auto checks = TRY(check_tables(conn, *tabelle));
+                            std::to_string(archive.version) +
+                            "): aggiorna l'app per ripristinarla"));
+    if (!archive.has_tabelle) return fail(refusal("copia incompleta: mancano i dati"));
+    if (archive.row_fault) return fail(std::move(*archive.row_fault));
 
     SafetyCopySummary summary;
     summary.file = archive_path.string();
-    summary.byte = bytes->size();
-    if (const auto p = tabelle->find("projects"); p != tabelle->end()) summary.progetti = p->size();
-    if (const auto p = tabelle->find("prezzari"); p != tabelle->end())
-        summary.prezzari_propri = p->size();
+    summary.byte = streamed->bytes;
+    for (const ArchiveTableRows& table : archive.tables) {
+        if (table.name == "projects") summary.progetti = table.count;
+        if (table.name == "prezzari") summary.prezzari_propri = table.count;
+    }
 
     TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies,
                           std::string(kProtectiveCopyName)));
@@ -218,7 +192,7 @@ Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFol
     restore_contents(archive, archive_path.parent_path() / "contenuti", folders, summary);
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
-    TRY(replace_data(conn, archive, checks));
+    TRY(replace_data(conn, archive));
     TRY(transaction.commit());
     return summary;
 }

@@ -28,6 +28,9 @@ constexpr std::string_view kOwnVoci =
 constexpr std::array<std::string_view, 3> kSettings = {"impresa_profilo", "print_header_enabled",
                                                        "print_header_text"};
 
+// The bytes gathered before each write into the archive's file.
+constexpr std::size_t kPieceBytes = 4 << 20;
+
 AppError refusal(std::string text) {
     return AppError::other(std::move(text));
 }
@@ -153,22 +156,20 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     fs::create_directories(contents, ec);
     if (ec) return fail(refusal("cartella dei contenuti: " + ec.message()));
 
-    // "tabelle", its members in byte order of the table names, streamed row by row.
+    // The tables in byte order of their names. A first walk counts the rows and gathers the
+    // content files they name, which "contenuti" lists before "tabelle"; the second writes the
+    // rows straight into the file through a buffer of a few MiB, so that even a large archive
+    // is never held whole. The caller's lock keeps the rows the same between the two.
     std::vector<SafetyCopyTable> tables(kSafetyCopyTables.begin(), kSafetyCopyTables.end());
     std::sort(tables.begin(), tables.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::string tabelle = "{";
     std::set<std::string> names;
     SafetyCopySummary summary;
     for (const SafetyCopyTable& table : tables) {
-        if (tabelle.size() > 1) tabelle += ',';
-        append_json_string(tabelle, table.name);
-        tabelle += ":[";
         std::uint64_t count = 0;
         TRY(for_each_table_row(
             conn, table.name, table.selection, {}, [&](const RowObject& row) -> Status {
-                if (count++ > 0) tabelle += ',';
-                append_row_json(tabelle, row);
+                ++count;
                 collect_image_refs(row, names);
                 if (table.name != "allegati") return {};
                 for (const auto& [column, value] : row.columns)
@@ -176,11 +177,9 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
                         names.insert(std::get<std::string>(value));
                 return {};
             }));
-        tabelle += ']';
         if (table.name == "projects") summary.progetti = count;
         if (table.name == "prezzari") summary.prezzari_propri = count;
     }
-    tabelle += '}';
 
     std::string impostazioni = "{";
     for (std::string_view key : kSettings) {
@@ -205,29 +204,68 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     contenuti += ']';
 
     const std::string creato_il = clock_text(conn, "SELECT strftime('%Y-%m-%dT%H:%M:%SZ','now')");
-    std::string archive;
-    archive.reserve(tabelle.size() + impostazioni.size() + contenuti.size() + 200);
-    archive += "{\"app_version\":";
-    append_json_string(archive, TARVOMELIN_VERSION);
-    archive += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
-    append_json_string(archive, creato_il);
-    archive += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
-    archive += ",\"tabelle\":";
-    archive += tabelle;
-    tabelle = std::string();
-    archive += ",\"version\":1}";
-
     if (!file_name) {
         std::string stamp = clock_text(conn, "SELECT strftime('%Y-%m-%d-%H%M','now','localtime')");
         file_name = "archivio-" + (stamp.empty() ? std::string("copia") : stamp) + ".tmelarchivio";
     }
-    if (archive.size() > kMaxProjectBackupBytes)
-        return fail(refusal("scrittura della copia: la copia supera i " +
-                            std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB"));
     const fs::path file = target / *file_name;
-    if (Status written = write_output_file(file, archive); !written)
+
+    // A failure of the database or of the size, kept apart from those of the writing.
+    std::optional<AppError> fault;
+    bool sink_failed = false;
+    std::uint64_t size = 0;
+    const Status written = write_output_file(file, [&](const OutputSink& sink) -> Status {
+        std::string buffer;
+        buffer.reserve(kPieceBytes + kPieceBytes / 4);
+        const auto flush = [&](bool last) -> Status {
+            if (!last && buffer.size() < kPieceBytes) return {};
+            size += buffer.size();
+            if (size > kMaxProjectBackupBytes) {
+                fault = refusal("scrittura della copia: la copia supera i " +
+                                std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB");
+                return fail(*fault);
+            }
+            if (Status put = sink(buffer); !put) {
+                sink_failed = true;
+                return put;
+            }
+            buffer.clear();
+            return {};
+        };
+        buffer += "{\"app_version\":";
+        append_json_string(buffer, TARVOMELIN_VERSION);
+        buffer += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
+        append_json_string(buffer, creato_il);
+        buffer += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
+        buffer += ",\"tabelle\":{";
+        bool first_table = true;
+        for (const SafetyCopyTable& table : tables) {
+            if (!first_table) buffer += ',';
+            first_table = false;
+            append_json_string(buffer, table.name);
+            buffer += ":[";
+            bool first_row = true;
+            Status rows = for_each_table_row(conn, table.name, table.selection, {},
+                                             [&](const RowObject& row) -> Status {
+                                                 if (!first_row) buffer += ',';
+                                                 first_row = false;
+                                                 append_row_json(buffer, row);
+                                                 return flush(false);
+                                             });
+            if (!rows) {
+                if (!fault && !sink_failed) fault = rows.error();
+                return rows;
+            }
+            buffer += ']';
+        }
+        buffer += "},\"version\":1}";
+        return flush(true);
+    });
+    if (!written) {
+        if (fault) return fail(std::move(*fault));
         return fail(refusal("scrittura della copia: " + written.error().cause));
+    }
     summary.file = file.string();
-    summary.byte = archive.size();
+    summary.byte = size;
     return summary;
 }

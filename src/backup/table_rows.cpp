@@ -42,7 +42,9 @@ Result<std::set<std::string>> table_columns(sqlite3* conn, std::string_view tabl
     return names;
 }
 
-int bind_value(sqlite3_stmt* stmt, int index, const SqlValue& value) {
+}  // namespace
+
+int bind_sql_value(sqlite3_stmt* stmt, int index, const SqlValue& value) {
     return std::visit(
         [&](const auto& v) -> int {
             using T = std::decay_t<decltype(v)>;
@@ -65,7 +67,18 @@ int bind_value(sqlite3_stmt* stmt, int index, const SqlValue& value) {
         value);
 }
 
-}  // namespace
+std::string insert_row_sql(std::string_view table, std::span<const std::string_view> columns) {
+    std::string names, markers;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) {
+            names += ',';
+            markers += ',';
+        }
+        names += quote_identifier(columns[i]);
+        markers += "?" + std::to_string(i + 1);
+    }
+    return "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + markers + ")";
+}
 
 bool is_id_column(std::string_view name) {
     if (name == "id") return true;
@@ -336,27 +349,21 @@ Status insert_row(sqlite3* conn, std::string_view table, const Json& row, const 
 
     std::vector<SqlValue> values;
     values.reserve(members.size());
-    std::string names, markers;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::string& name = *members[i].first;
-        SqlValue value = json_to_sql_value(*members[i].second);
-        if (!ids.empty() && is_id_column(name)) {
+    std::vector<std::string_view> names;
+    names.reserve(members.size());
+    for (const auto& [name, json] : members) {
+        SqlValue value = json_to_sql_value(*json);
+        if (!ids.empty() && is_id_column(*name)) {
             if (auto* text = std::get_if<std::string>(&value)) {
                 if (auto found = ids.find(*text); found != ids.end()) *text = found->second;
             }
         }
         values.push_back(std::move(value));
-        if (i) {
-            names += ',';
-            markers += ',';
-        }
-        names += quote_identifier(name);
-        markers += "?" + std::to_string(i + 1);
+        names.push_back(*name);
     }
     // `table` is one of the caller's constants; the column names are the table's own, as the
     // database listed them above.
-    const std::string sql =
-        "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + markers + ")";
+    const std::string sql = insert_row_sql(table, names);
     db::Statement own;
     db::Statement* stmt = &own;
     if (cache) {
@@ -371,7 +378,7 @@ Status insert_row(sqlite3* conn, std::string_view table, const Json& row, const 
         own = TRY(db::Statement::prepare(conn, sql));
     }
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (bind_value(stmt->get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+        if (bind_sql_value(stmt->get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
             return fail(db::last_error(conn));
     Status ran = stmt->run();
     if (cache) sqlite3_reset(stmt->get());

@@ -128,6 +128,15 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
 Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
                        const std::set<std::string>& columns);
 
+// "INSERT INTO <table> (<columns>) VALUES (?1, …)", the columns quoted and numbered in the
+// order given. `table` is one of the program's own names and `columns` names the database
+// reported for it: nothing read from a file is spliced in.
+std::string insert_row_sql(std::string_view table, std::span<const std::string_view> columns);
+
+// Binds `value` as parameter `index` (from 1) of `stmt`; an empty BLOB stays an empty BLOB.
+// Answers SQLite's result code.
+int bind_sql_value(sqlite3_stmt* stmt, int index, const SqlValue& value);
+
 // Prepared INSERTs kept across the rows of one long run of inserts, by table and column list.
 using InsertStatements = std::map<std::string, db::Statement>;
 

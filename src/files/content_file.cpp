@@ -38,6 +38,10 @@ std::string testo_oltre_limite(std::uintmax_t limit) {
     return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
 }
 
+Result<int> open_content_file(const fs::path& path) {
+    return TRY(open_regular(path)).first;
+}
+
 Status read_file_chunks(const fs::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take) {
     const int fd = TRY(open_regular(path)).first;
@@ -59,15 +63,19 @@ Result<std::string> read_content_file(const fs::path& path, std::uintmax_t limit
     const Fd closer(fd);
     if (size > limit) return fail(AppError::io(testo_oltre_limite(limit)));
     std::string bytes;
-    // One byte beyond the size: the read that finds the end then needs no larger buffer, which
-    // would copy the whole file once more.
-    bytes.resize(static_cast<std::size_t>(size) + 1);
+    // Sized without filling: every byte kept is written by `read` below, and a large file is
+    // then touched once rather than twice. One byte beyond the size: the read that finds the end
+    // then needs no larger buffer, which would copy the whole file once more.
+    const auto grow = [&bytes](std::size_t to) {
+        bytes.resize_and_overwrite(to, [](char*, std::size_t n) { return n; });
+    };
+    grow(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
             // The file may have grown since fstat: read on, within the limit.
             if (bytes.size() >= limit + 1) break;
-            bytes.resize(std::min<std::uintmax_t>(limit + 1, bytes.size() + 65536));
+            grow(std::min<std::uintmax_t>(limit + 1, bytes.size() + 65536));
         }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {

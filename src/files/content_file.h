@@ -1,6 +1,6 @@
 // Bounded reading of one file that comes from outside the program's control.
 //
-// Owns: `read_content_file` and `read_file_chunks`.
+// Owns: `read_content_file`, `read_file_chunks` and `open_content_file`.
 // Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
 // never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
 // grows while it is read.
@@ -27,3 +27,8 @@ Result<std::string> read_content_file(const std::filesystem::path& path, std::ui
 // reading with its error. Failures (Io): the system's cause, or "non è un file regolare".
 Status read_file_chunks(const std::filesystem::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take);
+
+// The regular file at `path` opened for reading as the two readers above open it (never a pipe,
+// device or folder; opening never blocks): its descriptor, which the caller owns and closes.
+// Failures (Io): the system's cause, or "non è un file regolare".
+Result<int> open_content_file(const std::filesystem::path& path);

@@ -119,6 +119,13 @@ Status write_output_file(const fs::path& target, std::string_view bytes) {
     return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
+Status write_output_file(const fs::path& target,
+                         const std::function<Status(const OutputSink&)>& fill) {
+    return write_output_with(target, [&fill](int fd) {
+        return fill([fd](std::string_view piece) { return write_all(fd, piece); });
+    });
+}
+
 Status copy_output_file(const fs::path& target, const fs::path& source) {
     constexpr std::size_t kPiece = 1 << 20;
     return write_output_with(target, [&source](int fd) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "core/app_error.h"
@@ -27,3 +28,12 @@
 // interface); the target is untouched and the temporary file removed. The caller keeps its
 // buffer; nothing here copies it.
 Status write_output_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Where a producer hands the bytes of the file, in order.
+using OutputSink = std::function<Status(std::string_view)>;
+
+// The same with the content made by `fill`, which hands it to the sink piece by piece as it
+// goes: a large file is never held whole. A failure of `fill` (its own, or the sink's that it
+// passes on) leaves the target untouched and is returned as it is.
+Status write_output_file(const std::filesystem::path& target,
+                         const std::function<Status(const OutputSink&)>& fill);

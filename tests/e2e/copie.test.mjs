@@ -110,4 +110,76 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
       await page.locator('.toast-error', { hasText: testo('pref.ripr.mancanti', 1, 1) }).waitFor();
     });
   });
+
+  test('copy elsewhere read back; a chosen file that is not a copy, or is too new, restores nothing', async () => {
+    const altrove = await tempDir('tmp-altrove');
+    try {
+      await conProva(browser, { nome: 'copie-file' }, async ({ page, server }) => {
+        await ipc(server, 'create_project', { input: { name: 'Ponte Altrove' } });
+        await ipc(server, 'copia_sicurezza_ora');
+        const cartella = await ipc(server, 'cartella_copie_sicurezza');
+        await caricaPagina(page, server);
+        await page.click('[data-vista=preferenze]');
+        const card = page.locator('[data-card=copie]');
+        await card.locator('tbody tr').first().waitFor();
+        assert.deepEqual(await card.locator('thead th').allTextContents(), [
+          testo('pref.copie.col.quando'), testo('pref.copie.col.progetti'), testo('pref.copie.col.peso'), testo('pref.copie.col.versione'), '',
+        ]);
+
+        // The page's chooser, titled as asked, opened on `dove`.
+        const dialogo = page.locator('.modal.file-browser');
+        const sceglie = async (bottone, titolo, dove) => {
+          await card.getByRole('button', { name: testo(bottone) }).click();
+          await dialogo.waitFor();
+          await dialogo.getByText(testo(titolo)).waitFor();
+          await dialogo.locator('.fb-percorso').fill(dove);
+          await dialogo.locator('.fb-percorso').press('Enter');
+          await page.waitForFunction((d) => document.querySelector('.fb-percorso')?.value === d, dove);
+        };
+
+        await sceglie('pref.copie.altrove', 'pref.copie.scegliDove', altrove);
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await page.locator('.toast-success', { hasText: /^Copia salvata: 1 progetto, \d+ KB\.$/ }).waitFor();
+        const salvate = (await readdir(altrove)).filter((n) => n.endsWith('.tmelarchivio'));
+        assert.equal(salvate.length, 1);
+        const salvata = join(altrove, salvate[0]);
+        const letta = JSON.parse(execFileSync('python3', ['-c', `
+import json,sys
+a=json.load(open(sys.argv[1],encoding="utf-8"))
+print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["projects"]]]))`, salvata], { encoding: 'utf8' }));
+        assert.deepEqual(letta, ['tarvomelin-archivio', 1, ['Ponte Altrove']]);
+
+        // Neither file is put back: the archive keeps its project and no protective copy is made.
+        const intatto = async () => {
+          assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Ponte Altrove']);
+          assert.ok(!(await readdir(cartella)).includes('prima-del-ripristino.tmelarchivio'));
+        };
+        await writeFile(join(altrove, 'progetto.tmelarchivio'), JSON.stringify({ format: 'tarvomelin-progetto', tables: {} }));
+        await writeFile(join(altrove, 'altro.txt'), 'non una copia');
+        await sceglie('pref.copie.daFile', 'pref.copie.scegliFile', altrove);
+        await dialogo.locator('.fb-voce', { hasText: 'progetto.tmelarchivio' }).waitFor();
+        assert.equal(await dialogo.locator('.fb-voce', { hasText: 'altro.txt' }).count(), 0);
+        await dialogo.locator('.fb-voce', { hasText: 'progetto.tmelarchivio' }).click();
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await page.locator('.toast-error', { hasText: testo('com.errore', 'questo file non è una copia di sicurezza di Tarvomelin') }).waitFor();
+        assert.equal(await page.locator('.modal').count(), 0, 'no confirmation is asked');
+        await intatto();
+
+        const nuova = JSON.parse(await readFile(salvata, 'utf8'));
+        await writeFile(join(altrove, 'nuova.tmelarchivio'), JSON.stringify({ ...nuova, version: 2, tabelle: { projects: [] } }));
+        await sceglie('pref.copie.daFile', 'pref.copie.scegliFile', altrove);
+        await dialogo.locator('.fb-voce', { hasText: 'nuova.tmelarchivio' }).click();
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await page.locator('.modal', { hasText: /Rimettere dentro la copia del .+\?/ }).getByRole('button', { name: testo('pref.ripr.ok') }).click();
+        await page
+          .locator('.toast-error', {
+            hasText: testo('com.errore', "questa copia viene da una versione più nuova di Tarvomelin (formato 2): aggiorna l'app per ripristinarla"),
+          })
+          .waitFor();
+        await intatto();
+      });
+    } finally {
+      await rm(altrove, { recursive: true, force: true });
+    }
+  });
 });

@@ -180,6 +180,19 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
          "errore: la copia non è leggibile: tabella projects: non è un elenco di righe"},
         {archive({{"projects", {3}}}),
          "errore: la copia non è leggibile: tabella projects, riga 1: non è un oggetto"},
+        // The fault reported is the first by the table list (projects before allegati, whatever
+        // the file's order) and, within a row, by the table's columns (name before iva_default).
+        {archive({{"allegati", {{{"id", "a"}, {"nome", 5}}}},
+                  {"projects", {project, with("iva_default", "x")}}}),
+         "errore: la copia non è leggibile: tabella projects, colonna iva_default, riga 2: …"},
+        {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"iva_default":"x","name":5}]}})",
+         "errore: la copia non è leggibile: tabella projects, colonna name, riga 1: …"},
+        {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"id":"n","id":"m"}]}})",
+         "errore: la copia non è leggibile: duplicate field `id`"},
+        {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"name":{"a":1,"a":2}}]}})",
+         "errore: la copia non è leggibile: duplicate field `a`"},
+        {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"name":5}]},)",
+         "errore: la copia non è leggibile: [json.exception.parse_error…"},
         {archive({{"projects", {project, project}}}), "…esiste già un elemento identico…"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -202,6 +215,30 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
     }
     EXPECT_EQ(b.error("ripristina_copia_sicurezza", R"({"percorso":"rel.tmelarchivio"})"),
               "errore: percorso non assoluto: rel.tmelarchivio");
+}
+
+TEST(RipristinoCopia, RowsOfEveryShapeComeBackAsTheFileGivesThem) {
+    Backend b;
+    // Children before their parents, as the file's name order puts them; rows that give
+    // different columns; a member that names no column; a byte that is not UTF-8.
+    const std::string text =
+        R"({"format":"tarvomelin-archivio","tabelle":{)"
+        R"("computi":[{"id":"c","project_id":"b","titolo":"Lavori"}],)"
+        R"("projects":[{"id":"a","name":"Uno","created_at":"t","updated_at":"t","archived":true,)"
+        R"("ignoto":{"x":[1,{"y":null}]}},)"
+        R"({"updated_at":"t","name":"Due )"
+        "\xff"
+        R"(","id":"b","created_at":"t","iva_default":10,)"
+        R"("client":null}]},"version":1})";
+    const fs::path file = b.dir / "forme.tmelarchivio";
+    write_file(file, text);
+    const Json summary = b.ok_json("ripristina_copia_sicurezza", restore_args(file));
+    EXPECT_EQ(summary["progetti"], 2);
+    EXPECT_EQ(b.query_text("SELECT group_concat(id || ':' || name || ':' || archived || ':' || "
+                           "typeof(iva_default) || iva_default || ':' || typeof(client), ' ') "
+                           "FROM (SELECT * FROM projects ORDER BY id)"),
+              "a:Uno:1:real22.0:null b:Due \xEF\xBF\xBD:0:real10.0:null");
+    EXPECT_EQ(b.query_text("SELECT project_id FROM computi"), "b");
 }
 
 }  // namespace

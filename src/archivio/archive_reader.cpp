@@ -1,0 +1,523 @@
+#include "archivio/archive_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <streambuf>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include <algorithm>
+#include <variant>
+
+#include "archivio/safety_copy.h"
+#include "core/json_dom.h"
+#include "files/content_file.h"
+#include "files/fd.h"
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 4 << 20;
+
+enum Tag : char { kNull, kInteger, kReal, kText, kBlob };
+
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <class T>
+T get(const std::string& in, std::size_t& at) {
+    T v;
+    std::memcpy(&v, in.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+}
+
+}  // namespace
+
+std::string& SqlValueStore::room(std::size_t bytes) {
+    if (pieces_.empty() || pieces_.back().size() + bytes > pieces_.back().capacity()) {
+        // A value never spans two pieces, so each piece is read on its own.
+        if (pieces_.empty() || !pieces_.back().empty()) pieces_.emplace_back();
+        // Small archives stay small: the pieces grow from 64 KiB to their full size.
+        const std::size_t size =
+            std::min(kPieceBytes, std::size_t{1} << std::min<std::size_t>(16 + pieces_.size(), 22));
+        pieces_.back().reserve(std::max(size, bytes));
+    }
+    return pieces_.back();
+}
+
+void SqlValueStore::append(const SqlValue& value) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                room(1) += kNull;
+            } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+                std::string& out = room(1 + sizeof v);
+                out += std::is_same_v<T, double> ? kReal : kInteger;
+                put(out, v);
+            } else {
+                const std::string& bytes = [&]() -> const std::string& {
+                    if constexpr (std::is_same_v<T, std::string>)
+                        return v;
+                    else
+                        return v.bytes;
+                }();
+                std::string& out = room(1 + sizeof(std::uint64_t) + bytes.size());
+                out += std::is_same_v<T, std::string> ? kText : kBlob;
+                put(out, static_cast<std::uint64_t>(bytes.size()));
+                out += bytes;
+            }
+        },
+        value);
+}
+
+void SqlValueStore::Reader::next(SqlValue& out) {
+    if (at_ == store_.pieces_[piece_].size()) {
+        ++piece_;
+        at_ = 0;
+    }
+    const std::string& in = store_.pieces_[piece_];
+    const char tag = in[at_++];
+    if (tag == kNull) {
+        out = std::monostate{};
+    } else if (tag == kInteger) {
+        out = get<std::int64_t>(in, at_);
+    } else if (tag == kReal) {
+        out = get<double>(in, at_);
+    } else {
+        const auto size = static_cast<std::size_t>(get<std::uint64_t>(in, at_));
+        const std::string_view bytes(in.data() + at_, size);
+        at_ += size;
+        if (tag == kText) {
+            if (auto* text = std::get_if<std::string>(&out))
+                text->assign(bytes);
+            else
+                out = std::string(bytes);
+        } else {
+            out = SqlBlob{std::string(bytes)};
+        }
+    }
+}
+
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+enum class Frame { Root, Tabelle, Rows, Row, Contenuti, Impostazioni, Skip };
+
+struct Level {
+    Frame kind;
+    std::size_t table = kNone;             // Rows, Row: the entry of the table list
+    std::string key;                       // objects: the member being read
+    std::unordered_set<std::string> keys;  // objects other than rows: the members read so far
+    std::size_t index = 0;                 // Rows: the position of the next element
+};
+
+// A listed table's column positions by name.
+using ColumnIndex = std::unordered_map<std::string, std::size_t>;
+
+class ArchiveSax : public Json::json_sax_t {
+  public:
+    ArchiveSax(ArchiveContents& out, std::vector<ColumnIndex> columns, std::string_view prefix)
+        : out_(out), columns_(std::move(columns)), prefix_(prefix), faulty_(out.tables.size()) {
+        for (std::size_t t = 0; t < out_.tables.size(); ++t)
+            if (out_.tables[t].name == "allegati") {
+                allegati_ = t;
+                const auto file = columns_[t].find("file");
+                allegati_file_ = file == columns_[t].end() ? kNone : file->second;
+            }
+    }
+
+    bool null() override { return dom_ ? dom_->null() : scalar(Json(nullptr)); }
+    bool boolean(bool v) override { return dom_ ? dom_->boolean(v) : scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override {
+        return dom_ ? dom_->number_integer(v) : scalar(Json(v));
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return dom_ ? dom_->number_unsigned(v) : scalar(Json(v));
+    }
+    bool number_float(number_float_t v, const string_t& s) override {
+        return dom_ ? dom_->number_float(v, s) : scalar(Json(v));
+    }
+    bool string(string_t& v) override {
+        return dom_ ? dom_->string(v) : scalar(Json(std::move(v)));
+    }
+    bool binary(binary_t&) override { return true; }  // never produced by a JSON text
+    bool start_object(std::size_t n) override {
+        if (++depth_ > kMaxJsonDepth) return false;
+        return dom_ ? dom_->start_object(n) : open(true);
+    }
+    bool start_array(std::size_t n) override {
+        if (++depth_ > kMaxJsonDepth) return false;
+        return dom_ ? dom_->start_array(n) : open(false);
+    }
+    bool end_object() override {
+        --depth_;
+        return dom_ ? built(dom_->end_object()) : close();
+    }
+    bool end_array() override {
+        --depth_;
+        return dom_ ? built(dom_->end_array()) : close();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;  // the reader's message is kept by `walk_json`
+    }
+
+    bool key(string_t& k) override {
+        if (dom_) return dom_->key(k);
+        Level& top = levels_.back();
+        if (top.kind == Frame::Row) {
+            const ColumnIndex& index = columns_[top.table];
+            const auto found = index.find(k);
+            if (found != index.end()) {
+                if (present_[found->second]) return duplicate(k);
+                column_ = found->second;
+            } else {
+                if (!top.keys.insert(k).second) return duplicate(k);
+                column_ = kNone;
+            }
+            return true;
+        }
+        if (!top.keys.insert(k).second) return duplicate(k);
+        top.key = std::move(k);
+        return true;
+    }
+
+    // Ends the walk: the first fault by the table list's order.
+    void finish() {
+        for (std::optional<AppError>& fault : faulty_)
+            if (fault) {
+                out_.row_fault = std::move(fault);
+                return;
+            }
+    }
+
+    std::optional<std::string> duplicate_key;
+
+  private:
+    bool duplicate(const std::string& k) {
+        duplicate_key = clip_for_message(k);
+        return false;
+    }
+
+    void push(Frame kind, std::size_t table = kNone) {
+        levels_.push_back(Level{kind, table, {}, {}, 0});
+    }
+
+    // Whether the rows of table `t` are still checked: a fault in an earlier table of the list
+    // outranks any of its own.
+    bool checking(std::size_t t) const { return t < first_faulty_; }
+    bool keeping() const { return first_faulty_ == kNone; }
+
+    void refuse(std::size_t t, AppError fault) {
+        faulty_[t] = std::move(fault);
+        if (t < first_faulty_) first_faulty_ = t;
+    }
+
+    // A value of a row of table `t` that is not an object, at `index`: the shared check words
+    // the refusal.
+    void refuse_row(std::size_t t, std::size_t index, const Json& value) {
+        if (!checking(t)) return;
+        Status fits =
+            check_row_fits(out_.tables[t].shape, out_.tables[t].name, index, value, prefix_);
+        if (!fits) refuse(t, std::move(fits).error());
+    }
+
+    bool open(bool object) {
+        if (!levels_.empty() && levels_.back().kind == Frame::Row) {
+            // A member's list or object (a BLOB's {"__b64__": …}) is built whole, then judged.
+            dom_.emplace();
+            return object ? dom_->start_object(0) : dom_->start_array(0);
+        }
+        if (levels_.empty()) {
+            out_.is_object = object;
+            push(object ? Frame::Root : Frame::Skip);
+            return true;
+        }
+        Level& parent = levels_.back();
+        switch (parent.kind) {
+            case Frame::Root:
+                if (parent.key == "tabelle" && object) {
+                    out_.has_tabelle = true;
+                    push(Frame::Tabelle);
+                    return true;
+                }
+                if (parent.key == "contenuti" && !object) {
+                    out_.has_contenuti = true;
+                    push(Frame::Contenuti);
+                    return true;
+                }
+                if (parent.key == "impostazioni" && object) {
+                    push(Frame::Impostazioni);
+                    return true;
+                }
+                break;
+            case Frame::Tabelle: {
+                const std::size_t t = table_named(parent.key);
+                if (t == kNone) break;
+                out_.tables[t].listed = true;
+                if (!object) {
+                    push(Frame::Rows, t);
+                    return true;
+                }
+                if (checking(t)) refuse(t, not_rows_fault(prefix_, out_.tables[t].name));
+                break;
+            }
+            case Frame::Rows: {
+                const std::size_t t = parent.table;
+                const std::size_t index = parent.index++;
+                ++out_.tables[t].count;
+                if (object) {
+                    push(Frame::Row, t);
+                    levels_.back().index = index;
+                    values_.resize(out_.tables[t].shape.size());
+                    present_.assign(out_.tables[t].shape.size(), 0);
+                    fault_column_ = kNone;
+                    return true;
+                }
+                refuse_row(t, index, Json::array());
+                break;
+            }
+            default:
+                break;
+        }
+        push(Frame::Skip);
+        return true;
+    }
+
+    bool close() {
+        if (levels_.back().kind == Frame::Row) end_row();
+        levels_.pop_back();
+        return true;
+    }
+
+    // After a member's list or object closed one of its levels: the member's value once whole.
+    bool built(bool went_on) {
+        if (!went_on) return false;
+        if (!dom_->finito()) return true;
+        if (dom_->duplicate) return duplicate(*dom_->duplicate);
+        Json value = std::move(dom_->root);
+        dom_.reset();
+        member(std::move(value));
+        return true;
+    }
+
+    bool scalar(Json value) {
+        if (levels_.empty()) return true;  // a document that is not an object
+        Level& parent = levels_.back();
+        switch (parent.kind) {
+            case Frame::Root:
+                if (parent.key == "format" && value.is_string())
+                    out_.format = std::move(value.get_ref<std::string&>());
+                else if (parent.key == "version")
+                    out_.version = version_of(value);
+                return true;
+            case Frame::Tabelle:
+                if (const std::size_t t = table_named(parent.key); t != kNone) {
+                    out_.tables[t].listed = true;
+                    if (checking(t)) refuse(t, not_rows_fault(prefix_, out_.tables[t].name));
+                }
+                return true;
+            case Frame::Rows: {
+                const std::size_t index = parent.index++;
+                ++out_.tables[parent.table].count;
+                refuse_row(parent.table, index, value);
+                return true;
+            }
+            case Frame::Row:
+                member(std::move(value));
+                return true;
+            case Frame::Contenuti:
+                if (value.is_string())
+                    out_.contenuti.push_back(std::move(value.get_ref<std::string&>()));
+                return true;
+            case Frame::Impostazioni:
+                if (value.is_string())
+                    out_.impostazioni[parent.key] = std::move(value.get_ref<std::string&>());
+                return true;
+            case Frame::Skip:
+                return true;
+        }
+        return true;
+    }
+
+    // The value of the member being read in the current row.
+    void member(Json value) {
+        const std::size_t c = column_;
+        if (c == kNone) return;  // no column of the table: dropped
+        present_[c] = 1;
+        const std::size_t t = levels_.back().table;
+        if (t == allegati_ && c == allegati_file_ && value.is_string())
+            out_.allegati_files.insert(value.get_ref<const std::string&>());
+        if (checking(t) && c < fault_column_) {
+            if (auto why = column_value_fault(out_.tables[t].shape[c], value)) {
+                fault_column_ = c;
+                fault_why_ = std::move(*why);
+            }
+        }
+        if (!keeping()) return;
+        if (value.is_string())
+            values_[c] = std::move(value.get_ref<std::string&>());
+        else
+            values_[c] = json_to_sql_value(value);
+    }
+
+    void end_row() {
+        const Level& row = levels_.back();
+        const std::size_t t = row.table;
+        ArchiveTableRows& table = out_.tables[t];
+        if (fault_column_ != kNone && checking(t))
+            refuse(t, column_fault(prefix_, table.name, table.shape[fault_column_].name, row.index,
+                                   fault_why_));
+        if (!keeping()) return;
+        layout_.clear();
+        for (std::size_t c = 0; c < present_.size(); ++c)
+            if (present_[c]) {
+                layout_.push_back(c);
+                table.values.append(values_[c]);
+            }
+        table.row_layout.push_back(layout_of(table));
+    }
+
+    // The entry of `table.layouts` equal to `layout_`, added when new; most rows of a table
+    // give the same columns as the row before them.
+    std::uint32_t layout_of(ArchiveTableRows& table) {
+        if (!table.row_layout.empty() && table.layouts[table.row_layout.back()] == layout_)
+            return table.row_layout.back();
+        for (std::size_t i = 0; i < table.layouts.size(); ++i)
+            if (table.layouts[i] == layout_) return static_cast<std::uint32_t>(i);
+        table.layouts.push_back(layout_);
+        return static_cast<std::uint32_t>(table.layouts.size() - 1);
+    }
+
+    std::size_t table_named(std::string_view name) const {
+        for (std::size_t t = 0; t < out_.tables.size(); ++t)
+            if (out_.tables[t].name == name) return t;
+        return kNone;
+    }
+
+    // The archive's "version" as a whole number; anything else reads as the first format.
+    static std::int64_t version_of(const Json& v) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(u);
+        }
+        if (v.is_number_integer()) return v.get<std::int64_t>();
+        return 1;
+    }
+
+    ArchiveContents& out_;
+    std::vector<ColumnIndex> columns_;
+    std::string_view prefix_;
+    std::vector<Level> levels_;
+    // The row being read: its values by column position, which of them it gave, and the
+    // first column (in declaration order) whose value does not fit.
+    std::vector<SqlValue> values_;
+    std::vector<char> present_;
+    std::size_t column_ = kNone;
+    std::size_t fault_column_ = kNone;
+    std::string fault_why_;
+    std::vector<std::size_t> layout_;
+    std::optional<JsonDomSax> dom_;  // the list or object of the member being read, if any
+    std::size_t depth_ = 0;          // the lists and objects open around the current value
+    // Faults by table, and the first table of the list that has one.
+    std::vector<std::optional<AppError>> faulty_;
+    std::size_t first_faulty_ = kNone;
+    std::size_t allegati_ = kNone;
+    std::size_t allegati_file_ = kNone;
+};
+
+// The bytes of an open file, handed to the JSON reader a piece at a time.
+class FileBuffer : public std::streambuf {
+  public:
+    FileBuffer(int fd, std::uintmax_t limit) : fd_(fd), limit_(limit), piece_(1 << 20) {}
+
+    std::uint64_t bytes = 0;
+    bool failed = false;  // a read error, or more than the limit
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        for (;;) {
+            const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = n < 0;
+                return traits_type::eof();
+            }
+            bytes += static_cast<std::uint64_t>(n);
+            if (bytes > limit_) {
+                failed = true;
+                return traits_type::eof();
+            }
+            setg(piece_.data(), piece_.data(), piece_.data() + n);
+            return traits_type::to_int_type(*gptr());
+        }
+    }
+
+  private:
+    int fd_;
+    std::uintmax_t limit_;
+    std::vector<char> piece_;
+};
+
+// The archive's contents with the table list's shapes, ready to be filled, and each table's
+// column positions by name.
+Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqlite3* conn) {
+    ArchiveContents out;
+    std::vector<ColumnIndex> columns;
+    for (const SafetyCopyTable& table : kSafetyCopyTables) {
+        ArchiveTableRows rows;
+        rows.name = table.name;
+        rows.shape = TRY(table_shape(conn, table.name));
+        ColumnIndex index;
+        for (std::size_t c = 0; c < rows.shape.size(); ++c) index.emplace(rows.shape[c].name, c);
+        out.tables.push_back(std::move(rows));
+        columns.push_back(std::move(index));
+    }
+    return std::pair{std::move(out), std::move(columns)};
+}
+
+}  // namespace
+
+Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
+                                              std::string_view prefix) {
+    auto [out, columns] = TRY(empty_contents(conn));
+    ArchiveSax sax(out, std::move(columns), prefix);
+    const auto walked = walk_json(text, sax);
+    if (sax.duplicate_key)
+        return fail(
+            AppError::other(std::string(prefix) + "duplicate field `" + *sax.duplicate_key + "`"));
+    if (!walked) return fail(AppError::other(std::string(prefix) + walked.error()));
+    sax.finish();
+    return out;
+}
+
+Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
+                                                               const std::filesystem::path& path,
+                                                               std::uintmax_t limit,
+                                                               std::string_view prefix) {
+    Result<int> opened = open_content_file(path);
+    if (!opened) return std::nullopt;
+    const Fd file(*opened);
+    auto [out, columns] = TRY(empty_contents(conn));
+    ArchiveSax sax(out, std::move(columns), prefix);
+    FileBuffer buffer(file.get(), limit);
+    std::istream in(&buffer);
+    bool walked = false;
+    try {
+        walked = Json::sax_parse(in, &sax, Json::input_format_t::json, true);
+    } catch (...) {
+        walked = false;  // any fault of the reader: the whole-text reading words it
+    }
+    if (!walked || buffer.failed || sax.duplicate_key) return std::nullopt;
+    sax.finish();
+    return StreamedArchive{std::move(out), buffer.bytes};
+}

@@ -1,0 +1,99 @@
+// Reading a safety copy's archive whole, value by value, into what a restore needs.
+//
+// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents`, `read_archive_contents` and
+// `stream_archive_contents`.
+// Guarantees: (1) the text is walked once under the bounded nesting depth of every JSON read,
+// without building its document: the rows of the listed tables are kept as SQL values in flat
+// lists, the members a restore does not read are skipped; (2) a key given twice in one object
+// is refused as `parse_json` refuses it; (3) every row of a listed table is checked against the
+// columns the database declares for it with `column_value_fault`, and the fault kept is the
+// one `check_row_fits` reports for the first faulty row of the first faulty table in the
+// order of `kSafetyCopyTables`; once a fault is found no more rows are kept; (4) values are
+// converted exactly as `json_to_sql_value` converts them, and members that name no column of
+// their table are dropped.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backup/table_rows.h"
+#include "core/app_error.h"
+
+// SQL values kept one after another in pieces of a few MiB, and read back in the same order:
+// a fraction of the memory of a list of `SqlValue`, with no allocation per text.
+class SqlValueStore {
+  public:
+    void append(const SqlValue& value);
+
+    // Reads the values back from the first, one per call of `next`.
+    class Reader {
+      public:
+        explicit Reader(const SqlValueStore& store) : store_(store) {}
+        // The next value, into `out` (whose text buffer is reused).
+        void next(SqlValue& out);
+
+      private:
+        const SqlValueStore& store_;
+        std::size_t piece_ = 0;
+        std::size_t at_ = 0;
+    };
+
+  private:
+    std::string& room(std::size_t bytes);
+    std::vector<std::string> pieces_;
+};
+
+// The rows of one listed table, as they stand in the archive.
+struct ArchiveTableRows {
+    std::string_view name;           // one of `kSafetyCopyTables`
+    std::vector<ColumnShape> shape;  // the table's columns as the database declares them
+    bool listed = false;             // "tabelle" has a member of that name
+    std::uint64_t count = 0;         // the elements of that member's list
+    // The distinct sets of columns the rows give, as positions in `shape` in ascending order.
+    std::vector<std::vector<std::size_t>> layouts;
+    std::vector<std::uint32_t> row_layout;  // for each row, its entry of `layouts`
+    SqlValueStore values;  // row after row, the values of its layout's columns in order
+};
+
+// What a restore reads from an archive.
+struct ArchiveContents {
+    bool is_object = false;             // the document is an object
+    std::optional<std::string> format;  // "format" when it is a string
+    std::int64_t version = 1;  // "version" when it is a whole number (clamped), else the first
+    bool has_tabelle = false;  // "tabelle" is an object
+    std::vector<ArchiveTableRows> tables;  // in the order of `kSafetyCopyTables`
+    std::optional<AppError> row_fault;     // the first row that does not fit, see guarantee 3
+    bool has_contenuti = false;            // "contenuti" is a list
+    std::vector<std::string> contenuti;    // its string elements, in order
+    std::map<std::string, std::string> impostazioni;  // the string members of "impostazioni"
+    std::set<std::string> allegati_files;             // the "file" texts of the rows of "allegati"
+};
+
+// Walks `text` (valid UTF-8). Refusals of rows and tables carry `prefix` ("tabella <T>…"), as do
+// the reader's faults (Other: `prefix` and the reader's message, a key given twice as
+// "duplicate field `<key>`"), which are the only failures.
+Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
+                                              std::string_view prefix);
+
+// The same read straight from the file at `path`, a piece at a time, so that the archive's text
+// is never held whole; with the count of bytes read. Nothing when the file cannot be walked to
+// its end this way (it cannot be opened or read, exceeds `limit` bytes, is not valid UTF-8 or
+// not JSON, nests deeper than the bound, gives a key twice): the caller then reads it whole
+// with the readers that word each of those refusals. Failure: the Db error of the columns'
+// query.
+struct StreamedArchive {
+    ArchiveContents contents;
+    std::uint64_t bytes = 0;
+};
+Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
+                                                               const std::filesystem::path& path,
+                                                               std::uintmax_t limit,
+                                                               std::string_view prefix);
