@@ -335,7 +335,7 @@ Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, c
 namespace {
 
 Status insert_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
-                  const std::set<std::string>& columns, InsertStatements* cache) {
+                  const std::set<std::string>& columns) {
     if (!is_plain_identifier(table))
         return fail(AppError::other("nome di tabella non valido: " + std::string(table)));
     if (!row.is_object()) return {};
@@ -364,37 +364,18 @@ Status insert_row(sqlite3* conn, std::string_view table, const Json& row, const 
     // `table` is one of the caller's constants; the column names are the table's own, as the
     // database listed them above.
     const std::string sql = insert_row_sql(table, names);
-    db::Statement own;
-    db::Statement* stmt = &own;
-    if (cache) {
-        auto found = cache->find(sql);
-        if (found == cache->end())
-            found = cache->emplace(sql, TRY(db::Statement::prepare(conn, sql))).first;
-        stmt = &found->second;
-        // A statement kept from the previous row, whatever became of it.
-        sqlite3_reset(stmt->get());
-        sqlite3_clear_bindings(stmt->get());
-    } else {
-        own = TRY(db::Statement::prepare(conn, sql));
-    }
+    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (bind_sql_value(stmt->get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+        if (bind_sql_value(stmt.get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
             return fail(db::last_error(conn));
-    Status ran = stmt->run();
-    if (cache) sqlite3_reset(stmt->get());
-    return ran;
+    return stmt.run();
 }
 
 }  // namespace
 
 Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
                        const std::set<std::string>& columns) {
-    return insert_row(conn, table, row, ids, columns, nullptr);
-}
-
-Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
-                       const std::set<std::string>& columns, InsertStatements& cache) {
-    return insert_row(conn, table, row, ids, columns, &cache);
+    return insert_row(conn, table, row, ids, columns);
 }
 
 void collect_image_refs(const RowObject& row, std::set<std::string>& names) {

@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -136,14 +135,6 @@ std::string insert_row_sql(std::string_view table, std::span<const std::string_v
 // Binds `value` as parameter `index` (from 1) of `stmt`; an empty BLOB stays an empty BLOB.
 // Answers SQLite's result code.
 int bind_sql_value(sqlite3_stmt* stmt, int index, const SqlValue& value);
-
-// Prepared INSERTs kept across the rows of one long run of inserts, by table and column list.
-using InsertStatements = std::map<std::string, db::Statement>;
-
-// The same, preparing each INSERT once per table and column list and keeping it in `cache`,
-// which must not outlive the connection.
-Status insert_json_row(sqlite3* conn, std::string_view table, const Json& row, const IdMap& ids,
-                       const std::set<std::string>& columns, InsertStatements& cache);
 
 // True for a column whose text values are record identifiers, translated on import: "id" and
 // every name of three or more characters ending in "_id", other than "voce_prezzo_id" (the link
