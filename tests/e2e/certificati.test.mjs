@@ -7,17 +7,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, scriviNumero as scrivi, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
-
-/** Types `valore` into a number field and leaves it, as a user would. */
-async function scrivi(campo, valore) {
-  await campo.focus();
-  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
-  await campo.fill(valore);
-  await campo.press('Tab');
-}
 
 describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
   let browser;

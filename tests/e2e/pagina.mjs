@@ -81,6 +81,17 @@ export async function attendiChe(leggi, vale, messaggio = 'never held', ms = 10_
   assert.fail(`${messaggio}: ${JSON.stringify(ultimo)}`);
 }
 
+/**
+ * Types `valore` into a number field and leaves it, as a user would: focused first, so that the
+ * field has shown its raw value (and selected it) before the typing replaces it.
+ */
+export async function scriviNumero(campo, valore) {
+  await campo.focus();
+  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
+  await campo.fill(valore);
+  await campo.press('Tab');
+}
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

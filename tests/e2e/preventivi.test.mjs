@@ -12,6 +12,7 @@ import {
   euro,
   progettoConComputo,
   salvaDalDialogo,
+  scriviNumero,
   testo,
 } from './pagina.mjs';
 import { readFile } from 'node:fs/promises';
@@ -76,17 +77,14 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
         await page.getByRole('button', { name: testo('prev.btn.voce') }).click();
         const riga = editor.locator('.prev-tabella tbody tr[data-voce]').last();
         await riga.waitFor();
-        await riga.locator('input[name=qty]').fill(qty);
-        await riga.locator('input[name=qty]').press('Tab');
-        await riga.locator('input[name=prezzo]').fill(prezzo);
-        await riga.locator('input[name=prezzo]').press('Tab');
+        await scriviNumero(riga.locator('input[name=qty]'), qty);
+        await scriviNumero(riga.locator('input[name=prezzo]'), prezzo);
       }
       const tot = (k) => editor.locator(`[data-tot=${k}] .numero`);
       await attendi(async () => piano(await tot('imponibile').textContent()), (s) => s === piano(euro(1000)), 'gross');
       assert.equal(await editor.locator('[data-tot=sconto]').count(), 0);
       const sconto = campo(editor, 'prev.sconto');
-      await sconto.fill('10');
-      await sconto.press('Tab');
+      await scriviNumero(sconto, '10');
       await editor.locator('[data-tot=sconto]').waitFor();
       assert.equal(piano(await tot('sconto').textContent()), piano(`−${euro(100)}`));
       assert.equal(piano(await tot('iva').textContent()), piano(euro(198)));
@@ -95,13 +93,11 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       assert.equal(piano(await editor.locator('[data-tot=sconto] td').first().textContent()), testo('prev.tot.sconto', '10'));
 
       for (const [typed, atteso] of [['150', 100], ['-5', 0]]) {
-        await sconto.fill(typed);
-        await sconto.press('Tab');
+        await scriviNumero(sconto, typed);
         await attendi(stored, (s) => s.scontoPct === atteso, `discount ${typed}`);
       }
       const validita = campo(editor, 'prev.validita');
-      await validita.fill('abc');
-      await validita.press('Tab');
+      await scriviNumero(validita, 'abc');
       await attendi(stored, (s) => s.validitaGiorni === 0, 'validity of letters');
       assert.equal(await validita.inputValue(), '0');
 
