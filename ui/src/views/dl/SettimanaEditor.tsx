@@ -1,12 +1,14 @@
 // The editor of one week: its first day and hours, the lines with a column per day, the buttons
 // that add a line of each kind and the week's note. Every change shows at once and is sent
-// without waiting; a failure says so and keeps the change.
+// without waiting for its answer, in the order made (an older copy of a line or of the week must
+// never land after a newer one); a failure says so and keeps the change.
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -29,6 +31,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const conferma = useConferma();
+  const inSequenza = useInSequenza();
   const righe = useSignal<RigaSettimanale[]>([]);
   // What was last read or sent for each line: a field left unchanged sends nothing.
   const inviate = useRef(new Map<string, string>());
@@ -46,7 +49,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
 
   const salvaLista = (dataInizio: string, note: string) => {
     onCambiata({ ...lista, dataInizio, note });
-    UiApi.updateListaSettimanale(lista.id, dataInizio, note).catch(erroreToast);
+    inSequenza(() => UiApi.updateListaSettimanale(lista.id, dataInizio, note)).catch(erroreToast);
   };
 
   const cambia = (r: RigaSettimanale, salva: boolean) => {
@@ -56,7 +59,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
     const testo = JSON.stringify(input);
     if (inviate.current.get(r.id) === testo) return;
     inviate.current.set(r.id, testo);
-    UiApi.updateRigaSettimanale(r.id, input).catch(erroreToast);
+    inSequenza(() => UiApi.updateRigaSettimanale(r.id, input)).catch(erroreToast);
   };
 
   const aggiungi = async (tipo: string) => {
