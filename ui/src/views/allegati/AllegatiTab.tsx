@@ -6,6 +6,7 @@ import type { PropsScheda } from '../../frame/schede';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
@@ -19,6 +20,8 @@ export function AllegatiTab({ progetto }: PropsScheda) {
   const t = useLingua();
   const toast = useToast();
   const errore = useErroreToast();
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const conferma = useConferma();
   const allegati = useSignal<Allegato[]>([]);
   const scelto = useSignal<string | null>(null);
@@ -41,7 +44,7 @@ export function AllegatiTab({ progetto }: PropsScheda) {
     const nome = a.nome.trim() || t('alleg.senzaNome');
     if (nome !== a.nome) cambia(id, { nome });
     try {
-      await UiApi.updateAllegato(id, nome, a.categoria, a.note, a.voce);
+      await inSequenza(() => UiApi.updateAllegato(id, nome, a.categoria, a.note, a.voce));
     } catch (e) {
       errore(e);
     }

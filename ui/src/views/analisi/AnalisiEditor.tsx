@@ -8,6 +8,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -29,6 +30,8 @@ const testoONull = (s: string | null) => {
 export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const nome = useSignal(analisi.nome);
   const um = useSignal(analisi.um ?? '');
   const spese = useSignal(analisi.speseGeneraliPct);
@@ -50,13 +53,14 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
     if (solaLettura) return;
     const scritto = nome.value;
     try {
-      const salvata = await UiApi.updateAnalisi(analisi.id, {
+      const input = {
         nome: scritto.trim() || t('ana.senzaNome'),
         um: testoONull(um.value),
         note: analisi.note,
         speseGeneraliPct: spese.value,
         utilePct: utile.value,
-      });
+      };
+      const salvata = await inSequenza(() => UiApi.updateAnalisi(analisi.id, input));
       // The field shows the name saved ("no name" for an emptied one) unless typing went on.
       if (nome.value === scritto) nome.value = salvata.nome;
       nomeSalvato.current = salvata.nome;
@@ -74,13 +78,14 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
     const c = componenti.value.find((x) => x.id === id);
     if (!c || solaLettura) return;
     try {
-      await UiApi.updateComponente(id, {
+      const input = {
         tipo: c.tipo,
         descrizione: c.descrizione,
         um: testoONull(c.um),
         quantita: c.quantita,
         prezzoUnitario: c.prezzoUnitario,
-      });
+      };
+      await inSequenza(() => UiApi.updateComponente(id, input));
     } catch (e) {
       erroreToast(e);
     }

@@ -6,6 +6,7 @@ import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { tPlurale } from '../../lib/testi';
@@ -30,6 +31,8 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   const t = useLingua();
   const conferma = useConferma();
   const erroreToast = useErroreToast();
+  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const voci = useSignal<VocePrezzo[]>([]);
   const filtro = useSignal('');
 
@@ -44,14 +47,15 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
     const v = voci.value.find((x) => x.id === id);
     if (!v) return;
     try {
-      await UiApi.updateVoce(id, {
+      const input = {
         codice: v.codice,
         descrizione: v.descrizione,
         um: v.um,
         prezzo: v.prezzo,
         capitolo: v.capitolo,
         incidenzaMdo: v.incidenzaMdo,
-      });
+      };
+      await inSequenza(() => UiApi.updateVoce(id, input));
     } catch (messaggio) {
       erroreToast(messaggio);
     }
