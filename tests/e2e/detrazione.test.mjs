@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, scriviNumero, testo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `det-${nome}`,
@@ -66,22 +66,18 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
 
       // A cap below the expense: the line above the cap and its notice.
       const massimale = page.getByLabel(testo('det.massimale'));
-      await massimale.fill('3000');
-      await massimale.press('Tab');
+      await scriviNumero(massimale, '3000');
       await page.locator('.det-conto tr', { hasText: testo('det.eccedenza') }).getByText(euro(500)).waitFor();
       await page.locator('.avviso-warn', { hasText: testo('det.avviso.eccedenza', euro(500)) }).waitFor();
 
       // Emptied fields: instalments 10, rate 0; an uneven split shows the last instalment.
       const rate = page.getByLabel(testo('det.rate'));
-      await rate.fill('7');
-      await rate.press('Tab');
+      await scriviNumero(rate, '7');
       await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).waitFor();
-      await rate.fill('');
-      await rate.press('Tab');
+      await scriviNumero(rate, '');
       await attendiChe(dati, (d) => d.rate === 10, 'instalments stored');
       const aliquota = page.getByLabel(`${testo('det.aliquota')} %`);
-      await aliquota.fill('');
-      await aliquota.press('Tab');
+      await scriviNumero(aliquota, '');
       await attendiChe(dati, (d) => d.aliquota === 0, 'rate stored');
     }));
 
