@@ -49,7 +49,7 @@ void BM_ComputeEveryRiparto(benchmark::State& state) {
     for (auto _ : state) {
         DbLock lock(*c.app.db);
         for (const std::string& id : c.ids) {
-            auto calcolo = compute_riparto(lock.conn(), lock.statements(), id);
+            auto calcolo = compute_riparto(lock.conn(), lock.statements(), lock.memo(), id);
             if (!calcolo) {
                 state.SkipWithError("compute_riparto failed");
                 break;

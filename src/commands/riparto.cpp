@@ -221,5 +221,5 @@ Result<JsonOut> cmd_set_riga_riparto(CommandContext& ctx) {
 Result<JsonOut> cmd_calcola_riparto(CommandContext& ctx) {
     const std::string riparto_id = TRY(arg_text(ctx, "ripartoId"));
     DbLock lock(expect_db(ctx.app));
-    return reply(compute_riparto(lock.conn(), lock.statements(), riparto_id));
+    return reply(compute_riparto(lock.conn(), lock.statements(), lock.memo(), riparto_id));
 }

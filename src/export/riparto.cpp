@@ -57,9 +57,11 @@ Result<std::pair<std::string, std::string>> progetto_e_delibera(const db::Row& r
 
 Result<DatiRipartoDoc> load_riparto_doc(sqlite3* conn, std::string_view riparto_id) {
     DatiRipartoDoc d;
-    // One document computes one riparto: its statements are prepared for it alone.
+    // One document computes one riparto: its statements are prepared for it alone, and its units
+    // read afresh.
     db::StatementCache statements;
-    d.calcolo = TRY(compute_riparto(conn, statements, riparto_id));
+    db::ReadMemo memo;
+    d.calcolo = TRY(compute_riparto(conn, statements, memo, riparto_id));
     db::Statement select =
         TRY(db::Statement::prepare(conn, "SELECT project_id, delibera FROM riparti WHERE id=?1"));
     std::tie(d.project_id, d.delibera) =

@@ -10,8 +10,8 @@
 // (2) a negative figure counts as 0 in every weight, so no served unit carries a negative share
 // that would be left off the list; the thousandths sum and its warning still use the stored
 // figures; (3) warnings are dictionary keys, at most three, in the order thousandths, partial
-// service, then the criterion's own; (4) nothing here writes: `compute_riparto` only reads, under
-// the caller's hold of the `Db` lock, and returns nothing partial.
+// service, then the criterion's own; (4) nothing here writes to the database: `compute_riparto`
+// only reads, under the caller's hold of the `Db` lock, and returns nothing partial.
 #pragma once
 
 #include <sqlite3.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "db/read_memo.h"
 #include "db/records_vari.h"
 #include "db/statement_cache.h"
 
@@ -95,13 +96,13 @@ struct CalcoloRiparto {
 // Shares `riparto` among `unita` (in list order). No I/O, no failure: a criterion that cannot be
 // applied, no unit or no weight gives no share and the criterion's warning.
 CalcoloRiparto share_riparto(const Riparto& riparto, std::span<const UnitaRiparto> unita);
-// The same over units spent by the sharing: their texts move into the shares.
-CalcoloRiparto share_riparto(const Riparto& riparto, std::vector<UnitaRiparto>&& unita);
 
 // Reads the riparto `riparto_id`, its project's units by position and its exception rows, and
-// shares it. The three queries run afresh on every call; only their prepared statements come
-// from `statements` (the connection's, or a cache of the caller's own for a one-off call). An
-// unknown id is the Db error "Query returned no rows"; any failing read or badly typed column is
-// the Db error, with no partial result.
+// shares it, all in one read transaction when the caller has none open. The riparto and its
+// exception rows are read afresh on every call; the project's units are read afresh unless
+// `memo` kept them and the database has provably not changed since (see db/read_memo.h), which
+// gives the same units. Prepared statements come from `statements`.
+// An unknown id is the Db error "Query returned no rows"; any failing read or badly typed
+// column is the Db error, with no partial result.
 Result<CalcoloRiparto> compute_riparto(sqlite3* conn, db::StatementCache& statements,
-                                       std::string_view riparto_id);
+                                       db::ReadMemo& memo, std::string_view riparto_id);

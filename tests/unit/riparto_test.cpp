@@ -391,4 +391,51 @@ TEST(RipartoCommands, CalcolaRipartoAnswersTheSharing) {
     EXPECT_EQ(b.ok_json("calcola_riparto", R"({"ripartoId":"r"})")["escluse"], 0);
 }
 
+// The units of a project are kept between calculations; no change made since may be missed:
+// one made by a command, one committed by another connection to the file, one still
+// uncommitted in the caller's transaction, and one rolled back.
+TEST(RipartoCommands, KeptUnitsNeverHideAChange) {
+    Backend b;
+    seed(b);
+    b.exec(
+        "INSERT INTO condominio_unita (id, project_id, nome, millesimi, posizione) VALUES "
+        "('a','p','A',500,0), ('b','p','B',500,1); "
+        "INSERT INTO riparti (id, project_id, spesa) VALUES ('r','p',100), ('s','p',10)");
+    const auto importi = [&](const char* riparto) {
+        std::string out;
+        const Json c = b.ok_json("calcola_riparto", Json{{"ripartoId", riparto}}.dump());
+        for (const Json& q : c["quote"])
+            out += q["nome"].get<std::string>() + "=" + std::to_string(cents(q["importo"])) + " ";
+        return out;
+    };
+    EXPECT_EQ(importi("r"), "A=5000 B=5000 ");
+    EXPECT_EQ(importi("s"), "A=500 B=500 ");  // the same units, for another riparto
+
+    b.ok("update_unita", R"({"id":"a","input":{"nome":"A","millesimi":300}})");
+    EXPECT_EQ(importi("r"), "A=3750 B=6250 ");
+
+    {
+        db::Connection other =
+            db::open_connection((b.app.paths.data_dir / "tarvomelin.sqlite").string()).value();
+        dbtest::exec_or_throw(other.get(),
+                              "INSERT INTO condominio_unita (id, project_id, nome, millesimi, "
+                              "posizione) VALUES ('c','p','C',200,2)");
+    }
+    EXPECT_EQ(importi("r"), "A=3000 B=5000 C=2000 ");
+
+    {
+        DbLock lock(*b.app.db);
+        sqlite3* conn = lock.conn();
+        dbtest::exec_or_throw(conn, "BEGIN; DELETE FROM condominio_unita WHERE id='c'");
+        const CalcoloRiparto dentro =
+            compute_riparto(conn, lock.statements(), lock.memo(), "r").value();
+        EXPECT_EQ(dentro.quote.size(), 2u);
+        EXPECT_EQ(sqlite3_get_autocommit(conn), 0);  // the caller's transaction is still open
+        dbtest::exec_or_throw(conn, "ROLLBACK");
+        EXPECT_EQ(compute_riparto(conn, lock.statements(), lock.memo(), "r")->quote.size(), 3u);
+    }
+    EXPECT_EQ(importi("r"), "A=3000 B=5000 C=2000 ");
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM condominio_unita"), 3);
+}
+
 }  // namespace
