@@ -23,6 +23,7 @@ describe('bill documents card', { timeout: 300_000 }, () => {
       const carta = page.locator('[data-carta=computoSingolo]');
       await carta.getByText(testo('elab.computoSingolo.tit')).waitFor();
       const riga = carta.locator('.riga-bottoni', { hasText: 'Lavori' });
+      await riga.waitFor();
       assert.deepEqual(await riga.locator('button').allTextContents(), ['PDF', 'Word', 'Excel', 'XPWE']);
 
       await riga.locator('button[name=computoSingolo-pdf]').click();

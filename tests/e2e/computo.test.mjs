@@ -6,7 +6,7 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, preparaArchivio, testo } from './pagina.mjs';
+import { accettaTermini, attendiChe, preparaArchivio, scriviNumero, testo, trattieniIlPrimo } from './pagina.mjs';
 
 async function ipc(server, cmd, args = {}) {
   const reply = await postIpc(server, cmd, args);
@@ -488,16 +488,101 @@ describe('bill views', { timeout: 300_000 }, () => {
       await page.mouse.wheel(0, -40_000);
       await riga(0).waitFor();
       const codici = page.locator('tbody[data-capitolo=Scavi] tr.riga input[name=codice]');
-      const ultimo = await codici.last().inputValue();
+      // The drawn part settles over a few frames after so long a scroll: the last row drawn is
+      // read once it stays the same.
+      let visto = '';
+      const ultimo = await attendiChe(
+        async () => {
+          const prima = visto;
+          visto = await codici.last().inputValue();
+          return visto === prima ? visto : '';
+        },
+        (v) => v !== '',
+        'the rows drawn at the top never settled',
+      );
       const k = Number(ultimo.slice(2));
       assert.ok(k < 99, `rows down to R.${k} drawn at the top of a 150-row bill`);
-      await codici.last().click();
+      await riga(k).locator('input[name=codice]').click();
+      // The click scrolls that row into view, and the rows below it are drawn in the next frame:
+      // long before a user's Tab, not always before an automated one on a busy machine.
+      await riga(k + 1).waitFor();
+      await attendiChe(
+        () => page.evaluate(() => document.activeElement?.value ?? ''),
+        (v) => v === ultimo,
+        'the clicked code field does not hold the focus',
+      );
       let codice = '';
       for (let n = 0; n < 20 && codice === ''; n++) {
         await page.keyboard.press('Tab');
         codice = await page.evaluate(() => (document.activeElement?.name === 'codice' ? document.activeElement.value : ''));
       }
       assert.equal(codice, `R.${k + 1}`);
+    });
+  });
+
+  test('a number field: raw and selected on focus, typing at once replaces it, a text that is no number is refused', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Numeri', [{ codice: 'N.1', descrizione: 'Voce', qty: 1, prezzoUnitario: 1234.5 }]);
+      await apri(page, server, 'Numeri');
+      const prezzo = page.locator('tr.riga input[name=prezzo]');
+      await prezzo.waitFor();
+      assert.equal(await prezzo.inputValue(), '1.234,50');
+      const salvato = async () => (await ipc(server, 'list_righe', { computoId: c.id }))[0].prezzoUnitario;
+
+      // A click shows the raw number, all of it selected once the click is over.
+      await prezzo.click();
+      await attendiChe(
+        () => prezzo.evaluate((e) => [e.value, e.selectionStart, e.selectionEnd].join('|')),
+        (v) => v === '1234,5|0|6',
+        'the clicked field does not show its raw number selected',
+      );
+
+      // Typing that follows the focus without a pause replaces the number, character by character.
+      await prezzo.press('Tab');
+      for (const [scritto, atteso] of [
+        ['87', 87],
+        ['2,5', 2.5],
+      ]) {
+        await prezzo.focus();
+        await page.keyboard.type(scritto);
+        await page.keyboard.press('Tab');
+        await attendiChe(salvato, (v) => v === atteso, `"${scritto}" typed at once was not saved as ${atteso}`);
+      }
+      await prezzo.focus();
+      await prezzo.fill('12');
+      await prezzo.press('Tab');
+      await attendiChe(salvato, (v) => v === 12, 'a filled number was not saved');
+
+      // A text that is no number: refused with a message, the value kept.
+      await prezzo.focus();
+      await prezzo.fill('12a');
+      await prezzo.press('Tab');
+      await toast(page, testo('com.numeroNonValido', '12a'));
+      assert.equal(await prezzo.inputValue(), '12,00');
+      assert.equal(await salvato(), 12);
+    });
+  });
+
+  test('saves of one row reach the program in the order they were made, a slow one included', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Ordine', [{ codice: 'O.1', descrizione: 'Voce', qty: 1, prezzoUnitario: 10 }]);
+      await apri(page, server, 'Ordine');
+      const riga = page.locator('tr.riga').first();
+      await riga.waitFor();
+      const arrivati = await trattieniIlPrimo(page, 'update_riga');
+      await scriviNumero(riga.locator('input[name=qty]'), '3');
+      await scriviNumero(riga.locator('input[name=prezzo]'), '7');
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
+      assert.deepEqual(
+        arrivati.map((a) => [a.input.qty, a.input.prezzoUnitario]),
+        [
+          [3, 10],
+          [3, 7],
+        ],
+      );
+      const salvata = async () => (await ipc(server, 'list_righe', { computoId: c.id }))[0];
+      await attendiChe(salvata, (r) => r.qty === 3 && r.prezzoUnitario === 7, 'the row kept an older copy');
+      await mostra(page, '.computo-totali [data-tot=imponibile] .numero', '21,00 €');
     });
   });
 

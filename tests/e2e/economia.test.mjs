@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, euro, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, euro, salvaDalDialogo, testo, trattieniIlPrimo } from './pagina.mjs';
 
 describe('day-work lists', { timeout: 300_000 }, () => {
   let browser;
@@ -83,17 +83,15 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.querySelector('[data-tot=nolo]')?.textContent?.includes('0,01'));
       await page.getByRole('button', { name: `+ ${testo('eco.tipo.nolo')}` }).click();
       await righe.nth(3).waitFor();
-      await page.waitForTimeout(200);
-      const voci = await ipc(server, 'list_voci_economia', { listaId: lista.id });
-      assert.deepEqual(
-        voci.map((v) => [v.tipo, v.descrizione, v.um, v.qty, v.prezzo]),
-        [
-          ['manodopera', 'Operaio', 'h', 2.5, 30],
-          ['materiale', '', null, 1, 0.005],
-          ['nolo', '', null, 1, 0.005],
-          ['nolo', '', null, 0, 0],
-        ],
-      );
+      const salvate = async () =>
+        (await ipc(server, 'list_voci_economia', { listaId: lista.id })).map((v) => [v.tipo, v.descrizione, v.um, v.qty, v.prezzo]);
+      const attese = [
+        ['manodopera', 'Operaio', 'h', 2.5, 30],
+        ['materiale', '', null, 1, 0.005],
+        ['nolo', '', null, 1, 0.005],
+        ['nolo', '', null, 0, 0],
+      ];
+      await attendiChe(salvate, (v) => JSON.stringify(v) === JSON.stringify(attese), 'the items saved are not those shown');
 
       // An empty item goes at once; another after confirmation.
       await righe.nth(3).locator('button[name=elimina-voce]').click();
@@ -104,6 +102,25 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('eco.voce.elimina.ok') }).click();
       await page.waitForFunction(() => document.querySelectorAll('.economia-tabella tbody tr').length === 2);
       assert.equal((await ipc(server, 'list_voci_economia', { listaId: lista.id })).length, 2);
+
+      // Two saves of one item, the first held up on its way: they reach the program in the order
+      // they were made, and the newer copy is kept.
+      const arrivati = await trattieniIlPrimo(page, 'update_voce_economia');
+      await compila(righe.nth(0), [['qty', '3'], ['prezzo', '2']]);
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
+      assert.deepEqual(
+        arrivati.map((a) => [a.input.qty, a.input.prezzo]),
+        [
+          [3, 0.005],
+          [3, 2],
+        ],
+      );
+      await attendiChe(
+        async () => (await ipc(server, 'list_voci_economia', { listaId: lista.id })).map((v) => [v.qty, v.prezzo]),
+        (v) => JSON.stringify(v) === '[[3,2],[1,0.005]]',
+        'the item kept an older copy',
+      );
+      await page.unroute('**/ipc/update_voce_economia');
 
       // A failed save shows the error and keeps the change on screen.
       await page.route('**/ipc/update_voce_economia', (route) =>

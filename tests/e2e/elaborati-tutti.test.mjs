@@ -221,7 +221,10 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
       });
       await mkdir(join(documentsDir, 'tutti-pdf'));
       const pdf = await cartellaDalDialogo(page, page.locator('button[name=tutti-pdf]'), 'tutti-pdf');
-      await page.locator('.toast', { hasText: '21 documenti generati.' }).waitFor({ timeout: 180_000 });
+      const finePdf = page.locator('.toast', { hasText: '21 documenti generati.' }).first();
+      await finePdf.waitFor({ timeout: 180_000 });
+      // Read at once: the Word run's message may have gone meanwhile, and this one goes too.
+      assert.doesNotMatch(await finePdf.textContent(), /senza versione/, 'only the Word run skipped');
       const attesiPdf = numerati(
         [
           titolo('elencoElaborati'),
@@ -237,7 +240,6 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
       assert.deepEqual((await readdir(pdf)).sort(), [...attesiPdf].sort());
       for (const f of attesiPdf) assert.equal((await readFile(join(pdf, f))).subarray(0, 5).toString(), '%PDF-', f);
       assert.match(execFileSync('pdftotext', [join(pdf, attesiPdf[1]), '-']).toString(), /Le opere previste/);
-      assert.equal(await page.locator('.toast', { hasText: 'senza versione' }).count(), 1, 'only the Word run skipped');
 
       const stati = await page.evaluate(() => window.__statiOccupato);
       assert.ok(stati.length > 0, 'the busy state was never shown');

@@ -34,7 +34,8 @@ describe('works diary', { timeout: 300_000 }, () => {
 
   test('the days, today in the local time zone, editing field by field and deleting', async () => {
     // A zone whose calendar date differs from UTC's right now, so a UTC "today" would show.
-    const fuso = new Date().getUTCHours() < 12 ? 'Pacific/Pago_Pago' : 'Pacific/Kiritimati';
+    // Pago Pago (UTC−11) is a day behind until 11:00 UTC, Kiritimati (UTC+14) a day ahead from 10:00.
+    const fuso = new Date().getUTCHours() < 11 ? 'Pacific/Pago_Pago' : 'Pacific/Kiritimati';
     const oggi = new Intl.DateTimeFormat('en-CA', { timeZone: fuso }).format(new Date());
     assert.notEqual(oggi, new Date().toISOString().slice(0, 10));
     const opzioni = { nome: 'giornale', viewport: { width: 1400, height: 900 }, timezoneId: fuso };

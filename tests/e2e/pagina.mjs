@@ -92,6 +92,26 @@ export async function scriviNumero(campo, valore) {
   await campo.press('Tab');
 }
 
+/**
+ * Holds the page's first request of `comando` for `ms` before letting it reach the program, and
+ * lets the later ones through at once, as a busy network or program might. Answers the list of
+ * the requests' arguments in the order they reached the program: a page that waits for each
+ * save's answer before sending the next keeps them in the order it made them.
+ */
+export async function trattieniIlPrimo(page, comando, ms = 700) {
+  const arrivati = [];
+  let primo = true;
+  await page.route(`**/ipc/${comando}`, async (route) => {
+    if (primo) {
+      primo = false;
+      await new Promise((r) => setTimeout(r, ms));
+    }
+    arrivati.push(route.request().postDataJSON());
+    await route.continue();
+  });
+  return arrivati;
+}
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

@@ -469,7 +469,9 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await pannello.getByText(testo('cerca.troppoCorto')).waitFor();
       await pausa(250);
       assert.equal(richieste.length, 0);
-      await campo.pressSequentially('uratura');
+      // The rest of the word in one go: keys typed one by one on a busy machine can come further
+      // apart than the pause, each then a search of its own.
+      await page.keyboard.insertText('uratura');
       await pannello.locator('.cerca-gruppo').waitFor();
       assert.equal(richieste.length, 1);
       assert.deepEqual(richieste[0], {

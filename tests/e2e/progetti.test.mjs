@@ -6,7 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, caricaPagina, conProva, testo } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
@@ -322,15 +322,15 @@ describe('project views', { timeout: 300_000 }, () => {
       assert.equal(salvataggi.length, 0, 'opening the tab saves nothing');
       assert.equal(await page.locator('[data-testid=regime]').textContent(), testo('anag.rev.ignoto'));
 
-      // Each change restarts the timer.
+      // Each change restarts the timer. When the last key reached the page is read in the page:
+      // on a busy machine the typing may return well after it.
+      await page.evaluate(() => document.addEventListener('input', () => (window.__ultimoInput = Date.now()), true));
       const cliente = page.locator('.anag input[name=client]');
       await cliente.pressSequentially('Comune');
       await page.waitForTimeout(500);
       await cliente.pressSequentially(' di Pavia');
-      const ultimo = Date.now();
-      await page.waitForTimeout(600);
-      assert.equal(salvataggi.length, 0, 'no save before 900 ms of quiet');
       await attendiChe(() => salvataggi.length, (n) => n === 1, 'one save after the quiet');
+      const ultimo = await page.evaluate(() => window.__ultimoInput);
       assert.ok(salvataggi[0].quando - ultimo >= 850, `saved ${salvataggi[0].quando - ultimo} ms after the last change`);
       assert.equal(salvataggi[0].input.client, 'Comune di Pavia');
       assert.equal(Object.keys(salvataggi[0].input).length, 21);
@@ -369,6 +369,18 @@ describe('project views', { timeout: 300_000 }, () => {
       assert.equal(await page.locator('.anag input[name=rup]').inputValue(), 'Ing. Verdi');
       await page.locator('button[name=salvaAnagrafica]').click();
       await toast(page, testo('anag.salvata'));
+
+      // An automatic save held up on its way, then a manual one with newer values: they reach
+      // the program in the order they were made, and the newer values are kept.
+      const arrivati = await trattieniIlPrimo(page, 'update_project', 2500);
+      const fatti = salvataggi.length;
+      await cliente.fill('Comune di Lodi');
+      await attendiChe(() => salvataggi.length, (n) => n === fatti + 1, 'the automatic save was not sent');
+      await cliente.fill('Comune di Como');
+      await page.locator('button[name=salvaAnagrafica]').click();
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
+      assert.deepEqual(arrivati.map((a) => a.input.client), ['Comune di Lodi', 'Comune di Como']);
+      await attendiChe(salvato, (x) => x.client === 'Comune di Como', 'the project kept older values');
     });
   });
 

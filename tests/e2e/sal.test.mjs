@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { conProva, testo } from './pagina.mjs';
+import { attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
@@ -338,6 +338,23 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(risposta.ok, 31);
       assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 31));
       assert.equal(await page.locator('[data-totale=computo]').textContent(), await eur(page, 60));
+
+      // Two saves of one row, the first held up on its way: the newer quantity is the one kept,
+      // and the amount shown is the answer to it.
+      const arrivati = await trattieniIlPrimo(page, 'update_sal_riga');
+      for (const q of ['4', '5']) {
+        await scrivi(campo(0), q);
+        await campo(0).press('Enter');
+      }
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
+      assert.deepEqual(arrivati.map((a) => a.qtaEseguita), [4, 5]);
+      await attendiChe(
+        async () => (await ipc(server, 'list_sal_righe', { salId: s2.id })).map((r) => r.qtaEseguita).join(' '),
+        (v) => v === '5 8',
+        'the row kept an older quantity',
+      );
+      const atteso = await eur(page, 41);
+      await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === atteso, 'the amount shown is not the last one');
 
       // Lump sum: the field is the executed percentage of the row.
       const scelta = page.locator('.contabilita select');

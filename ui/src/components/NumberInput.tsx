@@ -51,9 +51,18 @@ export function NumberInput({
       value={mostrato}
       onFocus={(e) => {
         iniziale.current = value;
-        testo.value = grezzo(value);
         const campo = e.currentTarget;
-        setTimeout(() => campo.select(), 0);
+        const raw = grezzo(value);
+        // The raw text goes into the field here and now, selected, rather than at the next
+        // drawing: typing that comes before that drawing would otherwise be overwritten by it.
+        testo.value = raw;
+        campo.value = raw;
+        campo.select();
+        // A click places the caret after the focus; the text is selected again once it has,
+        // unless typing has begun meanwhile.
+        setTimeout(() => {
+          if (document.activeElement === campo && campo.value === raw) campo.select();
+        }, 0);
       }}
       onInput={(e) => {
         const s = e.currentTarget.value;

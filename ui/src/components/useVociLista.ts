@@ -1,12 +1,14 @@
 // The rows of the list chosen in a list tab's editor: read when the list is chosen, then added,
-// changed and deleted. A change shows at once and is sent without waiting; a failure says so
-// through "com.errore" and keeps what is shown. A list whose rows cannot be read shows none,
+// changed and deleted. A change shows at once and is sent without waiting, after the changes
+// sent before it, so that an older copy of a row never lands after a newer one; a failure says
+// so through "com.errore" and keeps what is shown. A list whose rows cannot be read shows none,
 // without a message. The editor gives the commands and what a row sends and asks.
 import { type Signal, useSignal } from '@preact/signals';
 import type { RichiestaConferma } from './ConfermaProvider';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
+import { useInSequenza } from '../hooks/useInSequenza';
 
 export interface ComandiVoci<V extends { id: string }, I> {
   carica: (listaId: string) => Promise<V[]>;
@@ -33,6 +35,7 @@ export function useVociLista<V extends { id: string }, I>(listaId: string, c: Co
   const erroreToast = useErroreToast();
   const conferma = useConferma();
   const voci = useSignal<V[]>([]);
+  const inSequenza = useInSequenza();
 
   useCaricamento(() => c.carica(listaId), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
 
@@ -48,7 +51,7 @@ export function useVociLista<V extends { id: string }, I>(listaId: string, c: Co
   const cambia = (voce: V, campi: Partial<V>) => {
     const nuova = { ...voce, ...campi };
     voci.value = voci.value.map((x) => (x.id === voce.id ? nuova : x));
-    c.aggiorna(voce.id, c.inputDi(nuova)).catch(erroreToast);
+    inSequenza(() => c.aggiorna(voce.id, c.inputDi(nuova))).catch(erroreToast);
   };
 
   const elimina = async (voce: V) => {

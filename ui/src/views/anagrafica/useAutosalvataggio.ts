@@ -2,10 +2,12 @@
 // saved ones, so opening the tab saves nothing. (2) A change starts, or restarts, a 900 ms
 // timer; a change that leaves the name empty stops it, so a project is never saved nameless.
 // (3) Leaving the tab with unsaved values sends them once more without waiting, replacing any
-// pending timer.
+// pending timer. (4) The saves, automatic, manual and on leaving, go out one after the other, so
+// that older values never land after newer ones.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
@@ -35,6 +37,8 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
   const errore = useErroreToast();
   const toast = useToast();
   const vivo = useVivo();
+  const inSequenza = useInSequenza();
+  const invia = (v: ValoriAnagrafica) => inSequenza(() => UiApi.updateProject(progetto.id, inputDaValori(v)));
 
   const fermaTimer = () => {
     if (timer.current !== null) clearTimeout(timer.current);
@@ -50,7 +54,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
     if (!daSalvare(v)) return;
     stato.value = 'salvo';
     try {
-      const p = await UiApi.updateProject(progetto.id, inputDaValori(v));
+      const p = await invia(v);
       if (!vivo.current) return;
       istantanea.current = v;
       salvato.current(p);
@@ -75,7 +79,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
     fermaTimer();
     manuale.value = true;
     try {
-      const p = await UiApi.updateProject(progetto.id, inputDaValori(v));
+      const p = await invia(v);
       if (!vivo.current) return;
       istantanea.current = v;
       salvato.current(p);
@@ -93,7 +97,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       fermaTimer();
       const v = valori.peek();
       if (!daSalvare(v)) return;
-      UiApi.updateProject(progetto.id, inputDaValori(v)).then(
+      invia(v).then(
         (p) => salvato.current(p),
         () => {},
       );

@@ -9,6 +9,7 @@ import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useFinestra } from '../../hooks/useFinestra';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
@@ -157,11 +158,19 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     righe.value = righe.value.map((r) => (r.id === nuova.id ? nuova : r));
   };
 
+  // Whole-row saves go out one after the other, so that an older copy of a row never lands
+  // after a newer one; only the answer to a row's latest save is shown, since an earlier answer
+  // lacks what was changed after it.
+  const inSequenza = useInSequenza();
+  const ultimoInvio = useRef(new Map<string, number>());
   const salva = async (nuova: RigaComputo) => {
     const prima = righe.value.find((r) => r.id === nuova.id);
     sostituisci(nuova);
+    const invio = (ultimoInvio.current.get(nuova.id) ?? 0) + 1;
+    ultimoInvio.current.set(nuova.id, invio);
     try {
-      sostituisci(await UiApi.updateRiga(nuova.id, inputDi(nuova)));
+      const salvata = await inSequenza(() => UiApi.updateRiga(nuova.id, inputDi(nuova)));
+      if (ultimoInvio.current.get(nuova.id) === invio) sostituisci(salvata);
       // A row that changes chapter joins the new chapter's block: the stored order is shown.
       if (prima && capitoloDi(prima) !== capitoloDi(nuova)) await ricarica();
     } catch (e) {

@@ -4,6 +4,7 @@ import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -31,10 +32,13 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
 
   const ricarica = useCaricamento(() => UiApi.listMisure(rigaId), { applica: (l) => (misure.value = l) }, [rigaId]);
 
+  // Whole-line saves go out one after the other: an older copy of a line never lands after a
+  // newer one, and the row's quantity shown is the answer to the latest save.
+  const inSequenza = useInSequenza();
   const salva = async (m: Misura) => {
     misure.value = misure.value.map((x) => (x.id === m.id ? m : x));
     try {
-      onQuantita(await UiApi.updateMisura(m.id, inputDi(m)), misure.value.length);
+      onQuantita(await inSequenza(() => UiApi.updateMisura(m.id, inputDi(m))), misure.value.length);
     } catch (e) {
       erroreToast(e);
     }

@@ -8,6 +8,7 @@ import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -63,10 +64,13 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
   const imposta = (id: string, qta: number) => {
     righe.value = righe.value.map((r) => (r.id === id ? { ...r, qtaEseguita: qta } : r));
   };
+  // Quantity saves go out one after the other: a row's older quantity never lands after its newer
+  // one, and the statement's amount shown is the answer to the latest save.
+  const inSequenza = useInSequenza();
   const salva = async (id: string, qta: number) => {
     imposta(id, qta);
     try {
-      importoSal.value = await UiApi.updateSalRiga(id, qta);
+      importoSal.value = await inSequenza(() => UiApi.updateSalRiga(id, qta));
       void caricaQuote();
     } catch (e) {
       erroreToast(e);

@@ -53,14 +53,16 @@ function PianoManutenzione({ projectId }: { projectId: string }) {
     },
   });
 
+  // A change is kept in the list at once, not when its save answers: a sheet chosen again
+  // before that must show what was typed, and its next save must not send the older text back.
+  // A failure says so and keeps what is shown, as the other editors do.
   const aggiornaScheda = useCallback(async (id: string, input: SchedaManutenzioneInput) => {
+    schede.value = schede.value.map((s) => (s.id === id ? { ...s, ...input } : s));
     try {
       await salvaScheda(() => UiApi.updateSchedaManutenzione(id, input));
     } catch (e) {
       erroreToast(e);
-      return;
     }
-    schede.value = schede.value.map((s) => (s.id === id ? { ...s, ...input } : s));
   }, []);
 
   const scegli = (id: string | null) => {

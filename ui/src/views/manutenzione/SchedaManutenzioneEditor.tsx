@@ -1,5 +1,5 @@
 // The form of one maintenance sheet: the element's name and its seven texts. Leaving any field
-// saves the eight texts; the form keeps showing what was typed, the list shows what was saved.
+// saves the eight texts; the form keeps showing what was typed, and the list shows it at once.
 import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { useLingua } from '../../hooks/useLingua';

@@ -129,7 +129,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   const cambiaVoce = (v: PreventivoVoce, campi: Partial<PreventivoVoce>) => {
     const nuova = { ...v, ...campi };
     voci.value = voci.value.map((x) => (x.id === v.id ? nuova : x));
-    UiApi.updatePreventivoVoce(v.id, inputVoce(nuova)).catch(erroreToast);
+    inSequenza(() => UiApi.updatePreventivoVoce(v.id, inputVoce(nuova))).catch(erroreToast);
   };
 
   const eliminaVoce = async (v: PreventivoVoce) => {

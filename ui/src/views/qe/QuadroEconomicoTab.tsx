@@ -7,6 +7,7 @@ import type { PropsScheda } from '../../frame/schede';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
@@ -31,9 +32,12 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
     progetto.id,
   ]);
 
+  // Each change goes out after the ones before it: a sum's description and amount are sent
+  // whole, and an older copy must not land after a newer one.
+  const inSequenza = useInSequenza();
   const esegui = async (azione: () => Promise<unknown>) => {
     try {
-      await azione();
+      await inSequenza(azione);
       await ricarica();
     } catch (e) {
       erroreToast(e);
