@@ -158,19 +158,23 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     righe.value = righe.value.map((r) => (r.id === nuova.id ? nuova : r));
   };
 
-  // Whole-row saves go out one after the other, so that an older copy of a row never lands
-  // after a newer one; only the answer to a row's latest save is shown, since an earlier answer
-  // lacks what was changed after it.
+  // Whole-row saves, of one row or of many, go out one after the other, so that an older copy of
+  // a row never lands after a newer one; only the answer to a row's latest save is shown, since
+  // an earlier answer lacks what was changed after it.
   const inSequenza = useInSequenza();
   const ultimoInvio = useRef(new Map<string, number>());
+  const inviaRiga = async (r: RigaComputo) => {
+    const invio = (ultimoInvio.current.get(r.id) ?? 0) + 1;
+    ultimoInvio.current.set(r.id, invio);
+    const salvata = await inSequenza(() => UiApi.updateRiga(r.id, inputDi(r)));
+    if (ultimoInvio.current.get(r.id) === invio) sostituisci(salvata);
+  };
+
   const salva = async (nuova: RigaComputo) => {
     const prima = righe.value.find((r) => r.id === nuova.id);
     sostituisci(nuova);
-    const invio = (ultimoInvio.current.get(nuova.id) ?? 0) + 1;
-    ultimoInvio.current.set(nuova.id, invio);
     try {
-      const salvata = await inSequenza(() => UiApi.updateRiga(nuova.id, inputDi(nuova)));
-      if (ultimoInvio.current.get(nuova.id) === invio) sostituisci(salvata);
+      await inviaRiga(nuova);
       // A row that changes chapter joins the new chapter's block: the stored order is shown.
       if (prima && capitoloDi(prima) !== capitoloDi(nuova)) await ricarica();
     } catch (e) {
@@ -324,7 +328,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // Saves rows one after the other; the first failure stops and reloads what the program holds.
   const salvaInSerie = async (modificate: RigaComputo[], chiaveErrore: string): Promise<boolean> => {
     try {
-      for (const r of modificate) sostituisci(await UiApi.updateRiga(r.id, inputDi(r)));
+      for (const r of modificate) await inviaRiga(r);
       return true;
     } catch (e) {
       toast(t(chiaveErrore, errore(e)), 'error');
@@ -351,7 +355,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     const ids = new Map(modificate.map((r) => [r.id, r]));
     righe.value = righe.value.map((r) => ids.get(r.id) ?? r);
     try {
-      for (const r of modificate) sostituisci(await UiApi.updateRiga(r.id, inputDi(r)));
+      for (const r of modificate) await inviaRiga(r);
       await ricarica();
       toast(t('computo.sezione.rinominata', nuovo), 'success');
     } catch (e) {
@@ -371,7 +375,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     if (lasciato !== '' && restanti === 0 && !v.includes(lasciato)) v = [...v, lasciato];
     vuoti.value = v;
     try {
-      await UiApi.updateRiga(r.id, inputDi(nuova));
+      await inviaRiga(nuova);
       await ricarica();
       toast(verso === '' ? t('computo.voce.tolta') : t('computo.voce.spostata', verso), 'success');
     } catch (e) {
