@@ -36,6 +36,8 @@ describe('the schedule card of the documents tab', { timeout: 300_000 }, () => {
       await carta.getByText(testo('elab.crono.tit'), { exact: true }).waitFor();
       await carta.getByText(testo('elab.crono.desc')).waitFor();
       assert.equal(await carta.locator('.pill').textContent(), 'All. I.7 art. 22 lett. h)');
+      // The card's line comes with the list of bills, after the card itself.
+      await carta.locator('.elab-linea').first().waitFor();
       assert.equal(await carta.locator('.elab-linea').count(), 1);
       assert.equal(await carta.locator('.elab-linea-nome').count(), 0);
       // The accounting section is off: its cards are gone, the schedule's stays.
