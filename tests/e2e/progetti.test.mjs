@@ -322,15 +322,21 @@ describe('project views', { timeout: 300_000 }, () => {
       assert.equal(salvataggi.length, 0, 'opening the tab saves nothing');
       assert.equal(await page.locator('[data-testid=regime]').textContent(), testo('anag.rev.ignoto'));
 
-      // Each change restarts the timer. When the last key reached the page is read in the page:
-      // on a busy machine the typing may return well after it.
-      await page.evaluate(() => document.addEventListener('input', () => (window.__ultimoInput = Date.now()), true));
+      // Each change restarts the timer. When each change reached the page is read in the page: on
+      // a busy machine the typing may return well after it.
+      await page.evaluate(() => {
+        window.__input = [];
+        document.addEventListener('input', () => window.__input.push(Date.now()), true);
+      });
       const cliente = page.locator('.anag input[name=client]');
-      await cliente.pressSequentially('Comune');
-      await page.waitForTimeout(500);
-      await cliente.pressSequentially(' di Pavia');
+      await cliente.fill('Comune');
+      await page.waitForTimeout(300);
+      await cliente.fill('Comune di Pavia');
       await attendiChe(() => salvataggi.length, (n) => n === 1, 'one save after the quiet');
-      const ultimo = await page.evaluate(() => window.__ultimoInput);
+      const tasti = await page.evaluate(() => window.__input);
+      const pause = tasti.slice(1).map((t, i) => t - tasti[i]);
+      assert.ok(Math.max(...pause) < 850, `the changes came ${Math.max(...pause)} ms apart: too slow a machine for this check`);
+      const ultimo = tasti[tasti.length - 1];
       assert.ok(salvataggi[0].quando - ultimo >= 850, `saved ${salvataggi[0].quando - ultimo} ms after the last change`);
       assert.equal(salvataggi[0].input.client, 'Comune di Pavia');
       assert.equal(Object.keys(salvataggi[0].input).length, 21);
