@@ -182,7 +182,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await page.locator('input[name=anno]').fill('2025');
       await page.locator('input[name=regione]').fill('Lombardia');
       await page.route('**/ipc/import_commit', async (route) => {
-        await pausa(800);
+        await pausa(2000);
         await route.continue();
       });
       // The whole page in one picture: the view scrolls inside the frame, so the window grows.
@@ -191,8 +191,9 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await page.setViewportSize({ width: 1280, height: 900 });
       await importa.click();
       const velo = page.locator('.imp-velo');
-      await velo.getByText(testo('imp.attesa.conVoci', '90')).waitFor();
-      await velo.getByText(testo('imp.velo.2')).waitFor();
+      // Both texts at once: the veil goes when the list is stored, and a busy machine may be slow
+      // to look twice.
+      await velo.filter({ hasText: testo('imp.attesa.conVoci', '90') }).filter({ hasText: testo('imp.velo.2') }).waitFor();
       await toast(page, testo('imp.fatto.molti', 90), 'success');
       await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
       const riga = page.locator('.prz-tabella tbody tr', { hasText: 'Lombardia 2025' });
