@@ -4,17 +4,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dictionary, scriviNumero as scrivi, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 const it = dictionary('it');
-
-async function scrivi(campo, valore) {
-  await campo.focus();
-  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
-  await campo.fill(valore);
-  await campo.press('Tab');
-}
 
 describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
   let browser;

@@ -82,12 +82,9 @@ export async function attendiChe(leggi, vale, messaggio = 'never held', ms = 10_
 }
 
 /**
- * Types `valore` into a number field and leaves it, as a user would: focused first, so that the
- * field has shown its raw value (and selected it) before the typing replaces it.
+ * Types `valore` into a field, in place of what it held, and leaves it: leaving commits it.
  */
 export async function scriviNumero(campo, valore) {
-  await campo.focus();
-  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
   await campo.fill(valore);
   await campo.press('Tab');
 }

@@ -29,16 +29,6 @@ function oggi() {
   return `${d.getFullYear()}-${due(d.getMonth() + 1)}-${due(d.getDate())}`;
 }
 
-/**
- * Types `valore` into a number field as a user would: the field shows its raw value once
- * focused, and only then is the text replaced.
- */
-async function scrivi(campo, valore) {
-  await campo.focus();
-  await campo.evaluate(() => new Promise((r) => setTimeout(r, 30)));
-  await campo.fill(valore);
-}
-
 const spazi = (s) => s.replace(/\s+/g, ' ').trim();
 
 describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
@@ -177,16 +167,16 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const prima = righe.nth(0);
       await prima.locator('input[name=numero]').fill('1/2025');
       await prima.locator('input[name=emittente]').fill('Edil Srl');
-      await scrivi(prima.locator('input[name=imponibile]'), '1000');
+      await prima.locator('input[name=imponibile]').fill('1000');
       await prima.locator('input[name=imponibile]').press('Enter');
       await prima.locator('input[name=visto]').check();
       let [f1] = await attendi(([f]) => f.visto && f.imponibile === 1000);
       assert.deepEqual([f1.numero, f1.emittente, f1.imponibile, f1.visto, f1.dataVisto], ['1/2025', 'Edil Srl', 1000, true, oggi()]);
 
       const seconda = righe.nth(1);
-      await scrivi(seconda.locator('input[name=imponibile]'), '500,5');
+      await seconda.locator('input[name=imponibile]').fill('500,5');
       await seconda.locator('input[name=imponibile]').press('Enter');
-      await scrivi(seconda.locator('input[name=iva]'), '10');
+      await seconda.locator('input[name=iva]').fill('10');
       await seconda.locator('input[name=iva]').press('Enter');
       await attendi((f) => f[1].iva === 10 && f[1].imponibile === 500.5);
       assert.equal(spazi(await seconda.locator('[data-col=totale]').textContent()), spazi(await eur(page, 550.55)));
@@ -206,7 +196,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(f1.dataVisto, null);
 
       // The invoiced total alone reaches the threshold.
-      await scrivi(seconda.locator('input[name=imponibile]'), '39000');
+      await seconda.locator('input[name=imponibile]').fill('39000');
       await seconda.locator('input[name=imponibile]').press('Enter');
       await page.getByText(testo('fatt.oltreSoglia')).waitFor();
 
@@ -321,14 +311,14 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // Lower than the previous SAL: danger style; saved all the same.
       let salvato = page.waitForResponse('**/ipc/update_sal_riga');
-      await scrivi(campo(0), '3');
+      await campo(0).fill('3');
       await campo(0).press('Enter');
       await salvato;
       assert.match(await campo(0).getAttribute('class'), /sal-minore/);
       assert.equal(await campo(0).getAttribute('title'), testo('sal.avviso.minore'));
       // Above the bill's quantity: warning style; saved.
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
-      await scrivi(campo(1), '8');
+      await campo(1).fill('8');
       assert.equal(await righe.nth(1).locator('td').nth(7).textContent(), await eur(page, 16)); // follows the typing
       await campo(1).press('Tab');
       const risposta = await (await salvato).json();
@@ -343,7 +333,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       // and the amount shown is the answer to it.
       const arrivati = await trattieniIlPrimo(page, 'update_sal_riga');
       for (const q of ['4', '5']) {
-        await scrivi(campo(0), q);
+        await campo(0).fill(q);
         await campo(0).press('Enter');
       }
       await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
@@ -368,14 +358,14 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await riga.locator('td').nth(5).textContent(), '100,00 %');
       assert.equal(await riga.locator('input').getAttribute('title'), testo('sal.pct.tit'));
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
-      await scrivi(riga.locator('input'), '25');
+      await riga.locator('input').fill('25');
       await riga.locator('input').press('Enter');
       await salvato;
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
       assert.equal(await riga.locator('td').nth(7).textContent(), await eur(page, 150));
       assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '25,0%');
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
-      await scrivi(riga.locator('input'), '-10');
+      await riga.locator('input').fill('-10');
       await riga.locator('input').press('Enter');
       await salvato;
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 0);
@@ -560,7 +550,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // Lowering SAL 2 under SAL 1: the quotas follow, and the net goes negative.
       const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
-      await scrivi(campo, '2');
+      await campo.fill('2');
       await campo.press('Enter');
       await page.waitForFunction(
         (atteso) => document.querySelector('[data-quote] .sal-cert-riga .numero')?.textContent === atteso,
