@@ -78,6 +78,14 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
         spazi(await termine.textContent()),
         `${testo('cert.termine.a')} ${testo('cert.giorni.molti', 115)} ${testo('cert.termine.b')}`,
       );
+      // Days are counted from 0 up: a negative extension is refused and the term stays.
+      await scrivi(campo(page, 'cert.f.giorniProroga'), '-5');
+      await page.locator('.toast-error', { hasText: testo('com.numeroFuoriIntervallo', '-5', '≥ 0') }).waitFor();
+      assert.equal(await campo(page, 'cert.f.giorniProroga').inputValue(), '10');
+      assert.equal(
+        spazi(await termine.textContent()),
+        `${testo('cert.termine.a')} ${testo('cert.giorni.molti', 115)} ${testo('cert.termine.b')}`,
+      );
       await campo(page, 'cert.f.ultimazione').fill('2025-05-10');
       await scrivi(campo(page, 'cert.f.importoContratto'), '200000');
       await scrivi(campo(page, 'cert.f.penaleMille'), '1');
@@ -110,6 +118,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       );
       assert.equal(c.dataConsegna, '2025-01-10');
       assert.equal(c.giorniSospensione, 5);
+      assert.equal(c.giorniProroga, 10);
       assert.equal(c.importoContratto, 200000);
       assert.equal(c.lavorazioniResidue, '  ');
       assert.equal(c.termineResidue, '2025-06-30');

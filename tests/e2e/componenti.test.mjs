@@ -107,6 +107,56 @@ describe('shared interface components', { timeout: 180_000 }, () => {
     }
   });
 
+  test('a number field refuses a word or a value out of range, and hands over whole numbers', async () => {
+    const { context, page } = await apri();
+    try {
+      const campo = page.locator('input[name=numeroProva]');
+      const giorni = { decimali: 0, minimo: 0 };
+      const indice = { decimali: 1, raggruppa: false, consentiVuoto: true, minimo: 0, minimoEscluso: true };
+      const nonNumero = (s) => testo('com.numeroNonValido', s);
+      const fuori = (s, r) => testo('com.numeroFuoriIntervallo', s, r);
+      // [options, value held, typed, committed (undefined: refused), refusal, shown after]
+      const casi = [
+        [{}, 12.5, 'abc', undefined, nonNumero('abc'), '12,50'],
+        [{}, 12.5, '1.234,5', 1234.5, null, '1.234,50'],
+        [{ decimali: 0 }, 10, '7,5', 8, null, '8'],
+        [{ decimali: 0, raggruppa: false }, 2026, '2026,5', 2027, null, '2027'],
+        [{ decimali: 0 }, 0, '-2,5', -3, null, '-3'],
+        [{ decimali: 0, consentiVuoto: true }, 12, 'dodici', undefined, nonNumero('dodici'), '12'],
+        [{ decimali: 0, consentiVuoto: true }, 12, '', null, null, ''],
+        [giorni, 30, '-5', undefined, fuori('-5', '≥ 0'), '30'],
+        [giorni, 30, '0', 0, null, '0'],
+        [giorni, 30, '', 0, null, '0'],
+        [giorni, 90, 'novanta', undefined, nonNumero('novanta'), '90'],
+        [indice, 110.3, '0,0', undefined, fuori('0,0', '> 0'), '110,3'],
+        [indice, 110.3, 'alto', undefined, nonNumero('alto'), '110,3'],
+        [indice, 110.3, '-3', undefined, fuori('-3', '> 0'), '110,3'],
+        [indice, 110.3, '101,5', 101.5, null, '101,5'],
+        [indice, 110.3, '', null, null, ''],
+      ];
+      for (const [opzioni, valore, scritto, atteso, rifiuto, mostrato] of casi) {
+        const caso = `${JSON.stringify(opzioni)} ${valore} ← "${scritto}"`;
+        await page.evaluate((o) => window.__tarvomelinProva.montaNumero(o), { ...opzioni, value: valore });
+        await campo.fill(scritto);
+        await campo.press('Tab');
+        const esiti = await page.evaluate(() => window.__tarvomelinProva.esitiNumero());
+        const commit = esiti.filter(([k]) => k === 'commit').map(([, v]) => v);
+        const cambi = esiti.filter(([k]) => k === 'change').map(([, v]) => v);
+        if (atteso === undefined) {
+          assert.deepEqual(commit, [], `${caso}: nothing committed`);
+          assert.ok(cambi.every((v) => v === valore), `${caso}: only the value held handed over, got ${cambi}`);
+          await page.locator('.toast-error', { hasText: rifiuto }).first().waitFor({ timeout: 5000 });
+        } else {
+          assert.deepEqual(commit, [atteso], caso);
+          assert.equal(cambi.at(-1), atteso, `${caso}: the last value handed over while typing`);
+        }
+        assert.equal(await campo.inputValue(), mostrato, caso);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   test('text lookup falls back to the key, fills placeholders and picks the plural', async () => {
     const { context, page } = await apri();
     try {

@@ -110,14 +110,27 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await page.getByLabel(testo('crono.consegna')).fill('2025-03-03');
       await attendiChe(() => leggi(server, c), (d) => d.consegna === '2025-03-03', 'delivery date stored');
 
-      // The contract time saves the whole number at the start of the text.
+      // The contract time is a whole number of days: a word or a negative number is refused
+      // in the field and leaves the stored value as it was.
       const tempo = page.getByLabel(testo('crono.tempoUtile'));
-      await tempo.fill('100 giorni');
+      await tempo.fill('90');
+      await tempo.blur();
+      await attendiChe(() => leggi(server, c), (d) => d.tempoUtileGg === 90, 'contract time stored');
+      for (const [scritto, rifiuto] of [
+        ['abc', testo('com.numeroNonValido', 'abc')],
+        ['-5', testo('com.numeroFuoriIntervallo', '-5', '≥ 0')],
+      ]) {
+        await tempo.fill(scritto);
+        await tempo.blur();
+        await toast(page, rifiuto);
+        assert.equal(await tempo.inputValue(), '90', scritto);
+        assert.equal((await leggi(server, c)).tempoUtileGg, 90, scritto);
+      }
+      await tempo.fill('100');
       await tempo.blur();
       await card.getByText(testo('crono.primaVolta.serveTempo')).waitFor({ state: 'detached' });
       assert.equal(await tempo.inputValue(), '100');
-      const letto = await leggi(server, c);
-      assert.equal(letto.tempoUtileGg, 100);
+      const letto = await attendiChe(() => leggi(server, c), (d) => d.tempoUtileGg === 100, 'contract time stored');
       // The stored "auto" became the scale in effect when the header was saved.
       assert.equal(await scala.inputValue(), letto.scala);
 
@@ -156,7 +169,8 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await riga(page, 'Rinterro').and(page.locator('.crono-oltre')).waitFor();
       await page.getByText(testo('crono.oltreTermine.uno', 1)).waitFor();
 
-      // The same value again sends nothing; a word, 0 or a negative number clear the duration.
+      // The same value again sends nothing; 0 or a negative number clear the duration, and a
+      // word is refused in the field, keeping the duration and the row's start.
       let invii = 0;
       page.on('request', (r) => {
         if (r.url().includes('/ipc/crono_riga')) invii++;
@@ -175,7 +189,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
         await riletto;
         await page.waitForTimeout(100);
       };
-      for (const testoDurata of ['0', '-3', 'molti']) {
+      for (const testoDurata of ['0', '-3']) {
         await scrivi(testoDurata);
         const r = await scavo();
         assert.equal(r.durataGg, null, testoDurata);
@@ -183,7 +197,14 @@ describe('schedule tab', { timeout: 300_000 }, () => {
         await scrivi('5');
         assert.equal((await scavo()).durataGg, 5);
       }
-      assert.equal(invii, 6);
+      assert.equal(invii, 4);
+      await durata('Scavo').fill('molti');
+      await durata('Scavo').blur();
+      await toast(page, testo('com.numeroNonValido', 'molti'));
+      assert.equal(await durata('Scavo').inputValue(), '5');
+      const tenuta = await scavo();
+      assert.deepEqual([tenuta.durataGg, tenuta.inizioTipo, tenuta.inizio], [5, 'consegna', '2025-03-03']);
+      assert.equal(invii, 4);
       await scrivi('');
       await page.getByText(testo('crono.senzaDurata.molti', 2)).waitFor();
     }));
@@ -217,6 +238,24 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await ripartisci.click();
       await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
       await dialogo.waitFor({ state: 'detached' });
+
+      // A word for the days is refused in the dialog: the rows share the 30 days shown.
+      await ripartisci.click();
+      const giorni = dialogo.getByLabel(testo('crono.rip.giorni'));
+      assert.equal(await giorni.inputValue(), '30');
+      await giorni.fill('trenta');
+      await giorni.blur();
+      await toast(page, testo('com.numeroNonValido', 'trenta'));
+      assert.equal(await giorni.inputValue(), '30');
+      await dialogo.getByRole('button', { name: testo('crono.rip.applica', 2) }).click();
+      await dialogo.waitFor({ state: 'detached' });
+      const riletto = await attendiChe(
+        () => leggi(server, c),
+        (d) => d.righe.find((x) => x.id === righe[1].id).verso === righe[0].id,
+        'rows chained',
+      );
+      const sequenza = righe.slice(0, 2).map((r) => riletto.righe.find((x) => x.id === r.id).durataGg);
+      assert.deepEqual(sequenza, [8, 22]);
     }));
 
   test('suspension notice, foot and status line', () =>

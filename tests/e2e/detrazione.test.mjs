@@ -76,6 +76,19 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
       await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).waitFor();
       await scriviNumero(rate, '');
       await attendiChe(dati, (d) => d.rate === 10, 'instalments stored');
+      // Whole-number fields hand over the whole number they show: 7,5 instalments are 8 and the
+      // year 2026,5 is 2027, stored as shown, with no refusal from the program.
+      const anno = page.getByLabel(testo('det.anno'));
+      for (const [campo, scritto, chiave, atteso] of [
+        [rate, '7,5', 'rate', 8],
+        [anno, '2026,5', 'anno', 2027],
+      ]) {
+        await scriviNumero(campo, scritto);
+        await attendiChe(dati, (d) => d[chiave] === atteso, `${scritto} stored`);
+        assert.equal(await campo.inputValue(), String(atteso), scritto);
+      }
+      await page.locator('.det-conto tr', { hasText: `${testo('det.rata')} × 8` }).waitFor();
+      assert.equal(await page.locator('.toast-error').count(), 0);
       const aliquota = page.getByLabel(`${testo('det.aliquota')} %`);
       await scriviNumero(aliquota, '');
       await attendiChe(dati, (d) => d.aliquota === 0, 'rate stored');

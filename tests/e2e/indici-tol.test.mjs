@@ -111,9 +111,21 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       assert.equal(await righe.count(), 19);
       assert.match(await righe.first().textContent(), /Opere edili su edifici e manufatti non soggetti/);
 
-      // Left unchanged, a field sends nothing; a new value is stored by hand.
+      // Left unchanged, a field sends nothing; a word or an index not above 0 is refused there,
+      // the value shown with the language's separator; a new value is stored by hand.
       await card.locator('input[name=indice-4]').focus();
       await card.locator('input[name=indice-4]').blur();
+      const indice1 = card.locator('input[name=indice-1]');
+      assert.equal(await indice1.inputValue(), '110,5');
+      for (const [scritto, rifiuto] of [
+        ['alto', testo('com.numeroNonValido', 'alto')],
+        ['0,0', testo('com.numeroFuoriIntervallo', '0,0', '> 0')],
+      ]) {
+        await indice1.fill(scritto);
+        await indice1.blur();
+        await page.locator('.toast.toast-error', { hasText: rifiuto }).waitFor();
+        assert.equal(await indice1.inputValue(), '110,5', scritto);
+      }
       await card.locator('input[name=indice-3]').fill('101,5');
       await card.locator('input[name=indice-3]').blur();
       const riga3 = card.locator('tr[data-tol="3"]');

@@ -96,10 +96,21 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
         await scriviNumero(sconto, typed);
         await attendi(stored, (s) => s.scontoPct === atteso, `discount ${typed}`);
       }
+      // The validity is a whole number of days from 0 up: letters or a negative number are
+      // refused in the field, and the stored 30 days (printed on the quote) stay.
       const validita = campo(editor, 'prev.validita');
-      await scriviNumero(validita, 'abc');
-      await attendi(stored, (s) => s.validitaGiorni === 0, 'validity of letters');
-      assert.equal(await validita.inputValue(), '0');
+      assert.equal(await validita.inputValue(), '30');
+      for (const [typed, rifiuto] of [
+        ['abc', testo('com.numeroNonValido', 'abc')],
+        ['-5', testo('com.numeroFuoriIntervallo', '-5', '≥ 0')],
+      ]) {
+        await scriviNumero(validita, typed);
+        await toast(page, rifiuto);
+        assert.equal(await validita.inputValue(), '30', typed);
+        assert.equal((await stored()).validitaGiorni, 30, typed);
+      }
+      await scriviNumero(validita, '45');
+      await attendi(stored, (s) => s.validitaGiorni === 45, 'validity of 45 days');
 
       // The place of signature: "fuori" shows the switch and the notice; the empty choice hides
       // both and keeps the stored flag.

@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dictionary, progettoConComputo, testo } from './pagina.mjs';
 
 describe('the price-revision dialog', { timeout: 300_000 }, () => {
   let browser;
@@ -21,43 +21,53 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
 
   const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ');
 
+  /**
+   * A project with a start date and one bill of two classified rows (20,000.00 and 10,000.00 €),
+   * indices for 2025-01 (100) and 2026-02 to 2026-04 (105), and two SALs: 5,000.00 € on
+   * 2026-01-31 and 15,000.00 € on 2026-04-10.
+   */
+  async function progettoRevisione(server) {
+    const { p, computo } = await progettoConComputo(server, 'Scuola Revisione');
+    await ipc(server, 'update_project', {
+      id: p.id,
+      input: {
+        name: 'Scuola Revisione',
+        avvioProcedura: '2025-01-10',
+        meseAggiudicazione: '2025-01',
+        metodologiaRevisione: 'B',
+      },
+    });
+    const a = await ipc(server, 'create_riga', {
+      computoId: computo.id,
+      input: { descrizione: 'Muratura', qty: 100, prezzoUnitario: 200, tol: 1 },
+    });
+    const b = await ipc(server, 'create_riga', {
+      computoId: computo.id,
+      input: { descrizione: 'Restauro', qty: 100, prezzoUnitario: 100, tol: 2 },
+    });
+    for (const r of [a, b]) if (r.tol === null) await ipc(server, 'set_riga_tol', { id: r.id, tol: r === a ? 1 : 2 });
+    for (const [mese, valore] of [
+      ['2025-01', 100],
+      ['2026-02', 105],
+      ['2026-03', 105],
+      ['2026-04', 105],
+    ])
+      for (const tol of [1, 2]) await ipc(server, 'indici_tol_a_mano', { mese, tol, valore });
+    const esegui = async (data, quantita) => {
+      await ipc(server, 'create_sal', { computoId: computo.id, data });
+      const sal = (await ipc(server, 'list_sal', { computoId: computo.id })).at(-1);
+      const righe = await ipc(server, 'list_sal_righe', { salId: sal.id });
+      for (const [i, q] of quantita.entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
+    };
+    await esegui('2026-01-31', [25, 0]); // 5,000.00
+    await esegui('2026-04-10', [50, 50]); // 15,000.00: 10,000.00 since SAL 1
+    return { p, computo };
+  }
+
   test('from the weights to the printed statement of SAL 2', async () => {
     await conProva(browser, { nome: 'revisione' }, async ({ server, page, documentsDir }) => {
       await progettoConComputo(server, 'Senza avvio');
-      const { p, computo } = await progettoConComputo(server, 'Scuola Revisione');
-      await ipc(server, 'update_project', {
-        id: p.id,
-        input: {
-          name: 'Scuola Revisione',
-          avvioProcedura: '2025-01-10',
-          meseAggiudicazione: '2025-01',
-          metodologiaRevisione: 'B',
-        },
-      });
-      const a = await ipc(server, 'create_riga', {
-        computoId: computo.id,
-        input: { descrizione: 'Muratura', qty: 100, prezzoUnitario: 200, tol: 1 },
-      });
-      const b = await ipc(server, 'create_riga', {
-        computoId: computo.id,
-        input: { descrizione: 'Restauro', qty: 100, prezzoUnitario: 100, tol: 2 },
-      });
-      for (const r of [a, b]) if (r.tol === null) await ipc(server, 'set_riga_tol', { id: r.id, tol: r === a ? 1 : 2 });
-      for (const [mese, valore] of [
-        ['2025-01', 100],
-        ['2026-02', 105],
-        ['2026-03', 105],
-        ['2026-04', 105],
-      ])
-        for (const tol of [1, 2]) await ipc(server, 'indici_tol_a_mano', { mese, tol, valore });
-      const esegui = async (data, quantita) => {
-        await ipc(server, 'create_sal', { computoId: computo.id, data });
-        const sal = (await ipc(server, 'list_sal', { computoId: computo.id })).at(-1);
-        const righe = await ipc(server, 'list_sal_righe', { salId: sal.id });
-        for (const [i, q] of quantita.entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
-      };
-      await esegui('2026-01-31', [25, 0]); // 5,000.00
-      await esegui('2026-04-10', [50, 50]); // 15,000.00: 10,000.00 since SAL 1
+      const { computo } = await progettoRevisione(server);
 
       const bottone = page.getByRole('button', { name: testo('computo.tb.revisione') });
       await apriProgetto(page, server, 'Senza avvio', 'computo');
@@ -114,6 +124,51 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       await dialogo.locator('.rev-stato-blocco').waitFor();
       await pesi.waitFor();
       assert.ok(await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).isDisabled());
+    });
+  });
+
+  test('in English the amount reads with a decimal point, and a word is refused', async () => {
+    const en = dictionary('en');
+    const inglese = (chiave, ...args) => args.reduce((s, a, i) => s.split(`{${i}}`).join(String(a)), en[chiave] ?? testo(chiave));
+    await conProva(browser, { nome: 'revisione-en', archivio: { 'tarvomelin.lingua': 'en' } }, async ({ server, page }) => {
+      const { p, computo } = await progettoRevisione(server);
+      const attesa = await ipc(server, 'revisione_sal_calcola', {
+        projectId: p.id,
+        computoId: computo.id,
+        mesi: ['2026-02', '2026-03', '2026-04'],
+        salContrattuale: 6800.58,
+        sicurezza: 'pervoce',
+        espungi4: false,
+      });
+      const euroEn = (n) => new Intl.NumberFormat('en-GB', { style: 'currency', currency: 'EUR' }).format(n);
+      const inviati = [];
+      page.on('request', (r) => {
+        if (r.url().includes('/ipc/revisione_sal_calcola')) inviati.push(r.postDataJSON().salContrattuale);
+      });
+
+      await apriProgetto(page, server, 'Scuola Revisione', 'computo');
+      await page.getByRole('button', { name: inglese('computo.tb.revisione') }).click();
+      const dialogo = page.locator('[data-testid=revisione]');
+      await dialogo.locator('[data-testid=rev-pesi]').waitFor();
+      await dialogo.locator('input[name=rev-mesi]').fill('2026-02 2026-03 2026-04');
+      const importo = dialogo.locator('input[name=rev-importo]');
+      await importo.fill('6800.58');
+      const calcola = dialogo.getByRole('button', { name: inglese('rev.sal.calcola') });
+      await calcola.click();
+      const esito = dialogo.locator('[data-testid=rev-esito]');
+      await esito.getByText(euroEn(attesa.calcolo.salRevisionale)).waitFor();
+      assert.deepEqual(inviati, [6800.58]);
+      assert.equal(await importo.inputValue(), '6800.58');
+
+      // A word goes back to the amount before it, with the reason; the figures are computed on
+      // what the field shows.
+      await importo.fill('ten thousand');
+      await calcola.click();
+      await page.locator('.toast-error', { hasText: inglese('com.numeroNonValido', 'ten thousand') }).waitFor();
+      assert.equal(await importo.inputValue(), '6800.58');
+      await attendiChe(() => inviati.length, (n) => n === 2, 'computed again');
+      assert.deepEqual(inviati, [6800.58, 6800.58]);
+      await esito.getByText(euroEn(attesa.calcolo.salRevisionale)).waitFor();
     });
   });
 });

@@ -101,11 +101,20 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       const sabbia = editor.locator('tbody tr[data-riga]').nth(1);
       await sabbia.waitFor();
       await scrivi(sabbia.locator('input[name=g2]'), '3');
+      // A supply's second field is its unit: it invites "u.m." and stores `um`.
+      assert.equal(await sabbia.locator('input[name=qualifica]').count(), 0);
+      const um = sabbia.locator('input[name=um]');
+      assert.equal(await um.getAttribute('placeholder'), testo('sett.qualifica.ph.provvista'));
+      await scrivi(um, 'm³');
       await editor.locator('.sett-ore', { hasText: testo('sett.ore', '40,0') }).waitFor();
       assert.equal(spazi(await mario.locator('[data-campo=totale]').textContent()), '40,0');
 
       const listaId = liste[2].id;
-      const righe = await righeQuando(server, listaId, (r) => r.length === 2 && r[0].g5 === 8 && r[1].g2 === 3);
+      const righe = await righeQuando(
+        server,
+        listaId,
+        (r) => r.length === 2 && r[0].g5 === 8 && r[1].g2 === 3 && r[1].um === 'm³',
+      );
       assert.deepEqual(
         { ...righe[0], id: undefined },
         {
@@ -114,12 +123,16 @@ describe('weekly lists', { timeout: 300_000 }, () => {
         },
       );
       assert.equal(righe[1].tipo, 'provvista');
+      assert.equal(righe[1].qualifica, '');
 
       // The kind is saved as soon as it changes; an emptied day saves 0.
       await sabbia.locator('select[name=tipo]').selectOption('nolo');
       await editor.locator('.sett-ore', { hasText: testo('sett.ore', '43,0') }).waitFor();
       await scrivi(sabbia.locator('input[name=g2]'), '');
       await righeQuando(server, listaId, (r) => r[1]?.tipo === 'nolo' && r[1].g2 === 0);
+      // Another kind shows the qualification again; the unit stays as it was stored.
+      assert.equal(await sabbia.locator('input[name=qualifica]').inputValue(), '');
+      assert.equal((await ipc(server, 'list_righe_settimanali', { listaId }))[1].um, 'm³');
 
       // An empty line goes without asking; a named one after the confirmation.
       await editor.getByRole('button', { name: `+ ${testo('sett.tipo.nolo')}` }).click();
@@ -173,6 +186,11 @@ describe('weekly lists', { timeout: 300_000 }, () => {
         id: riga.id,
         input: { tipo: 'operaio', nominativo: 'Mario Rossi', qualifica: '', lavorazione: '', um: '', g1: 8, g2: 8, g3: 8, g4: 8, g5: 8, g6: 0, g7: 0 },
       });
+      const sabbia = await ipc(server, 'create_riga_settimanale', { listaId: lista.id, tipo: 'provvista' });
+      await ipc(server, 'update_riga_settimanale', {
+        id: sabbia.id,
+        input: { tipo: 'provvista', nominativo: 'Sabbia', qualifica: '', lavorazione: '', um: 'm³', g1: 12.5, g2: 0, g3: 0, g4: 0, g5: 0, g6: 0, g7: 0 },
+      });
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       await page.locator('.navbar [data-scheda=elaborati]').click();
       const carta = page.locator('[data-carta=settimanali]');
@@ -185,7 +203,9 @@ describe('weekly lists', { timeout: 300_000 }, () => {
 
       const nome = testo('elab.file.listaSett', '2024-12-02', 'Scuola');
       const pdf = await salvaDalDialogo(page, documentsDir, carta.getByRole('button', { name: 'PDF' }), `${nome}.pdf`, testo('elab.msg.pdf'));
-      assert.match(execFileSync('pdftotext', [pdf, '-']).toString(), /40 ore/);
+      const testoPdf = execFileSync('pdftotext', [pdf, '-']).toString();
+      assert.match(testoPdf, /40 ore/);
+      assert.match(testoPdf, /12,5 m³/);
       const docx = await salvaDalDialogo(page, documentsDir, carta.getByRole('button', { name: 'Word' }), `${nome}.docx`, testo('elab.msg.listaSett'));
       assert.match(execFileSync('unzip', ['-p', docx, 'word/document.xml']).toString(), /LISTA SETTIMANALE DI OPERAI, NOLI E PROVVISTE/);
       assert.deepEqual(await ipc(server, 'list_documenti_emessi', { projectId: p.id }), []);

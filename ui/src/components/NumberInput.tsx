@@ -1,14 +1,19 @@
 // A decimal field: shows the formatted value at rest and the raw one while typing, and reads
 // what is typed with either separator. A text that is neither empty nor a number is never taken
-// as a value: it would silently replace a factor or a price the user meant to keep.
+// as a value: it would silently replace a factor or a price the user meant to keep. A number
+// below the field's least value is refused the same way, and a field without decimals hands
+// over the whole number it shows, never the fraction typed.
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
-import { leggiNumero, scriviNumero, separatoreDecimale } from '../lib/numeri';
+import { leggiNumero, roundImporto, scriviNumero, separatoreDecimale } from '../lib/numeri';
 import { t } from '../lib/testi';
 import { useToast } from '../hooks/useToast';
 
-type Attributi = Omit<JSX.InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'onInput' | 'onFocus' | 'onBlur'>;
+type Attributi = Omit<
+  JSX.InputHTMLAttributes<HTMLInputElement>,
+  'value' | 'onChange' | 'onInput' | 'onFocus' | 'onBlur' | 'min' | 'max'
+>;
 
 interface Props extends Attributi {
   value: number | null;
@@ -17,6 +22,16 @@ interface Props extends Attributi {
   decimali?: number;
   consentiVuoto?: boolean;
   raggruppa?: boolean;
+  /** The least value taken; a smaller one is refused. */
+  minimo?: number;
+  /** The least value itself is refused too (the values taken are above it). */
+  minimoEscluso?: boolean;
+}
+
+/** The range of a field as its refusal names it: "≥ 0", "> 0". */
+function intervallo(minimo: number, escluso: boolean): string {
+  const n = scriviNumero(minimo, Number.isInteger(minimo) ? 0 : 2, false);
+  return `${escluso ? '>' : '≥'} ${n}`;
 }
 
 function grezzo(valore: number | null): string {
@@ -31,7 +46,10 @@ export function NumberInput({
   decimali = 2,
   consentiVuoto = false,
   raggruppa = true,
+  minimo,
+  minimoEscluso = false,
   class: classe,
+  onKeyDown,
   ...altri
 }: Props) {
   const testo = useSignal<string | null>(null); // null while the field is not being edited
@@ -41,6 +59,16 @@ export function NumberInput({
   const vuoto = (s: string) => s.trim() === '';
   const valoreVuoto = consentiVuoto ? null : 0;
   const mostrato = testo.value ?? (value === null ? '' : scriviNumero(value, decimali, raggruppa));
+  // The value a text stands for: the empty value, the number read (whole when the field shows no
+  // decimals, halves away from zero as it is shown), or undefined when it is no number at all.
+  const leggi = (s: string): number | null | undefined => {
+    if (vuoto(s)) return valoreVuoto;
+    const n = leggiNumero(s);
+    if (n === null) return undefined;
+    return decimali === 0 ? roundImporto(n, 0) : n;
+  };
+  const fuori = (n: number | null | undefined) =>
+    typeof n === 'number' && minimo !== undefined && (minimoEscluso ? n <= minimo : n < minimo);
 
   return (
     <input
@@ -67,22 +95,28 @@ export function NumberInput({
       onInput={(e) => {
         const s = e.currentTarget.value;
         testo.value = s;
-        const letto = vuoto(s) ? valoreVuoto : leggiNumero(s);
-        if (letto !== null || vuoto(s)) onChange?.(letto);
+        const letto = leggi(s);
+        if (letto !== undefined && !fuori(letto)) onChange?.(letto);
       }}
       onBlur={(e) => {
         const s = e.currentTarget.value;
         testo.value = null;
-        const letto = vuoto(s) ? valoreVuoto : leggiNumero(s);
-        if (letto === null && !vuoto(s)) {
+        const letto = leggi(s);
+        if (letto === undefined || fuori(letto)) {
           if (value !== iniziale.current) onChange?.(iniziale.current);
-          toast(t('com.numeroNonValido', s), 'error');
+          toast(
+            letto === undefined
+              ? t('com.numeroNonValido', s)
+              : t('com.numeroFuoriIntervallo', s, intervallo(minimo!, minimoEscluso)),
+            'error',
+          );
           return;
         }
         onCommit?.(letto);
       }}
       onKeyDown={(e) => {
-        if (e.key === 'Enter') e.currentTarget.blur();
+        onKeyDown?.(e);
+        if (e.key === 'Enter' && !e.defaultPrevented) e.currentTarget.blur();
       }}
     />
   );

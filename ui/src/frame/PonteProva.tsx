@@ -17,6 +17,7 @@ import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '
 import { t, tPlurale } from '../lib/testi';
 import { ripulisciTestoRicco } from '../lib/testoRicco';
 import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
+import { esitiNumeroProva, NumeroProva, numeroProva, type OpzioniNumeroProva } from './numeroProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
 
@@ -61,6 +62,11 @@ export function PonteProva() {
         ripulisciTestoRicco,
         nomeFileSicuro,
         attributiImmagine,
+        montaNumero: (opzioni: OpzioniNumeroProva) => {
+          esitiNumeroProva.length = 0;
+          numeroProva.value = { ...opzioni, montato: (numeroProva.peek()?.montato ?? 0) + 1 };
+        },
+        esitiNumero: () => [...esitiNumeroProva],
       };
     });
     return () => {
@@ -71,8 +77,10 @@ export function PonteProva() {
   const progetto = progettoRicercaProva.value;
   const ritaglio = ritaglioProva.value;
   const annotatore = annotatoreProva.value;
+  const numero = numeroProva.value;
   return (
     <>
+      {numero && <NumeroProva key={numero.montato} opzioni={numero} />}
       {progetto && (
         <div class="cerca-ponte">
           <VociSearchPanel key={progetto} projectId={progetto} onInserisci={(v) => vociInseriteProva.push(v)} />

@@ -1,7 +1,9 @@
 // The ISTAT index archive: its state, the download from ISTAT, the twenty values of one month and
 // the corrections by hand. A field left without a change sends nothing: storing the shown value
-// would turn an ISTAT value into one by hand that no later download updates.
+// would turn an ISTAT value into one by hand that no later download updates. An index is a
+// number above zero: anything else is refused in the field, and an emptied field keeps its value.
 import { useSignal } from '@preact/signals';
+import { NumberInput } from '../components/NumberInput';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useErroreToast } from '../hooks/useErroreToast';
 import { useLingua } from '../hooks/useLingua';
@@ -14,12 +16,6 @@ import { nomeTol } from '../lib/tolCategorie';
 import { Card } from './Card';
 
 const FORMA_MESE = /^\d{4}-\d{2}$/;
-
-/** The number typed in an index field: first comma as the point, blanks allowed, empty as 0. */
-function leggiIndice(testo: string): number {
-  const t = testo.replace(',', '.').trim();
-  return t === '' ? 0 : Number(t);
-}
 
 export function PreferenzeTolCard() {
   const t = useLingua();
@@ -74,9 +70,8 @@ export function PreferenzeTolCard() {
     }
   }
 
-  function lascia(v: IndiceTol, testo: string) {
-    const valore = leggiIndice(testo);
-    if (!Number.isFinite(valore) || valore <= 0 || valore === v.valore) return;
+  function lascia(v: IndiceTol, valore: number | null) {
+    if (valore === null || valore === v.valore) return;
     const m = vista.peek()?.mese;
     if (m !== undefined) void cambia(() => UiApi.indiciTolAMano(m, v.tol, valore));
   }
@@ -135,10 +130,15 @@ export function PreferenzeTolCard() {
                 <td>{r.tol}</td>
                 <td>{nomeTol(r.tol, linguaAttiva.value)}</td>
                 <td>
-                  <input
+                  <NumberInput
                     name={`indice-${r.tol}`}
-                    defaultValue={String(r.valore)}
-                    onBlur={(e) => lascia(r, e.currentTarget.value)}
+                    decimali={1}
+                    raggruppa={false}
+                    consentiVuoto
+                    minimo={0}
+                    minimoEscluso
+                    value={r.valore}
+                    onCommit={(n) => lascia(r, n)}
                   />
                 </td>
                 <td>

@@ -4,6 +4,7 @@
 import { useSignal } from '@preact/signals';
 import { useEffect } from 'preact/hooks';
 import { Modal } from '../../components/Modal';
+import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
@@ -24,16 +25,6 @@ export function leggiMesi(testo: string): string[] {
   return testo.split(/[,;\s]+/).filter((m) => m !== '');
 }
 
-/** The amount typed: every "." dropped, the first "," read as the decimal point. */
-export function leggiImporto(testo: string): number {
-  return Number(testo.replaceAll('.', '').replace(',', '.'));
-}
-
-/** An amount as the field shows it: digits, a decimal comma, no grouping, in every language. */
-function importoCampo(n: number): string {
-  return n.toFixed(2).replace('.', ',');
-}
-
 export function RevisionePanel({ computoId, projectId, onClose }: Props) {
   const t = useLingua();
   const errore = useErroreToast();
@@ -41,7 +32,8 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
   const pesi = useSignal<PesiTol | null>(null);
   const modo = useSignal<ModoSicurezza>('pervoce');
   const mesi = useSignal('');
-  const importo = useSignal('');
+  // The amount as the field holds it, read in the interface's language; none while empty (0).
+  const importo = useSignal<number | null>(null);
   const sal = useSignal<Sal[]>([]);
   const salScelto = useSignal('');
   const avvisi = useSignal<string[]>([]);
@@ -70,8 +62,8 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
 
   const argomenti = (): ArgomentiRevisione | null => {
     const m = leggiMesi(mesi.value);
-    const s = leggiImporto(importo.value);
-    if (!projectId || m.length === 0 || !Number.isFinite(s)) return null;
+    const s = importo.value ?? 0;
+    if (!projectId || m.length === 0) return null;
     return { projectId, computoId, mesi: m, salContrattuale: s, sicurezza: modo.value, espungi4: espungi.value };
   };
 
@@ -84,7 +76,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     }
     try {
       const p = await UiApi.revisioneSalProposta(id);
-      importo.value = importoCampo(p.importoPeriodo);
+      importo.value = p.importoPeriodo;
       mesi.value = p.mesi.join(' ');
       avvisi.value = p.avvisi;
     } catch (e) {
@@ -230,12 +222,12 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                   </label>
                   <label class="campo">
                     <span>{t('rev.sal.importo')}</span>
-                    <input
-                      type="text"
+                    <NumberInput
                       name="rev-importo"
-                      inputMode="decimal"
+                      raggruppa={false}
+                      consentiVuoto
                       value={importo.value}
-                      onInput={(e) => (importo.value = e.currentTarget.value)}
+                      onChange={(n) => (importo.value = n)}
                     />
                   </label>
                   <button

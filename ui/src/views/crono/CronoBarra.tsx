@@ -1,8 +1,8 @@
 // The schedule's toolbar: the bill (when there are several), the delivery date, the contract
 // time, the scale, the two proposal buttons and where the printing is.
+import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import type { Computo } from '../../lib/tipi';
-import { interoIniziale } from './posizioni';
 import type { StatoCrono } from './useCrono';
 
 const SCALE = ['auto', 'settimane', 'mesi', 'trimestri'] as const;
@@ -42,13 +42,12 @@ export function CronoBarra({ computi, stato, onRipartisci }: Props) {
       </label>
       <label class="crono-campo">
         <span>{t('crono.tempoUtile')}</span>
-        <input
-          key={tempo}
-          type="text"
-          inputMode="numeric"
-          class="numero crono-tempo"
-          defaultValue={String(tempo)}
-          onBlur={(e) => void stato.salvaTestata({ tempoUtileGg: interoIniziale(e.currentTarget.value) ?? 0 })}
+        <NumberInput
+          class="crono-tempo"
+          decimali={0}
+          minimo={0}
+          value={tempo}
+          onCommit={(n) => void stato.salvaTestata({ tempoUtileGg: n ?? 0 })}
         />
       </label>
       <label class="crono-campo">

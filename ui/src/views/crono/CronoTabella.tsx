@@ -1,13 +1,14 @@
 // The schedule as a table: one line per chapter or row, with its duration field and its bar over
 // the periods, and the foot with the amounts per period. A duration is saved when its field is
-// left with a text other than the stored one; Enter moves on to the next row's field.
+// left with a value other than the stored one (empty, 0 or less clear it, a word is refused);
+// Enter moves on to the next row's field.
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
+import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import type { CronoLettura, RigaCronoVista } from '../../lib/tipi';
 import { CellaBarre } from './CellaBarre';
-import { interoIniziale } from './posizioni';
 import type { StatoCrono } from './useCrono';
 
 /** The whole percentage nearest to `parte` of `totale`, halves up. */
@@ -60,10 +61,10 @@ export function CronoTabella({ stato }: { stato: StatoCrono }) {
     else e.currentTarget.blur();
   };
 
-  const lascia = (riga: RigaCronoVista, testo: string) => {
-    if (testo === (riga.durataGg === null ? '' : String(riga.durataGg))) return;
-    const n = interoIniziale(testo);
-    void stato.salvaRiga(riga, n !== null && n > 0 ? n : null);
+  const lascia = (riga: RigaCronoVista, n: number | null) => {
+    const durata = n !== null && n > 0 ? n : null;
+    if (durata === (riga.durataGg !== null && riga.durataGg > 0 ? riga.durataGg : null)) return;
+    void stato.salvaRiga(riga, durata);
   };
 
   const eur = (centesimi: number) => (centesimi === 0 ? '' : UiFormat.eur(centesimi / 100));
@@ -127,14 +128,13 @@ export function CronoTabella({ stato }: { stato: StatoCrono }) {
               </td>
               <td class="numero">{UiFormat.eur(r.importo)}</td>
               <td class="numero">
-                <input
-                  key={`${r.id}:${r.durataGg ?? ''}`}
-                  type="text"
-                  inputMode="numeric"
-                  class="numero crono-durata"
+                <NumberInput
+                  class="crono-durata"
                   aria-label={`${t('crono.h.durata')} ${r.numero}`}
-                  defaultValue={r.durataGg === null ? '' : String(r.durataGg)}
-                  onBlur={(e) => lascia(r, e.currentTarget.value)}
+                  decimali={0}
+                  consentiVuoto
+                  value={r.durataGg}
+                  onCommit={(n) => lascia(r, n)}
                   onKeyDown={avanti}
                 />
               </td>

@@ -1,27 +1,24 @@
 // The dialog that assigns durations to the ticked rows by one of three criteria. Both numbers
 // are always sent, whatever the criterion; the dialog closes only when the assignment succeeded.
+// A word in either field is refused there and then, so what is applied is what the fields show.
 import { useSignal } from '@preact/signals';
 import { Modal } from '../../components/Modal';
+import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
-import { leggiNumero } from '../../lib/numeri';
-import { interoIniziale } from './posizioni';
 import type { StatoCrono } from './useCrono';
 
 const CRITERI = ['sequenza', 'insieme', 'produzione'] as const;
 
 export function RipartisciDialogo({ stato, onClose }: { stato: StatoCrono; onClose: () => void }) {
   const t = useLingua();
-  // The texts as typed; read as numbers (0 when they hold none) when applied.
-  const giorni = useSignal('30');
+  const giorni = useSignal(30);
   const criterio = useSignal<string>('sequenza');
-  const euroGiorno = useSignal('5000');
+  const euroGiorno = useSignal(5000);
   const n = stato.selezionate.value.size;
   const produzione = criterio.value === 'produzione';
 
   const applica = async () => {
-    const gg = interoIniziale(giorni.value) ?? 0;
-    const euro = leggiNumero(euroGiorno.value) ?? 0;
-    if (await stato.ripartisci(gg, criterio.value, euro)) onClose();
+    if (await stato.ripartisci(giorni.value, criterio.value, euroGiorno.value)) onClose();
   };
 
   return (
@@ -41,23 +38,21 @@ export function RipartisciDialogo({ stato, onClose }: { stato: StatoCrono; onClo
       {produzione ? (
         <label class="crono-campo-dialogo">
           <span>{t('crono.rip.euroGiorno')}</span>
-          <input
-            type="text"
-            inputMode="decimal"
-            class="numero"
+          <NumberInput
+            name="euroGiorno"
             value={euroGiorno.value}
-            onInput={(e) => (euroGiorno.value = e.currentTarget.value)}
+            onChange={(n) => (euroGiorno.value = n ?? 0)}
           />
         </label>
       ) : (
         <label class="crono-campo-dialogo">
           <span>{t('crono.rip.giorni')}</span>
-          <input
-            type="text"
-            inputMode="numeric"
-            class="numero"
+          <NumberInput
+            name="giorni"
+            decimali={0}
+            minimo={0}
             value={giorni.value}
-            onInput={(e) => (giorni.value = e.currentTarget.value)}
+            onChange={(n) => (giorni.value = n ?? 0)}
           />
         </label>
       )}

@@ -21,9 +21,3 @@ export function posizioneData(data: string | null | undefined, periodi: PeriodoC
   const p = periodi[i]!;
   return ((i + giorniTra(p.dal, data) / Math.max(giorniTra(p.dal, p.al), 1)) / periodi.length) * 100;
 }
-
-/** The whole number at the start of `testo` (blanks and a sign allowed before it), or null. */
-export function interoIniziale(testo: string): number | null {
-  const m = /^\s*([+-]?\d+)/.exec(testo);
-  return m ? Number.parseInt(m[1]!, 10) : null;
-}

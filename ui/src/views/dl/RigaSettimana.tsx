@@ -1,12 +1,14 @@
 // One line of a weekly list: its kind, three texts saved when they lose focus and the seven day
 // values saved when committed. Negative or emptied values are 0: a week has no negative hours.
+// On a supply the second text is its unit (`um`), which the printed total shows beside the
+// quantity; the qualification a line may already hold stays as it was stored.
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import type { RigaSettimanale } from '../../lib/tipi';
 import { GIORNI, type Giorno, TIPI_SETTIMANALI, totaleRiga } from './settimanali';
 
-type CampoTesto = 'nominativo' | 'qualifica' | 'lavorazione';
+type CampoTesto = 'nominativo' | 'qualifica' | 'um' | 'lavorazione';
 
 interface Props {
   riga: RigaSettimanale;
@@ -23,6 +25,7 @@ export function RigaSettimana({ riga, onCambia, onElimina }: Props) {
 
   const testo = (campo: CampoTesto, ph: string | null = null) => (
     <input
+      key={campo}
       type="text"
       name={campo}
       value={riga[campo]}
@@ -59,7 +62,7 @@ export function RigaSettimana({ riga, onCambia, onElimina }: Props) {
         </select>
       </td>
       <td>{testo('nominativo')}</td>
-      <td>{testo('qualifica', segnaposto)}</td>
+      <td>{testo(riga.tipo === 'provvista' ? 'um' : 'qualifica', segnaposto)}</td>
       <td>{testo('lavorazione')}</td>
       {GIORNI.map((g) => (
         <td key={g} class="sett-giorno">

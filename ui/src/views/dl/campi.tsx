@@ -35,7 +35,7 @@ interface PropsNumero {
   name: string;
   etichetta: string;
   value: number;
-  /** A count of days: shown and saved as a whole number. */
+  /** A count of days: shown and saved as a whole number, never below 0. */
   giorni: boolean;
   aiuto?: string | undefined;
   /** The committed value; an emptied field gives 0. */
@@ -52,7 +52,8 @@ export function CampoNumero({ name, etichetta, value, giorni, aiuto, onSalva }: 
           name={name}
           value={value}
           decimali={giorni ? 0 : 2}
-          onCommit={(v) => onSalva(giorni ? Math.round(v ?? 0) : (v ?? 0))}
+          minimo={giorni ? 0 : undefined}
+          onCommit={(v) => onSalva(v ?? 0)}
         />
       </label>
       <Aiuto chiave={aiuto} />

@@ -52,12 +52,6 @@ function inputVoce(v: PreventivoVoce): PreventivoVoceInput {
   return { codice, descrizione, um, qty, prezzo };
 }
 
-/** A typed whole number of days; 0 for anything that is not one. */
-function giorni(testo: string): number {
-  const s = testo.trim();
-  return /^[+-]?\d+$/.test(s) ? Number.parseInt(s, 10) : 0;
-}
-
 function percentuale(x: number): string {
   return String(x).replace('.', separatoreDecimale());
 }
@@ -298,12 +292,12 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
         {campo('prev.iva', <NumberInput name="iva" value={p.iva} onCommit={(x) => cambiaTesta({ iva: x ?? 0 })} />)}
         {campo(
           'prev.validita',
-          <input
-            type="text"
+          <NumberInput
             name="validitaGiorni"
-            class="numero"
-            value={String(p.validitaGiorni)}
-            onBlur={(e) => cambiaTesta({ validitaGiorni: giorni(e.currentTarget.value) })}
+            decimali={0}
+            minimo={0}
+            value={p.validitaGiorni}
+            onCommit={(x) => cambiaTesta({ validitaGiorni: x ?? 0 })}
           />,
         )}
         {area('condizioniPagamento', 'prev.condizioni')}
