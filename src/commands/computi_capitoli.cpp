@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "crono/legami.h"
 #include "db/capitolo.h"
 #include "db/db.h"
 #include "db/rows.h"
@@ -95,7 +96,10 @@ Capitoli raggruppa(const std::vector<RigaOrdinata>& righe) {
 Result<JsonOut> cmd_delete_riga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    TRY(eredita_inizio(lock.conn(), id));
     TRY(db::execute(lock.conn(), "DELETE FROM righe_computo WHERE id=?1", {id}));
+    TRY(tx.commit());
     return json_null();
 }
 

@@ -6,13 +6,14 @@
 // nearest row of the same chapter in one statement and moves nothing else; (3) `move_capitolo`
 // renumbers the whole bill 0, 1, 2 … chapter by chapter in one transaction, or changes nothing
 // at all (unknown bill or chapter, edge move), keeping any gaps; (4) deleting a row leaves the
-// other positions as they are.
+// other positions as they are; (5) the schedule rows linked to a deleted row take over its start
+// in the same transaction (crono/legami.h).
 #pragma once
 
 #include "core/json.h"
 #include "ipc/command.h"
 
-// Null, whether or not the row existed; its measurement lines go with it.
+// Null, whether or not the row existed; its measurement lines and its time data go with it.
 Result<JsonOut> cmd_delete_riga(CommandContext& ctx);
 // Null; an unknown row is NotFound "riga <id>". The first row of its chapter upwards, or the last
 // downwards, stays where it is.

@@ -115,4 +115,117 @@ TEST(Capitoli, DeleteRigaTakesItsLinesAndLeavesTheOthers) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM misure"), 0);
 }
 
+// A bill of three rows in one chapter, Scavo 1,000 €, Rinterro 3,000 €, Muratura 5,000 €, with
+// delivery on 11 January 2027 and 90 days of contract time: the proposal chains them 10, 30
+// and 50 days long.
+void seed_catena(Backend& b) {
+    b.exec(R"SQL(
+        INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
+        INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','C'), ('c2','p','Altro');
+        INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, posizione,
+                                   capitolo) VALUES
+            ('scavo','c','Scavo',1,1000,1,'A'),
+            ('rinterro','c','Rinterro',1,3000,2,'A'),
+            ('muratura','c','Muratura',1,5000,3,'A'),
+            ('altrove','c2','Altrove',1,1,1,NULL);
+    )SQL");
+    b.ok("crono_testata",
+         R"({"computoId":"c","consegna":"2027-01-11","tempoUtileGg":90,"scala":"auto"})");
+    b.ok("crono_proponi", R"({"computoId":"c"})");
+}
+
+// "id first..last" of every dated row of the bill's schedule, "id -" for a row without dates.
+std::string date_crono(Backend& b) {
+    const Json j = b.ok_json("crono_leggi", R"({"computoId":"c"})");
+    std::string out;
+    for (const Json& r : j["righe"]) {
+        if (r["capitolo"].get<bool>()) continue;
+        out += (out.empty() ? "" : " ") + r["id"].get<std::string>() + " ";
+        out += r["inizio"].is_null() ? "-"
+                                     : r["inizio"].get<std::string>().substr(5) + ".." +
+                                           r["fine"].get<std::string>().substr(5);
+    }
+    return out + " senza " + std::to_string(j["senzaDurata"].get<int>());
+}
+
+TEST(Capitoli, DeleteRigaHandsItsStartToTheRowsLinkedToIt) {
+    {
+        Backend b;
+        seed_catena(b);
+        ASSERT_EQ(date_crono(b),
+                  "scavo 01-11..01-20 rinterro 01-21..02-19 muratura 02-20..04-10 senza 0");
+    }
+    struct Case {
+        const char* tolta;
+        std::string dopo;
+    };
+    const std::vector<Case> cases = {
+        // The first row: the next one starts on the delivery date, the chain follows.
+        {"scavo", "rinterro 01-11..02-09 muratura 02-10..03-31 senza 0"},
+        // A middle row: the next one starts after the row before it.
+        {"rinterro", "scavo 01-11..01-20 muratura 01-21..03-11 senza 0"},
+        // The last row: nothing is linked to it.
+        {"muratura", "scavo 01-11..01-20 rinterro 01-21..02-19 senza 0"},
+    };
+    for (const Case& c : cases) {
+        Backend b;
+        seed_catena(b);
+        EXPECT_EQ(b.ok("delete_riga", Json{{"id", c.tolta}}.dump()), "null");
+        EXPECT_EQ(date_crono(b), c.dopo) << c.tolta;
+        // The durations stay as they were.
+        EXPECT_EQ(b.query_text("SELECT group_concat(riga_id || ':' || durata_gg, ' ') FROM "
+                               "(SELECT * FROM crono_righe ORDER BY durata_gg)"),
+                  std::string(c.tolta) == "scavo"      ? "rinterro:30 muratura:50"
+                  : std::string(c.tolta) == "rinterro" ? "scavo:10 muratura:50"
+                                                       : "scavo:10 rinterro:30")
+            << c.tolta;
+    }
+}
+
+TEST(Capitoli, DeleteRigaPassesOnEveryKindOfStart) {
+    // The time data of one row, as the schedule tab sends them.
+    const auto tempi = [](const char* riga, int durata, const char* tipo, Json data, Json verso,
+                          Json genere, int scarto) {
+        return Json{{"computoId", "c"},   {"rigaId", riga},     {"durataGg", durata},
+                    {"inizioTipo", tipo}, {"inizioData", data}, {"verso", verso},
+                    {"genere", genere},   {"scartoGg", scarto}}
+            .dump();
+    };
+    const std::string memo =
+        "SELECT riga_id || ' ' || durata_gg || ' ' || inizio_tipo || ' ' || "
+        "COALESCE(inizio_data,'-') || ' ' || COALESCE(verso,'-') || ' ' || COALESCE(genere,'-') "
+        "|| ' ' || scarto_gg FROM crono_righe WHERE riga_id='muratura'";
+    struct Case {
+        const char* nome;
+        std::string scavo;  // the time data of the row deleted, none when empty
+        std::string muratura;
+    };
+    const std::vector<Case> cases = {
+        {"a given date", tempi("scavo", 10, "data", "2027-02-01", nullptr, nullptr, 0),
+         "muratura 50 data 2027-02-01 - - 0"},
+        {"a link with its kind and lag",
+         tempi("scavo", 10, "legame", nullptr, "rinterro", "SS", -3),
+         "muratura 50 legame - rinterro SS -3"},
+        {"no time data", "", "muratura 50 consegna - - - 0"},
+        // Muratura after Scavo after Muratura: Muratura is not left after itself.
+        {"a link back", tempi("scavo", 10, "legame", nullptr, "muratura", "FS", 2),
+         "muratura 50 consegna - - - 0"},
+    };
+    for (const Case& c : cases) {
+        Backend b;
+        seed_catena(b);
+        b.exec("DELETE FROM crono_righe");
+        if (!c.scavo.empty()) b.ok("crono_riga", c.scavo);
+        b.ok("crono_riga", tempi("muratura", 50, "legame", nullptr, "scavo", "FS", 4));
+        // A row of another bill naming the row keeps what it has.
+        b.exec(
+            "INSERT INTO crono_righe (riga_id, computo_id, durata_gg, inizio_tipo, verso, "
+            "genere) VALUES ('altrove','c2',5,'legame','scavo','FS')");
+        b.ok("delete_riga", R"({"id":"scavo"})");
+        EXPECT_EQ(b.query_text(memo), c.muratura) << c.nome;
+        EXPECT_EQ(b.query_text("SELECT verso FROM crono_righe WHERE riga_id='altrove'"), "scavo")
+            << c.nome;
+    }
+}
+
 }  // namespace
