@@ -113,14 +113,7 @@ BENCHMARK(BM_StopWithIdleKeepAliveClients)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(field))
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    return 0;
-}
+using bench::status_kib;
 
 // A backup of about 20 MB: one project, one bill and bill rows full of junk (long texts,
 // members that name no column), as a hostile or damaged file might be.

@@ -3,7 +3,10 @@
 // the timing of one document export.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <random>
@@ -22,6 +25,16 @@
 #include "ipc/dispatch.h"
 
 namespace bench {
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when it cannot be read.
+inline long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field))
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return 0;
+}
 
 // A folder removed with everything in it, after the App that uses it has closed.
 struct Folder {

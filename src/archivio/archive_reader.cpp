@@ -1,10 +1,7 @@
 #include "archivio/archive_reader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <istream>
 #include <limits>
-#include <streambuf>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -20,8 +17,11 @@
 namespace {
 
 constexpr std::size_t kPieceBytes = 4 << 20;
+// A text or blob of at least this size is moved into the store whole rather than copied.
+constexpr std::size_t kWholeBytes = 1 << 20;
 
-enum Tag : char { kNull, kInteger, kReal, kText, kBlob };
+// The tags of the store: a value's kind, and for the long ones that they stand apart.
+enum Tag : char { kNull, kInteger, kReal, kText, kBlob, kWholeText, kWholeBlob };
 
 template <class T>
 void put(std::string& out, const T& v) {
@@ -38,6 +38,26 @@ T get(const std::string& in, std::size_t& at) {
 
 }  // namespace
 
+int bind_stored_value(sqlite3_stmt* stmt, int index, const StoredValue& value) {
+    switch (value.kind) {
+        case StoredValue::kNull:
+            return sqlite3_bind_null(stmt, index);
+        case StoredValue::kInteger:
+            return sqlite3_bind_int64(stmt, index, value.integer);
+        case StoredValue::kReal:
+            return sqlite3_bind_double(stmt, index, value.real);
+        case StoredValue::kText:
+            // An empty view may have no address, which SQLite would store as NULL.
+            return sqlite3_bind_text64(stmt, index, value.bytes.empty() ? "" : value.bytes.data(),
+                                       value.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+        case StoredValue::kBlob:
+            if (value.bytes.empty()) return sqlite3_bind_zeroblob(stmt, index, 0);
+            return sqlite3_bind_blob64(stmt, index, value.bytes.data(), value.bytes.size(),
+                                       SQLITE_STATIC);
+    }
+    return SQLITE_MISUSE;
+}
+
 std::string& SqlValueStore::room(std::size_t bytes) {
     if (pieces_.empty() || pieces_.back().size() + bytes > pieces_.back().capacity()) {
         // A value never spans two pieces, so each piece is read on its own.
@@ -50,9 +70,9 @@ std::string& SqlValueStore::room(std::size_t bytes) {
     return pieces_.back();
 }
 
-void SqlValueStore::append(const SqlValue& value) {
+void SqlValueStore::append(SqlValue&& value) {
     std::visit(
-        [&](const auto& v) {
+        [&](auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 room(1) += kNull;
@@ -61,14 +81,22 @@ void SqlValueStore::append(const SqlValue& value) {
                 out += std::is_same_v<T, double> ? kReal : kInteger;
                 put(out, v);
             } else {
-                const std::string& bytes = [&]() -> const std::string& {
+                std::string& bytes = [&]() -> std::string& {
                     if constexpr (std::is_same_v<T, std::string>)
                         return v;
                     else
                         return v.bytes;
                 }();
+                constexpr bool text = std::is_same_v<T, std::string>;
+                if (bytes.size() >= kWholeBytes) {
+                    std::string& out = room(1 + sizeof(std::uint64_t));
+                    out += text ? kWholeText : kWholeBlob;
+                    put(out, static_cast<std::uint64_t>(whole_.size()));
+                    whole_.push_back(std::move(bytes));
+                    return;
+                }
                 std::string& out = room(1 + sizeof(std::uint64_t) + bytes.size());
-                out += std::is_same_v<T, std::string> ? kText : kBlob;
+                out += text ? kText : kBlob;
                 put(out, static_cast<std::uint64_t>(bytes.size()));
                 out += bytes;
             }
@@ -76,32 +104,38 @@ void SqlValueStore::append(const SqlValue& value) {
         value);
 }
 
-void SqlValueStore::Reader::next(SqlValue& out) {
+StoredValue SqlValueStore::Reader::next() {
     if (at_ == store_.pieces_[piece_].size()) {
         ++piece_;
         at_ = 0;
     }
     const std::string& in = store_.pieces_[piece_];
     const char tag = in[at_++];
-    if (tag == kNull) {
-        out = std::monostate{};
-    } else if (tag == kInteger) {
-        out = get<std::int64_t>(in, at_);
-    } else if (tag == kReal) {
-        out = get<double>(in, at_);
-    } else {
-        const auto size = static_cast<std::size_t>(get<std::uint64_t>(in, at_));
-        const std::string_view bytes(in.data() + at_, size);
-        at_ += size;
-        if (tag == kText) {
-            if (auto* text = std::get_if<std::string>(&out))
-                text->assign(bytes);
-            else
-                out = std::string(bytes);
-        } else {
-            out = SqlBlob{std::string(bytes)};
+    StoredValue out;
+    switch (tag) {
+        case kNull:
+            break;
+        case kInteger:
+            out.kind = StoredValue::kInteger;
+            out.integer = get<std::int64_t>(in, at_);
+            break;
+        case kReal:
+            out.kind = StoredValue::kReal;
+            out.real = get<double>(in, at_);
+            break;
+        case kWholeText:
+        case kWholeBlob:
+            out.kind = tag == kWholeText ? StoredValue::kText : StoredValue::kBlob;
+            out.bytes = store_.whole_[static_cast<std::size_t>(get<std::uint64_t>(in, at_))];
+            break;
+        default: {
+            out.kind = tag == kText ? StoredValue::kText : StoredValue::kBlob;
+            const auto size = static_cast<std::size_t>(get<std::uint64_t>(in, at_));
+            out.bytes = std::string_view(in.data() + at_, size);
+            at_ += size;
         }
     }
+    return out;
 }
 
 namespace {
@@ -121,7 +155,7 @@ struct Level {
 // A listed table's column positions by name.
 using ColumnIndex = std::unordered_map<std::string, std::size_t>;
 
-class ArchiveSax : public Json::json_sax_t {
+class ArchiveSax : public JsonStreamSax {
   public:
     ArchiveSax(ArchiveContents& out, std::vector<ColumnIndex> columns, std::string_view prefix)
         : out_(out), columns_(std::move(columns)), prefix_(prefix), faulty_(out.tables.size()) {
@@ -148,6 +182,23 @@ class ArchiveSax : public Json::json_sax_t {
         return dom_ ? dom_->string(v) : scalar(Json(std::move(v)));
     }
     bool binary(binary_t&) override { return true; }  // never produced by a JSON text
+    // Only the texts that are kept or judged by their content: the format, a column's value,
+    // the content names, the settings, anything inside a member's list or object.
+    bool wants_text() override {
+        if (dom_ || levels_.empty()) return true;
+        const Level& top = levels_.back();
+        switch (top.kind) {
+            case Frame::Root:
+                return top.key == "format";
+            case Frame::Row:
+                return column_ != kNone;
+            case Frame::Contenuti:
+            case Frame::Impostazioni:
+                return true;
+            default:
+                return false;  // skipped, or refused whatever it says
+        }
+    }
     bool start_object(std::size_t n) override {
         if (++depth_ > kMaxJsonDepth) return false;
         return dom_ ? dom_->start_object(n) : open(true);
@@ -371,15 +422,25 @@ class ArchiveSax : public Json::json_sax_t {
         const Level& row = levels_.back();
         const std::size_t t = row.table;
         ArchiveTableRows& table = out_.tables[t];
-        if (fault_column_ != kNone && checking(t))
-            refuse(t, column_fault(prefix_, table.name, table.shape[fault_column_].name, row.index,
-                                   fault_why_));
+        if (checking(t)) {
+            // A column the row lacks, which the database would fill with a null it refuses,
+            // is judged where it stands among the columns.
+            for (std::size_t c = 0; c < fault_column_ && c < present_.size(); ++c)
+                if (!present_[c] && table.shape[c].required) {
+                    fault_column_ = c;
+                    fault_why_ = "valore mancante, non ammesso";
+                    break;
+                }
+            if (fault_column_ != kNone)
+                refuse(t, column_fault(prefix_, table.name, table.shape[fault_column_].name,
+                                       row.index, fault_why_));
+        }
         if (!keeping()) return;
         layout_.clear();
         for (std::size_t c = 0; c < present_.size(); ++c)
             if (present_[c]) {
                 layout_.push_back(c);
-                table.values.append(values_[c]);
+                table.values.append(std::move(values_[c]));
             }
         table.row_layout.push_back(layout_of(table));
     }
@@ -434,40 +495,6 @@ class ArchiveSax : public Json::json_sax_t {
     std::size_t allegati_file_ = kNone;
 };
 
-// The bytes of an open file, handed to the JSON reader a piece at a time.
-class FileBuffer : public std::streambuf {
-  public:
-    FileBuffer(int fd, std::uintmax_t limit) : fd_(fd), limit_(limit), piece_(1 << 20) {}
-
-    std::uint64_t bytes = 0;
-    bool failed = false;  // a read error, or more than the limit
-
-  protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        for (;;) {
-            const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failed = n < 0;
-                return traits_type::eof();
-            }
-            bytes += static_cast<std::uint64_t>(n);
-            if (bytes > limit_) {
-                failed = true;
-                return traits_type::eof();
-            }
-            setg(piece_.data(), piece_.data(), piece_.data() + n);
-            return traits_type::to_int_type(*gptr());
-        }
-    }
-
-  private:
-    int fd_;
-    std::uintmax_t limit_;
-    std::vector<char> piece_;
-};
-
 // The archive's contents with the table list's shapes, ready to be filled, and each table's
 // column positions by name.
 Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqlite3* conn) {
@@ -509,15 +536,8 @@ Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
     const Fd file(*opened);
     auto [out, columns] = TRY(empty_contents(conn));
     ArchiveSax sax(out, std::move(columns), prefix);
-    FileBuffer buffer(file.get(), limit);
-    std::istream in(&buffer);
-    bool walked = false;
-    try {
-        walked = Json::sax_parse(in, &sax, Json::input_format_t::json, true);
-    } catch (...) {
-        walked = false;  // any fault of the reader: the whole-text reading words it
-    }
-    if (!walked || buffer.failed || sax.duplicate_key) return std::nullopt;
+    const JsonStreamWalk walked = walk_json_file(file.get(), limit, sax);
+    if (!walked.complete || sax.duplicate_key) return std::nullopt;
     sax.finish();
-    return StreamedArchive{std::move(out), buffer.bytes};
+    return StreamedArchive{std::move(out), walked.bytes};
 }

@@ -8,9 +8,11 @@
 // is refused as `parse_json` refuses it; (3) every row of a listed table is checked against the
 // columns the database declares for it with `column_value_fault`, and the fault kept is the
 // one `check_row_fits` reports for the first faulty row of the first faulty table in the
-// order of `kSafetyCopyTables`; once a fault is found no more rows are kept; (4) values are
-// converted exactly as `json_to_sql_value` converts them, and members that name no column of
-// their table are dropped.
+// order of `kSafetyCopyTables`, a row that lacks a column declared NOT NULL without a default
+// counting as one whose value there is null; once a fault is found no more rows are kept;
+// (4) values are converted exactly as `json_to_sql_value` converts them, and members that name
+// no column of their table are dropped; (5) read from the file, a text is held once while it is
+// read and once in the store, and a text the restore does not use is not held at all.
 #pragma once
 
 #include <sqlite3.h>
@@ -26,19 +28,33 @@
 
 #include "backup/table_rows.h"
 #include "core/app_error.h"
+#include "core/json_stream.h"
+
+// One value as `SqlValueStore` gives it back: a text's or a blob's bytes stay in the store.
+struct StoredValue {
+    enum Kind : char { kNull, kInteger, kReal, kText, kBlob } kind = kNull;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+};
+
+// Binds `value` as parameter `index` (from 1) of `stmt` without copying its bytes: the store
+// must outlive the statement's run. An empty text stays an empty text, an empty blob an empty
+// blob. Answers SQLite's result code.
+int bind_stored_value(sqlite3_stmt* stmt, int index, const StoredValue& value);
 
 // SQL values kept one after another in pieces of a few MiB, and read back in the same order:
-// a fraction of the memory of a list of `SqlValue`, with no allocation per text.
+// a fraction of the memory of a list of `SqlValue`, with no allocation per text. A long text or
+// blob is moved in whole rather than copied, so it is held once.
 class SqlValueStore {
   public:
-    void append(const SqlValue& value);
+    void append(SqlValue&& value);
 
     // Reads the values back from the first, one per call of `next`.
     class Reader {
       public:
         explicit Reader(const SqlValueStore& store) : store_(store) {}
-        // The next value, into `out` (whose text buffer is reused).
-        void next(SqlValue& out);
+        StoredValue next();
 
       private:
         const SqlValueStore& store_;
@@ -49,6 +65,7 @@ class SqlValueStore {
   private:
     std::string& room(std::size_t bytes);
     std::vector<std::string> pieces_;
+    std::vector<std::string> whole_;  // the long texts and blobs, each moved in as it came
 };
 
 // The rows of one listed table, as they stand in the archive.

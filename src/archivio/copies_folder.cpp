@@ -1,13 +1,18 @@
 #include "archivio/copies_folder.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "backup/content_folders.h"
 #include "backup/project_backup.h"
 #include "core/json.h"
+#include "core/json_stream.h"
 #include "files/content_file.h"
+#include "files/fd.h"
 #include "text/utf8.h"
 
 namespace fs = std::filesystem;
@@ -21,28 +26,149 @@ AppError refusal(std::string text) {
     return AppError::other(std::move(text));
 }
 
-struct Archive {
-    Json json;
+// The few members of an archive that the card and the pruning use, gathered while the text is
+// walked; nothing else of it is kept.
+struct Glance {
+    bool is_object = false;
+    std::optional<std::string> format;  // "format" when it is a string
+    std::string creato_il, app_version;
+    std::uint64_t progetti = 0, prezzari = 0;
+    std::vector<std::string> contenuti;  // the string elements of the list "contenuti"
     std::uint64_t bytes = 0;
 };
 
-// The archive at `path` as a JSON value, or the reader's refusal.
-Result<Archive> read_archive(const fs::path& path) {
+// Walks an archive's events into a `Glance`, checking every object for a key given twice as the
+// program's JSON reader does.
+class GlanceSax : public JsonStreamSax {
+  public:
+    GlanceSax(Glance& out, bool want_contenuti, bool stop_at_duplicate)
+        : out_(out), want_contenuti_(want_contenuti), stop_at_duplicate_(stop_at_duplicate) {}
+
+    std::optional<std::string> duplicate;
+
+    bool wants_text() override {
+        if (depth_ == 1) return key_is("format") || key_is("creato_il") || key_is("app_version");
+        return depth_ == 2 && in_contenuti() && want_contenuti_;
+    }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& v) override {
+        if (depth_ == 0) return true;
+        if (depth_ == 1) {
+            if (key_is("format"))
+                out_.format = std::move(v);
+            else if (key_is("creato_il"))
+                out_.creato_il = std::move(v);
+            else if (key_is("app_version"))
+                out_.app_version = std::move(v);
+        } else if (depth_ == 2 && in_contenuti() && want_contenuti_) {
+            out_.contenuti.push_back(std::move(v));
+        }
+        return value();
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        Level& top = levels_[depth_ - 1];
+        const bool again = top.keys.size() < kLinearKeys
+                               ? std::find(top.keys.begin(), top.keys.end(), k) != top.keys.end()
+                               : many_keys(top).contains(k);
+        if (again && !duplicate) {
+            duplicate = clip_for_message(k);
+            if (stop_at_duplicate_) return false;
+        }
+        if (top.keys.size() < kLinearKeys)
+            top.keys.push_back(k);
+        else
+            top.many.insert(k);
+        top.key = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;  // the reader's message is kept by `walk_json`
+    }
+
+  private:
+    static constexpr std::size_t kLinearKeys = 16;
+    struct Level {
+        bool object = false;
+        std::string key;
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> many;
+    };
+
+    bool key_is(std::string_view name) const { return levels_[0].object && levels_[0].key == name; }
+    bool in_contenuti() const { return !levels_[1].object && key_is("contenuti"); }
+    bool in_tabelle() const { return levels_[1].object && key_is("tabelle"); }
+
+    std::unordered_set<std::string>& many_keys(Level& level) {
+        if (level.many.empty()) level.many.insert(level.keys.begin(), level.keys.end());
+        return level.many;
+    }
+
+    // A value at the current level: an element of "tabelle"'s "projects" or "prezzari" counts.
+    bool value() {
+        if (depth_ == 3 && !levels_[2].object && in_tabelle()) {
+            if (levels_[1].key == "projects") ++out_.progetti;
+            if (levels_[1].key == "prezzari") ++out_.prezzari;
+        }
+        return true;
+    }
+
+    bool open(bool object) {
+        value();
+        if (depth_ == 0) out_.is_object = object;
+        if (levels_.size() == depth_) levels_.emplace_back();
+        Level& level = levels_[depth_++];
+        level.object = object;
+        level.key.clear();
+        level.keys.clear();
+        level.many.clear();
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    Glance& out_;
+    bool want_contenuti_;
+    bool stop_at_duplicate_;
+    std::vector<Level> levels_;  // reused from object to object
+    std::size_t depth_ = 0;
+};
+
+// The glance of the archive at `path`, or the reader's refusal: walked from the disk a piece at
+// a time; a file that does not walk cleanly so is read whole, where each fault gets its words.
+Result<Glance> glance_at(const fs::path& path, bool want_contenuti) {
+    if (Result<int> opened = open_content_file(path)) {
+        const Fd file(*opened);
+        Glance glance;
+        GlanceSax sax(glance, want_contenuti, true);
+        const JsonStreamWalk walked = walk_json_file(file.get(), kMaxProjectBackupBytes, sax);
+        if (walked.complete) {
+            glance.bytes = walked.bytes;
+            return glance;
+        }
+    }
     Result<std::string> bytes = read_content_file(path, kMaxProjectBackupBytes);
     if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
-    auto parsed = parse_json(*bytes);
-    if (!parsed) return fail(refusal("la copia non è leggibile: " + parsed.error().message));
-    return Archive{std::move(*parsed), bytes->size()};
-}
-
-std::uint64_t array_size(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_array() ? it->size() : 0;
-}
-
-std::string text_member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+    const std::uint64_t size = bytes->size();
+    if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
+    Glance glance;
+    GlanceSax sax(glance, want_contenuti, false);
+    auto walked = walk_json(*bytes, sax);
+    if (!walked) return fail(refusal("la copia non è leggibile: " + walked.error()));
+    if (sax.duplicate)
+        return fail(refusal("la copia non è leggibile: duplicate field `" + *sax.duplicate + "`"));
+    glance.bytes = size;
+    return glance;
 }
 
 }  // namespace
@@ -92,20 +218,17 @@ void append_json(std::string& out, const SafetyCopyCard& c) {
 }
 
 Result<SafetyCopyCard> read_safety_copy_card(const fs::path& path) {
-    const Archive read = TRY(read_archive(path));
-    const Json& archive = read.json;
-    if (!archive.is_object() || text_member(archive, "format") != "tarvomelin-archivio")
+    const Glance archive = TRY(glance_at(path, false));
+    if (!archive.is_object || archive.format != "tarvomelin-archivio")
         return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
     SafetyCopyCard card;
     card.file = sanitize_utf8(path.string());
     card.nome = sanitize_utf8(path.filename().string());
-    card.creato_il = text_member(archive, "creato_il");
-    card.app_version = text_member(archive, "app_version");
-    if (const auto t = archive.find("tabelle"); t != archive.end() && t->is_object()) {
-        card.progetti = array_size(*t, "projects");
-        card.prezzari_propri = array_size(*t, "prezzari");
-    }
-    card.byte = read.bytes;
+    card.creato_il = archive.creato_il;
+    card.app_version = archive.app_version;
+    card.progetti = archive.progetti;
+    card.prezzari_propri = archive.prezzari;
+    card.byte = archive.bytes;
     return card;
 }
 
@@ -124,12 +247,9 @@ void prune_safety_copies(const fs::path& folder) {
     }
     std::set<std::string> listed;
     for (const fs::path& path : list_safety_copies(folder)) {
-        Result<Archive> archive = read_archive(path);
-        if (!archive || !archive->json.is_object()) continue;
-        const auto contenuti = archive->json.find("contenuti");
-        if (contenuti == archive->json.end() || !contenuti->is_array()) continue;
-        for (const Json& name : *contenuti)
-            if (name.is_string()) listed.insert(name.get<std::string>());
+        Result<Glance> archive = glance_at(path, true);
+        if (!archive || !archive->is_object) continue;
+        for (std::string& name : archive->contenuti) listed.insert(std::move(name));
     }
     std::error_code ec;
     fs::directory_iterator it(folder / "contenuti", ec);

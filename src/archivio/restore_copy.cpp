@@ -46,9 +46,11 @@ bool entry_exists(const fs::path& path) {
 }
 
 // Puts the archive's content files back into the data folders, counting what was copied and
-// what is found nowhere. A file already trusted in place is neither copied nor counted.
+// what is found nowhere, and noting in `written` each file that was not there before. A file
+// already trusted in place is neither copied nor counted.
 void restore_contents(const ArchiveContents& archive, const fs::path& source_dir,
-                      const SafetyCopyFolders& folders, SafetyCopySummary& summary) {
+                      const SafetyCopyFolders& folders, SafetyCopySummary& summary,
+                      WrittenFiles& written) {
     for (const std::string& name : archive.contenuti) {
         if (!is_safe_file_name(name)) continue;
         const fs::path source = source_dir / name;
@@ -68,7 +70,10 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
             ++summary.mancanti;  // a changed file is not the picture the texts name
             continue;
         }
-        if (store_content_file(target, *bytes)) ++summary.contenuti;
+        const bool there = entry_exists(target);
+        if (!store_content_file(target, *bytes)) continue;
+        ++summary.contenuti;
+        if (!there) written.paths.push_back(target);
     }
 }
 
@@ -97,16 +102,16 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
         std::vector<db::Statement> inserts(table.layouts.size());
         const bool links = table.name == "project_prezzari";
         SqlValueStore::Reader values(table.values);
-        std::vector<SqlValue> row(table.shape.size());
+        std::vector<StoredValue> row(table.shape.size());
         for (const std::uint32_t l : table.row_layout) {
             const std::vector<std::size_t>& layout = table.layouts[l];
-            for (std::size_t i = 0; i < layout.size(); ++i) values.next(row[i]);
+            for (std::size_t i = 0; i < layout.size(); ++i) row[i] = values.next();
             if (layout.empty()) continue;  // no member names a column: nothing to insert
             if (links) {
                 const auto at = position_in(table, layout, "prezzario_id");
-                const std::string* id = at ? std::get_if<std::string>(&row[*at]) : nullptr;
+                const bool text = at && row[*at].kind == StoredValue::kText;
                 const std::int64_t n =
-                    TRY(db::query_first(count, {id ? *id : std::string()},
+                    TRY(db::query_first(count, {text ? std::string(row[*at].bytes) : std::string()},
                                         [](const db::Row& r) { return db::get_i64(r, 0); }));
                 if (n == 0) continue;
             }
@@ -117,7 +122,7 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
                 insert = TRY(db::Statement::prepare(conn, insert_row_sql(table.name, names)));
             }
             for (std::size_t i = 0; i < layout.size(); ++i)
-                if (bind_sql_value(insert.get(), static_cast<int>(i + 1), row[i]) != SQLITE_OK)
+                if (bind_stored_value(insert.get(), static_cast<int>(i + 1), row[i]) != SQLITE_OK)
                     return fail(db::last_error(conn));
             Status ran = insert.run();
             sqlite3_reset(insert.get());
@@ -133,7 +138,9 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     std::set<std::string> indexed;
     for (std::string& id : TRY(own_prezzari(conn))) indexed.insert(std::move(id));
 
-    for (auto it = kSafetyCopyTables.rbegin(); it != kSafetyCopyTables.rend(); ++it) {
+    for (std::size_t t = kSafetyCopyTables.size(); t-- > 0;) {
+        const SafetyCopyTable* it = &kSafetyCopyTables[t];
+        if (it->only_when_listed && !archive.tables[t].listed) continue;
         std::string sql = "DELETE FROM " + std::string(it->name);
         if (!it->selection.empty()) sql += " " + std::string(it->selection);
         TRY(db::execute(conn, sql, {}));
@@ -186,13 +193,22 @@ Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFol
         if (table.name == "prezzari") summary.prezzari_propri = table.count;
     }
 
-    TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies,
-                          std::string(kProtectiveCopyName)));
-
-    restore_contents(archive, archive_path.parent_path() / "contenuti", folders, summary);
+    // The state before the restore goes to a temporary name first, and takes the place of the
+    // existing protective copy only once the replacement went through: a refusal of the
+    // database leaves that copy, the only way back from an earlier restore, as it was.
+    WrittenFiles written;  // the protective copy's temporary file, the content files
+    const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
+    const std::string pending = "." + std::string(kProtectiveCopyName) + ".in-corso";
+    written.paths.push_back(folders.copies / pending);
+    TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies, pending));
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(replace_data(conn, archive));
+    restore_contents(archive, archive_path.parent_path() / "contenuti", folders, summary, written);
+    std::error_code ec;
+    fs::rename(folders.copies / pending, protective, ec);
+    if (ec) return fail(refusal("scrittura della copia: " + ec.message()));
     TRY(transaction.commit());
+    written.keep();
     return summary;
 }

@@ -4,11 +4,13 @@
 // Guarantees: (1) the chosen archive is read, parsed and checked whole (format, version, every
 // row of every listed table against its column's declared type) before anything is written, and
 // restored from the bytes already read, so restoring the protective copy itself brings back the
-// state it held; (2) a refusal leaves the database, the data folders and the existing protective
-// copy untouched; (3) the user's data are replaced in one transaction: a failure rolls all of it
-// back; (4) a content file goes into its data folder whole, under a temporary name renamed into
-// place, and one whose name is a content digest only when its bytes match that digest;
-// (5) catalogue price lists and their items are left as they are.
+// state it held; (2) a refusal, also one of the database during the replacement, leaves the
+// database, the data folders and the existing protective copy untouched: the protective copy is
+// written under a temporary name and renamed into place, and the content files copied, only
+// once every row went in, just before the commit; (3) the user's data are replaced in one
+// transaction: a failure rolls all of it back; (4) a content file goes into its data folder whole,
+// under a temporary name renamed into place, and one whose name is a content digest only when its
+// bytes match that digest; (5) catalogue price lists and their items are left as they are.
 #pragma once
 
 #include <sqlite3.h>

@@ -9,6 +9,7 @@
 
 #include "backup/content_folders.h"
 #include "backup/project_backup.h"
+#include "backup/project_files.h"
 #include "backup/table_rows.h"
 #include "core/json.h"
 #include "db/rows.h"
@@ -86,7 +87,7 @@ ContentOutcome place_content(const std::string& name, const fs::path& images,
 
 }  // namespace
 
-const std::array<SafetyCopyTable, 40> kSafetyCopyTables = {{
+const std::array<SafetyCopyTable, 41> kSafetyCopyTables = {{
     {"analisi", ""},
     {"analisi_componenti", ""},
     {"rubrica_anagrafiche", ""},
@@ -129,6 +130,9 @@ const std::array<SafetyCopyTable, 40> kSafetyCopyTables = {{
     {"riparto_unita", ""},
     {"psc", ""},
     {"detrazione", ""},
+    // The ISTAT indices, also those typed by hand, which no download brings back: the revisions
+    // printed from them come out as they did when the copy was made.
+    {"indici_tol", "", true},
 }};
 
 void append_json(std::string& out, const SafetyCopySummary& s) {
@@ -185,6 +189,9 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     for (std::string_view key : kSettings) {
         const std::optional<std::string> value = TRY(setting_text(conn, key));
         if (!value) continue;
+        // The logo is the one picture named outside the rows' texts.
+        if (key == "impresa_profilo")
+            if (std::optional<std::string> logo = profile_logo(*value)) names.insert(*logo);
         if (impostazioni.size() > 1) impostazioni += ',';
         append_json_string(impostazioni, key);
         impostazioni += ':';

@@ -30,8 +30,11 @@
 struct SafetyCopyTable {
     std::string_view name;
     std::string_view selection;
+    // A restore replaces the table only from an archive that has its member: older copies never
+    // held it, and their restore leaves it as it is.
+    bool only_when_listed = false;
 };
-extern const std::array<SafetyCopyTable, 40> kSafetyCopyTables;
+extern const std::array<SafetyCopyTable, 41> kSafetyCopyTables;
 
 // What a copy (or a restore) did; the JSON keys file, progetti, prezzariPropri, contenuti,
 // mancanti, byte in that order.
@@ -54,7 +57,8 @@ std::mutex& safety_copies_mutex();
 // Writes a copy of the database into `target` (created with its parents), named `file_name` or
 // "archivio-YYYY-MM-DD-HHMM.tmelarchivio" in local time, replacing a file of that name, with
 // its content files in "<target>/contenuti". The caller holds the `Db` lock and the copies'
-// mutex. Failures (Other unless said): "cartella delle copie: ", "cartella dei contenuti: " and
+// mutex. The pictures and files it names are those the rows name and the company profile's
+// logo. Failures (Other unless said): "cartella delle copie: ", "cartella dei contenuti: " and
 // the cause; a database error (Db kind); "scrittura della copia: " and the cause, or "la copia
 // supera i 1024 MiB". Content files that cannot be found or copied do not fail the copy: they
 // are counted in `mancanti` when neither data folder holds them.

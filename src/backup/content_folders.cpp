@@ -63,3 +63,9 @@ Status remove_file_at(const fs::path& path) {
     if (::unlink(path.c_str()) != 0) return fail(AppError::io_errno(errno));
     return {};
 }
+
+WrittenFiles::~WrittenFiles() {
+    if (keep_) return;
+    std::error_code ec;
+    for (const fs::path& path : paths) fs::remove(path, ec);
+}

@@ -1,7 +1,7 @@
 // The two content folders of the data folder and the rules for touching files in them.
 //
 // Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, `content_file_in_place`,
-// `store_content_file` and `remove_file_at`.
+// `store_content_file`, `WrittenFiles` and `remove_file_at`.
 // Guarantees: (1) a stored name reaches a path only after `is_safe_file_name` has accepted it,
 // so no name read from the database or from a file can point outside its folder; (2) a content
 // file is read only when it is a regular file no larger than the caller's limit; (3) nothing
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_error.h"
 #include "files/content_file.h"
@@ -44,6 +45,23 @@ bool content_file_in_place(const std::filesystem::path& path, std::uintmax_t siz
 // Puts `bytes` at `path` through `write_output_file`, unless `content_file_in_place` already
 // holds for them. The Io error of the write on failure; a file in place is then left as it was.
 Status store_content_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The files a piece of work wrote while it may still be refused (content files in the data
+// folders, a temporary file): unless `keep` is called, they are removed again when it goes out
+// of scope. Only files that did not exist before the work belong here, so that nothing else
+// can be using them.
+class WrittenFiles {
+  public:
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles();
+    void keep() { keep_ = true; }
+    std::vector<std::filesystem::path> paths;
+
+  private:
+    bool keep_ = false;
+};
 
 // Deletes the one file at `path` (never a folder). The Io error of the system on failure.
 Status remove_file_at(const std::filesystem::path& path);

@@ -131,7 +131,8 @@ Status check_links(const TableInfo& info, const Json& row, const IdMap& ids,
         return {};
     }
     for (const ColumnShape& column : info.shape) {
-        if (column.name == "id" || !is_id_column(column.name)) continue;
+        if (column.name == "id" || !is_id_column(column.name) || column.name == table.loose)
+            continue;
         if (!column.references.empty() &&
             std::none_of(kProjectBackupTables.begin(), kProjectBackupTables.end(),
                          [&](const BackupTable& t) { return t.name == column.references; }))
@@ -159,21 +160,6 @@ void restore_file(const fs::path& folder, std::string_view name, const std::stri
     if (!names_content(name, *bytes)) return;
     if (write_output_file(target, *bytes)) written.push_back(target);
 }
-
-// Removes the content files a refused import wrote. None of them existed before the import, so
-// no other project can have been using them.
-struct WrittenFiles {
-    std::vector<fs::path> paths;
-    bool keep = false;
-    WrittenFiles() = default;
-    WrittenFiles(const WrittenFiles&) = delete;
-    WrittenFiles& operator=(const WrittenFiles&) = delete;
-    ~WrittenFiles() {
-        if (keep) return;
-        std::error_code ec;
-        for (const fs::path& path : paths) fs::remove(path, ec);
-    }
-};
 
 }  // namespace
 
@@ -207,7 +193,10 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
             image_files.emplace(image, std::move(*bytes));
     }
     std::map<std::string, std::string> allegati_files;
-    for (const RowObject& row : tables.back()) {
+    const auto allegati_table =
+        std::find_if(kProjectBackupTables.begin(), kProjectBackupTables.end(),
+                     [](const BackupTable& t) { return t.name == "allegati"; });
+    for (const RowObject& row : tables[allegati_table - kProjectBackupTables.begin()]) {
         const std::string* file = text_member(row, "file");
         if (!file || !is_safe_file_name(*file) || allegati_files.contains(*file)) continue;
         auto bytes = read_content_file(allegati / *file, kMaxContentFileBytes);
@@ -354,6 +343,14 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
         auto table = tables.find(name);
         if (table == tables.end()) return {};
         TRY(check_links(table->second, row, ids, project_id));
+        const std::string_view loose = table->second.table->loose;
+        if (auto link = loose.empty() ? row.end() : row.find(loose);
+            link != row.end() && link->is_string() &&
+            !ids.contains(link->get_ref<const std::string&>())) {
+            Json unlinked = row;
+            unlinked[std::string(loose)] = nullptr;
+            return insert_json_row(lock.conn(), name, unlinked, ids, table->second.names);
+        }
         return insert_json_row(lock.conn(), name, row, ids, table->second.names);
     };
     TRY(walk_backup(content, second));
@@ -367,6 +364,6 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
     };
     TRY(walk_backup(content, files));
     TRY(tx.commit());
-    written.keep = true;
+    written.keep();
     return new_id->second;
 }

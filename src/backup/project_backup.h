@@ -1,4 +1,4 @@
-// Project backup files (".tmelproj"): one project, its rows of 24 tables, its pictures and its
+// Project backup files (".tmelproj"): one project, its rows of 33 tables, its pictures and its
 // attached files in one compact JSON document, and the import that makes a new project of one.
 //
 // Owns: the table list of a backup, `build_project_backup`, `restore_project_backup` and the
@@ -12,7 +12,8 @@
 // (3) An import never touches an existing record: every row gets a new identifier, links
 //     between the file's rows follow them, and a row that names a row of the project's own
 //     tables outside the file (a project, a bill, a row of another project) refuses the whole
-//     import; links to what never travels with a project (price-list items) stay as they are.
+//     import; links to what never travels with a project (price-list items) stay as they are,
+//     and a loose link (`BackupTable::loose`) to a row not in the file comes in as NULL.
 //     Exactly one project row. Every value is checked against its column's declared type before
 //     anything is written. The rows go in as one transaction: on any failure the database holds
 //     nothing of the file, and the content files the import wrote are removed again.
@@ -42,10 +43,13 @@ struct BackupTable {
     std::string_view name;
     std::string_view selection;
     std::string_view parent;
+    // A link without a foreign key that may name a row deleted since (a cost sharing keeps its
+    // amount when its bill goes): imported as NULL when that row is not in the file.
+    std::string_view loose = {};
 };
 
 // In import order: every table after the tables its rows refer to.
-inline constexpr std::array<BackupTable, 24> kProjectBackupTables = {{
+inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"projects", "WHERE id=?1", "id"},
     {"computi", "WHERE project_id=?1", "project_id"},
     {"righe_computo", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
@@ -81,6 +85,18 @@ inline constexpr std::array<BackupTable, 24> kProjectBackupTables = {{
     {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
      "preventivo_id"},
     {"allegati", "WHERE project_id=?1", "project_id"},
+    {"cronoprogrammi", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
+     "computo_id"},
+    {"crono_righe", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "riga_id"},
+    {"psc", "WHERE project_id=?1", "project_id"},
+    {"subappalti", "WHERE project_id=?1", "project_id"},
+    {"subappalto_voci", "WHERE subappalto_id IN (SELECT id FROM subappalti WHERE project_id=?1)",
+     "subappalto_id"},
+    {"condominio_unita", "WHERE project_id=?1", "project_id"},
+    {"riparti", "WHERE project_id=?1", "project_id", "computo_id"},
+    {"riparto_unita", "WHERE riparto_id IN (SELECT id FROM riparti WHERE project_id=?1)",
+     "riparto_id"},
+    {"detrazione", "WHERE project_id=?1", "project_id"},
 }};
 
 inline constexpr std::string_view kProjectBackupFormat = "tarvomelin-project-backup";

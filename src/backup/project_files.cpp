@@ -23,15 +23,19 @@ Result<std::optional<std::string>> logo_name(sqlite3* conn) {
     const std::optional<std::string> stored =
         TRY(db::get_meta(conn, db::meta_key::kImpresaProfilo));
     if (!stored) return std::optional<std::string>();
-    auto profile = parse_json(*stored);
-    if (!profile || !profile->is_object()) return std::optional<std::string>();
-    auto logo = profile->find("logo");
-    if (logo == profile->end() || !logo->is_string() || logo->get_ref<const std::string&>().empty())
-        return std::optional<std::string>();
-    return std::optional<std::string>(logo->get<std::string>());
+    return profile_logo(*stored);
 }
 
 }  // namespace
+
+std::optional<std::string> profile_logo(std::string_view profile_text) {
+    auto profile = parse_json(profile_text);
+    if (!profile || !profile->is_object()) return std::nullopt;
+    auto logo = profile->find("logo");
+    if (logo == profile->end() || !logo->is_string() || logo->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return logo->get<std::string>();
+}
 
 Result<std::vector<std::string>> collect_text_column(db::Statement& stmt,
                                                      std::span<const db::Param> params) {

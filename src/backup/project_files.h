@@ -1,6 +1,6 @@
 // The files a project leaves behind, and the lists its deletion and duplication work from.
 //
-// Owns: `collect_text_column`, `collect_image_names`, `string_set_difference`,
+// Owns: `collect_text_column`, `collect_image_names`, `profile_logo`, `string_set_difference`,
 // `collect_query_records` and the clean-up of a deleted project's content files.
 // Guarantees: (1) a content file is removed only when no remaining row or text refers to it: an
 // attachment file while another project's `allegati` row names it, a picture while another
@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -32,6 +33,10 @@ Result<std::vector<std::string>> collect_text_column(db::Statement& stmt,
 
 // The picture names that `texts` refer to ("tmel-img://" references), each once, byte order.
 std::set<std::string> collect_image_names(std::span<const std::string> texts);
+
+// The logo a stored company profile (its JSON text) names, a bare picture name; none when the
+// text is not a profile or has no logo.
+std::optional<std::string> profile_logo(std::string_view profile_text);
 
 // The names of `a` that are not in `b`, in `a`'s byte order.
 std::vector<std::string> string_set_difference(const std::set<std::string>& a,

@@ -86,8 +86,10 @@ bool is_id_column(std::string_view name) {
 }
 
 Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view table) {
-    db::Statement info = TRY(db::Statement::prepare(
-        conn, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info(?1)"));
+    db::Statement info =
+        TRY(db::Statement::prepare(conn,
+                                   "SELECT name, upper(type), \"notnull\", pk, dflt_value IS NULL "
+                                   "FROM pragma_table_info(?1)"));
     info.bind(1, table);
     std::vector<ColumnShape> columns;
     while (TRY(info.step())) {
@@ -98,6 +100,8 @@ Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view tab
         column.type = type ? reinterpret_cast<const char*>(type) : "";
         column.nullable =
             sqlite3_column_int(info.get(), 2) == 0 && sqlite3_column_int(info.get(), 3) == 0;
+        column.required =
+            sqlite3_column_int(info.get(), 2) != 0 && sqlite3_column_int(info.get(), 4) != 0;
         columns.push_back(std::move(column));
     }
     db::Statement keys = TRY(db::Statement::prepare(

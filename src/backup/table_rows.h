@@ -84,6 +84,7 @@ struct ColumnShape {
     std::string type;      // the declared type in upper case: "TEXT", "INTEGER", "REAL", "BLOB"...
     bool nullable = true;  // NULL is allowed: the column is neither NOT NULL nor the primary key
     std::string references;  // the table a foreign key of the column names, "" when none
+    bool required = false;   // declared NOT NULL without a default: a row must give it
 };
 
 // The columns of `table` as "pragma_table_info" and "pragma_foreign_key_list" report them, in

@@ -1,12 +1,23 @@
 #include "core/json.h"
 #include "core/json_rapido.h"
+#include "core/json_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "db_test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Json, WritesShortestNumbersAndNullForNonFinite) {
     struct Case {
@@ -135,7 +146,7 @@ TEST(Json, WalksATextEventByEventUnderTheSameBounds) {
 }
 
 // Every event as text, so that two walks can be compared whole.
-struct Trace : Json::json_sax_t {
+struct Trace : JsonStreamSax {
     std::string out;
     bool null() override { return out += "n,", true; }
     bool boolean(bool v) override { return out += v ? "T," : "F,", true; }
@@ -160,8 +171,9 @@ struct Trace : Json::json_sax_t {
     }
 };
 
-TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
-    const std::string same[] = {
+// Texts both quick readers must read exactly as the library does.
+std::vector<std::string> texts_read_alike() {
+    return {
         R"({"voci":[{"codice":"A.01","prezzo":12.5,"n":3,"m":-4,"z":-0,"e":1E+2,"x":null}]})",
         "\xEF\xBB\xBF [ true , false,\t\r\n\"\" ] ",
         R"(["a\"b\\c\/d\b\f\n\r\t", "\u00e8\u20AC\ud83d\ude00\u0000x"])",
@@ -174,15 +186,12 @@ TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
         "7",
         std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'),
     };
-    for (const std::string& text : same) {
-        Trace quick, library;
-        EXPECT_TRUE(walk_json_rapido(text, quick)) << text;
-        ASSERT_TRUE(walk_json(text, library)) << text;
-        EXPECT_EQ(quick.out, library.out) << text;
-    }
-    // Faults, and what the library reads otherwise (a whole number past 64 bits, an overflow, a
-    // lone surrogate): left to the library.
-    const std::string left[] = {
+}
+
+// Faults, and what the library reads otherwise (a whole number past 64 bits, an overflow, a
+// lone surrogate): left to the library.
+std::vector<std::string> texts_left_to_the_library() {
+    return {
         "",
         " ",
         "{",
@@ -208,14 +217,71 @@ TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
         R"(["\udc00x"])",
         R"(["\ud800\u0041"])",
         "[\"\xff\"]",
+        "[\"\xe0\x80\x80\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xc3\"]",
         "\xEF\xBB",
         "[1] [2]",
         std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'),
     };
-    for (const std::string& text : left) {
+}
+
+TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
+    for (const std::string& text : texts_read_alike()) {
+        Trace quick, library;
+        EXPECT_TRUE(walk_json_rapido(text, quick)) << text;
+        ASSERT_TRUE(walk_json(text, library)) << text;
+        EXPECT_EQ(quick.out, library.out) << text;
+    }
+    for (const std::string& text : texts_left_to_the_library()) {
         Trace quick;
         EXPECT_FALSE(walk_json_rapido(text, quick)) << text;
     }
+}
+
+// The walk of a file, a piece at a time: the same events, also for texts and escapes cut
+// between two pieces, and the same refusals; a declined text is passed over.
+TEST(JsonStream, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
+    dbtest::TempDir dir;
+    const auto walk = [&](const std::string& text, JsonStreamSax& handler,
+                          std::uintmax_t limit = 1 << 30) {
+        const fs::path file = dir / "t.json";
+        std::ofstream(file, std::ios::binary) << text;
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const JsonStreamWalk walked = walk_json_file(fd, limit, handler);
+        ::close(fd);
+        EXPECT_TRUE(!walked.complete || walked.bytes == text.size()) << text.substr(0, 80);
+        return walked.complete;
+    };
+    std::vector<std::string> same = texts_read_alike();
+    // Around the end of the first piece of 1 MiB: a two-byte and a four-byte character, an
+    // escape, a surrogate pair and a number cut in two.
+    for (const std::string& cut :
+         {std::string("é"), std::string("😀"), std::string("\\n"), std::string("\\ud83d\\ude00")})
+        for (std::size_t back = 1; back < cut.size() + 2; ++back)
+            same.push_back("[\"" + std::string((1 << 20) - 2 - cut.size() + back, 'a') + cut +
+                           "b\"]");
+    same.push_back("[" + std::string((1 << 20) - 3, ' ') + "12345.5e1]");
+    for (const std::string& text : same) {
+        Trace streamed, library;
+        EXPECT_TRUE(walk(text, streamed)) << text.substr(0, 80);
+        ASSERT_TRUE(walk_json(text, library)) << text.substr(0, 80);
+        EXPECT_EQ(streamed.out, library.out) << text.substr(0, 80);
+    }
+    for (const std::string& text : texts_left_to_the_library()) {
+        Trace streamed;
+        EXPECT_FALSE(walk(text, streamed)) << text;
+    }
+    Trace limited;
+    EXPECT_FALSE(walk("[1,2,3]", limited, 6)) << "more than the limit";
+
+    struct Declining : Trace {
+        bool wants_text() override { return false; }
+    } declining;
+    EXPECT_TRUE(walk(R"({"a":"long text","b":["x"]})", declining));
+    EXPECT_EQ(declining.out, "{18446744073709551615k[a]s[],k[b][18446744073709551615s[],],},");
+    Declining bad;
+    EXPECT_FALSE(walk("[\"\xff\"]", bad)) << "a declined text is still checked";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backup/allegati_files.h"
+#include "backup/project_backup.h"
 #include "command_test_support.h"
 #include "text/base64.h"
 
@@ -227,7 +228,7 @@ Sample sample_with_picture(Backend& b) {
     return s;
 }
 
-TEST(ProjectBackup, ExportsTheTwentyFourTablesInByteOrder) {
+TEST(ProjectBackup, ExportsItsTablesInByteOrder) {
     Backend b;
     const Sample s = sample_with_picture(b);
     const fs::path out = b.dir / "progetto.tmelproj";
@@ -249,8 +250,10 @@ TEST(ProjectBackup, ExportsTheTwentyFourTablesInByteOrder) {
     EXPECT_EQ(backup["project_name"], "Esempio — Ristrutturazione Via Roma 12");
     std::vector<std::string> tables;
     for (const auto& [k, v] : backup["tables"].items()) tables.push_back(k);
-    EXPECT_EQ(tables.size(), 24u);
+    EXPECT_EQ(tables.size(), kProjectBackupTables.size());
     EXPECT_TRUE(std::is_sorted(tables.begin(), tables.end()));
+    for (const BackupTable& table : kProjectBackupTables)
+        EXPECT_TRUE(backup["tables"].contains(std::string(table.name))) << table.name;
     for (const char* left_out :
          {"prezzari", "voci_prezzo", "project_prezzari", "analisi", "rubrica_anagrafiche"})
         EXPECT_FALSE(backup["tables"].contains(left_out)) << left_out;
@@ -335,6 +338,96 @@ TEST(ProjectBackup, RoundTripGivesANewProjectWithItsFiles) {
                                  "c.id=r.computo_id WHERE c.project_id='" +
                                      n + "' AND r.codice='SIC.01' AND c.posizione=0"),
               "real");
+}
+
+// A project with a row in each of the tables that hang from it beside its bills: its schedule,
+// safety plan, subcontract, condominium units, cost sharings and tax deduction.
+TEST(ProjectBackup, ScheduleSafetyPlanSubcontractsAndSharesTravelWithTheProject) {
+    Backend b;
+    b.exec(R"(
+        INSERT INTO projects (id, name, created_at, updated_at) VALUES ('P','Villa','t','t');
+        INSERT INTO computi (id, project_id, titolo) VALUES ('C','P','Lavori'), ('C2','P','Varianti');
+        INSERT INTO righe_computo (id, computo_id, descrizione, posizione) VALUES ('R','C','Scavo',0);
+        INSERT INTO cronoprogrammi (computo_id, consegna, tempo_utile_gg) VALUES ('C','2026-03-01',90);
+        INSERT INTO crono_righe (riga_id, computo_id, durata_gg) VALUES ('R','C',12);
+        INSERT INTO psc (project_id, costo_orario, piu_imprese) VALUES ('P',32.5,1);
+        INSERT INTO subappalti (id, project_id, subappaltatore) VALUES ('S','P','Bianchi');
+        INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) VALUES ('SV','S','R',40);
+        INSERT INTO condominio_unita (id, project_id, nome, millesimi) VALUES ('U','P','Interno 1',250);
+        INSERT INTO riparti (id, project_id, titolo, computo_id, spesa)
+            VALUES ('RP','P','Facciata','C',1000), ('RX','P','Tetto','C2',700);
+        INSERT INTO riparto_unita (id, riparto_id, unita_id) VALUES ('RU','RP','U'), ('RV','RX','U');
+        INSERT INTO detrazione (project_id, bonus, aliquota) VALUES ('P','ecobonus',0.65);
+        -- The bill of the second cost sharing is deleted: the sharing keeps its amount.
+        DELETE FROM computi WHERE id='C2';
+    )");
+    const fs::path out = b.dir / "villa.tmelproj";
+    b.ok("export_project_backup", args({{"projectId", "P"}, {"outPath", out}}));
+    const Json backup = Json::parse(read_file(out));
+    for (const char* table :
+         {"cronoprogrammi", "crono_righe", "psc", "subappalti", "subappalto_voci",
+          "condominio_unita", "riparti", "riparto_unita", "detrazione"})
+        EXPECT_EQ(
+            backup["tables"][table].size(),
+            std::string(table) == "riparti" || std::string(table) == "riparto_unita" ? 2u : 1u)
+            << table;
+
+    const std::string n = b.ok_json("import_project_backup", args({{"inPath", out}}))["id"];
+    const auto q = [&](const std::string& sql) {
+        return b.query_text("SELECT " + sql + " WHERE project_id='" + n + "'").value_or("∅");
+    };
+    const std::string bill = q("id FROM computi");
+    const std::string row =
+        b.query_text("SELECT id FROM righe_computo WHERE computo_id='" + bill + "'").value_or("");
+    EXPECT_NE(bill, "C");
+    EXPECT_NE(row, "R");
+    // Each row follows its own new owner, never the original's.
+    EXPECT_EQ(b.query_text("SELECT consegna || ' ' || tempo_utile_gg FROM cronoprogrammi WHERE "
+                           "computo_id='" +
+                           bill + "'"),
+              "2026-03-01 90");
+    EXPECT_EQ(
+        b.query_text("SELECT computo_id || ' ' || durata_gg FROM crono_righe WHERE riga_id='" +
+                     row + "'"),
+        bill + " 12");
+    EXPECT_EQ(q("costo_orario || ' ' || piu_imprese FROM psc"), "32.5 1");
+    EXPECT_EQ(q("bonus || ' ' || aliquota FROM detrazione"), "ecobonus 0.65");
+    const std::string sub = q("id FROM subappalti");
+    EXPECT_NE(sub, "S");
+    EXPECT_EQ(b.query_text("SELECT riga_id || ' ' || quota_pct FROM subappalto_voci WHERE "
+                           "subappalto_id='" +
+                           sub + "'"),
+              row + " 40.0");
+    const std::string unit = q("id FROM condominio_unita");
+    EXPECT_EQ(b.query_text("SELECT group_concat(titolo || ':' || ifnull(computo_id, 'nessuno') || "
+                           "':' || spesa, ' ') FROM (SELECT * FROM riparti WHERE project_id='" +
+                           n + "' ORDER BY titolo)"),
+              "Facciata:" + bill + ":1000.0 Tetto:nessuno:700.0");
+    EXPECT_EQ(
+        b.query_int("SELECT COUNT(*) FROM riparto_unita WHERE unita_id='" + unit +
+                    "' AND riparto_id IN (SELECT id FROM riparti WHERE project_id='" + n + "')"),
+        2);
+    // The commands answer for the copy as for the original, which is untouched.
+    EXPECT_EQ(b.ok("dati_psc", args({{"projectId", n}})),
+              b.ok("dati_psc", args({{"projectId", "P"}})));
+    const Json subs = b.ok_json("list_subappalti", args({{"projectId", n}}));
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0]["subappaltatore"], "Bianchi");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM subappalti WHERE project_id='P'"), 1);
+    EXPECT_EQ(b.query_text("SELECT computo_id FROM riparti WHERE id='RP'"), "C");
+
+    // A backup written before these tables travelled imports as ever, without them.
+    Json older = backup;
+    for (const char* table :
+         {"cronoprogrammi", "crono_righe", "psc", "subappalti", "subappalto_voci",
+          "condominio_unita", "riparti", "riparto_unita", "detrazione"})
+        older["tables"].erase(table);
+    write_file(b.dir / "older.tmelproj", older.dump());
+    const std::string o =
+        b.ok_json("import_project_backup", args({{"inPath", b.dir / "older.tmelproj"}}))["id"];
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi WHERE project_id='" + o + "'"), 1);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM psc WHERE project_id='" + o + "'"), 0);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM riparti WHERE project_id='" + o + "'"), 0);
 }
 
 TEST(ProjectBackup, ImportingTwiceGivesTwoIndependentProjects) {

@@ -2,7 +2,9 @@
 // content files and settings, and the refusals that must leave everything as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "db/indice_prezzario.h"
 #include "export/print_header.h"
 #include "file_test_support.h"
+#include "immagini_test_support.h"
+#include "text/base64.h"
 #include "text/digest.h"
 
 namespace {
@@ -22,6 +26,18 @@ using filetest::write_file;
 
 std::string restore_args(const fs::path& file) {
     return Json{{"percorso", file}}.dump();
+}
+
+std::string copy_args(const fs::path& folder) {
+    return Json{{"cartella", folder}}.dump();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
@@ -209,12 +225,174 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
             EXPECT_EQ(got, want);
         }
         EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Resto") << want;
-        if (i + 1 < cases.size()) {
-            EXPECT_EQ(read_file(protective), "the earlier protective copy") << want;
-        }
+        EXPECT_EQ(read_file(protective), "the earlier protective copy") << want;
     }
     EXPECT_EQ(b.error("ripristina_copia_sicurezza", R"({"percorso":"rel.tmelarchivio"})"),
               "errore: percorso non assoluto: rel.tmelarchivio");
+}
+
+// The protective copy holds a state found nowhere else (the one before an earlier restore); an
+// archive the database refuses while replacing the data, or the reading refuses, must leave it,
+// the database and the data folders as they were, also when it lists a new picture.
+TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
+    Backend b;
+    const fs::path data = b.dir / "data";
+    b.exec(R"(
+        INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Stato B','t','t');
+        INSERT INTO condominio_unita (id, project_id, nome) VALUES ('u','p','Interno 1');
+        INSERT INTO riparti (id, project_id, titolo) VALUES ('r','p','Facciata');
+        INSERT INTO riparto_unita (id, riparto_id, unita_id) VALUES ('ru','r','u');
+        INSERT INTO allegati (id, project_id, nome, file, created_at) VALUES ('a','p','x','doc.pdf','t');
+    )");
+    write_file(data / "allegati" / "doc.pdf", "attached");
+    const fs::path chosen = b.dir / "scelta";
+    const fs::path file =
+        b.ok_json("copia_sicurezza_in", copy_args(chosen))["file"].get<std::string>();
+    b.exec("UPDATE projects SET name='Stato A'");
+    b.ok_json("ripristina_copia_sicurezza", restore_args(file));
+    const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
+    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    const std::string way_back = read_file(protective);
+    ASSERT_EQ(Json::parse(way_back)["tabelle"]["projects"][0]["name"], "Stato A");
+
+    const std::string picture = "a new picture";
+    const std::string picture_name = sha256_hex(picture) + ".png";
+    write_file(chosen / "contenuti" / picture_name, picture);
+    const Json good = Json::parse(read_file(file));
+    const std::vector<std::string> images = names_in(data / "images");
+    const std::vector<std::string> allegati = names_in(data / "allegati");
+    const std::vector<std::string> listed = names_in(copies);
+
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> spoil;
+        std::string message;  // the whole message, or a part of it between "…"
+    };
+    const std::vector<Case> cases = {
+        {"the project row twice", [](Json& t) { t["projects"].push_back(t["projects"][0]); },
+         "…esiste già un elemento identico: l'operazione creerebbe un doppione…"},
+        {"a project row without its creation time",
+         [](Json& t) {
+             Json row = t["projects"][0];
+             row["id"] = "q";
+             row.erase("created_at");
+             t["projects"].push_back(row);
+         },
+         "errore: la copia non è leggibile: tabella projects, colonna created_at, riga 2: valore "
+         "mancante, non ammesso"},
+        {"one unit twice in one cost sharing",
+         [](Json& t) {
+             Json row = t["riparto_unita"][0];
+             row["id"] = "ru2";
+             t["riparto_unita"].push_back(row);
+         },
+         "…esiste già un elemento identico…"},
+        {"a bill of a project not in the archive",
+         [](Json& t) {
+             t["computi"].push_back({{"id", "c"}, {"project_id", "assente"}, {"titolo", "T"}});
+         },
+         "errore database: FOREIGN KEY constraint failed"},
+    };
+    for (const Case& c : cases) {
+        Json archive = good;
+        c.spoil(archive["tabelle"]);
+        archive["contenuti"].push_back(picture_name);
+        const fs::path refused = chosen / "rifiutata.tmelarchivio";
+        write_file(refused, archive.dump());
+        const std::string got = b.error("ripristina_copia_sicurezza", restore_args(refused));
+        if (c.message.starts_with("…"))
+            EXPECT_NE(got.find(c.message.substr(3, c.message.size() - 6)), std::string::npos)
+                << c.what << ": " << got;
+        else
+            EXPECT_EQ(got, c.message) << c.what;
+        EXPECT_EQ(read_file(protective), way_back) << c.what;
+        EXPECT_EQ(names_in(copies), listed) << c.what;
+        EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Stato B") << c.what;
+        EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM riparto_unita"), 1) << c.what;
+        EXPECT_EQ(names_in(data / "images"), images) << c.what;
+        EXPECT_EQ(names_in(data / "allegati"), allegati) << c.what;
+    }
+
+    // A restore that goes through still keeps the state before it, and brings the picture.
+    b.exec("UPDATE projects SET name='Stato C'");
+    Json archive = good;
+    archive["contenuti"].push_back(picture_name);
+    write_file(chosen / "buona.tmelarchivio", archive.dump());
+    b.ok_json("ripristina_copia_sicurezza", restore_args(chosen / "buona.tmelarchivio"));
+    EXPECT_EQ(Json::parse(read_file(protective))["tabelle"]["projects"][0]["name"], "Stato C");
+    EXPECT_EQ(read_file(data / "images" / picture_name), picture);
+    EXPECT_EQ(names_in(copies), listed);
+}
+
+// The company profile's logo is a picture no row names: a copy carries it all the same, and a
+// restore on another computer puts it back.
+TEST(RipristinoCopia, TheLogoTravelsWithTheCopy) {
+    Backend b;
+    const std::string png = imgtest::png_rgba(6, 4);
+    const std::string logo =
+        b.ok_json("save_image",
+                  Json{{"dataUrl", "data:image/png;base64," + base64_encode(png)}}.dump())
+            .get<std::string>();
+    b.ok("set_impresa", Json{{"profilo", {{"ragioneSociale", "Edil"}, {"logo", logo}}}}.dump());
+    const Json copy = b.ok_json("copia_sicurezza_in", copy_args(b.dir / "scelta"));
+    EXPECT_EQ(copy["contenuti"], 1);
+    EXPECT_EQ(copy["mancanti"], 0);
+    const fs::path file = copy["file"].get<std::string>();
+    EXPECT_EQ(Json::parse(read_file(file))["contenuti"], Json::array({logo}));
+    const std::string stored = read_file(b.dir / "data" / "images" / logo);
+    EXPECT_EQ(read_file(b.dir / "scelta" / "contenuti" / logo), stored);
+
+    Backend fresh;
+    const Json summary = fresh.ok_json("ripristina_copia_sicurezza", restore_args(file));
+    EXPECT_EQ(summary["contenuti"], 1);
+    EXPECT_EQ(summary["mancanti"], 0);
+    EXPECT_EQ(read_file(fresh.dir / "data" / "images" / logo), stored);
+    EXPECT_EQ(fresh.ok("read_image", Json{{"name", logo}}.dump()),
+              b.ok("read_image", Json{{"name", logo}}.dump()));
+
+    // Its file gone from the data folder, a new copy counts it as missing.
+    fs::remove(b.dir / "data" / "images" / logo);
+    EXPECT_EQ(b.ok_json("copia_sicurezza_in", copy_args(b.dir / "altra"))["mancanti"], 1);
+}
+
+// The ISTAT indices travel whole, those typed by hand included; an archive without them (every
+// older copy) leaves the table as it is.
+TEST(RipristinoCopia, TheIstatIndicesTravelWhole) {
+    Backend b;
+    b.ok("indici_tol_a_mano", R"({"mese":"2026-06","tol":4,"valore":109.9})");
+    const fs::path file =
+        b.ok_json("copia_sicurezza_in", copy_args(b.dir / "scelta"))["file"].get<std::string>();
+    const Json archive = Json::parse(read_file(file));
+    ASSERT_EQ(archive["tabelle"]["indici_tol"].size(), 1u);
+    const Json& row = archive["tabelle"]["indici_tol"][0];
+    EXPECT_EQ(row["mese"], "2026-06");
+    EXPECT_EQ(row["tol"], 4);
+    EXPECT_EQ(row["valore"], 109.9);
+    EXPECT_EQ(row["fonte"], "mano");
+
+    Backend fresh;
+    const auto month = [&](const char* mese) {
+        const Json got = fresh.ok_json("indici_tol_mese", Json{{"mese", mese}}.dump());
+        std::string out;
+        for (const Json& v : got["valori"])
+            out += std::to_string(v["tol"].get<int>()) + ":" + write_json(v["valore"]) + ":" +
+                   v["fonte"].get<std::string>() + " ";
+        return out;
+    };
+    fresh.ok_json("ripristina_copia_sicurezza", restore_args(file));
+    EXPECT_EQ(month("2026-06"), "4:109.9:mano ");
+    fresh.ok("indici_tol_a_mano", R"({"mese":"2026-07","tol":4,"valore":110.2})");
+    fresh.ok_json("ripristina_copia_sicurezza", restore_args(file));
+    EXPECT_EQ(month("2026-07"), "") << "typed after the copy: replaced with the table";
+    EXPECT_EQ(month("2026-06"), "4:109.9:mano ");
+
+    fresh.ok("indici_tol_a_mano", R"({"mese":"2026-07","tol":4,"valore":110.2})");
+    Json older = archive;
+    older["tabelle"].erase("indici_tol");
+    write_file(b.dir / "vecchia.tmelarchivio", older.dump());
+    fresh.ok_json("ripristina_copia_sicurezza", restore_args(b.dir / "vecchia.tmelarchivio"));
+    EXPECT_EQ(month("2026-06"), "4:109.9:mano ");
+    EXPECT_EQ(month("2026-07"), "4:110.2:mano ");
 }
 
 TEST(RipristinoCopia, RowsOfEveryShapeComeBackAsTheFileGivesThem) {
