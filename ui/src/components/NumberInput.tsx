@@ -4,7 +4,7 @@
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
-import { leggiNumero, scriviNumero, separatoreDecimale } from '../lib/numeri';
+import { leggiNumero, round2, scriviNumero, separatoreDecimale } from '../lib/numeri';
 import { t } from '../lib/testi';
 import { useToast } from '../hooks/useToast';
 
@@ -17,6 +17,8 @@ interface Props extends Attributi {
   decimali?: number;
   consentiVuoto?: boolean;
   raggruppa?: boolean;
+  /** An amount in euro: the committed value is rounded to cents before it is shown and saved. */
+  centesimi?: boolean;
 }
 
 function grezzo(valore: number | null): string {
@@ -31,6 +33,7 @@ export function NumberInput({
   decimali = 2,
   consentiVuoto = false,
   raggruppa = true,
+  centesimi = false,
   class: classe,
   ...altri
 }: Props) {
@@ -79,7 +82,10 @@ export function NumberInput({
           toast(t('com.numeroNonValido', s), 'error');
           return;
         }
-        onCommit?.(letto);
+        // A fraction of a cent would print rounded while totals add it unrounded.
+        const valore = centesimi && letto !== null ? round2(letto) : letto;
+        if (valore !== letto) onChange?.(valore);
+        onCommit?.(valore);
       }}
       onKeyDown={(e) => {
         if (e.key === 'Enter') e.currentTarget.blur();
