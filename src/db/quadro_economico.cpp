@@ -22,12 +22,13 @@ Result<double> somma_importi(sqlite3* conn, std::string_view sql, std::string_vi
     return round_importo(sum, 2);
 }
 
-// The taxable amount of the rates within 0.001 of `iva_pct`, added in list order from 0.
+// The taxable amount of the rates within 0.001 of `iva_pct`, added in list order from 0 and
+// rounded to cents: the VAT is the percentage of the amount as written, as a bill's is.
 double imponibile_per(const std::vector<ImponibileAliquota>& aliquote, double iva_pct) {
     double base = 0.0;
     for (const auto& [aliquota, imponibile] : aliquote)
         if (std::fabs(aliquota - iva_pct) < 0.001) base += imponibile;
-    return base;
+    return round_importo(base, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "db/load.h"
 #include "db/readers.h"
@@ -120,44 +121,60 @@ Result<DatiLibretto> load_libretto(sqlite3* conn, std::string_view computo_id) {
     return dati;
 }
 
-std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati) {
+namespace {
+
+// The VAT groups of every row of `liste`, one set: rows grouped by rate (rates closer than 1e-9
+// share the group the first of them made), highest rate first, the VAT of each group taken on
+// its taxable amount rounded to cents, so a floating running sum cannot tip a half cent.
+std::vector<GruppoIva> gruppi_iva(const std::vector<const std::vector<RigaStampa>*>& liste,
+                                  double iva_default) {
     struct Somma {
         double aliquota;
         double somma;
     };
     std::vector<Somma> gruppi;
-    for (const RigaStampa& r : dati.righe) {
-        const double aliquota = r.iva.value_or(dati.iva_default);
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
-        auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Somma& g) {
-            return std::fabs(g.aliquota - aliquota) < 1e-9;
-        });
-        if (it != gruppi.end())
-            it->somma += importo;
-        else
-            gruppi.push_back({aliquota, importo});
-    }
+    for (const std::vector<RigaStampa>* righe : liste)
+        for (const RigaStampa& r : *righe) {
+            const double aliquota = r.iva.value_or(iva_default);
+            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Somma& g) {
+                return std::fabs(g.aliquota - aliquota) < 1e-9;
+            });
+            if (it != gruppi.end())
+                it->somma += importo;
+            else
+                gruppi.push_back({aliquota, importo});
+        }
     std::stable_sort(gruppi.begin(), gruppi.end(),
                      [](const Somma& a, const Somma& b) { return a.aliquota > b.aliquota; });
     std::vector<GruppoIva> out;
     out.reserve(gruppi.size());
-    for (const Somma& g : gruppi)
-        out.push_back(
-            {g.aliquota, round_importo(g.somma, 2), calc_importo_pct(g.somma, g.aliquota)});
+    for (const Somma& g : gruppi) {
+        const double imponibile = round_importo(g.somma, 2);
+        out.push_back({g.aliquota, imponibile, calc_importo_pct(imponibile, g.aliquota)});
+    }
     return out;
 }
 
-double sum_iva_computo(const DatiComputoDoc& dati) {
+double somma_iva(const std::vector<GruppoIva>& gruppi) {
     double totale = 0;
-    for (const GruppoIva& g : group_iva_per_aliquota(dati)) totale += g.iva;
+    for (const GruppoIva& g : gruppi) totale += g.iva;
     return round_importo(totale, 2);
 }
 
+}  // namespace
+
+std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati) {
+    return gruppi_iva({&dati.righe}, dati.iva_default);
+}
+
+double sum_iva_computo(const DatiComputoDoc& dati) {
+    return somma_iva(group_iva_per_aliquota(dati));
+}
+
 double sum_iva_progetto(const DatiProgetto& dati) {
-    double totale = 0;
-    for (const ComputoStampa& c : dati.computi)
-        for (const RigaStampa& r : c.righe)
-            totale += calc_importo_pct(calc_importo(r.qty, r.prezzo_unitario),
-                                       r.iva.value_or(dati.iva_default));
-    return round_importo(totale, 2);
+    std::vector<const std::vector<RigaStampa>*> liste;
+    liste.reserve(dati.computi.size());
+    for (const ComputoStampa& c : dati.computi) liste.push_back(&c.righe);
+    return somma_iva(gruppi_iva(liste, dati.iva_default));
 }

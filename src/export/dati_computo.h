@@ -136,12 +136,14 @@ Result<RigaLibrettoLetta> read_riga_libretto(const db::Row& row);
 Result<std::vector<Misura>> collect_misure(db::Statement& stmt, std::string_view riga_id);
 
 // The VAT groups of the bill, highest rate first. A row without a rate takes the project's
-// default; rates closer than 1e-9 share a group (the first row's rate names it).
+// default; rates closer than 1e-9 share a group (the first row's rate names it); a group's VAT
+// is the percentage of its taxable amount rounded to cents.
 std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati);
 
 // The bill's VAT: the groups' VAT summed and rounded to cents.
 double sum_iva_computo(const DatiComputoDoc& dati);
 
-// The project's VAT on the works: each row's VAT rounded to cents, summed, rounded to cents.
-// It can differ by cents from the sum of `sum_iva_computo` over the same rows.
+// The project's VAT on the works: the rows of all its bills grouped by rate as one bill's are,
+// the groups' VAT summed and rounded to cents. It is the quadro economico's VAT on the same
+// rows, so every document of the project states one figure.
 double sum_iva_progetto(const DatiProgetto& dati);

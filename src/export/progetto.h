@@ -5,7 +5,7 @@
 // Owns: `RiepilogoProgetto`, `riepilogo_progetto`, `build_project_docx`, `export_project_docx`,
 // `build_project_xlsx`, `export_project_xlsx`, `write_project_pdf` and `export_project_pdf`.
 // Guarantees: (1) one set of figures for the three documents: the summary of
-// `riepilogo_progetto`, its VAT `sum_iva_progetto` taken row by row at each row's rate; (2) every
+// `riepilogo_progetto`, its VAT `sum_iva_progetto` taken per rate as a bill's; (2) every
 // sheet of the workbook has a name of its own (`nome_foglio_xlsx`), the summary last; (3) the
 // file is written whole by `write_output_file`, or the target is left as it was; neither
 // document is registered.
@@ -26,7 +26,7 @@
 struct RiepilogoProgetto {
     std::vector<std::pair<std::string, double>> computi;  // title, taxable amount (not rounded)
     double imponibile = 0;                                // not rounded
-    double iva = 0;     // `sum_iva_progetto`: each row at its own rate, rounded to cents
+    double iva = 0;     // `sum_iva_progetto`: per rate on the rate's taxable amount
     double totale = 0;  // rounded to cents; without VAT under split payment
 };
 RiepilogoProgetto riepilogo_progetto(const DatiProgetto& dati);

@@ -134,12 +134,17 @@ std::optional<VoceImportata> voce_di_riga(const ColumnMapping& m, const RigaFogl
     v.capitolo = testo(m.col_capitolo);
     v.introduzione = testo(m.col_introduzione);
 
+    // A share that reads as a number outside 0–100 is a misread column or a typing error (the
+    // labour in an item cannot exceed its price): the row is refused, as with a bad price. A cell
+    // that reads as no number at all ("n.d.") still counts as no labour.
+    bool mdo_fuori_scala = false;
     if (m.col_mdo && *m.col_mdo < row.size()) {
         const CellaFoglio& cell = row[*m.col_mdo];
         if (const auto* number = std::get_if<double>(&cell))
             v.incidenza_mdo = numero_da_file_valido(*number) ? *number : 0.0;
         else if (const auto* text = std::get_if<std::string>(&cell))
             v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
+        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
     }
 
     if (m.col_prezzo >= row.size() || std::holds_alternative<std::monostate>(row[m.col_prezzo])) {
@@ -157,6 +162,8 @@ std::optional<VoceImportata> voce_di_riga(const ColumnMapping& m, const RigaFogl
             v.error = std::move(price).error();
     }
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
+    if (!v.error && mdo_fuori_scala)
+        v.error = "incidenza manodopera fuori da 0–100: '" + testo_cella(row[*m.col_mdo]) + "'";
     v.valid = !v.error;
     return v;
 }

@@ -3,10 +3,11 @@
 // Owns: `ColumnMapping`, `testo_cella_opzionale`, `parse_prezzo`, `parse_riga_prezzario`,
 // `voci_da_righe`, `read_voci_importabili`.
 // Guarantees: (1) a row's problems never fail the reading: they become items with `valid`
-// false and their `error` ("prezzo mancante", "descrizione mancante" or the price's failure
-// text); (2) a number read from the file that is not finite or exceeds 10^15 in absolute value
-// is never a price: it is refused like an unreadable text, and such a labour share is 0;
-// (3) prices are taken as written, never rounded.
+// false and their `error` ("prezzo mancante", "descrizione mancante", the price's failure
+// text, or "incidenza manodopera fuori da 0–100: '<cell>'" for a labour share read as a number
+// below 0 or above 100); (2) a number read from the file that is not finite or exceeds 10^15 in
+// absolute value is never a price: it is refused like an unreadable text, and such a labour share
+// is 0; (3) prices are taken as written, never rounded.
 #pragma once
 
 #include <cstddef>

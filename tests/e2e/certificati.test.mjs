@@ -32,7 +32,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
 
   const campo = (page, chiave) => page.locator('.dl-cert-editor').getByLabel(testo(chiave), { exact: true });
   const eur = (page, n) =>
-    page.evaluate((x) => new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(x), n);
+    page.evaluate((x) => new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2, useGrouping: true }).format(x), n);
 
   test('sub-tabs, a completion certificate with its term and delay penalty, saved as typed', async () => {
     await conProva(browser, { nome: 'cert', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {

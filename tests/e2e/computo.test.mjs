@@ -224,6 +224,37 @@ describe('bill views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('the VAT of a rate on its taxable amount as written, every amount grouped in thousands', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await conRighe(server, 'Pavimenti', [
+        { descrizione: 'Massetto', qty: 450, prezzoUnitario: 12.35, iva: 22 },
+        { descrizione: 'Pavimento', qty: 180.5, prezzoUnitario: 18.7, iva: 22 },
+        { descrizione: 'Rivestimento', qty: 180.5, prezzoUnitario: 32.15, iva: 22 },
+        { descrizione: 'Battiscopa', qty: 95, prezzoUnitario: 27.8, iva: 22 },
+        { descrizione: 'Impianto', qty: 1, prezzoUnitario: 1250, iva: 22 },
+      ]);
+      // 0.01 + 3.44 adds up to 3.4499999999999997: 10 % of the 3,45 written is 0,345, which goes up.
+      await conRighe(server, 'Mezzo centesimo', [
+        { descrizione: 'a', qty: 1, prezzoUnitario: 0.01, iva: 10 },
+        { descrizione: 'b', qty: 1, prezzoUnitario: 3.44, iva: 10 },
+      ]);
+      await apri(page, server, 'Pavimenti');
+      await page.locator('.computo-tabella tr.riga').nth(4).waitFor();
+      assert.equal(await totale(page, 'imponibile'), '18.626,93 €');
+      assert.equal(await totale(page, 'totIva'), '4.097,92 €');
+      assert.equal(await totale(page, 'totale'), '22.724,85 €');
+      assert.deepEqual((await page.locator('[data-tot=iva-su]').allTextContents()).map(piano), ['IVA 22% su 18.626,93 €4.097,92 €']);
+      assert.match(piano(await page.locator('.computo-tabella').textContent()), /5\.557,50 €/);
+      // No amount of four digits or more without its thousands separator, anywhere in the view.
+      assert.doesNotMatch(piano(await page.locator('.computo-totali').textContent()), /\d{4},\d\d/);
+
+      await apri(page, server, 'Mezzo centesimo');
+      await page.locator('.computo-tabella tr.riga').nth(1).waitFor();
+      assert.equal(await totale(page, 'totIva'), '0,35 €');
+      assert.equal(await totale(page, 'totale'), '3,80 €');
+    });
+  });
+
   test('half cents: rows, chapters and totals are the printed bill’s figures', async () => {
     await conProgramma(async ({ server, page }) => {
       const { c } = await conRighe(server, 'Mezzi centesimi', [
@@ -601,7 +632,7 @@ describe('bill views', { timeout: 300_000 }, () => {
         { descrizione: 'Altro', qty: 1, prezzoUnitario: 70 },
       ]);
       await apri(page, server, 'Lavori', 'qe');
-      await mostra(page, '[data-qe=a1]', '1000,00 €');
+      await mostra(page, '[data-qe=a1]', '1.000,00 €');
       assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /3,00% dei lavori/);
       assert.equal(await page.getByText(testo('qe.vuoto.lavori')).count(), 0);
 
@@ -622,7 +653,7 @@ describe('bill views', { timeout: 300_000 }, () => {
       assert.equal(await somme.nth(1).locator('input[name=qe-importo]').count(), 0);
       assert.equal(piano(await somme.nth(1).locator('[data-campo=importo]').textContent()), '90,00 €');
       assert.equal(piano(await somme.nth(2).locator('[data-campo=importo]').textContent()), '22,00 €');
-      await mostra(page, '[data-qe=totale]', '1312,00 €');
+      await mostra(page, '[data-qe=totale]', '1.312,00 €');
       await page.screenshot({ path: '/tmp/w24/qe.png', fullPage: true });
 
       await somme.first().getByRole('button', { name: '✕' }).click();

@@ -94,6 +94,20 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
       await attendiChe(dati, (d) => d.aliquota === 0, 'rate stored');
     }));
 
+  test('the VAT is the bill’s: per rate on its taxable amount, grouped in thousands', () =>
+    conSchedaProgetto(browser, opzioni('iva'), async ({ server, page, apri }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Pavimenti' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
+      for (const [qty, prezzo] of [[450, 12.35], [180.5, 18.7], [180.5, 32.15], [95, 27.8], [1, 1250]])
+        await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Voce', qty, prezzoUnitario: prezzo, iva: 22 } });
+      await apri('Pavimenti');
+      const riga = (chiave) => page.locator('.det-conto tr').filter({ has: page.locator('td:first-child').getByText(testo(chiave), { exact: true }) });
+      const cifra = async (chiave) => (await riga(chiave).locator('.numero').textContent()).replace(/[\u00a0\u202f]/g, ' ');
+      await riga('det.iva').waitFor();
+      assert.equal(await cifra('det.iva'), '4.097,92 €');
+      assert.equal(await cifra('det.spesa'), '22.724,85 €');
+    }));
+
   test('no row from a price list: the danger notice', () =>
     conSchedaProgetto(browser, opzioni('vuoto'), async ({ server, page, apri }) => {
       await ipc(server, 'create_project', { input: { name: 'Vuoto' } });

@@ -142,7 +142,7 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       const quantificata = editor(page).locator('.avviso-sage');
       await quantificata.waitFor();
       const eur = await page.evaluate(() =>
-        new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(1250.5));
+        new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2, useGrouping: true }).format(1250.5));
       assert.equal(spazi(await quantificata.locator('.avviso-titolo').textContent()), spazi(testo('dl.ria.quantificata', eur)));
 
       // Every content stayed with the act across the changes of kind; the day counts are whole.

@@ -249,9 +249,9 @@ export function conSchedaProgetto(browser, { scheda, pronta, ...opzioni }, corpo
   );
 }
 
-/** An amount as the Italian interface writes it: euro with two decimals. */
+/** An amount as the Italian interface writes it: euro with two decimals, thousands grouped. */
 export const euro = (n) =>
-  new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n);
+  new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2, useGrouping: true }).format(n);
 
 /** Loads the program's address in `page` and waits until the splash is gone. */
 export async function caricaPagina(page, server) {

@@ -89,7 +89,7 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       assert.equal(piano(await tot('sconto').textContent()), piano(`−${euro(100)}`));
       assert.equal(piano(await tot('iva').textContent()), piano(euro(198)));
       assert.equal(piano(await tot('totale').textContent()), piano(euro(1098)));
-      assert.equal(piano(euro(1098)), '1098,00 €');
+      assert.equal(piano(euro(1098)), '1.098,00 €');
       assert.equal(piano(await editor.locator('[data-tot=sconto] td').first().textContent()), testo('prev.tot.sconto', '10'));
 
       for (const [typed, atteso] of [['150', 100], ['-5', 0]]) {

@@ -124,6 +124,41 @@ describe('cost-sharing tab', { timeout: 300_000 }, () => {
     }),
   );
 
+  test('thousandths shown to three places as printed; the expense typed in whole cents', () =>
+    conProgramma(async ({ server, page, apri }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Condominio Terzi' } });
+      await unita(server, p, [['A', 333.333], ['B', 333.333], ['C', 333.333]]);
+      const r = await ipc(server, 'create_riparto', { projectId: p.id });
+      await ipc(server, 'update_riparto', { id: r.id, input: { titolo: 'Spese tetto', spesa: 300 } });
+      await apri('Condominio Terzi');
+      const quote = page.locator('table.rip-quote');
+      const somma = tabellaUnita(page).locator('[data-campo=sommaMillesimi]');
+      await quote.locator('tbody tr').nth(2).locator('[data-campo=base]').waitFor();
+      assert.deepEqual(await quote.locator('[data-campo=base]').allInnerTexts(), ['333,333', '333,333', '333,333']);
+      assert.equal(await somma.innerText(), '999,999');
+      assert.equal(await avvisoMillesimi(page).count(), 0);
+
+      // Three units of 333,332 fall 0,004 short: the footer and the notice say by how much.
+      for (let i = 0; i < 3; i++) {
+        const campo = tabellaUnita(page).locator('tbody tr').nth(i).getByLabel(testo('rip.unita.millesimi'), { exact: true });
+        await campo.click();
+        await campo.fill('333,332');
+        await campo.press('Tab');
+      }
+      await attendiChe(() => ipc(server, 'list_unita', { projectId: p.id }), (l) => l.every((u) => u.millesimi === 333.332), 'thousandths stored');
+      await avvisoMillesimi(page).filter({ hasText: '999,996 / 1.000' }).waitFor();
+      assert.equal(await somma.innerText(), '999,996');
+
+      // An amount with a fraction of a cent is taken in whole cents, shown and stored.
+      const spesa = page.getByLabel(testo('rip.spese.spesa'));
+      await spesa.click();
+      await spesa.fill('100,005');
+      await page.getByLabel(testo('rip.spese.delibera')).click();
+      await attendiChe(() => ipc(server, 'list_riparti', { projectId: p.id }), ([x]) => x.spesa === 100.01, 'expense stored in cents');
+      assert.equal(await spesa.inputValue(), '100,01');
+    }),
+  );
+
   test('shares: exceptions, exclusive use, notices and the two documents', () =>
     conProgramma(async ({ server, page, documentsDir, apri }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Condominio Tre' } });

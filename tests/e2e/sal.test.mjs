@@ -11,7 +11,7 @@ import { attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
   page.evaluate(
-    (n) => new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n),
+    (n) => new Intl.NumberFormat('it-IT', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2, useGrouping: true }).format(n),
     n,
   );
 
@@ -209,6 +209,38 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await elenco()).length, 1);
     });
   });
+
+  for (const lingua of ['it', 'sl'])
+    test(`invoices in ${lingua}: amounts grouped in thousands, one typed with three decimals kept in cents`, async () => {
+      await conProgramma(async ({ server, page }) => {
+        await ipc(server, 'imposta_lingua_ui', { lingua });
+        const p = await ipc(server, 'create_project', { input: { name: 'Fatture Mille' } });
+        await apriContabilita(page, 'Fatture Mille');
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+        const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+        await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+        for (const imponibile of [8333.33, 1]) {
+          const f = await ipc(server, 'create_fattura', { computoId: c.id });
+          await ipc(server, 'update_fattura', {
+            id: f.id,
+            input: { numero: '', data: null, emittente: '', descrizione: '', imponibile, iva: 22, visto: false, dataVisto: null, note: '' },
+          });
+        }
+        await riapri(page);
+        const righe = page.locator('[data-fatture] tbody tr');
+        await righe.nth(1).waitFor();
+        const campo = righe.nth(1).locator('input[name=imponibile]');
+        await campo.fill('1234,565');
+        await campo.press('Enter');
+        await attendiChe(() => ipc(server, 'list_fatture', { computoId: c.id }), (f) => f[1]?.imponibile === 1234.57, 'amount stored in cents');
+        assert.equal(await campo.inputValue(), '1.234,57');
+        // 8.333,33 + 1.234,57; with VAT 10.166,66 + 1.506,18, each invoice's total as printed.
+        await page.waitForFunction(() => document.querySelector('[data-totale=imponibile]')?.textContent?.startsWith('9.567,90'));
+        assert.equal(spazi(await page.locator('[data-totale=conIva]').textContent()), '11.672,84 €');
+        assert.equal(spazi(await righe.nth(1).locator('[data-col=totale]').textContent()), '1.506,18 €');
+        assert.doesNotMatch(spazi(await page.locator('[data-fatture]').textContent()), /(^|[^\d.])\d{4},\d\d/);
+      });
+    });
 
   test('west of Greenwich a SAL dated 30 November shows 30 November', async () => {
     const opzioni = { nome: 'sal-ny', viewport: { width: 1400, height: 900 }, timezoneId: 'America/New_York' };
@@ -485,14 +517,14 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const senzaEuro = (s) => s.replace(/\s*€$/, '').replace(/[\u00a0\u202f]/g, ' ');
 
       await apriContabilita(page, 'Mezzi centesimi');
-      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('1665'));
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('1.665'));
       const pdf2 = await certificato(sal[1]);
       const mostrati2 = {
         ritenute: senzaEuro(await valore('sal.cert.ritenute', '0,5')),
         dedotto: senzaEuro(await valore('sal.cert.dedotto')),
         netto: senzaEuro(await valore('sal.cert.netto')),
       };
-      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,87', netto: '1231,80' });
+      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,87', netto: '1.231,80' });
       for (const cifra of ['8,33', '424,87', '1.231,80']) assert.ok(pdf2.includes(cifra), `${cifra} in\n${pdf2}`);
       const riga = page.locator('.sal-tabella tbody tr', { hasText: 'Sigillatura' });
       assert.equal(senzaEuro(await riga.locator('td').last().textContent()), '1,73');

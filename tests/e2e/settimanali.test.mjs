@@ -173,6 +173,36 @@ describe('weekly lists', { timeout: 300_000 }, () => {
     });
   });
 
+  test('the hours of a line and of the week as the list prints them', async () => {
+    await conProva(browser, { nome: 'sett-ore', viewport: { width: 1500, height: 900 } }, async ({ server, page, dataDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      const lista = await ipc(server, 'create_lista_settimanale', { projectId: p.id, dataInizio: '2024-12-02' });
+      const linee = [
+        ['Mario Rossi', [8, 7.25, 0, 0, 0]],
+        ['Luca Bianchi', [8, 8, 8, 8, 8.5]],
+      ];
+      for (const [nominativo, [g1, g2, g3, g4, g5]] of linee) {
+        const riga = await ipc(server, 'create_riga_settimanale', { listaId: lista.id, tipo: 'operaio' });
+        await ipc(server, 'update_riga_settimanale', {
+          id: riga.id,
+          input: { tipo: 'operaio', nominativo, qualifica: '', lavorazione: '', um: '', g1, g2, g3, g4, g5, g6: 0, g7: 0 },
+        });
+      }
+      await apriProgetto(page, server, 'Scuola', 'dl');
+      await page.locator('.dl-sotto [data-sotto=settimanali]').click();
+      const editor = page.locator(`.sett-editor[data-lista="${lista.id}"]`);
+      await editor.locator('tbody tr[data-riga]').nth(1).waitFor();
+      assert.deepEqual((await editor.locator('tbody tr[data-riga] [data-campo=totale]').allTextContents()).map(spazi), ['15,25', '40,5']);
+      assert.equal(spazi(await editor.locator('.sett-ore').textContent()), testo('sett.ore', '55,75'));
+
+      // The print states the same hours.
+      const pdf = `${dataDir}/lista.pdf`;
+      await ipc(server, 'export_lista_settimanale_pdf', { id: lista.id, outPath: pdf });
+      const stampa = spazi(execFileSync('pdftotext', ['-layout', pdf, '-']).toString());
+      for (const ore of ['15,25 ore', '40,5 ore']) assert.ok(stampa.includes(ore), `${ore} in ${stampa}`);
+    });
+  });
+
   test('the weekly lists card: one line per week, PDF and Word', async () => {
     await conProva(browser, { nome: 'sett2' }, async ({ server, page, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
 
 describe('subcontracts tab', { timeout: 300_000 }, () => {
   let browser;
@@ -110,6 +110,14 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await page.locator('.sub-totale-grande').getByText(euro(120)).waitFor();
       await page.locator('.avviso-warn', { hasText: testo('sub.c12.tit', euro(120)) }).waitFor();
       assert.deepEqual((await ipc(server, 'voci_di_subappalto', { subappaltoId: s.id })).map((v) => v[1]), [40]);
+
+      // Above 100 the program keeps 100, and the field shows what it keeps, as the summary counts.
+      await riga.locator('input').click();
+      await riga.locator('input').fill('150');
+      await riga.locator('input').press('Enter');
+      await page.locator('.sub-totale-grande').getByText(euro(300)).waitFor();
+      await attendiChe(() => riga.locator('input').inputValue(), (v) => v === '100', 'the field shows the stored quota');
+      assert.deepEqual((await ipc(server, 'voci_di_subappalto', { subappaltoId: s.id })).map((v) => v[1]), [100]);
 
       await riga.locator('input').click();
       await riga.locator('input').fill('0');

@@ -137,7 +137,7 @@ TEST_F(ProgettoDocTest, docx_split_payment_english_row_vat_and_no_bill) {
                           "Total taxable amount: 235.33", "Project total: 287.06"})
         EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
 
-    // Three rows of 0.01 at 22 %: each row's VAT rounds to nothing.
+    // Three rows of 0.01 at 22 %: the VAT is taken on the rate's 0.03, not row by row.
     b.exec(
         "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c9', 'p2', 'Minimo', 0);"
         "INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, iva, "
@@ -145,7 +145,7 @@ TEST_F(ProgettoDocTest, docx_split_payment_english_row_vat_and_no_bill) {
         "('c', 'c9', 'c', 1, 0.01, 22, 2);");
     EXPECT_EQ(b.ok("export_project_docx", args(out, "p2")), "null");
     body = blocks(docxtest::python_docx(out));
-    for (const char* l : {"Totale imponibile: 0,03", "IVA: 0,00", "Totale progetto: 0,03"})
+    for (const char* l : {"Totale imponibile: 0,03", "IVA: 0,01", "Totale progetto: 0,04"})
         EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
 
     // No bill in the quadro economico: the heading, the summary's heading row, three zeros.
@@ -362,6 +362,194 @@ TEST_F(ProgettoDocTest, failures_write_nothing) {
 }
 
 // Each list of titles, in workbook order, gives these sheet names; the writer takes them all.
+// One VAT rule for any set of bill rows: grouped by rate, each rate's VAT on its taxable amount.
+// Every form of each bill, of the project's bill, the deduction summary and its statement, and
+// the quadro economico's VAT sums state the same figures.
+TEST_F(ProgettoDocTest, one_vat_rule_in_every_form_and_the_quadro_economico) {
+    b.exec(
+        "INSERT INTO projects (id, name, iva_default, created_at, updated_at) VALUES "
+        "('u', 'Uno', 22, 'x', 'x'), ('t', 'Tre', 22, 'x', 'x'), ('z', 'Centesimi', 22, 'x', "
+        "'x');"
+        "INSERT INTO computi (id, project_id, titolo, posizione, nel_qe) VALUES "
+        "('u1', 'u', 'Lavori', 0, 1), ('t1', 't', 'Lavori', 0, 1), ('t2', 't', 'Terrazzo', 1, 1), "
+        "('t3', 't', 'Interni', 2, 1), ('z1', 'z', 'Minuzie', 0, 1);"
+        "INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, iva, "
+        "posizione) VALUES "
+        "('u-1', 'u1', 'Massetto', 450, 12.35, 22, 0), ('u-2', 'u1', 'Pavimento', 180.5, 18.70, "
+        "22, 1), ('u-3', 'u1', 'Rivestimento', 180.5, 32.15, 22, 2), ('u-4', 'u1', 'Battiscopa', "
+        "95, 27.80, 22, 3), ('u-5', 'u1', 'Impianto', 1, 1250, 22, 4),"
+        "('t-1', 't1', 'Massetto', 450, 12.35, 22, 0), ('t-2', 't1', 'Pavimento', 180.5, 18.70, "
+        "22, 1), ('t-3', 't1', 'Rivestimento', 180.5, 32.15, 22, 2), ('t-4', 't1', 'Battiscopa', "
+        "95, 27.80, 22, 3), ('t-5', 't1', 'Impianto', 1, 1250, 22, 4),"
+        "('t-6', 't2', 'Guaina', 1, 10000, 22, 0), ('t-7', 't3', 'Tinta', 3, 12.35, 10, 0),"
+        "('z-1', 'z1', 'Vite', 1, 0.01, 22, 0), ('z-2', 'z1', 'Vite', 1, 0.01, 22, 1), "
+        "('z-3', 'z1', 'Vite', 1, 0.01, 22, 2);");
+    struct Bill {
+        const char* id;
+        const char* etichetta;  // the bill's one rate
+        double iva;
+        const char* iva_testo;
+        const char* totale_testo;
+    };
+    struct Case {
+        const char* project;
+        std::vector<Bill> bills;
+        const char* lavori;
+        const char* iva_testo;
+        const char* totale_testo;
+        double iva;
+        double totale;
+        std::vector<std::pair<double, double>> qe;  // rate, VAT sum
+    };
+    const std::vector<Case> cases = {
+        {"u",
+         {{"u1", "IVA 22%", 4097.92, "4.097,92", "22.724,85"}},
+         "18.626,93",
+         "4.097,92",
+         "22.724,85",
+         4097.92,
+         22724.85,
+         {{22, 4097.92}}},
+        // Row by row the 22 % rows would give 6.301,65: the sum of the bills' own VAT is 6.301,63.
+        {"t",
+         {{"t1", "IVA 22%", 4097.92, "4.097,92", "22.724,85"},
+          {"t2", "IVA 22%", 2200, "2.200,00", "12.200,00"},
+          {"t3", "IVA 10%", 3.71, "3,71", "40,76"}},
+         "28.663,98",
+         "6.301,63",
+         "34.965,61",
+         6301.63,
+         34965.61,
+         {{22, 6297.92}, {10, 3.71}}},
+        {"z",
+         {{"z1", "IVA 22%", 0.01, "0,01", "0,04"}},
+         "0,03",
+         "0,01",
+         "0,04",
+         0.01,
+         0.04,
+         {{22, 0.01}}},
+    };
+    // The line of `righe` that starts with `inizio`, or "" when none does.
+    const auto riga = [](const std::vector<std::string>& righe, const std::string& inizio) {
+        for (const std::string& r : righe)
+            if (r.starts_with(inizio)) return r;
+        return std::string();
+    };
+    // A bill's VAT total: the last of its lines that name the VAT.
+    const auto ultima_iva = [](const std::vector<std::string>& righe) {
+        std::string out;
+        for (const std::string& r : righe)
+            if (r.starts_with("IVA")) out = r;
+        return out;
+    };
+    const auto righe_pdf = [](const std::filesystem::path& pdf) {
+        std::vector<std::string> out;
+        std::istringstream lines(pdftest::text_of(pdf));
+        for (std::string l; std::getline(lines, l);) {
+            const auto start = l.find_first_not_of(' ');
+            if (start != std::string::npos) out.push_back(l.substr(start));
+        }
+        return out;
+    };
+    // The value beside the label `etichetta` in column G of a bill's workbook.
+    const auto accanto = [](const Json& cells, const std::string& etichetta) {
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            if (it.key().starts_with("G") && it.value()["v"] == etichetta)
+                return cells.value("H" + it.key().substr(1), Json())["v"];
+        return Json();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        for (const Bill& bill : c.bills) {
+            SCOPED_TRACE(bill.id);
+            const Json a = Json{{"computoId", bill.id}, {"outPath", (b.dir / "c.pdf").string()}};
+            EXPECT_EQ(b.ok("export_computo_pdf", a.dump()), "null");
+            const auto pdf = righe_pdf(b.dir / "c.pdf");
+            EXPECT_EQ(ultima_iva(pdf), std::string(bill.etichetta) + " " + bill.iva_testo);
+            EXPECT_EQ(riga(pdf, "TOTALE"), std::string("TOTALE ") + bill.totale_testo);
+            Json d = a;
+            d["outPath"] = (b.dir / "c.docx").string();
+            EXPECT_EQ(b.ok("export_computo_docx", d.dump()), "null");
+            const auto docx = blocks(docxtest::python_docx(b.dir / "c.docx"));
+            EXPECT_EQ(ultima_iva(docx), std::string(bill.etichetta) + ": " + bill.iva_testo);
+            EXPECT_EQ(riga(docx, "Totale:"), std::string("Totale: ") + bill.totale_testo);
+            Json x = a;
+            x["outPath"] = (b.dir / "c.xlsx").string();
+            EXPECT_EQ(b.ok("export_computo_xlsx", x.dump()), "null");
+            const Json cells = docxtest::openpyxl(b.dir / "c.xlsx")["cells"];
+            EXPECT_EQ(accanto(cells, "IVA"), bill.iva);
+        }
+
+        const auto pdf = b.dir / "p.pdf";
+        EXPECT_EQ(b.ok("export_project_pdf", args(pdf, c.project)), "null");
+        const TotaliPdf t = totali_pdf(pdftest::text_of(pdf));
+        EXPECT_EQ(t.lavori, c.lavori);
+        EXPECT_EQ(t.iva, c.iva_testo);
+        EXPECT_EQ(t.totale, c.totale_testo);
+
+        const auto docx = b.dir / "p.docx";
+        EXPECT_EQ(b.ok("export_project_docx", args(docx, c.project)), "null");
+        const auto corpo = blocks(docxtest::python_docx(docx));
+        EXPECT_EQ(riga(corpo, "IVA:"), std::string("IVA: ") + c.iva_testo);
+        EXPECT_EQ(riga(corpo, "Totale progetto:"),
+                  std::string("Totale progetto: ") + c.totale_testo);
+
+        const auto xlsx = b.dir / "p.xlsx";
+        EXPECT_EQ(b.ok("export_project_xlsx", args(xlsx, c.project)), "null");
+        const Json wb = docxtest::openpyxl(xlsx);
+        const Json riepilogo =
+            docxtest::openpyxl(xlsx, static_cast<int>(wb["sheets"].size()) - 1)["cells"];
+        Json iva, totale;
+        for (auto it = riepilogo.begin(); it != riepilogo.end(); ++it) {
+            const std::string row = it.key().substr(1);
+            if (it.value()["v"] == "IVA") iva = riepilogo["B" + row]["v"];
+            if (it.value()["v"] == "Totale progetto") totale = riepilogo["B" + row]["v"];
+        }
+        EXPECT_EQ(iva, c.iva);
+        EXPECT_EQ(totale, c.totale);
+
+        const Json q = b.ok_json("quadro_detrazione", Json{{"projectId", c.project}}.dump());
+        EXPECT_EQ(q["iva"], c.iva);
+        EXPECT_EQ(q["spesa"], c.totale);
+        for (const bool in_pdf : {true, false}) {
+            SCOPED_TRACE(in_pdf ? "statement pdf" : "statement docx");
+            const auto out = b.dir / (in_pdf ? "a.pdf" : "a.docx");
+            EXPECT_TRUE(b.call(in_pdf ? "export_congruita_pdf" : "export_congruita_docx",
+                               args(out, c.project))
+                            .ok);
+            const std::vector<std::string> righe =
+                in_pdf ? righe_pdf(out) : blocks(docxtest::python_docx(out));
+            const std::string tutto = [&] {
+                std::string s;
+                for (const std::string& r : righe) s += r + "\n";
+                return s;
+            }();
+            EXPECT_NE(tutto.find(std::string("IVA: ") + c.iva_testo + "\n"), std::string::npos)
+                << tutto;
+            EXPECT_NE(tutto.find(std::string("Spesa considerata: ") + c.totale_testo + "\n"),
+                      std::string::npos)
+                << tutto;
+        }
+
+        for (const auto& [aliquota, _] : c.qe)
+            b.ok("create_qe_somma", Json{{"projectId", c.project},
+                                         {"descrizione", "IVA"},
+                                         {"importo", 0},
+                                         {"ivaPct", aliquota}}
+                                        .dump());
+        const Json qe = b.ok_json("quadro_economico", Json{{"projectId", c.project}}.dump());
+        std::vector<std::pair<double, double>> somme;
+        for (const Json& s : qe["somme"])
+            somme.emplace_back(s["ivaPct"].get<double>(), s["importo"].get<double>());
+        EXPECT_EQ(somme, c.qe);
+        double somma_qe = 0;
+        for (const auto& [_, v] : somme) somma_qe += v;
+        // The project's VAT is the quadro economico's VAT on the same rows.
+        EXPECT_NEAR(somma_qe, c.iva, 1e-9);
+    }
+}
+
 TEST(NomeFoglioXlsx, names_from_titles) {
     const std::string lungo = "Lavori di ristrutturazione della scuola media";  // 45 characters
     std::string accenti, accenti31;

@@ -318,8 +318,8 @@ TEST(XlsxWorkbook, numbers_survive_an_italian_locale) {
     EXPECT_NEAR(x["widths"]["A"].get<double>(), 12.5, 0.9);
 }
 
-// Three rows of 0.01 € at 22 %: the bill's VAT on the group is 0.01, the project's row by row 0.
-TEST(IvaComputo, bill_and_project_round_differently) {
+// Three rows of 0.01 € at 22 %: the VAT of the group is 0.01, for the bill and the project alike.
+TEST(IvaComputo, bill_and_project_take_the_vat_per_rate) {
     DatiComputoDoc c;
     c.iva_default = 22;
     const auto r = [](double prezzo, std::optional<double> iva) {
@@ -334,7 +334,7 @@ TEST(IvaComputo, bill_and_project_round_differently) {
     DatiProgetto p;
     p.iva_default = 22;
     p.computi.push_back({"x", c.righe});
-    EXPECT_DOUBLE_EQ(sum_iva_progetto(p), 0.0);
+    EXPECT_DOUBLE_EQ(sum_iva_progetto(p), 0.01);
 
     c.righe = {r(100, 22), r(50, 10), r(10, 22 + 1e-10), r(5, std::nullopt)};
     const auto g = group_iva_per_aliquota(c);
@@ -344,6 +344,16 @@ TEST(IvaComputo, bill_and_project_round_differently) {
     EXPECT_DOUBLE_EQ(g[0].iva, 25.3);
     EXPECT_EQ(g[1].aliquota, 10);
     EXPECT_TRUE(group_iva_per_aliquota(DatiComputoDoc{}).empty());
+
+    // 0.01 + 3.44 adds up to 3.4499999999999997 in floating point; 10 % of the 3.45 written is
+    // the half cent 0.345, which goes up, in the bill and in the project alike.
+    c.righe = {r(0.01, 10), r(3.44, 10)};
+    const auto mezzo = group_iva_per_aliquota(c);
+    ASSERT_EQ(mezzo.size(), 1u);
+    EXPECT_DOUBLE_EQ(mezzo[0].imponibile, 3.45);
+    EXPECT_DOUBLE_EQ(mezzo[0].iva, 0.35);
+    p.computi = {{"a", {r(0.01, 10)}}, {"b", {r(3.44, 10)}}};
+    EXPECT_DOUBLE_EQ(sum_iva_progetto(p), 0.35);
 }
 
 TEST(AnalisiDocx, components_totals_title_and_failures) {

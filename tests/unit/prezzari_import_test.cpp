@@ -486,4 +486,59 @@ TEST(ImportCommit, StoresExactlyTheAnalysedValidItemsInFileOrder) {
     EXPECT_TRUE(*db::indice_prezzario_exists(lock.conn(), p["id"].get<std::string>()));
 }
 
+// A labour share is a percentage: one read as a number outside 0–100 (a thousands-grouped figure
+// of a misread column, a typing error) refuses its item, the way a bad price does, so nothing of
+// it is stored; an unreadable cell is no labour, and the ends of the range are valid.
+TEST(ImportCommit, LabourSharesOutsideTheHundredAreErrorsOfTheirRows) {
+    Fixture f;
+    const std::string path = f.file("mdo.csv",
+                                    "Codice;Descrizione;Prezzo;Manodopera %\n"
+                                    "M.1;Muratura;217,67;15.403.443\n"
+                                    "M.2;Intonaco;10;32,5\n"
+                                    "M.3;Tinteggiatura;5;n.d.\n"
+                                    "M.4;Posa;20;100\n"
+                                    "M.5;Sconto;3;-5\n"
+                                    "M.6;Eccesso;4;100,5\n"
+                                    "M.7;Fornitura;6;0\n"
+                                    "M.8;;7;250\n");  // a missing description is the first error
+    const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},
+                          {"colPrezzo", 2},  {"colMdo", 3},    {"decimal", ","}};
+    const Json a = f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+    EXPECT_EQ(a["total"], 8);
+    EXPECT_EQ(a["valid"], 4);
+    EXPECT_EQ(a["invalid"], 4);
+    const struct {
+        const char* codice;
+        Json error;
+    } attesi[] = {
+        {"M.1", "incidenza manodopera fuori da 0–100: '15.403.443'"},
+        {"M.2", nullptr},
+        {"M.3", nullptr},
+        {"M.4", nullptr},
+        {"M.5", "incidenza manodopera fuori da 0–100: '-5'"},
+        {"M.6", "incidenza manodopera fuori da 0–100: '100,5'"},
+        {"M.7", nullptr},
+        {"M.8", "descrizione mancante"},
+    };
+    ASSERT_EQ(a["sample"].size(), std::size(attesi));
+    for (std::size_t i = 0; i < std::size(attesi); ++i) {
+        const Json& v = a["sample"][i];
+        SCOPED_TRACE(attesi[i].codice);
+        EXPECT_EQ(v["codice"], attesi[i].codice);
+        EXPECT_EQ(v["valid"], attesi[i].error.is_null());
+        EXPECT_EQ(v["error"], attesi[i].error);
+    }
+
+    const Json p = f.b.ok_json(
+        "import_commit",
+        Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "Regionale"}}}}.dump());
+    EXPECT_EQ(p["vociCount"], 4);
+    EXPECT_EQ(f.items(p["id"]),
+              "M.2/Intonaco/-/10.0/32.5 M.3/Tinteggiatura/-/5.0/0.0 M.4/Posa/-/20.0/100.0 "
+              "M.7/Fornitura/-/6.0/0.0");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE incidenza_mdo < 0 OR "
+                            "incidenza_mdo > 100"),
+              0);
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
-import { leggiNumero, roundImporto, scriviNumero, separatoreDecimale } from '../lib/numeri';
+import { leggiNumero, round2, roundImporto, scriviNumero, separatoreDecimale } from '../lib/numeri';
 import { t } from '../lib/testi';
 import { useToast } from '../hooks/useToast';
 
@@ -26,6 +26,8 @@ interface Props extends Attributi {
   minimo?: number;
   /** The least value itself is refused too (the values taken are above it). */
   minimoEscluso?: boolean;
+  /** An amount in euro: the committed value is rounded to cents before it is shown and saved. */
+  centesimi?: boolean;
 }
 
 /** The range of a field as its refusal names it: "≥ 0", "> 0". */
@@ -48,6 +50,7 @@ export function NumberInput({
   raggruppa = true,
   minimo,
   minimoEscluso = false,
+  centesimi = false,
   class: classe,
   onKeyDown,
   ...altri
@@ -112,7 +115,10 @@ export function NumberInput({
           );
           return;
         }
-        onCommit?.(letto);
+        // A fraction of a cent would print rounded while totals add it unrounded.
+        const valore = centesimi && letto !== null ? round2(letto) : letto;
+        if (valore !== letto) onChange?.(valore);
+        onCommit?.(valore);
       }}
       onKeyDown={(e) => {
         onKeyDown?.(e);

@@ -2,14 +2,23 @@
 import { formattatore, round2 } from './numeri';
 import { localeAttivo } from './testi';
 
+// Grouping is asked for outright: a locale's default (Italian, Slovenian) leaves four-digit
+// numbers ungrouped, so "4097,92 €" would stand beside "18.626,93 €" while paper groups both.
 function eur(n: number): string {
-  return formattatore('eur', { style: 'currency', currency: 'EUR', minimumFractionDigits: 2 }).format(n);
+  return formattatore('eur', {
+    style: 'currency',
+    currency: 'EUR',
+    minimumFractionDigits: 2,
+    useGrouping: true,
+  }).format(n);
 }
 
-function num(n: number, decimali = 2): string {
-  return formattatore(`num${decimali}`, {
+/** `n` with at least `decimali` decimals and at most `massimo` (as many by default). */
+function num(n: number, decimali = 2, massimo = decimali): string {
+  return formattatore(`num${decimali}-${massimo}`, {
     minimumFractionDigits: decimali,
-    maximumFractionDigits: decimali,
+    maximumFractionDigits: Math.max(decimali, massimo),
+    useGrouping: true,
   }).format(n);
 }
 

@@ -35,7 +35,7 @@ export function SezioniContratto({ valori, cambia }: Props) {
       <Sezione titolo={t('anag.sez.garanzia')} id="garanzia">
         <label class="campo anag-numero">
           <span>{t('anag.garanzia')}</span>
-          <NumberInput value={valori.garanziaImporto} onCommit={(v) => cambia({ garanziaImporto: v ?? 0 })} />
+          <NumberInput value={valori.garanziaImporto} centesimi onCommit={(v) => cambia({ garanziaImporto: v ?? 0 })} />
         </label>
         <p class="nota">{t('anag.garanzia.aiuto')}</p>
       </Sezione>

@@ -69,23 +69,29 @@ export interface Totali {
 
 /**
  * The bill's totals as the printed bill makes them: sums of the rows' amounts in row order, VAT
- * per exact rate (from the highest rate down) as the percentage of its rows' sum, and with split
- * payment the grand total is the taxable total alone.
+ * per rate (rates closer than 1e-9 share the group the first of them made; from the highest rate
+ * down) as the percentage of its rows' sum rounded to cents, and with split payment the grand
+ * total is the taxable total alone.
  */
 export function calcolaTotali(righe: RigaComputo[], splitPayment: boolean): Totali {
   let somma = 0;
   let sicurezza = 0;
-  const perAliquota = new Map<number, number>();
+  const perAliquota: { aliquota: number; somma: number }[] = [];
   for (const r of righe) {
     const importo = importoRiga(r);
     somma += importo;
     if (r.sicurezza) sicurezza += importo;
-    perAliquota.set(r.iva, (perAliquota.get(r.iva) ?? 0) + importo);
+    const gruppo = perAliquota.find((g) => Math.abs(g.aliquota - r.iva) < 1e-9);
+    if (gruppo) gruppo.somma += importo;
+    else perAliquota.push({ aliquota: r.iva, somma: importo });
   }
   const imponibile = round2(somma);
-  const gruppi = [...perAliquota.entries()]
-    .sort((a, b) => b[0] - a[0])
-    .map(([aliquota, s]) => ({ aliquota, imponibile: round2(s), iva: calcImportoPct(s, aliquota) }));
+  const gruppi = perAliquota
+    .sort((a, b) => b.aliquota - a.aliquota)
+    .map(({ aliquota, somma: s }) => {
+      const base = round2(s);
+      return { aliquota, imponibile: base, iva: calcImportoPct(base, aliquota) };
+    });
   const totIva = sommaImporti(gruppi.map((g) => g.iva));
   return {
     imponibile,

@@ -172,6 +172,7 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
                     <NumberInput
                       name="imponibile"
                       value={f.imponibile}
+                      centesimi
                       onChange={(v) => cambia(f.id, { imponibile: v ?? 0 })}
                       onCommit={(v) => cambiaESalva(f.id, { imponibile: v ?? 0 })}
                     />

@@ -99,7 +99,7 @@ export function DetrazioneTab({ progetto }: PropsScheda) {
           </label>
           <label class="det-campo">
             <span>{t('det.massimale')}</span>
-            <NumberInput value={d.massimale} decimali={2} consentiVuoto onCommit={(v) => void salva({ massimale: v ?? 0 })} />
+            <NumberInput value={d.massimale} decimali={2} consentiVuoto centesimi onCommit={(v) => void salva({ massimale: v ?? 0 })} />
           </label>
           <label class="det-campo">
             <span>{t('det.rate')}</span>

@@ -114,6 +114,7 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
       etichetta={etichetta}
       value={a[chiave]}
       giorni={GIORNI.includes(chiave)}
+      importo={!GIORNI.includes(chiave)}
       aiuto={aiuto}
       onSalva={(v) => void salva({ [chiave]: v })}
     />

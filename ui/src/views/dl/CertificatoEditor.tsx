@@ -108,6 +108,7 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
       etichetta={etichetta}
       value={c[chiave]}
       giorni={GIORNI.includes(chiave)}
+      importo={!GIORNI.includes(chiave) && chiave !== 'penaleMille'}
       aiuto={aiuto}
       onSalva={(v) => void salva({ [chiave]: v })}
     />

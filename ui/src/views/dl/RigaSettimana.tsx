@@ -70,7 +70,7 @@ export function RigaSettimana({ riga, onCambia, onElimina }: Props) {
         </td>
       ))}
       <td class="destra numero" data-campo="totale">
-        {UiFormat.num(totaleRiga(riga), 1)}
+        {UiFormat.num(totaleRiga(riga), 1, 3)}
       </td>
       <td>
         <button

@@ -101,7 +101,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
             if (v) salvaLista(v, lista.note);
           }}
         />
-        <span class="pill pill-info sett-ore">{t('sett.ore', UiFormat.num(oreSettimana(righe.value), 1))}</span>
+        <span class="pill pill-info sett-ore">{t('sett.ore', UiFormat.num(oreSettimana(righe.value), 1, 3))}</span>
       </div>
       <p class="nota">
         {t('sett.nota.1')}

@@ -37,12 +37,14 @@ interface PropsNumero {
   value: number;
   /** A count of days: shown and saved as a whole number, never below 0. */
   giorni: boolean;
+  /** An amount in euro: committed in whole cents. */
+  importo?: boolean;
   aiuto?: string | undefined;
   /** The committed value; an emptied field gives 0. */
   onSalva: (valore: number) => void;
 }
 
-export function CampoNumero({ name, etichetta, value, giorni, aiuto, onSalva }: PropsNumero) {
+export function CampoNumero({ name, etichetta, value, giorni, importo = false, aiuto, onSalva }: PropsNumero) {
   const t = useLingua();
   return (
     <>
@@ -53,6 +55,7 @@ export function CampoNumero({ name, etichetta, value, giorni, aiuto, onSalva }: 
           value={value}
           decimali={giorni ? 0 : 2}
           minimo={giorni ? 0 : undefined}
+          centesimi={importo}
           onCommit={(v) => onSalva(v ?? 0)}
         />
       </label>

@@ -12,7 +12,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { round2 } from '../../lib/numeri';
+import { calcImportoPct } from '../../lib/numeri';
 import type { QeSomma, QuadroEconomico } from '../../lib/tipi';
 import '../computo/computo.css';
 
@@ -55,8 +55,8 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
       }
       for (const [aliquota, imponibile] of aliquote) {
         const testo = t('qe.riga.ivaLavori', UiFormat.num(aliquota, 0));
-        // Stored to the cent, as every other amount of the quadro economico.
-        await UiApi.createQeSomma(progetto.id, testo, round2((imponibile * aliquota) / 100), aliquota);
+        // Stored to the cent with the quadro economico's own rule, so the next computation keeps it.
+        await UiApi.createQeSomma(progetto.id, testo, calcImportoPct(imponibile, aliquota), aliquota);
       }
       toast(
         aliquote.length === 1
@@ -164,6 +164,7 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
                   <NumberInput
                     name="qe-importo"
                     value={s.importo}
+                    centesimi
                     onCommit={(v) => {
                       const n = v ?? 0;
                       if (n !== s.importo) void esegui(() => UiApi.updateQeSomma(s.id, s.descrizione, n));

@@ -99,7 +99,7 @@ export function QuoteRiparto({ riparto, nomeProgetto, stato: { unita, righe, cal
                 <td>{u.nome || '—'}</td>
                 <td>{u.proprietario || '—'}</td>
                 <td class="numero" data-campo="base">
-                  {quota ? UiFormat.num(quota.base, 2) : '—'}
+                  {quota ? UiFormat.num(quota.base, 2, 3) : '—'}
                 </td>
                 <td class="numero" data-campo="importo">
                   {quota ? UiFormat.eur(quota.importo) : '—'}

@@ -83,7 +83,7 @@ export function RipartoForm({ riparto, stato: { riparti, calcolo, ricalcola }, c
       )}
       <label>
         <span>{t('rip.spese.spesa')}</span>
-        <NumberInput value={riparto.spesa} onCommit={(v) => void salva({ ...riparto, spesa: v ?? 0 })} />
+        <NumberInput value={riparto.spesa} centesimi onCommit={(v) => void salva({ ...riparto, spesa: v ?? 0 })} />
       </label>
       {computi.length > 0 && (
         <label>

@@ -9,6 +9,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { roundImporto } from '../../lib/numeri';
 import type { CondominioUnita } from '../../lib/tipi';
 import type { StatoRiparto } from './useRiparto';
 
@@ -19,9 +20,12 @@ interface Props {
   criterio: string | null;
 }
 
-/** The plain sum of the property thousandths of `unita`. */
+/** The sum of the property thousandths of `unita`, to three places as the check takes it. */
 export function sommaMillesimi(unita: CondominioUnita[]): number {
-  return unita.reduce((s, u) => s + u.millesimi, 0);
+  return roundImporto(
+    unita.reduce((s, u) => s + u.millesimi, 0),
+    3,
+  );
 }
 
 export function UnitaTabella({ projectId, stato: { unita, caricaSelezionato }, criterio }: Props) {
@@ -156,7 +160,7 @@ export function UnitaTabella({ projectId, stato: { unita, caricaSelezionato }, c
             <tr>
               <td colSpan={2}>{t('rip.unita.somma')}</td>
               <td class="numero" data-campo="sommaMillesimi">
-                {UiFormat.num(somma, 2)}
+                {UiFormat.num(somma, 2, 3)}
               </td>
               <td colSpan={3} />
             </tr>
@@ -164,7 +168,7 @@ export function UnitaTabella({ projectId, stato: { unita, caricaSelezionato }, c
         )}
       </table>
       {unita.value.length > 0 && Math.abs(somma - 1000) > 0.001 && (
-        <Avviso grado="warn" titolo={`${UiFormat.num(somma, 2)} / 1.000`} testo={t('rip.avviso.millesimi')} />
+        <Avviso grado="warn" titolo={`${UiFormat.num(somma, 2, 3)} / 1.000`} testo={t('rip.avviso.millesimi')} />
       )}
     </section>
   );

@@ -1,6 +1,6 @@
 // Every row of the project's bills with the percentage entrusted to the selected subcontract.
-// A quota saves when committed; 0 or empty removes it. The field keeps what was typed: a value
-// above 100 stays on screen while the summary already counts 100.
+// A quota saves when committed; 0 or empty removes it. After a save the field shows the stored
+// quota, so a value above 100 reads 100, as the summary counts it.
 import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
@@ -15,7 +15,7 @@ interface Props {
   stato: StatoSubappalti;
 }
 
-export function VociSubappalto({ subappaltoId, stato: { righe, quote, ricaricaQuadro } }: Props) {
+export function VociSubappalto({ subappaltoId, stato: { righe, quote, selezionato, ricaricaQuadro } }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
 
@@ -30,6 +30,13 @@ export function VociSubappalto({ subappaltoId, stato: { righe, quote, ricaricaQu
     } catch (e) {
       erroreToast(e);
       return;
+    }
+    try {
+      const salvate = await UiApi.vociDiSubappalto(subappaltoId);
+      // A reply that arrives after another subcontract was chosen is not that one's map.
+      if (selezionato.value === subappaltoId) quote.value = new Map(salvate);
+    } catch (e) {
+      erroreToast(e);
     }
     await ricaricaQuadro();
   };
