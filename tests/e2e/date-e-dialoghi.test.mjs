@@ -109,6 +109,9 @@ describe('texts and dates in the interface language', { timeout: 300_000 }, () =
       const calendario = page.locator('.data-calendario');
       await calendario.waitFor();
       assert.match(await calendario.locator('.data-cal-titolo').textContent(), /Dezember 2026/i);
+      await page.keyboard.press('Escape');
+      await calendario.waitFor({ state: 'detached' });
+      await page.locator('.prev-editor .data-apri').click();
       await calendario.getByRole('button', { name: testoIn('de', 'comp.data.meseSucc') }).click();
       await calendario.locator('[data-giorno="2027-01-15"]').click();
       await calendario.waitFor({ state: 'detached' });

@@ -4,8 +4,9 @@
 // field does. Beside it a calendar to pick the day from.
 import type { JSX } from 'preact';
 import { useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
 import { useLingua } from '../hooks/useLingua';
+import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
 import { useToast } from '../hooks/useToast';
 import { giorniDelMese, isoDi, leggiData, partiIso, scriviData } from '../lib/giorni';
 import { localeAttivo } from '../lib/testi';
@@ -60,27 +61,7 @@ export function DataInput({ value, onChange, class: classe, disabled, ...altri }
   }
 
   const aperto = calendario.value !== null;
-  useEffect(() => {
-    if (!aperto) return;
-    const chiudi = () => (calendario.value = null);
-    const premuto = (e: MouseEvent) => {
-      if (!(e.target instanceof Node) || !radice.current?.contains(e.target)) chiudi();
-    };
-    const tasto = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        chiudi();
-      }
-    };
-    document.addEventListener('mousedown', premuto);
-    document.addEventListener('keydown', tasto, true);
-    window.addEventListener('resize', chiudi);
-    return () => {
-      document.removeEventListener('mousedown', premuto);
-      document.removeEventListener('keydown', tasto, true);
-      window.removeEventListener('resize', chiudi);
-    };
-  }, [aperto]);
+  usePannelloFluttuante(aperto, radice, () => (calendario.value = null));
 
   return (
     <span class={`data-campo ${classe ?? ''}`} ref={radice}>
