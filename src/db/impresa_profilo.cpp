@@ -19,15 +19,6 @@ ImpresaProfilo read_impresa_profilo(std::string_view text) {
     return profilo ? *profilo : ImpresaProfilo{};
 }
 
-std::string write_impresa_profilo(const ImpresaProfilo& profilo) {
-    std::string out;
-    {
-        JsonObjectWriter w(out);
-        for (const auto& [key, field] : kImpresaCampi) w.text(key, profilo.*field);
-    }
-    return out;
-}
-
 Result<ImpresaProfilo> load_impresa_profilo(sqlite3* conn) {
     const std::optional<std::string> stored = TRY(get_meta(conn, meta_key::kImpresaProfilo));
     if (!stored) return ImpresaProfilo{};

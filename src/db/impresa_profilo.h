@@ -1,11 +1,10 @@
 // The contractor's letterhead: one profile per database, kept as a JSON text in `app_meta`.
 //
-// Owns: `ImpresaProfilo`, its reading rules (`decode_impresa_profilo`, `read_impresa_profilo`),
-// its stored form (`write_impresa_profilo`) and `load_impresa_profilo`.
-// Guarantees: (1) texts are never trimmed, checked or normalised; (2) the stored form is always
-// the compact object with all eight keys, in the order of the struct, every value a string;
-// (3) a stored text that breaks the reading rules reads as the empty profile and is left as it
-// is, while a failure of the database is the Db error, never the empty profile.
+// Owns: `ImpresaProfilo`, its reading rules (`decode_impresa_profilo`, `read_impresa_profilo`)
+// and `load_impresa_profilo`; the stored form is written beside the commands that save it.
+// Guarantees: (1) texts are never trimmed, checked or normalised; (2) a stored text that breaks
+// the reading rules reads as the empty profile and is left as it is, while a failure of the
+// database is the Db error, never the empty profile.
 #pragma once
 
 #include <sqlite3.h>
@@ -57,9 +56,6 @@ Result<ImpresaProfilo> decode_impresa_profilo(const Json& object, ReadText read_
 // The stored text read by the reading rules: one JSON object, no key twice, each of the eight
 // keys absent ("") or a string. Anything else gives the empty profile.
 ImpresaProfilo read_impresa_profilo(std::string_view text);
-
-// The stored form: {"ragioneSociale":"…",…,"logo":"…"} with no blanks.
-std::string write_impresa_profilo(const ImpresaProfilo& profilo);
 
 // The stored profile; the empty one when none was ever saved or the stored text is unreadable.
 Result<ImpresaProfilo> load_impresa_profilo(sqlite3* conn);

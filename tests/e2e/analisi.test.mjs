@@ -7,7 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
 
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
@@ -156,6 +156,28 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.match(await voci(page).nth(0).getAttribute('class'), /scelta/);
       assert.equal(await nome.inputValue(), 'Massetto');
       assert.deepEqual((await ipc(server, 'list_analisi')).map((a) => a.nome), ['Massetto']);
+    });
+  });
+
+  test('two quick renames in the list, the first held on its way, store the second', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const a = await ipc(server, 'create_analisi', { input: { nome: 'Prima', speseGeneraliPct: 15, utilePct: 10 } });
+      await apriVista(page, server, 'analisi');
+      const nome = voci(page).first().locator('.ana-voce-nome');
+      await nome.waitFor();
+      const arrivati = await trattieniIlPrimo(page, 'update_analisi', 2500);
+      const campo = page.locator('input[name=rinomina]');
+      for (const nuovo of ['Nome A', 'Nome B']) {
+        await nome.dblclick();
+        await campo.fill(nuovo);
+        await campo.press('Enter');
+        await campo.waitFor({ state: 'detached' });
+      }
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two renames did not both reach the program');
+      assert.deepEqual(arrivati.map((x) => x.input.nome), ['Nome A', 'Nome B']);
+      const salvata = async () => (await ipc(server, 'list_analisi')).find((x) => x.id === a.id);
+      await attendiChe(salvata, (x) => x.nome === 'Nome B', 'the analysis kept the first name');
+      await voci(page).first().getByText('Nome B').waitFor();
     });
   });
 

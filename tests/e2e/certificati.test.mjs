@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, scriviNumero as scrivi, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, scriviData, scriviNumero as scrivi, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -68,7 +68,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       for (const k of ['cert.f.importoLavori', 'cert.f.penale', 'cert.f.rataSaldo', 'cert.f.termineResidue'])
         assert.equal(await campo(page, k).count(), 0, k);
 
-      await campo(page, 'cert.f.consegna').fill('2025-01-10');
+      await scriviData(campo(page, 'cert.f.consegna'), '2025-01-10');
       await scrivi(campo(page, 'cert.f.giorniContratto'), '100');
       await scrivi(campo(page, 'cert.f.giorniProroga'), '10');
       await scrivi(campo(page, 'cert.f.giorniSospensione'), '5,4');
@@ -86,7 +86,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
         spazi(await termine.textContent()),
         `${testo('cert.termine.a')} ${testo('cert.giorni.molti', 115)} ${testo('cert.termine.b')}`,
       );
-      await campo(page, 'cert.f.ultimazione').fill('2025-05-10');
+      await scriviData(campo(page, 'cert.f.ultimazione'), '2025-05-10');
       await scrivi(campo(page, 'cert.f.importoContratto'), '200000');
       await scrivi(campo(page, 'cert.f.penaleMille'), '1');
       const avviso = page.locator('.dl-cert-editor .avviso', { hasText: testo('cert.penale.titolo') });
@@ -103,11 +103,11 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       const residue = campo(page, 'cert.f.residue');
       await residue.fill('tinteggiature');
       await residue.press('Tab');
-      await campo(page, 'cert.f.termineResidue').fill('2025-06-30');
+      await scriviData(campo(page, 'cert.f.termineResidue'), '2025-06-30');
       await residue.fill('  ');
       await residue.press('Tab');
       await campo(page, 'cert.f.termineResidue').waitFor({ state: 'detached' });
-      await campo(page, 'cert.f.data').fill('2025-05-20');
+      await scriviData(campo(page, 'cert.f.data'), '2025-05-20');
       await voce.getByText(' · ').waitFor();
 
       // The list shows the date as soon as it is typed; the save may still be on its way.
@@ -125,7 +125,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       assert.equal(c.data, '2025-05-20');
 
       // 150 days late: the cap is reached and the notice turns danger.
-      await campo(page, 'cert.f.ultimazione').fill('2025-10-02');
+      await scriviData(campo(page, 'cert.f.ultimazione'), '2025-10-02');
       await page.waitForFunction(() => document.querySelector('.dl-cert-editor .avviso-danger') !== null);
       assert.match(
         spazi(await avviso.locator('.avviso-testo').textContent()),

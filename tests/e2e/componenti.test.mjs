@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, startServer } from './harness.mjs';
-import { accettaTermini, bridge, testo } from './pagina.mjs';
+import { accettaTermini, bridge, dictionary, testo } from './pagina.mjs';
 
 describe('shared interface components', { timeout: 180_000 }, () => {
   let server;
@@ -152,6 +152,64 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         }
         assert.equal(await campo.inputValue(), mostrato, caso);
       }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('dates show and read in each interface language, day, month and year in its order', async () => {
+    const { context, page } = await apri();
+    try {
+      // language, 2026-12-04 as shown
+      const lingue = [
+        ['it', '04/12/2026'],
+        ['en', '04/12/2026'],
+        ['fr', '04/12/2026'],
+        ['de', '04.12.2026'],
+        ['sl', '04. 12. 2026'],
+      ];
+      // typed, the day read (the same in every language: all five write day, month, year)
+      const casi = [
+        ['05.12.2026', '2026-12-05'],
+        ['5/12/2026', '2026-12-05'],
+        [' 5-12-2026 ', '2026-12-05'],
+        ['5 12 2026', '2026-12-05'],
+        ['5. 12. 2026.', '2026-12-05'],
+        ['29.02.2028', '2028-02-29'],
+        ['31.12.1999', '1999-12-31'],
+        ['29.02.2026', null],
+        ['31.02.2026', null],
+        ['31/04/2026', null],
+        ['0.12.2026', null],
+        ['12/31/2026', null],
+        ['5.12.26', null],
+        ['2026-12-05', null],
+        ['5.12', null],
+        ['5.12.2026.1', null],
+        ['5 dic 2026', null],
+        ['', null],
+      ];
+      const got = await page.evaluate(
+        ([lingue, casi]) =>
+          lingue.map(([, , locale]) => {
+            const { leggiData, scriviData } = window.__tarvomelinProva;
+            const mostrato = scriviData('2026-12-04', locale);
+            return { mostrato, riletto: leggiData(mostrato, locale), letti: casi.map(([s]) => leggiData(s, locale)) };
+          }),
+        [lingue.map(([l, m]) => [l, m, dictionary(l)['$locale']]), casi],
+      );
+      lingue.forEach(([lingua, mostrato], i) => {
+        assert.equal(got[i].mostrato.replace(/\u00a0/g, ' '), mostrato, lingua);
+        assert.equal(got[i].riletto, '2026-12-04', `${lingua}: its own text read back`);
+        casi.forEach(([typed, wanted], j) => assert.equal(got[i].letti[j], wanted, `${lingua} "${typed}"`));
+      });
+      // The order is the locale's: a month-first locale reads the same digits another way; a
+      // stored text that is no day is shown as it is.
+      const altro = await page.evaluate(() => {
+        const { leggiData, scriviData } = window.__tarvomelinProva;
+        return [leggiData('12/05/2026', 'en-US'), scriviData('2025-02-30', 'it-IT'), scriviData('', 'it-IT')];
+      });
+      assert.deepEqual(altro, ['2026-12-05', '2025-02-30', '']);
     } finally {
       await context.close();
     }

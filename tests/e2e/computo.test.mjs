@@ -17,7 +17,7 @@ async function ipc(server, cmd, args = {}) {
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
 
-describe('bill views', { timeout: 300_000 }, () => {
+describe('bill views', { timeout: 600_000 }, () => {
   let browser;
 
   before(async () => {
@@ -614,6 +614,25 @@ describe('bill views', { timeout: 300_000 }, () => {
       const salvata = async () => (await ipc(server, 'list_righe', { computoId: c.id }))[0];
       await attendiChe(salvata, (r) => r.qty === 3 && r.prezzoUnitario === 7, 'the row kept an older copy');
       await mostra(page, '.computo-totali [data-tot=imponibile] .numero', '21,00 €');
+    });
+  });
+
+  test('two quick renames of the bill, the first held on its way, store the second', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { p, c } = await conRighe(server, 'Titoli', [{ codice: 'T.1', descrizione: 'Voce', qty: 1, prezzoUnitario: 10 }]);
+      await apri(page, server, 'Titoli');
+      const campo = page.locator('input[name=titolo-computo]');
+      await page.locator('tr.riga').first().waitFor();
+      const arrivati = await trattieniIlPrimo(page, 'update_computo', 2500);
+      await campo.fill('Titolo A');
+      await campo.press('Enter');
+      await campo.fill('Titolo B');
+      await campo.press('Enter');
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the two renames did not both reach the program');
+      assert.deepEqual(arrivati.map((a) => a.input.titolo), ['Titolo A', 'Titolo B']);
+      const titolo = async () => (await ipc(server, 'list_computi', { projectId: p.id })).find((x) => x.id === c.id).titolo;
+      await attendiChe(titolo, (t) => t === 'Titolo B', 'the bill kept the first title');
+      assert.equal(await campo.inputValue(), 'Titolo B');
     });
   });
 

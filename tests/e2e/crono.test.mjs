@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, scriviData, testo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `crono-${nome}`,
@@ -107,7 +107,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await barra.getByRole('button', { name: testo('crono.proponi') }).click();
       await toast(page, testo('com.errore', 'errore: prima di proporre le durate serve il tempo utile in giorni'));
 
-      await page.getByLabel(testo('crono.consegna')).fill('2025-03-03');
+      await scriviData(page.getByLabel(testo('crono.consegna')), '2025-03-03');
       await attendiChe(() => leggi(server, c), (d) => d.consegna === '2025-03-03', 'delivery date stored');
 
       // The contract time is a whole number of days: a word or a negative number is refused

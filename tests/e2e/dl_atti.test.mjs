@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary, scriviNumero as scrivi, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dictionary, scriviData, scriviNumero as scrivi, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 const it = dictionary('it');
@@ -46,7 +46,7 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
 
       // Subject trimmed, date saved, the list entry shows the subject.
       await scrivi(campo(page, 'dl.atto.oggetto'), '  Allestimento  ');
-      await campo(page, 'dl.atto.data').fill('2026-03-02');
+      await scriviData(campo(page, 'dl.atto.data'), '2026-03-02');
       await voce.getByText('Allestimento').waitFor();
       await scrivi(campo(page, 'dl.atto.corpo'), 'Testo');
       let [a] = await attendiChe(
@@ -104,14 +104,14 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await pannello.getByRole('button', { name: testo('dl.nuovo') }).click();
       const select = campo(page, 'dl.atto.tipo');
       await select.waitFor();
-      await campo(page, 'dl.atto.data').fill('2026-01-01');
+      await scriviData(campo(page, 'dl.atto.data'), '2026-01-01');
 
       await select.selectOption('proroga');
       await campo(page, 'dl.pro.motivo').waitFor();
       assert.equal(await editor(page).locator('.avviso').count(), 0);
-      await campo(page, 'dl.pro.determina').fill('2026-01-31');
+      await scriviData(campo(page, 'dl.pro.determina'), '2026-01-31');
       await avviso(page, 'sage', testo('dl.pro.termine.ok', 30)).waitFor();
-      await campo(page, 'dl.pro.determina').fill('2026-02-01');
+      await scriviData(campo(page, 'dl.pro.determina'), '2026-02-01');
       await avviso(page, 'warn', testo('dl.pro.termine.tardi', 31)).waitFor();
       await scrivi(campo(page, 'dl.pro.chiesti'), '10,4');
       assert.equal(await editor(page).getByText(testo('dl.pro.effetto', 7)).count(), 0);
@@ -119,15 +119,15 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await editor(page).getByText(testo('dl.pro.effetto', 7)).waitFor();
 
       await select.selectOption('relazione_risoluzione');
-      await campo(page, 'dl.ris.termine').fill('2026-01-16');
+      await scriviData(campo(page, 'dl.ris.termine'), '2026-01-16');
       await avviso(page, 'sage', testo('dl.ris.termine.ok', 15)).waitFor();
-      await campo(page, 'dl.ris.termine').fill('2026-01-15');
+      await scriviData(campo(page, 'dl.ris.termine'), '2026-01-15');
       await avviso(page, 'danger', testo('dl.ris.termine.corto', 14)).waitFor();
 
       await select.selectOption('sinistro');
-      await campo(page, 'dl.sin.denuncia').fill('2026-01-06');
+      await scriviData(campo(page, 'dl.sin.denuncia'), '2026-01-06');
       await avviso(page, 'sage', testo('dl.sin.denuncia.inTempo', 5)).waitFor();
-      await campo(page, 'dl.sin.denuncia').fill('2026-01-07');
+      await scriviData(campo(page, 'dl.sin.denuncia'), '2026-01-07');
       await avviso(page, 'danger', testo('dl.sin.denuncia.tardi', 6)).waitFor();
       await avviso(page, 'danger', testo('dl.sin.mancante.tit', 5)).waitFor();
       await scrivi(campo(page, 'dl.sin.a'), 'Crollo');

@@ -58,8 +58,8 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       const righe = page.locator('.economia-tabella tbody tr');
       const compila = async (riga, campi) => {
         for (const [campo, valore] of campi) {
-          await riga.locator(`input[name=${campo}]`).fill(valore);
-          await riga.locator(`input[name=${campo}]`).press('Tab');
+          await riga.locator(`[name=${campo}]`).fill(valore);
+          await riga.locator(`[name=${campo}]`).press('Tab');
         }
       };
       await page.getByText(testo('eco.vuoto.righe')).waitFor();
@@ -128,7 +128,7 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       );
       await compila(righe.nth(0), [['descrizione', 'Chiodi']]);
       await toast(page, testo('com.errore', 'disco pieno'));
-      assert.equal(await righe.nth(0).locator('input[name=descrizione]').inputValue(), 'Chiodi');
+      assert.equal(await righe.nth(0).locator('textarea[name=descrizione]').inputValue(), 'Chiodi');
       await page.unroute('**/ipc/update_voce_economia');
 
       // Deleting the list asks first.

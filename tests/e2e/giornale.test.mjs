@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dataItaliana, salvaDalDialogo, scriviData, testo } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -72,7 +72,7 @@ describe('works diary', { timeout: 300_000 }, () => {
 
       // The editor: date, counter, note, workers and the eleven matters with their help.
       const editor = page.locator(`.dl-cert-editor[data-giorno="${id}"]`);
-      assert.equal(await editor.getByLabel(testo('gio.data')).inputValue(), oggi);
+      assert.equal(await editor.getByLabel(testo('gio.data')).inputValue(), dataItaliana(oggi));
       const contatore = editor.locator('.dl-gio-compilate');
       assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 0, 11));
       assert.equal(
@@ -82,7 +82,7 @@ describe('works diary', { timeout: 300_000 }, () => {
       const voci = ['lavorazioni', 'attrezzatura', 'provviste', 'meteo', 'idrometriche', 'ordini', 'relazioni',
         'verbali', 'contestazioni', 'varianti', 'note'];
       assert.deepEqual(
-        (await editor.locator('label.campo > span').allTextContents()).slice(1),
+        (await editor.locator('label.campo > span:first-child').allTextContents()).slice(1),
         voci.map((v) => testo(`gio.campo.${v}`)),
       );
       for (const v of voci) await editor.getByText(testo(`gio.campo.${v}.aiuto`), { exact: true }).waitFor();
@@ -109,7 +109,7 @@ describe('works diary', { timeout: 300_000 }, () => {
       await attendiChe(diario, (g) => g[3].operaiN === 0, 'a negative count stored as 0');
 
       // Moving the date to an empty field stores the empty date; the list shows "—".
-      await editor.getByLabel(testo('gio.data')).fill('');
+      await scriviData(editor.getByLabel(testo('gio.data')), '');
       await attendiChe(diario, (g) => g.filter((x) => x.data === '').length === 2, 'the empty date stored');
       await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: '—' }).waitFor();
 

@@ -90,6 +90,22 @@ export async function scriviNumero(campo, valore) {
 }
 
 /**
+ * Types the day `iso` (year-month-day; empty to clear) into a date field as an Italian user
+ * writes it, day/month/year, and leaves it: leaving commits it.
+ */
+export async function scriviData(campo, iso) {
+  await campo.fill(dataItaliana(iso));
+  await campo.press('Tab');
+}
+
+/** A stored day ("2026-12-04") as an Italian date field shows it ("04/12/2026"). */
+export function dataItaliana(iso) {
+  if (!iso) return '';
+  const [a, m, g] = iso.split('-');
+  return `${g}/${m}/${a}`;
+}
+
+/**
  * Holds the page's first request of `comando` for `ms` before letting it reach the program, and
  * lets the later ones through at once, as a busy network or program might. Answers the list of
  * the requests' arguments in the order they reached the program: a page that waits for each

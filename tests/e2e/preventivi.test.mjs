@@ -133,7 +133,7 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('prev.importa') }).click();
       await toast(page, testo('prev.importate.molti', 3));
       await attendi(() => editor.locator('.prev-tabella tbody tr[data-voce]').count(), (n) => n === 5, 'five items');
-      assert.equal(await editor.locator('tr[data-voce]').nth(3).locator('input[name=descrizione]').inputValue(), 'Getto');
+      assert.equal(await editor.locator('tr[data-voce]').nth(3).locator('textarea[name=descrizione]').inputValue(), 'Getto');
       await scelta.selectOption(vuoto.id);
       await page.getByRole('button', { name: testo('prev.importa') }).click();
       await toast(page, testo('prev.importate.molti', 0));

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, bridge, caricaPagina, conProva, testo } from './pagina.mjs';
+import { apriProgetto, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
@@ -111,13 +111,12 @@ describe('price-list views', { timeout: 600_000 }, () => {
         // Now it has a year, so it offers the validity button.
         await n.locator('button[name=proroga]').waitFor();
 
-        // The validity dialog: a kept date that no date field can hold shows as text.
+        // The validity dialog: a kept date that is no day shows as it is and, untouched, stays.
         sql(`UPDATE prezzari SET valido_fino='2025-02-30' WHERE id='${reg.id}'`);
         await page.click('[data-vista=progetti]');
         await page.click('[data-vista=prezzari]');
         await r.locator('button[name=proroga]').click();
         const data = dlg.locator('input[name=validoFino]');
-        assert.equal(await data.getAttribute('type'), 'text');
         assert.equal(await data.inputValue(), '2025-02-30');
         await dlg.locator('input[name=atto]').fill('  DGR 99  ');
         await dlg.getByRole('button', { name: testo('com.salva') }).click();
@@ -126,7 +125,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         assert.deepEqual([x.validoFino, x.prorogaAtto], ['2025-02-30', 'DGR 99']);
         // Emptying both fields clears the validity.
         await r.locator('button[name=proroga]').click();
-        await dlg.locator('input[name=validoFino]').fill('');
+        await scriviData(dlg.locator('input[name=validoFino]'), '');
         await dlg.locator('input[name=atto]').fill(' ');
         await dlg.getByRole('button', { name: testo('com.salva') }).click();
         await dlg.waitFor({ state: 'detached' });

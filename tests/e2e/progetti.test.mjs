@@ -6,7 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, caricaPagina, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
@@ -395,9 +395,9 @@ describe('project views', { timeout: 300_000 }, () => {
       await apriAnagrafica(page, server);
       const regime = page.locator('[data-testid=regime]');
       const avvio = page.locator('.anag input[name=avvioProcedura]');
-      await avvio.fill('2026-05-01');
+      await scriviData(avvio, '2026-05-01');
       await regime.getByText(testo('anag.rev.tol', '2026-04-27')).waitFor();
-      await avvio.fill('2026-04-26');
+      await scriviData(avvio, '2026-04-26');
       await regime.getByText(testo('anag.rev.previgente', '2026-04-27')).waitFor();
     });
   });
@@ -412,9 +412,9 @@ describe('project views', { timeout: 300_000 }, () => {
         return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok }) });
       });
       const regime = page.locator('[data-testid=regime]');
-      await page.locator('.anag input[name=avvioProcedura]').fill('2025-03-01');
+      await scriviData(page.locator('.anag input[name=avvioProcedura]'), '2025-03-01');
       await regime.getByText(testo('anag.rev.tol', '2025-01-01')).waitFor();
-      await page.locator('.anag input[name=avvioProcedura]').fill('2024-03-01');
+      await scriviData(page.locator('.anag input[name=avvioProcedura]'), '2024-03-01');
       await regime.getByText(testo('anag.rev.ignoto')).waitFor();
       await page.locator('.anag input[name=esecutore], .anag textarea[name=esecutore]').fill('Edil Rossi S.r.l.');
       const anticipazione = page.getByLabel(testo('anag.anticipazione'));

@@ -77,7 +77,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_liste_settimanali', { projectId: p.id })).length, 3);
 
       const editor = page.locator('.sett-editor');
-      assert.equal(await editor.getByLabel(testo('sett.dataInizio'), { exact: true }).inputValue(), '2024-12-02');
+      assert.equal(await editor.getByLabel(testo('sett.dataInizio'), { exact: true }).inputValue(), '02/12/2024');
       assert.deepEqual(await editor.locator('thead th.sett-giorno small').allTextContents(), [
         '2/12', '3/12', '4/12', '5/12', '6/12', '7/12', '8/12',
       ]);

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, scriviData, testo } from './pagina.mjs';
 
 describe('subcontracts tab', { timeout: 300_000 }, () => {
   let browser;
@@ -65,14 +65,14 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Due' } });
       await ipc(server, 'create_subappalto', { projectId: p.id });
       await apri('Scuola Due');
-      await page.getByLabel(testo('sub.f.trasmissione')).fill('2025-03-01');
-      await page.getByLabel(testo('sub.f.inizio')).fill('2025-03-20');
+      await scriviData(page.getByLabel(testo('sub.f.trasmissione')), '2025-03-01');
+      await scriviData(page.getByLabel(testo('sub.f.inizio')), '2025-03-20');
       await page.locator('.avviso-danger', { hasText: testo('sub.preavviso.corto', 19) }).waitFor();
-      await page.getByLabel(testo('sub.f.inizio')).fill('2025-03-21');
+      await scriviData(page.getByLabel(testo('sub.f.inizio')), '2025-03-21');
       await page.locator('.avviso-sage', { hasText: testo('sub.preavviso.ok', 20) }).waitFor();
       const [s] = await lista(server, p);
       assert.deepEqual([s.dataTrasmissione, s.dataInizio], ['2025-03-01', '2025-03-21']);
-      await page.getByLabel(testo('sub.f.inizio')).fill('');
+      await scriviData(page.getByLabel(testo('sub.f.inizio')), '');
       await page.locator('.avviso', { hasText: testo('sub.preavviso.regola') }).waitFor({ state: 'detached' });
       assert.equal((await lista(server, p))[0].dataInizio, null);
 

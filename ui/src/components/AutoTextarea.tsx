@@ -9,9 +9,15 @@ type Props = JSX.TextareaHTMLAttributes<HTMLTextAreaElement> & {
   differita?: boolean;
 };
 
+// The height to set for the whole content to show: the content's own height plus the borders,
+// which a field sized border-box counts in its height and the content's height leaves out.
+function altezzaPiena(area: HTMLTextAreaElement): number {
+  return area.scrollHeight + area.offsetHeight - area.clientHeight;
+}
+
 function adatta(area: HTMLTextAreaElement): void {
   area.style.height = 'auto';
-  area.style.height = `${area.scrollHeight}px`;
+  area.style.height = `${altezzaPiena(area)}px`;
 }
 
 // The fields waiting for the next frame's sizing: all heights are reset, then all read, then
@@ -24,7 +30,7 @@ function adattaNelProssimoFrame(area: HTMLTextAreaElement): void {
       const aree = [...inAttesa].filter((a) => a.isConnected);
       inAttesa.clear();
       for (const a of aree) a.style.height = 'auto';
-      const altezze = aree.map((a) => a.scrollHeight);
+      const altezze = aree.map(altezzaPiena);
       aree.forEach((a, i) => (a.style.height = `${altezze[i]}px`));
     });
   }

@@ -1,7 +1,8 @@
 // A button that opens a floating list of actions. The list is fixed to the window, so that a
 // scrolling table cannot clip it; it therefore closes on any scroll or resize rather than drift.
 import { useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
+import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
 
 export type VoceMenu =
   | { etichetta: string; azione: () => void; pericolo?: boolean; disabilitata?: boolean }
@@ -33,26 +34,7 @@ export function DropdownMenu({ etichetta, voci, primario = false }: Props) {
   }
 
   const aperto = posizione.value !== null;
-  useEffect(() => {
-    if (!aperto) return;
-    const chiudi = () => (posizione.value = null);
-    const premuto = (e: MouseEvent) => {
-      if (!(e.target instanceof Node) || !radice.current?.contains(e.target)) chiudi();
-    };
-    const tasto = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') chiudi();
-    };
-    document.addEventListener('mousedown', premuto);
-    document.addEventListener('keydown', tasto);
-    window.addEventListener('scroll', chiudi, true);
-    window.addEventListener('resize', chiudi);
-    return () => {
-      document.removeEventListener('mousedown', premuto);
-      document.removeEventListener('keydown', tasto);
-      window.removeEventListener('scroll', chiudi, true);
-      window.removeEventListener('resize', chiudi);
-    };
-  }, [aperto]);
+  usePannelloFluttuante(aperto, radice, () => (posizione.value = null));
 
   return (
     <div class="dropdown" ref={radice}>

@@ -88,7 +88,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
 
   return (
     <Modal
-      titolo={opzioni.title ?? (modo === 'salva' ? t('com.salva') : 'Apri')}
+      titolo={opzioni.title ?? (modo === 'salva' ? t('com.salva') : t('comp.file.apri'))}
       onClose={() => richiesta.rispondi(null)}
       larghezza={640}
       class="file-browser"
@@ -97,7 +97,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
         <button
           type="button"
           class="btn btn-sm"
-          title="Cartella superiore"
+          title={t('comp.file.superiore')}
           disabled={!cartella.value?.parent}
           onClick={() => cartella.value?.parent && entra(cartella.value.parent)}
         >
@@ -105,7 +105,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
         </button>
         <input
           class="fb-percorso"
-          aria-label="Cartella"
+          aria-label={t('comp.file.cartella')}
           value={indirizzo.value ?? qui}
           onInput={(e) => (indirizzo.value = e.currentTarget.value)}
           onKeyDown={(e) => {
@@ -137,7 +137,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
       </ul>
       {modo === 'salva' && (
         <label class="campo">
-          <span>Nome del file</span>
+          <span>{t('comp.file.nome')}</span>
           <input
             name="nomeFile"
             value={nome.value}
@@ -161,7 +161,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
           {t('com.annulla')}
         </button>
         <button type="button" class="btn btn-primary" disabled={!puoConfermare} onClick={conferma}>
-          {modo === 'salva' ? t('com.salva') : soloCartelle ? 'Scegli' : 'Apri'}
+          {modo === 'salva' ? t('com.salva') : soloCartelle ? t('comp.file.scegli') : t('comp.file.apri')}
         </button>
       </div>
     </Modal>

@@ -10,6 +10,7 @@ import { apriFile, salvaFile } from '../lib/dialoghiFile';
 import * as attributiImmagine from '../lib/annotazioni';
 import type { FormaAnnotazione } from '../lib/annotazioni';
 import { UiFormat } from '../lib/formati';
+import { leggiData, scriviData } from '../lib/giorni';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { nomeFileSicuro } from '../lib/nomiFile';
@@ -47,6 +48,8 @@ export function PonteProva() {
         calcImporto,
         calcImportoPct,
         dataLunga: UiFormat.dataLunga,
+        leggiData,
+        scriviData,
         t,
         tPlurale,
         montaRicercaVoci: (projectId: string | null) => (progettoRicercaProva.value = projectId),

@@ -1,3 +1,4 @@
+import { DataInput } from '../../components/DataInput';
 import type { CambiaValori, ValoriAnagrafica } from './valori';
 
 type ChiaveTesto = {
@@ -15,11 +16,18 @@ interface Props {
 
 /** A labelled one-line field bound to one value of the tab. */
 export function CampoTesto({ chiave, etichetta, valori, cambia, segnaposto, tipo = 'text' }: Props) {
+  if (tipo === 'date')
+    return (
+      <label class="campo">
+        <span>{etichetta}</span>
+        <DataInput name={chiave} value={valori[chiave] || null} onChange={(v) => cambia({ [chiave]: v ?? '' })} />
+      </label>
+    );
   return (
     <label class="campo">
       <span>{etichetta}</span>
       <input
-        type={tipo}
+        type="text"
         name={chiave}
         placeholder={segnaposto}
         value={valori[chiave]}

@@ -8,7 +8,6 @@ import { useEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -20,6 +19,8 @@ interface Props {
   solaLettura: boolean;
   /** The head as saved: the view copies it into its list and its selection. */
   onIntestazione: (analisi: Analisi) => void;
+  /** The view's save queue, which the renames made in its list go through too. */
+  inSequenza: <T>(compito: () => Promise<T>) => Promise<T>;
 }
 
 const testoONull = (s: string | null) => {
@@ -27,11 +28,9 @@ const testoONull = (s: string | null) => {
   return x === '' ? null : x;
 };
 
-export function AnalisiEditor({ analisi, solaLettura, onIntestazione }: Props) {
+export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
-  // Whole-record saves go out in order: an older copy must never land after a newer one.
-  const inSequenza = useInSequenza();
   const nome = useSignal(analisi.nome);
   const um = useSignal(analisi.um ?? '');
   const spese = useSignal(analisi.speseGeneraliPct);

@@ -8,6 +8,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
@@ -65,6 +66,9 @@ export function AnalisiView() {
   const cercando = useSignal(false);
   const scelta = useSignal<Analisi | null>(null);
   const rinomina = useSignal<{ id: string; testo: string } | null>(null);
+  // Whole-record saves, from the list's rename as from the editor, go out in order: an older
+  // copy must never land after a newer one.
+  const inSequenza = useInSequenza();
   const giro = useRef(0);
   const aperta = useRef(false);
 
@@ -147,15 +151,19 @@ export function AnalisiView() {
     const nuovo = nome.trim();
     if (!nuovo || nuovo === a.nome) return;
     try {
-      aggiornaVoce(
-        await UiApi.updateAnalisi(a.id, {
+      // The rest of the head is read when the save goes out, so that it carries what the saves
+      // before it stored.
+      const salvata = await inSequenza(() => {
+        const x = risultati.peek().find((r) => r.id === a.id) ?? a;
+        return UiApi.updateAnalisi(a.id, {
           nome: nuovo,
-          um: a.um,
-          note: a.note,
-          speseGeneraliPct: a.speseGeneraliPct,
-          utilePct: a.utilePct,
-        }),
-      );
+          um: x.um,
+          note: x.note,
+          speseGeneraliPct: x.speseGeneraliPct,
+          utilePct: x.utilePct,
+        });
+      });
+      aggiornaVoce(salvata);
     } catch (e) {
       erroreToast(e);
     }
@@ -377,7 +385,13 @@ export function AnalisiView() {
                   }
                 />
               )}
-              <AnalisiEditor key={a.id} analisi={a} solaLettura={!!a.prezzarioId} onIntestazione={aggiornaVoce} />
+              <AnalisiEditor
+                key={a.id}
+                analisi={a}
+                solaLettura={!!a.prezzarioId}
+                onIntestazione={aggiornaVoce}
+                inSequenza={inSequenza}
+              />
             </>
           )}
         </div>

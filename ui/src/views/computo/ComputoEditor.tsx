@@ -400,13 +400,23 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     if (!esiste) vuoti.value = [...vuoti.value, nome];
   };
 
+  // The title goes through the rows' queue, so a quick second rename lands last; only the
+  // answer to the latest one is shown, since an earlier answer holds the older title. While a
+  // rename is on its way, a title is compared with that one rather than with the stored one.
+  const titoloInviato = useRef<{ invio: number; titolo: string } | null>(null);
   const salvaTitolo = async (testo: string) => {
     const titolo = testo.trim();
-    if (!titolo || titolo === computo.titolo) return;
+    if (!titolo || titolo === (titoloInviato.current?.titolo ?? computo.titolo)) return;
+    const invio = (titoloInviato.current?.invio ?? 0) + 1;
+    titoloInviato.current = { invio, titolo };
+    const ultimo = () => titoloInviato.current?.invio === invio;
     try {
-      onTitolo(await UiApi.updateComputo(computo.id, { titolo, fase: computo.fase ?? null }));
+      const salvato = await inSequenza(() => UiApi.updateComputo(computo.id, { titolo, fase: computo.fase ?? null }));
+      if (ultimo()) onTitolo(salvato);
     } catch (e) {
       erroreToast(e);
+    } finally {
+      if (ultimo()) titoloInviato.current = null;
     }
   };
 

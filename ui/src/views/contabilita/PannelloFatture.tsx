@@ -3,6 +3,7 @@
 // invoice's gross total rounded to cents, the totals sums of those.
 import { useSignal } from '@preact/signals';
 import { Avviso } from '../../components/Avviso';
+import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
@@ -142,12 +143,10 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
                     />
                   </td>
                   <td>
-                    <input
-                      type="date"
+                    <DataInput
                       name="data"
-                      value={f.data ?? ''}
-                      onInput={(e) => cambia(f.id, { data: e.currentTarget.value === '' ? null : e.currentTarget.value })}
-                      onBlur={() => void salva(f.id)}
+                      value={f.data}
+                      onChange={(data) => cambiaESalva(f.id, { data })}
                     />
                   </td>
                   <td>

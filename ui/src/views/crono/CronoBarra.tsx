@@ -1,5 +1,6 @@
 // The schedule's toolbar: the bill (when there are several), the delivery date, the contract
 // time, the scale, the two proposal buttons and where the printing is.
+import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import type { Computo } from '../../lib/tipi';
@@ -34,11 +35,7 @@ export function CronoBarra({ computi, stato, onRipartisci }: Props) {
       )}
       <label class="crono-campo">
         <span>{t('crono.consegna')}</span>
-        <input
-          type="date"
-          value={c?.consegna ?? ''}
-          onChange={(e) => void stato.salvaTestata({ consegna: e.currentTarget.value || null })}
-        />
+        <DataInput value={c?.consegna ?? null} onChange={(consegna) => void stato.salvaTestata({ consegna })} />
       </label>
       <label class="crono-campo">
         <span>{t('crono.tempoUtile')}</span>

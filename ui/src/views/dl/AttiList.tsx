@@ -12,9 +12,9 @@ import type { DlAtto, Project } from '../../lib/tipi';
 import { AttoEditor } from './AttoEditor';
 import { TIPO_NUOVO, chiaveTitolo, latoDi, type LatoAtti } from './atti';
 
-const TESTI: Record<LatoAtti, { pannello: string; nuovo: string }> = {
-  dl: { pannello: 'dl.panel.tit', nuovo: 'dl.nuovo' },
-  rup: { pannello: 'rup.panel.tit', nuovo: 'rup.nuovo' },
+const TESTI: Record<LatoAtti, { pannello: string; nuovo: string; vuoto: string }> = {
+  dl: { pannello: 'dl.panel.tit', nuovo: 'dl.nuovo', vuoto: 'dl.vuoto' },
+  rup: { pannello: 'rup.panel.tit', nuovo: 'rup.nuovo', vuoto: 'rup.vuoto' },
 };
 
 export function AttiList({ progetto, lato }: { progetto: Project; lato: LatoAtti }) {
@@ -77,7 +77,7 @@ export function AttiList({ progetto, lato }: { progetto: Project; lato: LatoAtti
         <AttoEditor key={atto.id} atto={atto} lato={lato} onCambiato={cambiato} />
       ) : (
         <section class="card dl-cert-editor">
-          <p class="nota">{t('dl.vuoto')}</p>
+          <p class="nota">{t(TESTI[lato].vuoto)}</p>
         </section>
       )}
       <CtxPanel nome={lato} titolo={t(TESTI[lato].pannello)} apertoPredef>

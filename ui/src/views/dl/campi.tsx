@@ -1,6 +1,7 @@
 // The labelled fields the works-direction editors share: a date saved at each change and a
 // number saved when committed, each with an optional help text below it, outside the label, so
 // that the label alone names the field.
+import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 
@@ -24,7 +25,7 @@ export function CampoData({ name, etichetta, value, aiuto, onSalva }: PropsData)
     <>
       <label class="campo">
         <span>{t(etichetta)}</span>
-        <input type="date" name={name} value={value ?? ''} onChange={(e) => onSalva(e.currentTarget.value || null)} />
+        <DataInput name={name} value={value} onChange={onSalva} />
       </label>
       <Aiuto chiave={aiuto} />
     </>

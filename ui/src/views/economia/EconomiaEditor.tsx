@@ -1,6 +1,7 @@
 // The editor of one day-work list: its title, the items and the totals by kind. Every change
 // shows at once and is sent without waiting; a failure says so and keeps the change. Amounts
 // are rounded to cents item by item and the totals add those, as the printed list does.
+import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
 import { TitoloLista } from '../../components/SchedaListe';
 import { useVociLista } from '../../components/useVociLista';
@@ -101,8 +102,7 @@ export function EconomiaEditor({ lista, onRinominata }: Props) {
                   </select>
                 </td>
                 <td>
-                  <input
-                    type="text"
+                  <AutoTextarea
                     name="descrizione"
                     value={v.descrizione}
                     onBlur={(e) => {

@@ -5,6 +5,7 @@ import type { ComponentChildren, Ref } from 'preact';
 import { useSignal } from '@preact/signals';
 import { useImperativeHandle, useRef } from 'preact/hooks';
 import { AutoTextarea } from '../../components/AutoTextarea';
+import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -177,7 +178,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
         )}
         {campo(
           'prev.data',
-          <input type="date" name="data" value={p.data ?? ''} onChange={(e) => cambiaTesta({ data: e.currentTarget.value || null })} />,
+          <DataInput name="data" value={p.data} onChange={(data) => cambiaTesta({ data })} />,
         )}
         {testo('oggetto', 'prev.oggetto')}
         {testo('cliente', 'prev.cliente')}
@@ -242,8 +243,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
                   />
                 </td>
                 <td>
-                  <input
-                    type="text"
+                  <AutoTextarea
                     name="descrizione"
                     value={v.descrizione}
                     onBlur={(e) => {

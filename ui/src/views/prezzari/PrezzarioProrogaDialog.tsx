@@ -1,4 +1,5 @@
 import { useSignal } from '@preact/signals';
+import { DataInput } from '../../components/DataInput';
 import { Modal } from '../../components/Modal';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
@@ -13,15 +14,6 @@ interface Props {
 
 const oNull = (s: string) => (s.trim() ? s.trim() : null);
 
-// A date field shows only a real day written as AAAA-MM-GG; anything else the program kept (an
-// unpadded day, a 30 February) goes in a text field, or saving just the act would wipe the date.
-function perCampoData(testo: string): boolean {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(testo)) return false;
-  const [a, m, g] = testo.split('-').map(Number) as [number, number, number];
-  const d = new Date(Date.UTC(a, m - 1, g));
-  return d.getUTCFullYear() === a && d.getUTCMonth() === m - 1 && d.getUTCDate() === g;
-}
-
 /** Until when a price list holds and by which act; two empty fields clear the validity. */
 export function PrezzarioProrogaDialog({ prezzario, onClose, onSalvato }: Props) {
   const t = useLingua();
@@ -30,7 +22,6 @@ export function PrezzarioProrogaDialog({ prezzario, onClose, onSalvato }: Props)
   const data = useSignal(iniziale);
   const atto = useSignal(prezzario.prorogaAtto ?? '');
   const inCorso = useSignal(false);
-  const tipoData = iniziale === '' || perCampoData(iniziale) ? 'date' : 'text';
 
   async function salva() {
     if (inCorso.value) return;
@@ -51,7 +42,7 @@ export function PrezzarioProrogaDialog({ prezzario, onClose, onSalvato }: Props)
       <div class="prz-proroga-campi">
         <label class="campo" style={{ width: '170px' }}>
           <span>{t('prezzari.proroga.data')}</span>
-          <input type={tipoData} name="validoFino" value={data.value} onInput={(e) => (data.value = e.currentTarget.value)} />
+          <DataInput name="validoFino" value={data.value || null} onChange={(v) => (data.value = v ?? '')} />
         </label>
         <label class="campo spazio">
           <span>{t('prezzari.proroga.atto')}</span>

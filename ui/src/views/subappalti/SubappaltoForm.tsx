@@ -3,6 +3,7 @@
 // dates and boxes on every change; each save reloads the summary.
 import type { ComponentChildren } from 'preact';
 import { Avviso } from '../../components/Avviso';
+import { DataInput } from '../../components/DataInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
@@ -54,11 +55,7 @@ export function SubappaltoForm({ subappalto: s, stato: { elenco, quadro, ricaric
   const data = (campo: CampoData, etichetta: string) => (
     <label class="sub-campo">
       <span>{t(etichetta)}</span>
-      <input
-        type="date"
-        value={s[campo] ?? ''}
-        onChange={(e) => void salva({ ...s, [campo]: e.currentTarget.value || null })}
-      />
+      <DataInput value={s[campo]} onChange={(v) => void salva({ ...s, [campo]: v })} />
     </label>
   );
   const flag = (campo: CampoFlag, etichetta: string, aiuto: string) => (
