@@ -83,7 +83,7 @@ void misura_ripristino(benchmark::State& state, const fs::path& archivio) {
 
 void BM_RipristinoConVociProprie(benchmark::State& state) {
     Archivi archivi;
-    misura_ripristino(state, archivi.copia(kProgetto + voci(280'000), "voci.tmelarchivio"));
+    misura_ripristino(state, archivi.copia(kProgetto + voci(212'000), "voci.tmelarchivio"));
 }
 
 void BM_RipristinoConUnaRelazioneDi100MiB(benchmark::State& state) {
@@ -118,7 +118,7 @@ void BM_RipristinoConUnMembroIgnotoDi260MiB(benchmark::State& state) {
 // The program with a copy of about 98 MiB in its copies folder.
 struct ConCopiaGrande {
     Archivi archivi;
-    fs::path grande = archivi.copia(kProgetto + voci(430'000), "grande.tmelarchivio");
+    fs::path grande = archivi.copia(kProgetto + voci(324'000), "grande.tmelarchivio");
     bench::Started program{"copie-memoria-cartella"};
     fs::path cartella;
 
@@ -131,15 +131,13 @@ struct ConCopiaGrande {
 };
 
 void misura_cartella(benchmark::State& state, const char* name, bool con_percorso) {
-    double rise = 0, file_mib = 0;
-    for (auto _ : state) {
-        ConCopiaGrande c;
-        file_mib = static_cast<double>(fs::file_size(c.grande)) / kMiB;
-        const Json args =
-            con_percorso ? Json{{"percorso", c.cartella / "archivio-2026-01-01-0000.tmelarchivio"}}
-                         : Json::object();
-        rise = picco(state, c.program, name, args);
-    }
+    ConCopiaGrande c;
+    const double file_mib = static_cast<double>(fs::file_size(c.grande)) / kMiB;
+    const Json args = con_percorso
+                          ? Json{{"percorso", c.cartella / "archivio-2026-01-01-0000.tmelarchivio"}}
+                          : Json::object();
+    double rise = 0;
+    for (auto _ : state) rise = picco(state, c.program, name, args);
     state.counters["file_MiB"] = file_mib;
     state.counters["peak_extra_MiB"] = rise;
     state.counters["limite_MiB"] = 64;

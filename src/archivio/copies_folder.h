@@ -7,8 +7,10 @@
 // (case-sensitive); entries in subfolders are not looked at; (2) copies are listed in descending
 // byte order of their names, so automatic copies ("archivio-" and the local time) come newest
 // first; (3) an archive is read only as a regular file of at most 1 GiB, with the bounded JSON
-// parser; (4) the pruning deletes only automatic copies beyond the five newest and content files
-// no readable copy lists, and reports nothing.
+// reader, walked a piece at a time and keeping only what is used (the card's two texts and two
+// counts, the pruning's content names); a key given twice refuses it as every JSON read does; (4)
+// the pruning deletes only automatic copies beyond the five newest and content files no readable
+// copy lists, and reports nothing.
 #pragma once
 
 #include <cstdint>

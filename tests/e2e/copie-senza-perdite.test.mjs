@@ -59,7 +59,7 @@ test('a refused restore keeps the way back; a good one still saves the state bef
       const buona = JSON.parse(readFileSync(file, 'utf8'));
       const prima = { images: elenco(join(dataDir, 'images')), allegati: elenco(join(dataDir, 'allegati')) };
       const casi = [
-        [(t) => t.projects.push(t.projects[0]), /^errore: esiste già un elemento identico: l'operazione creerebbe un doppione/],
+        [(t) => t.projects.push(t.projects[0]), /^esiste già un elemento identico: l'operazione creerebbe un doppione$/],
         [(t) => { const r = { ...t.projects[0], id: 'q' }; delete r.created_at; t.projects.push(r); },
           /^errore: la copia non è leggibile: tabella projects, colonna created_at, riga 2: /],
         [(t) => t.computi.push({ id: 'c', project_id: 'assente', titolo: 'T' }), /^errore database: FOREIGN KEY constraint failed$/],
@@ -72,7 +72,7 @@ test('a refused restore keeps the way back; a good one still saves the state bef
         writeFileSync(rifiutata, JSON.stringify(archivio));
         assert.match(await errore(server, 'ripristina_copia_sicurezza', { percorso: rifiutata }), atteso);
         assert.ok(readFileSync(protettiva).equals(viaDelRitorno), String(atteso));
-        assert.deepEqual((await ipc(server, 'list_projects')).map((x) => x.name), ['Stato B']);
+        assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Stato B']);
         assert.deepEqual({ images: elenco(join(dataDir, 'images')), allegati: elenco(join(dataDir, 'allegati')) }, prima);
       }
 
@@ -121,8 +121,8 @@ test('the logo and the ISTAT indices travel with a copy to a fresh program', asy
       await ipc(server, 'create_preventivo_voce', { preventivoId: prev.id, input: { descrizione: 'Scavo', qty: 2, prezzo: 100 } });
       const pdf = join(dataDir, 'preventivo.pdf');
       await ipc(server, 'export_preventivo_pdf', { preventivoId: prev.id, outPath: pdf });
-      const immagini = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).trim().split('\n').slice(2);
-      assert.equal(immagini.length, 1, immagini.join('\n'));
+      const righe = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).trim().split('\n').slice(2);
+      assert.equal(righe.filter((r) => r.trim().split(/\s+/)[2] === 'image').length, 1, righe.join('\n'));
 
       // A value typed after the copy goes with a restore of it; an archive without the table
       // leaves the values there.
