@@ -49,10 +49,20 @@ void run(benchmark::State& state, F export_fn, const char* name) {
 }
 
 void BM_PianoManutenzioneDocx(benchmark::State& s) {
-    run(s, export_piano_manutenzione_docx, "piano.docx");
+    run(
+        s,
+        [](sqlite3* conn, std::string_view id, const std::filesystem::path& out) {
+            return export_piano_manutenzione_docx(conn, id, out, out.parent_path());
+        },
+        "piano.docx");
 }
 void BM_PianoManutenzionePdf(benchmark::State& s) {
-    run(s, write_piano_manutenzione_pdf, "piano.pdf");
+    run(
+        s,
+        [](sqlite3* conn, std::string_view id, const std::filesystem::path& out) {
+            return write_piano_manutenzione_pdf(conn, id, out, out.parent_path());
+        },
+        "piano.pdf");
 }
 void BM_FascicoloOperaDocx(benchmark::State& s) {
     run(s, export_fascicolo_opera_docx, "fascicolo.docx");

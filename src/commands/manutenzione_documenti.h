@@ -9,7 +9,8 @@
 
 #include "ipc/command.h"
 
-// Each takes `projectId` and `outPath`, writes its document and answers null.
+// Each takes `projectId` and `outPath`, writes its document and answers null; the plan's two
+// read the introduction's pictures from the image store.
 Result<JsonOut> cmd_export_piano_manutenzione_docx(CommandContext& ctx);
 Result<JsonOut> cmd_export_piano_manutenzione_pdf(CommandContext& ctx);
 Result<JsonOut> cmd_export_fascicolo_opera_docx(CommandContext& ctx);

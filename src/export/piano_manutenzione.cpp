@@ -1,13 +1,18 @@
 #include "export/piano_manutenzione.h"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 
+#include "backup/content_folders.h"
 #include "db/load.h"
 #include "db/manutenzione.h"
 #include "export/docx_blocchi.h"
+#include "export/figura_docx.h"
 #include "export/html_testo.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
+#include "text/base64.h"
 #include "text/white_space.h"
 
 namespace {
@@ -73,7 +78,43 @@ void add_programma(DocxDocument& doc, Lingua lingua,
                           {}, righe));
 }
 
+constexpr std::string_view kRiferimento = "tmel-img://";
+
+// The bytes of a picture of the introduction: its file in the image store, or its data URL's
+// payload when it was never stored; empty when neither can be read.
+std::string bytes_immagine(std::string_view src, const std::filesystem::path& immagini) {
+    if (src.starts_with(kRiferimento)) {
+        const std::string_view nome = src.substr(kRiferimento.size());
+        if (!is_safe_file_name(nome)) return {};
+        Result<std::string> bytes = read_content_file(immagini / nome, kMaxContentFileBytes);
+        return bytes ? std::move(*bytes) : std::string();
+    }
+    const std::size_t base64 = src.find(";base64,");
+    if (!src.starts_with("data:") || base64 == std::string_view::npos) return {};
+    Result<std::string> bytes = base64_decode(src.substr(base64 + 8));
+    return bytes ? std::move(*bytes) : std::string();
+}
+
 }  // namespace
+
+std::vector<PezzoPremessa> pezzi_premessa(std::string_view premessa,
+                                          const std::filesystem::path& immagini) {
+    std::vector<PezzoPremessa> pezzi;
+    if (premessa.find('<') == std::string_view::npos) {
+        if (pieno(premessa)) pezzi.emplace_back(std::string(premessa));
+        return pezzi;
+    }
+    for (PezzoHtml& pezzo : html_to_pezzi(premessa)) {
+        if (auto* testo = std::get_if<std::string>(&pezzo)) {
+            pezzi.emplace_back(std::move(*testo));
+            continue;
+        }
+        ImmagineHtml& img = std::get<ImmagineHtml>(pezzo);
+        pezzi.emplace_back(
+            Figura{bytes_immagine(img.src, immagini), img.pct, std::move(img.align)});
+    }
+    return pezzi;
+}
 
 std::vector<SchedaManutenzioneTesti> schede_manutenzione_testi(
     std::vector<SchedaManutenzione>&& schede) {
@@ -100,21 +141,22 @@ bool ha_programma(const SchedaManutenzioneTesti& scheda) {
     return pieno(scheda.controlli) || pieno(scheda.interventi);
 }
 
-Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano) {
+Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano,
+                                                  const std::vector<PezzoPremessa>& premessa) {
     const Lingua lingua = parse_lingua(piano.intestazione.lingua);
     DocxDocument doc;
     add_intestazione_docx(doc, piano.intestazione, piano.nome,
                           translate(lingua, "doc.manutenzione"), lingua);
     add_riga_docx(doc, std::string(translate(lingua, "stampa.man.premessa")), kTesto);
-
-    // An introduction typed without markup reaches the document as it was written.
-    const std::string premessa = piano.premessa.find('<') != std::string::npos
-                                     ? html_to_righe(piano.premessa)
-                                     : piano.premessa;
-    if (pieno(premessa)) {
+    if (!premessa.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lingua, "man.premessa.tit"));
-        add_docx_testo_righe(doc, premessa, kTesto);
+        for (const PezzoPremessa& pezzo : premessa) {
+            if (const auto* testo = std::get_if<std::string>(&pezzo))
+                add_docx_testo_righe(doc, *testo, kTesto);
+            else
+                add_figura_docx(doc, std::get<Figura>(pezzo), lingua);
+        }
     }
     for (std::size_t i = 0; i < piano.schede.size(); ++i)
         add_scheda(doc, lingua, i + 1, piano.schede[i]);
@@ -123,32 +165,50 @@ Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano
     return pack_documento_docx(doc, "generazione piano di manutenzione: ");
 }
 
-std::vector<SezioneTesto> sezioni_piano_manutenzione(const PianoManutenzione& piano) {
+SezioniPiano sezioni_piano_manutenzione(const PianoManutenzione& piano,
+                                        const std::vector<PezzoPremessa>& premessa) {
     const Lingua lingua = parse_lingua(piano.intestazione.lingua);
-    std::vector<SezioneTesto> sezioni;
-    sezioni.reserve(piano.schede.size() + 1);
-    if (pieno(piano.premessa))
-        sezioni.push_back(
-            {std::string(translate(lingua, "stampa.cmd.premessa")), html_to_text(piano.premessa)});
+    SezioniPiano out;
+    out.sezioni.reserve(piano.schede.size() + 1);
+    if (!premessa.empty()) {
+        SezioneTesto& s = out.sezioni.emplace_back();
+        s.titolo = translate(lingua, "stampa.cmd.premessa");
+        std::size_t righe = 0;  // the body's lines so far, as the writer splits them
+        for (const PezzoPremessa& pezzo : premessa) {
+            if (const auto* figura = std::get_if<Figura>(&pezzo)) {
+                out.figure.push_back({0, righe, *figura});
+                continue;
+            }
+            const std::string& testo = std::get<std::string>(pezzo);
+            if (!s.testo.empty()) s.testo += '\n';
+            s.testo += testo;
+            righe += static_cast<std::size_t>(std::count(testo.begin(), testo.end(), '\n')) + 1;
+        }
+    }
     for (const SchedaManutenzioneTesti& s : piano.schede)
-        sezioni.push_back(
+        out.sezioni.push_back(
             {s.elemento, translate_fmt(lingua, "stampa.cmd.scheda",
                                        {s.descrizione, s.modalita_uso, s.anomalie, s.controlli,
                                         s.freq_controlli, s.interventi, s.freq_interventi})});
-    return sezioni;
+    return out;
 }
 
 Status export_piano_manutenzione_docx(sqlite3* conn, std::string_view project_id,
-                                      const std::filesystem::path& out_path) {
+                                      const std::filesystem::path& out_path,
+                                      const std::filesystem::path& immagini) {
     const PianoManutenzione piano = TRY(load_piano_manutenzione(conn, project_id));
-    const std::string bytes = TRY(build_piano_manutenzione_docx(piano));
+    const std::string bytes =
+        TRY(build_piano_manutenzione_docx(piano, pezzi_premessa(piano.premessa, immagini)));
     return write_output_file(out_path, bytes);
 }
 
 Status write_piano_manutenzione_pdf(sqlite3* conn, std::string_view project_id,
-                                    const std::filesystem::path& out_path) {
+                                    const std::filesystem::path& out_path,
+                                    const std::filesystem::path& immagini) {
     const PianoManutenzione piano = TRY(load_piano_manutenzione(conn, project_id));
     const Lingua lingua = parse_lingua(piano.intestazione.lingua);
+    const SezioniPiano sezioni =
+        sezioni_piano_manutenzione(piano, pezzi_premessa(piano.premessa, immagini));
     return write_text_sections_pdf(translate(lingua, "stampa.cmd.manutenzione"), piano.intestazione,
-                                   piano.nome, sezioni_piano_manutenzione(piano), out_path);
+                                   piano.nome, sezioni.sezioni, sezioni.figure, out_path);
 }

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <utility>
 
-#include "docx/immagine_png.h"
 #include "export/docx_blocchi.h"
+#include "export/figura_docx.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "text/base64.h"
@@ -15,9 +13,6 @@
 
 namespace {
 
-// A text width: 170 mm in EMU.
-constexpr double kLarghezzaTestoEmu = 170.0 * 36000;
-constexpr std::uint32_t kLarghezzaPredefinitaEmu = 3060000;  // 85 mm
 // The largest run size Word accepts, in half-points.
 constexpr long long kMaxMezziPunti = 3276;
 
@@ -101,25 +96,7 @@ void add_avviso(DocxDocument& doc, Lingua lingua, std::string_view chiave) {
 void add_immagine(DocxDocument& doc, const RelImmagine& img, Lingua lingua) {
     Result<std::string> bytes = base64_decode(img.data);
     if (!bytes) return add_avviso(doc, lingua, "stampa.img.illeggibile");
-    Result<ImmaginePng> png = reencode_png_docx(*bytes);
-    if (!png) return add_avviso(doc, lingua, "stampa.img.nonSupportata");
-
-    std::uint32_t cx = kLarghezzaPredefinitaEmu;
-    if (img.pct > 0) {
-        const double emu = std::min(img.pct, 100.0) / 100 * kLarghezzaTestoEmu;
-        cx = static_cast<std::uint32_t>(
-            std::clamp(emu, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-    }
-    std::uint64_t cy =
-        png->width == 0 ? cx : static_cast<std::uint64_t>(cx) * png->height / png->width;
-    cy = std::min<std::uint64_t>(cy, std::numeric_limits<std::uint32_t>::max());
-    DocxRun run;
-    run.picture = DocxPicture{std::move(png->png), std::max<std::uint32_t>(cx, 1),
-                              std::max<std::uint32_t>(static_cast<std::uint32_t>(cy), 1)};
-    const DocxJc jc = img.align == "right"  ? DocxJc::Right
-                      : img.align == "left" ? DocxJc::Left
-                                            : DocxJc::Center;
-    append_paragraph(doc, docx_paragraph(std::move(run), jc));
+    add_figura_docx(doc, {std::move(*bytes), img.pct, img.align}, lingua);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "export/relazione_docx.h"
 #include "i18n/i18n.h"
+#include "pdf/figura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/base64.h"
@@ -79,29 +80,14 @@ void Foglio::paragrafo(const RelParagrafo& p) {
     if (titolo) y -= 0.2 * l;
 }
 
+// A picture whose data is no Base64 is not placed either, and leaves the same marker.
 void Foglio::immagine(const RelImmagine& img) {
     elenco.interrompi();
     std::string_view data = img.data;
     if (const std::size_t virgola = data.find(','); virgola != std::string_view::npos)
         data.remove_prefix(virgola + 1);
     Result<std::string> bytes = base64_decode(data);
-    if (!bytes) return;
-    Result<PdfImage> immagine = pdf_writer_add_image(doc, *bytes);
-    if (!immagine) return;
-    const double px_w = std::max(immagine->width, 1);
-    const double px_h = std::max(immagine->height, 1);
-    double w = img.pct > 0 && img.pct <= 100 ? kLarghezza * img.pct / 100 : kLarghezza;
-    double h = w * px_h / px_w;
-    if (h > kAltezzaUtile) {  // never past the bottom limit, even on an empty page
-        h = kAltezzaUtile;
-        w = h * px_w / px_h;
-    }
-    fa_spazio(h);
-    const double x = img.align == "right"    ? kDestra - w
-                     : img.align == "center" ? kSinistra + (kLarghezza - w) / 2
-                                             : kSinistra;
-    pdf_draw_image(layer, *immagine, x, y - h, px_w * 25.4 / w);
-    y -= h + 3.6;
+    draw_figura_pdf(*this, {bytes ? std::move(*bytes) : std::string(), img.pct, img.align});
 }
 
 void Foglio::tabella(const RelTabella& t) {

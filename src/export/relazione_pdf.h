@@ -6,8 +6,9 @@
 // Guarantees: (1) every text is drawn by the engine (so cleaned by `replace_pdf_symbols`);
 // (2) nothing is drawn below 18 mm: a picture taller than an empty page is scaled down with its
 // proportions, a table row taller than a page goes on line by line; (3) a picture that cannot be
-// decoded is skipped and the rest printed; (4) the file is written whole or the target is left as
-// it was; nothing enters the register of issued documents.
+// decoded prints the line "[immagine non supportata]" in its place and the rest follows; (4) the
+// file is written whole or the target is left as it was; nothing enters the register of issued
+// documents.
 #pragma once
 
 #include <sqlite3.h>

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "core/json.h"
 #include "i18n/embedded.h"
-#include "text/replace.h"
 
 namespace {
 
@@ -73,13 +75,38 @@ std::string_view remember_missing_key(std::string_view key) {
     return *found;
 }
 
+// The index of the placeholder "{i}" that starts `text` (decimal digits without a leading zero,
+// as the dictionaries write them), with the placeholder's length; none when `text` does not
+// start with one.
+std::optional<std::pair<std::size_t, std::size_t>> placeholder_at(std::string_view text) {
+    const std::size_t close = text.find('}');
+    if (!text.starts_with('{') || close == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = text.substr(1, close - 1);
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    std::size_t index = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return std::pair{index, close + 1};
+}
+
+// One pass over the template: each placeholder with an argument takes that argument's text,
+// which is never looked at again, so a "{3}" typed by a user prints as typed.
 template <class Args>
 std::string fill_placeholders(std::string_view text, const Args& args) {
-    std::string filled(text);
-    std::size_t index = 0;
-    for (const auto& arg : args) {
-        replace_all(filled, "{" + std::to_string(index) + "}", arg);
-        ++index;
+    const std::size_t count = std::size(args);
+    std::string filled;
+    filled.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto placeholder = text[i] == '{' ? placeholder_at(text.substr(i)) : std::nullopt;
+        if (placeholder && placeholder->first < count) {
+            filled += *(std::begin(args) + static_cast<std::ptrdiff_t>(placeholder->first));
+            i += placeholder->second;
+        } else {
+            filled += text[i++];
+        }
     }
     return filled;
 }

@@ -72,10 +72,9 @@ std::string_view translate(const DictionarySet& set, Lingua lingua, std::string_
 // `translate` of each of `keys`, in order, as owned texts (the headings of a table).
 std::vector<std::string> translate_all(Lingua lingua, std::initializer_list<std::string_view> keys);
 
-// `translate`, then "{0}", "{1}", … replaced by the arguments in turn: every occurrence of the
-// placeholder of argument i is replaced in the text the previous replacements left, so an
-// argument holding "{2}" is itself filled when argument 2 is placed. Placeholders without an
-// argument stay; extra arguments are ignored.
+// `translate`, then every "{0}", "{1}", … of that text replaced by the argument of its index, in
+// one pass over the text alone: an argument holding "{2}" or "{}" prints as it is. Placeholders
+// without an argument stay; extra arguments are ignored.
 std::string translate_fmt(Lingua lingua, std::string_view key,
                           std::initializer_list<std::string_view> args);
 std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const std::string> args);

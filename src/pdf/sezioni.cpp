@@ -1,7 +1,9 @@
 #include "pdf/sezioni.h"
 
 #include "i18n/i18n.h"
+#include "pdf/figura.h"
 #include "pdf/pagina.h"
+#include "pdf/sezioni_figure.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
 
@@ -25,10 +27,27 @@ std::vector<std::string_view> body_lines(std::string_view testo) {
     return lines;
 }
 
+// Places a picture of a body on the page in use, which it may change, and moves y below it.
+void draw_figura(PdfDocument& doc, const FontiPdf& fonti, Lingua lang, PaginePdf& pages,
+                 PdfLayer& layer, double& y, const Figura& figura) {
+    FoglioPdf f{doc, fonti, lang, std::move(pages), layer, y};
+    draw_figura_pdf(f, figura);
+    pages = std::move(f.pages);
+    layer = f.layer;
+    y = f.y;
+}
+
 }  // namespace
 
 Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocumento& intestazione,
                                std::string_view nome, const std::vector<SezioneTesto>& sezioni,
+                               const std::filesystem::path& out_path) {
+    return write_text_sections_pdf(titolo, intestazione, nome, sezioni, {}, out_path);
+}
+
+Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocumento& intestazione,
+                               std::string_view nome, const std::vector<SezioneTesto>& sezioni,
+                               const std::vector<FiguraSezione>& figure,
                                const std::filesystem::path& out_path) {
     const Lingua lang = parse_lingua(intestazione.lingua);
     NuovoDocumentoPdf nd = new_pdf_document(titolo, 210, 297);
@@ -43,7 +62,16 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
                            fonti.regolare, 175, 4.32);
         return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, titolo, lang);
     }
-    for (const SezioneTesto& sezione : sezioni) {
+    auto figura = figure.begin();
+    for (std::size_t s = 0; s < sezioni.size(); ++s) {
+        const SezioneTesto& sezione = sezioni[s];
+        // Draws the pictures of this section that stand before its line `riga`.
+        const auto figure_fino_a = [&](std::size_t riga) {
+            for (; figura != figure.end() && figura->sezione <= s &&
+                   (figura->sezione < s || figura->riga <= riga);
+                 ++figura)
+                draw_figura(doc, fonti, lang, pages, layer, y, figura->figura);
+        };
         if (y - 14.4 < kFondoPagina)
             std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
         y -= 2.88;
@@ -51,7 +79,10 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
             draw_text_pdf(layer, line, 10.5, 20, static_cast<float>(y), fonti.grassetto);
             y -= 5.04;
         }
-        for (std::string_view line : body_lines(sezione.testo)) {
+        const std::vector<std::string_view> lines = body_lines(sezione.testo);
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            figure_fino_a(n);
+            const std::string_view line = lines[n];
             if (trim_white_space(line).empty()) {
                 y -= 1.8;
                 continue;
@@ -63,6 +94,7 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
                 y -= 4.14;
             }
         }
+        figure_fino_a(lines.size());
         y -= 2.16;
     }
     return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, titolo, lang);

@@ -116,20 +116,25 @@ struct FmtCase {
     std::string filled;
 };
 
-TEST(I18nTranslate, translate_fmt_fills_placeholders_in_turn) {
+TEST(I18nTranslate, translate_fmt_fills_each_placeholder_of_the_text_once) {
     const std::vector<FmtCase> cases = {
         {"{1} {0} {1}", {"a", "b"}, "b a b"},
         {"x{0}y", {}, "x{0}y"},
         {"{0}-{1}", {"a"}, "a-{1}"},
         {"{0}", {"a", "b", "c"}, "a"},
-        // Argument 0 brings "{1}", which argument 1 then fills.
-        {"{0}/{1}", {"{1}", "b"}, "b/b"},
-        // Argument 1 brings "{0}" after argument 0 was placed: it stays.
+        // An argument's own text is never filled, whichever placeholder it holds.
+        {"{0}/{1}", {"{1}", "b"}, "{1}/b"},
         {"{1}/{0}", {"a", "{0}"}, "{0}/a"},
-        // An argument holding its own placeholder is not filled again.
         {"<{0}>", {"{0}{0}"}, "<{0}{0}>"},
+        {"Controlli: {0} ({1})",
+         {"Controllo {3} e {}", "{1}"},
+         "Controlli: Controllo {3} e {} ({1})"},
         {"{6}{5}{4}{3}{2}{1}{0}", {"0", "1", "2", "3", "4", "5", "6"}, "6543210"},
         {"{10}", {"0", "1"}, "{10}"},
+        // Only braces around plain decimal digits are placeholders.
+        {"{}{ 0}{00}{01}{-1}{0", {"a", "b"}, "{}{ 0}{00}{01}{-1}{0"},
+        {"{{0}}", {"a"}, "{a}"},
+        {"{99999999999999999999}", {"a"}, "{99999999999999999999}"},
     };
     for (const auto& [text, args, filled] : cases)
         EXPECT_EQ(translate_fmt(Lingua::It, text, std::span<const std::string>(args)), filled)

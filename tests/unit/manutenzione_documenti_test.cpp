@@ -3,13 +3,17 @@
 // documents looked at after every export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_test_support.h"
 #include "docx_test_support.h"
+#include "immagini_test_support.h"
 #include "pdf_test_support.h"
+#include "text/base64.h"
 
 namespace {
 
@@ -195,6 +199,108 @@ TEST_F(ManutenzioneDocumenti, PlanPdf) {
         pdftest::text_of(esporta("export_piano_manutenzione_pdf", "p0", "vuoto.pdf"));
     EXPECT_TRUE(contiene(vuoto, "Nessun testo inserito: questo documento si compila dalla scheda"));
     EXPECT_FALSE(contiene(vuoto, "Premessa e criteri"));
+}
+
+// The lines pdftotext reads in `pdf`, each trimmed.
+std::vector<std::string> righe_pdf(const fs::path& pdf) {
+    std::vector<std::string> righe;
+    std::istringstream in(pdftest::text_of(pdf));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t inizio = line.find_first_not_of(" \f");
+        righe.push_back(inizio == std::string::npos
+                            ? std::string()
+                            : line.substr(inizio, line.find_last_not_of(' ') - inizio + 1));
+    }
+    return righe;
+}
+
+bool ha_riga(const std::vector<std::string>& righe, const std::string& riga) {
+    return std::find(righe.begin(), righe.end(), riga) != righe.end();
+}
+
+// The pictures pdfimages lists in `pdf`: "width height x-ppi" of each.
+std::vector<std::string> immagini_pdf(const fs::path& pdf) {
+    std::vector<std::string> out;
+    std::istringstream in(pdftest::run("pdfimages -list " + pdftest::quote(pdf)).out);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+        std::istringstream campi(line);
+        std::string page, num, type, width, height, color, comp, bpc, enc, interp, object, id, ppi;
+        campi >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+            object >> id >> ppi;
+        if (i >= 2 && type == "image") out.push_back(width + " " + height + " " + ppi);
+    }
+    return out;
+}
+
+TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
+    // The picture goes through the image store as the editor saves it.
+    const std::string nome =
+        Json::parse(
+            b.ok("save_image", Json{{"dataUrl", "data:image/png;base64," +
+                                                    base64_encode(imgtest::png_rgba(400, 200))}}
+                                   .dump()))
+            .get<std::string>();
+    const std::string premessa =
+        "<h1>Premessa al piano di manutenzione</h1><div>Il presente piano riguarda l'anno.</div>"
+        "<div><ul><li>verifica annuale</li><li>pulizia dei bocchettoni</li></ul></div>"
+        "<table class=\"rel-table\"><tbody><tr><td>Elemento</td><td>Frequenza</td></tr></tbody>"
+        "</table><p><img src=\"tmel-img://" +
+        nome +
+        "\" style=\"width: 60%; display: block; margin: 8px auto;\"></p><p>Dopo la figura.</p>"
+        "<p><img src=\"tmel-img://" +
+        std::string(64, 'f') +
+        ".png\" style=\"width: 60%;\"></p>"
+        "<script>window.__pwned=\"script\"</script><style>p{color:red}</style>";
+    b.ok("set_piano_manutenzione_premessa",
+         Json{{"projectId", "p1"}, {"premessa", premessa}}.dump());
+    // A sheet's own text that looks like a placeholder prints as typed.
+    b.exec("UPDATE manutenzione_schede SET descrizione='Controllo {3} e {}' WHERE id='s0'");
+
+    const fs::path pdf = esporta("export_piano_manutenzione_pdf", "p1", "premessa.pdf");
+    pdftest::expect_pdfa(pdf);
+    const std::vector<std::string> righe = righe_pdf(pdf);
+    for (const char* riga :
+         {"Premessa al piano di manutenzione", "Il presente piano riguarda l'anno.",
+          "verifica annuale", "pulizia dei bocchettoni", "Elemento Frequenza", "Dopo la figura.",
+          "[immagine non supportata]", "Descrizione: Controllo {3} e {}"})
+        EXPECT_TRUE(ha_riga(righe, riga)) << riga << "\n" << pdftest::text_of(pdf);
+    const std::string text = pdftest::text_of(pdf);
+    for (const char* assente : {"ElementoFrequenza", "__pwned", "color:red"})
+        EXPECT_FALSE(contiene(text, assente)) << assente;
+    // The stored picture, 60 % of the 175 mm text width: 400 pixels over 105 mm.
+    const std::vector<std::string> figure = immagini_pdf(pdf);
+    ASSERT_EQ(figure.size(), 1u);
+    EXPECT_EQ(figure[0], "400 200 97");
+    // ... standing between the table and the next paragraph, 52.5 mm high.
+    const auto words = pdftest::words_of(pdf);
+    const auto elemento = pdftest::find_word(words, "Elemento");
+    const auto dopo = pdftest::find_word(words, "Dopo");
+    ASSERT_TRUE(elemento && dopo);
+    EXPECT_EQ(elemento->page, dopo->page);
+    EXPECT_GT(elemento->bottom_mm - dopo->bottom_mm, 52.5);
+    EXPECT_LT(elemento->bottom_mm - dopo->bottom_mm, 52.5 + 10);
+
+    const fs::path docx = esporta("export_piano_manutenzione_docx", "p1", "premessa.docx");
+    const Letto l = leggi(docx);
+    const std::size_t inizio = l.indice("Premessa e criteri generali") + 1;
+    EXPECT_EQ(std::vector<std::string>(l.righe.begin() + inizio, l.righe.begin() + inizio + 12),
+              (std::vector<std::string>{
+                  "Premessa al piano di manutenzione", "", "Il presente piano riguarda l'anno.", "",
+                  "verifica annuale", "", "pulizia dei bocchettoni", "", "Elemento Frequenza", "",
+                  "Dopo la figura.", "[immagine non supportata]"}));
+    // The picture's paragraph: centred, 60 % of the 170 mm text width, in proportion.
+    const Json& figura = l.paragrafi[inizio + 9];
+    ASSERT_TRUE(figura["runs"][0].contains("img")) << figura.dump();
+    EXPECT_EQ(figura["runs"][0]["img"], Json::parse("[3672000, 1836000, \"image/png\", 400, 200]"));
+    EXPECT_EQ(figura["jc"], "CENTER");
+    EXPECT_EQ(l.run("[immagine non supportata]")["sz"], 18);
+    EXPECT_TRUE(contiene(docxtest::run_command("unzip -l '" + docx.string() + "'"), "word/media/"));
+    const std::string xml =
+        docxtest::run_command("unzip -p '" + docx.string() + "' word/document.xml");
+    for (const char* assente : {"ElementoFrequenza", "__pwned", "color:red"})
+        EXPECT_FALSE(contiene(xml, assente)) << assente;
+    EXPECT_TRUE(l.ha("Controllo {3} e {}"));
 }
 
 TEST_F(ManutenzioneDocumenti, BuildingFileWordDocument) {

@@ -253,6 +253,11 @@ TEST_F(RelazionePdf, PicturesAndTables) {
         EXPECT_NEAR(f.height, attese[i].height, 0.3) << i;
         EXPECT_LE(f.top + f.height, 297 - 18 + 0.3) << i;  // never below the bottom limit
     }
+    // Neither the text that is no Base64 nor the one that is no picture goes unseen.
+    EXPECT_EQ(
+        std::count_if(l.righe.begin(), l.righe.end(),
+                      [](const Elemento& e) { return e.text == "[immagine non supportata]"; }),
+        2);
     // The right-aligned one ends at 190 mm; a full-width one is placed at 175 × 600 / 800.
     EXPECT_NEAR(l.figure[1].left + l.figure[1].width, 190, 0.3);
     // Rows of 3, 1 and 2 cells: three columns of 58.33 mm, 41 characters a line, first row bold.
@@ -267,6 +272,32 @@ TEST_F(RelazionePdf, PicturesAndTables) {
     // A row whose tallest cell has 3 lines is 11.88 mm high.
     EXPECT_NEAR(l.riga("x1").top - l.riga("abcdefghi1 abcdefghi2 abcdefghi3").top, 11.88, 0.15);
     EXPECT_NEAR(l.riga("z1").top - l.riga("x1").top, 4.68, 0.15);
+}
+
+TEST_F(RelazionePdf, APictureItCannotPlaceLeavesItsMarkerLine) {
+    // A GIF of one pixel: a picture, but not of a kind the PDF embeds.
+    static const char kGif[] =
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+        "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;";
+    const std::string gif(kGif, sizeof kGif - 1);
+    const Json blocks = Json::array({par("Prima"),
+                                     Json{{"kind", "image"},
+                                          {"data", "data:image/gif;base64," + base64_encode(gif)},
+                                          {"pct", 60},
+                                          {"align", "center"}},
+                                     par("Dopo")});
+    const Letto l = leggi(esporta(blocks, "gif.pdf"));
+    EXPECT_TRUE(l.figure.empty());
+    const Elemento& prima = l.riga("Prima");
+    const Elemento& segno = l.riga("[immagine non supportata]");
+    const Elemento& dopo = l.riga("Dopo");
+    // Its own 8 pt line at the left margin, one 8 pt line height above the next paragraph.
+    EXPECT_NEAR(segno.size, 8, 0.3);
+    EXPECT_FALSE(segno.bold);
+    EXPECT_NEAR(segno.left, 20, 0.3);
+    EXPECT_GT(segno.top, prima.top);
+    EXPECT_NEAR(dopo.top - segno.top, 8 / kPt * 1.32, 1);
 }
 
 TEST_F(RelazionePdf, ARowTallerThanAPageGoesOnLineByLine) {
