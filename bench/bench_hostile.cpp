@@ -558,6 +558,78 @@ void BM_AnalisiSixtyMillionEmptyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalisiSixtyMillionEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A command's request of 20 and 80 MB sent through the browser front: the export of a report
+// whose one picture is of no known kind, so that it is refused at once and what is measured is
+// the request's own cost (body, parse, arguments). The rise of the peak resident size over the
+// request (counter "peak_extra_MiB", beside the body's size and their ratio) must stay within
+// twice the body plus 64 MiB ("limite_MiB").
+void BM_RequestBodyThroughTheFront(benchmark::State& state) {
+    const auto byte = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
+    bench::Started started("richiesta");
+    {
+        DbLock lock(*started.app.db);
+        (void)db::exec(lock.conn(),
+                       "INSERT INTO projects (id, name, created_at, updated_at) VALUES "
+                       "('p', 'P', 't', 't');"
+                       "INSERT INTO relazioni (id, project_id, titolo, corpo, posizione) VALUES "
+                       "('r', 'p', 'Relazione', '', 0);");
+    }
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    auto front = start_http_front(started.app, {0, token, false, {}, 0});
+    if (!front) {
+        state.SkipWithError(format_app_error(front.error()).c_str());
+        return;
+    }
+    const int port = http_front_port(**front);
+    const std::string testa = R"({"relazioneId":"r","outPath":")" +
+                              (started.dir / "r.pdf").string() +
+                              R"(","blocks":[{"kind":"image","pct":50,"align":"","data":")";
+    const std::string coda = R"("}]})";
+    std::string body = testa;
+    body.append(byte - testa.size() - coda.size(), 'A');  // Base64 of zeros: no known kind
+    body += coda;
+    const std::string request =
+        "POST /ipc/export_relazione_rich_pdf HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\nX-Tarvomelin-Token: " + token +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n";
+    double extra_mib = 0;
+    for (auto _ : state) {
+        const bench::PiccoMemoria picco;
+        const int fd = connect_to(port);
+        bool sent = fd >= 0;
+        for (std::string_view part : {std::string_view(request), std::string_view(body)}) {
+            while (sent && !part.empty()) {
+                const ssize_t n = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    sent = false;
+                else
+                    part.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+        std::string answer;
+        char buf[4096];
+        for (ssize_t n; sent && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            answer.append(buf, static_cast<std::size_t>(n));
+        if (fd >= 0) ::close(fd);
+        extra_mib = std::max(extra_mib, picco.extra_mib());
+        if (answer.find("{\"ok\":null}") == std::string::npos) {
+            state.SkipWithError(("export not answered: " + answer.substr(0, 300)).c_str());
+            return;
+        }
+    }
+    const double body_mib = static_cast<double>(body.size()) / (1024 * 1024);
+    state.counters["body_MiB"] = body_mib;
+    state.counters["peak_extra_MiB"] = extra_mib;
+    state.counters["rapporto"] = extra_mib / body_mib;
+    state.counters["limite_MiB"] = 2 * body_mib + 64;
+}
+BENCHMARK(BM_RequestBodyThroughTheFront)
+    ->Arg(20)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

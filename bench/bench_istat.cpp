@@ -1,8 +1,12 @@
 // The ISTAT index download on a real database file. Target: a reply of 10 MiB (about 60,000
 // observations) read and written into an archive that already holds them, under 0.5 s from the
-// received body to the answered state.
+// received body to the answered state. The reading alone of that reply, and of a reply of the
+// same size whose header is ten million empty columns before the usual names: the latter must
+// raise the peak resident size by less than 32 MiB (counter "peak_extra_MiB") and take no
+// longer than the valid reply's reading.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench_support.h"
@@ -51,8 +55,38 @@ void BM_scarica_indici_10MiB(benchmark::State& state) {
     state.counters["byte"] = static_cast<double>(body.size());
 }
 
+// The reading of `body`, with the peak's rise over it.
+void leggi(benchmark::State& state, const std::string& body, std::size_t attese) {
+    double extra_mib = 0;
+    for (auto _ : state) {
+        const bench::PiccoMemoria picco;
+        auto osservazioni = leggi_risposta_istat(body);
+        extra_mib = std::max(extra_mib, picco.extra_mib());
+        if (!osservazioni || osservazioni->size() != attese) state.SkipWithError("reply misread");
+        benchmark::DoNotOptimize(osservazioni);
+    }
+    state.counters["byte"] = static_cast<double>(body.size());
+    state.counters["peak_extra_MiB"] = extra_mib;
+}
+
+void BM_leggi_risposta_10MiB(benchmark::State& state) {
+    leggi(state, risposta(), kOsservazioni);
+}
+
+void BM_leggi_intestazione_di_dieci_milioni_di_colonne(benchmark::State& state) {
+    const std::string testa = "DATA_TYPE,HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\n";
+    const std::string riga = "INDTOL_CST_2021,RAIL_INFR,2025-01,101.5\n";
+    std::string body(kRisposta - testa.size() - riga.size(), ',');
+    body += testa + riga;
+    leggi(state, body, 0);
+}
+
 }  // namespace
 
+BENCHMARK(BM_leggi_risposta_10MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_leggi_intestazione_di_dieci_milioni_di_colonne)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_scarica_indici_10MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

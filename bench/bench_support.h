@@ -1,6 +1,6 @@
 // What the benchmarks that run commands on a real database file share: a started program in a
 // folder of its own, removed afterwards, the answer of a command, also an asynchronous one, and
-// the timing of one document export.
+// the timing of one document export, and the rise of the peak resident size over a step.
 #pragma once
 
 #include <cstdlib>
@@ -105,5 +105,29 @@ inline std::string zip_in_memoria(const char* member, const std::string& content
     zip_source_free(source);
     return out;
 }
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when missing.
+inline long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field))
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return 0;
+}
+
+// The rise of the peak resident size from its making: the peak is reset through
+// /proc/self/clear_refs and the resident size then taken as the base.
+class PiccoMemoria {
+  public:
+    PiccoMemoria() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base_ = status_kib("VmRSS:");
+    }
+    double extra_mib() const { return static_cast<double>(status_kib("VmHWM:") - base_) / 1024; }
+
+  private:
+    long base_ = 0;
+};
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json_dom.h"
+#include "core/json_rapido.h"
 
 std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes) return std::string(text);
@@ -105,6 +106,19 @@ std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax
 }
 
 std::expected<Json, JsonParseError> parse_json(std::string_view text) {
+    // A well-formed text in valid UTF-8 is read where it lies by the quick walk, each text
+    // decoded once and moved into the document; anything else is read again from a cleaned
+    // copy by the library's reader, whose answer and message are the document's.
+    {
+        JsonDomSax builder;
+        if (walk_json_rapido(text, builder)) {
+            if (builder.duplicate)
+                return std::unexpected(
+                    JsonParseError{"duplicate field `" + *builder.duplicate + "`", builder.top_key,
+                                   builder.duplicate});
+            return std::move(builder.root);
+        }
+    }
     std::string clean = sanitize_utf8(text);
     JsonDomSax builder;
     auto walked = walk_json(clean, builder);

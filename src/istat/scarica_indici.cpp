@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "db/db.h"
@@ -110,23 +111,28 @@ Result<std::vector<OsservazioneIstat>> leggi_risposta_istat(std::string_view tes
     }
     if (!header) return fail(AppError::other("risposta dell'ISTAT vuota"));
     while (header->starts_with(kBom)) header->remove_prefix(kBom.size());
-    const std::vector<std::string> names = split_csv_line(*header);
+    // The header's fields pass one at a time: a header of millions of columns keeps only the
+    // four positions, the first field equal to each name.
+    std::array<std::optional<std::size_t>, 4> found{};
+    visit_campi(*header, ',', std::numeric_limits<std::size_t>::max(),
+                [&](std::size_t index, const std::string& name) {
+                    const std::string_view trimmed = trim_white_space(name);
+                    for (std::size_t c = 0; c < kColonne.size(); ++c)
+                        if (!found[c] && trimmed == kColonne[c]) found[c] = index;
+                });
     std::array<std::size_t, 4> pos{};
     for (std::size_t c = 0; c < kColonne.size(); ++c) {
-        auto it = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return trim_white_space(name) == kColonne[c];
-        });
-        if (it == names.end())
+        if (!found[c])
             return fail(AppError::other("nella risposta dell'ISTAT manca la colonna «" +
                                         std::string(kColonne[c]) + "»: il formato e' cambiato"));
-        pos[c] = static_cast<std::size_t>(it - names.begin());
+        pos[c] = *found[c];
     }
     const std::size_t needed = *std::max_element(pos.begin(), pos.end()) + 1;
 
     std::vector<OsservazioneIstat> out;
     while (auto line = righe.next()) {
         if (is_blank(*line)) continue;
-        const std::vector<std::string> fields = split_csv_line(*line);
+        const std::vector<std::string> fields = campi_fino_a(*line, ',', needed);
         if (fields.size() < needed) continue;
         const auto tol = tol_da_codice_istat(trim_white_space(fields[pos[1]]));
         if (!tol) continue;

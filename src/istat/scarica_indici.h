@@ -9,7 +9,9 @@
 // emptying, every insert and the state run as one transaction under one hold of the `Db` lock,
 // so a failure leaves the archive as it was; (4) a value entered by hand survives every download
 // but the one that finds a new base; (5) the archive holds one base: an observation on another
-// base than the reply's first is not written; (6) the `Db` lock is never held during the request.
+// base than the reply's first is not written; (6) the `Db` lock is never held during the request;
+// (7) the reply's header is read field by field and each data line only up to the last column
+// used, so a line of millions of fields holds no more than those columns.
 #pragma once
 
 #include <cstdint>

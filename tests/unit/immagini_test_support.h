@@ -1,5 +1,5 @@
-// Small pictures made in memory for the tests that embed them: an RGBA PNG and an RGB JPEG of
-// one flat colour.
+// Small pictures made in memory for the tests that embed them: an RGBA PNG and an RGB JPEG
+// (baseline or progressive) of one flat colour.
 #pragma once
 
 #include <jpeglib.h>
@@ -27,7 +27,8 @@ inline std::string png_rgba(int w, int h) {
     return out;
 }
 
-inline std::string jpeg_rgb(int w, int h) {
+// Baseline, or progressive in the library's usual scans.
+inline std::string jpeg_rgb(int w, int h, bool progressive = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr e{};
     c.err = jpeg_std_error(&e);
@@ -40,6 +41,7 @@ inline std::string jpeg_rgb(int w, int h) {
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(w * 3), 0x60);
     JSAMPROW r = row.data();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "command_test_support.h"
 #include "https_test_support.h"
 #include "istat/codici_istat.h"
@@ -71,6 +73,59 @@ TEST(LeggiRispostaIstat, TakesOnlyValuesAboveZeroWithinTheLimit) {
             EXPECT_EQ(out->front().valore, *c.letto) << c.valore;
         }
     }
+}
+
+// The reader keeps only the columns it uses: the four names are found among any number of other
+// columns, the first of a name given twice counts, a name inside a quoted field is no column,
+// and a line is read up to the last column needed, whatever follows it.
+TEST(LeggiRispostaIstat, FindsItsColumnsAndReadsEachLineUpToTheLastOneNeeded) {
+    const std::string vuote(5000, ',');
+    const std::string testa = "DATA_TYPE,HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\n";
+    const struct {
+        const char* nome;
+        std::string body;
+        std::vector<std::string> letti;  // "mese|tol|valore|base"
+    } casi[] = {
+        {"the names after many empty columns",
+         vuote + "DATA_TYPE, HOM_TYPE_WORK ,TIME_PERIOD,OBS_VALUE\n" + vuote +
+             "B,RAIL_INFR,2025-01,101\n",
+         {"2025-01|18|101|B"}},
+        {"names given twice: the first of each counts",
+         "DATA_TYPE,OBS_VALUE,HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE,DATA_TYPE,TIME_PERIOD\n"
+         "B,7.5,RAIL_INFR,2025-01,9,C,2030-12\n",
+         {"2025-01|18|7.5|B"}},
+        {"a name inside a quoted field is no column",
+         "\"DATA_TYPE,x\",DATA_TYPE,HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\n"
+         "q,B,RAIL_INFR,2025-01,101\n",
+         {"2025-01|18|101|B"}},
+        {"lines shorter than the last needed column are skipped",
+         "DATA_TYPE,X,HOM_TYPE_WORK,TIME_PERIOD,Y,OBS_VALUE\n"
+         "B,x,RAIL_INFR,2025-01,y\nB,x,RAIL_INFR,2025-02,y,\nB,x,RAIL_INFR,2025-03,y,5\n",
+         {"2025-03|18|5|B"}},
+        {"lines with many fields after the last needed one",
+         testa + "B,RAIL_INFR,2025-01,101" + vuote + "\"a,\"\"b\",c\n" +
+             "B,RAIL_INFR,2025-02,102," + std::string(100000, 'x') + "\n",
+         {"2025-01|18|101|B", "2025-02|18|102|B"}},
+        {"two wide lines of only commas, then an ordinary one",
+         testa + vuote + "\n" + vuote + "\nB,RAIL_INFR,2025-01,101\n",
+         {"2025-01|18|101|B"}},
+    };
+    for (const auto& c : casi) {
+        const auto out = leggi_risposta_istat(c.body);
+        ASSERT_TRUE(out) << c.nome << ": " << out.error().cause;
+        std::vector<std::string> letti;
+        for (const OsservazioneIstat& o : *out) {
+            std::ostringstream valore;
+            valore << o.valore;
+            letti.push_back(o.mese + "|" + std::to_string(o.tol) + "|" + valore.str() + "|" +
+                            o.base);
+        }
+        EXPECT_EQ(letti, c.letti) << c.nome;
+    }
+    const auto senza = leggi_risposta_istat(vuote + "\"HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\"\n");
+    ASSERT_FALSE(senza);
+    EXPECT_EQ(senza.error().cause,
+              "nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato e' cambiato");
 }
 
 class ScaricaIstat : public ::testing::Test {

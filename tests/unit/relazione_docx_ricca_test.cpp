@@ -54,18 +54,74 @@ std::string bmp(std::uint32_t w, std::uint32_t h, bool pixels = true) {
     return b;
 }
 
-std::string tiff(const fs::path& file, std::uint32_t w, std::uint32_t h) {
+// A TIFF of `w` × `h` pixels: RGB in strips of libtiff's choosing, or 8-bit grey compressed
+// with deflate in one strip.
+std::string tiff(const fs::path& file, std::uint32_t w, std::uint32_t h, bool grigio = false) {
     TIFF* t = TIFFOpen(file.c_str(), "w");
+    const std::uint16_t campioni = grigio ? 1 : 3;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, campioni);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grigio ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<unsigned char> row(w * 3, 0x33);
+    if (grigio) {
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    }
+    std::vector<unsigned char> row(w * campioni, 0x33);
     for (std::uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
     TIFFClose(t);
     return leggi(file);
+}
+
+// A GIF of `w` × `h` pixels of its first colour, or, without `dati`, the same header and image
+// descriptor whose data stream is empty (32 bytes). The codes are 3 bits wide throughout: a
+// clear code before every two pixels keeps the table from growing.
+std::string gif(std::uint16_t w, std::uint16_t h, bool dati = true) {
+    std::string b = "GIF89a";
+    const auto u16 = [&](std::uint16_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8);
+    };
+    u16(w);
+    u16(h);
+    b += std::string("\x80\x00\x00", 3);  // a global table of two colours
+    b += std::string("\x20\x40\x60\xff\xff\xff", 6);
+    b += ',';
+    u16(0);
+    u16(0);
+    u16(w);
+    u16(h);
+    b += '\0';
+    b += '\x02';  // code size: clear 4, end 5
+    std::string codici;
+    std::uint32_t accumulo = 0;
+    int bit = 0;
+    const auto codice = [&](std::uint32_t c) {
+        accumulo |= c << bit;
+        for (bit += 3; bit >= 8; bit -= 8) {
+            codici += static_cast<char>(accumulo & 0xFF);
+            accumulo >>= 8;
+        }
+    };
+    if (dati) {
+        const std::uint32_t pixel = static_cast<std::uint32_t>(w) * h;
+        for (std::uint32_t i = 0; i < pixel; ++i) {
+            if (i % 2 == 0) codice(4);
+            codice(0);
+        }
+        codice(5);
+        if (bit > 0) codici += static_cast<char>(accumulo & 0xFF);
+    }
+    for (std::size_t at = 0; at < codici.size(); at += 255) {
+        const std::string blocco = codici.substr(at, 255);
+        b += static_cast<char>(blocco.size());
+        b += blocco;
+    }
+    b += '\0';
+    b += ';';
+    return b;
 }
 
 // A 1 × 1 GIF.
@@ -110,6 +166,55 @@ TEST(ImmaginePngDocx, DecodesTheFiveKindsAndRefusesTheRest) {
         ASSERT_TRUE(again) << c.nome;
         EXPECT_EQ(again->width, c.w);
     }
+}
+
+// What each decoder holds at its peak is counted before it decodes: the pixels at 4 bytes, plus
+// stb_image's two GIF canvases (5 bytes a pixel), libtiff's strip and the compressed bytes it
+// reads, libjpeg's coefficients of a progressive picture. Each picture passes at exactly its
+// peak and is refused one byte below it.
+TEST(ImmaginePngDocx, RefusesWhatItsDecoderWouldHoldBeyondTheLimit) {
+    cmdtest::Backend b;
+    const std::string grigio = tiff(b.dir / "g.tif", 64, 48, true);
+    const struct {
+        const char* nome;
+        std::string bytes;
+        std::uint64_t picco;
+        std::uint32_t w, h;
+    } casi[] = {
+        {"gif", gif(64, 48), 9u * 64 * 48, 64, 48},
+        {"bmp", bmp(64, 48), 4u * 64 * 48, 64, 48},
+        {"tiff", grigio, 5u * 64 * 48 + grigio.size(), 64, 48},
+        // 4:2:0 colour: 8 × 6 luma blocks, 4 × 3 of each chroma, 128 bytes a block.
+        {"jpeg progressivo", imgtest::jpeg_rgb(64, 48, true), 4u * 64 * 48 + (48 + 2 * 12) * 128,
+         64, 48},
+        {"jpeg", imgtest::jpeg_rgb(64, 48), 4u * 64 * 48, 64, 48},
+        {"png", imgtest::png_rgba(64, 48), 4u * 64 * 48, 64, 48},
+    };
+    for (const auto& c : casi) {
+        const Result<ImmaginePng> png = reencode_png_docx(c.bytes, c.picco);
+        ASSERT_TRUE(png) << c.nome << ": " << png.error().cause;
+        EXPECT_EQ(png->width, c.w) << c.nome;
+        EXPECT_EQ(png->height, c.h) << c.nome;
+        const Result<ImmaginePng> oltre = reencode_png_docx(c.bytes, c.picco - 1);
+        ASSERT_FALSE(oltre) << c.nome;
+        EXPECT_EQ(oltre.error().cause, "immagine non supportata: più di 512 MiB decodificata")
+            << c.nome;
+    }
+    // An image without data has nothing to decode, whatever its size and the limit.
+    for (const std::uint16_t lato : {64, 11000}) {
+        const std::string vuota = gif(lato, lato, false);
+        EXPECT_EQ(vuota.size(), 32u);
+        const Result<ImmaginePng> png = reencode_png_docx(vuota, 1ull << 40);
+        ASSERT_FALSE(png) << lato;
+        EXPECT_EQ(png.error().cause, "immagine non supportata: GIF senza dati d'immagine") << lato;
+    }
+    // 11000 × 11000: 462 MiB of RGBA pixels pass as before; the GIF reader's canvases beside
+    // them would take 1,038 MiB and refuse the picture from its header.
+    std::string grande_gif = gif(11000, 11000, false);
+    grande_gif.insert(grande_gif.size() - 2, "\x01\x44", 2);  // one data byte
+    const Result<ImmaginePng> grande = reencode_png_docx(grande_gif);
+    ASSERT_FALSE(grande);
+    EXPECT_EQ(grande.error().cause, "immagine non supportata: più di 512 MiB decodificata");
 }
 
 struct RelazioneDocxRicca : ::testing::Test {
@@ -295,6 +400,38 @@ TEST_F(RelazioneDocxRicca, ParagraphsListsTablesAndPictures) {
     const std::vector<std::string> lo = docxtest::libreoffice_texts(b.dir, {file});
     EXPECT_NE(lo.at(0).find("RELAZIONE SULLA STRASSE"), std::string::npos);
     EXPECT_NE(lo.at(0).find("1.  ancora"), std::string::npos);
+}
+
+// Each kind of picture at an ordinary size is printed at its own size; GIFs whose image carries
+// no data, small or huge, leave the fallback line in their place.
+TEST_F(RelazioneDocxRicca, EveryKindOfPicturePrintsAtItsSizeAndEmptyGifsFallBack) {
+    const Json blocks = Json::array({
+        immagine(base64_encode(gif(64, 64)), 50, ""),
+        immagine(base64_encode(tiff(b.dir / "t.tif", 2000, 2000, true)), 50, ""),
+        immagine(base64_encode(bmp(1000, 1000)), 50, ""),
+        immagine(base64_encode(imgtest::png_rgba(4000, 4000)), 50, ""),
+        immagine(base64_encode(imgtest::jpeg_rgb(1000, 800, true)), 50, ""),
+        immagine(base64_encode(gif(64, 64, false)), 50, ""),
+        immagine(base64_encode(gif(11000, 11000, false)), 50, ""),
+    });
+    const fs::path file = esporta(blocks, "kinds.docx");
+    EXPECT_EQ(docxtest::run_command("unzip -Z1 '" + file.string() + "' | grep -c '^word/media/'"),
+              "5\n");
+    const std::vector<Json> body = corpo(file);
+    ASSERT_GE(body.size(), 7u);
+    const std::pair<int, int> sizes[] = {{64, 64}, {2000, 2000}, {1000, 1000}, {4000, 4000},
+                                         {1000, 800}};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const Json& runs = body[i]["p"]["runs"];
+        ASSERT_EQ(runs.size(), 1u) << i;
+        ASSERT_TRUE(runs[0].contains("img")) << i << ": " << runs.dump();
+        EXPECT_EQ(runs[0]["img"][3], sizes[i].first) << i;
+        EXPECT_EQ(runs[0]["img"][4], sizes[i].second) << i;
+    }
+    for (std::size_t i : {5u, 6u}) {
+        EXPECT_EQ(docxtest::text_of(body[i]["p"]), "[immagine non supportata]") << i;
+        EXPECT_FALSE(body[i]["p"]["runs"][0].contains("img")) << i;
+    }
 }
 
 TEST_F(RelazioneDocxRicca, EmptyBlocksGiveHeaderThenSignaturesAndFailuresKeepTheTarget) {

@@ -185,7 +185,15 @@ class Connection {
         consume(n);
         return out;
     }
-    void reserve(std::size_t n) { buffer_.reserve(buffer_.size() - start_ + n); }
+    // Makes room for `n` bytes from the first pending one, which moves to the buffer's start:
+    // a body that fills the buffer alone is then handed over by `take` without a copy.
+    void reserve(std::size_t n) {
+        if (start_ > 0) {
+            buffer_.erase(0, start_);
+            start_ = 0;
+        }
+        buffer_.reserve(n);
+    }
 
     // The bytes buffered and not yet consumed.
     std::string_view pending() const { return std::string_view(buffer_).substr(start_); }
@@ -473,8 +481,12 @@ Answer run_serialised(HttpFront& front, const std::function<void(const Reply&)>&
     return std::move(*slot->answer);
 }
 
-Response handle_ipc(HttpFront& front, const std::string& name, const std::string& body) {
+// The body is given up: it is parsed where it lies, without a cleaned copy, and freed before
+// the command runs, so that a request's texts are held twice at most (body and arguments, while
+// parsing).
+Response handle_ipc(HttpFront& front, const std::string& name, std::string body) {
     auto args = parse_command_args(name, body);
+    std::string().swap(body);
     if (!args) return envelope(200, {false, args.error()});
     Answer answer = run_serialised(front, [&](const Reply& reply) {
         if (!dispatch_command(front.app, name, *args, reply))
@@ -688,7 +700,7 @@ Served serve_requests(HttpFront& front, Connection& conn) {
                 const bool close = res.close;
                 try {
                     if (req.method == "POST" && req.path.starts_with("/ipc/"))
-                        res = handle_ipc(front, req.path.substr(5), req.body);
+                        res = handle_ipc(front, req.path.substr(5), std::move(req.body));
                     else if (req.method == "POST" && req.path.starts_with("/shell/"))
                         res = handle_shell(front, req.path.substr(7), req.body);
                     else if (req.method == "POST" && req.path == "/debug/emit" &&
