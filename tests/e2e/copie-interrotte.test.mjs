@@ -7,7 +7,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import { BIN, TOKEN, ipc, postIpc, requireBinary, tempDir } from './harness.mjs';
 
 const cartelle = [];
@@ -38,82 +38,85 @@ async function avvia(dataDir, documentsDir) {
 const sql = (db, query) =>
   execFileSync('python3', ['-c', 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); print("\\n".join(str(r[0]) for r in c.execute(sys.argv[2])))', db, query], { encoding: 'utf8' }).trim();
 
-test('a restore killed at any moment leaves the database before or after, never between', { timeout: 600_000 }, async () => {
-  const dataDir = await tempDir('kill-data');
-  const documentsDir = await tempDir('kill-docs');
-  cartelle.push(dataDir, documentsDir);
-  const db = join(dataDir, 'tarvomelin.sqlite');
+// The two walks have folders and programs of their own, so they run side by side.
+describe('killed restores and copies', { concurrency: true }, () => {
+  test('a restore killed at any moment leaves the database before or after, never between', { timeout: 600_000 }, async () => {
+    const dataDir = await tempDir('kill-data');
+    const documentsDir = await tempDir('kill-docs');
+    cartelle.push(dataDir, documentsDir);
+    const db = join(dataDir, 'tarvomelin.sqlite');
 
-  let p = await avvia(dataDir, documentsDir);
-  await ipc(p.server, 'create_project', { input: { name: 'Prima' } });
-  await p.ferma();
-  // Enough rows that the replacement takes a while.
-  execFileSync('python3', ['-c', `
+    let p = await avvia(dataDir, documentsDir);
+    await ipc(p.server, 'create_project', { input: { name: 'Prima' } });
+    await p.ferma();
+    // Enough rows that the replacement takes a while.
+    execFileSync('python3', ['-c', `
 import sqlite3,sys
 c=sqlite3.connect(sys.argv[1])
 c.execute("INSERT INTO prezzari (id,nome,created_at,editable) VALUES ('grande','Grande','x',1)")
 c.executemany("INSERT INTO voci_prezzo (id,prezzario_id,descrizione,prezzo) VALUES (?,?,?,?)", (("v%d"%i,'grande','Voce %d'%i,1.5) for i in range(60000)))
 c.commit()`, db]);
-  p = await avvia(dataDir, documentsDir);
-  const copia = await ipc(p.server, 'copia_sicurezza_ora');
-  const progetti = await ipc(p.server, 'list_projects', { includeArchived: true });
-  await ipc(p.server, 'delete_project', { id: progetti[0].id });
-  await ipc(p.server, 'create_project', { input: { name: 'Dopo' } });
-  await p.ferma();
-
-  const stati = new Set();
-  for (const attesa of [0, 30, 80, 150, 300, 600, 1200]) {
     p = await avvia(dataDir, documentsDir);
-    void postIpc(p.server, 'ripristina_copia_sicurezza', { percorso: copia.file }).catch(() => undefined);
-    await new Promise((r) => setTimeout(r, attesa));
-    await p.uccidi();
-    assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
-    const nomi = sql(db, 'SELECT group_concat(name) FROM projects');
-    const voci = Number(sql(db, "SELECT COUNT(*) FROM voci_prezzo WHERE prezzario_id='grande'"));
-    assert.ok(
-      (nomi === 'Dopo' || nomi === 'Prima') && voci === 60000,
-      `after ${attesa} ms: projects ${nomi}, items ${voci}`,
-    );
-    stati.add(nomi);
-    const protettiva = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza', 'prima-del-ripristino.tmelarchivio');
-    if (existsSync(protettiva)) assert.doesNotThrow(() => JSON.parse(readFileSync(protettiva, 'utf8')), `after ${attesa} ms`);
-    // Back to the state before, for the next attempt.
-    if (nomi === 'Prima') {
-      p = await avvia(dataDir, documentsDir);
-      const [x] = await ipc(p.server, 'list_projects', { includeArchived: true });
-      await ipc(p.server, 'delete_project', { id: x.id });
-      await ipc(p.server, 'create_project', { input: { name: 'Dopo' } });
-      await p.ferma();
-    }
-  }
-  assert.ok(stati.has('Dopo'), 'some kill came before the commit');
-});
+    const copia = await ipc(p.server, 'copia_sicurezza_ora');
+    const progetti = await ipc(p.server, 'list_projects', { includeArchived: true });
+    await ipc(p.server, 'delete_project', { id: progetti[0].id });
+    await ipc(p.server, 'create_project', { input: { name: 'Dopo' } });
+    await p.ferma();
 
-test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: 600_000 }, async () => {
-  const dataDir = await tempDir('killcopy-data');
-  const documentsDir = await tempDir('killcopy-docs');
-  cartelle.push(dataDir, documentsDir);
-  const db = join(dataDir, 'tarvomelin.sqlite');
-  let p = await avvia(dataDir, documentsDir);
-  await ipc(p.server, 'create_project', { input: { name: 'Copiato' } });
-  await p.ferma();
-  execFileSync('python3', ['-c', `
+    const stati = new Set();
+    for (const attesa of [0, 30, 80, 150, 300, 600, 1200]) {
+      p = await avvia(dataDir, documentsDir);
+      void postIpc(p.server, 'ripristina_copia_sicurezza', { percorso: copia.file }).catch(() => undefined);
+      await new Promise((r) => setTimeout(r, attesa));
+      await p.uccidi();
+      assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
+      const nomi = sql(db, 'SELECT group_concat(name) FROM projects');
+      const voci = Number(sql(db, "SELECT COUNT(*) FROM voci_prezzo WHERE prezzario_id='grande'"));
+      assert.ok(
+        (nomi === 'Dopo' || nomi === 'Prima') && voci === 60000,
+        `after ${attesa} ms: projects ${nomi}, items ${voci}`,
+      );
+      stati.add(nomi);
+      const protettiva = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza', 'prima-del-ripristino.tmelarchivio');
+      if (existsSync(protettiva)) assert.doesNotThrow(() => JSON.parse(readFileSync(protettiva, 'utf8')), `after ${attesa} ms`);
+      // Back to the state before, for the next attempt.
+      if (nomi === 'Prima') {
+        p = await avvia(dataDir, documentsDir);
+        const [x] = await ipc(p.server, 'list_projects', { includeArchived: true });
+        await ipc(p.server, 'delete_project', { id: x.id });
+        await ipc(p.server, 'create_project', { input: { name: 'Dopo' } });
+        await p.ferma();
+      }
+    }
+    assert.ok(stati.has('Dopo'), 'some kill came before the commit');
+  });
+
+  test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: 600_000 }, async () => {
+    const dataDir = await tempDir('killcopy-data');
+    const documentsDir = await tempDir('killcopy-docs');
+    cartelle.push(dataDir, documentsDir);
+    const db = join(dataDir, 'tarvomelin.sqlite');
+    let p = await avvia(dataDir, documentsDir);
+    await ipc(p.server, 'create_project', { input: { name: 'Copiato' } });
+    await p.ferma();
+    execFileSync('python3', ['-c', `
 import sqlite3,sys
 c=sqlite3.connect(sys.argv[1])
 c.execute("INSERT INTO prezzari (id,nome,created_at,editable) VALUES ('grande','Grande','x',1)")
 c.executemany("INSERT INTO voci_prezzo (id,prezzario_id,descrizione,prezzo) VALUES (?,?,?,?)", (("v%d"%i,'grande','Voce %d'%i,1.5) for i in range(100000)))
 c.commit()`, db]);
-  const copie = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
-  for (const attesa of [0, 40, 120, 300, 700]) {
-    p = await avvia(dataDir, documentsDir);
-    void postIpc(p.server, 'copia_sicurezza_ora').catch(() => undefined);
-    await new Promise((r) => setTimeout(r, attesa));
-    await p.uccidi();
-    assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
-    assert.equal(sql(db, 'SELECT group_concat(name) FROM projects'), 'Copiato');
-    for (const nome of existsSync(copie) ? readdirSync(copie).filter((n) => n.endsWith('.tmelarchivio')) : []) {
-      const testo = execFileSync('python3', ['-c', 'import json,sys; a=json.load(open(sys.argv[1])); print(a["format"], len(a["tabelle"]["voci_prezzo"]))', join(copie, nome)], { encoding: 'utf8' }).trim();
-      assert.equal(testo, 'tarvomelin-archivio 100000', `${nome} after ${attesa} ms`);
+    const copie = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
+    for (const attesa of [0, 40, 120, 300, 700]) {
+      p = await avvia(dataDir, documentsDir);
+      void postIpc(p.server, 'copia_sicurezza_ora').catch(() => undefined);
+      await new Promise((r) => setTimeout(r, attesa));
+      await p.uccidi();
+      assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
+      assert.equal(sql(db, 'SELECT group_concat(name) FROM projects'), 'Copiato');
+      for (const nome of existsSync(copie) ? readdirSync(copie).filter((n) => n.endsWith('.tmelarchivio')) : []) {
+        const testo = execFileSync('python3', ['-c', 'import json,sys; a=json.load(open(sys.argv[1])); print(a["format"], len(a["tabelle"]["voci_prezzo"]))', join(copie, nome)], { encoding: 'utf8' }).trim();
+        assert.equal(testo, 'tarvomelin-archivio 100000', `${nome} after ${attesa} ms`);
+      }
     }
-  }
+  });
 });

@@ -12,6 +12,7 @@
 
 #include "app/front/desktop_front.h"
 #include "app/front/native_menu.h"
+#include "app/memoria.h"
 #include "core/app_error.h"
 #include "i18n/lingua.h"
 
@@ -25,6 +26,7 @@ struct DesktopState {
     GtkAccelGroup* accelerators = nullptr;
     WebKitWebView* view = nullptr;
     MenuHandlers menu_handlers;
+    MemoriaRestituita memoria;  // when the answers last gave free heap back
     bool fullscreen = false;
     bool running = true;
 };

@@ -1,0 +1,102 @@
+// Memory given back after large work: three imports of the shared 50,000-item list (the
+// developer's CSV import) and one XPWE bill of about 30 MB, one after the other in one process,
+// through the command table on a real database file. Left alone, the first import leaves about
+// 38 MiB more: a few of the heap's free pages and SQLite's page cache, filled by the import's
+// writes, which is plain heap memory too (the memory map is what is backed by the file). After each
+// command the benchmark does what both fronts do once an answer has gone out
+// (`restituisci_memoria_dopo`), and it prints the process's anonymous resident memory (RssAnon,
+// from /proc/self/status) before and after each. Target: after each command, RssAnon within 32 MiB
+// of its value before it (counter `crescita_max_MiB`, the largest growth); the check after a small
+// command costs a few microseconds (counter `controllo_us`).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/memoria.h"
+#include "bench_support.h"
+#include "listino_realistico.h"
+#include "xpwe_generato.h"
+
+namespace {
+
+// RssAnon of this process in MiB, or -1 when the kernel does not report it.
+double rss_anon_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("RssAnon:")) return std::stod(line.substr(8)) / 1024.0;
+    return -1;
+}
+
+struct Passo {
+    const char* nome;
+    const char* comando;
+    Json args;
+};
+
+void BM_MemoriaDopoImport(benchmark::State& state) {
+    limita_arene_heap();
+    bench::Started s("memoria");
+    const std::string csv = bench::scrivi_csv(s.dir, bench::voci_realistiche()).string();
+    const std::string xpwe = (s.dir / "computo.xpwe").string();
+    std::ofstream(xpwe, std::ios::binary) << bench::generate_bill(5000, 20'000, 8);
+    const Answer progetto = s.call("create_project", {{"input", {{"name", "Memoria"}}}});
+    if (!progetto.ok) {
+        state.SkipWithError(progetto.body.c_str());
+        return;
+    }
+    const std::string project_id = parse_json(progetto.body).value().at("id").get<std::string>();
+    const Passo passi[] = {
+        {"CSV 1", "dev_import_csv", {{"path", csv}, {"nome", "Listino 1"}}},
+        {"CSV 2", "dev_import_csv", {{"path", csv}, {"nome", "Listino 2"}}},
+        {"CSV 3", "dev_import_csv", {{"path", csv}, {"nome", "Listino 3"}}},
+        {"XPWE", "import_xpwe_commit", {{"projectId", project_id}, {"path", xpwe}}},
+    };
+    // The generated list's memory given back first, so that no import fits in its free pages.
+    (void)malloc_trim(0);
+    MemoriaRestituita memoria;  // as a front holds it
+    double crescita_max = 0;
+    for (auto _ : state) {
+        for (const Passo& passo : passi) {
+            const double prima = rss_anon_mib();
+            std::size_t inviati = 0;
+            {
+                // On a thread of its own, as the fronts run commands: a thread's heap is what a
+                // command leaves behind.
+                Answer a;
+                std::thread([&] { a = s.call(passo.comando, passo.args); }).join();
+                if (!a.ok) {
+                    state.SkipWithError(a.body.c_str());
+                    return;
+                }
+                inviati = a.body.size();
+            }
+            restituisci_memoria_dopo(inviati, memoria, s.app.db.get());
+            const double dopo = rss_anon_mib();
+            crescita_max = std::max(crescita_max, dopo - prima);
+            std::printf("%-6s RssAnon %7.1f MiB before, %7.1f MiB after (%+.1f)\n", passo.nome,
+                        prima, dopo, dopo - prima);
+        }
+    }
+    state.counters["crescita_max_MiB"] = crescita_max;
+    state.counters["RssAnon_MiB"] = rss_anon_mib();
+    // What every small command pays for the check, on the heaps these imports left behind.
+    constexpr int kControlli = 1000;
+    const auto inizio = std::chrono::steady_clock::now();
+    for (int i = 0; i < kControlli; ++i) restituisci_memoria_dopo(0, memoria, s.app.db.get());
+    state.counters["controllo_us"] =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inizio)
+            .count() /
+        kControlli;
+}
+BENCHMARK(BM_MemoriaDopoImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+// The XPWE bill the benchmarks generate: categories, a price list, bill items with lines, as
+// estimating programs write them.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+inline std::string generate_bill(int price_items, int bill_items, int lines_per_item) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento>\n"
+        "<FileNameDocumento>Generato</FileNameDocumento>\n<PweDatiGenerali>"
+        "<PweDGCapitoliCategorie><PweDGCategorie>\n";
+    for (int k = 1; k <= 20; ++k)
+        out += "<DGCategorieItem ID=\"" + std::to_string(k) + "\"><DesSintetica>Categoria " +
+               std::to_string(k) + "</DesSintetica></DGCategorieItem>\n";
+    out +=
+        "</PweDGCategorie></PweDGCapitoliCategorie></PweDatiGenerali>\n<PweMisurazioni>"
+        "<PweElencoPrezzi>\n";
+    for (int i = 1; i <= price_items; ++i) {
+        const std::string n = std::to_string(i);
+        out += "<EPItem ID=\"" + n + "\"><TipoEP>0</TipoEP><Tariffa>A." + n +
+               "</Tariffa><DesEstesa>Scavo di sbancamento in terreno di qualsiasi natura e "
+               "consistenza, compreso il carico sugli automezzi, voce " +
+               n +
+               "</DesEstesa><UnMisura>m³</UnMisura><Prezzo1>17,35</Prezzo1><Flags>1024</Flags>"
+               "<IncMDO>12,5</IncMDO></EPItem>\n";
+    }
+    out += "</PweElencoPrezzi>\n<PweVociComputo>\n";
+    for (int i = 1; i <= bill_items; ++i) {
+        out += "<VCItem ID=\"" + std::to_string(i) + "\"><IDEP>" +
+               std::to_string(i % price_items + 1) + "</IDEP><Quantita>0</Quantita><IDCat>" +
+               std::to_string(i % 20 + 1) + "</IDCat><PweVCMisure>";
+        for (int j = 1; j <= lines_per_item; ++j)
+            out += "<RGItem ID=\"" + std::to_string(j) + "\"><Descrizione>piano terra, vano " +
+                   std::to_string(j) +
+                   "</Descrizione><PartiUguali>2</PartiUguali><Lunghezza>3,50</Lunghezza>"
+                   "<Larghezza>1,20+0,30</Larghezza><HPeso>0,8</HPeso></RGItem>";
+        out += "</PweVCMisure></VCItem>\n";
+    }
+    out += "</PweVociComputo>\n</PweMisurazioni>\n</PweDocumento>\n";
+    return out;
+}
+
+}  // namespace bench
