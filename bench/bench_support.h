@@ -106,16 +106,6 @@ inline std::string zip_in_memoria(const char* member, const std::string& content
     return out;
 }
 
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when missing.
-inline long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(field))
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    return 0;
-}
-
 // The rise of the peak resident size from its making: the peak is reset through
 // /proc/self/clear_refs and the resident size then taken as the base.
 class PiccoMemoria {
