@@ -13,6 +13,7 @@
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
@@ -22,9 +23,8 @@ namespace {
 constexpr unsigned k10pt = 20;
 constexpr unsigned k12pt = 24;
 
-// The PDF layout: every text at 20 mm, headings and lines wrapped at 124 characters.
+// The PDF layout: every text at 20 mm, headings and lines wrapped to the text area.
 constexpr double kSinistra = 20;
-constexpr std::size_t kCaratteriRiga = 124;
 constexpr double kSpazioAtto = 14.4;
 constexpr double kSopraAtto = 2.88;
 constexpr double kPassoTitolo = 4.86;
@@ -195,7 +195,8 @@ Status write_atti_dl_pdf(sqlite3* conn, std::string_view project_id,
     for (const RigaAttoDl& atto : d.atti) {
         f.fa_spazio(kSpazioAtto);
         f.y -= kSopraAtto;
-        for (const std::string& r : wrap_text(intestazione_atto(atto, lang), kCaratteriRiga))
+        for (const std::string& r : wrap_text_pdf(f.layer, intestazione_atto(atto, lang), 10,
+                                                  fonti.grassetto, kLarghezzaTesto))
             riga(r, 10, fonti.grassetto, kPassoTitolo);
         for (const SezioneAtto& s : sezioni_atto(atto)) {
             if (s.etichetta) {
@@ -205,7 +206,8 @@ Status write_atti_dl_pdf(sqlite3* conn, std::string_view project_id,
                 f.y -= kPassoEtichetta;
             }
             for (std::string_view pezzo : righe_sezione(s.testo))
-                for (const std::string& r : wrap_text(pezzo, kCaratteriRiga))
+                for (const std::string& r :
+                     wrap_text_pdf(f.layer, pezzo, 8.5, fonti.regolare, kLarghezzaTesto))
                     riga(r, 8.5, fonti.regolare, kPassoRiga);
             f.y -= kDopoSezione;
         }

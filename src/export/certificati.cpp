@@ -12,6 +12,7 @@
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
@@ -22,13 +23,14 @@ constexpr unsigned k9pt = 18;
 constexpr unsigned k10pt = 20;
 
 // The PDF layout: labels at 20 mm, values ending at 190 mm, rows 4.32 mm apart, the lines of
-// a wrapped value 3.6 mm apart, paragraphs wrapped at 124 characters.
+// a wrapped value 3.6 mm apart, paragraphs wrapped to the text area.
 constexpr double kSinistra = 20;
 constexpr double kDestra = 190;
 constexpr double kPassoRiga = 4.32;
 constexpr double kPassoValore = 3.6;
 constexpr double kAltezzaRiga = 3.6;
-constexpr std::size_t kCaratteriParagrafo = 124;
+// The widest a row's label may be before it wraps, leaving the rest to its value.
+constexpr double kEtichettaMassima = 85;
 
 std::string giorni(Lingua lang, std::int64_t n) {
     return translate_fmt(lang, "cert.giorni.molti", {std::to_string(n)});
@@ -253,23 +255,29 @@ Status write_certificato_pdf(sqlite3* conn, std::string_view id,
     for (const RigaCertificato& r : build_righe_certificato(d, lang)) {
         // A value too wide for the room left of 190 mm is wrapped into lines that fit, each
         // right-aligned, and the row stays whole on one page.
-        const std::string etichetta = r.etichetta + ":";
-        const double spazio = kDestra - kSinistra - estimate_text_width(etichetta, 8).mm - 3;
-        const auto caratteri =
-            static_cast<std::size_t>(std::max(1.0, spazio * 2.834646 / (0.5 * 8)));
-        const std::vector<std::string> righe = estimate_text_width(r.valore, 8).chars <= caratteri
-                                                   ? std::vector<std::string>{r.valore}
-                                                   : wrap_text(r.valore, caratteri);
-        f.fa_spazio(kAltezzaRiga + static_cast<double>(righe.size() - 1) * kPassoValore);
-        draw_text_pdf(f.layer, etichetta, 8, kSinistra, f.y, fonti.grassetto);
-        for (std::size_t i = 0; i < righe.size(); ++i)
-            draw_text_right(f.layer, righe[i], 8, kDestra,
-                            f.y - static_cast<double>(i) * kPassoValore, fonti.regolare);
-        f.y -= kPassoRiga + static_cast<double>(righe.size() - 1) * kPassoValore;
+        const std::vector<std::string> etichetta =
+            wrap_text_pdf(f.layer, r.etichetta + ":", 8, fonti.grassetto, kEtichettaMassima);
+        double larghezza_etichetta = 0;
+        for (const std::string& e : etichetta)
+            larghezza_etichetta =
+                std::max(larghezza_etichetta, text_width_pdf(f.layer, e, 8, fonti.grassetto));
+        const double spazio = kDestra - kSinistra - larghezza_etichetta - 3;
+        const std::vector<std::string> righe =
+            wrap_text_pdf(f.layer, r.valore, 8, fonti.regolare, spazio);
+        const std::size_t n = std::max(etichetta.size(), righe.size());
+        f.fa_spazio(kAltezzaRiga + static_cast<double>(n - 1) * kPassoValore);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double y = f.y - static_cast<double>(i) * kPassoValore;
+            if (i < etichetta.size())
+                draw_text_pdf(f.layer, etichetta[i], 8, kSinistra, y, fonti.grassetto);
+            if (i < righe.size()) draw_text_right(f.layer, righe[i], 8, kDestra, y, fonti.regolare);
+        }
+        f.y -= kPassoRiga + static_cast<double>(n - 1) * kPassoValore;
     }
     f.y -= 2.88;
     for (const std::string& p : build_paragrafi_certificato(d, lang)) {
-        for (const std::string& riga : wrap_text(p, kCaratteriParagrafo)) {
+        for (const std::string& riga :
+             wrap_text_pdf(f.layer, p, 8.5, fonti.regolare, kLarghezzaTesto)) {
             f.fa_spazio(kAltezzaRiga);
             draw_text_pdf(f.layer, riga, 8.5, kSinistra, f.y, fonti.regolare);
             f.y -= kPassoRiga;
@@ -277,14 +285,29 @@ Status write_certificato_pdf(sqlite3* conn, std::string_view id,
         f.y -= 1.8;
     }
     f.y -= 7.2;
-    f.fa_spazio(14.4);
-    draw_text_pdf(f.layer,
-                  translate_fmt(lang, "stampa.firma.luogoData", {data(d.certificato.data)}), 8,
-                  kSinistra, f.y, fonti.regolare);
-    draw_text_pdf(f.layer, translate(lang, "stampa.firma.dl"), 8, kSinistra, f.y - 10.8,
-                  fonti.regolare);
+    // Place and date, the works director and, for the completion, the contractor: each wrapped
+    // to the text area, the whole block kept on one page.
+    std::vector<std::vector<std::string>> firme = {
+        wrap_text_pdf(f.layer,
+                      translate_fmt(lang, "stampa.firma.luogoData", {data(d.certificato.data)}), 8,
+                      fonti.regolare, kLarghezzaTesto),
+        wrap_text_pdf(f.layer, translate(lang, "stampa.firma.dl"), 8, fonti.regolare,
+                      kLarghezzaTesto)};
     if (certificato_tipo(d.certificato.tipo) == CertificatoTipo::Ultimazione)
-        draw_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8, kSinistra,
-                      f.y - 10.8 - 7.92, fonti.regolare);
+        firme.push_back(wrap_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8,
+                                      fonti.regolare, kLarghezzaTesto));
+    const double distanze[] = {10.8, 7.92};
+    double altezza = kAltezzaRiga;
+    for (std::size_t k = 0; k < firme.size(); ++k)
+        altezza += static_cast<double>(firme[k].size() - 1) * kPassoValore +
+                   (k + 1 < firme.size() ? distanze[k] : 0);
+    f.fa_spazio(std::max(altezza, 14.4));
+    for (std::size_t k = 0; k < firme.size(); ++k) {
+        for (const std::string& riga : firme[k]) {
+            draw_text_pdf(f.layer, riga, 8, kSinistra, f.y, fonti.regolare);
+            f.y -= kPassoValore;
+        }
+        if (k + 1 < firme.size()) f.y -= distanze[k] - kPassoValore;
+    }
     return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/codice.h"
+#include "pdf/misura.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
 
@@ -17,13 +18,15 @@ namespace {
 
 constexpr double kPasso = 3.6;     // line pitch inside a row
 constexpr double kSizeRiga = 8.0;  // row text size
+constexpr double kSizeNote = 5.8;  // the grey price-list lines under a code
 constexpr double kXCodice = 20.0;
 constexpr double kXDescrizione = 41.0;
 constexpr double kXUm = 119.0;
 constexpr double kXQuantita = 150.0;
 constexpr double kXPrezzo = 174.0;
 constexpr double kXImporto = 195.0;
-constexpr std::size_t kCaratteriDescrizione = 54;
+constexpr double kLarghezzaDescrizione = kLarghezzaDescrizioneRiga;
+constexpr double kLarghezzaUm = kLarghezzaUmRiga;
 
 bool non_vuoto(const std::optional<std::string>& s) {
     return s && !trim_white_space(*s).empty();
@@ -75,9 +78,17 @@ void draw_righe(Corpo& c, const DatiComputoDoc& dati) {
         if (non_vuoto(r.capitolo)) {
             const std::string_view chiave = chiave_capitolo(r.capitolo);
             if (!capitolo_corrente || chiave_capitolo(capitolo_corrente) != chiave) {
-                if (c.y - 7.2 < kFondoPagina) salto_semplice_computo_pdf(c);
-                draw_text_pdf(c.layer, *r.capitolo, 8.5, kXCodice, c.y - 2.16, c.fonti.grassetto);
-                c.y = c.y - 2.16 - 5.04;
+                // A chapter title too long for the line wraps, 4.32 mm a line.
+                const double extra =
+                    static_cast<double>(
+                        wrap_text_pdf(c.layer, *r.capitolo, 8.5, c.fonti.grassetto, kLarghezzaTesto)
+                            .size() -
+                        1) *
+                    4.32;
+                if (c.y - 7.2 - extra < kFondoPagina) salto_semplice_computo_pdf(c);
+                draw_paragrafo_pdf(c.layer, *r.capitolo, 8.5, kXCodice, c.y - 2.16,
+                                   c.fonti.grassetto, kLarghezzaTesto, 4.32);
+                c.y = c.y - 2.16 - 5.04 - extra;
                 const double rule = c.y + 3.132;
                 draw_linea_riga(c.tabella, rule);
                 c.tabella.interruzioni.emplace_back(c.tabella.y_testata, rule);
@@ -163,10 +174,12 @@ void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
                            const std::function<void(CorpoComputoPdf&)>& salto,
                            const std::function<void()>& posta) {
     // The row's column texts and its height in lines.
-    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
-    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteriDescrizione);
-    const TestoAdattato um = fit_codice_text(r.um.value_or(""));
-    const std::vector<std::string> prezzario = wrap_short_text(r.prezzario);
+    const PdfFont font = c.fonti.regolare;
+    const std::vector<std::string> codice = wrap_codice_pdf(c.layer, r.codice, kSizeRiga, font);
+    const std::vector<std::string> descrizione =
+        wrap_text_pdf(c.layer, r.descrizione, kSizeRiga, font, kLarghezzaDescrizione);
+    const TestoAdattato um = fit_codice_text(c.layer, font, r.um.value_or(""));
+    const std::vector<std::string> prezzario = wrap_short_text(c.layer, font, r.prezzario);
     const std::size_t n =
         std::max({descrizione.size(), um.righe.size(), codice.size() + prezzario.size()});
 
@@ -232,31 +245,28 @@ std::pair<PdfLayer, double> new_page_computo_pdf(PdfDocument& doc, PdfFont headi
     return {layer, draw_colonne_computo_pdf(layer, heading, top, lingua)};
 }
 
-TestoAdattato fit_codice_text(std::string_view text) {
-    std::size_t longest = 0;
+TestoAdattato fit_codice_text(const PdfLayer& layer, PdfFont font, std::string_view text) {
+    double longest = 0;
     for (std::string_view word : split_white_space(text))
-        longest = std::max(longest, count_chars(word));
+        longest = std::max(longest, text_width_pdf(layer, word, 1, font));
     TestoAdattato out;
-    std::size_t n = 13;
     out.size = 6;
     for (double s : {8.0, 7.0, 6.5, 6.0}) {
-        const auto chars =
-            std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(41.102367 / (s * 0.5))));
-        if (chars >= longest) {
+        if (longest * s <= kLarghezzaUm) {
             out.size = s;
-            n = chars;
             break;
         }
     }
-    out.righe = wrap_text(text, n);
+    out.righe = wrap_text_pdf(layer, text, out.size, font, kLarghezzaUm);
     return out;
 }
 
-std::vector<std::string> wrap_short_text(const std::optional<std::string>& text) {
+std::vector<std::string> wrap_short_text(const PdfLayer& layer, PdfFont font,
+                                         const std::optional<std::string>& text) {
     if (!text) return {};
     const std::string_view trimmed = trim_white_space(*text);
     if (trimmed.empty()) return {};
-    return wrap_text(trimmed, 19);
+    return wrap_text_pdf(layer, trimmed, kSizeNote, font, kLarghezzaCodice);
 }
 
 void draw_note_grigie_pdf(const PdfLayer& layer, const std::vector<std::string>& lines, double y,
@@ -264,8 +274,8 @@ void draw_note_grigie_pdf(const PdfLayer& layer, const std::vector<std::string>&
     if (lines.empty()) return;
     pdf_set_fill_rgb(layer, 0.42, 0.42, 0.42);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        draw_text_pdf(layer, lines[i], 5.8, kXCodice, y - (static_cast<double>(i) + 0.85) * kPasso,
-                      font);
+        draw_text_pdf(layer, lines[i], kSizeNote, kXCodice,
+                      y - (static_cast<double>(i) + 0.85) * kPasso, font);
     pdf_set_fill_rgb(layer, 0, 0, 0);
 }
 

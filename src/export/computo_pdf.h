@@ -38,15 +38,17 @@ std::pair<PdfLayer, double> new_page_computo_pdf(PdfDocument& doc, PdfFont headi
                                                  Lingua lingua, PaginePdf& pages);
 
 // The lines and the size (8, 7, 6.5 or 6 pt) of a text in a 14.5 mm column: the first size
-// whose line holds the longest word, else 6 pt at 13 characters a line.
+// whose line holds the longest word, else 6 pt; the lines wrapped to the column at that size.
 struct TestoAdattato {
     std::vector<std::string> righe;
     double size = 8;
 };
-TestoAdattato fit_codice_text(std::string_view text);
+TestoAdattato fit_codice_text(const PdfLayer& layer, PdfFont font, std::string_view text);
 
-// The trimmed text wrapped at 19 characters; no line for an absent or blank text.
-std::vector<std::string> wrap_short_text(const std::optional<std::string>& text);
+// The trimmed text wrapped to the code column at the grey lines' 5.8 pt; no line for an absent
+// or blank text.
+std::vector<std::string> wrap_short_text(const PdfLayer& layer, PdfFont font,
+                                         const std::optional<std::string>& text);
 
 // Grey 5.8 pt lines at x 20 under a code whose last line's baseline is y.
 void draw_note_grigie_pdf(const PdfLayer& layer, const std::vector<std::string>& lines, double y,

@@ -9,7 +9,7 @@
 #include "export/registro.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
-#include "pdf/codice.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kRigaTesto = 3.6;  // one line of a row or of an act
 constexpr double kStaccoRiga = 1.8;
-constexpr double kSpazioAtto = 7.2;     // the least room an act needs below its first line
-constexpr std::size_t kCaratteri = 54;  // the wrap width of descriptions and acts
+constexpr double kSpazioAtto = 7.2;          // the least room an act needs below its first line
+constexpr double kLarghezzaAtto = 195 - 28;  // acts from 28 mm to the text edge
 
 constexpr unsigned k9pt = 18;
 constexpr unsigned k10pt = 20;
@@ -28,14 +28,11 @@ constexpr unsigned k12pt = 24;
 using Foglio = FoglioPdf;
 
 void draw_riga(Foglio& f, const RigaContabile& r) {
-    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
-    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteri);
-    const std::size_t n = std::max(codice.size(), descrizione.size());
-    const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
+    const CelleRigaPdf celle = wrap_celle_riga_pdf(f, r.codice, r.descrizione, r.um);
+    const double altezza = static_cast<double>(celle.n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
         f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
-    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
-    draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
+    draw_codice_descrizione_pdf(f, celle, kRigaTesto);
     draw_text_right(f.layer, format_importo(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, prezzo_di(r)), 8, 174, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, calc_importo(qta_di(r), prezzo_di(r))), 8, 195,
@@ -128,7 +125,8 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
                   fonti.regolare);
     f.y -= 4.32;
     for (const AttoVicenda& a : d.atti)
-        draw_atto(f, wrap_text(testo_atto_conto_finale(a, lang, "- ", " - "), kCaratteri));
+        draw_atto(f, wrap_text_pdf(f.layer, testo_atto_conto_finale(a, lang, "- ", " - "), 8,
+                                   fonti.regolare, kLarghezzaAtto));
     if (d.atti.empty()) {
         draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.nessunaVicenda"), 8, 28, f.y,
                       fonti.regolare);
@@ -136,9 +134,7 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
     }
 
     f.y -= 7.2;
-    if (f.y > kFondoPagina)
-        draw_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8, 24, f.y,
-                      fonti.regolare);
+    draw_firma_esecutore_pdf(f, d.intestazione);
     return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }
 

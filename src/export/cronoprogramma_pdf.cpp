@@ -11,6 +11,8 @@
 #include "core/clock.h"
 #include "export/numeri.h"
 #include "i18n/i18n.h"
+#include "pdf/codice.h"
+#include "pdf/misura.h"
 #include "pdf/testo.h"
 #include "pdf/writer.h"
 #include "pdfa/pdfa.h"
@@ -211,9 +213,14 @@ void draw_parte_voce(Stampa& s, const VoceCrono& v, const std::vector<std::strin
 // One table line: moved to a new page when it would end below the limit (the last one also
 // keeping the totals' room); a line taller than a whole page goes on over the following ones.
 void draw_voce(Stampa& s, const VoceCrono& v, bool ultima) {
-    const std::vector<std::string> descrizione = wrap_text(v.descrizione, 43);
+    // Each text ends 0.8 mm before the next column's rule: a chapter's title, from 28.8 mm,
+    // before the rule at 107; a code, at 7 pt, before 44; a description before 107.
+    const std::vector<std::string> descrizione =
+        v.capitolo ? wrap_text_pdf(s.layer(), v.descrizione, 8, s.fonti.grassetto, 107 - 0.8 - 28.8)
+                   : wrap_text_pdf(s.layer(), v.descrizione, 8, s.fonti.regolare, 107 - 0.8 - 44.8);
     const std::vector<std::string> codice =
-        v.capitolo ? std::vector<std::string>{} : wrap_text(v.codice, 11);
+        v.capitolo ? std::vector<std::string>{}
+                   : wrap_codice_pdf(s.layer(), v.codice, 7, s.fonti.regolare, 44 - 0.8 - 28.8);
     const std::size_t righe = std::max<std::size_t>({descrizione.size(), codice.size(), 1});
     const double riserva = ultima ? kRiservaTotali : 0;
     std::size_t da = 0;

@@ -26,7 +26,6 @@ constexpr double kXImporto = 195;
 constexpr double kCorpo = 8;  // pt
 constexpr double kPassoRiga = 3.6;
 constexpr double kMargineRiga = 1.8;
-constexpr std::size_t kCaratteriDescrizione = 54;
 
 // The subtotal lines worth printing (label, amount), in kind order, then the total.
 struct RigaTotaleEconomia {
@@ -42,11 +41,6 @@ std::vector<RigaTotaleEconomia> subtotali(const TotaliEconomia& t, Lingua lang) 
                                          {label_tipo_economia(kTipiEconomia[i], lang)}),
                            t.per_tipo[i]});
     return out;
-}
-
-// The description of an item as printed: at least one (possibly empty) line.
-std::vector<std::string> righe_descrizione(const VoceEconomiaDoc& v) {
-    return wrap_text(v.descrizione, kCaratteriDescrizione);
 }
 
 }  // namespace
@@ -163,12 +157,11 @@ Status write_economia_pdf(sqlite3* conn, std::string_view lista_id,
     colonne();
 
     for (const VoceEconomiaDoc& v : dati.voci) {
-        const std::vector<std::string> righe = righe_descrizione(v);
-        const double altezza = static_cast<double>(righe.size()) * kPassoRiga + kMargineRiga;
+        const CelleRigaPdf celle = wrap_celle_riga_pdf(f, std::nullopt, v.descrizione, v.um);
+        const double altezza = static_cast<double>(celle.n) * kPassoRiga + kMargineRiga;
         if (f.fa_spazio(altezza)) colonne();
         draw_text_pdf(f.layer, label_tipo_economia(v.tipo, lang), kCorpo, kXTipo, f.y,
                       fonti.regolare);
-        if (v.um) draw_text_pdf(f.layer, *v.um, kCorpo, kXUm, f.y, fonti.regolare);
         draw_text_right(f.layer, format_importo(lang, v.qty), kCorpo, kXQuantita, f.y,
                         fonti.regolare);
         draw_text_right(f.layer, format_importo(lang, v.prezzo), kCorpo, kXPrezzo, f.y,
@@ -177,12 +170,16 @@ Status write_economia_pdf(sqlite3* conn, std::string_view lista_id,
                         kXImporto, f.y, fonti.regolare);
         // An item taller than what is left of a fresh page goes on line by line, each next page
         // under the column titles again, rather than running into the footer.
-        for (std::size_t i = 0; i < righe.size(); ++i) {
+        for (std::size_t i = 0; i < celle.n; ++i) {
             if (i > 0) {
                 f.y -= kPassoRiga;
                 if (f.fa_spazio(kPassoRiga + kMargineRiga)) colonne();
             }
-            draw_text_pdf(f.layer, righe[i], kCorpo, kXDescrizione, f.y, fonti.regolare);
+            if (i < celle.descrizione.size())
+                draw_text_pdf(f.layer, celle.descrizione[i], kCorpo, kXDescrizione, f.y,
+                              fonti.regolare);
+            if (i < celle.um.size())
+                draw_text_pdf(f.layer, celle.um[i], kCorpo, kXUm, f.y, fonti.regolare);
         }
         f.y -= kPassoRiga + kMargineRiga;
     }

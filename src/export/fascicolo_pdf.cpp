@@ -6,24 +6,29 @@
 #include "export/fascicolo.h"
 #include "export/registro_emessi.h"
 #include "i18n/i18n.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 
 namespace {
 
-constexpr double kRiga = 3.6;                   // one text line
-constexpr std::size_t kCaratteriTesto = 124;    // introduction and note, 8 pt
-constexpr std::size_t kCaratteriTestata = 110;  // a section heading, 9 pt bold: 175 mm
-constexpr std::size_t kCaratteriIndice = 99;    // an item title in the index
-constexpr std::size_t kCaratteriTitolo = 122;   // a document's heading line
-constexpr std::size_t kCaratteriRiga = 120;     // a document's other lines
+constexpr double kRiga = 3.6;    // one text line
+constexpr double kXTitolo = 24;  // a document's heading line, to the text edge
+constexpr double kXRiga = 28;    // a document's other lines and the index titles
 
 // The page in use, the y reached on it, and the lines of the bundle.
 struct Foglio : FoglioPdf {
-    // Draws `text` at x and moves one line down.
+    // Draws `text` at x, on a new page when y is below the bottom limit, and moves one line
+    // down.
     void riga(std::string_view text, double size, double x, bool bold) {
+        if (y < kFondoPagina) nuova_pagina();
         draw_text_pdf(layer, text, size, x, y, bold ? fonti.grassetto : fonti.regolare);
         y -= kRiga;
+    }
+
+    // The lines of `text` wrapped from x to the text edge.
+    std::vector<std::string> wrap(std::string_view text, double size, double x, bool bold) const {
+        return wrap_text_pdf(layer, text, size, bold ? fonti.grassetto : fonti.regolare, 195 - x);
     }
 };
 
@@ -35,16 +40,18 @@ std::string conteggio(Lingua lang, std::size_t n) {
 
 void draw_indice(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {
     for (const VoceFascicolo& v : fascicolo.voci) {
-        const std::vector<std::string> titolo =
-            wrap_text(titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo), kCaratteriIndice);
+        // The title wraps left of the count of documents.
+        const std::string n = conteggio(f.lang, v.documenti.size());
+        const std::vector<std::string> titolo = wrap_text_pdf(
+            f.layer, titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo), 8, f.fonti.regolare,
+            195 - kXRiga - text_width_pdf(f.layer, n, 8, f.fonti.regolare) - 3);
         const double altezza = static_cast<double>(titolo.size()) * kRiga + 1.08;
         f.fa_spazio(altezza);
         draw_text_pdf(f.layer, v.lettera + ")", 8, 20, f.y, f.fonti.grassetto);
         for (std::size_t i = 0; i < titolo.size(); ++i)
-            draw_text_pdf(f.layer, titolo[i], 8, 28, f.y - kRiga * static_cast<double>(i),
+            draw_text_pdf(f.layer, titolo[i], 8, kXRiga, f.y - kRiga * static_cast<double>(i),
                           f.fonti.regolare);
-        draw_text_right(f.layer, conteggio(f.lang, v.documenti.size()), 8, 195, f.y,
-                        f.fonti.regolare);
+        draw_text_right(f.layer, n, 8, 195, f.y, f.fonti.regolare);
         f.y -= altezza;
     }
 }
@@ -55,30 +62,28 @@ struct RigaBlocco {
     bool grassetto = false;
 };
 
-std::vector<RigaBlocco> blocco_documento(const DocumentoFascicolo& d, Lingua lang) {
+std::vector<RigaBlocco> blocco_documento(const Foglio& f, const DocumentoFascicolo& d) {
     std::vector<RigaBlocco> righe;
-    for (std::string& r : wrap_text(riga_documento_fascicolo(d, lang), kCaratteriTitolo))
+    for (std::string& r : f.wrap(riga_documento_fascicolo(d, f.lang), 8, kXTitolo, true))
         righe.push_back({std::move(r), true});
     if (d.esterno)
         for (std::string& r :
-             wrap_text(translate_fmt(lang, "stampa.fascicolo.esterno", {d.fonte}), kCaratteriRiga))
+             f.wrap(translate_fmt(f.lang, "stampa.fascicolo.esterno", {d.fonte}), 8, kXRiga, false))
             righe.push_back({std::move(r), false});
     for (const std::string& riga : righe_descrizione_fascicolo(d.descrizione))
-        for (std::string& r : wrap_text(riga, kCaratteriRiga))
+        for (std::string& r : f.wrap(riga, 8, kXRiga, false))
             righe.push_back({std::move(r), false});
     return righe;
 }
 
 void draw_documento(Foglio& f, const DocumentoFascicolo& d) {
-    const std::vector<RigaBlocco> righe = blocco_documento(d, f.lang);
+    const std::vector<RigaBlocco> righe = blocco_documento(f, d);
     // A block that does not fit starts a new page, unless the page has just begun: a block
     // longer than a whole page then flows line by line instead of leaving an empty page.
     const double altezza = (static_cast<double>(righe.size()) + 0.6) * kRiga;
     if (f.y - altezza < kFondoPagina && f.y < kInizioSegue) f.nuova_pagina();
-    for (const RigaBlocco& r : righe) {
-        if (f.y < kFondoPagina) f.nuova_pagina();
-        f.riga(r.testo, 8, r.grassetto ? 24 : 28, r.grassetto);
-    }
+    for (const RigaBlocco& r : righe)
+        f.riga(r.testo, 8, r.grassetto ? kXTitolo : kXRiga, r.grassetto);
     f.y -= 2.16;
 }
 
@@ -86,8 +91,8 @@ void draw_sezioni(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {
     for (const VoceFascicolo& v : fascicolo.voci) {
         f.y -= 6.48;
         const std::vector<std::string> testata =
-            wrap_text(v.lettera + ") " + titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo),
-                      kCaratteriTestata);
+            f.wrap(v.lettera + ") " + titolo_voce_fascicolo(v.lettera, v.titolo, f.lang, tipo), 9,
+                   20, true);
         if (f.y - (static_cast<double>(testata.size()) + 2) * kRiga < kFondoPagina)
             f.nuova_pagina();
         for (const std::string& r : testata) f.riga(r, 9, 20, true);
@@ -116,12 +121,14 @@ Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
         titolo, translate_fmt(lang, "stampa.computo", {fascicolo.computo_titolo}), lang);
     if (tipo == TipoFascicolo::ContoFinale)
         for (const std::string& r :
-             wrap_text(translate(lang, "stampa.fascicolo.premessa"), kCaratteriTesto))
+             f.wrap(translate(lang, "stampa.fascicolo.premessa"), 8, 20, false))
             f.riga(r, 8, 20, false);
     if (fascicolo.data_chiusura && !fascicolo.data_chiusura->empty()) {
         f.y -= 1.44;
-        f.riga(translate_fmt(lang, "stampa.fascicolo.chiuso", {*fascicolo.data_chiusura}), 8, 20,
-               false);
+        for (const std::string& r :
+             f.wrap(translate_fmt(lang, "stampa.fascicolo.chiuso", {*fascicolo.data_chiusura}), 8,
+                    20, false))
+            f.riga(r, 8, 20, false);
     }
     f.y -= 5.04;
     draw_text_pdf(f.layer, translate(lang, "stampa.fascicolo.indice"), 9, 20, f.y, fonti.grassetto);
@@ -131,21 +138,21 @@ Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
     f.y -= 2.88;
     f.fa_spazio(10.8);
     const RiepilogoFascicolo conti = riepilogo_fascicolo(fascicolo);
-    draw_text_pdf(f.layer,
-                  translate_fmt(lang, "stampa.fascicolo.riepilogo",
-                                {std::to_string(conti.coperte), std::to_string(conti.voci),
-                                 std::to_string(conti.documenti)}),
-                  8, 20, f.y, fonti.grassetto);
-    f.y -= 4.32;
-    for (const std::string& r :
-         wrap_text(translate(lang, "stampa.fascicolo.nota"), kCaratteriTesto))
+    f.y =
+        draw_paragrafo_pdf(f.layer,
+                           translate_fmt(lang, "stampa.fascicolo.riepilogo",
+                                         {std::to_string(conti.coperte), std::to_string(conti.voci),
+                                          std::to_string(conti.documenti)}),
+                           8, 20, f.y, fonti.grassetto, kLarghezzaTesto, kRiga) -
+        (4.32 - kRiga);
+    for (const std::string& r : f.wrap(translate(lang, "stampa.fascicolo.nota"), 8, 20, false))
         f.riga(r, 8, 20, false);
 
     draw_sezioni(f, fascicolo, tipo);
 
     f.y -= 7.2;
-    if (f.y < kFondoPagina) f.nuova_pagina();
-    draw_text_pdf(f.layer, translate(lang, "stampa.firma.dl"), 8, 24, f.y, fonti.regolare);
+    for (const std::string& r : f.wrap(translate(lang, "stampa.firma.dl"), 8, 24, false))
+        f.riga(r, 8, 24, false);
     return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }
 

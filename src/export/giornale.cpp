@@ -9,6 +9,7 @@
 #include "export/docx_blocchi.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
@@ -23,7 +24,8 @@ constexpr unsigned k12pt = 24;
 // at 124 characters.
 constexpr double kSinistra = 20;
 constexpr double kRientro = 26;
-constexpr std::size_t kCaratteriRiga = 124;
+// Every line of an entry fits the room of its indented lines, from 26 mm to the text edge.
+constexpr double kLarghezzaVoce = 195 - kRientro;
 constexpr double kSpazioGiornata = 14.4;
 constexpr double kSopraTitolo = 3.24;
 constexpr double kSottoTitolo = 4.86;
@@ -161,8 +163,8 @@ Status write_giornale_pdf(sqlite3* conn, std::string_view project_id,
         for (const VoceGiornata& v : build_voci_giornata(g, lang)) {
             // Line breaks inside the text are word breaks here: the wrap splits at any white
             // space and joins the words with one blank.
-            const std::vector<std::string> righe =
-                wrap_text(v.etichetta + ": " + v.testo, kCaratteriRiga);
+            const std::vector<std::string> righe = wrap_text_pdf(
+                f.layer, v.etichetta + ": " + v.testo, 8.5, fonti.regolare, kLarghezzaVoce);
             for (std::size_t i = 0; i < righe.size(); ++i) {
                 f.fa_spazio(kAltezzaRiga);
                 draw_text_pdf(f.layer, righe[i], 8.5, i == 0 ? kSinistra : kRientro, f.y,

@@ -8,6 +8,7 @@
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
 #include "i18n/i18n.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 
@@ -19,7 +20,6 @@ constexpr double kPassoMisura = 3.78;  // a measurement line
 constexpr double kXRiga = 20.0;        // the row headings
 constexpr double kXMisura = 41.0;      // the measurement lines
 constexpr double kXSommano = 195.0;    // the right edge of the SOMMANO line
-constexpr std::size_t kCaratteriIntestazione = 106;
 
 // The metadata title, Italian in every document language.
 constexpr const char* kTitoloMetadati = "Libretto delle misure";
@@ -47,7 +47,9 @@ void draw_riga(FoglioPdf& f, const RigaLibretto& r) {
     if (f.y - 14.4 < kFondoPagina) f.nuova_pagina();
     const std::string testo =
         r.codice && !r.codice->empty() ? *r.codice + "  " + r.descrizione : r.descrizione;
-    const std::vector<std::string> righe = wrap_text(testo, kCaratteriIntestazione);
+    // Measured in bold, the face of the first line, so that every line fits.
+    const std::vector<std::string> righe =
+        wrap_text_pdf(f.layer, testo, kSize, f.fonti.grassetto, kLarghezzaTesto);
     f.y -= 1.8;
     for (std::size_t i = 0; i < righe.size(); ++i) {
         if (i > 0) in_pagina(f);
@@ -55,16 +57,30 @@ void draw_riga(FoglioPdf& f, const RigaLibretto& r) {
                       i == 0 ? f.fonti.grassetto : f.fonti.regolare);
         f.y -= kPasso;
     }
+    // A measurement line that fits is drawn as composed; a longer one wraps to the text edge.
     for (const MisuraLibretto& m : r.misure) {
-        in_pagina(f);
-        draw_text_pdf(f.layer, riga_misura(m, f.lang), kSize, kXMisura, f.y, f.fonti.regolare);
-        f.y -= kPassoMisura;
+        const std::string riga = riga_misura(m, f.lang);
+        const double room = kXSommano - kXMisura;
+        const std::vector<std::string> pezzi =
+            text_width_pdf(f.layer, riga, kSize, f.fonti.regolare) <= room
+                ? std::vector<std::string>{riga}
+                : wrap_text_pdf(f.layer, riga, kSize, f.fonti.regolare, room);
+        for (const std::string& pezzo : pezzi) {
+            in_pagina(f);
+            draw_text_pdf(f.layer, pezzo, kSize, kXMisura, f.y, f.fonti.regolare);
+            f.y -= kPassoMisura;
+        }
     }
-    in_pagina(f);
-    draw_text_right(f.layer,
-                    translate_fmt(f.lang, "stampa.libretto.sommano",
-                                  {r.um.value_or(""), format_importo(f.lang, r.qty)}),
-                    kSize, kXSommano, f.y, f.fonti.grassetto);
+    const std::vector<std::string> sommano =
+        wrap_text_pdf(f.layer,
+                      translate_fmt(f.lang, "stampa.libretto.sommano",
+                                    {r.um.value_or(""), format_importo(f.lang, r.qty)}),
+                      kSize, f.fonti.grassetto, kLarghezzaTesto);
+    for (std::size_t i = 0; i < sommano.size(); ++i) {
+        if (i > 0) f.y -= kPasso;
+        in_pagina(f);
+        draw_text_right(f.layer, sommano[i], kSize, kXSommano, f.y, f.fonti.grassetto);
+    }
     f.y -= 4.68;
 }
 
@@ -80,7 +96,7 @@ Status write_libretto_pdf(const DatiLibretto& dati, const std::filesystem::path&
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, dati.intestazione,
                                 dati.progetto, titolo, std::string_view(dati.titolo), lingua);
     for (const RigaLibretto& r : dati.righe) draw_riga(f, r);
-    f.fa_spazio(28.8);
+    f.fa_spazio(altezza_firme_dl_pdf(f.layer, fonti.regolare, dati.intestazione, lingua));
     draw_firme_dl_pdf(f.layer, fonti.regolare, dati.intestazione, f.y, lingua);
     return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lingua);
 }

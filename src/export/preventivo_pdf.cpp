@@ -9,6 +9,7 @@
 #include "i18n/lingua.h"
 #include "importi/importi.h"
 #include "pdf/codice.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/codice.h"
@@ -21,8 +22,6 @@ constexpr double kLogoCima = 282.0;  // the logo's top edge
 constexpr double kDestra = 195.0;    // the right edge of the text
 constexpr double kFondoClausole = 24.0;
 constexpr double kCimaClausole = 282.0;
-constexpr std::size_t kCaratteriRiga = 81;
-constexpr std::size_t kCaratteriDescrizione = 54;
 constexpr double kPassoRiga = 3.6;
 
 bool vuoto(std::string_view text) {
@@ -111,8 +110,8 @@ void draw_testa(Stampa& st, const std::string& titolo) {
     FoglioPdf& f = st.f;
     const PreventivoStampa& s = st.s;
     f.y = std::min(f.y - 3.6, 246.0);
-    draw_text_pdf(f.layer, titolo, 14, 20, f.y, f.fonti.grassetto);
-    f.y -= 6.48;
+    f.y =
+        draw_paragrafo_pdf(f.layer, titolo, 14, 20, f.y, f.fonti.grassetto, kLarghezzaTesto, 6.48);
     if (!vuoto(s.oggetto))
         f.y = draw_paragrafo_pdf(f.layer, st.testo("doc.oggetto", s.oggetto), 9, 20, f.y,
                                  f.fonti.regolare, 175, 4.68);
@@ -131,21 +130,20 @@ double draw_voci(Stampa& st) {
     FoglioPdf& f = st.f;
     double somma = 0;
     for (const RigaPreventivoStampa& r : st.s.righe) {
-        const std::vector<std::string> codice =
-            wrap_codice_pdf(r.codice ? std::optional<std::string_view>(*r.codice) : std::nullopt);
-        const std::vector<std::string> descrizione =
-            wrap_text(r.descrizione, kCaratteriDescrizione);
-        const std::size_t linee = std::max(codice.size(), descrizione.size());
+        const CelleRigaPdf celle = wrap_celle_riga_pdf(f, r.codice, r.descrizione, r.um);
+        const std::size_t linee = celle.n;
         const double altezza = kPassoRiga * static_cast<double>(linee) + 1.8;
         if (f.y - altezza < kFondoPagina) st.pagina_con_colonne();
         const double importo = calc_importo(r.qty, r.prezzo);
         somma += importo;
-        draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_importo_pdf(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, r.prezzo), 8, 174, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, importo), 8, 195, f.y, f.fonti.regolare);
         // A row taller than a page goes on with its remaining lines on the next one.
         double y = f.y;
+        const auto cella = [&](const std::vector<std::string>& lines, std::size_t i, double x) {
+            if (i < lines.size()) draw_text_pdf(f.layer, lines[i], 8, x, y, f.fonti.regolare);
+        };
         for (std::size_t i = 0; i < linee; ++i) {
             if (i > 0) {
                 y -= kPassoRiga;
@@ -154,9 +152,9 @@ double draw_voci(Stampa& st) {
                     y = f.y;
                 }
             }
-            if (i < codice.size()) draw_text_pdf(f.layer, codice[i], 8, 20, y, f.fonti.regolare);
-            if (i < descrizione.size())
-                draw_text_pdf(f.layer, descrizione[i], 8, 41, y, f.fonti.regolare);
+            cella(celle.codice, i, 20);
+            cella(celle.descrizione, i, 41);
+            cella(celle.um, i, 119);
         }
         f.y = (linee > 0 ? y - kPassoRiga : f.y) - 1.8;
     }
@@ -200,7 +198,8 @@ void draw_chiusura(Stampa& st) {
     }
     if (!vuoto(s.condizioni_pagamento)) {
         st.riga(st.testo("stampa.prev.condizioni"), f.fonti.grassetto);
-        for (const std::string& line : wrap_text(s.condizioni_pagamento, kCaratteriRiga)) {
+        for (const std::string& line : wrap_text_pdf(f.layer, s.condizioni_pagamento, 8.5,
+                                                     f.fonti.regolare, kLarghezzaTesto)) {
             f.y -= 3.96;
             st.riga(line, f.fonti.regolare);
         }
@@ -208,7 +207,8 @@ void draw_chiusura(Stampa& st) {
     }
     if (!vuoto(s.note)) {
         f.y -= 1.44;
-        for (const std::string& line : wrap_text(s.note, kCaratteriRiga)) {
+        for (const std::string& line :
+             wrap_text_pdf(f.layer, s.note, 8.5, f.fonti.regolare, kLarghezzaTesto)) {
             st.riga(line, f.fonti.regolare);
             f.y -= 3.96;
         }
@@ -223,12 +223,16 @@ void draw_clausole(Stampa& st) {
         const std::string text = st.testo(key);
         if (key.ends_with(".tit")) {
             f.y -= 2.88;
-            if (f.y < kFondoClausole) st.pagina_clausole();
-            draw_text_pdf(f.layer, text, 9.5, 20, f.y, f.fonti.grassetto);
-            f.y -= 5.4;
+            for (const std::string& line :
+                 wrap_text_pdf(f.layer, text, 9.5, f.fonti.grassetto, kLarghezzaTesto)) {
+                if (f.y < kFondoClausole) st.pagina_clausole();
+                draw_text_pdf(f.layer, line, 9.5, 20, f.y, f.fonti.grassetto);
+                f.y -= 5.4;
+            }
             continue;
         }
-        for (const std::string& line : wrap_text(text, kCaratteriRiga)) {
+        for (const std::string& line :
+             wrap_text_pdf(f.layer, text, 8.5, f.fonti.regolare, kLarghezzaTesto)) {
             if (f.y < kFondoClausole) st.pagina_clausole();
             draw_text_pdf(f.layer, line, 8.5, 20, f.y, f.fonti.regolare);
             f.y -= 4.14;

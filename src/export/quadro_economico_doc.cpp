@@ -7,13 +7,13 @@
 #include "export/numeri.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "xlsx/xlsx.h"
 
 namespace {
 
-constexpr std::size_t kCaratteriSomma = 92;
 constexpr double kXEtichetta = 24;
 constexpr double kXImporto = 195;
 
@@ -184,7 +184,11 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
         y -= 5.04;
     }
     for (const QeSomma& s : qe.somme) {
-        const std::vector<std::string> lines = wrap_text(s.descrizione, kCaratteriSomma);
+        // The description wraps left of its amount.
+        const std::string importo = format_importo(lingua, s.importo);
+        const std::vector<std::string> lines = wrap_text_pdf(
+            layer, s.descrizione, 8, fonti.regolare,
+            kXImporto - kXEtichetta - text_width_pdf(layer, importo, 8, fonti.regolare) - 3);
         const double n = static_cast<double>(lines.size());
         // A sum moves whole to the next page when it starts, or its last line would fall, below
         // the bottom limit.
@@ -193,7 +197,7 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
         for (std::size_t i = 0; i < lines.size(); ++i)
             draw_text_pdf(layer, lines[i], 8, kXEtichetta, y - 3.6 * static_cast<double>(i),
                           fonti.regolare);
-        draw_text_right(layer, format_importo(lingua, s.importo), 8, kXImporto, y, fonti.regolare);
+        draw_text_right(layer, importo, 8, kXImporto, y, fonti.regolare);
         y -= 1.08 + 3.6 * n;
     }
 

@@ -7,6 +7,7 @@
 #include "export/relazione_docx.h"
 #include "i18n/i18n.h"
 #include "pdf/figura.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/base64.h"
@@ -45,8 +46,6 @@ void Foglio::paragrafo(const RelParagrafo& p) {
     bool titolo = false;
     const double s = size_di(p.style, titolo);
     const double l = s / kPuntiPerMm * 1.32;
-    const auto caratteri =
-        std::max<std::size_t>(10, static_cast<std::size_t>(std::floor(496.06305 / (s * 0.5))));
     const bool tutto_grassetto =
         !p.runs.empty() &&
         std::all_of(p.runs.begin(), p.runs.end(), [](const RelRun& r) { return r.bold; });
@@ -66,13 +65,16 @@ void Foglio::paragrafo(const RelParagrafo& p) {
     }
     fa_spazio(l);
     if (titolo) y -= 0.4 * l;
-    for (const std::string& riga : wrap_text(marcatore + testo, caratteri)) {
+    // A right-aligned line ends at 190 mm, so its room is 170 mm.
+    const double larghezza = p.align == "right" ? kDestra - kSinistra : kLarghezza;
+    for (const std::string& riga : wrap_text_pdf(layer, marcatore + testo, s, font, larghezza)) {
         fa_spazio(l);
         if (p.align == "right")
             draw_text_right(layer, riga, s, kDestra, y, font);
         else if (p.align == "center")
             draw_text_pdf(layer, riga, s,
-                          kSinistra + (kLarghezza - estimate_text_width(riga, s).mm) / 2, y, font);
+                          kSinistra + (kLarghezza - text_width_pdf(layer, riga, s, font)) / 2, y,
+                          font);
         else
             draw_text_pdf(layer, riga, s, kSinistra, y, font);
         y -= l;
@@ -96,17 +98,17 @@ void Foglio::tabella(const RelTabella& t) {
     std::size_t k = 1;
     for (const auto& row : t.rows) k = std::max(k, row.size());
     const double w = kLarghezza / static_cast<double>(k);
-    const auto caratteri =
-        std::max<std::size_t>(4, static_cast<std::size_t>(std::floor(w * kPuntiPerMm * 0.25)));
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        const PdfFont font = i == 0 ? fonti.grassetto : fonti.regolare;
+        // Each cell wraps 1 mm short of the next one.
         std::vector<std::vector<std::string>> colonne(k);
         std::size_t linee = 1;
         for (std::size_t j = 0; j < k; ++j) {
-            colonne[j] = wrap_text(j < t.rows[i].size() ? t.rows[i][j] : "", caratteri);
+            colonne[j] =
+                wrap_text_pdf(layer, j < t.rows[i].size() ? t.rows[i][j] : "", 8, font, w - 1);
             linee = std::max(linee, colonne[j].size());
         }
         const double altezza = static_cast<double>(linee) * kPassoCella + 1.08;
-        const PdfFont font = i == 0 ? fonti.grassetto : fonti.regolare;
         const auto linea = [&](std::size_t n, double base) {
             for (std::size_t j = 0; j < k; ++j)
                 if (n < colonne[j].size())

@@ -8,7 +8,7 @@
 #include "export/registro_emessi.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
-#include "pdf/codice.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/tabella.h"
 #include "pdf/testo.h"
@@ -23,12 +23,6 @@ constexpr double kStaccoSezione = 7.92;  // before the guarantee and the quota s
 constexpr double kRigaGaranzia = 4.14;   // a line of the guarantee paragraph
 constexpr double kRigaNotaQuote = 3.78;  // a line of the quotas' note
 constexpr double kStaccoFirma = 10.8;    // before the contractor's signature
-constexpr std::size_t kCaratteriDescrizione = 54;
-
-// The characters of a line that `draw_paragrafo_pdf` wraps at for 175 mm at `size` points.
-std::size_t caratteri_paragrafo(double size) {
-    return static_cast<std::size_t>(175 * kPuntiPerMm / (size * 0.5));
-}
 
 using Foglio = FoglioPdf;
 
@@ -37,13 +31,13 @@ std::string pct_cell(Lingua lang, double x) {
 }
 
 void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_corpo) {
-    const std::vector<std::string> codice = wrap_codice_pdf(r.codice);
-    const std::vector<std::string> descrizione = wrap_text(r.descrizione, kCaratteriDescrizione);
-    const std::size_t n = std::max(codice.size(), descrizione.size());
-    const double altezza = static_cast<double>(n) * kRigaTesto + kStaccoRiga;
+    // A lump-sum bill prints percentages in the unit's place.
+    const CelleRigaPdf celle =
+        wrap_celle_riga_pdf(f, r.codice, r.descrizione, a_corpo ? std::nullopt : r.um);
+    const double altezza = static_cast<double>(celle.n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
         f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
-    draw_codice_descrizione_pdf(f, codice, descrizione, kRigaTesto);
+    draw_codice_descrizione_pdf(f, celle, kRigaTesto);
     if (a_corpo) {
         const double aliquota =
             contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
@@ -51,7 +45,6 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         draw_text_right(f.layer, pct_cell(f.lang, aliquota), 8, 150, f.y, f.fonti.regolare);
         draw_text_right(f.layer, pct_cell(f.lang, eseguito), 8, 174, f.y, f.fonti.regolare);
     } else {
-        draw_text_pdf(f.layer, r.um.value_or(""), 8, 119, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, r.qta_eseguita), 8, 150, f.y,
                         f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, r.prezzo), 8, 174, f.y, f.fonti.regolare);
@@ -113,7 +106,8 @@ void draw_garanzia(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
                                             {format_importo(f.lang, c.svincolo.avanzamento),
                                              format_importo(f.lang, c.svincolo.svincolabile),
                                              format_importo(f.lang, d.garanzia_importo)});
-    const double righe = static_cast<double>(wrap_text(testo, caratteri_paragrafo(8)).size());
+    const double righe = static_cast<double>(
+        wrap_text_pdf(f.layer, testo, 8, f.fonti.regolare, kLarghezzaTesto).size());
     f.y -= kStaccoSezione;
     f.fa_spazio(4.5 + (righe - 1) * kRigaGaranzia);
     draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.garanzia.tit"), 8, 20, f.y,
@@ -128,12 +122,11 @@ void draw_quote(Foglio& f, const DatiSal& d) {
         if (q.importo > 0) quote.push_back(&q);
     if (quote.empty()) return;
     const std::string_view nota = translate(f.lang, "stampa.sal.sub.nota");
-    const double righe_nota = static_cast<double>(wrap_text(nota, caratteri_paragrafo(7)).size());
-    f.y -= kStaccoSezione;
-    f.fa_spazio(4.68 + kRigaGaranzia * static_cast<double>(quote.size()) + 1.44 +
-                (righe_nota - 1) * kRigaNotaQuote);
-    draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.sub.tit"), 8, 20, f.y, f.fonti.grassetto);
-    f.y -= 4.68;
+    const double righe_nota = static_cast<double>(
+        wrap_text_pdf(f.layer, nota, 7, f.fonti.regolare, kLarghezzaTesto).size());
+    // Each subcontractor's line wraps left of its amount.
+    std::vector<std::pair<std::vector<std::string>, std::string>> righe;
+    double altezza = 0;
     for (const QuotaSubappaltatore* q : quote) {
         std::string stato;
         if (!q->diretto)
@@ -142,10 +135,23 @@ void draw_quote(Foglio& f, const DatiSal& d) {
             stato = translate(f.lang, *q->motivo);
         else
             stato = translate(f.lang, "stampa.sal.sub.si");
-        draw_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8, 24, f.y,
-                      f.fonti.regolare);
-        draw_text_right(f.layer, format_importo(f.lang, q->importo), 8, 195, f.y, f.fonti.regolare);
-        f.y -= kRigaGaranzia;
+        std::string importo = format_importo(f.lang, q->importo);
+        const double spazio = 195 - 24 - text_width_pdf(f.layer, importo, 8, f.fonti.regolare) - 3;
+        righe.emplace_back(wrap_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8,
+                                         f.fonti.regolare, spazio),
+                           std::move(importo));
+        altezza += kRigaGaranzia + static_cast<double>(righe.back().first.size() - 1) * kRigaTesto;
+    }
+    f.y -= kStaccoSezione;
+    f.fa_spazio(4.68 + altezza + 1.44 + (righe_nota - 1) * kRigaNotaQuote);
+    draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.sub.tit"), 8, 20, f.y, f.fonti.grassetto);
+    f.y -= 4.68;
+    for (const auto& [testo, importo] : righe) {
+        draw_text_right(f.layer, importo, 8, 195, f.y, f.fonti.regolare);
+        for (std::size_t i = 0; i < testo.size(); ++i)
+            draw_text_pdf(f.layer, testo[i], 8, 24, f.y - static_cast<double>(i) * kRigaTesto,
+                          f.fonti.regolare);
+        f.y -= kRigaGaranzia + static_cast<double>(testo.size() - 1) * kRigaTesto;
     }
     f.y -= 1.44;
     f.y = draw_paragrafo_pdf(f.layer, nota, 7, 20, f.y, f.fonti.regolare, 175, kRigaNotaQuote);
@@ -193,9 +199,7 @@ Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
     draw_quote(f, d);
 
     f.y -= kStaccoFirma;
-    if (f.y > kFondoPagina)
-        draw_text_pdf(f.layer, format_firma_esecutore(d.intestazione, lang), 8, 24, f.y,
-                      fonti.regolare);
+    draw_firma_esecutore_pdf(f, d.intestazione);
     return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }
 

@@ -9,6 +9,7 @@
 #include "export/numeri.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
@@ -25,9 +26,11 @@ constexpr unsigned kTesto = 18;     // 9 pt
 constexpr unsigned kCorpo = 20;     // 10 pt
 constexpr unsigned kEvidenza = 22;  // 11 pt
 
-// The PDF's lines: 3.6 mm apart, texts wrapped at 124 characters.
+// The PDF's lines: 3.6 mm apart, texts wrapped to their room. The number's room ends 1 mm
+// before the date at 30 mm, the issuer's 1 mm before the description at 90 mm.
 constexpr double kPasso = 3.6;
-constexpr std::size_t kCaratteri = 124;
+constexpr double kLarghezzaNumero = 30 - 1 - 20;
+constexpr double kLarghezzaEmittente = 90 - 1 - 52;
 
 std::string visto_di(const Fattura& f, Lingua lang) {
     return f.visto ? std::string(translate(lang, "stampa.si")) : std::string("\u2014");
@@ -62,14 +65,21 @@ void titoli_pdf(FoglioPdf& f) {
 // by line, each new page again under the titles, rather than running into the
 // footer.
 void riga_pdf(FoglioPdf& f, const Fattura& r, double totale) {
-    const std::vector<std::string> emittente = wrap_text(r.emittente, 25);
-    const std::vector<std::string> descrizione = wrap_text(r.descrizione, 39);
-    const std::size_t righe = std::max<std::size_t>({1, emittente.size(), descrizione.size()});
+    const PdfFont n = f.fonti.regolare;
+    // The description ends 3 mm before the taxable amount, right-aligned at 150 mm.
+    const std::string imponibile = format_importo(f.lang, r.imponibile);
+    const std::vector<std::string> numero =
+        wrap_text_pdf(f.layer, r.numero, 8, n, kLarghezzaNumero);
+    const std::vector<std::string> emittente =
+        wrap_text_pdf(f.layer, r.emittente, 8, n, kLarghezzaEmittente);
+    const std::vector<std::string> descrizione = wrap_text_pdf(
+        f.layer, r.descrizione, 8, n, 150 - text_width_pdf(f.layer, imponibile, 8, n) - 3 - 90);
+    const std::size_t righe =
+        std::max<std::size_t>({1, numero.size(), emittente.size(), descrizione.size()});
     if (f.y - (static_cast<double>(righe) * kPasso + 1.8) < kFondoPagina) {
         f.nuova_pagina();
         titoli_pdf(f);
     }
-    const PdfFont n = f.fonti.regolare;
     double y = f.y;
     for (std::size_t i = 0; i < righe; ++i) {
         if (i > 0) {
@@ -80,12 +90,12 @@ void riga_pdf(FoglioPdf& f, const Fattura& r, double totale) {
                 y = f.y;
             }
         }
+        if (i < numero.size()) draw_text_pdf(f.layer, numero[i], 8, 20, y, n);
         if (i < emittente.size()) draw_text_pdf(f.layer, emittente[i], 8, 52, y, n);
         if (i < descrizione.size()) draw_text_pdf(f.layer, descrizione[i], 8, 90, y, n);
         if (i != 0) continue;
-        draw_text_pdf(f.layer, r.numero, 8, 20, y, n);
         draw_text_pdf(f.layer, format_data_it(r.data), 8, 30, y, n);
-        draw_text_right(f.layer, format_importo(f.lang, r.imponibile), 8, 150, y, n);
+        draw_text_right(f.layer, imponibile, 8, 150, y, n);
         draw_text_right(f.layer, format_importo(f.lang, r.iva) + "%", 8, 163, y, n);
         draw_text_right(f.layer, format_importo(f.lang, totale), 8, 185, y, n);
         draw_text_right(f.layer, visto_di(r, f.lang), 8, 195, y, n);
@@ -97,7 +107,7 @@ void riga_pdf(FoglioPdf& f, const Fattura& r, double totale) {
 // when it would stand below the limit. Answers the y of the last line drawn.
 double testo_pdf(FoglioPdf& f, const std::string& text, double y, PdfFont font) {
     bool prima = true;
-    for (const std::string& riga : wrap_text(text, kCaratteri)) {
+    for (const std::string& riga : wrap_text_pdf(f.layer, text, 8, font, kLarghezzaTesto)) {
         if (!prima) y -= kPasso;
         prima = false;
         if (y < kFondoPagina) {
@@ -225,8 +235,8 @@ Status write_visto_fatture_pdf(const DatiVisto& dati, const std::filesystem::pat
 
     double y = f.y;
     bool prima = true;
-    for (const std::string& riga :
-         wrap_text(translate(lang, "stampa.visto.premessa"), kCaratteri)) {
+    for (const std::string& riga : wrap_text_pdf(f.layer, translate(lang, "stampa.visto.premessa"),
+                                                 8, fonti.regolare, kLarghezzaTesto)) {
         if (!prima) y -= kPasso;
         prima = false;
         draw_text_pdf(f.layer, riga, 8, 20, y, fonti.regolare);

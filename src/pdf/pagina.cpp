@@ -1,10 +1,13 @@
 #include "pdf/pagina.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/clock.h"
 #include "i18n/i18n.h"
+#include "pdf/codice.h"
 #include "pdf/fonti_dati.h"
+#include "pdf/misura.h"
 #include "pdf/testo.h"
 #include "pdfa/pdfa.h"
 #include "text/white_space.h"
@@ -57,10 +60,7 @@ void draw_text_pdf(const PdfLayer& layer, std::string_view text, double size, do
 
 double draw_paragrafo_pdf(const PdfLayer& layer, std::string_view text, double size, double x,
                           double y, PdfFont font, double width_mm, double line_height_mm) {
-    double per_line = std::floor(width_mm * 2.834646 / (0.5 * size));
-    if (!(per_line >= 1)) per_line = 1;  // also NaN
-    if (per_line > 1e6) per_line = 1e6;  // a zero size would make it infinite
-    const std::vector<std::string> lines = wrap_text(text, static_cast<std::size_t>(per_line));
+    const std::vector<std::string> lines = wrap_text_pdf(layer, text, size, font, width_mm);
     for (std::size_t i = 0; i < lines.size(); ++i)
         draw_text_pdf(layer, lines[i], size, x, y - static_cast<double>(i) * line_height_mm, font);
     return y - static_cast<double>(lines.size()) * line_height_mm;
@@ -68,12 +68,13 @@ double draw_paragrafo_pdf(const PdfLayer& layer, std::string_view text, double s
 
 void draw_text_right(const PdfLayer& layer, std::string_view text, double size, double right_x,
                      double y, PdfFont font) {
-    draw_text_pdf(layer, text, size, right_x - estimate_text_width(text, size).mm, y, font);
+    draw_text_pdf(layer, text, size, right_x - text_width_pdf(layer, text, size, font), y, font);
 }
 
 void draw_text_centered(const PdfLayer& layer, std::string_view text, double size, double centre_x,
                         double y, PdfFont font) {
-    draw_text_pdf(layer, text, size, centre_x - estimate_text_width(text, size).mm / 2, y, font);
+    draw_text_pdf(layer, text, size, centre_x - text_width_pdf(layer, text, size, font) / 2, y,
+                  font);
 }
 
 void draw_line_pdf(const PdfLayer& layer, double x1, double y1, double x2, double y2) {
@@ -86,11 +87,12 @@ void set_stile_linea_pdf(const PdfLayer& layer) {
     pdf_set_line_width(layer, 0.2);
 }
 
-TabellaPdf begin_tabella_pdf(const PdfLayer& layer, std::vector<double> filetti_x, double y) {
+TabellaPdf begin_tabella_pdf(const PdfLayer& layer, std::vector<double> filetti_x, double y,
+                             double extra_testata) {
     TabellaPdf t;
     t.filetti_x = std::move(filetti_x);
     t.layer = layer;
-    t.y_alto = y + 8.64;
+    t.y_alto = y + 8.64 + extra_testata;
     t.y_testata = y + 3.6;
     draw_linea_riga(t, t.y_alto);
     draw_linea_riga(t, t.y_testata);
@@ -168,15 +170,52 @@ std::string format_firma_esecutore(const IntestazioneDocumento& h, Lingua lang) 
     return std::string(translate(lang, "stampa.firma.esecutore"));
 }
 
+namespace {
+
+// The three texts of the signature block.
+std::vector<std::string> testi_firme(const IntestazioneDocumento& h, Lingua lang) {
+    const std::string luogo = present(h.luogo) ? *h.luogo + ", " : std::string();
+    return {translate_fmt(lang, "doc.luogoData", {luogo}),
+            present(h.dl) ? translate_fmt(lang, "stampa.firma.dlNome", {std::string_view(*h.dl)})
+                          : std::string(translate(lang, "stampa.firma.dl")),
+            format_firma_esecutore(h, lang)};
+}
+
+// Where the signature texts start, from the left edge to the page's text edge.
+constexpr double kXFirme = 24;
+constexpr double kLarghezzaFirme = 195 - kXFirme;
+constexpr double kRigaFirme = 3.6;
+
+}  // namespace
+
+double altezza_firme_dl_pdf(const PdfLayer& layer, PdfFont font,
+                            const IntestazioneDocumento& intestazione, Lingua lang) {
+    double extra = 0;
+    for (const std::string& t : testi_firme(intestazione, lang))
+        extra += static_cast<double>(wrap_text_pdf(layer, t, 8, font, kLarghezzaFirme).size() - 1);
+    return 28.8 + extra * kRigaFirme;
+}
+
 void draw_firme_dl_pdf(const PdfLayer& layer, PdfFont font, const IntestazioneDocumento& h,
                        double y, Lingua lang) {
-    const std::string luogo = present(h.luogo) ? *h.luogo + ", " : std::string();
-    draw_text_pdf(layer, translate_fmt(lang, "doc.luogoData", {luogo}), 8, 24, y - 8.64, font);
-    const std::string dl =
-        present(h.dl) ? translate_fmt(lang, "stampa.firma.dlNome", {std::string_view(*h.dl)})
-                      : std::string(translate(lang, "stampa.firma.dl"));
-    draw_text_pdf(layer, dl, 8, 24, y - 16.56, font);
-    draw_text_pdf(layer, format_firma_esecutore(h, lang), 8, 24, y - 23.76, font);
+    // The lines keep their places below y; a text that wraps pushes the ones after it down.
+    const double offsets[] = {8.64, 16.56, 23.76};
+    double shift = 0;
+    const std::vector<std::string> testi = testi_firme(h, lang);
+    for (std::size_t k = 0; k < testi.size(); ++k) {
+        const double at = y - offsets[k] - shift;
+        const double below =
+            draw_paragrafo_pdf(layer, testi[k], 8, kXFirme, at, font, kLarghezzaFirme, kRigaFirme);
+        shift += (at - below) - kRigaFirme;
+    }
+}
+
+void draw_firma_esecutore_pdf(FoglioPdf& f, const IntestazioneDocumento& intestazione) {
+    const std::string firma = format_firma_esecutore(intestazione, f.lang);
+    const auto lines = wrap_text_pdf(f.layer, firma, 8, f.fonti.regolare, kLarghezzaFirme);
+    f.fa_spazio(kRigaFirme * static_cast<double>(lines.size()));
+    f.y = draw_paragrafo_pdf(f.layer, firma, 8, kXFirme, f.y, f.fonti.regolare, kLarghezzaFirme,
+                             kRigaFirme);
 }
 
 Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, const PaginePdf& pages,
@@ -189,8 +228,12 @@ Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, cons
         set_stile_linea_pdf(layer);
         draw_line_pdf(layer, 20, 12.5, 195, 12.5);
         pdf_set_fill_rgb(layer, 0.2, 0.2, 0.2);
-        draw_text_pdf(layer, title, 7, 20, 9, font);
-        draw_text_centered(layer, stampato, 7, 107.5, 9, font);
+        // The title ends at least 2 mm before the centred date; the header block and the file's
+        // metadata keep it whole.
+        const double stampato_x = 107.5 - text_width_pdf(layer, stampato, 7, font) / 2;
+        draw_text_pdf(layer, shorten_text_pdf(layer, title, 7, font, stampato_x - 2 - 20), 7, 20, 9,
+                      font);
+        draw_text_pdf(layer, stampato, 7, stampato_x, 9, font);
         draw_text_right(layer,
                         translate_fmt(lang, "stampa.piede.pagina", {std::to_string(k + 1), n}), 7,
                         195, 9, font);
@@ -199,12 +242,26 @@ Status finish_pdf(PdfDocument&& doc, const std::filesystem::path& out_path, cons
     return save_pdfa(std::move(doc), out_path);
 }
 
-void draw_codice_descrizione_pdf(const FoglioPdf& f, const std::vector<std::string>& codice,
-                                 const std::vector<std::string>& descrizione, double passo) {
-    for (std::size_t i = 0; i < codice.size(); ++i)
-        draw_text_pdf(f.layer, codice[i], 8, 20, f.y - passo * static_cast<double>(i),
-                      f.fonti.regolare);
-    for (std::size_t i = 0; i < descrizione.size(); ++i)
-        draw_text_pdf(f.layer, descrizione[i], 8, 41, f.y - passo * static_cast<double>(i),
-                      f.fonti.regolare);
+CelleRigaPdf wrap_celle_riga_pdf(const FoglioPdf& f, const std::optional<std::string>& codice,
+                                 std::string_view descrizione,
+                                 const std::optional<std::string>& um) {
+    const PdfFont font = f.fonti.regolare;
+    CelleRigaPdf c;
+    c.codice = wrap_codice_pdf(f.layer, codice, 8, font);
+    c.descrizione = wrap_text_pdf(f.layer, descrizione, 8, font, kLarghezzaDescrizioneRiga);
+    if (um && !trim_white_space(*um).empty())
+        c.um = wrap_text_pdf(f.layer, *um, 8, font, kLarghezzaUmRiga);
+    c.n = std::max({c.codice.size(), c.descrizione.size(), c.um.size(), std::size_t{1}});
+    return c;
+}
+
+void draw_codice_descrizione_pdf(const FoglioPdf& f, const CelleRigaPdf& celle, double passo) {
+    const auto colonna = [&](const std::vector<std::string>& lines, double x) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            draw_text_pdf(f.layer, lines[i], 8, x, f.y - passo * static_cast<double>(i),
+                          f.fonti.regolare);
+    };
+    colonna(celle.codice, 20);
+    colonna(celle.descrizione, 41);
+    colonna(celle.um, 119);
 }

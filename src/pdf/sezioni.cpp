@@ -2,14 +2,13 @@
 
 #include "i18n/i18n.h"
 #include "pdf/figura.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 #include "pdf/sezioni_figure.h"
 #include "pdf/testo.h"
 #include "text/white_space.h"
 
 namespace {
-
-constexpr std::size_t kCaratteriRiga = 124;
 
 // The body's lines: split at line feeds, a CR before a LF dropped, no line after a final LF.
 std::vector<std::string_view> body_lines(std::string_view testo) {
@@ -75,7 +74,10 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
         if (y - 14.4 < kFondoPagina)
             std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
         y -= 2.88;
-        for (const std::string& line : wrap_text(sezione.titolo, kCaratteriRiga)) {
+        for (const std::string& line :
+             wrap_text_pdf(layer, sezione.titolo, 10.5, fonti.grassetto, kLarghezzaTesto)) {
+            if (y - 3.6 < kFondoPagina)
+                std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
             draw_text_pdf(layer, line, 10.5, 20, static_cast<float>(y), fonti.grassetto);
             y -= 5.04;
         }
@@ -87,7 +89,8 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
                 y -= 1.8;
                 continue;
             }
-            for (const std::string& piece : wrap_text(line, kCaratteriRiga)) {
+            for (const std::string& piece :
+                 wrap_text_pdf(layer, line, 8.5, fonti.regolare, kLarghezzaTesto)) {
                 if (y - 3.6 < kFondoPagina)
                     std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
                 draw_text_pdf(layer, piece, 8.5, 20, static_cast<float>(y), fonti.regolare);

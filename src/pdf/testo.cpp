@@ -19,16 +19,6 @@ void for_each_char(std::string_view text, F&& f) {
     }
 }
 
-// The first `n` characters of `text`, as a byte length.
-std::size_t byte_length_of_chars(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < n && i < text.size(); ++k) {
-        const Utf8Char c = decode_utf8_at(text, i);
-        i += c.length == 0 ? 1 : c.length;
-    }
-    return i;
-}
-
 // The character the fonts draw for `c`, or U'?' (0 means "write nothing else").
 char32_t map_symbol(char32_t c) {
     if (c == U'\t' || c == U'\r' || c == U'\n') return U' ';
@@ -76,48 +66,6 @@ char32_t map_symbol(char32_t c) {
 }
 
 }  // namespace
-
-std::size_t count_chars(std::string_view text) {
-    std::size_t n = 0;
-    for_each_char(text, [&](char32_t, std::string_view) { ++n; });
-    return n;
-}
-
-LarghezzaTesto estimate_text_width(std::string_view text, double size_pt) {
-    const std::size_t n = count_chars(text);
-    return {static_cast<double>(n) * size_pt * 0.5 / 2.834646, n};
-}
-
-std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {
-    if (n < 1) n = 1;
-    std::vector<std::string> lines;
-    std::string current;
-    std::size_t current_chars = 0;
-    for (std::string_view word : split_white_space(text)) {
-        const std::size_t w = count_chars(word);
-        if (current.empty()) {
-            current = std::string(word);
-            current_chars = w;
-        } else if (current_chars + 1 + w > n) {
-            lines.push_back(std::move(current));
-            current = std::string(word);
-            current_chars = w;
-        } else {
-            current += ' ';
-            current += word;
-            current_chars += 1 + w;
-        }
-        while (current_chars > n) {
-            const std::size_t cut = byte_length_of_chars(current, n);
-            lines.push_back(current.substr(0, cut));
-            current.erase(0, cut);
-            current_chars -= n;
-        }
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
-    if (lines.empty()) lines.emplace_back();
-    return lines;
-}
 
 std::string replace_pdf_symbols(std::string_view text) {
     std::string first;

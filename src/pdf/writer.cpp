@@ -26,7 +26,17 @@ struct FontState {
     std::unordered_map<char32_t, std::uint16_t> glyphs;  // character -> glyph id
     std::uint16_t question = 0;                          // the glyph of "?"
     std::uint16_t space = 0;
+    std::vector<int> widths;  // each glyph's advance in thousandths of an em, as /W records it
 };
+
+// The glyph `pdf_write_text` draws for the character decoded at `c`.
+std::uint16_t glyph_of(const FontState& fs, const Utf8Char& c) {
+    if (c.length == 0) return fs.question;
+    if (c.code_point == U'\t' || c.code_point == U'\r' || c.code_point == U'\n') return fs.space;
+    if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point < 0xA0)) return fs.question;
+    const auto it = fs.glyphs.find(c.code_point);
+    return it != fs.glyphs.end() && it->second != 0 ? it->second : fs.question;
+}
 
 struct PageState {
     double width_pt = 0;
@@ -218,7 +228,8 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
         FT_Fixed advance = 0;
         if (FT_Error e = FT_Get_Advance(f, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &advance))
             return fail(AppError::other(freetype_error(e)));
-        widths.appendItem(QPDFObjectHandle::newInteger(units(advance)));
+        font.widths.push_back(static_cast<int>(units(advance)));
+        widths.appendItem(QPDFObjectHandle::newInteger(font.widths.back()));
     }
     QPDFObjectHandle w = QPDFObjectHandle::newArray();
     w.appendItem(QPDFObjectHandle::newInteger(0));
@@ -338,23 +349,25 @@ void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt
     out += " Td (";
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
-        std::uint16_t gid = fs.question;
-        if (c.length == 0) {
-            i += 1;
-        } else {
-            i += c.length;
-            if (c.code_point == U'\t' || c.code_point == U'\r' || c.code_point == U'\n') {
-                gid = fs.space;
-            } else if (auto it = fs.glyphs.find(c.code_point);
-                       it != fs.glyphs.end() && it->second != 0 && c.code_point >= 0x20 &&
-                       !(c.code_point >= 0x7F && c.code_point < 0xA0)) {
-                gid = it->second;
-            }
-        }
+        i += c.length == 0 ? 1 : c.length;
+        const std::uint16_t gid = glyph_of(fs, c);
         put(static_cast<unsigned char>(gid >> 8));
         put(static_cast<unsigned char>(gid & 0xFF));
     }
     out += ") Tj ET\n";
+}
+
+double pdf_writer_text_width(const PdfLayer& layer, std::string_view text, double size_pt,
+                             PdfFont font) {
+    const FontState& fs = layer.doc->fonts.at(static_cast<std::size_t>(font.index));
+    long long thousandths = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        i += c.length == 0 ? 1 : c.length;
+        const std::uint16_t gid = glyph_of(fs, c);
+        if (gid < fs.widths.size()) thousandths += fs.widths[gid];
+    }
+    return static_cast<double>(thousandths) * size_pt / 1000.0 / kPuntiPerMm;
 }
 
 void pdf_set_fill_rgb(const PdfLayer& layer, double r, double g, double b) {

@@ -79,6 +79,10 @@ Result<PdfImage> pdf_writer_add_image(PdfDocument& doc, std::string_view bytes);
 // Writes `text` (UTF-8) at (`x_mm`, `y_mm`), the baseline, in `font` at `size_pt`.
 void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt, double x_mm,
                     double y_mm, PdfFont font);
+// The width in millimetres that `pdf_write_text` gives `text` in `font` at `size_pt`: the sum
+// of the advance widths, as the font's /W array records them, of the glyphs it draws.
+double pdf_writer_text_width(const PdfLayer& layer, std::string_view text, double size_pt,
+                             PdfFont font);
 // Fill colour (texts) and stroke colour (lines), components from 0 to 1.
 void pdf_set_fill_rgb(const PdfLayer& layer, double r, double g, double b);
 void pdf_set_stroke_rgb(const PdfLayer& layer, double r, double g, double b);

@@ -280,8 +280,10 @@ TEST(AttiDlDocumenti, PdfLinesStayAboveTheBottomLimit) {
         if (w.text.rfind("lll", 0) == 0) pezzi.push_back(w.text);
     }
     EXPECT_GT(pagine, 3);
-    EXPECT_EQ(pezzi, (std::vector<std::string>{std::string(124, 'l'), std::string(124, 'l'),
-                                               std::string(52, 'l')}));
+    // 300 "l" at 8.5 pt, 0.222 em each: cut after the last one that fits in 175 mm.
+    const auto per_riga = static_cast<std::size_t>(175 / (0.222 * 8.5 / 2.834646));
+    EXPECT_EQ(pezzi, (std::vector<std::string>{std::string(per_riga, 'l'),
+                                               std::string(300 - per_riga, 'l')}));
     for (int p = 2; p <= pagine; ++p) EXPECT_TRUE(pdftest::find_word(parole, "(segue)", p)) << p;
 }
 

@@ -27,9 +27,9 @@ using pdftest::Parola;
 
 constexpr double kTol = 0.3;
 
-// The left end of a text drawn right-aligned at `right` (the engine's width estimate).
-double sinistra_di(const std::string& text, double size, double right) {
-    return right - estimate_text_width(text, size).mm;
+// The middle of a word as pdftotext places it.
+double centro_di(const Parola& w) {
+    return (w.x_mm + w.right_mm) / 2;
 }
 
 // The words of the printed line holding the first `word` (on `page` when given).
@@ -120,7 +120,7 @@ TEST(CronoStampaComando, HeadingLinesAndRegisterOfAScheduledBill) {
     const std::string testata = pdftest::line_of(w, *lav);
     EXPECT_EQ(testata.rfind("N. Codice Lavorazione gg Inizio Fine Importo 1 2 3 4 5", 0), 0u)
         << testata;
-    EXPECT_NEAR(pdftest::find_word(w, "Importo")->x_mm, sinistra_di("Importo", 8, 165.2), kTol);
+    EXPECT_NEAR(pdftest::find_word(w, "Importo")->right_mm, 165.2, kTol);
     const auto anno = pdftest::find_word(w, "2024");
     ASSERT_TRUE(anno);
     EXPECT_NEAR(anno->baseline(7), lav->baseline(8) + 3.6, kTol);
@@ -141,7 +141,7 @@ TEST(CronoStampaComando, HeadingLinesAndRegisterOfAScheduledBill) {
         if (p.text == "04/03/2024" && p.x_mm > 100) {
             EXPECT_NEAR(p.x_mm, 115.8, kTol);
         }
-    EXPECT_NEAR(pdftest::find_word(w, "1.000,00")->x_mm, sinistra_di("1.000,00", 8, 165.2), kTol);
+    EXPECT_NEAR(pdftest::find_word(w, "1.000,00")->right_mm, 165.2, kTol);
     EXPECT_EQ(riga_di(w, "alveolato"), "4 alveolato spessore 30 cm");
     EXPECT_EQ(t.find("di cui oneri"), std::string::npos);  // no safety amount
     EXPECT_NE(t.find("1 lavorazione non ha una durata"), std::string::npos);
@@ -281,15 +281,11 @@ TEST(CronoStampaLayout, TotalsInThousandsProgressAndNote) {
     const double edge1 = 166 + 2 * 116.0 / 3 - 0.5;
     for (const Parola& p : w)
         if (p.text == "1" && std::abs(p.bottom_mm - per->bottom_mm) < 0.5) {
-            EXPECT_NEAR(p.x_mm, sinistra_di("1", 6.5, edge1), kTol);
+            EXPECT_NEAR(p.right_mm, edge1, kTol);
         }
     // The years over their runs of periods: 2024 over the first two, 2025 over the third.
-    EXPECT_NEAR(pdftest::find_word(w, "2024")->x_mm,
-                sinistra_di("2024", 7, 166 + 116.0 / 3 + estimate_text_width("2024", 7).mm / 2),
-                kTol);
-    const double x2025 = 166 + 2.5 * 116.0 / 3;
-    EXPECT_NEAR(pdftest::find_word(w, "2025")->x_mm, x2025 - estimate_text_width("2025", 7).mm / 2,
-                kTol);
+    EXPECT_NEAR(centro_di(*pdftest::find_word(w, "2024")), 166 + 116.0 / 3, kTol);
+    EXPECT_NEAR(centro_di(*pdftest::find_word(w, "2025")), 166 + 2.5 * 116.0 / 3, kTol);
 }
 
 TEST(CronoStampaLayout, TotalsWithoutSafetyOrSpreadAmounts) {
@@ -302,7 +298,7 @@ TEST(CronoStampaLayout, TotalsWithoutSafetyOrSpreadAmounts) {
     EXPECT_FALSE(pdftest::find_word(w, "oneri"));
     EXPECT_EQ(riga_di(w, "periodo"), "Importo del periodo (migliaia di €)");
     EXPECT_EQ(riga_di(w, "progressivo"), "Importo progressivo (migliaia di €) 0");
-    EXPECT_NEAR(pdftest::find_word(w, "0")->x_mm, sinistra_di("0", 7, 165.2), kTol);
+    EXPECT_NEAR(pdftest::find_word(w, "0")->right_mm, 165.2, kTol);
     EXPECT_EQ(riga_di(w, "Avanzamento"), "Avanzamento progressivo (%)");
     EXPECT_EQ(riga_di(w, "durata:"),
               "2 lavorazioni non hanno una durata: il loro importo è nel totale ma non è "

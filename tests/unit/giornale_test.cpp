@@ -377,6 +377,7 @@ TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
         double x;
         double baseline;
         std::string testo;
+        double right = 0;  // the right end of its last word
     };
     std::vector<Linea> linee;
     for (const pdftest::Parola& w : parole) {
@@ -387,6 +388,13 @@ TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
             continue;
         linee.push_back({w.page, w.x_mm, w.baseline(8.5), pdftest::line_of(parole, w)});
     }
+    for (Linea& l : linee)
+        for (const pdftest::Parola& w : parole)
+            if (w.page == l.page && std::abs(w.baseline(8.5) - l.baseline) < 0.5)
+                l.right = std::max(l.right, w.right_mm);
+    // Every line fits the room of the indented ones, from 26 to 195 mm; a full line is one the
+    // next word (after a blank, 0.278 em) would have pushed past it.
+    const double blank = 0.278 * 8.5 / 2.834646;
     ASSERT_GT(linee.size(), 60u);
     EXPECT_NEAR(linee[0].x, 20, 0.3);
     std::string tutto;
@@ -396,11 +404,13 @@ TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
             EXPECT_NEAR(l.x, 26, 0.3) << l.testo;
         }
         EXPECT_GE(l.baseline, 18 + 3.6 - 0.3) << l.testo;
-        EXPECT_LE(l.testo.size(), 124u) << l.testo;
-        // Full lines: the next word would not have fitted.
+        EXPECT_LE(l.right - l.x, 169 + 0.05) << l.testo;
         if (i + 1 < linee.size()) {
             const std::string prossima = linee[i + 1].testo.substr(0, linee[i + 1].testo.find(' '));
-            EXPECT_GT(l.testo.size() + 1 + prossima.size(), 124u) << l.testo;
+            const auto next = pdftest::find_word(parole, prossima, linee[i + 1].page);
+            ASSERT_TRUE(next) << prossima;
+            EXPECT_GT(l.right - l.x + blank + (next->right_mm - next->x_mm), 169 - 0.05)
+                << l.testo;
         }
         tutto += (tutto.empty() ? "" : " ") + l.testo;
     }

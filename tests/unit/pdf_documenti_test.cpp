@@ -1,6 +1,7 @@
 // The PDF engine end to end: pages, header block, table frames, the table report, the text
 // sections and the PDF/A finish, every file read back by pdftotext, qpdf and pdffonts.
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <webp/encode.h>
 // clang-format off
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "command_test_support.h"
 #include "core/clock.h"
@@ -92,9 +94,9 @@ TEST_F(PdfTest, continuation_pages_repeat_the_headings_under_segue) {
     ASSERT_NE(first, words.end());
     EXPECT_NEAR(first->baseline(8), 269.04, kMm);
     EXPECT_NEAR(first->x_mm, 20, kMm);
-    // The price column ends at 195 (last column, no margin): the estimate places its start.
+    // The price column ends at 195 (last column, no margin).
     auto prezzo = find_word(words, "Prezzo", 2);
-    EXPECT_NEAR(prezzo->x_mm, 195 - estimate_text_width("Prezzo", 8).mm, kMm);
+    EXPECT_NEAR(prezzo->right_mm, 195, kMm);
     // The footer of each page.
     const auto pages = pdftest::pages_of(out("t.pdf"));
     ASSERT_EQ(pages.size(), 2u);
@@ -110,24 +112,53 @@ TEST_F(PdfTest, wrapped_rows_and_shrinking_cells) {
         "Fornitura e posa in opera di massetto in calcestruzzo alleggerito con argilla espansa, "
         "spessore medio cm 8, compreso ogni onere per dare il lavoro finito a regola d'arte e "
         "pulizia finale");
-    ASSERT_EQ(wrap_text(long_text, 74).size(), 3u);
     r.rows.push_back({"A1", long_text, "m2", "10,00"});
     r.rows.push_back({"A2", "breve", "m2", "11,00"});
     r.rows.push_back({std::string(30, 'X'), "due volte", "", "1,00"});
-    r.rows.push_back({std::string(19, 'Y'), "1,25 volte", "", "1,00"});
+    r.rows.push_back({std::string(14, 'Y'), "1,25 volte", "", "1,00"});
+    r.rows.push_back({"A5", "ultima", "", "1,00"});
     ASSERT_TRUE(render_tabella_pdf(r, out("w.pdf")));
     pdftest::expect_pdfa(out("w.pdf"));
     const auto words = pdftest::words_of(out("w.pdf"));
     const double a1 = find_word(words, "A1")->baseline(8);
-    // 3 × 3.6 + 1.44 = 12.24 mm for a three-line row.
-    EXPECT_NEAR(a1 - find_word(words, "A2")->baseline(8), 12.24, kMm);
+    // The description wraps inside its column (45 to 147.5 mm); the row is as tall as its
+    // lines: k × 3.6 + 1.44 mm.
+    std::set<long> righe;
+    for (const Parola& w : words) {
+        if (w.baseline(8) > a1 + 0.1 || w.baseline(8) <= find_word(words, "A2")->baseline(8) + 0.1)
+            continue;
+        if (w.x_mm < 44 || w.x_mm > 147.5) continue;
+        EXPECT_GE(w.x_mm, 45 - kMm) << w.text;
+        EXPECT_LE(w.right_mm, 147.5 + kMm) << w.text;
+        righe.insert(std::lround(w.baseline(8) * 10));
+    }
+    ASSERT_GE(righe.size(), 2u);
+    EXPECT_NEAR(a1 - find_word(words, "A2")->baseline(8),
+                static_cast<double>(righe.size()) * 3.6 + 1.44, kMm);
     EXPECT_NEAR(find_word(words, "Fornitura")->baseline(8), a1, kMm);
-    // Twice the room (21.5 mm): shrunk to the 6 pt floor; 1.25 times: 6.4 pt.
-    EXPECT_NEAR(size_of(*find_word(words, std::string(30, 'X'))), 6.0, 0.05);
+    EXPECT_TRUE(find_word(words, "finale"));
+    // Thirty capitals (42.4 mm at 6 pt) in a 21.5 mm room: shrunk to the 6 pt floor, then cut
+    // into two lines inside the code column, and the row is two lines tall.
+    std::vector<Parola> x;
+    for (const Parola& w : words)
+        if (w.text.find('X') == 0) x.push_back(w);
+    ASSERT_EQ(x.size(), 2u);
+    EXPECT_EQ(x[0].text + x[1].text, std::string(30, 'X'));
+    for (const Parola& w : x) {
+        EXPECT_NEAR(size_of(w), 6.0, 0.05);
+        EXPECT_GE(w.x_mm, 20 - kMm);
+        EXPECT_LE(w.right_mm, 20 + 24 - 1.5 + kMm);
+    }
+    EXPECT_NEAR(x[0].baseline(6) - x[1].baseline(6), 3.6, kMm);
+    EXPECT_NEAR(find_word(words, "due")->baseline(8) - find_word(words, "1,25")->baseline(8),
+                2 * 3.6 + 1.44, kMm);
+    // Fourteen capitals, 26.35 mm at 8 pt (Y is 0.667 em): shrunk to fit the room, 6.53 pt.
     const double room = 24 - 2.5;
-    const double y_size = room * 8 / estimate_text_width(std::string(19, 'Y'), 8).mm;
-    EXPECT_NEAR(size_of(*find_word(words, std::string(19, 'Y'))), y_size, 0.05);
-    EXPECT_NEAR(y_size, 6.4, 0.03);
+    const double y_size = room * 8 / (14 * 0.667 * 8 / 2.834646);
+    const auto y = find_word(words, std::string(14, 'Y'));
+    ASSERT_TRUE(y);
+    EXPECT_NEAR(size_of(*y), y_size, 0.05);
+    EXPECT_NEAR(y->right_mm - y->x_mm, room, 0.1);
 }
 
 TEST_F(PdfTest, totals_move_whole_and_signatures_need_28_8_mm) {
@@ -172,9 +203,8 @@ TEST_F(PdfTest, totals_move_whole_and_signatures_need_28_8_mm) {
                 EXPECT_NEAR(first->baseline(8), end - 4.32, kMm);
             }
             // The label ends at the right edge of column 3 (20+24+105+16 − 1.5).
-            EXPECT_NEAR(label->x_mm, 163.5 - estimate_text_width("Sicurezza", 8).mm, kMm);
-            EXPECT_NEAR(find_word(words, "110,00")->x_mm, 195 - estimate_text_width("110,00", 8).mm,
-                        kMm);
+            EXPECT_NEAR(label->right_mm, 163.5, kMm);
+            EXPECT_NEAR(find_word(words, "110,00")->right_mm, 195, kMm);
         } else {
             const int page = static_cast<int>(c.pages);
             EXPECT_NE(pages.back().find("Il Direttore dei lavori (Ing. Rossi):"),
@@ -199,8 +229,8 @@ TEST_F(PdfTest, one_column_totals_end_at_the_same_edge) {
     ASSERT_TRUE(render_tabella_pdf(r, out("one.pdf")));
     pdftest::expect_pdfa(out("one.pdf"));
     const auto words = pdftest::words_of(out("one.pdf"));
-    EXPECT_NEAR(find_word(words, "Totale")->x_mm, 195 - estimate_text_width("Totale", 8).mm, kMm);
-    EXPECT_NEAR(find_word(words, "5,00")->x_mm, 195 - estimate_text_width("5,00", 8).mm, kMm);
+    EXPECT_NEAR(find_word(words, "Totale")->right_mm, 195, kMm);
+    EXPECT_NEAR(find_word(words, "5,00")->right_mm, 195, kMm);
 }
 
 TEST_F(PdfTest, an_empty_table_prints_the_notice_only) {
@@ -353,10 +383,15 @@ TEST_F(PdfTest, three_pages_are_numbered_in_the_footer) {
     pdftest::expect_pdfa(out("p.pdf"));
     const auto words = pdftest::words_of(out("p.pdf"));
     for (int k = 1; k <= 3; ++k) {
-        const std::string text = "Page " + std::to_string(k) + " of 3";
         auto page_word = find_word(words, "Page", k);
         ASSERT_TRUE(page_word) << k;
-        EXPECT_NEAR(page_word->x_mm, 195 - estimate_text_width(text, 7).mm, kMm);
+        EXPECT_EQ(pdftest::line_of(words, *page_word).substr(0, 5), "Piede");
+        // "Page k of 3" ends at 195.
+        double fine = 0;
+        for (const Parola& w : words)
+            if (w.page == k && std::abs(w.bottom_mm - page_word->bottom_mm) < 0.5)
+                fine = std::max(fine, w.right_mm);
+        EXPECT_NEAR(fine, 195, kMm);
         EXPECT_NEAR(page_word->baseline(7), 9, kMm);
     }
     EXPECT_TRUE(find_word(words, "(continued)", 2));
@@ -504,8 +539,10 @@ TEST_F(PdfTest, text_sections_lay_out_titles_bodies_and_gaps) {
     EXPECT_NEAR(primo->baseline(8.5), top - 7.92, kMm);
     EXPECT_NEAR(primo->baseline(8.5) - find_word(words, "terzo")->baseline(8.5), 5.94, kMm);
     EXPECT_TRUE(find_word(words, "<="));
-    EXPECT_TRUE(find_word(words, std::string(124, 'x')));
-    EXPECT_TRUE(find_word(words, std::string(52, 'x')));
+    // 300 "x" at 8.5 pt, 0.5 em each: cut after the last one that fits in 175 mm.
+    const auto per_riga = static_cast<std::size_t>(175 / (0.5 * 8.5 / 2.834646));
+    EXPECT_TRUE(find_word(words, std::string(per_riga, 'x')));
+    EXPECT_TRUE(find_word(words, std::string(300 - 2 * per_riga, 'x')));
     EXPECT_NEAR(find_word(words, "rientro")->x_mm, 20, kMm);
 }
 

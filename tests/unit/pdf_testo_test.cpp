@@ -1,47 +1,15 @@
-// The text rules of the PDF documents: wrapping, symbol replacement, width estimates, code
-// wrapping and the dates of footers and metadata.
+// The text rules of the PDF documents: wrapping, symbol replacement and the dates of footers and
+// metadata.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "core/clock.h"
-#include "pdf/codice.h"
 #include "pdf/testo.h"
 #include "pdfa/pdfa.h"
 #include "text/iso_date.h"
 
 namespace {
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? " / " : "") + lines[i];
-    return out;
-}
-
-TEST(PdfTesto, wraps_by_characters_at_white_space) {
-    struct Case {
-        std::string text;
-        std::size_t n;
-        std::string lines;
-        std::size_t count;
-    };
-    const Case cases[] = {
-        {"", 5, "", 1},
-        {"   \t\n ", 5, "", 1},
-        {"abc defgh", 5, "abc / defgh", 2},
-        {"abc\ndefgh", 5, "abc / defgh", 2},
-        {"abcdefghijkl", 5, "abcde / fghij / kl", 3},
-        {"ab  cd", 5, "ab cd", 1},
-        {"àèìòù àèìòù", 5, "àèìòù / àèìòù", 2},
-        {"uno due tre", 0, "u / n / o / d / u / e / t / r / e", 9},
-        {"a bcdefg", 3, "a / bcd / efg", 3},
-    };
-    for (const Case& c : cases) {
-        const auto lines = wrap_text(c.text, c.n);
-        EXPECT_EQ(joined(lines), c.lines) << "text '" << c.text << "' n " << c.n;
-        EXPECT_EQ(lines.size(), c.count) << c.text;
-    }
-}
 
 TEST(PdfTesto, replaces_what_the_fonts_cannot_show) {
     struct Case {
@@ -65,39 +33,6 @@ TEST(PdfTesto, replaces_what_the_fonts_cannot_show) {
         {"\xFF", "?"},
     };
     for (const Case& c : cases) EXPECT_EQ(replace_pdf_symbols(c.in), c.out) << c.in;
-}
-
-TEST(PdfTesto, estimates_width_from_the_character_count) {
-    EXPECT_NEAR(estimate_text_width("abcd", 10).mm, 4 * 10 * 0.5 / 2.834646, 1e-12);
-    EXPECT_EQ(estimate_text_width("àèì", 8).chars, 3u);
-    // One character although the replacement writes two.
-    EXPECT_EQ(estimate_text_width("\u2264", 10).chars, 1u);
-}
-
-TEST(PdfTesto, wraps_codes_after_their_dots) {
-    struct Case {
-        std::optional<std::string> in;
-        std::string lines;
-    };
-    const Case cases[] = {
-        {std::nullopt, ""},
-        {"", ""},
-        {"   ", ""},
-        {"A.01.001", "A.01.001"},
-        {"  A.01.001  ", "A.01.001"},
-        {"A.B.C.D.E.F.G.", "A.B.C.D.E.F.G."},
-        {"A12.B34.C56.D78", "A12.B34.C56. / D78"},
-        {"ABC.DEF.GHI.JKL.", "ABC.DEF.GHI. / JKL."},
-        {"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMN / OPQRSTU"},
-        {"X.ABCDEFGHIJKLMNOPQ", "X. / ABCDEFGHIJKLMN / OPQ"},
-        {"àààààààààààààà", "àààààààààààààà"},
-        {"AB CD.EF GH.IJ KL", "AB CD.EF GH. / IJ KL"},
-    };
-    for (const Case& c : cases) {
-        std::optional<std::string_view> in;
-        if (c.in) in = *c.in;
-        EXPECT_EQ(joined(wrap_codice_pdf(in)), c.lines) << c.in.value_or("<none>");
-    }
 }
 
 TEST(PdfTesto, formats_dates_by_floor_division) {
