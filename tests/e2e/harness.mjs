@@ -152,7 +152,7 @@ export function launchBrowser() {
  * fetch does not let a caller set). Resolves with { status, headers, text, json }; `json` is
  * the parsed body or undefined when the body is not JSON.
  */
-export function httpRequest(port, path, { method = 'POST', headers = {}, body } = {}) {
+export function httpRequest(port, path, { method = 'POST', headers = {}, body, timeout = 60_000 } = {}) {
   return new Promise((resolveReply, reject) => {
     const payload = body === undefined ? undefined : Buffer.from(body);
     const req = request(
@@ -164,7 +164,7 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
         headers: payload ? { 'Content-Length': payload.length, ...headers } : headers,
         // Long enough for a heavy command (a safety copy, a restore) on a slow, busy machine; a
         // program that truly hangs is still caught, and each test has its own limit besides.
-        timeout: 60_000,
+        timeout,
         // A fresh connection each time: a kept-alive one may be closed by the server, for being
         // idle, at the very moment it is reused, and the request then fails with "socket hang up".
         agent: false,
@@ -192,8 +192,9 @@ export function httpRequest(port, path, { method = 'POST', headers = {}, body } 
 }
 
 /** POST /ipc/<cmd> with the right token and Host, as the page would send it. */
-export function postIpc(server, cmd, args = {}) {
+export function postIpc(server, cmd, args = {}, { timeout } = {}) {
   return httpRequest(server.port, `/ipc/${encodeURIComponent(cmd)}`, {
+    timeout,
     headers: {
       Host: `127.0.0.1:${server.port}`,
       'Content-Type': 'application/json',

@@ -492,7 +492,9 @@ describe('hostile files through the browser front', { timeout: 900_000 }, () => 
             // The peak is set back to the resident size, so it measures this command alone.
             writeFileSync(`/proc/${server.pid}/clear_refs`, '5');
             const prima = stato(server.pid, 'VmRSS');
-            const risposta = await postIpc(server, comando, argomenti);
+            // Reading up to a gibibyte of inflated text is seconds of work, many more on a machine
+            // that runs the other browser files beside it.
+            const risposta = await postIpc(server, comando, argomenti, { timeout: 240_000 });
             const picco = (stato(server.pid, 'VmHWM') - prima) / 1024;
             t.diagnostic(`${comando}: the peak rose by ${picco.toFixed(1)} MiB (at most ${riga.MiB})`);
             assert.ok(risposta.json, `${comando}: ${risposta.text.slice(0, 300)}`);
