@@ -18,8 +18,9 @@ constexpr std::array<const char*, 7> kGiorni = {
     "stampa.giorno.lun", "stampa.giorno.mar", "stampa.giorno.mer", "stampa.giorno.gio",
     "stampa.giorno.ven", "stampa.giorno.sab", "stampa.giorno.dom"};
 
-// The PDF widths in mm (175 in all) and the Word grid in twentieths of a point.
-const std::vector<double> kLarghezzePdf = {30, 20, 34, 9, 9, 9, 9, 9, 9, 9, 18};
+// The PDF widths in mm (175 in all; a day holds "1.234,50" whole at 6 pt) and the Word grid in
+// twentieths of a point.
+const std::vector<double> kLarghezzePdf = {28, 19, 33, 11, 11, 11, 11, 11, 11, 11, 18};
 const std::vector<bool> kDestraPdf = {false, false, false, true, true, true,
                                       true,  true,  true,  true, true};
 const std::vector<unsigned> kGrigliaDocx = {1100, 2100, 1300, 2100, 620, 620,

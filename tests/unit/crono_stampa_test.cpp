@@ -102,7 +102,7 @@ TEST(CronoStampaComando, HeadingLinesAndRegisterOfAScheduledBill) {
           "Oggetto: Ampliamento della scuola\n", "Committente: Comune · CIG: Z123\n",
           "Opere edili · Consegna lavori 04/03/2024 · Tempo utile 30 giorni · Ultimazione "
           "prevista 02/04/2024\n",
-          "Muratura portante in blocchi di laterizio", "alveolato spessore 30 cm",
+          "Muratura portante in blocchi di laterizio alveolato", "spessore 30 cm",
           "Totale lavori 4.001,00", "Cronoprogramma dei lavori Stampato il ", "Pagina 1 di 1"})
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
     EXPECT_EQ(t.find("CUP"), std::string::npos);
@@ -131,8 +131,8 @@ TEST(CronoStampaComando, HeadingLinesAndRegisterOfAScheduledBill) {
     EXPECT_EQ(riga_di(w, "Scavo"),
               "1.1 A.01 Scavo di sbancamento 5 04/03/2024 10/03/2024 1.000,00");
     EXPECT_EQ(riga_di(w, "Muratura"),
-              "1.2 B.02.003.00 Muratura portante in blocchi di laterizio 10 11/03/2024 20/03/2024 "
-              "3.001,00");
+              "1.2 B.02.003. Muratura portante in blocchi di laterizio alveolato 10 11/03/2024 "
+              "20/03/2024 3.001,00");
     EXPECT_EQ(riga_di(w, "Cartelli"), "1 SIC.1 Cartelli 0,00");
     const auto uno = pdftest::find_word(w, "1.1");
     EXPECT_NEAR(uno->x_mm, 20.8, kTol);
@@ -142,7 +142,8 @@ TEST(CronoStampaComando, HeadingLinesAndRegisterOfAScheduledBill) {
             EXPECT_NEAR(p.x_mm, 115.8, kTol);
         }
     EXPECT_NEAR(pdftest::find_word(w, "1.000,00")->right_mm, 165.2, kTol);
-    EXPECT_EQ(riga_di(w, "alveolato"), "4 alveolato spessore 30 cm");
+    // The long code breaks after a dot; the rest of code and description go on the next line.
+    EXPECT_EQ(riga_di(w, "spessore"), "004 spessore 30 cm");
     EXPECT_EQ(t.find("di cui oneri"), std::string::npos);  // no safety amount
     EXPECT_NE(t.find("1 lavorazione non ha una durata"), std::string::npos);
 

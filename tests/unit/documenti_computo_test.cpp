@@ -56,8 +56,8 @@ TEST_F(ComputoDocTest, pdf_rows_chapters_units_labels_and_totals) {
     riga("r1", 0, "'A'", "'A.01'", "'m3'", 1234.5, 1, "22", "'v1'");
     riga("r2", 1, "' A'", "'B.01'", "'abcdefghijklmnopqrst'", 1.15, 58.5, "22", "'v2'");
     riga("r3", 2, "'A\t'", "NULL", "NULL", 1, 500, "10");
-    riga("r4", 3, "NULL", "NULL", "'m'", 1, 0.5, "10");
-    riga("r5", 4, "'A'", "NULL", "'m'", 1, 0.5, "10", "NULL", 1);
+    riga("r4", 3, "NULL", "NULL", "'m²'", 1, 0.5, "10");
+    riga("r5", 4, "'A'", "NULL", "'cad'", 1, 0.5, "10", "NULL", 1);
     b.exec("UPDATE computi SET titolo='Lavori & <altro> è' WHERE id='c1'");
     const auto out = b.dir / "c.pdf";
     EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
@@ -80,12 +80,23 @@ TEST_F(ComputoDocTest, pdf_rows_chapters_units_labels_and_totals) {
     EXPECT_EQ(headings, 2);
     // The price-list labels, grey and small, under the codes.
     EXPECT_TRUE(has(text, "Prezzario 2025")) << text;
-    EXPECT_TRUE(has(text, "2025 2026")) << text;
-    // A 20-character unit: 6 pt, cut into 13 + 7 characters.
-    const auto u1 = find_word(words, "abcdefghijklm");
-    const auto u2 = find_word(words, "nopqrst");
-    ASSERT_TRUE(u1 && u2);
+    // The second label, "Prezzario 2025 2026", is wider than the code column: its year wraps
+    // under it, at the column's left edge.
+    const auto anno = find_word(words, "2026");
+    ASSERT_TRUE(anno) << text;
+    EXPECT_NEAR(anno->x_mm, 20, 0.5);
+    // Units that fit print whole at 8 pt in their column.
+    for (const char* u : {"m3", "m²", "cad"}) {
+        const auto w = find_word(words, u);
+        ASSERT_TRUE(w) << u << "\n" << text;
+        EXPECT_NEAR(w->x_mm, 119, 0.5) << u;
+    }
+    // A 20-character unit wider than its column even at 6 pt: cut where the column ends.
+    const auto u1 = find_word(words, "abcdefghijklmn");
+    const auto u2 = find_word(words, "opqrst");
+    ASSERT_TRUE(u1 && u2) << text;
     EXPECT_NEAR(u1->x_mm, 119, 0.5);
+    EXPECT_NEAR(u2->x_mm, 119, 0.5);
     EXPECT_NEAR(u1->baseline(6) - u2->baseline(6), 3.6, 0.3);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,7 +228,7 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
                              "TOTALE GENERALE (A + B) 1.470,50", "Pagina 1 di 1"})
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
 
-    // Long sums: wrapped at 92 characters, continued on new pages, the totals kept above the
+    // Long sums: wrapped to their column, continued on new pages, the totals kept above the
     // footer.
     std::string lunga;
     for (int i = 0; i < 30; ++i) lunga += "parola" + std::to_string(i) + " ";
@@ -244,10 +245,14 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
     EXPECT_TRUE(has(pages[1], "(segue)"));
     const auto words = pdftest::words_of(out);
     const auto first = pdftest::find_word(words, "Somma");
-    const auto next = pdftest::find_word(words, "parola10");
-    ASSERT_TRUE(first && next);
-    // "Somma 0 parola0 … parola9" is 87 characters: "parola10" opens the second line.
-    EXPECT_NEAR(first->baseline(8) - next->baseline(8), 3.6, 0.3);
+    const auto last = pdftest::find_word(words, "parola29");
+    ASSERT_TRUE(first && last);
+    // "Somma 0 parola0 … parola29" is far wider than its column: its last word lies a whole
+    // number of lines (at least one) under its first, at the column's left edge.
+    const double giu = first->baseline(8) - last->baseline(8);
+    EXPECT_GE(giu, 3.3);
+    EXPECT_NEAR(giu / 3.6, std::round(giu / 3.6), 0.1) << giu;
+    EXPECT_EQ(first->page, last->page);
     for (const auto& w : words) {
         if (w.text.rfind("parola", 0) == 0 || w.text == "Somma" || w.text == "GENERALE") {
             EXPECT_GE(w.baseline(8), 17.9) << w.text << " page " << w.page;

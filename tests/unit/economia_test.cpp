@@ -362,7 +362,7 @@ TEST_F(EconomiaDoc, pdf_wraps_and_breaks_pages) {
     }
     const std::string prima_riga = pdftest::line_of(w, *pdftest::find_word(w, "Scavo"));
     EXPECT_EQ(prima_riga,
-              "Manodopera Scavo a sezione obbligata eseguito a mano in terreno 1,00 1,00 1,00");
+              "Manodopera Scavo a sezione obbligata eseguito a mano in terreno di 1,00 1,00 1,00");
     EXPECT_TRUE(pdftest::find_word(w, "parola699"));
     EXPECT_NE(pdftest::squeeze(pdftest::text_of(out)).find("TOTALE 61,00"), std::string::npos);
 }

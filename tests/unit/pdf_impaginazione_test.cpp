@@ -313,15 +313,15 @@ TEST(PdfImpaginazione, every_document_keeps_long_texts_inside_their_space) {
         EXPECT_EQ(difetti(pdf), "") << d.comando;
     }
 
-    // The weekly list's short Qualifica stays in its 20 mm column.
+    // The weekly list's short Qualifica stays in its 19 mm column (x 48 to 67, text from 49).
     const std::vector<Parola> lista = parole(widened(dir / "export_lista_settimanale_pdf.pdf"));
     for (const char* parola : {"muratore", "specializzato"}) {
         bool vista = false;
         for (const Parola& w : lista) {
             if (w.text != parola) continue;
             vista = true;
-            EXPECT_GE(w.x, 51 - 0.05) << parola;
-            EXPECT_LE(w.right, 70 + 0.05) << parola;
+            EXPECT_GE(w.x, 49 - 0.05) << parola;
+            EXPECT_LE(w.right, 67 + 0.05) << parola;
         }
         EXPECT_TRUE(vista) << parola;
     }

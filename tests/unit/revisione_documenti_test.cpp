@@ -3,6 +3,7 @@
 // must leave the target as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,32 +76,37 @@ TEST_F(RevisioneDocumenti, PrintsTheStatementAsPdfA) {
     EXPECT_EQ(b.ok("export_revisione_pdf", argomenti(pdf)), "null");
     EXPECT_EQ(pdftest::expect_pdfa(pdf).info_title, "Prospetto di revisione dei prezzi");
     const std::string text = pdftest::text_of(pdf);
-    for (const char* atteso :
-         {"Comune di Prova",
-          "Prospetto di revisione dei prezzi",
-          "Mese di aggiudicazione: 2025-01 · Mesi di rilevazione: 2026-01, 2026-02 · Metodologia:",
-          "Tabella B · Art. 60 D.Lgs. 36/2023, Allegato II.2-bis",
-          "T.O.L.",
-          "Tipologia omogenea di lavorazioni",
-          "Peso",
-          "Indice agg.",
-          "Indice per.",
-          "Base 100",
-          "Contributo",
-          "Opere edili su edifici",
-          "60,00% 100,00",
-          "103,4450 62,0670",
-          "40,00% 100,00",
-          "103,4450 41,3780",
-          "Indice sintetico al mese di aggiudicazione (ISmo) 100,0000",
-          "Indice sintetico del periodo (ISpx) 103,4450",
-          "Coefficiente di revisione (ISpx - ISmo) / ISmo 3,4500%",
-          "Soglia del 3% (art. 3 comma 2) superata",
-          "Eccedenza riconoscibile 0,4500%",
-          "Importo del SAL ai prezzi contrattuali 100.000,00",
-          "Importo di revisione (90% dell'eccedenza) 405,00",
-          "Il Direttore dei lavori"})
+    for (const char* atteso : {"Comune di Prova",
+                               "Prospetto di revisione dei prezzi",
+                               "T.O.L.",
+                               "Tipologia omogenea di lavorazioni",
+                               "Peso",
+                               "Indice agg.",
+                               "Indice per.",
+                               "Base 100",
+                               "Contributo",
+                               "Opere edili su edifici",
+                               "60,00% 100,00",
+                               "103,4450 62,0670",
+                               "40,00% 100,00",
+                               "103,4450 41,3780",
+                               "Indice sintetico al mese di aggiudicazione (ISmo) 100,0000",
+                               "Indice sintetico del periodo (ISpx) 103,4450",
+                               "Coefficiente di revisione (ISpx - ISmo) / ISmo 3,4500%",
+                               "Soglia del 3% (art. 3 comma 2) superata",
+                               "Eccedenza riconoscibile 0,4500%",
+                               "Importo del SAL ai prezzi contrattuali 100.000,00",
+                               "Importo di revisione (90% dell'eccedenza) 405,00",
+                               "Il Direttore dei lavori"})
         EXPECT_NE(text.find(atteso), std::string::npos) << atteso << "\n" << text;
+    // The line of months and method is wider than the page: it wraps, every word kept in order.
+    std::string di_seguito = text;
+    std::replace(di_seguito.begin(), di_seguito.end(), '\n', ' ');
+    EXPECT_NE(pdftest::squeeze(di_seguito)
+                  .find("Mese di aggiudicazione: 2025-01 · Mesi di rilevazione: 2026-01, 2026-02 "
+                        "· Metodologia: Tabella B · Art. 60 D.Lgs. 36/2023, Allegato II.2-bis"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
 
     // At exactly 3 % the threshold is not passed and nothing is recognised.
