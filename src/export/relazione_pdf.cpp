@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr double kSinistra = 20;
-constexpr double kLarghezza = 175;
-constexpr double kDestra = 190;
-// The free height of an empty continuation page.
-constexpr double kAltezzaUtile = kInizioSegue - kFondoPagina;
 constexpr double kPassoCella = 3.6;
 
 struct Foglio : FoglioPdf {
@@ -66,17 +61,17 @@ void Foglio::paragrafo(const RelParagrafo& p) {
     fa_spazio(l);
     if (titolo) y -= 0.4 * l;
     // A right-aligned line ends at 190 mm, so its room is 170 mm.
-    const double larghezza = p.align == "right" ? kDestra - kSinistra : kLarghezza;
+    const double larghezza = p.align == "right" ? kTestoDestra - kTestoX : kLarghezzaTesto;
     for (const std::string& riga : wrap_text_pdf(layer, marcatore + testo, s, font, larghezza)) {
         fa_spazio(l);
         if (p.align == "right")
-            draw_text_right(layer, riga, s, kDestra, y, font);
+            draw_text_right(layer, riga, s, kTestoDestra, y, font);
         else if (p.align == "center")
             draw_text_pdf(layer, riga, s,
-                          kSinistra + (kLarghezza - text_width_pdf(layer, riga, s, font)) / 2, y,
+                          kTestoX + (kLarghezzaTesto - text_width_pdf(layer, riga, s, font)) / 2, y,
                           font);
         else
-            draw_text_pdf(layer, riga, s, kSinistra, y, font);
+            draw_text_pdf(layer, riga, s, kTestoX, y, font);
         y -= l;
     }
     if (titolo) y -= 0.2 * l;
@@ -97,7 +92,7 @@ void Foglio::tabella(const RelTabella& t) {
     if (t.rows.empty()) return;
     std::size_t k = 1;
     for (const auto& row : t.rows) k = std::max(k, row.size());
-    const double w = kLarghezza / static_cast<double>(k);
+    const double w = kLarghezzaTesto / static_cast<double>(k);
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
         const PdfFont font = i == 0 ? fonti.grassetto : fonti.regolare;
         // Each cell wraps 1 mm short of the next one.
@@ -112,10 +107,10 @@ void Foglio::tabella(const RelTabella& t) {
         const auto linea = [&](std::size_t n, double base) {
             for (std::size_t j = 0; j < k; ++j)
                 if (n < colonne[j].size())
-                    draw_text_pdf(layer, colonne[j][n], 8, kSinistra + w * static_cast<double>(j),
+                    draw_text_pdf(layer, colonne[j][n], 8, kTestoX + w * static_cast<double>(j),
                                   base, font);
         };
-        if (altezza <= kAltezzaUtile) {
+        if (altezza <= kAltezzaPaginaUtile) {
             fa_spazio(altezza);
             for (std::size_t n = 0; n < linee; ++n)
                 linea(n, y - kPassoCella * static_cast<double>(n));
@@ -149,8 +144,8 @@ Status export_relazione_rich_pdf(sqlite3* conn, std::string_view relazione_id,
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione, d.nome,
                                 to_upper_unicode(titolo), std::nullopt, lang);
     if (blocks.empty())
-        draw_paragrafo_pdf(f.layer, translate(lang, "stampa.vuoto.testo"), 8, kSinistra, f.y - 3.6,
-                           fonti.regolare, kLarghezza, 4.32);
+        draw_paragrafo_pdf(f.layer, translate(lang, "stampa.vuoto.testo"), 8, kTestoX, f.y - 3.6,
+                           fonti.regolare, kLarghezzaTesto, 4.32);
     for (const RelBlock& block : blocks) {
         if (const auto* p = std::get_if<RelParagrafo>(&block))
             f.paragrafo(*p);

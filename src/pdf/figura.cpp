@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr double kSinistra = 20;
-constexpr double kLarghezza = 175;
-constexpr double kDestra = 190;
-// The free height of an empty continuation page.
-constexpr double kAltezzaUtile = kInizioSegue - kFondoPagina;
 constexpr double kCorpoAvviso = 8;
 
 }  // namespace
@@ -20,23 +15,24 @@ void draw_figura_pdf(FoglioPdf& f, const Figura& figura) {
     if (!immagine) {
         const double riga = kCorpoAvviso / kPuntiPerMm * 1.32;
         f.fa_spazio(riga);
-        draw_text_pdf(f.layer, translate(f.lang, "stampa.img.nonSupportata"), kCorpoAvviso,
-                      kSinistra, f.y, f.fonti.regolare);
+        draw_text_pdf(f.layer, translate(f.lang, "stampa.img.nonSupportata"), kCorpoAvviso, kTestoX,
+                      f.y, f.fonti.regolare);
         f.y -= riga;
         return;
     }
     const double px_w = std::max(immagine->width, 1);
     const double px_h = std::max(immagine->height, 1);
-    double w = figura.pct > 0 && figura.pct <= 100 ? kLarghezza * figura.pct / 100 : kLarghezza;
+    double w =
+        figura.pct > 0 && figura.pct <= 100 ? kLarghezzaTesto * figura.pct / 100 : kLarghezzaTesto;
     double h = w * px_h / px_w;
-    if (h > kAltezzaUtile) {  // never past the bottom limit, even on an empty page
-        h = kAltezzaUtile;
+    if (h > kAltezzaPaginaUtile) {  // never past the bottom limit, even on an empty page
+        h = kAltezzaPaginaUtile;
         w = h * px_w / px_h;
     }
     f.fa_spazio(h);
-    const double x = figura.align == "right"    ? kDestra - w
-                     : figura.align == "center" ? kSinistra + (kLarghezza - w) / 2
-                                                : kSinistra;
+    const double x = figura.align == "right"    ? kTestoDestra - w
+                     : figura.align == "center" ? kTestoX + (kLarghezzaTesto - w) / 2
+                                                : kTestoX;
     pdf_draw_image(f.layer, *immagine, x, f.y - h, px_w * 25.4 / w);
     f.y -= h + 3.6;
 }

@@ -10,6 +10,12 @@
 #include "export/figura.h"
 #include "pdf/pagina.h"
 
+// The flow page's text area, shared with the report's paragraphs and tables: text from x 20,
+// pictures right-aligned on 190, and the free height of an empty continuation page.
+inline constexpr double kTestoX = 20;
+inline constexpr double kTestoDestra = 190;
+inline constexpr double kAltezzaPaginaUtile = kInizioSegue - kFondoPagina;
+
 // Draws `figura` at the y of `f`: 175 × pct / 100 mm wide when 0 < pct ≤ 100, else 175 mm; at
 // x 20, right-aligned on 190 for "right", centred on the text width for "center"; then y moves
 // below it by its height and 3.6 mm. A picture that does not fit under y starts a new page. One
