@@ -38,7 +38,7 @@ void BM_dispatch_in_process(benchmark::State& state) {
         R"({"projectId":"4f1c2a9e-0000-4000-8000-000000000001","importo":12.5,"ivaPct":22})");
     std::size_t bytes = 0;
     for (auto _ : state) {
-        dispatch_in(kTable, app, "eco", args, [&](Answer a) { bytes += a.body.size(); });
+        dispatch_in(kTable, app, "eco", Json(args), [&](Answer a) { bytes += a.body.size(); });
     }
     benchmark::DoNotOptimize(bytes);
 }
@@ -52,7 +52,7 @@ void BM_dispatch_from_text(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto args = parse_command_args("eco", text);
-        dispatch_in(kTable, app, "eco", *args, [&](Answer a) { bytes += a.body.size(); });
+        dispatch_in(kTable, app, "eco", std::move(*args), [&](Answer a) { bytes += a.body.size(); });
     }
     benchmark::DoNotOptimize(bytes);
 }

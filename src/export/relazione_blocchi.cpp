@@ -10,11 +10,16 @@ std::string invalid(const Json& value, const char* expected) {
     return "invalid type: " + describe_json_value(value) + ", expected " + expected;
 }
 
-Result<std::string> testo(const Json& o, const char* key) {
-    return field_or(o, key, std::string(), field_text);
+// The texts are moved out of the request rather than copied: a picture's Base64 may be most of
+// an 80 MB body. A value of the wrong type goes to `field_text` for its refusal.
+Result<std::string> testo(Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end()) return std::string();
+    if (!it->is_string()) return field_text(o, key);
+    return std::move(it->get_ref<std::string&>());
 }
 
-Result<RelRun> decode_run(const Json& o) {
+Result<RelRun> decode_run(Json& o) {
     if (!o.is_object()) return fail(AppError::other(invalid(o, "struct RelRun")));
     RelRun run;
     run.text = TRY(testo(o, "text"));
@@ -26,19 +31,19 @@ Result<RelRun> decode_run(const Json& o) {
     return run;
 }
 
-Result<RelParagrafo> decode_paragrafo(const Json& o) {
+Result<RelParagrafo> decode_paragrafo(Json& o) {
     RelParagrafo p;
     p.style = TRY(testo(o, "style"));
     p.align = TRY(testo(o, "align"));
     p.list = TRY(testo(o, "list"));
     if (auto it = o.find("runs"); it != o.end()) {
         if (!it->is_array()) return fail(AppError::other(invalid(*it, "a sequence")));
-        for (const Json& r : *it) p.runs.push_back(TRY(decode_run(r)));
+        for (Json& r : *it) p.runs.push_back(TRY(decode_run(r)));
     }
     return p;
 }
 
-Result<RelImmagine> decode_immagine(const Json& o) {
+Result<RelImmagine> decode_immagine(Json& o) {
     RelImmagine img;
     img.data = TRY(testo(o, "data"));
     img.pct = TRY(field_f64_or(o, "pct", 0));
@@ -46,24 +51,24 @@ Result<RelImmagine> decode_immagine(const Json& o) {
     return img;
 }
 
-Result<RelTabella> decode_tabella(const Json& o) {
+Result<RelTabella> decode_tabella(Json& o) {
     RelTabella t;
     auto it = o.find("rows");
     if (it == o.end()) return t;
     if (!it->is_array()) return fail(AppError::other(invalid(*it, "a sequence")));
-    for (const Json& row : *it) {
+    for (Json& row : *it) {
         if (!row.is_array()) return fail(AppError::other(invalid(row, "a sequence")));
         std::vector<std::string> celle;
-        for (const Json& cell : row) {
+        for (Json& cell : row) {
             if (!cell.is_string()) return fail(AppError::other(invalid(cell, "a string")));
-            celle.push_back(cell.get<std::string>());
+            celle.push_back(std::move(cell.get_ref<std::string&>()));
         }
         t.rows.push_back(std::move(celle));
     }
     return t;
 }
 
-Result<RelBlock> decode_block(const Json& o) {
+Result<RelBlock> decode_block(Json& o) {
     if (!o.is_object()) return fail(AppError::other(invalid(o, "internally tagged enum RelBlock")));
     const std::string kind = TRY(field_text(o, "kind"));
     if (kind == "paragraph") return RelBlock(TRY(decode_paragrafo(o)));
@@ -76,11 +81,11 @@ Result<RelBlock> decode_block(const Json& o) {
 
 }  // namespace
 
-Result<std::vector<RelBlock>> decode_rel_blocks(const Json& value) {
+Result<std::vector<RelBlock>> decode_rel_blocks(Json& value) {
     if (!value.is_array()) return fail(AppError::other(invalid(value, "a sequence")));
     std::vector<RelBlock> blocks;
     blocks.reserve(value.size());
-    for (const Json& element : value) blocks.push_back(TRY(decode_block(element)));
+    for (Json& element : value) blocks.push_back(TRY(decode_block(element)));
     return blocks;
 }
 

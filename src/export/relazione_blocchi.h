@@ -49,8 +49,9 @@ using RelBlock = std::variant<RelParagrafo, RelImmagine, RelTabella>;
 
 // The blocks of a JSON array. Failure (Other): the reader's description of the first fault
 // ("invalid type: map, expected a sequence", "missing field `kind`", "unknown variant …",
-// "invalid type: null, expected f64", …), for `arg_record` to wrap.
-Result<std::vector<RelBlock>> decode_rel_blocks(const Json& value);
+// "invalid type: null, expected f64", …), for `arg_record` to wrap. The texts are moved out of
+// `value`, which is left holding empty texts.
+Result<std::vector<RelBlock>> decode_rel_blocks(Json& value);
 
 // The numbering of "number" and "letter" paragraphs: `avanza` counts the paragraph of `list` and
 // answers its count, 1 when the kind differs from the one counted before; `interrompi` forgets

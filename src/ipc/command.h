@@ -18,7 +18,9 @@ struct App;
 struct CommandContext {
     App& app;
     std::string_view command;
-    const Json& args;
+    // The request's arguments, owned by the dispatch: a reader may move a long text out of them
+    // instead of copying it, so a key is read once.
+    Json& args;
     // Set by an argument reader that refused the call: the shell's message, which replaces the
     // body's error in the answer (the refusal is the shell's, not an `AppError` of the body).
     std::string args_error;

@@ -42,13 +42,13 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
 }  // namespace
 
 bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
-                 const Json& args, const Reply& reply) {
+                 Json args, const Reply& reply) {
     auto it =
         std::lower_bound(table.begin(), table.end(), name,
                          [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
     if (it == table.end() || it->name != name) return false;
-    static const Json kNoArgs = Json::object();
-    CommandContext ctx{app, it->name, args.is_object() ? args : kNoArgs, {}};
+    if (!args.is_object()) args = Json::object();
+    CommandContext ctx{app, it->name, args, {}};
     if (it->async) {
         run_async(app, ctx, it->async, reply);
         return true;
@@ -66,8 +66,8 @@ bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view 
     return true;
 }
 
-bool dispatch_command(App& app, std::string_view name, const Json& args, const Reply& reply) {
-    return dispatch_in(command_table(), app, name, args, reply);
+bool dispatch_command(App& app, std::string_view name, Json args, const Reply& reply) {
+    return dispatch_in(command_table(), app, name, std::move(args), reply);
 }
 
 std::string command_not_found_message(std::string_view name) {

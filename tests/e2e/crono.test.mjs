@@ -129,10 +129,12 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await tempo.fill('100');
       await tempo.blur();
       await card.getByText(testo('crono.primaVolta.serveTempo')).waitFor({ state: 'detached' });
-      assert.equal(await tempo.inputValue(), '100');
       const letto = await attendiChe(() => leggi(server, c), (d) => d.tempoUtileGg === 100, 'contract time stored');
-      // The stored "auto" became the scale in effect when the header was saved.
-      assert.equal(await scala.inputValue(), letto.scala);
+      // The field shows the schedule as read again after the save.
+      await attendiChe(() => tempo.inputValue(), (v) => v === '100', 'contract time shown');
+      // The stored "auto" became the scale in effect when the header was saved; the page shows
+      // it once the save has answered.
+      await attendiChe(() => scala.inputValue(), (v) => v === letto.scala, 'scale shown as stored');
 
       await card.getByRole('button', { name: testo('crono.proponi') }).click();
       await toast(page, testo('crono.msg.proposta'));

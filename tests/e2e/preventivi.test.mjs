@@ -73,9 +73,10 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       await attendi(stored, (s) => s.numero === '12' && s.oggetto === 'Villa Rossi', 'number and subject stored');
 
       // Two items worth 1,000.00 in all, discount 10, VAT 22 (the default).
-      for (const [qty, prezzo] of [['2', '250'], ['1', '500']]) {
+      for (const [n, [qty, prezzo]] of [['2', '250'], ['1', '500']].entries()) {
         await page.getByRole('button', { name: testo('prev.btn.voce') }).click();
-        const riga = editor.locator('.prev-tabella tbody tr[data-voce]').last();
+        // The row this click adds, not the last one already there: the item is created first.
+        const riga = editor.locator('.prev-tabella tbody tr[data-voce]').nth(n);
         await riga.waitFor();
         await scriviNumero(riga.locator('input[name=qty]'), qty);
         await scriviNumero(riga.locator('input[name=prezzo]'), prezzo);

@@ -70,7 +70,7 @@ Outcome call(App& app, std::string_view name, std::string_view args_text) {
     Json args = Json::parse(args_text);
     std::promise<Answer> promise;
     Outcome outcome;
-    outcome.found = dispatch_in(kTestTable, app, name, args,
+    outcome.found = dispatch_in(kTestTable, app, name, std::move(args),
                                 [&](Answer a) { promise.set_value(std::move(a)); });
     if (outcome.found) outcome.answer = promise.get_future().get();
     return outcome;

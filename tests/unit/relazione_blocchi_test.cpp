@@ -15,11 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RelazioneBlocchi, DefaultsKindAnywhereAndOtherKeysIgnored) {
-    const auto blocks = decode_rel_blocks(Json::parse(R"([
+    Json richiesta = Json::parse(R"([
         {"kind": "paragraph"},
         {"runs": [{"text": " a ", "sizePt": 12}], "rows": 5, "data": 1, "kind": "paragraph"},
         {"kind": "image", "data": "QUJD", "runs": "x"},
-        {"kind": "table", "rows": [[], ["a", "b"]]}])"));
+        {"kind": "table", "rows": [[], ["a", "b"]]}])");
+    const auto blocks = decode_rel_blocks(richiesta);
     ASSERT_TRUE(blocks) << blocks.error().cause;
     ASSERT_EQ(blocks->size(), 4u);
     const auto& vuoto = std::get<RelParagrafo>((*blocks)[0]);
@@ -36,7 +37,11 @@ TEST(RelazioneBlocchi, DefaultsKindAnywhereAndOtherKeysIgnored) {
     EXPECT_TRUE(img.align.empty());
     EXPECT_EQ(std::get<RelTabella>((*blocks)[3]).rows,
               (std::vector<std::vector<std::string>>{{}, {"a", "b"}}));
-    EXPECT_TRUE(decode_rel_blocks(Json::array())->empty());
+    // The long texts were moved out of the request, not copied.
+    EXPECT_TRUE(richiesta[2]["data"].get_ref<const std::string&>().empty());
+    EXPECT_TRUE(richiesta[3]["rows"][1][0].get_ref<const std::string&>().empty());
+    Json vuota = Json::array();
+    EXPECT_TRUE(decode_rel_blocks(vuota)->empty());
 }
 
 TEST(RelazioneBlocchi, RefusalsComeFirstAndWriteNothing) {

@@ -109,7 +109,7 @@ gboolean on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
         return TRUE;
     }
     auto& [name, args] = *message;
-    if (!dispatch_command(*state->app, name, args, answer))
+    if (!dispatch_command(*state->app, name, std::move(args), answer))
         answer({false, command_not_found_message(name)});
     return TRUE;
 }

@@ -490,7 +490,7 @@ Response handle_ipc(HttpFront& front, const std::string& name, std::string body)
     std::string().swap(body);
     if (!args) return envelope(200, {false, args.error()});
     Answer answer = run_serialised(front, [&](const Reply& reply) {
-        if (!dispatch_command(front.app, name, *args, reply))
+        if (!dispatch_command(front.app, name, std::move(*args), reply))
             reply({false, command_not_found_message(name)});
     });
     return envelope(200, answer);
