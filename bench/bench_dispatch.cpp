@@ -52,7 +52,8 @@ void BM_dispatch_from_text(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto args = parse_command_args("eco", text);
-        dispatch_in(kTable, app, "eco", std::move(*args), [&](Answer a) { bytes += a.body.size(); });
+        dispatch_in(kTable, app, "eco", std::move(*args),
+                    [&](Answer a) { bytes += a.body.size(); });
     }
     benchmark::DoNotOptimize(bytes);
 }

@@ -41,8 +41,8 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
 
 }  // namespace
 
-bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
-                 Json args, const Reply& reply) {
+bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name, Json args,
+                 const Reply& reply) {
     auto it =
         std::lower_bound(table.begin(), table.end(), name,
                          [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });

@@ -42,8 +42,8 @@ std::span<const CommandSpec> command_table();
 bool dispatch_command(App& app, std::string_view name, Json args, const Reply& reply);
 
 // The same over any table sorted by name (the tests bring their own).
-bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name,
-                 Json args, const Reply& reply);
+bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name, Json args,
+                 const Reply& reply);
 
 // The one text for an unknown command, the same in both fronts.
 std::string command_not_found_message(std::string_view name);
