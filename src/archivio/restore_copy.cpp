@@ -132,11 +132,14 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
     return {};
 }
 
-// Deletes the user's data and inserts the archive's, inside the caller's transaction, then
-// drops the search table of every own price list that went or came.
+// Deletes the user's data and inserts the archive's, inside the caller's transaction, with no
+// search table of an own price list left: those of the lists now stored are dropped first, so
+// that their triggers do not carry every deleted item into a table about to go, and any that a
+// list of the archive could meet is dropped after.
 Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     std::set<std::string> indexed;
     for (std::string& id : TRY(own_prezzari(conn))) indexed.insert(std::move(id));
+    for (const std::string& id : indexed) TRY(db::drop_indice_prezzario(conn, id));
 
     for (std::size_t t = kSafetyCopyTables.size(); t-- > 0;) {
         const SafetyCopyTable* it = &kSafetyCopyTables[t];
@@ -147,8 +150,8 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     }
     TRY(insert_rows(conn, archive));
 
-    for (std::string& id : TRY(own_prezzari(conn))) indexed.insert(std::move(id));
-    for (const std::string& id : indexed) TRY(db::drop_indice_prezzario(conn, id));
+    for (std::string& id : TRY(own_prezzari(conn)))
+        if (!indexed.contains(id)) TRY(db::drop_indice_prezzario(conn, id));
 
     // Ascending name order; a setting the copy does not hold as text keeps its value.
     for (const auto& [key, value] : archive.impostazioni)

@@ -1,5 +1,6 @@
 #include "confronto/confronto.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -13,29 +14,16 @@
 
 namespace {
 
-// The grouping is SQLite's own: blanks-only TRIM and ASCII lower(), so the key of a group can be
-// finer than the matching key (see `confronta_offerte`). MIN(posizione) is the only min/max
-// aggregate, so SQLite takes the bare texts from the group's first row: two runs print the same.
-constexpr const char* kSqlVoci =
-    "SELECT COALESCE(TRIM(codice),'') AS c, TRIM(descrizione) AS d, COALESCE(TRIM(um),'') AS u, "
-    "SUM(qty) AS q, SUM(imp(qty, prezzo_unitario)) AS tot, MIN(posizione) AS p "
-    "FROM righe_computo WHERE computo_id=?1 "
-    "GROUP BY lower(CASE WHEN TRIM(COALESCE(codice,'')) <> '' THEN TRIM(codice) "
-    "ELSE TRIM(descrizione) END) ORDER BY MIN(posizione)";
+// The rows of one bill, trimmed of blanks as SQLite's TRIM does, with their rounded amounts.
+// They are grouped here rather than by a GROUP BY: sorting the rows' long descriptions twice (to
+// group, then to order the groups) was most of the comparison's time.
+constexpr const char* kSqlRighe =
+    "SELECT COALESCE(TRIM(codice),''), TRIM(descrizione), COALESCE(TRIM(um),''), "
+    "CAST(qty AS REAL), imp(qty, prezzo_unitario), posizione "
+    "FROM righe_computo WHERE computo_id=?1";
 
 double prezzo_di(double qty, double totale) {
     return qty == 0 ? 0 : round_importo(totale / qty, 2);
-}
-
-Result<VoceOfferta> read_voce(const db::Row& row) {
-    VoceOfferta v;
-    v.codice = TRY(db::get_text(row, 0));
-    v.descrizione = TRY(db::get_opt_text(row, 1)).value_or("");
-    v.um = TRY(db::get_text(row, 2));
-    v.qty = TRY(db::get_opt_f64(row, 3)).value_or(0);
-    v.totale = TRY(db::get_opt_f64(row, 4)).value_or(0);
-    v.prezzo = prezzo_di(v.qty, v.totale);
-    return v;
 }
 
 std::string ascii_minuscole(std::string_view text) {
@@ -112,7 +100,50 @@ std::string chiave_confronto(const VoceOfferta& voce) {
 }
 
 Result<std::vector<VoceOfferta>> load_voci_offerta(sqlite3* conn, std::string_view computo_id) {
-    return db::query_all(conn, kSqlVoci, {computo_id}, read_voce);
+    // A group: its item, the least position of its rows, whose row gives the texts (the first
+    // one read among equal positions).
+    struct Gruppo {
+        VoceOfferta voce;
+        double posizione = 0;
+    };
+    db::Statement stmt = TRY(db::Statement::prepare(conn, kSqlRighe));
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
+    std::vector<Gruppo> gruppi;
+    std::unordered_map<std::string, std::size_t> posto;
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        VoceOfferta v;
+        v.codice = TRY(db::get_text(*row, 0));
+        v.descrizione = TRY(db::get_text(*row, 1));
+        v.um = TRY(db::get_text(*row, 2));
+        v.qty = TRY(db::get_f64(*row, 3));
+        v.totale = TRY(db::get_opt_f64(*row, 4)).value_or(0);  // NULL: not a number, left out
+        const double posizione = TRY(db::get_f64(*row, 5));
+        // The key as SQLite's lower() gives it: ASCII letters only.
+        std::string chiave = ascii_minuscole(v.codice.empty() ? v.descrizione : v.codice);
+        const auto [it, nuovo] = posto.try_emplace(std::move(chiave), gruppi.size());
+        if (nuovo) {
+            gruppi.push_back({std::move(v), posizione});
+            continue;
+        }
+        Gruppo& g = gruppi[it->second];
+        g.voce.qty += v.qty;
+        g.voce.totale += v.totale;
+        if (posizione < g.posizione) {
+            g.posizione = posizione;
+            g.voce.codice = std::move(v.codice);
+            g.voce.descrizione = std::move(v.descrizione);
+            g.voce.um = std::move(v.um);
+        }
+    }
+    std::stable_sort(gruppi.begin(), gruppi.end(),
+                     [](const Gruppo& a, const Gruppo& b) { return a.posizione < b.posizione; });
+    std::vector<VoceOfferta> voci;
+    voci.reserve(gruppi.size());
+    for (Gruppo& g : gruppi) {
+        g.voce.prezzo = prezzo_di(g.voce.qty, g.voce.totale);
+        voci.push_back(std::move(g.voce));
+    }
+    return voci;
 }
 
 ConfrontoPreventivi confronta_offerte(const std::vector<Offerta>& offerte,

@@ -79,6 +79,23 @@ TEST_F(ConfrontoTest, ReplyMatchesTheOffersInTheGivenOrder) {
     EXPECT_EQ(vuota["esiti"][2]["valoreMancante"], 1348.0);
 }
 
+// Rows stored in another order than their positions: the groups follow their least position and
+// take the texts of the row there, whatever order the rows are read in.
+TEST_F(ConfrontoTest, GroupsFollowPositionsNotTheOrderRowsWereStored) {
+    b.exec("INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('cc', 'p1', 'C', 3)");
+    riga("cc", 9, "'m.01'", "Muro tardo", 1, 900);
+    riga("cc", 5, "'A.01'", "Intonaco", 2, 20);
+    riga("cc", 1, "'M.01'", "Muro", 1, 1000);
+    const Json c = b.ok_json("confronto_preventivi", R"({"computoIds":["cc","cb"]})");
+    ASSERT_EQ(c["righe"].size(), 3u);
+    EXPECT_EQ(c["righe"][0]["codice"], "M.01");
+    EXPECT_EQ(c["righe"][0]["descrizione"], "Muro");
+    EXPECT_EQ(c["righe"][0]["qty"], 2.0);
+    EXPECT_EQ(c["righe"][0]["prezzi"][0], 950.0);
+    EXPECT_EQ(c["righe"][1]["codice"], "A.01");
+    EXPECT_EQ(c["righe"][2]["descrizione"], "scavo a mano");
+}
+
 TEST_F(ConfrontoTest, RefusalsAndUnknownBills) {
     EXPECT_EQ(b.error("confronto_preventivi", R"({"computoIds":[]})"),
               "errore: per confrontare servono almeno due preventivi");
