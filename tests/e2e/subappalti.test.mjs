@@ -40,7 +40,8 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await nome.fill('   ');
       await page.getByLabel(testo('sub.f.contratto')).click();
       await page.getByRole('button', { name: testo('sub.senzaNome') }).waitFor();
-      assert.equal((await lista(server, p))[0].subappaltatore, '   ');
+      // The list names it "nameless" from the start: wait for the typed blanks to be stored.
+      await attendiChe(() => lista(server, p), (l) => l[0]?.subappaltatore === '   ', 'blank name stored');
 
       await page.getByRole('button', { name: testo('sub.nuovo') }).click();
       await page.getByLabel(testo('sub.f.subappaltatore'), { exact: true }).fill('Edil Rossi');
@@ -56,7 +57,7 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await page.locator('.ctx-elenco li', { hasText: 'Edil Rossi' }).getByRole('button', { name: testo('sub.elimina.ok') }).click();
       await page.locator('.modal').getByRole('button', { name: testo('sub.elimina.ok') }).click();
       await page.getByText(testo('sub.vuoto')).nth(1).waitFor();
-      assert.deepEqual(await lista(server, p), []);
+      await attendiChe(() => lista(server, p), (l) => l.length === 0, 'both deleted');
     }),
   );
 
@@ -70,11 +71,14 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await page.locator('.avviso-danger', { hasText: testo('sub.preavviso.corto', 19) }).waitFor();
       await scriviData(page.getByLabel(testo('sub.f.inizio')), '2025-03-21');
       await page.locator('.avviso-sage', { hasText: testo('sub.preavviso.ok', 20) }).waitFor();
-      const [s] = await lista(server, p);
-      assert.deepEqual([s.dataTrasmissione, s.dataInizio], ['2025-03-01', '2025-03-21']);
+      await attendiChe(
+        () => lista(server, p),
+        ([s]) => s.dataTrasmissione === '2025-03-01' && s.dataInizio === '2025-03-21',
+        'dates stored',
+      );
       await scriviData(page.getByLabel(testo('sub.f.inizio')), '');
       await page.locator('.avviso', { hasText: testo('sub.preavviso.regola') }).waitFor({ state: 'detached' });
-      assert.equal((await lista(server, p))[0].dataInizio, null);
+      await attendiChe(() => lista(server, p), ([s]) => s.dataInizio === null, 'start date cleared');
 
       await page.getByLabel(testo('sub.f.piccola')).check();
       const avviso = page.locator('.avviso-warn', { hasText: testo('sub.diretto.dovuto') });
@@ -82,11 +86,14 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       assert.match(await avviso.innerText(), new RegExp(`${testo('sub.diretto.a').replace(/[.()]/g, '\\$&')}\\s+${testo('sub.diretto.regola').slice(0, 20)}`));
       await page.getByLabel(testo('sub.f.autorizzazione')).fill('prot. 12');
       await page.getByLabel(testo('sub.f.contratto')).click();
-      const [t] = await lista(server, p);
-      assert.equal(t.piccolaImpresa, true);
+      await attendiChe(() => lista(server, p), ([t]) => t.piccolaImpresa === true, 'small firm stored');
       await page.getByLabel(testo('sub.f.piccola')).uncheck();
       await avviso.waitFor({ state: 'detached' });
-      assert.equal((await lista(server, p))[0].autorizzazione, 'prot. 12');
+      await attendiChe(
+        () => lista(server, p),
+        ([t]) => t.autorizzazione === 'prot. 12' && t.piccolaImpresa === false,
+        'authorisation kept, small firm cleared',
+      );
     }),
   );
 
