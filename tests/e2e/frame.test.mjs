@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser, postIpc, startServer } from './harness.mjs';
 import {
   accettaTermini,
+  attendiChe,
   bridge,
   creaProgetto,
   commandExists,
@@ -241,8 +242,12 @@ describe('interface frame', { timeout: 240_000 }, () => {
       assert.deepEqual(problems, []);
 
       if (await commandExists(server, 'lingua_ui')) {
-        const stored = await postIpc(server, 'lingua_ui');
-        assert.deepEqual(stored.json, { ok: 'en' }, 'the program keeps the language');
+        // The page tells the program after switching: the last choice arrives last.
+        await attendiChe(
+          async () => (await postIpc(server, 'lingua_ui')).json,
+          (stored) => stored?.ok === 'en',
+          'the program keeps the language',
+        );
       }
     } finally {
       await context.close();

@@ -24,10 +24,15 @@ async function rendiAttiva(lingua: Lingua): Promise<void> {
   annuncia('lingua');
 }
 
+// The program is told of each choice only after it has answered the one before: two quick
+// switches must not reach it in the other order, or it would keep (and adopt at the next start)
+// the language the user left.
+let invioLingua: Promise<unknown> = Promise.resolve();
+
 /** The user's choice: switches the page and tells the program (whose menu follows it). */
 export async function setLingua(lingua: Lingua): Promise<void> {
   await rendiAttiva(lingua);
-  UiApi.impostaLinguaUi(lingua).catch(() => {});
+  invioLingua = invioLingua.then(() => UiApi.impostaLinguaUi(lingua)).catch(() => {});
 }
 
 /**
