@@ -61,7 +61,11 @@ CREATE TABLE IF NOT EXISTS voci_prezzo (
     categoria     TEXT,
     incidenza_mdo REAL NOT NULL DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS idx_voci_prezzario ON voci_prezzo(prezzario_id);
+-- A list's items are shown in code order: this index gives them in that order with no sort of
+-- their long rows, and serves every lookup by list. It takes the place of the one-column index
+-- of older files, which would only slow every insert.
+DROP INDEX IF EXISTS idx_voci_prezzario;
+CREATE INDEX IF NOT EXISTS idx_voci_prezzario_codice ON voci_prezzo(prezzario_id, codice);
 CREATE INDEX IF NOT EXISTS idx_voci_codice ON voci_prezzo(codice);
 
 CREATE TABLE IF NOT EXISTS computi (

@@ -139,10 +139,10 @@ describe('bill views', { timeout: 600_000 }, () => {
       await dialogo.getByRole('button', { name: testo('prog.importa.ok') }).click();
       await toast(page, testo('prog.computo.importato'));
       await prezzari;
-      assert.match(await page.locator('.computo-voce').first().getAttribute('class'), /scelto/);
+      await attendiChe(() => page.locator('.computo-voce').first().getAttribute('class'), (c) => /scelto/.test(c), 'the copied bill chosen');
       await page.locator('.computo-tabella textarea[name=descrizione]').first().waitFor();
       assert.equal(await page.locator('.computo-tabella textarea[name=descrizione]').first().inputValue(), 'Scavo');
-      await page.screenshot({ path: '/tmp/w24/computi.png', fullPage: true });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'computi.png'), fullPage: true });
     });
   });
 
@@ -208,7 +208,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       assert.equal(await totale(page, 'totIva'), '27,00 €');
       assert.equal(await totale(page, 'totale'), '177,00 €');
       assert.match(piano(await page.locator('[data-stato-computo]').textContent()), /177,00 €/);
-      await page.screenshot({ path: '/tmp/w24/totali.png', fullPage: true });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'totali.png'), fullPage: true });
 
       sql(`UPDATE projects SET split_payment=1 WHERE id='${p.id}'`);
       await apri(page, server, 'Aliquote');
@@ -414,7 +414,7 @@ describe('bill views', { timeout: 600_000 }, () => {
         ultima.id,
       );
       assert.match(await linea.getAttribute('class'), /negativa/);
-      await page.screenshot({ path: '/tmp/w24/sezioni.png', fullPage: true });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'sezioni.png'), fullPage: true });
       await linea.getByRole('button', { name: '✕' }).click();
       await riga.locator('input[name=qty]').waitFor();
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).at(-1).misureCount, 0);
@@ -673,7 +673,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       assert.equal(piano(await somme.nth(1).locator('[data-campo=importo]').textContent()), '90,00 €');
       assert.equal(piano(await somme.nth(2).locator('[data-campo=importo]').textContent()), '22,00 €');
       await mostra(page, '[data-qe=totale]', '1.312,00 €');
-      await page.screenshot({ path: '/tmp/w24/qe.png', fullPage: true });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'qe.png'), fullPage: true });
 
       await somme.first().getByRole('button', { name: '✕' }).click();
       await page.getByRole('dialog').getByRole('button', { name: testo('qe.somma.togli.ok') }).click();

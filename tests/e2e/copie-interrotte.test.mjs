@@ -3,17 +3,26 @@
 // in the copies folder whole. The database and the archives are read back by Python, not by the
 // program.
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
+import { promisify } from 'node:util';
 import { BIN, TOKEN, ipc, postIpc, requireBinary, tempDir } from './harness.mjs';
 
 const cartelle = [];
+// The programs still running: a walk that fails half-way leaves none behind to hold this file open.
+const vivi = new Set();
 after(async () => {
+  for (const child of vivi) child.kill('SIGKILL');
   for (const c of cartelle) await rm(c, { recursive: true, force: true });
 });
+
+// Python is run without blocking: the two walks share this process, and a walk's request waiting
+// behind the other's long script would be closed by the program as an idle connection.
+const run = promisify(execFile);
+const python = async (...args) => (await run('python3', args, { encoding: 'utf8', maxBuffer: 1 << 20 })).stdout.trim();
 
 /** The program on `dataDir`, with its child process for the kill. */
 async function avvia(dataDir, documentsDir) {
@@ -22,6 +31,8 @@ async function avvia(dataDir, documentsDir) {
     env: { ...process.env, TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir, TARVOMELIN_TOKEN: TOKEN },
     stdio: ['ignore', 'pipe', 'ignore'],
   });
+  vivi.add(child);
+  child.once('exit', () => vivi.delete(child));
   const port = await new Promise((risolvi, rifiuta) => {
     let out = '';
     child.stdout.setEncoding('utf8').on('data', (t) => {
@@ -36,7 +47,7 @@ async function avvia(dataDir, documentsDir) {
 }
 
 const sql = (db, query) =>
-  execFileSync('python3', ['-c', 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); print("\\n".join(str(r[0]) for r in c.execute(sys.argv[2])))', db, query], { encoding: 'utf8' }).trim();
+  python('-c', 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); print("\\n".join(str(r[0]) for r in c.execute(sys.argv[2])))', db, query);
 
 // The two walks have folders and programs of their own, so they run side by side.
 describe('killed restores and copies', { concurrency: true }, () => {
@@ -50,12 +61,12 @@ describe('killed restores and copies', { concurrency: true }, () => {
     await ipc(p.server, 'create_project', { input: { name: 'Prima' } });
     await p.ferma();
     // Enough rows that the replacement takes a while.
-    execFileSync('python3', ['-c', `
+    await python('-c', `
 import sqlite3,sys
 c=sqlite3.connect(sys.argv[1])
 c.execute("INSERT INTO prezzari (id,nome,created_at,editable) VALUES ('grande','Grande','x',1)")
 c.executemany("INSERT INTO voci_prezzo (id,prezzario_id,descrizione,prezzo) VALUES (?,?,?,?)", (("v%d"%i,'grande','Voce %d'%i,1.5) for i in range(60000)))
-c.commit()`, db]);
+c.commit()`, db);
     p = await avvia(dataDir, documentsDir);
     const copia = await ipc(p.server, 'copia_sicurezza_ora');
     const progetti = await ipc(p.server, 'list_projects', { includeArchived: true });
@@ -69,9 +80,9 @@ c.commit()`, db]);
       void postIpc(p.server, 'ripristina_copia_sicurezza', { percorso: copia.file }).catch(() => undefined);
       await new Promise((r) => setTimeout(r, attesa));
       await p.uccidi();
-      assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
-      const nomi = sql(db, 'SELECT group_concat(name) FROM projects');
-      const voci = Number(sql(db, "SELECT COUNT(*) FROM voci_prezzo WHERE prezzario_id='grande'"));
+      assert.equal(await sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
+      const nomi = await sql(db, 'SELECT group_concat(name) FROM projects');
+      const voci = Number(await sql(db, "SELECT COUNT(*) FROM voci_prezzo WHERE prezzario_id='grande'"));
       assert.ok(
         (nomi === 'Dopo' || nomi === 'Prima') && voci === 60000,
         `after ${attesa} ms: projects ${nomi}, items ${voci}`,
@@ -99,22 +110,22 @@ c.commit()`, db]);
     let p = await avvia(dataDir, documentsDir);
     await ipc(p.server, 'create_project', { input: { name: 'Copiato' } });
     await p.ferma();
-    execFileSync('python3', ['-c', `
+    await python('-c', `
 import sqlite3,sys
 c=sqlite3.connect(sys.argv[1])
 c.execute("INSERT INTO prezzari (id,nome,created_at,editable) VALUES ('grande','Grande','x',1)")
 c.executemany("INSERT INTO voci_prezzo (id,prezzario_id,descrizione,prezzo) VALUES (?,?,?,?)", (("v%d"%i,'grande','Voce %d'%i,1.5) for i in range(100000)))
-c.commit()`, db]);
+c.commit()`, db);
     const copie = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
     for (const attesa of [0, 40, 120, 300, 700]) {
       p = await avvia(dataDir, documentsDir);
       void postIpc(p.server, 'copia_sicurezza_ora').catch(() => undefined);
       await new Promise((r) => setTimeout(r, attesa));
       await p.uccidi();
-      assert.equal(sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
-      assert.equal(sql(db, 'SELECT group_concat(name) FROM projects'), 'Copiato');
+      assert.equal(await sql(db, 'PRAGMA integrity_check'), 'ok', `after ${attesa} ms`);
+      assert.equal(await sql(db, 'SELECT group_concat(name) FROM projects'), 'Copiato');
       for (const nome of existsSync(copie) ? readdirSync(copie).filter((n) => n.endsWith('.tmelarchivio')) : []) {
-        const testo = execFileSync('python3', ['-c', 'import json,sys; a=json.load(open(sys.argv[1])); print(a["format"], len(a["tabelle"]["voci_prezzo"]))', join(copie, nome)], { encoding: 'utf8' }).trim();
+        const testo = await python('-c', 'import json,sys; a=json.load(open(sys.argv[1])); print(a["format"], len(a["tabelle"]["voci_prezzo"]))', join(copie, nome));
         assert.equal(testo, 'tarvomelin-archivio 100000', `${nome} after ${attesa} ms`);
       }
     }

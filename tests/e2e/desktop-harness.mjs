@@ -69,6 +69,22 @@ export function xdotool(display, ...args) {
 }
 
 /**
+ * Gives the X window `xid` the keyboard, as a window manager would. GTK reports a window as shown
+ * before the X server may have made it viewable, and focus cannot go to a window not yet viewable:
+ * try again until the server says the keyboard is there.
+ */
+export async function focusWindow(display, xid) {
+  await waitFor(`the keyboard on window ${xid}`, () => {
+    try {
+      xdotool(display, 'windowfocus', String(xid));
+      return Number(xdotool(display, 'getwindowfocus').trim()) === Number(xid);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
  * A stand-in default application for PDF files, folders, text and http/https/mailto/tel
  * addresses: it appends what it is given to `log`, one line per opening.
  */

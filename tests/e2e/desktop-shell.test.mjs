@@ -7,7 +7,7 @@ import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { inflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
+import { focusWindow, hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
 import { tempDir } from './harness.mjs';
 
 const ITALIAN = {
@@ -289,7 +289,7 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
         const { dialogs } = await w.send('dialogs');
         return dialogs.find((d) => d.kind === 'message' && d.text === text);
       });
-      xdotool(x.display, 'windowfocus', '--sync', String(box.xid));
+      await focusWindow(x.display, box.xid);
       return box;
     };
     try {
@@ -342,7 +342,7 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
       // GTK fills in the chooser's folder a moment after showing it: wait for both.
       const found = await waitFor('the chooser', async () =>
         (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.folder));
-      xdotool(x.display, 'windowfocus', '--sync', String(found.xid));
+      await focusWindow(x.display, found.xid);
       return found;
     };
     try {
@@ -353,12 +353,18 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
         ['Importa computo', 'open', true, ['Computi XPWE', 'Tutti i file'], folder]);
       xdotool(x.display, 'key', 'ctrl+l');
       xdotool(x.display, 'type', '--delay', '20', join(folder, 'elenco.xpwe'));
+      // Return only once the location field holds every key typed (it completes names as they
+      // come, from folders it reads in the background).
+      await waitFor('the typed path', async () =>
+        (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.typed === join(folder, 'elenco.xpwe')));
       xdotool(x.display, 'key', 'Return');
       assert.equal(await answer(), JSON.stringify({ ok: [join(folder, 'elenco.xpwe')] }));
 
       await call('save_dialog', { title: 'Esporta PDF', defaultPath: join(folder, 'Computo.pdf') });
       const save = await chooser();
       assert.deepEqual([save.action, save.name, save.folder], ['save', 'Computo.pdf', folder]);
+      await waitFor('the keyboard in the name field', async () =>
+        (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.typed === 'Computo.pdf'));
       xdotool(x.display, 'key', 'Return');
       assert.equal(await answer(), JSON.stringify({ ok: join(folder, 'Computo.pdf') }));
 

@@ -44,15 +44,15 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await titolo.fill('  Settimana 50  ');
       await titolo.press('Enter');
       await page.locator('.economia-lista-nome', { hasText: 'Settimana 50' }).waitFor();
-      await page.waitForTimeout(200);
-      let [salvata] = await ipc(server, 'list_liste_economia', { projectId: p.id });
+      // The list shows the new title at once; the save may still be on its way.
+      const primaLista = async () => (await ipc(server, 'list_liste_economia', { projectId: p.id }))[0];
+      let salvata = await attendiChe(primaLista, (l) => l.titolo === 'Settimana 50', 'the title stored');
       assert.deepEqual([salvata.titolo, salvata.data], ['Settimana 50', '2026-12-01']);
       await titolo.fill('   ');
       await titolo.press('Enter');
       await page.locator('.economia-lista-nome', { hasText: testo('eco.titoloNuovo') }).waitFor();
       assert.equal(await titolo.inputValue(), testo('eco.titoloNuovo'));
-      await page.waitForTimeout(200);
-      [salvata] = await ipc(server, 'list_liste_economia', { projectId: p.id });
+      salvata = await attendiChe(primaLista, (l) => l.titolo === testo('eco.titoloNuovo'), 'the empty title stored as the default');
       assert.deepEqual([salvata.titolo, salvata.data], [testo('eco.titoloNuovo'), '2026-12-01']);
 
       const righe = page.locator('.economia-tabella tbody tr');

@@ -1,5 +1,5 @@
 // Shared set-up of the browser tests: the real executable in its browser front, a fresh data
-// folder for each start, and Debian's Chromium driven through playwright-core.
+// folder for each start, and Debian's Chromium headless shell driven through playwright-core.
 //
 // (1) Every process started here is killed when its test ends, and at the latest when this
 //     process exits, so a failing test leaves no server behind.
@@ -22,7 +22,9 @@ export const BIN = process.env.TARVOMELIN_BIN || resolve(here, '../../build/tarv
 /** One token for the whole run of this test file, so every request can be checked against it. */
 export const TOKEN = randomBytes(16).toString('hex');
 
-export const CHROMIUM = '/usr/bin/chromium';
+// Debian's headless shell: the same engine as its Chromium without the full browser around it,
+// which made the whole suite half again as slow.
+export const CHROMIUM = '/usr/bin/chromium-headless-shell';
 const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
@@ -136,7 +138,7 @@ export async function startServer({ env = {} } = {}) {
   }
 }
 
-/** Debian's Chromium, headless; never a browser downloaded by Playwright. */
+/** Debian's Chromium headless shell; never a browser downloaded by Playwright. */
 export function launchBrowser() {
   return chromium.launch({
     executablePath: CHROMIUM,

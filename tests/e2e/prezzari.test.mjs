@@ -141,7 +141,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         await toast(page, testo('prz.eliminato'), 'success');
         await n.waitFor({ state: 'detached' });
         assert.equal((await ipc(server, 'list_prezzari')).length, 2);
-        await page.screenshot({ path: '/tmp/prz-vista.png' });
+        if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-vista.png') });
       },
       { analisi: () => (reg ? [{ prezzarioId: reg.id, nome: 'x', analisi: 7, componenti: 9 }] : []) },
     );
@@ -215,7 +215,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await editor.getByText(testo('voci.vuoto.filtro')).waitFor();
       assert.equal(await page.locator('[data-testid=conteggio-voci]').textContent(), testo('voci.sub.molti', 2));
       await filtro.fill('');
-      await page.screenshot({ path: '/tmp/prz-editor.png' });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-editor.png') });
 
       // Deleting asks first, naming the code.
       await riga.locator('button[name=eliminaVoce]').click();
@@ -279,7 +279,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await toast(page, testo('com.errore', 'disco pieno'), 'error');
       await tab.locator(`tr[data-prezzario="${a.id}"][data-attivo]`).waitFor();
       assert.deepEqual(await progetto(), [...base, b.id, a.id]);
-      await page.screenshot({ path: '/tmp/prz-progetto.png' });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-progetto.png') });
     });
   });
 
@@ -381,7 +381,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         window.__tarvomelinEvent('prezzario-download', { url: 'https://cat.test/lom-10.pkg', scaricati: 1_048_576, totale: 2_097_152 }),
       );
       await riga('lom', '10').getByText(testo('cat.scarico.pct', 50)).waitFor();
-      await page.screenshot({ path: '/tmp/prz-catalogo.png' });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-catalogo.png') });
       assert.deepEqual(scaricati, ['https://cat.test/lom-10.pkg']);
 
       // Leaving the view does not stop the queue; its messages still show.
@@ -482,7 +482,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       assert.equal(await gruppo.locator('.cerca-variante').count(), 3);
       assert.equal(await gruppo.locator('.cerca-intro mark').textContent(), 'Muratura');
       await pannello.getByText(testo('cerca.risultati.molti', 3) + testo('cerca.aiutoTasti')).waitFor();
-      await page.screenshot({ path: '/tmp/prz-ricerca.png' });
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-ricerca.png') });
 
       // Inserting the second variant inserts the introduction, a space and the variant.
       await gruppo.locator('.cerca-variante').nth(1).hover();

@@ -63,6 +63,8 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await croce.click();
       await page.getByRole('button', { name: testo('rel.elimina.ok') }).last().click();
       await attendi(server, p, (l) => l.length === 1);
+      // The page drops the row when the deletion answers, which may come after the store has it.
+      await page.locator('.ctx-elenco li').nth(1).waitFor({ state: 'detached' });
       assert.equal(await page.locator('.ctx-elenco li').count(), 1);
 
       // A long body gets page spacers on screen; typing saves once, 600 ms after the last key.
@@ -77,7 +79,10 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await area(page).locator('p').first().evaluate((el) => el.classList.add('sel'));
       salvataggi.length = 0;
       await page.keyboard.type('abcdef', { delay: 60 });
-      await page.waitForTimeout(1200);
+      // The save comes about 600 ms after the last key, later on a busy machine; a second one
+      // would come as late again.
+      for (let i = 0; i < 100 && salvataggi.length === 0; ++i) await page.waitForTimeout(100);
+      await page.waitForTimeout(900);
       assert.equal(salvataggi.length, 1, 'one save for the keys typed');
       const corpo = salvataggi[0].corpo;
       assert.match(corpo, /<p>Paragrafo 0abcdef<\/p>/);

@@ -155,7 +155,7 @@ describe('cost-sharing tab', { timeout: 300_000 }, () => {
       await spesa.fill('100,005');
       await page.getByLabel(testo('rip.spese.delibera')).click();
       await attendiChe(() => ipc(server, 'list_riparti', { projectId: p.id }), ([x]) => x.spesa === 100.01, 'expense stored in cents');
-      assert.equal(await spesa.inputValue(), '100,01');
+      await attendiChe(() => spesa.inputValue(), (v) => v === '100,01', 'expense shown in cents');
     }),
   );
 

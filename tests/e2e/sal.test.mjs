@@ -233,7 +233,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         await campo.fill('1234,565');
         await campo.press('Enter');
         await attendiChe(() => ipc(server, 'list_fatture', { computoId: c.id }), (f) => f[1]?.imponibile === 1234.57, 'amount stored in cents');
-        assert.equal(await campo.inputValue(), '1.234,57');
+        await attendiChe(() => campo.inputValue(), (v) => v === '1.234,57', 'the amount shown in cents');
         // 8.333,33 + 1.234,57; with VAT 10.166,66 + 1.506,18, each invoice's total as printed.
         await page.waitForFunction(() => document.querySelector('[data-totale=imponibile]')?.textContent?.startsWith('9.567,90'));
         assert.equal(spazi(await page.locator('[data-totale=conIva]').textContent()), '11.672,84 €');
@@ -358,7 +358,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await campo(1).getAttribute('title'), testo('sal.avviso.oltre'));
       assert.deepEqual((await ipc(server, 'list_sal_righe', { salId: s2.id })).map((r) => r.qtaEseguita), [3, 8]);
       assert.equal(risposta.ok, 31);
-      assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 31));
+      // The page takes the answer a moment after it reaches the browser.
+      const importo31 = await eur(page, 31);
+      await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === importo31, 'the amount shown');
       assert.equal(await page.locator('[data-totale=computo]').textContent(), await eur(page, 60));
 
       // Two saves of one row, the first held up on its way: the newer quantity is the one kept,
@@ -394,14 +396,16 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await riga.locator('input').press('Enter');
       await salvato;
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
-      assert.equal(await riga.locator('td').nth(7).textContent(), await eur(page, 150));
-      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '25,0%');
+      const importo150 = await eur(page, 150);
+      await attendiChe(() => riga.locator('td').nth(7).textContent(), (v) => v === importo150, 'the row amount shown');
+      await attendiChe(() => page.locator('[data-totale=avanzamento]').textContent(), (v) => v === '25,0%', 'the progress shown');
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('-10');
       await riga.locator('input').press('Enter');
       await salvato;
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 0);
-      assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 0));
+      const importo0 = await eur(page, 0);
+      await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === importo0, 'the amount shown');
 
       // A bill without rows: its SAL says so, totals 0 and 0,0 %.
       await scelta.selectOption(vuoto.id);

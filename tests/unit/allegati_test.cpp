@@ -38,14 +38,14 @@ std::size_t files_in(const fs::path& dir) {
 
 // A back end with two projects, a folder of source files, and the opener's log in place of the
 // user's programs (the temporary folder points inside the test too).
-struct Fixture {
+struct AllegatiFixture {
     Backend b;
     fs::path src = b.dir / "src";
     fs::path tmp = b.dir / "tmp";
     fs::path log = b.dir / "open.log";
     envtest::ScopedEnv tmpdir{"TMPDIR", tmp.string()};
     envtest::ScopedEnv open_log{"TARVOMELIN_TEST_OPEN_LOG", log.string()};
-    Fixture() {
+    AllegatiFixture() {
         fs::create_directories(tmp);
         b.exec(
             "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t'),"
@@ -71,7 +71,7 @@ struct Fixture {
 };
 
 TEST(Allegati, StoredNamesFollowTheSourcesExtension) {
-    Fixture f;
+    AllegatiFixture f;
     const std::string digest = sha256_hex("contenuto");
     const struct {
         const char* source;
@@ -94,7 +94,7 @@ TEST(Allegati, StoredNamesFollowTheSourcesExtension) {
 }
 
 TEST(Allegati, RecordPositionsAndTheSharedFileLifecycle) {
-    Fixture f;
+    AllegatiFixture f;
     const fs::path path = f.src / "verbale.pdf";
     write_file(path, "%PDF-1.7 verbale");
     const Json first = f.add("p", path);
@@ -135,7 +135,7 @@ TEST(Allegati, RecordPositionsAndTheSharedFileLifecycle) {
 }
 
 TEST(Allegati, SourcesThatCannotBeAttachedWriteNothing) {
-    Fixture f;
+    AllegatiFixture f;
     const fs::path limit = f.src / "limite.bin";
     const fs::path over = f.src / "enorme.bin";
     sparse_file(limit, kMaxContentFileBytes);
@@ -160,7 +160,7 @@ TEST(Allegati, SourcesThatCannotBeAttachedWriteNothing) {
 }
 
 TEST(Allegati, AStoredFileCutShortIsWrittenAgain) {
-    Fixture f;
+    AllegatiFixture f;
     const fs::path path = f.src / "perizia.pdf";
     write_file(path, "perizia completa");
     const fs::path stored = f.store() / (sha256_hex("perizia completa") + ".pdf");
@@ -170,7 +170,7 @@ TEST(Allegati, AStoredFileCutShortIsWrittenAgain) {
 }
 
 TEST(Allegati, UpdateCleansTheNameAndStoresTheRest) {
-    Fixture f;
+    AllegatiFixture f;
     write_file(f.src / "a.pdf", "a");
     const std::string id = f.add("p", f.src / "a.pdf")["id"];
     const struct {
@@ -192,7 +192,7 @@ TEST(Allegati, UpdateCleansTheNameAndStoresTheRest) {
 }
 
 TEST(Allegati, OpenAndExportRefuseWhatTheyCannotFind) {
-    Fixture f;
+    AllegatiFixture f;
     write_file(f.src / "a.pdf", "a");
     const Json a = f.add("p", f.src / "a.pdf");
     const std::string id = a["id"];
@@ -233,7 +233,7 @@ TEST(Allegati, OpenAndExportRefuseWhatTheyCannotFind) {
 }
 
 TEST(Allegati, OpeningCopiesIntoOneFolderPerAttachmentAndExportWritesTheBytes) {
-    Fixture f;
+    AllegatiFixture f;
     write_file(f.src / "uno" / "verbale.pdf", "primo verbale");
     write_file(f.src / "due" / "verbale.pdf", "secondo verbale");
     const std::string one = f.add("p", f.src / "uno" / "verbale.pdf")["id"];
@@ -267,7 +267,7 @@ TEST(Allegati, OpeningCopiesIntoOneFolderPerAttachmentAndExportWritesTheBytes) {
 }
 
 TEST(Immagini, NamesExtensionsAndOneFilePerPicture) {
-    Fixture f;
+    AllegatiFixture f;
     const std::string png = base64_encode("\x89PNG fake");
     const std::string name = f.save_image("data:image/png;base64," + png);
     EXPECT_EQ(name, sha256_hex("\x89PNG fake") + ".png");
@@ -292,7 +292,7 @@ TEST(Immagini, NamesExtensionsAndOneFilePerPicture) {
 }
 
 TEST(Immagini, RefusalsOfSaveAndRead) {
-    Fixture f;
+    AllegatiFixture f;
     EXPECT_EQ(f.save_image("data:image/png;base64"), "ERR errore: data URL immagine non valido");
     for (const char* bad : {"data:image/png;base64,iVBO RK5C", "data:image/png;base64,YQ"})
         EXPECT_EQ(f.save_image(bad).rfind("ERR errore: base64 non valido: ", 0), 0u) << bad;

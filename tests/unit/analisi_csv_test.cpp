@@ -189,8 +189,8 @@ TEST(AnalisiCsv, FileReaderRefusesFoldersAndLargeFiles) {
 
 // Import commands ---------------------------------------------------------------------------
 
-std::string write_file(const dbtest::TempDir& dir, const std::string& name,
-                       const std::string& bytes) {
+std::string write_import_file(const dbtest::TempDir& dir, const std::string& name,
+                              const std::string& bytes) {
     const auto path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
@@ -219,7 +219,7 @@ const std::string kFile =
 TEST(AnalisiImport, LinksReplacesOnlyTheListsOwnAndCounts) {
     Backend b;
     seed_items(b);
-    const std::string path = write_file(b.dir, "analisi.csv", kFile);
+    const std::string path = write_import_file(b.dir, "analisi.csv", kFile);
     const std::string args = Json{{"prezzarioId", "L"}, {"path", path}}.dump();
     const std::string senza =
         "6 analisi non sono state importate perche' il loro codice non esiste in questo listino "
@@ -260,7 +260,7 @@ TEST(AnalisiImport, ErrorsLeaveTheDatabaseUntouched) {
     Backend b;
     seed_items(b);
     b.exec("INSERT INTO prezzari (id, nome, created_at) VALUES ('N','Nessun codice','t')");
-    const std::string path = write_file(b.dir, "analisi.csv", kFile);
+    const std::string path = write_import_file(b.dir, "analisi.csv", kFile);
     EXPECT_EQ(
         b.error("import_analisi_prezzario", Json{{"prezzarioId", "X"}, {"path", path}}.dump()),
         "risorsa non trovata: prezzario X");
@@ -269,7 +269,7 @@ TEST(AnalisiImport, ErrorsLeaveTheDatabaseUntouched) {
         "errore: il listino scelto non ha voci con un codice: non c'e' niente a cui legare "
         "le analisi");
     // The file is read first: a bad file answers before the list is looked up.
-    const std::string empty = write_file(b.dir, "vuoto.csv", "");
+    const std::string empty = write_import_file(b.dir, "vuoto.csv", "");
     EXPECT_EQ(
         b.error("import_analisi_prezzario", Json{{"prezzarioId", "X"}, {"path", empty}}.dump()),
         "errore: il file delle analisi e' vuoto");
@@ -287,7 +287,7 @@ TEST(AnalisiImport, PreviewShowsTwentyAndWritesNothing) {
     Backend b;
     std::string file = "CodiceVoce;Tipo;Quantita;PrezzoUnitario;CodiceComponente;UM\n;x;1;1;;\n";
     for (int i = 0; i < 25; ++i) file += "C" + std::to_string(i) + ";nolo;1;2;K;h\n";
-    const std::string path = write_file(b.dir, "p.csv", file);
+    const std::string path = write_import_file(b.dir, "p.csv", file);
     const std::string text = b.ok("import_analisi_preview", Json{{"path", path}}.dump());
     const Json p = Json::parse(text);
     EXPECT_EQ(p["voci"].size(), 20u);
@@ -325,7 +325,7 @@ TEST(AnalisiImport, PreviewOfHugeLinesAnswersAsASmallFileWould) {
     };
     for (const auto& c : cases) {
         const Answer a = b.call("import_analisi_preview",
-                                Json{{"path", write_file(b.dir, c.name, c.bytes)}}.dump());
+                                Json{{"path", write_import_file(b.dir, c.name, c.bytes)}}.dump());
         std::string got = a.body;
         if (a.ok) {
             got.clear();

@@ -15,7 +15,7 @@ namespace {
 
 using cmdtest::Backend;
 
-void progetto(Backend& b, const char* doc_lang = "it") {
+void progetto_atti(Backend& b, const char* doc_lang = "it") {
     b.exec(std::string("INSERT INTO projects (id, name, created_at, updated_at, doc_lang) VALUES "
                        "('p', 'Scuola', 't', 't', '") +
            doc_lang + "')");
@@ -30,17 +30,17 @@ void atto(Backend& b, const std::string& colonne, const std::string& valori) {
            "', 'p', " + n + ", " + valori + ")");
 }
 
-struct Paragrafo {
+struct ParagrafoAtto {
     std::string testo;
     int sz = 0;
     bool bold = false;
     std::string jc;
 };
 
-std::vector<Paragrafo> paragrafi(const std::filesystem::path& docx) {
-    std::vector<Paragrafo> out;
+std::vector<ParagrafoAtto> paragrafi_atti(const std::filesystem::path& docx) {
+    std::vector<ParagrafoAtto> out;
     for (const Json& p : docxtest::paragraphs(docxtest::python_docx(docx))) {
-        Paragrafo q;
+        ParagrafoAtto q;
         q.testo = docxtest::text_of(p);
         if (!p["runs"].empty()) {
             q.sz = p["runs"][0]["sz"].is_null() ? 0 : p["runs"][0]["sz"].get<int>();
@@ -52,30 +52,31 @@ std::vector<Paragrafo> paragrafi(const std::filesystem::path& docx) {
     return out;
 }
 
-struct Stampa {
-    std::vector<Paragrafo> docx;
+struct StampaAtti {
+    std::vector<ParagrafoAtto> docx;
     std::vector<pdftest::Parola> pdf;
     std::string pdf_testo;
     pdftest::Pdfa pdfa;
 };
 
-Stampa stampa(Backend& b, const std::string& nome) {
+StampaAtti stampa_atti(Backend& b, const std::string& nome) {
     const auto docx = b.dir.path() / (nome + ".docx");
     const auto pdf = b.dir.path() / (nome + ".pdf");
     EXPECT_EQ(b.ok("export_dl_docx", Json{{"projectId", "p"}, {"outPath", docx.string()}}.dump()),
               "null");
     EXPECT_EQ(b.ok("export_dl_pdf", Json{{"projectId", "p"}, {"outPath", pdf.string()}}.dump()),
               "null");
-    return {paragrafi(docx), pdftest::words_of(pdf), pdftest::text_of(pdf),
+    return {paragrafi_atti(docx), pdftest::words_of(pdf), pdftest::text_of(pdf),
             pdftest::expect_pdfa(pdf)};
 }
 
 // The paragraphs between the header's title (and the empty paragraph after it) and the
 // signature block (its empty paragraph before the place-and-date line).
-std::vector<Paragrafo> corpo(const std::vector<Paragrafo>& docx, const std::string& titolo) {
+std::vector<ParagrafoAtto> corpo(const std::vector<ParagrafoAtto>& docx,
+                                 const std::string& titolo) {
     const auto t = std::find_if(docx.begin(), docx.end(),
-                                [&](const Paragrafo& p) { return p.testo == titolo; });
-    const auto firme = std::find_if(docx.begin(), docx.end(), [](const Paragrafo& p) {
+                                [&](const ParagrafoAtto& p) { return p.testo == titolo; });
+    const auto firme = std::find_if(docx.begin(), docx.end(), [](const ParagrafoAtto& p) {
         return p.testo.find("lì ______________") != std::string::npos;
     });
     EXPECT_NE(t, docx.end());
@@ -85,7 +86,7 @@ std::vector<Paragrafo> corpo(const std::vector<Paragrafo>& docx, const std::stri
 }
 
 // The printed lines that start at 20 mm, in order, one per line.
-std::string righe_pdf(const std::vector<pdftest::Parola>& parole) {
+std::string righe_pdf_atti(const std::vector<pdftest::Parola>& parole) {
     std::string out;
     for (const pdftest::Parola& w : parole)
         if (w.x_mm > 19.5 && w.x_mm < 20.5) out += pdftest::line_of(parole, w) + "\n";
@@ -95,7 +96,7 @@ std::string righe_pdf(const std::vector<pdftest::Parola>& parole) {
 TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
     posizione = 0;
     Backend b;
-    progetto(b);
+    progetto_atti(b);
     atto(b, "tipo, data, oggetto, corpo, sosp_stato",
          "'sospensione', '2024-03-05', 'Maltempo', 'Pioggia', 'getti fermi'");
     atto(b, "tipo, oggetto, corpo",
@@ -117,7 +118,7 @@ TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
     atto(b, "tipo, oggetto, corpo", "'rup_anac', 'Varianti', 'a<b>c &lt; importo < 100 €'");
     atto(b, "tipo, oggetto, corpo, importo", "'tipo_ignoto', 'X', '', 1234.5");
 
-    const Stampa s = stampa(b, "atti");
+    const StampaAtti s = stampa_atti(b, "atti");
     struct Riga {
         const char* testo;
         int sz;
@@ -175,7 +176,7 @@ TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
         {"tipo_ignoto — X", 24, true},
         {"", 0, false},
     };
-    const std::vector<Paragrafo> c = corpo(s.docx, "ATTI DI DIREZIONE LAVORI");
+    const std::vector<ParagrafoAtto> c = corpo(s.docx, "ATTI DI DIREZIONE LAVORI");
     ASSERT_EQ(c.size(), std::size(attese));
     for (std::size_t i = 0; i < c.size(); ++i) {
         EXPECT_EQ(c[i].testo, attese[i].testo) << i;
@@ -185,7 +186,7 @@ TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
     EXPECT_EQ(s.docx.back().testo, "L'Esecutore: ______________________________");
 
     // The PDF: the same lines in the same order, all at 20 mm (leading blanks do not show).
-    const std::string righe = righe_pdf(s.pdf);
+    const std::string righe = righe_pdf_atti(s.pdf);
     std::size_t da = 0;
     for (const Riga& r : attese) {
         std::string t = r.testo;
@@ -202,7 +203,7 @@ TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
     // Neither format prints the dates of the report, term and determination, the extension
     // days, the amounts, or a signature line in the PDF.
     std::string docx_testo;
-    for (const Paragrafo& p : s.docx) docx_testo += p.testo + "\n";
+    for (const ParagrafoAtto& p : s.docx) docx_testo += p.testo + "\n";
     for (const char* assente : {"2024-05-01", "2024-06-01", "2024-04-09", "97", "1234", "0,01",
                                 "esito non stampato", "registro p. 2"}) {
         EXPECT_EQ(docx_testo.find(assente), std::string::npos) << assente;
@@ -215,11 +216,11 @@ TEST(AttiDlDocumenti, HeadingsAndSectionsByTheFilledContents) {
 TEST(AttiDlDocumenti, EmptyProjectEnglishAndLetterhead) {
     posizione = 0;
     Backend b;
-    progetto(b);
+    progetto_atti(b);
     EXPECT_EQ(
         b.ok("set_print_header", R"({"enabled":true,"text":"Studio Bianchi\n\n  Via Roma 1  "})"),
         "null");
-    const Stampa vuoto = stampa(b, "vuoto");
+    const StampaAtti vuoto = stampa_atti(b, "vuoto");
     ASSERT_GE(vuoto.docx.size(), 3u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(vuoto.docx[i].testo, i == 0 ? "Studio Bianchi" : "Via Roma 1");
@@ -234,9 +235,9 @@ TEST(AttiDlDocumenti, EmptyProjectEnglishAndLetterhead) {
 
     b.exec("UPDATE projects SET doc_lang='en'");
     atto(b, "tipo, data, oggetto, corpo", "'sospensione', '2024-03-05', 'Rain', 'x'");
-    const Stampa en = stampa(b, "en");
+    const StampaAtti en = stampa_atti(b, "en");
     for (const char* t : {"WORKS-DIRECTION ACTS", "of 2024-03-05"}) {
-        EXPECT_TRUE(std::any_of(en.docx.begin(), en.docx.end(), [&](const Paragrafo& p) {
+        EXPECT_TRUE(std::any_of(en.docx.begin(), en.docx.end(), [&](const ParagrafoAtto& p) {
             return p.testo.find(t) != std::string::npos;
         })) << t;
         EXPECT_NE(en.pdf_testo.find(t), std::string::npos) << t;
@@ -247,7 +248,7 @@ TEST(AttiDlDocumenti, EmptyProjectEnglishAndLetterhead) {
 TEST(AttiDlDocumenti, PdfLinesStayAboveTheBottomLimit) {
     posizione = 0;
     Backend b;
-    progetto(b);
+    progetto_atti(b);
     // Subjects of five lines, bodies of a few lines, and one word longer
     // than a line: many pages, so every break rule meets the bottom.
     std::string lungo(300, 'l');
@@ -290,7 +291,7 @@ TEST(AttiDlDocumenti, PdfLinesStayAboveTheBottomLimit) {
 TEST(AttiDlDocumenti, RefusalsWriteNothing) {
     posizione = 0;
     Backend b;
-    progetto(b);
+    progetto_atti(b);
     const auto dir = b.dir.path();
     const struct {
         std::string project;

@@ -16,7 +16,7 @@ namespace {
 using cmdtest::Backend;
 
 // The project "Scuola" with the contractor Edil Rossi and one certificate of each case.
-void progetto(Backend& b) {
+void progetto_documenti_certificati(Backend& b) {
     b.exec(
         "INSERT INTO projects (id, name, esecutore, created_at, updated_at) "
         "VALUES ('p', 'Scuola', 'Edil Rossi', 't', 't')");
@@ -47,7 +47,7 @@ Letti esporta(Backend& b, const std::string& id) {
 
 TEST(CertificatiDocumenti, RowsAndParagraphsByKindInBothFormats) {
     Backend b;
-    progetto(b);
+    progetto_documenti_certificati(b);
     const struct {
         const char* nome;
         const char* valori;  // columns after id and project: tipo, dates, counts, amounts, texts
@@ -177,7 +177,7 @@ TEST(CertificatiDocumenti, RowsAndParagraphsByKindInBothFormats) {
 
 TEST(CertificatiDocumenti, PdfPagesKeepRowsLinesAndSignaturesWhole) {
     Backend b;
-    progetto(b);
+    progetto_documenti_certificati(b);
     // A contract reference far wider than the room beside its label, and a note long enough to
     // fill pages.
     std::string note;
@@ -216,7 +216,7 @@ TEST(CertificatiDocumenti, PdfPagesKeepRowsLinesAndSignaturesWhole) {
 
 TEST(CertificatiDocumenti, LayoutOfBothFormatsAndTheProjectsLanguage) {
     Backend b;
-    progetto(b);
+    progetto_documenti_certificati(b);
     b.exec(
         "INSERT INTO certificati (id, project_id, tipo, contratto_estremi, importo_contratto, "
         "created_at) VALUES ('c', 'p', 'regolare_esecuzione', 'Rep. 12', 1234.5, 't')");
@@ -273,7 +273,7 @@ TEST(CertificatiDocumenti, LayoutOfBothFormatsAndTheProjectsLanguage) {
 
 TEST(CertificatiDocumenti, RefusalsWriteNothing) {
     Backend b;
-    progetto(b);
+    progetto_documenti_certificati(b);
     b.exec("INSERT INTO certificati (id, project_id, created_at) VALUES ('c', 'p', 't')");
     const auto esistente = b.dir.path() / "esistente.pdf";
     docxtest::write_bytes(esistente, "prima");

@@ -10,12 +10,12 @@ namespace {
 
 using cmdtest::Backend;
 
-void progetto(Backend& b) {
+void progetto_certificati(Backend& b) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 't', 't')");
 }
 
 // An input record with every field, `cambia` laid over the defaults.
-std::string input(const Json& cambia = Json::object()) {
+std::string input_certificato(const Json& cambia = Json::object()) {
     Json in = {{"tipo", "ultimazione"},
                {"data", nullptr},
                {"contrattoEstremi", ""},
@@ -44,7 +44,7 @@ std::string input(const Json& cambia = Json::object()) {
 
 TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
     Backend b;
-    progetto(b);
+    progetto_certificati(b);
     // Statement 3 of the second bill is the latest, though created first; each row counts
     // 2.5 × 3.333 = 8.3325 → 8.33, and the three rows 24.99.
     b.exec(R"SQL(
@@ -77,7 +77,7 @@ TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
 
 TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
     Backend b;
-    progetto(b);
+    progetto_certificati(b);
     const std::string id =
         b.ok_json("create_certificato", R"({"projectId":"p","tipo":"ultimazione"})")["id"];
     const Json tutto = {{"tipo", "regolare_esecuzione"},
@@ -88,9 +88,9 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
                         {"importoContratto", 1234.5678},
                         {"note", "n"},
                         {"termineResidue", "<assente>"}};
-    EXPECT_EQ(
-        b.ok("update_certificato", Json{{"id", id}, {"input", Json::parse(input(tutto))}}.dump()),
-        "null");
+    EXPECT_EQ(b.ok("update_certificato",
+                   Json{{"id", id}, {"input", Json::parse(input_certificato(tutto))}}.dump()),
+              "null");
     const Json letto = b.ok_json("list_certificati", R"({"projectId":"p"})")[0];
     EXPECT_EQ(letto["tipo"], "regolare_esecuzione");
     EXPECT_EQ(letto["data"], "10/01/2025");
@@ -112,17 +112,18 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
         {{{"importoLavori", "12"}}, "invalid type: string \"12\", expected f64"},
     };
     for (const auto& r : rifiuti) {
-        EXPECT_EQ(b.error("update_certificato",
-                          Json{{"id", id}, {"input", Json::parse(input(r.cambia))}}.dump()),
-                  prefisso + r.errore)
+        EXPECT_EQ(
+            b.error("update_certificato",
+                    Json{{"id", id}, {"input", Json::parse(input_certificato(r.cambia))}}.dump()),
+            prefisso + r.errore)
             << r.cambia.dump();
     }
     EXPECT_EQ(b.ok_json("list_certificati", R"({"projectId":"p"})")[0], letto);
 
     // Unknown ids change nothing and answer null; an unknown project has no certificates.
-    EXPECT_EQ(
-        b.ok("update_certificato", Json{{"id", "nessuno"}, {"input", Json::parse(input())}}.dump()),
-        "null");
+    EXPECT_EQ(b.ok("update_certificato",
+                   Json{{"id", "nessuno"}, {"input", Json::parse(input_certificato())}}.dump()),
+              "null");
     EXPECT_EQ(b.ok("delete_certificato", R"({"id":"nessuno"})"), "null");
     EXPECT_EQ(b.ok("list_certificati", R"({"projectId":"nessuno"})"), "[]");
     EXPECT_EQ(b.ok("delete_certificato", Json{{"id", id}}.dump()), "null");
@@ -131,7 +132,7 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
 
 TEST(Certificati, ListedByKindThenCreationAndGoneWithTheProject) {
     Backend b;
-    progetto(b);
+    progetto_certificati(b);
     // Created within the same second: the creation order still holds within a kind.
     for (const char* tipo : {"ultimazione", "regolare_esecuzione", "consistenza_risoluzione",
                              "consistenza_recesso", "consistenza_consegna", "ultimazione"})
@@ -152,7 +153,7 @@ TEST(Certificati, ListedByKindThenCreationAndGoneWithTheProject) {
 
 TEST(Certificati, DelayPenalty) {
     Backend b;
-    progetto(b);
+    progetto_certificati(b);
     const std::string id =
         b.ok_json("create_certificato", R"({"projectId":"p","tipo":"ultimazione"})")["id"];
     // Delivery 2025-01-10 with 100 + 10 + 5 days: the term is 2025-05-05.
@@ -212,7 +213,8 @@ TEST(Certificati, DelayPenalty) {
     for (const auto& c : casi) {
         Json cambia = base;
         for (const auto& [k, v] : c.cambia.items()) cambia[k] = v;
-        b.ok("update_certificato", Json{{"id", id}, {"input", Json::parse(input(cambia))}}.dump());
+        b.ok("update_certificato",
+             Json{{"id", id}, {"input", Json::parse(input_certificato(cambia))}}.dump());
         EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), c.atteso) << c.nome;
     }
     EXPECT_EQ(b.error("penale_certificato", R"({"id":"nessuno"})"),

@@ -14,7 +14,7 @@ using cmdtest::Backend;
 
 // `rows` is "id:position:chapter" separated by blanks; "~" stands for a NULL chapter and "_"
 // for a blank.
-void seed(Backend& b, const std::string& rows) {
+void seed_chapter_rows(Backend& b, const std::string& rows) {
     b.exec(R"SQL(
         INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
         INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','C');
@@ -65,12 +65,12 @@ TEST(Capitoli, MoveRigaSwapsWithTheNearestRowOfItsChapter) {
     };
     for (const Case& c : cases) {
         Backend b;
-        seed(b, c.rows);
+        seed_chapter_rows(b, c.rows);
         EXPECT_EQ(b.ok("move_riga", Json{{"id", c.id}, {"up", c.up}}.dump()), "null");
         EXPECT_EQ(order(b), c.after) << c.rows << " " << c.id << (c.up ? " up" : " down");
     }
     Backend b;
-    seed(b, "A1:0:A");
+    seed_chapter_rows(b, "A1:0:A");
     EXPECT_EQ(b.error("move_riga", R"({"id":"x","up":true})"), "risorsa non trovata: riga x");
 }
 
@@ -95,7 +95,7 @@ TEST(Capitoli, MoveCapitoloSwapsBlocksAndRenumbers) {
     };
     for (const Case& c : cases) {
         Backend b;
-        seed(b, c.rows);
+        seed_chapter_rows(b, c.rows);
         Json args = {{"computoId", "c"}, {"up", c.up}};
         if (!c.capitolo.is_null()) args["capitolo"] = c.capitolo;
         EXPECT_EQ(b.ok("move_capitolo", args.dump()), "null");
@@ -107,7 +107,7 @@ TEST(Capitoli, MoveCapitoloSwapsBlocksAndRenumbers) {
 
 TEST(Capitoli, DeleteRigaTakesItsLinesAndLeavesTheOthers) {
     Backend b;
-    seed(b, "a:0:A b:1:A c:2:A");
+    seed_chapter_rows(b, "a:0:A b:1:A c:2:A");
     b.exec("INSERT INTO misure (id, riga_id, posizione) VALUES ('m1','b',0), ('m2','b',1)");
     EXPECT_EQ(b.ok("delete_riga", R"({"id":"b"})"), "null");
     EXPECT_EQ(b.ok("delete_riga", R"({"id":"b"})"), "null");

@@ -12,7 +12,7 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void seed_measured_row(Backend& b) {
     b.exec(R"SQL(
         INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
         INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','C');
@@ -20,7 +20,7 @@ void seed(Backend& b) {
     )SQL");
 }
 
-std::string create(Backend& b, const Json& input, const char* riga = "r") {
+std::string create_misura(Backend& b, const Json& input, const char* riga = "r") {
     return b.ok("create_misura", Json{{"rigaId", riga}, {"input", input}}.dump());
 }
 
@@ -39,18 +39,18 @@ TEST(Misure, EachLineQuantityFollowsTheFactorRule) {
     };
     for (const Case& c : cases) {
         Backend b;
-        seed(b);
-        EXPECT_EQ(create(b, c.input), c.reply) << c.input.dump();
+        seed_measured_row(b);
+        EXPECT_EQ(create_misura(b, c.input), c.reply) << c.input.dump();
         EXPECT_EQ(b.ok_json("list_righe", R"({"computoId":"c"})")[0]["qty"].dump(), c.reply);
     }
 }
 
 TEST(Misure, CreateUpdateDeleteKeepRowQuantityAndPositions) {
     Backend b;
-    seed(b);
+    seed_measured_row(b);
     EXPECT_EQ(b.ok("list_misure", R"({"rigaId":"r"})"), "[]");
-    EXPECT_EQ(create(b, {{"descrizione", "a"}, {"lung", 0.1}}), "0.1");
-    EXPECT_EQ(create(b, {{"lung", 0.2}}), "0.30000000000000004");
+    EXPECT_EQ(create_misura(b, {{"descrizione", "a"}, {"lung", 0.1}}), "0.1");
+    EXPECT_EQ(create_misura(b, {{"lung", 0.2}}), "0.30000000000000004");
     EXPECT_EQ(b.ok_json("list_righe", R"({"computoId":"c"})")[0]["qty"].dump(),
               "0.30000000000000004");
     Json misure = b.ok_json("list_misure", R"({"rigaId":"r"})");
@@ -65,7 +65,7 @@ TEST(Misure, CreateUpdateDeleteKeepRowQuantityAndPositions) {
     // A new line goes after the largest position, gaps are kept.
     b.exec("UPDATE misure SET posizione=4 WHERE id='" + misure[1]["id"].get<std::string>() + "'");
     b.exec("INSERT INTO misure (id, riga_id, posizione) VALUES ('m1','r',1)");
-    EXPECT_EQ(create(b, {{"parti", 1}}), "1.3");
+    EXPECT_EQ(create_misura(b, {{"parti", 1}}), "1.3");
     EXPECT_EQ(b.ok_json("list_misure", R"({"rigaId":"r"})")[3]["posizione"], 5);
 
     // An update never moves a line; its reply is the row's new sum.
@@ -86,8 +86,8 @@ TEST(Misure, CreateUpdateDeleteKeepRowQuantityAndPositions) {
 
 TEST(Misure, RefusalsChangeNothing) {
     Backend b;
-    seed(b);
-    EXPECT_EQ(create(b, {{"parti", 2}}), "2.0");
+    seed_measured_row(b);
+    EXPECT_EQ(create_misura(b, {{"parti", 2}}), "2.0");
     const std::string id = b.ok_json("list_misure", R"({"rigaId":"r"})")[0]["id"];
     const std::string overflow =
         "errore: la quantità calcolata non è un numero finito: "
@@ -98,7 +98,7 @@ TEST(Misure, RefusalsChangeNothing) {
                       Json{{"id", id}, {"input", {{"parti", 1e200}, {"lung", 1e200}}}}.dump()),
               overflow);
     // Two finite lines whose sum overflows: the second is refused and not stored.
-    EXPECT_EQ(create(b, {{"parti", 1.7e308}}), "1.7e+308");
+    EXPECT_EQ(create_misura(b, {{"parti", 1.7e308}}), "1.7e+308");
     EXPECT_EQ(b.error("create_misura", R"({"rigaId":"r","input":{"parti":1.7e308}})"), overflow);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM misure"), 2);
     EXPECT_EQ(b.error("update_misura", R"({"id":"x","input":{}})"),
@@ -114,8 +114,8 @@ TEST(Misure, RefusalsChangeNothing) {
 
 TEST(Misure, AFailedRecomputeLeavesTheLinesAsTheyWere) {
     Backend b;
-    seed(b);
-    EXPECT_EQ(create(b, {{"parti", 2}}), "2.0");
+    seed_measured_row(b);
+    EXPECT_EQ(create_misura(b, {{"parti", 2}}), "2.0");
     b.exec(
         "CREATE TRIGGER rifiuta BEFORE UPDATE OF qty ON righe_computo BEGIN SELECT RAISE(ABORT, "
         "'no'); END");

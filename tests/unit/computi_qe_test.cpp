@@ -12,15 +12,15 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void seed_qe_bills(Backend& b) {
     b.exec(R"SQL(
         INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
         INSERT INTO computi (id, project_id, titolo, nel_qe) VALUES ('c','p','C',1), ('v','p','V',0);
     )SQL");
 }
 
-void riga(Backend& b, const std::string& computo, double qty, double prezzo, double iva,
-          int sicurezza = 0, double mdo = 0) {
+void riga_qe(Backend& b, const std::string& computo, double qty, double prezzo, double iva,
+             int sicurezza = 0, double mdo = 0) {
     static int n = 0;
     b.exec(
         "INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario, iva, "
@@ -36,21 +36,21 @@ Json qe(Backend& b) {
 
 TEST(QuadroEconomico, AmountsAreSumsOfRoundedRowAmounts) {
     Backend b;
-    seed(b);
+    seed_qe_bills(b);
     EXPECT_EQ(b.ok("quadro_economico", R"({"projectId":"p"})"),
               R"({"lavori":0.0,"sicurezza":0.0,"manodopera":0.0,"baseGara":0.0,"somme":[],)"
               R"("totaleSomme":0.0,"totale":0.0})");
-    riga(b, "c", 1.15, 58.5, 22);
+    riga_qe(b, "c", 1.15, 58.5, 22);
     EXPECT_EQ(qe(b)["lavori"], 67.28);
-    riga(b, "c", 1.15, 58.5, 22);
+    riga_qe(b, "c", 1.15, 58.5, 22);
     EXPECT_EQ(qe(b)["lavori"], 134.56);
 
     Backend m;
-    seed(m);
-    riga(m, "c", 1, 100, 22, 0, 33.335);
-    riga(m, "c", 1, 100, 22, 0, 33.335);
-    riga(m, "c", 1, 50, 22, 1, 50);    // safety: works and safety, never labour
-    riga(m, "v", 1, 1000, 22, 0, 50);  // outside the quadro economico: nowhere
+    seed_qe_bills(m);
+    riga_qe(m, "c", 1, 100, 22, 0, 33.335);
+    riga_qe(m, "c", 1, 100, 22, 0, 33.335);
+    riga_qe(m, "c", 1, 50, 22, 1, 50);    // safety: works and safety, never labour
+    riga_qe(m, "v", 1, 1000, 22, 0, 50);  // outside the quadro economico: nowhere
     const Json got = qe(m);
     EXPECT_EQ(got["lavori"], 250.0);
     EXPECT_EQ(got["sicurezza"], 50.0);
@@ -61,10 +61,10 @@ TEST(QuadroEconomico, AmountsAreSumsOfRoundedRowAmounts) {
 
 TEST(QuadroEconomico, VatSumsFollowTheWorksAndAreWrittenBack) {
     Backend b;
-    seed(b);
-    riga(b, "c", 1, 1000, 22);
-    riga(b, "c", 1, 500, 10);
-    riga(b, "v", 1, 800, 22);
+    seed_qe_bills(b);
+    riga_qe(b, "c", 1, 1000, 22);
+    riga_qe(b, "c", 1, 500, 10);
+    riga_qe(b, "v", 1, 800, 22);
     auto somma = [&](const char* descrizione, double importo, const Json& iva) {
         return b.ok_json("create_qe_somma", Json{{"projectId", "p"},
                                                  {"descrizione", descrizione},
@@ -109,16 +109,16 @@ TEST(QuadroEconomico, VatSumsFollowTheWorksAndAreWrittenBack) {
 
 TEST(QuadroEconomico, RatesWithinAThousandthCount) {
     Backend b;
-    seed(b);
-    riga(b, "c", 1, 100, 21.9995);
-    riga(b, "c", 1, 1000, 21.998);
+    seed_qe_bills(b);
+    riga_qe(b, "c", 1, 100, 21.9995);
+    riga_qe(b, "c", 1, 1000, 21.998);
     b.ok("create_qe_somma", R"({"projectId":"p","descrizione":"IVA","importo":0,"ivaPct":22})");
     EXPECT_EQ(qe(b)["somme"][0]["importo"], 22.0);
 }
 
 TEST(QuadroEconomico, SumCommandsAndTheirFailures) {
     Backend b;
-    seed(b);
+    seed_qe_bills(b);
     EXPECT_EQ(b.error("update_qe_somma", R"({"id":"x","descrizione":"d","importo":1})"),
               "risorsa non trovata: somma x");
     EXPECT_EQ(b.ok("delete_qe_somma", R"({"id":"x"})"), "null");
@@ -136,9 +136,9 @@ TEST(QuadroEconomico, SumCommandsAndTheirFailures) {
 
 TEST(QuadroEconomico, AFailedWriteBackChangesNoSum) {
     Backend b;
-    seed(b);
-    riga(b, "c", 1, 1000, 22);
-    riga(b, "c", 1, 500, 10);
+    seed_qe_bills(b);
+    riga_qe(b, "c", 1, 1000, 22);
+    riga_qe(b, "c", 1, 500, 10);
     b.exec(R"SQL(
         INSERT INTO qe_somme (id, project_id, descrizione, importo, posizione, iva_pct) VALUES
             ('s1','p','IVA 22',0,0,22), ('s2','p','IVA 10',0,1,10);

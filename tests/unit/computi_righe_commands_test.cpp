@@ -12,7 +12,7 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void seed_price_list_and_bill(Backend& b) {
     b.exec(R"SQL(
         INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
         INSERT INTO prezzari (id, nome, created_at) VALUES ('L','L','t');
@@ -22,15 +22,15 @@ void seed(Backend& b) {
     )SQL");
 }
 
-Json create(Backend& b, const Json& input) {
+Json create_riga(Backend& b, const Json& input) {
     return b.ok_json("create_riga", Json{{"computoId", "c"}, {"input", input}}.dump());
 }
 
 TEST(RigheCommands, CreateTakesDefaultsPositionAndCategory) {
     Backend b;
-    seed(b);
+    seed_price_list_and_bill(b);
     EXPECT_EQ(b.ok("list_righe", R"({"computoId":"c"})"), "[]");
-    const Json first = create(b, Json{{"descrizione", ""}});
+    const Json first = create_riga(b, Json{{"descrizione", ""}});
     const std::string id = first.value("id", "");
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(first.dump(),
@@ -40,17 +40,18 @@ TEST(RigheCommands, CreateTakesDefaultsPositionAndCategory) {
                           R"("sicurezza":false,"sicVoce":null,"incidenzaMdo":0.0,"iva":22.0,)"
                           R"("posizione":0,"misureCount":0,"tol":null,"quotaRifiuti":null})")
                   .dump());
-    const Json second = create(b, Json{{"descrizione", "B"},
-                                       {"vocePrezzoId", "v7"},
-                                       {"capitolo", "Z"},
-                                       {"qty", 1.15},
-                                       {"prezzoUnitario", 58.5},
-                                       {"sicurezza", true},
-                                       {"iva", 10}});
+    const Json second = create_riga(b, Json{{"descrizione", "B"},
+                                            {"vocePrezzoId", "v7"},
+                                            {"capitolo", "Z"},
+                                            {"qty", 1.15},
+                                            {"prezzoUnitario", 58.5},
+                                            {"sicurezza", true},
+                                            {"iva", 10}});
     EXPECT_EQ(second["posizione"], 1);
     EXPECT_EQ(second["tol"], 7);
     EXPECT_EQ(second["sicurezza"], true);
-    EXPECT_EQ(create(b, Json{{"descrizione", "C"}, {"vocePrezzoId", "nessuna"}})["tol"], nullptr);
+    EXPECT_EQ(create_riga(b, Json{{"descrizione", "C"}, {"vocePrezzoId", "nessuna"}})["tol"],
+              nullptr);
     EXPECT_EQ(b.ok_json("list_righe", R"({"computoId":"c"})").size(), 3u);
     EXPECT_EQ(b.ok("list_righe", R"({"computoId":"altro"})"), "[]");
 
@@ -69,8 +70,8 @@ TEST(RigheCommands, CreateTakesDefaultsPositionAndCategory) {
 
 TEST(RigheCommands, UpdateKeepsMeasuredQuantityAndHandTol) {
     Backend b;
-    seed(b);
-    const std::string id = create(b, Json{{"descrizione", "A"}, {"vocePrezzoId", "v7"}})["id"];
+    seed_price_list_and_bill(b);
+    const std::string id = create_riga(b, Json{{"descrizione", "A"}, {"vocePrezzoId", "v7"}})["id"];
     b.exec("UPDATE righe_computo SET tol=12, sic_voce='c', quota_rifiuti=5 WHERE id='" + id + "'");
     auto update = [&](const Json& input) {
         return b.ok_json("update_riga", Json{{"id", id}, {"input", input}}.dump());
@@ -96,8 +97,8 @@ TEST(RigheCommands, UpdateKeepsMeasuredQuantityAndHandTol) {
 
 TEST(RigheCommands, LegalClassifications) {
     Backend b;
-    seed(b);
-    const std::string id = create(b, Json{{"descrizione", "A"}})["id"];
+    seed_price_list_and_bill(b);
+    const std::string id = create_riga(b, Json{{"descrizione", "A"}})["id"];
     struct Case {
         const char* command;
         Json args;         // without "id"
@@ -177,7 +178,7 @@ std::string ordine(Backend& b) {
 
 TEST(RigheCommands, ARowJoiningAChapterStandsInItsBlock) {
     Backend b;
-    seed(b);
+    seed_price_list_and_bill(b);
     std::map<std::string, std::string> ids;
     auto input = [](const std::string& codice, const Json& capitolo, double prezzo = 1) {
         return Json{{"codice", codice},
@@ -190,7 +191,7 @@ TEST(RigheCommands, ARowJoiningAChapterStandsInItsBlock) {
                                                           {"D2", "Demolizioni"},
                                                           {"M1", "Murature"},
                                                           {"T1", "Tinteggiature"}})
-        ids[codice] = create(b, input(codice, capitolo))["id"];
+        ids[codice] = create_riga(b, input(codice, capitolo))["id"];
     struct Step {
         const char* what;
         std::string codice;
@@ -213,7 +214,7 @@ TEST(RigheCommands, ARowJoiningAChapterStandsInItsBlock) {
     };
     for (const Step& s : steps) {
         if (std::string(s.what) == "create")
-            ids[s.codice] = create(b, input(s.codice, s.capitolo, s.prezzo))["id"];
+            ids[s.codice] = create_riga(b, input(s.codice, s.capitolo, s.prezzo))["id"];
         else
             b.ok("update_riga",
                  Json{{"id", ids[s.codice]}, {"input", input(s.codice, s.capitolo, s.prezzo)}}

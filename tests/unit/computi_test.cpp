@@ -10,7 +10,7 @@ namespace {
 
 using cmdtest::Backend;
 
-std::string create(Backend& b, const std::string& input, const char* project = "p") {
+std::string create_computo(Backend& b, const std::string& input, const char* project = "p") {
     return b.ok("create_computo",
                 Json{{"projectId", project}, {"input", Json::parse(input)}}.dump());
 }
@@ -27,13 +27,14 @@ TEST(Computi, CreateAnswersTheNewBillLastInItsProject) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
     EXPECT_EQ(b.ok("list_computi", R"({"projectId":"p"})"), "[]");
 
-    const std::string first = create(b, R"({"titolo":"Opere edili","fase":null,"altro":1})");
+    const std::string first =
+        create_computo(b, R"({"titolo":"Opere edili","fase":null,"altro":1})");
     const std::string id = Json::parse(first).value("id", "");
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(first, R"({"id":")" + id +
                          R"(","projectId":"p","titolo":"Opere edili","fase":null,"posizione":0,)"
                          R"("nelQe":true,"aCorpo":false,"semplificata":false})");
-    const Json second = Json::parse(create(b, R"({"titolo":"","fase":"Esecutivo"})"));
+    const Json second = Json::parse(create_computo(b, R"({"titolo":"","fase":"Esecutivo"})"));
     EXPECT_EQ(second["titolo"], "");
     EXPECT_EQ(second["fase"], "Esecutivo");
     EXPECT_EQ(second["posizione"], 1);
@@ -41,9 +42,9 @@ TEST(Computi, CreateAnswersTheNewBillLastInItsProject) {
 
     // Positions follow the largest one left; gaps are not filled.
     b.exec("DELETE FROM computi WHERE posizione=1");
-    EXPECT_EQ(Json::parse(create(b, R"({"titolo":"Terzo"})"))["posizione"], 1);
+    EXPECT_EQ(Json::parse(create_computo(b, R"({"titolo":"Terzo"})"))["posizione"], 1);
     b.exec("DELETE FROM computi");
-    EXPECT_EQ(Json::parse(create(b, R"({"titolo":"Di nuovo"})"))["posizione"], 0);
+    EXPECT_EQ(Json::parse(create_computo(b, R"({"titolo":"Di nuovo"})"))["posizione"], 0);
 }
 
 TEST(Computi, ListOrdersByPositionThenTitleBytes) {

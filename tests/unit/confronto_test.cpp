@@ -10,7 +10,7 @@
 
 namespace {
 
-VoceOfferta voce(std::string codice, std::string descrizione, double qty, double prezzo) {
+VoceOfferta voce_offerta(std::string codice, std::string descrizione, double qty, double prezzo) {
     return {std::move(codice), std::move(descrizione), "m", qty, prezzo, qty * prezzo};
 }
 
@@ -32,13 +32,13 @@ TEST(ConfrontoOfferte, KeysMatchCodesByAsciiCaseAndDescriptionsByWords) {
         bool uguali;
     };
     const std::vector<Caso> casi = {
-        {voce("A.01", "x", 1, 1), voce(" a.01 ", "y", 1, 1), true},
-        {voce("À.01", "x", 1, 1), voce("à.01", "x", 1, 1), false},
-        {voce("", "Scavo   a mano", 1, 1), voce("", "scavo a mano", 1, 1), true},
-        {voce("", "Àrea\u00a0verde", 1, 1), voce("", "àrea verde", 1, 1), true},
+        {voce_offerta("A.01", "x", 1, 1), voce_offerta(" a.01 ", "y", 1, 1), true},
+        {voce_offerta("À.01", "x", 1, 1), voce_offerta("à.01", "x", 1, 1), false},
+        {voce_offerta("", "Scavo   a mano", 1, 1), voce_offerta("", "scavo a mano", 1, 1), true},
+        {voce_offerta("", "Àrea\u00a0verde", 1, 1), voce_offerta("", "àrea verde", 1, 1), true},
         // A code decides alone: the same description under another code is another item.
-        {voce("B.01", "Scavo", 1, 1), voce("B.02", "Scavo", 1, 1), false},
-        {voce("\u2003", "Scavo", 1, 1), voce("", "scavo", 1, 1), true},
+        {voce_offerta("B.01", "Scavo", 1, 1), voce_offerta("B.02", "Scavo", 1, 1), false},
+        {voce_offerta("\u2003", "Scavo", 1, 1), voce_offerta("", "scavo", 1, 1), true},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(chiave_confronto(c.a) == chiave_confronto(c.b), c.uguali)
@@ -47,8 +47,8 @@ TEST(ConfrontoOfferte, KeysMatchCodesByAsciiCaseAndDescriptionsByWords) {
 
 TEST(ConfrontoOfferte, RowsInFirstSeenOrderWithFirstOffersQuantityAndOwnAmounts) {
     const ConfrontoPreventivi c = confronta({
-        {voce("A", "Scavo", 10, 5), voce("B", "Muro", 2, 100)},
-        {voce("C", "Tetto", 1, 50), voce("a", " Scavo ", 12, 4)},
+        {voce_offerta("A", "Scavo", 10, 5), voce_offerta("B", "Muro", 2, 100)},
+        {voce_offerta("C", "Tetto", 1, 50), voce_offerta("a", " Scavo ", 12, 4)},
     });
     ASSERT_EQ(c.righe.size(), 3u);
     EXPECT_EQ(c.righe[0].codice, "A");
@@ -72,9 +72,9 @@ TEST(ConfrontoOfferte, RowsInFirstSeenOrderWithFirstOffersQuantityAndOwnAmounts)
 
 TEST(ConfrontoOfferte, TiesGoToTheEarlierOfferAndZeroPriceWins) {
     const ConfrontoPreventivi c = confronta({
-        {voce("A", "a", 1, 10), voce("Z", "z", 3, 7)},
-        {voce("A", "a", 1, 10), voce("Z", "z", 0, 0)},
-        {voce("A", "a", 1, 10), voce("Z", "z", 3, 7)},
+        {voce_offerta("A", "a", 1, 10), voce_offerta("Z", "z", 3, 7)},
+        {voce_offerta("A", "a", 1, 10), voce_offerta("Z", "z", 0, 0)},
+        {voce_offerta("A", "a", 1, 10), voce_offerta("Z", "z", 3, 7)},
     });
     EXPECT_EQ(c.righe[0].piu_bassa, std::optional<std::size_t>(0));
     EXPECT_EQ(c.righe[1].piu_bassa, std::optional<std::size_t>(1));
@@ -83,15 +83,16 @@ TEST(ConfrontoOfferte, TiesGoToTheEarlierOfferAndZeroPriceWins) {
     EXPECT_EQ(c.migliore, std::optional<std::size_t>(1));
     EXPECT_FALSE(c.ci_sono_buchi);
 
-    const ConfrontoPreventivi pari = confronta({{voce("A", "a", 2, 5)}, {voce("A", "a", 2, 5)}});
+    const ConfrontoPreventivi pari =
+        confronta({{voce_offerta("A", "a", 2, 5)}, {voce_offerta("A", "a", 2, 5)}});
     EXPECT_EQ(pari.righe[0].piu_bassa, std::optional<std::size_t>(0));
     EXPECT_EQ(pari.migliore, std::optional<std::size_t>(0));
 }
 
 TEST(ConfrontoOfferte, AnOfferWithoutRowsMissesEverythingAtTheLowestPriceAmounts) {
     const ConfrontoPreventivi c = confronta({
-        {voce("A", "a", 2, 10), voce("B", "b", 1, 3)},
-        {voce("A", "a", 3, 9), voce("B", "b", 1, 4)},
+        {voce_offerta("A", "a", 2, 10), voce_offerta("B", "b", 1, 3)},
+        {voce_offerta("A", "a", 3, 9), voce_offerta("B", "b", 1, 4)},
         {},
     });
     const EsitoOfferta& vuota = c.esiti[2];
@@ -107,8 +108,9 @@ TEST(ConfrontoOfferte, RealignedTotalAddsTheRoundedFiguresAndRoundsAgain) {
     // Amounts of 0.005 round up each (1 × 0.005 → 0.01): the total of three is 0.03 rounded from
     // three rounded amounts, the missing value 0.01 from the other offer.
     const ConfrontoPreventivi c = confronta({
-        {voce("A", "a", 1, 0.005), voce("B", "b", 1, 0.005), voce("C", "c", 1, 0.005)},
-        {voce("A", "a", 1, 0.01), voce("B", "b", 1, 0.01)},
+        {voce_offerta("A", "a", 1, 0.005), voce_offerta("B", "b", 1, 0.005),
+         voce_offerta("C", "c", 1, 0.005)},
+        {voce_offerta("A", "a", 1, 0.01), voce_offerta("B", "b", 1, 0.01)},
     });
     EXPECT_DOUBLE_EQ(c.esiti[1].totale, 0.02);
     EXPECT_DOUBLE_EQ(c.esiti[1].valore_mancante, 0.01);
@@ -119,7 +121,8 @@ TEST(ConfrontoOfferte, GroupsOfOneOfferOnOneKeyAreAddedTogether) {
     // "Scavo a mano" and "Scavo  a mano" are two groups for the database and one key here.
     VoceOfferta uno{"", "Scavo a mano", "m3", 2, 10, 20};
     VoceOfferta due{"", "Scavo  a mano", "m3", 3, 15, 45};
-    const ConfrontoPreventivi c = confronta({{uno, due}, {voce("", "scavo a mano", 5, 12)}});
+    const ConfrontoPreventivi c =
+        confronta({{uno, due}, {voce_offerta("", "scavo a mano", 5, 12)}});
     ASSERT_EQ(c.righe.size(), 1u);
     EXPECT_EQ(c.righe[0].descrizione, "Scavo a mano");
     EXPECT_EQ(c.righe[0].qty, 5);

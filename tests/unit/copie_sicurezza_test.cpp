@@ -33,7 +33,7 @@ void set_mtime(const fs::path& path, std::int64_t ns) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
+std::vector<std::string> backup_names_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
@@ -79,7 +79,8 @@ TEST(CopieSicurezza, ACopyOfAnEmptyArchive) {
     // A second copy in the same minute replaces the first (unless the minute just turned).
     const Json again = b.ok_json("copia_sicurezza_in", Json{{"cartella", target}}.dump());
     if (again["file"] == summary["file"]) {
-        EXPECT_EQ(names_in(target), std::vector<std::string>({file.filename(), "contenuti"}));
+        EXPECT_EQ(backup_names_in(target),
+                  std::vector<std::string>({file.filename(), "contenuti"}));
     }
 }
 
@@ -130,7 +131,7 @@ TEST(CopieSicurezza, ACopyWithDataAndItsContentFiles) {
     EXPECT_EQ(read_file(target / "contenuti" / "b.png"), "picture b");
     EXPECT_EQ(read_file(target / "contenuti" / "c.pdf"), "attached c");
     EXPECT_FALSE(fs::exists(b.dir / "x.pdf"));
-    EXPECT_EQ(names_in(target / "contenuti"),
+    EXPECT_EQ(backup_names_in(target / "contenuti"),
               std::vector<std::string>({"a.png", "b.png", "c.pdf"}));
 }
 
@@ -194,7 +195,7 @@ TEST(CopieSicurezza, ListOrderAndPruning) {
     EXPECT_FALSE(fs::exists(folder / "archivio-2026-12-10-1044.tmelarchivio"));
     EXPECT_FALSE(fs::exists(folder / "archivio-2026-12-11-1044.tmelarchivio"));
     EXPECT_TRUE(fs::exists(folder / "archivio-2026-12-12-1044.tmelarchivio"));
-    EXPECT_EQ(names_in(folder / "contenuti"), std::vector<std::string>({"c2", "c6", "r"}));
+    EXPECT_EQ(backup_names_in(folder / "contenuti"), std::vector<std::string>({"c2", "c6", "r"}));
     EXPECT_TRUE(list_safety_copies(folder / "manca").empty());
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void seed_crono_bills(Backend& b) {
     b.exec(R"SQL(
         INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
         INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','C'), ('c2','p','Altro');
@@ -26,7 +26,7 @@ void seed(Backend& b) {
     )SQL");
 }
 
-std::vector<std::string> chiavi(const Json& o) {
+std::vector<std::string> chiavi_crono(const Json& o) {
     std::vector<std::string> out;
     for (const auto& [k, v] : o.items()) out.push_back(k);
     return out;
@@ -34,7 +34,7 @@ std::vector<std::string> chiavi(const Json& o) {
 
 TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     b.ok("crono_testata",
          R"({"computoId":"c","consegna":"2024-03-04","tempoUtileGg":7,"scala":"auto"})");
     b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":5,"inizioTipo":"consegna",
@@ -49,7 +49,7 @@ TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
             ('o','q','sospensione','2024-03-01',1);
     )SQL");
     const Json j = b.ok_json("crono_leggi", R"({"computoId":"c"})");
-    EXPECT_EQ(chiavi(j),
+    EXPECT_EQ(chiavi_crono(j),
               (std::vector<std::string>{
                   "consegna", "tempoUtileGg", "scala", "termine", "righe", "periodi", "perPeriodo",
                   "progressivi", "totaleRipartito", "totaleLavori", "senzaDurata", "oltreTermine",
@@ -59,7 +59,7 @@ TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
     EXPECT_EQ(j["scala"], "settimane");
     ASSERT_EQ(j["righe"].size(), 4u);
     EXPECT_EQ(
-        chiavi(j["righe"][1]),
+        chiavi_crono(j["righe"][1]),
         (std::vector<std::string>{"id", "numero", "codice", "descrizione", "capitolo", "sicurezza",
                                   "importo", "durataGg", "inizioTipo", "inizioData", "verso",
                                   "genere", "scartoGg", "inizio", "fine", "oltreTermine"}));
@@ -116,7 +116,7 @@ TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
 
 TEST(CronoLeggi, EmptyBillAndUnknownBill) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     b.exec("INSERT INTO computi (id, project_id, titolo) VALUES ('vuoto','p','V')");
     // Noon UTC of 2026-12-09, a Wednesday, in every zone from UTC−11 to UTC+11.
     ScopedUnixClock clock(
@@ -132,7 +132,7 @@ TEST(CronoLeggi, EmptyBillAndUnknownBill) {
 
 TEST(CronoModifica, StoresNormalisedValues) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     b.ok("crono_testata",
          R"({"computoId":"c","consegna":"31/12/2025","tempoUtileGg":-5,"scala":"Mesi"})");
     EXPECT_EQ(b.query_text("SELECT consegna||'|'||tempo_utile_gg||'|'||scala FROM cronoprogrammi"),
@@ -172,7 +172,7 @@ TEST(CronoModifica, StoresNormalisedValues) {
 
 TEST(CronoProposta, ProposesAndAssignsThroughTheCommands) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     b.exec(R"SQL(
         UPDATE righe_computo SET qty=1, prezzo_unitario=6000 WHERE id='r1';
         UPDATE righe_computo SET qty=1, prezzo_unitario=4000 WHERE id='r2';
@@ -217,7 +217,7 @@ TEST(CronoProposta, ProposesAndAssignsThroughTheCommands) {
 
 TEST(CronoComandi, RefusalsWriteNothing) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     b.exec("INSERT INTO cronoprogrammi (computo_id, tempo_utile_gg) VALUES ('c2',0)");
     struct Caso {
         const char* comando;
@@ -269,7 +269,7 @@ TEST(CronoComandi, RefusalsWriteNothing) {
 // The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.
 TEST(CronoComandi, AScheduleWalkThroughHttp) {
     Backend b;
-    seed(b);
+    seed_crono_bills(b);
     httptest::Front front(b.app);
     EXPECT_EQ(
         front.post("crono_testata",

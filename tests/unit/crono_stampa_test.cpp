@@ -202,7 +202,7 @@ TEST(CronoStampaComando, RefusalsWriteNothingAndRegisterNothing) {
 // --- Layout of schedules built by hand -------------------------------------------------------
 
 // Day number of an ISO date.
-std::int64_t giorno(const char* iso) {
+std::int64_t numero_giorno(const char* iso) {
     return *parse_data_iso(iso);
 }
 
@@ -212,17 +212,18 @@ Cronoprogramma crono_base() {
     c.progetto = "Scuola";
     c.titolo = "Opere edili";
     c.intestazione.ente = "Comune di Prova";
-    c.consegna = giorno("2024-12-23");
+    c.consegna = numero_giorno("2024-12-23");
     c.tempo_utile_gg = 21;
-    c.termine = giorno("2025-01-12");
-    c.periodi = {{giorno("2024-12-23"), giorno("2024-12-29"), "52", 2024},
-                 {giorno("2024-12-30"), giorno("2025-01-05"), "1", 2024},
-                 {giorno("2025-01-06"), giorno("2025-01-12"), "2", 2025}};
+    c.termine = numero_giorno("2025-01-12");
+    c.periodi = {{numero_giorno("2024-12-23"), numero_giorno("2024-12-29"), "52", 2024},
+                 {numero_giorno("2024-12-30"), numero_giorno("2025-01-05"), "1", 2024},
+                 {numero_giorno("2025-01-06"), numero_giorno("2025-01-12"), "2", 2025}};
     c.ripartizione = {{0, 0, 0}, {0, 0, 0}, 0};
     return c;
 }
 
-VoceCrono riga(const std::string& numero, const std::string& descrizione, double importo = 0) {
+VoceCrono voce_crono(const std::string& numero, const std::string& descrizione,
+                     double importo = 0) {
     VoceCrono v;
     v.numero = numero;
     v.codice = "C." + numero;
@@ -237,7 +238,8 @@ struct Stampato {
     std::vector<std::string> pagine;
 };
 
-Stampato stampa(const dbtest::TempDir& dir, const Cronoprogramma& c, const std::string& nome) {
+Stampato stampa_crono(const dbtest::TempDir& dir, const Cronoprogramma& c,
+                      const std::string& nome) {
     // Noon UTC of 2026-12-09: the same local day in every zone from UTC−11 to UTC+11.
     ScopedUnixClock clock(
         [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1796817600)); });
@@ -253,13 +255,13 @@ Stampato stampa(const dbtest::TempDir& dir, const Cronoprogramma& c, const std::
 TEST(CronoStampaLayout, TotalsInThousandsProgressAndNote) {
     dbtest::TempDir dir;
     Cronoprogramma c = crono_base();
-    c.voci = {riga("1", "Scavo", 999.99)};
+    c.voci = {voce_crono("1", "Scavo", 999.99)};
     c.totale_lavori = 999.99;
     c.totale_sicurezza = 12.5;
     c.senza_durata = 1;
     // 49,999 cents print 0 and 50,000 print 1; a period of 0 stays blank.
     c.ripartizione = {{49999, 50000, 0}, {49999, 99999, 99999}, 99999};
-    const Stampato s = stampa(dir, c, "totali.pdf");
+    const Stampato s = stampa_crono(dir, c, "totali.pdf");
     const auto& w = s.parole;
     EXPECT_EQ(riga_di(w, "Totale"), "Totale lavori 999,99");
     EXPECT_EQ(riga_di(w, "oneri"), "di cui oneri della sicurezza 12,50");
@@ -292,9 +294,9 @@ TEST(CronoStampaLayout, TotalsInThousandsProgressAndNote) {
 TEST(CronoStampaLayout, TotalsWithoutSafetyOrSpreadAmounts) {
     dbtest::TempDir dir;
     Cronoprogramma c = crono_base();
-    c.voci = {riga("1", "Scavo", 0), riga("2", "Muri", 0)};
+    c.voci = {voce_crono("1", "Scavo", 0), voce_crono("2", "Muri", 0)};
     c.senza_durata = 2;
-    const Stampato s = stampa(dir, c, "zero.pdf");
+    const Stampato s = stampa_crono(dir, c, "zero.pdf");
     const auto& w = s.parole;
     EXPECT_FALSE(pdftest::find_word(w, "oneri"));
     EXPECT_EQ(riga_di(w, "periodo"), "Importo del periodo (migliaia di €)");
@@ -344,9 +346,9 @@ TEST(CronoStampaLayout, EdgeCasesOfTheHeadingAndTheLines) {
          {"Oggetto", "Committente", "·   ·"}},
         {"capitolo a zero, riga senza durata",
          [](Cronoprogramma& c) {
-             VoceCrono cap = riga("1", "Strutture", 0);
+             VoceCrono cap = voce_crono("1", "Strutture", 0);
              cap.capitolo = true;
-             c.voci = {cap, riga("1.1", "Getto", 0)};
+             c.voci = {cap, voce_crono("1.1", "Getto", 0)};
          },
          {"1 Strutture\n", "1.1 C.1.1 Getto 0,00\n"},
          {}},
@@ -355,7 +357,7 @@ TEST(CronoStampaLayout, EdgeCasesOfTheHeadingAndTheLines) {
     for (const Caso& k : casi) {
         Cronoprogramma c = crono_base();
         k.cambia(c);
-        const Stampato s = stampa(dir, c, "caso.pdf");
+        const Stampato s = stampa_crono(dir, c, "caso.pdf");
         const std::string t = pdftest::text_of(s.file);
         for (const std::string& p : k.presenti)
             EXPECT_NE(t.find(p), std::string::npos) << k.nome << ": " << p << "\n" << t;
@@ -365,7 +367,7 @@ TEST(CronoStampaLayout, EdgeCasesOfTheHeadingAndTheLines) {
     // The title falls back on the project's name, at the same place.
     Cronoprogramma c = crono_base();
     c.intestazione.ente.reset();
-    const Stampato s = stampa(dir, c, "nome.pdf");
+    const Stampato s = stampa_crono(dir, c, "nome.pdf");
     const auto titolo = pdftest::find_word(s.parole, "Scuola");
     ASSERT_TRUE(titolo);
     EXPECT_NEAR(titolo->x_mm, 20, kTol);
@@ -377,8 +379,8 @@ TEST(CronoStampaLayout, ThreePagesAndTheLastLineMovesWithTheTotals) {
     // 51st ends page 2 and the 52nd would fit below it, but not with the totals' 36 mm.
     dbtest::TempDir dir;
     Cronoprogramma c = crono_base();
-    for (int i = 1; i <= 52; ++i) c.voci.push_back(riga("R" + std::to_string(i), "Lavoro"));
-    const Stampato s = stampa(dir, c, "pagine.pdf");
+    for (int i = 1; i <= 52; ++i) c.voci.push_back(voce_crono("R" + std::to_string(i), "Lavoro"));
+    const Stampato s = stampa_crono(dir, c, "pagine.pdf");
     ASSERT_EQ(s.pagine.size(), 3u);
     const auto& w = s.parole;
     EXPECT_EQ(pdftest::find_word(w, "R25")->page, 1);
@@ -410,13 +412,13 @@ TEST(CronoStampaLayout, ALineTallerThanAPageGoesOnOverTheNextPages) {
     Cronoprogramma c = crono_base();
     std::string lunga;
     for (int i = 0; i < 400; ++i) lunga += (i ? " " : "") + ("p" + std::to_string(1000 + i));
-    VoceCrono v = riga("R1", lunga, 1234.5);
+    VoceCrono v = voce_crono("R1", lunga, 1234.5);
     v.durata = 5;
-    v.inizio = giorno("2024-12-23");
-    v.fine = giorno("2024-12-27");
-    c.voci = {v, riga("R2", "Dopo")};
+    v.inizio = numero_giorno("2024-12-23");
+    v.fine = numero_giorno("2024-12-27");
+    c.voci = {v, voce_crono("R2", "Dopo")};
     c.totale_lavori = 1234.5;
-    const Stampato s = stampa(dir, c, "lunga.pdf");
+    const Stampato s = stampa_crono(dir, c, "lunga.pdf");
     const auto& w = s.parole;
     ASSERT_GE(s.pagine.size(), 2u);
     // Every word of the description printed once, in order, none below the limit.
@@ -455,13 +457,13 @@ TEST(CronoStampaLayout, ALineTallerThanAPageGoesOnOverTheNextPages) {
 TEST(CronoStampaLayout, DaysToPositionsAndThousands) {
     Cronoprogramma c = crono_base();
     const double w = 116.0 / 3;
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2024-12-23")), 166);
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2024-12-24")), 166 + w / 7);
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2025-01-06")), 166 + 2 * w);
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2025-01-13")), 282);  // after the last period
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2024-12-01")), 166);  // before the first
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2024-12-23")), 166);
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2024-12-24")), 166 + w / 7);
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2025-01-06")), 166 + 2 * w);
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2025-01-13")), 282);  // after the last period
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2024-12-01")), 166);  // before the first
     c.periodi.clear();
-    EXPECT_DOUBLE_EQ(x_del_giorno(c, giorno("2024-12-24")), 282);
+    EXPECT_DOUBLE_EQ(x_del_giorno(c, numero_giorno("2024-12-24")), 282);
 
     const std::pair<std::int64_t, std::int64_t> migliaia[] = {
         {0, 0}, {49999, 0}, {50000, 1}, {149999, 1}, {150000, 2}, {-50000, -1}, {-49999, 0}};

@@ -21,8 +21,8 @@ std::string iso(std::int64_t giorno) {
     return format_data_iso(giorno * 86400);
 }
 
-TempiRiga riga(std::string id, std::optional<std::int64_t> durata, InizioRiga inizio = {},
-               double importo = 0.0) {
+TempiRiga tempi_riga(std::string id, std::optional<std::int64_t> durata, InizioRiga inizio = {},
+                     double importo = 0.0) {
     return TempiRiga{durata, std::move(id), std::move(inizio), importo};
 }
 
@@ -49,50 +49,52 @@ TEST(CronoDate, StartRulesLinksAndSuspensions) {
     };
     for (const Caso& c : casi) {
         // The linked row comes first, so the link is resolved before its target is reached.
-        const auto d = risolte({riga("b", 1, c.inizio), riga("a", 5)}, consegna);
+        const auto d = risolte({tempi_riga("b", 1, c.inizio), tempi_riga("a", 5)}, consegna);
         ASSERT_EQ(d.size(), 2u);
         EXPECT_EQ(iso(d[0].inizio), c.atteso);
         EXPECT_EQ(iso(d[1].inizio), "2024-03-04");
         EXPECT_EQ(iso(d[1].fine), "2024-03-08");
     }
     // Suspended days are skipped; a row starting inside a suspension keeps its first day.
-    const auto s = risolte({riga("a", 5), riga("c", 2, InizioData{g("2024-03-06")})}, consegna,
-                           {{g("2024-03-06"), g("2024-03-07")}});
+    const auto s = risolte({tempi_riga("a", 5), tempi_riga("c", 2, InizioData{g("2024-03-06")})},
+                           consegna, {{g("2024-03-06"), g("2024-03-07")}});
     EXPECT_EQ(iso(s[0].fine), "2024-03-10");
     EXPECT_EQ(iso(s[1].inizio), "2024-03-06");
     EXPECT_EQ(iso(s[1].fine), "2024-03-09");
     // No duration: first and last day equal, and an FS link starts the day after.
     const auto z =
-        risolte({riga("a", -3), riga("b", 1, InizioLegame{"a", 0, GenereLegame::FS})}, consegna);
+        risolte({tempi_riga("a", -3), tempi_riga("b", 1, InizioLegame{"a", 0, GenereLegame::FS})},
+                consegna);
     EXPECT_EQ(z[0].fine, z[0].inizio);
     EXPECT_EQ(z[0].durata, 0);
     EXPECT_EQ(z[1].inizio, consegna + 1);
     // A duration that cannot be completed within the limit ends at the limit.
-    const auto lungo = risolte({riga("a", 5)}, consegna, {{consegna + 2, consegna + 40000}});
+    const auto lungo = risolte({tempi_riga("a", 5)}, consegna, {{consegna + 2, consegna + 40000}});
     EXPECT_EQ(lungo[0].fine, consegna + 36501);
 }
 
 TEST(CronoDate, BrokenLinksAndHugeValues) {
     const std::int64_t rif = g("2024-01-01");
-    auto ciclo = risolvi_date_righe({riga("a", 1, InizioLegame{"b", 0, GenereLegame::FS}),
-                                     riga("b", 1, InizioLegame{"a", 0, GenereLegame::FS})},
+    auto ciclo = risolvi_date_righe({tempi_riga("a", 1, InizioLegame{"b", 0, GenereLegame::FS}),
+                                     tempi_riga("b", 1, InizioLegame{"a", 0, GenereLegame::FS})},
                                     rif, {});
     ASSERT_TRUE(std::holds_alternative<ErroreLegame>(ciclo));
     EXPECT_EQ(std::get<ErroreLegame>(ciclo).tipo, ErroreLegame::Tipo::Ciclo);
     auto se_stessa =
-        risolvi_date_righe({riga("a", 1, InizioLegame{"a", 0, GenereLegame::SS})}, rif, {});
+        risolvi_date_righe({tempi_riga("a", 1, InizioLegame{"a", 0, GenereLegame::SS})}, rif, {});
     EXPECT_TRUE(std::holds_alternative<ErroreLegame>(se_stessa));
     auto ignoto =
-        risolvi_date_righe({riga("a", 1, InizioLegame{"zz", 0, GenereLegame::FS})}, rif, {});
+        risolvi_date_righe({tempi_riga("a", 1, InizioLegame{"zz", 0, GenereLegame::FS})}, rif, {});
     ASSERT_TRUE(std::holds_alternative<ErroreLegame>(ignoto));
     EXPECT_EQ(std::get<ErroreLegame>(ignoto).tipo, ErroreLegame::Tipo::VersoIgnoto);
     EXPECT_EQ(std::get<ErroreLegame>(ignoto).altra, "zz");
     // A lag beyond a hundred years counts as a hundred years; past year 9999 the dates break.
-    const auto lag =
-        risolte({riga("a", 1), riga("b", 1, InizioLegame{"a", INT64_MAX, GenereLegame::SS})}, rif);
+    const auto lag = risolte(
+        {tempi_riga("a", 1), tempi_riga("b", 1, InizioLegame{"a", INT64_MAX, GenereLegame::SS})},
+        rif);
     EXPECT_EQ(lag[1].inizio, rif + 36500);
-    auto oltre = risolvi_date_righe({riga("a", 1, InizioData{g("9999-12-30")}),
-                                     riga("b", 5, InizioLegame{"a", 0, GenereLegame::FS})},
+    auto oltre = risolvi_date_righe({tempi_riga("a", 1, InizioData{g("9999-12-30")}),
+                                     tempi_riga("b", 5, InizioLegame{"a", 0, GenereLegame::FS})},
                                     rif, {});
     EXPECT_TRUE(std::holds_alternative<ErroreLegame>(oltre));
 }
@@ -105,7 +107,7 @@ TEST(CronoDate, LongChainDoesNotExhaustTheStack) {
         InizioRiga inizio =
             i + 1 < n ? InizioRiga(InizioLegame{"r" + std::to_string(i + 1), 0, GenereLegame::SS})
                       : InizioRiga(InizioConsegna{});
-        righe.push_back(riga("r" + std::to_string(i), 1, inizio));
+        righe.push_back(tempi_riga("r" + std::to_string(i), 1, inizio));
     }
     const auto d = risolte(righe, 0);
     ASSERT_EQ(d.size(), righe.size());
@@ -115,7 +117,7 @@ TEST(CronoDate, LongChainDoesNotExhaustTheStack) {
 TEST(CronoVoci, ChapterNumbersAndChapterSpans) {
     const std::int64_t rif = g("2024-03-04");
     auto r = [](const char* id, const char* cap, double importo) {
-        return RigaCrono{riga(id, std::nullopt, {}, importo), "", id, cap, false};
+        return RigaCrono{tempi_riga(id, std::nullopt, {}, importo), "", id, cap, false};
     };
     std::vector<RigaCrono> righe = {r("a1", "A", 10), r("a2", "A", 20), r("x", "", 5),
                                     r("b1", "B", 7)};

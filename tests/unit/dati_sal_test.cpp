@@ -24,7 +24,7 @@ struct Stato {
     const char* data = "'2026-03-01'";
 };
 
-void progetto(Backend& b, double pct, int pnrr, const std::vector<Stato>& stati) {
+void progetto_con_stati(Backend& b, double pct, int pnrr, const std::vector<Stato>& stati) {
     b.exec(
         "INSERT INTO projects (id, name, client, created_at, updated_at, anticipazione_pct, "
         "garanzia_importo, pnrr) VALUES ('p','Scuola','Comune','t','t'," +
@@ -116,7 +116,7 @@ TEST(DatiSal, RecoveryOfTheAdvanceWalksEveryStatement) {
     };
     for (const Case& k : cases) {
         Backend b;
-        progetto(b, k.pct, k.pnrr, k.stati);
+        progetto_con_stati(b, k.pct, k.pnrr, k.stati);
         for (std::size_t i = 0; i < k.stati.size(); ++i) {
             const DatiSal d = load(b, "s" + std::to_string(k.stati[i].numero));
             const Atteso& a = k.attesi[i];
@@ -131,7 +131,7 @@ TEST(DatiSal, RecoveryOfTheAdvanceWalksEveryStatement) {
 
 TEST(DatiSal, LoaderGathersTheStatementItsBillAndProject) {
     Backend b;
-    progetto(b, 0, 0, {{1, 100}});
+    progetto_con_stati(b, 0, 0, {{1, 100}});
     b.exec(
         "UPDATE projects SET doc_lang='de', cup='CUP1';"
         "UPDATE sal SET partite=0;"

@@ -11,6 +11,8 @@
 #include "db/schema.h"
 #include "db_test_support.h"
 
+namespace {
+
 using dbtest::column_names;
 using dbtest::exec_or_throw;
 using dbtest::object_exists;
@@ -18,8 +20,6 @@ using dbtest::query_int;
 using dbtest::query_real;
 using dbtest::query_rows;
 using dbtest::query_text;
-
-namespace {
 
 db::Connection open_prepared(const std::filesystem::path& file) {
     auto conn = db::open_and_prepare_database(file);
@@ -202,6 +202,25 @@ TEST(Migrations, m36_runs_on_an_old_archive_at_start) {
     EXPECT_EQ(
         query_rows(conn.get(), "SELECT id, iva_pct, importo FROM qe_somme ORDER BY id"),
         (std::vector<std::string>{"q1|22.0|5.5", "q2|5.5|1.0", "q3|NULL|100.0", "q4|NULL|7.0"}));
+}
+
+TEST(Migrations, a_list_is_read_in_code_order_without_a_sort_on_old_and_fresh_files) {
+    dbtest::TempDir dir;
+    dbtest::write_old_archive(dir / "old.sqlite");
+    for (const char* file : {"old.sqlite", "fresh.sqlite"}) {
+        auto conn = open_prepared(dir / file);
+        sqlite3* c = conn.get();
+        EXPECT_FALSE(object_exists(c, "index", "idx_voci_prezzario")) << file;
+        EXPECT_TRUE(object_exists(c, "index", "idx_voci_prezzario_codice")) << file;
+        const std::vector<std::string> plan =
+            query_rows(c,
+                       "EXPLAIN QUERY PLAN SELECT v.id FROM voci_prezzo v JOIN prezzari p "
+                       "ON p.id=v.prezzario_id WHERE v.prezzario_id='L' ORDER BY v.codice "
+                       "LIMIT 10");
+        ASSERT_FALSE(plan.empty()) << file;
+        for (const std::string& step : plan)
+            EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << file << ": " << step;
+    }
 }
 
 TEST(CodiceNormUpkeep, replaces_a_generated_column_by_a_plain_filled_one) {

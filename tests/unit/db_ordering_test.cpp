@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string show(const std::vector<std::int64_t>& parts) {
+std::string show_parts(const std::vector<std::int64_t>& parts) {
     std::string out = "[";
     for (std::size_t i = 0; i < parts.size(); ++i)
         out += (i ? ", " : "") + std::to_string(parts[i]);
@@ -45,8 +45,8 @@ TEST(DottedNumber, reads_each_piece_or_minus_one) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(db::parse_dotted_number(c.text), c.parts)
-            << "text \"" << c.text << "\": got " << show(db::parse_dotted_number(c.text))
-            << ", wanted " << show(c.parts);
+            << "text \"" << c.text << "\": got " << show_parts(db::parse_dotted_number(c.text))
+            << ", wanted " << show_parts(c.parts);
 }
 
 TEST(DottedNumber, compares_element_by_element_then_by_length) {
@@ -112,7 +112,7 @@ struct Voce {
     std::string label;
 };
 
-std::vector<std::string> labels(const std::vector<Voce>& voci) {
+std::vector<std::string> voci_labels(const std::vector<Voce>& voci) {
     std::vector<std::string> out;
     for (const auto& v : voci) out.push_back(v.label);
     return out;
@@ -139,7 +139,7 @@ TEST(PrezzarioOrder, by_the_chosen_lists_then_by_code) {
     for (const auto& c : cases) {
         auto sorted = voci;
         db::sort_voci_by_prezzari(sorted, c.order);
-        EXPECT_EQ(labels(sorted), c.expected) << "order of " << c.order.size() << " lists";
+        EXPECT_EQ(voci_labels(sorted), c.expected) << "order of " << c.order.size() << " lists";
     }
 }
 

@@ -16,14 +16,14 @@
 #include "db_test_support.h"
 #include "export/print_header.h"
 
+namespace {
+
 using dbtest::column_names;
 using dbtest::exec_or_throw;
 using dbtest::object_exists;
 using dbtest::query_int;
 using dbtest::query_rows;
 using dbtest::query_text;
-
-namespace {
 
 namespace fs = std::filesystem;
 

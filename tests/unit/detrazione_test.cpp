@@ -17,7 +17,7 @@ namespace {
 
 using cmdtest::Backend;
 
-std::vector<std::string> chiavi(const Json& o) {
+std::vector<std::string> chiavi_detrazione(const Json& o) {
     std::vector<std::string> out;
     for (const auto& [k, v] : o.items()) out.push_back(k);
     return out;
@@ -184,7 +184,7 @@ TEST_F(Detrazione, SummaryCases) {
         EXPECT_EQ(got, c.attesi) << c.nome;
         EXPECT_EQ(q["aliquota"], c.aliquota) << c.nome;
     }
-    EXPECT_EQ(chiavi(quadro()),
+    EXPECT_EQ(chiavi_detrazione(quadro()),
               (std::vector<std::string>{"spesa", "imponibile", "iva", "massimale", "ammissibile",
                                         "eccedenza", "aliquota", "detrazione", "rate", "rata",
                                         "ultimaRata", "prezzari", "righeConFonte",
@@ -220,13 +220,14 @@ TEST_F(Detrazione, VatPerRowAndPriceSources) {
 
 // ---- the statement of fair expenses ---------------------------------------------------------
 
-const std::string kBianco(44, '_');
+const std::string kBiancoCongruita(44, '_');
 
-std::string t(const char* key) {
+std::string it_congruita(const char* key) {
     return std::string(translate(Lingua::It, key));
 }
 
-std::vector<std::pair<std::string, std::string>> sezioni(Backend& b, const std::string& project) {
+std::vector<std::pair<std::string, std::string>> sezioni_congruita(Backend& b,
+                                                                   const std::string& project) {
     DbLock lock(*b.app.db);
     Result<std::vector<SezioneTesto>> s = build_congruita_testo(lock.conn(), project);
     EXPECT_TRUE(s) << (s ? "" : format_app_error(s.error()));
@@ -237,15 +238,15 @@ std::vector<std::pair<std::string, std::string>> sezioni(Backend& b, const std::
 }
 
 TEST_F(Detrazione, StatementOfAnEmptyProject) {
-    const std::string B = kBianco;
+    const std::string B = kBiancoCongruita;
     const std::vector<std::pair<std::string, std::string>> attese = {
-        {"", t("stampa.cong.premessa")},
-        {t("stampa.cong.chi"), "Tecnico asseveratore: " + B +
-                                   "\nTitolo e iscrizione all'albo: " + B + "\nCommittente: " + B +
-                                   "\nImmobile: " + B + "\nIntervento: " + B},
-        {t("stampa.cong.fonti"),
-         t("stampa.cong.fonti.nessuna") + "\n" + t("stampa.cong.fonti.gerarchia")},
-        {t("stampa.cong.conto"),
+        {"", it_congruita("stampa.cong.premessa")},
+        {it_congruita("stampa.cong.chi"),
+         "Tecnico asseveratore: " + B + "\nTitolo e iscrizione all'albo: " + B +
+             "\nCommittente: " + B + "\nImmobile: " + B + "\nIntervento: " + B},
+        {it_congruita("stampa.cong.fonti"), it_congruita("stampa.cong.fonti.nessuna") + "\n" +
+                                                it_congruita("stampa.cong.fonti.gerarchia")},
+        {it_congruita("stampa.cong.conto"),
          "Imponibile del computo: 0,00\nIVA: 0,00\nSpesa considerata: 0,00\n"
          "L'IVA è compresa nella spesa detraibile: sì\nMassimale di spesa assunto: 96.000,00\n"
          "Spesa ammissibile: 0,00\nAliquota di detrazione assunta: 50 %\nDetrazione: 0,00\n"
@@ -253,11 +254,11 @@ TEST_F(Detrazione, StatementOfAnEmptyProject) {
          "Aliquota, massimale e numero di rate sono riferiti all'anno d'imposta 2026 e sono stati "
          "inseriti da chi assevera. I valori di partenza proposti dal programma sono quelli del "
          "2026: cambiano con ogni legge di bilancio, e vanno controllati sull'anno del lavoro."},
-        {t("stampa.cong.dichiara"), t("stampa.cong.dichiara.testo")},
-        {t("stampa.cong.limiti"), t("stampa.cong.limiti.testo")},
-        {"", t("stampa.cong.chiusa")},
+        {it_congruita("stampa.cong.dichiara"), it_congruita("stampa.cong.dichiara.testo")},
+        {it_congruita("stampa.cong.limiti"), it_congruita("stampa.cong.limiti.testo")},
+        {"", it_congruita("stampa.cong.chiusa")},
     };
-    const auto got = sezioni(b, "v");
+    const auto got = sezioni_congruita(b, "v");
     ASSERT_EQ(got.size(), attese.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], attese[i]) << "section " << i;
 }
@@ -278,34 +279,34 @@ TEST_F(Detrazione, StatementOfAFullProject) {
     d["albo"] = "Ordine degli ingegneri di Roma n. 1";
     d["note"] = "  Nota vera\n";
     set_dati("p", d);
-    const auto s = sezioni(b, "p");
+    const auto s = sezioni_congruita(b, "p");
     ASSERT_EQ(s.size(), 8u);
     EXPECT_EQ(s[1].second,
               "Tecnico asseveratore: Ing. Neri\nTitolo e iscrizione all'albo: Ordine degli "
               "ingegneri di Roma n. 1\nCommittente:  Sig. Rossi \nImmobile: Via Po 3\n"
               "Intervento: Bagno");
     EXPECT_EQ(s[2].second,
-              t("stampa.cong.fonti.elenco") +
+              it_congruita("stampa.cong.fonti.elenco") +
                   "\n\n• Prezzario Lazio 2025\n\n"
                   "1 righe del computo sono state scritte a mano, per un importo di "
                   "1.234,50. Per queste il riferimento non è un prezzario ma l'analisi "
                   "del tecnico, che va allegata.\n\n" +
-                  t("stampa.cong.fonti.gerarchia"));
+                  it_congruita("stampa.cong.fonti.gerarchia"));
     // 4,234.50 + 10 % VAT, no cap: no cap line and nothing above it.
     EXPECT_EQ(s[3].second.substr(0, s[3].second.find("\n\n")),
               "Imponibile del computo: 4.234,50\nIVA: 423,45\nSpesa considerata: 4.657,95\n"
               "L'IVA è compresa nella spesa detraibile: sì\nSpesa ammissibile: 4.657,95\n"
               "Aliquota di detrazione assunta: 36,5 %\nDetrazione: 1.700,15\n"
               "Ripartizione: 5 rate annuali di pari importo: 340,03 ciascuna, l'ultima 340,03");
-    EXPECT_EQ(s[4].first, t("stampa.cong.dichiara"));
-    EXPECT_EQ(s[5], std::pair(t("stampa.cong.note"), std::string("Nota vera")));
-    EXPECT_EQ(s[6].first, t("stampa.cong.limiti"));
+    EXPECT_EQ(s[4].first, it_congruita("stampa.cong.dichiara"));
+    EXPECT_EQ(s[5], std::pair(it_congruita("stampa.cong.note"), std::string("Nota vera")));
+    EXPECT_EQ(s[6].first, it_congruita("stampa.cong.limiti"));
 
     // A cap the expense exceeds prints both lines; a note of blanks leaves its section out.
     d = dati(50, 4000, 10, false);
     d["note"] = " \n ";
     set_dati("p", d);
-    const auto capped = sezioni(b, "p");
+    const auto capped = sezioni_congruita(b, "p");
     ASSERT_EQ(capped.size(), 7u);
     EXPECT_NE(capped[3].second.find("Massimale di spesa assunto: 4.000,00\nSpesa ammissibile: "
                                     "4.000,00\nSpesa oltre il massimale, che non porta detrazione: "
@@ -314,7 +315,7 @@ TEST_F(Detrazione, StatementOfAFullProject) {
         << capped[3].second;
 
     b.exec("UPDATE projects SET doc_lang='en' WHERE id='p'");
-    const auto en = sezioni(b, "p");
+    const auto en = sezioni_congruita(b, "p");
     EXPECT_EQ(en[2].second.rfind(std::string(translate(Lingua::En, "stampa.cong.fonti.elenco")), 0),
               0u);
 }
@@ -332,7 +333,8 @@ TEST_F(Detrazione, StatementFilesRegisteredAndRefusals) {
     for (const Json& block : letto["body"]) righe.push_back(docxtest::text_of(block["p"]));
     EXPECT_NE(std::find(righe.begin(), righe.end(), "Asseverazione della congruità delle spese"),
               righe.end());
-    EXPECT_NE(std::find(righe.begin(), righe.end(), t("stampa.cong.conto")), righe.end());
+    EXPECT_NE(std::find(righe.begin(), righe.end(), it_congruita("stampa.cong.conto")),
+              righe.end());
     pdftest::expect_pdfa(out / "c.pdf");
     const std::string testo = pdftest::squeeze(pdftest::text_of(out / "c.pdf"));
     for (const char* atteso : {"Asseverazione della congruità delle spese", "Il conto",

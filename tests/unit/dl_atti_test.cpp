@@ -13,13 +13,13 @@ namespace {
 
 using cmdtest::Backend;
 
-void progetto(Backend& b, const char* doc_lang = nullptr) {
+void progetto_dl_atti(Backend& b, const char* doc_lang = nullptr) {
     b.exec(std::string("INSERT INTO projects (id, name, created_at, updated_at, doc_lang) VALUES "
                        "('p', 'P', 't', 't', ") +
            (doc_lang ? "'" + std::string(doc_lang) + "'" : std::string("NULL")) + ")");
 }
 
-Json crea(Backend& b, const std::string& tipo) {
+Json crea_atto(Backend& b, const std::string& tipo) {
     return b.ok_json("create_dl_atto", Json{{"projectId", "p"}, {"tipo", tipo}}.dump());
 }
 
@@ -27,13 +27,13 @@ Json cambia(Backend& b, const std::string& id, const std::string& tipo) {
     return b.ok_json("cambia_tipo_dl_atto", Json{{"id", id}, {"tipo", tipo}}.dump());
 }
 
-std::string testo(Lingua l, const char* tipo) {
+std::string testo_rup_atteso(Lingua l, const char* tipo) {
     return *testo_rup(l, tipo);
 }
 
 TEST(DlAtti, NewActJsonHasTheThirtyKeysInOrderWithTheirTypes) {
     Backend b;
-    progetto(b);
+    progetto_dl_atti(b);
     const std::string body =
         b.ok("create_dl_atto", R"({"projectId":"p","tipo":"ordine_servizio"})");
     const Json a = Json::parse(body);
@@ -97,15 +97,15 @@ TEST(DlAtti, PositionsGoPastTheHighestPresentAndKeepGaps) {
     };
     for (const Caso c : {Caso{1, 3}, Caso{2, 2}}) {
         Backend b;
-        progetto(b);
+        progetto_dl_atti(b);
         std::vector<std::string> ids;
         for (int i = 0; i < 3; ++i) {
-            const Json a = crea(b, "verbale");
+            const Json a = crea_atto(b, "verbale");
             EXPECT_EQ(a["posizione"], i);
             ids.push_back(a["id"]);
         }
         EXPECT_EQ(b.ok("delete_dl_atto", Json{{"id", ids[c.cancella]}}.dump()), "null");
-        EXPECT_EQ(crea(b, "verbale")["posizione"], c.attesa) << "deleting " << c.cancella;
+        EXPECT_EQ(crea_atto(b, "verbale")["posizione"], c.attesa) << "deleting " << c.cancella;
         const Json lista = b.ok_json("list_dl_atti", R"({"projectId":"p"})");
         ASSERT_EQ(lista.size(), 3u);
         EXPECT_LT(lista[0]["posizione"], lista[1]["posizione"]);
@@ -122,13 +122,13 @@ TEST(DlAtti, RupActStartsFromTheTemplateOfTheDocumentLanguage) {
     for (const Caso c : {Caso{"de", nullptr, Lingua::De}, Caso{nullptr, "en", Lingua::En},
                          Caso{nullptr, nullptr, Lingua::It}}) {
         Backend b;
-        progetto(b, c.doc_lang);
+        progetto_dl_atti(b, c.doc_lang);
         if (c.ui_lang)
             b.exec(std::string("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui_lang','") +
                    c.ui_lang + "')");
-        EXPECT_EQ(crea(b, "rup_anac")["corpo"], testo(c.attesa, "rup_anac"));
+        EXPECT_EQ(crea_atto(b, "rup_anac")["corpo"], testo_rup_atteso(c.attesa, "rup_anac"));
     }
-    EXPECT_NE(testo(Lingua::De, "rup_anac"), testo(Lingua::It, "rup_anac"));
+    EXPECT_NE(testo_rup_atteso(Lingua::De, "rup_anac"), testo_rup_atteso(Lingua::It, "rup_anac"));
 }
 
 TEST(DlAtti, CreateInAMissingProjectWritesNothing) {
@@ -143,8 +143,8 @@ TEST(DlAtti, CreateInAMissingProjectWritesNothing) {
 
 TEST(DlAtti, UpdateStoresTheTwentySevenValuesAsSent) {
     Backend b;
-    progetto(b);
-    const Json a = crea(b, "riserva");
+    progetto_dl_atti(b);
+    const Json a = crea_atto(b, "riserva");
     Json in = {{"tipo", "sinistro"},
                {"data", "2026-01-02"},
                {"oggetto", "  Ogg "},
@@ -189,8 +189,8 @@ TEST(DlAtti, UpdateStoresTheTwentySevenValuesAsSent) {
 
 TEST(DlAtti, BadInputIsRefusedBeforeTheDatabase) {
     Backend b;
-    progetto(b);
-    const Json a = crea(b, "verbale");
+    progetto_dl_atti(b);
+    const Json a = crea_atto(b, "verbale");
     const std::string id = a["id"];
     const std::string pre = "invalid args `input` for command `update_dl_atto`: ";
     struct Caso {
@@ -222,8 +222,8 @@ TEST(DlAtti, BadInputIsRefusedBeforeTheDatabase) {
 }
 
 TEST(DlAtti, ChangingTheKindSwapsOnlyAnUntouchedBody) {
-    const std::string invito = testo(Lingua::It, "rup_invito_firma");
-    const std::string riservata = testo(Lingua::It, "rup_riservata");
+    const std::string invito = testo_rup_atteso(Lingua::It, "rup_invito_firma");
+    const std::string riservata = testo_rup_atteso(Lingua::It, "rup_riservata");
     struct Caso {
         const char* nome;
         std::string tipo;
@@ -239,15 +239,15 @@ TEST(DlAtti, ChangingTheKindSwapsOnlyAnUntouchedBody) {
         {"edited", "rup_invito_firma", "Si invita l'esecutore, " + invito.substr(16),
          "rup_riservata", "Si invita l'esecutore, " + invito.substr(16)},
         {"blanks and breaks", "verbale", " \n\t\n ", "rup_riservata", riservata},
-        {"same kind, empty", "rup_anac", "", "rup_anac", testo(Lingua::It, "rup_anac")},
-        {"other language", "rup_invito_firma", testo(Lingua::En, "rup_invito_firma"),
-         "rup_riservata", testo(Lingua::En, "rup_invito_firma")},
+        {"same kind, empty", "rup_anac", "", "rup_anac", testo_rup_atteso(Lingua::It, "rup_anac")},
+        {"other language", "rup_invito_firma", testo_rup_atteso(Lingua::En, "rup_invito_firma"),
+         "rup_riservata", testo_rup_atteso(Lingua::En, "rup_invito_firma")},
         {"unknown kind", "rup_invito_firma", invito, "Rup_anac", ""},
     };
     for (const Caso& c : casi) {
         Backend b;
-        progetto(b);
-        const std::string id = crea(b, "verbale")["id"];
+        progetto_dl_atti(b);
+        const std::string id = crea_atto(b, "verbale")["id"];
         const Json in = {{"tipo", c.tipo},   {"data", "2026-03-01"}, {"oggetto", "ogg"},
                          {"corpo", c.corpo}, {"importo", 4.5},       {"sospStato", "s"}};
         b.ok("update_dl_atto", Json{{"id", id}, {"input", in}}.dump());

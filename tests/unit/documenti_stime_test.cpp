@@ -15,8 +15,10 @@
 
 namespace {
 
+using docxtest::openpyxl;
+
 // The body of a Word file as the tests look at it: the paragraphs' texts and the tables.
-struct Corpo {
+struct CorpoStime {
     std::vector<std::string> righe;
     std::vector<Json> paragrafi;
     std::vector<Json> tabelle;
@@ -33,8 +35,8 @@ struct Corpo {
     }
 };
 
-Corpo leggi_docx(const std::filesystem::path& file) {
-    Corpo c;
+CorpoStime leggi_docx_stime(const std::filesystem::path& file) {
+    CorpoStime c;
     const Json letto = docxtest::python_docx(file);
     for (const Json& block : letto["body"]) {
         if (block.contains("tbl")) {
@@ -48,7 +50,7 @@ Corpo leggi_docx(const std::filesystem::path& file) {
 }
 
 // The text of cell (row, col) and its first run.
-std::string cella(const Json& tabella, std::size_t r, std::size_t c) {
+std::string cella_stime(const Json& tabella, std::size_t r, std::size_t c) {
     std::string text;
     for (const Json& p : tabella["rows"][r][c]) text += docxtest::text_of(p);
     return text;
@@ -57,13 +59,7 @@ const Json& run_cella(const Json& tabella, std::size_t r, std::size_t c) {
     return tabella["rows"][r][c][0]["runs"][0];
 }
 
-Json openpyxl(const std::filesystem::path& file) {
-    return Json::parse(docxtest::run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
-                                             "/tests/unit/read_xlsx.py' '" +
-                                             file.string() + "' 2>&1"));
-}
-
-bool has(const std::string& text, const std::string& what) {
+bool stime_has(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
@@ -114,7 +110,7 @@ TEST_F(StimeTest, qe_docx_tables_totals_and_the_vat_sum_brought_up_to_date) {
     EXPECT_EQ(b.ok("export_quadro_economico_docx", args(out)), "null");
     // The VAT at 22 % on 1,000.00 of works, whatever was stored; and stored.
     EXPECT_EQ(b.query_text("SELECT printf('%.2f', importo) FROM qe_somme WHERE id='s1'"), "220.00");
-    Corpo d = leggi_docx(out);
+    CorpoStime d = leggi_docx_stime(out);
     ASSERT_EQ(d.tabelle.size(), 2u);
     EXPECT_TRUE(d.ha("QUADRO ECONOMICO"));
     EXPECT_EQ(d.paragrafo("Quadro economico redatto")["runs"][0]["sz"], 16);
@@ -132,7 +128,7 @@ TEST_F(StimeTest, qe_docx_tables_totals_and_the_vat_sum_brought_up_to_date) {
         {"a4", "Importo a base di gara (soggetto a ribasso) = a1 \u2212 a2", "1.000,00"}};
     for (std::size_t r = 0; r < 4; ++r) {
         for (std::size_t c = 0; c < 3; ++c) {
-            EXPECT_EQ(cella(ta, r, c), attesi[r][c]);
+            EXPECT_EQ(cella_stime(ta, r, c), attesi[r][c]);
             EXPECT_EQ(run_cella(ta, r, c)["b"].get<bool>(), r == 3) << r << c;
             EXPECT_EQ(run_cella(ta, r, c)["sz"], 18);
         }
@@ -142,13 +138,13 @@ TEST_F(StimeTest, qe_docx_tables_totals_and_the_vat_sum_brought_up_to_date) {
     EXPECT_EQ(tb["grid"], Json::parse("[700,6300,1700]"));
     EXPECT_EQ(tb["width"], 8700);
     ASSERT_EQ(tb["rows"].size(), 3u);
-    EXPECT_EQ(cella(tb, 0, 1), "Descrizione");
-    EXPECT_EQ(cella(tb, 0, 2), "Importo");
+    EXPECT_EQ(cella_stime(tb, 0, 1), "Descrizione");
+    EXPECT_EQ(cella_stime(tb, 0, 2), "Importo");
     EXPECT_TRUE(run_cella(tb, 0, 2)["b"].get<bool>());
-    EXPECT_EQ(cella(tb, 1, 1), "IVA sui lavori");
-    EXPECT_EQ(cella(tb, 1, 2), "220,00");
+    EXPECT_EQ(cella_stime(tb, 1, 1), "IVA sui lavori");
+    EXPECT_EQ(cella_stime(tb, 1, 2), "220,00");
     EXPECT_FALSE(run_cella(tb, 1, 2)["b"].get<bool>());
-    EXPECT_EQ(cella(tb, 2, 2), "150,50");
+    EXPECT_EQ(cella_stime(tb, 2, 2), "150,50");
     EXPECT_TRUE(d.ha("B) Somme a disposizione dell'Amministrazione"));
     EXPECT_TRUE(d.ha("Totale somme a disposizione (B): 370,50"));
     // A1 + B, not the tender base.
@@ -158,12 +154,12 @@ TEST_F(StimeTest, qe_docx_tables_totals_and_the_vat_sum_brought_up_to_date) {
 
     // No bill in the quadro economico and no sum: zeros, the heading row and the notice.
     EXPECT_EQ(b.ok("export_quadro_economico_docx", args(out, "p0")), "null");
-    d = leggi_docx(out);
+    d = leggi_docx_stime(out);
     ASSERT_EQ(d.tabelle.size(), 2u);
-    for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(cella(d.tabelle[0], r, 2), "0,00");
+    for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(cella_stime(d.tabelle[0], r, 2), "0,00");
     ASSERT_EQ(d.tabelle[1]["rows"].size(), 2u);
-    EXPECT_EQ(cella(d.tabelle[1], 1, 1), "Nessuna somma a disposizione inserita.");
-    EXPECT_EQ(cella(d.tabelle[1], 1, 2), "");
+    EXPECT_EQ(cella_stime(d.tabelle[1], 1, 1), "Nessuna somma a disposizione inserita.");
+    EXPECT_EQ(cella_stime(d.tabelle[1], 1, 2), "");
     EXPECT_TRUE(d.ha("TOTALE GENERALE (A + B): 0,00"));
 }
 
@@ -226,7 +222,7 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
                              "B) Somme a disposizione dell'Amministrazione",
                              "IVA sui lavori 220,00", "Totale somme a disposizione (B) 370,50",
                              "TOTALE GENERALE (A + B) 1.470,50", "Pagina 1 di 1"})
-        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+        EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;
 
     // Long sums: wrapped to their column, continued on new pages, the totals kept above the
     // footer.
@@ -242,7 +238,7 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
     pdftest::expect_pdfa(out);
     const auto pages = pdftest::pages_of(out);
     ASSERT_GE(pages.size(), 3u);
-    EXPECT_TRUE(has(pages[1], "(segue)"));
+    EXPECT_TRUE(stime_has(pages[1], "(segue)"));
     const auto words = pdftest::words_of(out);
     const auto first = pdftest::find_word(words, "Somma");
     const auto last = pdftest::find_word(words, "parola29");
@@ -261,14 +257,14 @@ TEST_F(StimeTest, qe_pdf_lines_wrapped_sums_pages_and_language) {
     const auto totale = pdftest::find_word(words, "GENERALE");
     ASSERT_TRUE(totale);
     EXPECT_EQ(totale->page, static_cast<int>(pages.size()));
-    EXPECT_TRUE(has(pages.back(), "TOTALE GENERALE (A + B) 1.540,50")) << pages.back();
+    EXPECT_TRUE(stime_has(pages.back(), "TOTALE GENERALE (A + B) 1.540,50")) << pages.back();
 
     b.exec("UPDATE projects SET doc_lang='en'");
     EXPECT_EQ(b.ok("export_quadro_economico_pdf", args(out)), "null");
     EXPECT_EQ(pdftest::expect_pdfa(out).info_title, "Quadro economico");
     text = pdftest::text_of(out);
-    EXPECT_TRUE(has(text, "1,100.00")) << text;
-    EXPECT_FALSE(has(text, "QUADRO ECONOMICO")) << text;
+    EXPECT_TRUE(stime_has(text, "1,100.00")) << text;
+    EXPECT_FALSE(stime_has(text, "QUADRO ECONOMICO")) << text;
 }
 
 // When the sums fill the last page to its bottom, the two totals move together to a new page
@@ -290,8 +286,9 @@ TEST_F(StimeTest, qe_pdf_a_sum_or_the_totals_move_to_a_new_page_rather_than_over
     pdftest::expect_pdfa(out);
     const auto pages = pdftest::pages_of(out);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_TRUE(has(pages[2], "(segue)"));
-    EXPECT_TRUE(has(pages[2], "Totale somme a disposizione (B) " + std::to_string(piene) + ",00"))
+    EXPECT_TRUE(stime_has(pages[2], "(segue)"));
+    EXPECT_TRUE(
+        stime_has(pages[2], "Totale somme a disposizione (B) " + std::to_string(piene) + ",00"))
         << pages[2];
     const auto words = pdftest::words_of(out);
     const auto totale = pdftest::find_word(words, "GENERALE");
@@ -326,7 +323,7 @@ TEST_F(StimeTest, elenco_docx_items_once_in_order_and_prices_in_the_language) {
     riga("cx", 0, "'X.99'", 1, 1);  // not in the quadro economico
     const auto out = b.dir / "elenco.docx";
     EXPECT_EQ(b.ok("export_elenco_prezzi_docx", args(out)), "null");
-    Corpo d = leggi_docx(out);
+    CorpoStime d = leggi_docx_stime(out);
     EXPECT_TRUE(d.ha("ELENCO PREZZI UNITARI"));
     ASSERT_EQ(d.tabelle.size(), 1u);
     const Json& t = d.tabelle[0];
@@ -337,7 +334,7 @@ TEST_F(StimeTest, elenco_docx_items_once_in_order_and_prices_in_the_language) {
                                {"A.01", "Voce c1-0", "m", "10,50"},
                                {"", "Senza codice", "", "1.234,50"}};
     for (std::size_t r = 0; r < 4; ++r)
-        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(cella(t, r, c), attese[r][c]) << r << c;
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(cella_stime(t, r, c), attese[r][c]) << r << c;
     EXPECT_EQ(t["rows"][0][3][0]["jc"], "RIGHT");
     EXPECT_EQ(t["rows"][0][1][0]["jc"], nullptr);
     EXPECT_TRUE(run_cella(t, 0, 0)["b"].get<bool>());
@@ -346,9 +343,9 @@ TEST_F(StimeTest, elenco_docx_items_once_in_order_and_prices_in_the_language) {
 
     b.exec("UPDATE projects SET doc_lang='en'");
     EXPECT_EQ(b.ok("export_elenco_prezzi_docx", args(out)), "null");
-    EXPECT_EQ(cella(leggi_docx(out).tabelle[0], 3, 3), "1,234.50");
+    EXPECT_EQ(cella_stime(leggi_docx_stime(out).tabelle[0], 3, 3), "1,234.50");
     EXPECT_EQ(b.ok("export_elenco_prezzi_docx", args(out, "p0")), "null");
-    EXPECT_EQ(leggi_docx(out).tabelle[0]["rows"].size(), 1u);
+    EXPECT_EQ(leggi_docx_stime(out).tabelle[0]["rows"].size(), 1u);
 }
 
 // Rows: 100.01 at 33.333 % (33.34 of labour), 50.00 without labour, a negative row, a safety row;
@@ -367,7 +364,7 @@ struct MdoTest : StimeTest {
 TEST_F(MdoTest, docx_lists_rows_with_labour_and_prints_the_totals) {
     const auto out = b.dir / "mdo.docx";
     EXPECT_EQ(b.ok("export_incidenza_mdo_docx", args(out)), "null");
-    Corpo d = leggi_docx(out);
+    CorpoStime d = leggi_docx_stime(out);
     EXPECT_TRUE(d.ha("STIMA DELL'INCIDENZA DELLA MANODOPERA"));
     EXPECT_EQ(d.paragrafo("Stima redatta ai sensi")["runs"][0]["sz"], 18);
     ASSERT_EQ(d.tabelle.size(), 1u);
@@ -378,7 +375,7 @@ TEST_F(MdoTest, docx_lists_rows_with_labour_and_prints_the_totals) {
                                {"A.01", "Voce c1-0", "100,01", "33,333", "33,34"},
                                {"S.01", "Voce c2-1", "200,00", "20", "40,00"}};
     for (std::size_t r = 0; r < 3; ++r)
-        for (std::size_t c = 0; c < 5; ++c) EXPECT_EQ(cella(t, r, c), attese[r][c]) << r << c;
+        for (std::size_t c = 0; c < 5; ++c) EXPECT_EQ(cella_stime(t, r, c), attese[r][c]) << r << c;
     EXPECT_EQ(t["rows"][1][2][0]["jc"], "RIGHT");
     EXPECT_EQ(t["rows"][1][1][0]["jc"], nullptr);
     EXPECT_TRUE(d.ha("Importo complessivo dei lavori: 300,01"));
@@ -390,13 +387,13 @@ TEST_F(MdoTest, docx_lists_rows_with_labour_and_prints_the_totals) {
     b.exec("UPDATE projects SET doc_lang='en'");
     EXPECT_EQ(b.ok("export_incidenza_mdo_docx", args(out)), "null");
     const std::string all = docxtest::python_docx(out).dump();
-    EXPECT_TRUE(has(all, "300.01")) << all;
-    EXPECT_TRUE(has(all, "22.779 %")) << all;
+    EXPECT_TRUE(stime_has(all, "300.01")) << all;
+    EXPECT_TRUE(stime_has(all, "22.779 %")) << all;
 
     // Nothing in the quadro economico: the heading row only, zeros.
     b.exec("UPDATE projects SET doc_lang=NULL");
     EXPECT_EQ(b.ok("export_incidenza_mdo_docx", args(out, "p0")), "null");
-    d = leggi_docx(out);
+    d = leggi_docx_stime(out);
     EXPECT_EQ(d.tabelle[0]["rows"].size(), 1u);
     EXPECT_TRUE(d.ha("Importo complessivo dei lavori: 0,00"));
     EXPECT_TRUE(d.ha("Costo complessivo della manodopera: 0,00"));
@@ -412,9 +409,10 @@ TEST_F(MdoTest, pdf_lists_every_row_with_italian_numbers) {
     for (const char* line : {"A.01 Voce c1-0 100,01 33,33% 33,34", "A.02 Voce c1-1 50,00 0% 0,00",
                              "Voce c2-0 -50,00 10% -5,00", "S.01 Voce c2-1 200,00 20% 40,00",
                              "300,01", "68,34", "22,78%"})
-        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
-    EXPECT_FALSE(has(text, "X.01"));
-    EXPECT_FALSE(has(text, "STIMA INCIDENZA MANODOPERA")) << "English title expected\n" << text;
+        EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;
+    EXPECT_FALSE(stime_has(text, "X.01"));
+    EXPECT_FALSE(stime_has(text, "STIMA INCIDENZA MANODOPERA")) << "English title expected\n"
+                                                                << text;
     // The columns: 24, 73, 26, 22 and 30 mm from x 20 (the table's rules from 19).
     const auto words = pdftest::words_of(out);
     const auto codice = pdftest::find_word(words, "A.01");
@@ -427,7 +425,7 @@ TEST_F(MdoTest, pdf_lists_every_row_with_italian_numbers) {
     EXPECT_EQ(b.ok("export_incidenza_mdo_pdf", args(out, "p0")), "null");
     pdftest::expect_pdfa(out);
     const std::string vuoto = pdftest::text_of(out);
-    EXPECT_FALSE(has(vuoto, "0,00")) << vuoto;
+    EXPECT_FALSE(stime_has(vuoto, "0,00")) << vuoto;
 }
 
 // Safety rows in categories d, a, c (cancelling out), and "A", "a " and none (uncategorised).
@@ -448,22 +446,22 @@ struct SicurezzaTest : StimeTest {
 TEST_F(SicurezzaTest, docx_table_breakdown_and_totals) {
     const auto out = b.dir / "sic.docx";
     EXPECT_EQ(b.ok("export_incidenza_sicurezza_docx", args(out)), "null");
-    Corpo d = leggi_docx(out);
+    CorpoStime d = leggi_docx_stime(out);
     EXPECT_TRUE(d.ha("STIMA DEI COSTI DELLA SICUREZZA"));
     EXPECT_EQ(d.paragrafo("Costi della sicurezza individuati")["runs"][0]["sz"], 18);
     const Json& t = d.tabelle.at(0);
     EXPECT_EQ(t["grid"], Json::parse("[1200,3500,500,600,900,1200,1300]"));
     ASSERT_EQ(t["rows"].size(), 8u);  // the heading and the seven safety rows
-    EXPECT_EQ(cella(t, 0, 2), "All. XV");
+    EXPECT_EQ(cella_stime(t, 0, 2), "All. XV");
     EXPECT_EQ(t["rows"][0][4][0]["jc"], "RIGHT");
     EXPECT_EQ(t["rows"][0][3][0]["jc"], nullptr);
     const char* prima[] = {"S.04", "Voce c1-1", "d", "m", "1", "40,00", "40,00"};
-    for (std::size_t c = 0; c < 7; ++c) EXPECT_EQ(cella(t, 1, c), prima[c]) << c;
-    EXPECT_EQ(cella(t, 4, 6), "-100,00");
-    EXPECT_EQ(cella(t, 5, 2), "A");
-    EXPECT_EQ(cella(t, 6, 2), "a ");
-    EXPECT_EQ(cella(t, 7, 2), "\u2014");
-    EXPECT_EQ(cella(t, 7, 0), "");
+    for (std::size_t c = 0; c < 7; ++c) EXPECT_EQ(cella_stime(t, 1, c), prima[c]) << c;
+    EXPECT_EQ(cella_stime(t, 4, 6), "-100,00");
+    EXPECT_EQ(cella_stime(t, 5, 2), "A");
+    EXPECT_EQ(cella_stime(t, 6, 2), "a ");
+    EXPECT_EQ(cella_stime(t, 7, 2), "\u2014");
+    EXPECT_EQ(cella_stime(t, 7, 0), "");
 
     // The breakdown in letter order, the cancelled category hidden, the uncategorised last.
     const auto at = [&](const std::string& riga) {
@@ -486,9 +484,9 @@ TEST_F(SicurezzaTest, docx_table_breakdown_and_totals) {
     // No safety row: the notice line, no breakdown, zeros.
     b.exec("UPDATE righe_computo SET sicurezza=0");
     EXPECT_EQ(b.ok("export_incidenza_sicurezza_docx", args(out)), "null");
-    d = leggi_docx(out);
+    d = leggi_docx_stime(out);
     ASSERT_EQ(d.tabelle[0]["rows"].size(), 2u);
-    EXPECT_EQ(cella(d.tabelle[0], 1, 1), "Nessuna voce marcata come onere della sicurezza.");
+    EXPECT_EQ(cella_stime(d.tabelle[0], 1, 1), "Nessuna voce marcata come onere della sicurezza.");
     EXPECT_EQ(d.tabelle[0]["rows"][1].size(), 7u);
     EXPECT_EQ(d.tabelle[0]["rows"][1][6][0]["jc"], "RIGHT");
     for (const std::string& r : d.righe) EXPECT_EQ(r.rfind("Ripartizione", 0), std::string::npos);
@@ -507,19 +505,19 @@ TEST_F(SicurezzaTest, pdf_four_columns_and_breakdown_among_the_totals) {
           "S.04 Voce c1-1 d 40,00", "a) Apprestamenti previsti nel PSC 100,00",
           "d) Mezzi e servizi di protezione collettiva 40,00", "Voci senza categoria 60,00",
           "Totale lavori 1.200,00", "di cui sicurezza 200,00", "Incidenza sicurezza 16,67%"})
-        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
-    EXPECT_FALSE(has(text, "L.01")) << "a row without safety is not listed";
+        EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;
+    EXPECT_FALSE(stime_has(text, "L.01")) << "a row without safety is not listed";
     EXPECT_LT(text.find("a) Apprestamenti"), text.find("d) Mezzi"));
     EXPECT_LT(text.find("Voci senza categoria"), text.find("Totale lavori"));
-    EXPECT_FALSE(has(text, "c) Impianti"));
+    EXPECT_FALSE(stime_has(text, "c) Impianti"));
 
     // Without safety rows: the empty-table text and no totals.
     b.exec("UPDATE righe_computo SET sicurezza=0");
     EXPECT_EQ(b.ok("export_incidenza_sicurezza_pdf", args(out)), "null");
     pdftest::expect_pdfa(out);
     const std::string vuoto = pdftest::text_of(out);
-    EXPECT_TRUE(has(vuoto, "Nessuna voce da riportare")) << vuoto;
-    EXPECT_FALSE(has(vuoto, "Totale lavori")) << vuoto;
+    EXPECT_TRUE(stime_has(vuoto, "Nessuna voce da riportare")) << vuoto;
+    EXPECT_FALSE(stime_has(vuoto, "Totale lavori")) << vuoto;
 }
 
 TEST_F(StimeTest, failures_write_nothing) {

@@ -49,8 +49,8 @@ void expect_paragraphs(const std::vector<Json>& got, const std::vector<P>& want,
 }
 
 // Restores the process-wide letterhead after a test that sets it.
-struct LetterheadReset {
-    ~LetterheadReset() { store_print_header(false, ""); }
+struct DocxLetterheadReset {
+    ~DocxLetterheadReset() { store_print_header(false, ""); }
 };
 
 std::filesystem::path save(const dbtest::TempDir& dir, const std::string& name,
@@ -141,7 +141,7 @@ TEST(DocxWriter, PacksParagraphsRunsBreaksAndTablesThatReadersOpen) {
 
 TEST(DocxBlocchi, HeaderWithLetterheadCodesAndFallbacks) {
     dbtest::TempDir dir;
-    LetterheadReset reset;
+    DocxLetterheadReset reset;
     const P empty{"", "", 0, false};
     const P titolo{"CENTER", "Titolo", 28, true};
 

@@ -17,29 +17,29 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void semina_progetto_economie(Backend& b) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Scuola','t','t')");
 }
 
-Json voce(const std::string& tipo, const std::string& descrizione, double qty, double prezzo,
-          const Json& um = nullptr) {
+Json voce_economia(const std::string& tipo, const std::string& descrizione, double qty,
+                   double prezzo, const Json& um = nullptr) {
     Json v = {{"tipo", tipo}, {"descrizione", descrizione}, {"qty", qty}, {"prezzo", prezzo}};
     if (!um.is_null()) v["um"] = um;
     return v;
 }
 
-std::string crea_lista(Backend& b, const std::string& titolo) {
+std::string crea_lista_economia(Backend& b, const std::string& titolo) {
     return b.ok_json("create_lista_economia",
                      Json{{"projectId", "p"}, {"titolo", titolo}}.dump())["id"];
 }
 
-Json crea_voce(Backend& b, const std::string& lista, const Json& input) {
+Json crea_voce_economia(Backend& b, const std::string& lista, const Json& input) {
     return b.ok_json("create_voce_economia", Json{{"listaId", lista}, {"input", input}}.dump());
 }
 
 TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
     Backend b;
-    seed(b);
+    semina_progetto_economie(b);
     EXPECT_EQ(b.ok("list_liste_economia", R"({"projectId":"p"})"), "[]");
     const Json a =
         b.ok_json("create_lista_economia", R"({"projectId":"p","titolo":"  Settimana 1 "})");
@@ -48,8 +48,8 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
                                     R"(","projectId":"p","titolo":"  Settimana 1 ","data":null,)"
                                     R"("posizione":0})")
                             .dump());
-    const std::string l1 = crea_lista(b, "B");
-    crea_lista(b, "C");
+    const std::string l1 = crea_lista_economia(b, "B");
+    crea_lista_economia(b, "C");
     b.ok("delete_lista_economia", Json{{"id", l1}}.dump());
     EXPECT_EQ(b.ok_json("create_lista_economia", R"({"projectId":"p","titolo":"D"})")["posizione"],
               3);
@@ -77,18 +77,19 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
     }
 
     // Items: positions from 0, `um` absent is null, any kind is stored.
-    const Json v0 = crea_voce(b, lista, voce("manodopera", "Operaio", 8, 26.5));
+    const Json v0 = crea_voce_economia(b, lista, voce_economia("manodopera", "Operaio", 8, 26.5));
     EXPECT_EQ(v0.dump(),
               Json::parse(R"({"id":")" + v0["id"].get<std::string>() + R"(","listaId":")" + lista +
                           R"(","tipo":"manodopera","descrizione":"Operaio","um":null,)"
                           R"("qty":8.0,"prezzo":26.5,"posizione":0})")
                   .dump());
-    const Json v1 = crea_voce(b, lista, voce("trasporto", "Camion", 1, 100, "viaggio"));
+    const Json v1 =
+        crea_voce_economia(b, lista, voce_economia("trasporto", "Camion", 1, 100, "viaggio"));
     EXPECT_EQ(v1["tipo"], "trasporto");
     EXPECT_EQ(v1["um"], "viaggio");
     EXPECT_EQ(v1["posizione"], 1);
     // Update replaces all five fields: a missing `um` clears it; other keys are ignored.
-    Json nuova = voce("nolo", "Autogru", -2, 4.5);
+    Json nuova = voce_economia("nolo", "Autogru", -2, 4.5);
     nuova["altro"] = true;
     b.ok("update_voce_economia", Json{{"id", v1["id"]}, {"input", nuova}}.dump());
     const Json voci = b.ok_json("list_voci_economia", Json{{"listaId", lista}}.dump());
@@ -100,22 +101,22 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
              {"update_lista_economia", {{"id", "x"}, {"titolo", "t"}}},
              {"delete_lista_economia", {{"id", "x"}}},
-             {"update_voce_economia", {{"id", "x"}, {"input", voce("nolo", "", 1, 1)}}},
+             {"update_voce_economia", {{"id", "x"}, {"input", voce_economia("nolo", "", 1, 1)}}},
              {"delete_voce_economia", {{"id", "x"}}}})
         EXPECT_EQ(b.ok(cmd, args.dump()), "null") << cmd;
 
     // Refused naming the field, nothing written.
     const int prima = b.query_int("SELECT COUNT(*) FROM voci_economia");
-    Json senza_qty = voce("nolo", "", 1, 1);
+    Json senza_qty = voce_economia("nolo", "", 1, 1);
     senza_qty.erase("qty");
     EXPECT_EQ(
         b.error("create_voce_economia", Json{{"listaId", lista}, {"input", senza_qty}}.dump()),
         "invalid args `input` for command `create_voce_economia`: missing field `qty`");
-    Json prezzo_nullo = voce("nolo", "", 1, 1);
+    Json prezzo_nullo = voce_economia("nolo", "", 1, 1);
     prezzo_nullo["prezzo"] = nullptr;
-    Json tipo_numero = voce("nolo", "", 1, 1);
+    Json tipo_numero = voce_economia("nolo", "", 1, 1);
     tipo_numero["tipo"] = 3;
-    Json um_numero = voce("nolo", "", 1, 1, 5);
+    Json um_numero = voce_economia("nolo", "", 1, 1, 5);
     for (const Json& bad : {prezzo_nullo, tipo_numero, um_numero})
         EXPECT_NE(b.error("create_voce_economia", Json{{"listaId", lista}, {"input", bad}}.dump())
                       .find("invalid args `input` for command `create_voce_economia`"),
@@ -124,9 +125,10 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM voci_economia"), prima);
     EXPECT_EQ(b.error("create_lista_economia", R"({"projectId":"manca","titolo":"t"})"),
               "errore database: FOREIGN KEY constraint failed");
-    EXPECT_EQ(b.error("create_voce_economia",
-                      Json{{"listaId", "manca"}, {"input", voce("nolo", "", 1, 1)}}.dump()),
-              "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(
+        b.error("create_voce_economia",
+                Json{{"listaId", "manca"}, {"input", voce_economia("nolo", "", 1, 1)}}.dump()),
+        "errore database: FOREIGN KEY constraint failed");
     // Deleting a list deletes its items.
     b.ok("delete_lista_economia", Json{{"id", lista}}.dump());
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM voci_economia"), 0);
@@ -147,21 +149,22 @@ struct EconomiaDoc : ::testing::Test {
     Backend b;
     std::string lista, annullata, vuota;
     void SetUp() override {
-        seed(b);
-        lista = crea_lista(b, "Lista n. 1");
+        semina_progetto_economie(b);
+        lista = crea_lista_economia(b, "Lista n. 1");
         b.exec("UPDATE liste_economia SET data='2026-11-30'");
-        for (const Json& v :
-             {voce("manodopera", "Operaio specializzato", 16, 26, "h"),
-              voce("manodopera", "Operaio comune", 2.5, 30, "h"),
-              voce("nolo", "Escavatore", 6, 4.5, "h"), voce("materiale", "Chiodi", 1, 0.005),
-              voce("materiale", "Viti", 1, 0.005), voce("materiale", "Sabbia", 2.125, 10, "m³"),
-              voce("trasporto", "Trasporto a discarica", 1, 100)})
-            crea_voce(b, lista, v);
-        annullata = crea_lista(b, "Storno");
-        crea_voce(b, annullata, voce("manodopera", "Ore in più", 1, 10));
-        crea_voce(b, annullata, voce("manodopera", "Ore stornate", -1, 10));
-        crea_voce(b, annullata, voce("materiale", "Cemento", 1, 5));
-        vuota = crea_lista(b, "Vuota");
+        for (const Json& v : {voce_economia("manodopera", "Operaio specializzato", 16, 26, "h"),
+                              voce_economia("manodopera", "Operaio comune", 2.5, 30, "h"),
+                              voce_economia("nolo", "Escavatore", 6, 4.5, "h"),
+                              voce_economia("materiale", "Chiodi", 1, 0.005),
+                              voce_economia("materiale", "Viti", 1, 0.005),
+                              voce_economia("materiale", "Sabbia", 2.125, 10, "m³"),
+                              voce_economia("trasporto", "Trasporto a discarica", 1, 100)})
+            crea_voce_economia(b, lista, v);
+        annullata = crea_lista_economia(b, "Storno");
+        crea_voce_economia(b, annullata, voce_economia("manodopera", "Ore in più", 1, 10));
+        crea_voce_economia(b, annullata, voce_economia("manodopera", "Ore stornate", -1, 10));
+        crea_voce_economia(b, annullata, voce_economia("materiale", "Cemento", 1, 5));
+        vuota = crea_lista_economia(b, "Vuota");
     }
     std::string args(const std::string& id, const std::filesystem::path& out) {
         return Json{{"listaId", id}, {"outPath", out.string()}}.dump();
@@ -331,13 +334,14 @@ TEST_F(EconomiaDoc, pdf_positions_totals_and_empty_list) {
 // Descriptions wrap at 54 characters; items that do not fit go to a new page under the column
 // titles; an item taller than a page goes on line by line, never below the bottom limit.
 TEST_F(EconomiaDoc, pdf_wraps_and_breaks_pages) {
-    const std::string lunga = crea_lista(b, "Lunga");
+    const std::string lunga = crea_lista_economia(b, "Lunga");
     const std::string descrizione =
         "Scavo a sezione obbligata eseguito a mano in terreno di qualsiasi natura e consistenza";
-    for (int i = 0; i < 60; ++i) crea_voce(b, lunga, voce("manodopera", descrizione, 1, 1));
+    for (int i = 0; i < 60; ++i)
+        crea_voce_economia(b, lunga, voce_economia("manodopera", descrizione, 1, 1));
     std::string enorme;
     for (int i = 0; i < 700; ++i) enorme += "parola" + std::to_string(i) + " ";
-    crea_voce(b, lunga, voce("nolo", enorme, 1, 1));
+    crea_voce_economia(b, lunga, voce_economia("nolo", enorme, 1, 1));
     const auto out = b.dir / "l.pdf";
     EXPECT_EQ(b.ok("export_economia_pdf", args(lunga, out)), "null");
     pdftest::expect_pdfa(out);

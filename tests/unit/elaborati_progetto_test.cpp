@@ -17,7 +17,7 @@
 namespace {
 
 // The body of a Word file: paragraph texts in order, the paragraphs and the tables.
-struct Corpo {
+struct CorpoElaborati {
     std::vector<std::string> righe;
     std::vector<Json> paragrafi;
     std::vector<Json> tabelle;
@@ -45,8 +45,8 @@ struct Corpo {
     }
 };
 
-Corpo leggi_docx(const std::filesystem::path& file) {
-    Corpo c;
+CorpoElaborati leggi_docx_elaborati(const std::filesystem::path& file) {
+    CorpoElaborati c;
     const Json letto = docxtest::python_docx(file);
     for (const Json& block : letto["body"]) {
         if (block.contains("tbl")) {
@@ -61,7 +61,7 @@ Corpo leggi_docx(const std::filesystem::path& file) {
     return c;
 }
 
-std::string cella(const Json& tabella, std::size_t r, std::size_t c) {
+std::string cella_elaborati(const Json& tabella, std::size_t r, std::size_t c) {
     std::string text;
     for (const Json& p : tabella["rows"][r][c]) text += docxtest::text_of(p);
     return text;
@@ -70,7 +70,7 @@ const Json& par_cella(const Json& tabella, std::size_t r, std::size_t c) {
     return tabella["rows"][r][c][0];
 }
 
-bool has(const std::string& text, const std::string& what) {
+bool elaborati_has(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
@@ -222,19 +222,21 @@ TEST_F(ElaboratiTest, elenco_elaborati_measures_each_item_from_the_project_data)
     }
     // An unknown id reads as an empty project; the keys keep their order and their stored form.
     const std::string testo = b.ok("elenco_elaborati", "{\"projectId\":\"ignoto\"}");
-    EXPECT_TRUE(has(testo,
-                    "{\"lettera\":\"a\",\"chiave\":\"elab22.a\",\"stato\":\"stampa."
-                    "elab22.manca\",\"nota\":\"\"}"))
+    EXPECT_TRUE(elaborati_has(testo,
+                              "{\"lettera\":\"a\",\"chiave\":\"elab22.a\",\"stato\":\"stampa."
+                              "elab22.manca\",\"nota\":\"\"}"))
         << testo;
-    EXPECT_TRUE(has(testo,
-                    "{\"lettera\":\"p-bis\",\"chiave\":\"elab22.pbis\",\"stato\":\"stampa."
-                    "elab22.fuori\",\"nota\":\"\"}"));
+    EXPECT_TRUE(
+        elaborati_has(testo,
+                      "{\"lettera\":\"p-bis\",\"chiave\":\"elab22.pbis\",\"stato\":\"stampa."
+                      "elab22.fuori\",\"nota\":\"\"}"));
 }
 
 TEST_F(ElaboratiTest, elenco_elaborati_reports_a_broken_database_instead_of_counting_zero) {
     progetto("p1");
     b.exec("DROP TABLE manutenzione_schede");
-    EXPECT_TRUE(has(b.error("elenco_elaborati", "{\"projectId\":\"p1\"}"), "errore database: "));
+    EXPECT_TRUE(
+        elaborati_has(b.error("elenco_elaborati", "{\"projectId\":\"p1\"}"), "errore database: "));
 }
 
 // ---------------------------------------------------------------- the list as documents
@@ -246,7 +248,7 @@ TEST_F(ElaboratiTest, elenco_docx_and_pdf_hold_the_sixteen_rows_and_are_register
         "('r1', 'p1', 'Relazione geologica', 0)");
     const auto docx = b.dir / "elenco.docx";
     EXPECT_EQ(b.ok("export_elenco_elaborati_docx", args(docx, "p1")), "null");
-    const Corpo d = leggi_docx(docx);
+    const CorpoElaborati d = leggi_docx_elaborati(docx);
     EXPECT_TRUE(d.ha("ELENCO DEGLI ELABORATI DEL PROGETTO ESECUTIVO"));
     const std::size_t premessa = d.indice("Elenco redatto secondo l'articolo 22");
     EXPECT_EQ(d.paragrafi[premessa]["runs"][0]["sz"], 18);
@@ -257,19 +259,20 @@ TEST_F(ElaboratiTest, elenco_docx_and_pdf_hold_the_sixteen_rows_and_are_register
     ASSERT_EQ(t["rows"].size(), 17u);
     const char* testa[] = {"Lett.", "Elaborato", "Nel progetto", "Nota"};
     for (std::size_t c = 0; c < 4; ++c) {
-        EXPECT_EQ(cella(t, 0, c), testa[c]);
+        EXPECT_EQ(cella_elaborati(t, 0, c), testa[c]);
         EXPECT_TRUE(par_cella(t, 0, c)["runs"][0]["b"].get<bool>());
     }
-    EXPECT_EQ(cella(t, 1, 0), "a)");
-    EXPECT_EQ(cella(t, 16, 0), "p-ter)");
+    EXPECT_EQ(cella_elaborati(t, 1, 0), "a)");
+    EXPECT_EQ(cella_elaborati(t, 16, 0), "p-ter)");
     EXPECT_TRUE(par_cella(t, 16, 0)["runs"][0]["b"].get<bool>());
     EXPECT_FALSE(par_cella(t, 1, 1)["runs"][0]["b"].get<bool>());
-    EXPECT_EQ(cella(t, 1, 1), "Relazione generale");
-    EXPECT_EQ(cella(t, 1, 2), "presente");
-    EXPECT_EQ(cella(t, 1, 3), "Relazione geologica");
-    EXPECT_EQ(cella(t, 3, 2), "da allegare");
-    EXPECT_EQ(cella(t, 11, 2), "da produrre");
-    EXPECT_EQ(cella(t, 11, 3), "mancano tutti e due: schema di contratto e capitolato speciale");
+    EXPECT_EQ(cella_elaborati(t, 1, 1), "Relazione generale");
+    EXPECT_EQ(cella_elaborati(t, 1, 2), "presente");
+    EXPECT_EQ(cella_elaborati(t, 1, 3), "Relazione geologica");
+    EXPECT_EQ(cella_elaborati(t, 3, 2), "da allegare");
+    EXPECT_EQ(cella_elaborati(t, 11, 2), "da produrre");
+    EXPECT_EQ(cella_elaborati(t, 11, 3),
+              "mancano tutti e due: schema di contratto e capitolato speciale");
     // After the table: an empty paragraph, the two closing lines at 8 pt, the signatures.
     const std::size_t chiusa = d.indice("\u00abpresente\u00bb indica");
     EXPECT_EQ(d.righe[chiusa - 1], "");
@@ -286,10 +289,10 @@ TEST_F(ElaboratiTest, elenco_docx_and_pdf_hold_the_sixteen_rows_and_are_register
          {"ELENCO DEGLI ELABORATI DEL PROGETTO ESECUTIVO", "Elenco redatto secondo", "Lett.",
           "Elaborato", "Nel progetto", "Nota", "a)", "p-ter)", "Relazione geologica",
           "Capitolato informativo"})
-        EXPECT_TRUE(has(testo, atteso)) << atteso;
-    EXPECT_FALSE(has(testo, "indica gli elaborati"));
-    EXPECT_FALSE(has(testo, "Il Direttore dei lavori"));
-    EXPECT_FALSE(has(testo, "L'Esecutore"));
+        EXPECT_TRUE(elaborati_has(testo, atteso)) << atteso;
+    EXPECT_FALSE(elaborati_has(testo, "indica gli elaborati"));
+    EXPECT_FALSE(elaborati_has(testo, "Il Direttore dei lavori"));
+    EXPECT_FALSE(elaborati_has(testo, "L'Esecutore"));
 
     // One register row per written file, exporting twice adds a second one.
     EXPECT_EQ(b.ok("export_elenco_elaborati_pdf", args(pdf, "p1")), "null");
@@ -309,16 +312,16 @@ TEST_F(ElaboratiTest, elenco_in_english_translates_everything_but_the_titles) {
         "('r1', 'p1', 'Relazione geologica', 0)");
     const auto docx = b.dir / "list.docx";
     EXPECT_EQ(b.ok("export_elenco_elaborati_docx", args(docx, "p1")), "null");
-    const Corpo d = leggi_docx(docx);
+    const CorpoElaborati d = leggi_docx_elaborati(docx);
     EXPECT_TRUE(d.ha("LIST OF DOCUMENTS OF THE DETAILED DESIGN"));
     const Json& t = d.tabelle.at(0);
-    EXPECT_EQ(cella(t, 1, 2), "present");
-    EXPECT_EQ(cella(t, 1, 3), "Relazione geologica");
-    EXPECT_EQ(cella(t, 3, 2), "to be attached");
-    EXPECT_EQ(cella(t, 5, 2), "to be produced");
+    EXPECT_EQ(cella_elaborati(t, 1, 2), "present");
+    EXPECT_EQ(cella_elaborati(t, 1, 3), "Relazione geologica");
+    EXPECT_EQ(cella_elaborati(t, 3, 2), "to be attached");
+    EXPECT_EQ(cella_elaborati(t, 5, 2), "to be produced");
     const auto pdf = b.dir / "list.pdf";
     EXPECT_EQ(b.ok("export_elenco_elaborati_pdf", args(pdf, "p1")), "null");
-    EXPECT_TRUE(has(pdftest::text_of(pdf), "LIST OF DOCUMENTS OF THE DETAILED DESIGN"));
+    EXPECT_TRUE(elaborati_has(pdftest::text_of(pdf), "LIST OF DOCUMENTS OF THE DETAILED DESIGN"));
     EXPECT_EQ(registrati("Elenco degli elaborati"), 2);
 }
 
@@ -348,7 +351,7 @@ struct MaterialiTest : ElaboratiTest {
 TEST_F(MaterialiTest, docx_lists_each_row_with_unit_and_quantity_in_bill_order) {
     const auto out = b.dir / "materiali.docx";
     EXPECT_EQ(b.ok("export_relazione_materiali_docx", args(out, "pm")), "null");
-    const Corpo d = leggi_docx(out);
+    const CorpoElaborati d = leggi_docx_elaborati(out);
     EXPECT_TRUE(d.ha("Relazione contenente la tipologia dei materiali impiegati"));
     const std::size_t premessa = d.indice("Tipologia dei materiali impiegati");
     EXPECT_EQ(d.paragrafi[premessa]["runs"][0]["sz"], 18);
@@ -364,7 +367,7 @@ TEST_F(MaterialiTest, docx_lists_each_row_with_unit_and_quantity_in_bill_order) 
     ASSERT_EQ(t["rows"].size(), attese.size());
     for (std::size_t r = 0; r < attese.size(); ++r)
         for (std::size_t c = 0; c < 4; ++c) {
-            EXPECT_EQ(cella(t, r, c), attese[r][c]) << r << "," << c;
+            EXPECT_EQ(cella_elaborati(t, r, c), attese[r][c]) << r << "," << c;
             EXPECT_EQ(par_cella(t, r, 3)["jc"], "RIGHT");
             const Json& runs = par_cella(t, r, c)["runs"];
             if (!runs.empty()) {
@@ -381,16 +384,16 @@ TEST_F(MaterialiTest, docx_lists_each_row_with_unit_and_quantity_in_bill_order) 
 
     const auto vuoto = b.dir / "vuoto.docx";
     EXPECT_EQ(b.ok("export_relazione_materiali_docx", args(vuoto, "p0")), "null");
-    const Corpo v = leggi_docx(vuoto);
+    const CorpoElaborati v = leggi_docx_elaborati(vuoto);
     ASSERT_EQ(v.tabelle.at(0)["rows"].size(), 2u);
-    EXPECT_EQ(cella(v.tabelle[0], 1, 1),
+    EXPECT_EQ(cella_elaborati(v.tabelle[0], 1, 1),
               "Nessun materiale con unit\u00e0 di misura e quantit\u00e0 nel computo.");
     EXPECT_TRUE(v.ha("L'Esecutore: ______________________________"));
 
     b.exec("UPDATE projects SET doc_lang='en' WHERE id='pm'");
     const auto en = b.dir / "en.docx";
     EXPECT_EQ(b.ok("export_relazione_materiali_docx", args(en, "pm")), "null");
-    EXPECT_TRUE(leggi_docx(en).ha("Statement of the types of materials used"));
+    EXPECT_TRUE(leggi_docx_elaborati(en).ha("Statement of the types of materials used"));
     EXPECT_EQ(registrati("Relazione sui materiali impiegati"), 3);
 }
 
@@ -401,16 +404,16 @@ TEST_F(MaterialiTest, pdf_counts_the_materials_and_signs_for_the_works_director)
     const std::string testo = pdftest::text_of(out);
     for (const char* atteso : {"Relazione contenente la tipologia", "Cavo", "1234,5", "-2,5",
                                "Sedia", "Materiali elencati 4", "Il Direttore dei lavori"})
-        EXPECT_TRUE(has(testo, atteso)) << atteso << "\n" << testo;
+        EXPECT_TRUE(elaborati_has(testo, atteso)) << atteso << "\n" << testo;
     for (const char* assente : {"Recinzione", "Fuori quadro", "Unita vuota", "Quantita zero",
                                 "Senza unita", "Elenco tratto dai computi"})
-        EXPECT_FALSE(has(testo, assente)) << assente;
+        EXPECT_FALSE(elaborati_has(testo, assente)) << assente;
 
     const auto vuoto = b.dir / "vuoto.pdf";
     EXPECT_EQ(b.ok("export_relazione_materiali_pdf", args(vuoto, "p0")), "null");
     const std::string v = pdftest::text_of(vuoto);
-    EXPECT_TRUE(has(v, "Nessuna voce da riportare"));
-    EXPECT_FALSE(has(v, "Materiali elencati"));
+    EXPECT_TRUE(elaborati_has(v, "Nessuna voce da riportare"));
+    EXPECT_FALSE(elaborati_has(v, "Materiali elencati"));
     EXPECT_EQ(registrati("Relazione sui materiali impiegati"), 2);
 }
 
@@ -445,7 +448,7 @@ struct GiustificativiTest : ElaboratiTest {
 TEST_F(GiustificativiTest, docx_prints_the_composition_the_lines_and_the_analyses) {
     const auto out = b.dir / "giu.docx";
     EXPECT_EQ(b.ok("export_giustificativi_docx", args(out, "pg")), "null");
-    const Corpo d = leggi_docx(out);
+    const CorpoElaborati d = leggi_docx_elaborati(out);
     EXPECT_TRUE(d.ha("Giustificazioni dell'offerta"));
     const std::vector<std::string> importi = {
         "Importo complessivo dei lavori: 1.200,00",
@@ -476,7 +479,7 @@ TEST_F(GiustificativiTest, docx_prints_the_composition_the_lines_and_the_analyse
 
     const auto cent = b.dir / "cent.docx";
     EXPECT_EQ(b.ok("export_giustificativi_docx", args(cent, "pz")), "null");
-    const Corpo c = leggi_docx(cent);
+    const CorpoElaborati c = leggi_docx_elaborati(cent);
     EXPECT_TRUE(c.ha("Importo complessivo dei lavori: 0,02"));
     EXPECT_TRUE(c.ha("di cui costi della manodopera: 0,00"));
     EXPECT_GT(c.indice("Nessuna voce del computo \u00e8 collegata"), 0u);
@@ -494,10 +497,10 @@ TEST_F(GiustificativiTest, pdf_prints_the_same_texts_with_two_lines_and_no_signa
          {"Giustificazioni dell'offerta", "Importo complessivo dei lavori: 1.200,00",
           "Importo soggetto a ribasso: 1.000,00", "di cui costi della manodopera: 300,00",
           "1. Alfa", "2. beta", "3. gamma"})
-        EXPECT_TRUE(has(testo, atteso)) << atteso << "\n" << testo;
-    EXPECT_FALSE(has(testo, "Vuota"));
-    EXPECT_FALSE(has(testo, "Il Direttore dei lavori"));
-    EXPECT_FALSE(has(testo, "L'Esecutore"));
+        EXPECT_TRUE(elaborati_has(testo, atteso)) << atteso << "\n" << testo;
+    EXPECT_FALSE(elaborati_has(testo, "Vuota"));
+    EXPECT_FALSE(elaborati_has(testo, "Il Direttore dei lavori"));
+    EXPECT_FALSE(elaborati_has(testo, "L'Esecutore"));
     std::size_t linee = 0;
     for (const pdftest::Parola& w : pdftest::words_of(out)) {
         if (w.text.find('_') == std::string::npos) continue;
@@ -510,8 +513,8 @@ TEST_F(GiustificativiTest, pdf_prints_the_same_texts_with_two_lines_and_no_signa
     const auto en = b.dir / "en.pdf";
     EXPECT_EQ(b.ok("export_giustificativi_pdf", args(en, "pg")), "null");
     const std::string inglese = pdftest::text_of(en);
-    EXPECT_TRUE(has(inglese, "Justification of the tender price"));
-    EXPECT_TRUE(has(inglese, "1,200.00"));
+    EXPECT_TRUE(elaborati_has(inglese, "Justification of the tender price"));
+    EXPECT_TRUE(elaborati_has(inglese, "1,200.00"));
     EXPECT_EQ(registrati("Giustificazioni dell''offerta"), 2);
 }
 

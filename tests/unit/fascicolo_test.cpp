@@ -20,11 +20,11 @@ namespace {
 using cmdtest::Backend;
 
 // Project "p" with the bill "c" "Opere edili"; everything else is added by each test in SQL.
-struct Fixture {
+struct FascicoloFixture {
     Backend b;
     dbtest::TempDir dir;
 
-    Fixture() {
+    FascicoloFixture() {
         b.exec(
             "INSERT INTO projects (id, name, client, created_at, updated_at) "
             "VALUES ('p','Scuola','Comune','t','t');"
@@ -74,7 +74,7 @@ struct Fixture {
     }
 };
 
-const VoceFascicolo& voce(const Fascicolo& f, const std::string& lettera) {
+const VoceFascicolo& voce_lettera(const Fascicolo& f, const std::string& lettera) {
     for (const VoceFascicolo& v : f.voci)
         if (v.lettera == lettera) return v;
     static const VoceFascicolo none;
@@ -92,7 +92,7 @@ std::string lettere_di(const Fascicolo& f, const std::string& oggetto) {
 }
 
 const DocumentoFascicolo& sintesi(const Fascicolo& f) {
-    const VoceFascicolo& v = voce(f, "f");
+    const VoceFascicolo& v = voce_lettera(f, "f");
     EXPECT_FALSE(v.documenti.empty());
     return v.documenti.front();
 }
@@ -132,7 +132,7 @@ TEST(FascicoloIndice, ActsAndAttachmentsAreFiledByKindAndLetterInBothBundles) {
         {"Ordine_servizio", "n", "e", "Ordine_servizio"},
         {"altro_atto", "n", "e", "altro_atto"},
     };
-    Fixture fx;
+    FascicoloFixture fx;
     for (std::size_t i = 0; i < std::size(atti); ++i)
         fx.atto("a" + std::to_string(i), atti[i].tipo, "2024-03-" + std::to_string(10 + i),
                 std::string("atto ") + atti[i].tipo);
@@ -167,27 +167,27 @@ TEST(FascicoloIndice, ActsAndAttachmentsAreFiledByKindAndLetterInBothBundles) {
     }
     // The attachment with a blank category is a "Documento", the others keep theirs; attachments
     // come after the acts of their letter.
-    const VoceFascicolo& c = voce(cf, "c");
+    const VoceFascicolo& c = voce_lettera(cf, "c");
     ASSERT_EQ(c.documenti.size(), 2u);
     EXPECT_EQ(c.documenti[0].oggetto, "atto perizia_variante");
     EXPECT_EQ(c.documenti[1].titolo, "Documento");
     EXPECT_TRUE(c.documenti[1].esterno);
     EXPECT_EQ(c.documenti[1].fonte, "Allegato del progetto");
-    EXPECT_EQ(voce(cf, "a").documenti.back().titolo, "Perizia");
+    EXPECT_EQ(voce_lettera(cf, "a").documenti.back().titolo, "Perizia");
     // Items the works director does not produce hold nothing and carry the suffix.
     for (const char* l : {"a", "c", "l", "p", "q"})
-        EXPECT_TRUE(voce(col, l).documenti.empty()) << l;
-    EXPECT_EQ(voce(col, "a").titolo,
+        EXPECT_TRUE(voce_lettera(col, l).documenti.empty()) << l;
+    EXPECT_EQ(voce_lettera(col, "a").titolo,
               "Copia conforme del contratto d'appalto e dei documenti allegati, con il "
               "provvedimento di approvazione del progetto \u2014 da fornire a cura della stazione "
               "appaltante, dell'esecutore o del fornitore");
-    EXPECT_EQ(voce(col, "b").titolo,
+    EXPECT_EQ(voce_lettera(col, "b").titolo,
               "Perizie di variante e suppletive, con le approvazioni intervenute e copia degli "
               "atti di sottomissione o aggiuntivi");
 }
 
 TEST(FascicoloIndice, AnEmptyProjectHoldsOnlyTheSummary) {
-    Fixture fx;
+    FascicoloFixture fx;
     const Fascicolo cf = fx.indice(TipoFascicolo::ContoFinale);
     ASSERT_EQ(cf.voci.size(), 12u);
     std::string lettere;
@@ -210,7 +210,7 @@ TEST(FascicoloIndice, AnEmptyProjectHoldsOnlyTheSummary) {
     ASSERT_EQ(col.voci.size(), 15u);
     for (const VoceFascicolo& v : col.voci)
         EXPECT_EQ(v.documenti.size(), v.lettera == "e" ? 1u : 0u) << v.lettera;
-    EXPECT_EQ(voce(col, "e").documenti[0].descrizione, s.descrizione);
+    EXPECT_EQ(voce_lettera(col, "e").documenti[0].descrizione, s.descrizione);
 }
 
 TEST(FascicoloIndice, SummaryLinesFollowTheActsCertificatesAndStatements) {
@@ -258,7 +258,7 @@ TEST(FascicoloIndice, SummaryLinesFollowTheActsCertificatesAndStatements) {
          "Non risultano"},
     };
     for (const Caso& c : casi) {
-        Fixture fx;
+        FascicoloFixture fx;
         fx.b.exec(c.sql);
         const std::string d = sintesi(fx.indice(TipoFascicolo::ContoFinale)).descrizione;
         if (c.attesa[0] == '\0')
@@ -269,7 +269,7 @@ TEST(FascicoloIndice, SummaryLinesFollowTheActsCertificatesAndStatements) {
 }
 
 TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder) {
-    Fixture fx;
+    FascicoloFixture fx;
     fx.atto("r", "riserva", "2024-02-01", "Maggiori oneri");
     fx.allegato("Contabilità cartacea", "m", "Registro");
     fx.b.exec(
@@ -287,12 +287,12 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
 
     const Fascicolo cf = fx.indice(TipoFascicolo::ContoFinale);
     // The reserve comes after the summary.
-    const VoceFascicolo& f = voce(cf, "f");
+    const VoceFascicolo& f = voce_lettera(cf, "f");
     ASSERT_EQ(f.documenti.size(), 2u);
     EXPECT_EQ(f.documenti[0].fonte, "Tarvomelin");
     EXPECT_EQ(f.documenti[1].titolo, "Riserva iscritta dall'esecutore");
     // Certificates: the undated one first, its completion a blank to write on.
-    const VoceFascicolo& g = voce(cf, "g");
+    const VoceFascicolo& g = voce_lettera(cf, "g");
     ASSERT_EQ(g.documenti.size(), 2u);
     EXPECT_EQ(g.documenti[0].titolo, "Certificato di ultimazione dei lavori");
     EXPECT_EQ(g.documenti[0].descrizione, "Ultimazione dei lavori accertata il ____________.");
@@ -300,7 +300,7 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
               "Ultimazione dei lavori accertata il 31/05/2024.\ncon riserva");
     EXPECT_EQ(g.documenti[1].data, "2024-06-02");
     // The accounting letter: the attachment, the book, the register, the statements, the lists.
-    const VoceFascicolo& m = voce(cf, "m");
+    const VoceFascicolo& m = voce_lettera(cf, "m");
     std::vector<std::string> titoli;
     for (const DocumentoFascicolo& d : m.documenti) titoli.push_back(d.titolo + " | " + d.oggetto);
     EXPECT_EQ(titoli, (std::vector<std::string>{
@@ -319,7 +319,7 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
     // The last statement has no date: no closing date.
     EXPECT_FALSE(cf.data_chiusura);
     // Letter n: the certificate of proper execution, then the diary.
-    const VoceFascicolo& n = voce(cf, "n");
+    const VoceFascicolo& n = voce_lettera(cf, "n");
     ASSERT_EQ(n.documenti.size(), 2u);
     EXPECT_EQ(n.documenti[0].titolo, "Certificato di regolare esecuzione");
     EXPECT_EQ(n.documenti[0].descrizione, "Lavori regolari");
@@ -330,11 +330,11 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
               std::string::npos);
 
     const Fascicolo col = fx.indice(TipoFascicolo::Collaudo);
-    EXPECT_EQ(voce(col, "o").documenti.size(), 1u);
-    EXPECT_EQ(voce(col, "g").documenti.size(), 2u);
-    EXPECT_EQ(voce(col, "h").documenti.size(), 7u);
-    EXPECT_EQ(voce(col, "m").documenti.size(), 1u);
-    const VoceFascicolo& e = voce(col, "e");
+    EXPECT_EQ(voce_lettera(col, "o").documenti.size(), 1u);
+    EXPECT_EQ(voce_lettera(col, "g").documenti.size(), 2u);
+    EXPECT_EQ(voce_lettera(col, "h").documenti.size(), 7u);
+    EXPECT_EQ(voce_lettera(col, "m").documenti.size(), 1u);
+    const VoceFascicolo& e = voce_lettera(col, "e");
     ASSERT_EQ(e.documenti.size(), 2u);
     EXPECT_EQ(e.documenti[0].fonte, "Tarvomelin");
     EXPECT_EQ(e.documenti[1].titolo, "Giornale dei lavori");
@@ -354,7 +354,7 @@ TEST(FascicoloIndice, LetterTablesOfAttachments) {
 }
 
 TEST(FascicoloComandi, UnknownBillAndDatabaseErrorsWriteNoFile) {
-    Fixture fx;
+    FascicoloFixture fx;
     const auto out = fx.dir / "x.pdf";
     for (const char* cmd : {"export_fascicolo_pdf", "export_fascicolo_docx",
                             "export_fascicolo_collaudo_pdf", "export_fascicolo_collaudo_docx"})
@@ -368,24 +368,17 @@ TEST(FascicoloComandi, UnknownBillAndDatabaseErrorsWriteNoFile) {
     EXPECT_EQ(fx.b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
 }
 
-// All the runs of a python-docx paragraph as one text.
-std::string testo(const Json& p) {
-    std::string out;
-    for (const Json& r : p["runs"]) out += r["t"].get<std::string>();
-    return out;
-}
-
 // The paragraph blocks whose text is `t`.
-std::vector<Json> paragrafi(const Json& doc, const std::string& t) {
+std::vector<Json> paragrafi_con_testo(const Json& doc, const std::string& t) {
     std::vector<Json> out;
     for (const Json& b : doc["body"])
-        if (b.contains("p") && testo(b["p"]) == t) out.push_back(b["p"]);
+        if (b.contains("p") && docxtest::text_of(b["p"]) == t) out.push_back(b["p"]);
     return out;
 }
 
 // Size, bold and italic of the only run of the one paragraph whose text is `t`.
 std::string stile(const Json& doc, const std::string& t) {
-    const std::vector<Json> ps = paragrafi(doc, t);
+    const std::vector<Json> ps = paragrafi_con_testo(doc, t);
     if (ps.size() != 1 || ps[0]["runs"].size() != 1) return "? " + std::to_string(ps.size());
     const Json& r = ps[0]["runs"][0];
     return std::to_string(r["sz"].get<int>()) + (r["b"].get<bool>() ? " b" : "") +
@@ -399,12 +392,12 @@ const Json* tabella_indice(const Json& doc) {
     return nullptr;
 }
 
-std::string cella(const Json& tbl, std::size_t r, std::size_t c) {
-    return testo(tbl["rows"][r][c][0]);
+std::string cella_fascicolo(const Json& tbl, std::size_t r, std::size_t c) {
+    return docxtest::text_of(tbl["rows"][r][c][0]);
 }
 
 TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
-    Fixture fx;
+    FascicoloFixture fx;
     fx.atto("r1", "ripresa", "2024-05-14", "Ripresa dopo il fermo invernale");
     fx.atto("o1", "ordine_servizio", "2024-04-02", "   ", "Prima riga");
     fx.allegato("Relazione geologica.pdf", "m", "Relazione", "prima\r\n\r\n  terza");
@@ -448,15 +441,15 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
     const Json* tbl = tabella_indice(doc);
     ASSERT_NE(tbl, nullptr);
     ASSERT_EQ((*tbl)["rows"].size(), 13u);
-    EXPECT_EQ(cella(*tbl, 0, 1), "Documento previsto dalla norma");
-    EXPECT_EQ(cella(*tbl, 0, 2), "Nel fascicolo");
+    EXPECT_EQ(cella_fascicolo(*tbl, 0, 1), "Documento previsto dalla norma");
+    EXPECT_EQ(cella_fascicolo(*tbl, 0, 2), "Nel fascicolo");
     EXPECT_EQ((*tbl)["rows"][0][2][0]["jc"], "RIGHT");
     EXPECT_TRUE((*tbl)["rows"][0][2][0]["runs"][0]["b"].get<bool>());
-    EXPECT_EQ(cella(*tbl, 1, 0), "a)");
-    EXPECT_EQ(cella(*tbl, 1, 1), "Verbale o verbali di consegna dei lavori");
-    EXPECT_EQ(cella(*tbl, 1, 2), "nessuno");
-    EXPECT_EQ(cella(*tbl, 6, 2), "1 documento");   // f: the summary
-    EXPECT_EQ(cella(*tbl, 11, 2), "5 documenti");  // m
+    EXPECT_EQ(cella_fascicolo(*tbl, 1, 0), "a)");
+    EXPECT_EQ(cella_fascicolo(*tbl, 1, 1), "Verbale o verbali di consegna dei lavori");
+    EXPECT_EQ(cella_fascicolo(*tbl, 1, 2), "nessuno");
+    EXPECT_EQ(cella_fascicolo(*tbl, 6, 2), "1 documento");   // f: the summary
+    EXPECT_EQ(cella_fascicolo(*tbl, 11, 2), "5 documenti");  // m
     EXPECT_EQ(stile(doc, "Computo: Opere edili"), "20");
     EXPECT_EQ(stile(doc, "Conto finale chiuso alla data del 2024-06-30"), "18");
     EXPECT_EQ(stile(doc, "Indice del fascicolo"), "20 b");
@@ -468,9 +461,10 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
                     "Allegato del progetto — documento conservato negli allegati del "
                     "progetto: va unito in copia al fascicolo."),
               "16 i");
-    EXPECT_EQ(paragrafi(doc, "Nessun documento registrato per questa voce.").size(), 8u);
-    EXPECT_EQ(paragrafi(doc, "Nessun documento registrato per questa voce.")[0]["runs"][0]["i"],
-              true);
+    EXPECT_EQ(paragrafi_con_testo(doc, "Nessun documento registrato per questa voce.").size(), 8u);
+    EXPECT_EQ(
+        paragrafi_con_testo(doc, "Nessun documento registrato per questa voce.")[0]["runs"][0]["i"],
+        true);
     EXPECT_EQ(stile(doc, "m) Atti contabili: libretti delle misure e registro di contabilità"),
               "20 b");
     // Description lines: cut at line feeds, the blank one skipped, leading blanks kept.
@@ -478,8 +472,8 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
     bool trovato = false;
     for (const Json& b : doc["body"]) {
         if (!b.contains("p")) continue;
-        if (trovato && dopo.size() < 3) dopo.push_back(testo(b["p"]));
-        if (testo(b["p"]).starts_with("Allegato del progetto —")) trovato = true;
+        if (trovato && dopo.size() < 3) dopo.push_back(docxtest::text_of(b["p"]));
+        if (docxtest::text_of(b["p"]).starts_with("Allegato del progetto —")) trovato = true;
     }
     EXPECT_EQ(dopo, (std::vector<std::string>{"prima", "  terza",
                                               "Libretto delle misure — Misure del computo "
@@ -497,7 +491,7 @@ std::string minuscolo(std::string s) {
 }
 
 TEST(FascicoloComandi, NoWordOfEitherBundleRunsPastTheRightMargin) {
-    Fixture fx;
+    FascicoloFixture fx;
     for (const char* comando : {"export_fascicolo_pdf", "export_fascicolo_collaudo_pdf"}) {
         const auto pdf = fx.esporta(comando, std::string(comando) + ".pdf");
         const std::vector<pdftest::Parola> words = pdftest::words_of(pdf);
@@ -508,7 +502,7 @@ TEST(FascicoloComandi, NoWordOfEitherBundleRunsPastTheRightMargin) {
 }
 
 TEST(FascicoloComandi, TesterBundleInBothFormatsAndTheEnglishDocument) {
-    Fixture fx;
+    FascicoloFixture fx;
     const auto pdf = fx.esporta("export_fascicolo_collaudo_pdf", "c.pdf");
     EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
     EXPECT_NE(pdftest::run("pdfinfo " + pdftest::quote(pdf))
@@ -531,10 +525,10 @@ TEST(FascicoloComandi, TesterBundleInBothFormatsAndTheEnglishDocument) {
     ASSERT_NE(tbl, nullptr);
     ASSERT_EQ((*tbl)["rows"].size(), 16u);
     // The tester's items, the summary and the record texts stay Italian.
-    EXPECT_EQ(cella(*tbl, 2, 1),
+    EXPECT_EQ(cella_fascicolo(*tbl, 2, 1),
               "Perizie di variante e suppletive, con le approvazioni intervenute e copia degli "
               "atti di sottomissione o aggiuntivi");
-    EXPECT_EQ(paragrafi(doc, "Non risultano sospensioni dei lavori.").size(), 1u);
+    EXPECT_EQ(paragrafi_con_testo(doc, "Non risultano sospensioni dei lavori.").size(), 1u);
     EXPECT_EQ(minuscolo(doc.dump()).find("allegati al conto finale"), std::string::npos);
     EXPECT_EQ(minuscolo(doc.dump()).find("final account"), std::string::npos);
     EXPECT_NE(doc.dump().find("FILE OF DOCUMENTS FOR THE TESTER"), std::string::npos);
@@ -546,12 +540,12 @@ TEST(FascicoloComandi, TesterBundleInBothFormatsAndTheEnglishDocument) {
     const Json en = docxtest::python_docx(fx.esporta("export_fascicolo_docx", "en.docx"));
     const Json* tbl_en = tabella_indice(en);
     ASSERT_NE(tbl_en, nullptr);
-    EXPECT_EQ(cella(*tbl_en, 1, 1), "Record or records of delivery of the works");
-    EXPECT_EQ(paragrafi(en, "L'esecutore non ha iscritto riserve.").size(), 1u);
+    EXPECT_EQ(cella_fascicolo(*tbl_en, 1, 1), "Record or records of delivery of the works");
+    EXPECT_EQ(paragrafi_con_testo(en, "L'esecutore non ha iscritto riserve.").size(), 1u);
 }
 
 TEST(FascicoloComandi, PdfBlocksMoveWholeToANewPageAndLongOnesBreakByLine) {
-    Fixture fx;
+    FascicoloFixture fx;
     // 30 orders of five description lines each, then one with 90 lines: longer than a page.
     for (int i = 0; i < 30; ++i) {
         std::string corpo;

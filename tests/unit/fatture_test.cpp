@@ -12,9 +12,9 @@ namespace {
 
 using cmdtest::Backend;
 
-struct Fixture {
+struct FattureFixture {
     Backend b;
-    Fixture() {
+    FattureFixture() {
         b.exec(
             "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
             "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Lavori');");
@@ -28,7 +28,7 @@ const Json kInput = {{"numero", "1/2025"},     {"data", "2025-03-01"},      {"em
                      {"visto", true},          {"dataVisto", "2025-03-05"}, {"note", " ok "}};
 
 TEST(Fatture, NewInvoicesTakeTheNextPositionFromOneAndKeepTheirDefaults) {
-    Fixture f;
+    FattureFixture f;
     const Json prima = f.crea();
     const Json attesa = {{"id", prima["id"]},    {"computoId", "c"}, {"numero", ""},
                          {"data", nullptr},      {"emittente", ""},  {"descrizione", ""},
@@ -51,7 +51,7 @@ TEST(Fatture, NewInvoicesTakeTheNextPositionFromOneAndKeepTheirDefaults) {
 }
 
 TEST(Fatture, UpdateStoresTheNineFieldsAndListsByPositionThenDate) {
-    Fixture f;
+    FattureFixture f;
     const Json a = f.crea();
     EXPECT_EQ(f.b.ok("update_fattura", Json{{"id", a["id"]}, {"input", kInput}}.dump()), "null");
     Json atteso = kInput;
@@ -83,7 +83,7 @@ TEST(Fatture, UpdateStoresTheNineFieldsAndListsByPositionThenDate) {
 }
 
 TEST(Fatture, RefusedInputsChangeNothing) {
-    Fixture f;
+    FattureFixture f;
     const Json a = f.crea();
     struct Caso {
         const char* campo;

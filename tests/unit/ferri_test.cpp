@@ -14,25 +14,25 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void semina_progetto_ferri(Backend& b) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Scuola','t','t')");
 }
 
-Json voce(const std::string& tipo, const std::string& descrizione, double numero,
-          std::int64_t diametro, double dim1, double dim2 = 0, double dim3 = 0) {
+Json voce_ferro(const std::string& tipo, const std::string& descrizione, double numero,
+                std::int64_t diametro, double dim1, double dim2 = 0, double dim3 = 0) {
     return {{"tipo", tipo},     {"descrizione", descrizione},
             {"numero", numero}, {"diametro", diametro},
             {"dim1", dim1},     {"dim2", dim2},
             {"dim3", dim3}};
 }
 
-std::string crea_voce(Backend& b, const std::string& lista, const Json& input) {
+std::string crea_voce_ferro(Backend& b, const std::string& lista, const Json& input) {
     return b.ok_json("create_ferro_voce", Json{{"listaId", lista}, {"input", input}}.dump())["id"];
 }
 
 TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     Backend b;
-    seed(b);
+    semina_progetto_ferri(b);
     EXPECT_EQ(b.ok("list_ferri_liste", R"({"projectId":"p"})"), "[]");
     const Json a = b.ok_json("create_ferri_lista", R"({"projectId":"p","titolo":"Travi"})");
     EXPECT_EQ(a["posizione"], 0);
@@ -46,13 +46,14 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     EXPECT_EQ(titoli, (std::vector<std::string>{"Pilastri", "Travi"}));
 
     const std::string lista = a["id"];
-    const std::string r0 = crea_voce(b, lista, voce("ferro", "Staffe", 10, 12, 3));
-    const std::string r1 = crea_voce(b, lista, voce("volume", "Getto", 2, -5, 1.5, 0.3, 0.5));
-    crea_voce(b, lista, voce("ferro", "", 1, 8, 1));
+    const std::string r0 = crea_voce_ferro(b, lista, voce_ferro("ferro", "Staffe", 10, 12, 3));
+    const std::string r1 =
+        crea_voce_ferro(b, lista, voce_ferro("volume", "Getto", 2, -5, 1.5, 0.3, 0.5));
+    crea_voce_ferro(b, lista, voce_ferro("ferro", "", 1, 8, 1));
     b.ok("delete_ferro_voce", Json{{"id", r1}}.dump());
     const Json r3 =
         b.ok_json("create_ferro_voce",
-                  Json{{"listaId", lista}, {"input", voce("volume", "x", 1, 0, 1)}}.dump());
+                  Json{{"listaId", lista}, {"input", voce_ferro("volume", "x", 1, 0, 1)}}.dump());
     EXPECT_EQ(r3["posizione"], 3);  // positions never renumbered
     const Json righe = b.ok_json("list_ferri_voci", Json{{"listaId", lista}}.dump());
     ASSERT_EQ(righe.size(), 3u);
@@ -66,7 +67,7 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     b.ok("update_ferro_voce", Json{{"id", r0},
                                    {
                                        "input",
-                                       voce("ferro", "Staffe Ø8", 4, -5, 2),
+                                       voce_ferro("ferro", "Staffe Ø8", 4, -5, 2),
                                    },
                                    {"altro", 1}}
                                   .dump());
@@ -74,19 +75,19 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
              {"update_ferri_lista", {{"id", "x"}, {"titolo", "t"}}},
              {"delete_ferri_lista", {{"id", "x"}}},
-             {"update_ferro_voce", {{"id", "x"}, {"input", voce("ferro", "", 1, 1, 1)}}},
+             {"update_ferro_voce", {{"id", "x"}, {"input", voce_ferro("ferro", "", 1, 1, 1)}}},
              {"delete_ferro_voce", {{"id", "x"}}}})
         EXPECT_EQ(b.ok(cmd, args.dump()), "null") << cmd;
 
     // Refused naming the argument, nothing written.
     const int prima = b.query_int("SELECT COUNT(*) FROM ferri_voci");
-    Json senza_dim3 = voce("ferro", "", 1, 12, 1);
+    Json senza_dim3 = voce_ferro("ferro", "", 1, 12, 1);
     senza_dim3.erase("dim3");
-    Json diametro_12_0 = voce("ferro", "", 1, 12, 1);
+    Json diametro_12_0 = voce_ferro("ferro", "", 1, 12, 1);
     diametro_12_0["diametro"] = 12.0;
-    Json diametro_12_5 = voce("ferro", "", 1, 12, 1);
+    Json diametro_12_5 = voce_ferro("ferro", "", 1, 12, 1);
     diametro_12_5["diametro"] = 12.5;
-    Json nullo = voce("ferro", "", 1, 12, 1);
+    Json nullo = voce_ferro("ferro", "", 1, 12, 1);
     nullo["numero"] = nullptr;
     for (const Json& bad : {senza_dim3, diametro_12_0, diametro_12_5, nullo})
         EXPECT_NE(b.error("create_ferro_voce", Json{{"listaId", lista}, {"input", bad}}.dump())
@@ -97,9 +98,10 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     // Unknown parents fail on the foreign key.
     EXPECT_EQ(b.error("create_ferri_lista", R"({"projectId":"manca","titolo":"t"})"),
               "errore database: FOREIGN KEY constraint failed");
-    EXPECT_EQ(b.error("create_ferro_voce",
-                      Json{{"listaId", "manca"}, {"input", voce("ferro", "", 1, 1, 1)}}.dump()),
-              "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(
+        b.error("create_ferro_voce",
+                Json{{"listaId", "manca"}, {"input", voce_ferro("ferro", "", 1, 1, 1)}}.dump()),
+        "errore database: FOREIGN KEY constraint failed");
     // Deleting a list deletes its rows.
     b.ok("delete_ferri_lista", Json{{"id", lista}}.dump());
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM ferri_voci"), 0);
@@ -109,19 +111,22 @@ struct FerriDoc : ::testing::Test {
     Backend b;
     std::string lista, tre, vuota;
     void SetUp() override {
-        seed(b);
+        semina_progetto_ferri(b);
         lista = b.ok_json("create_ferri_lista",
                           R"({"projectId":"p","titolo":"Travi piano terra"})")["id"];
         for (const Json& v :
-             {voce("ferro", "Barre longitudinali della trave principale del solaio di copertura",
-                   10, 12, 3),
-              voce("ferro", "Corte", 4, 12, 3.5), voce("ferro", "Nulla", 1, 0, 2),
-              voce("ferro", "Negativa", 1, -8, 2), voce("volume", "Getto", 2, 0, 1.5, 0.3, 0.5),
-              voce("FERRO", "Maiuscolo", 1, 12, 1, 2, 3)})
-            crea_voce(b, lista, v);
+             {voce_ferro("ferro",
+                         "Barre longitudinali della trave principale del solaio di copertura", 10,
+                         12, 3),
+              voce_ferro("ferro", "Corte", 4, 12, 3.5), voce_ferro("ferro", "Nulla", 1, 0, 2),
+              voce_ferro("ferro", "Negativa", 1, -8, 2),
+              voce_ferro("volume", "Getto", 2, 0, 1.5, 0.3, 0.5),
+              voce_ferro("FERRO", "Maiuscolo", 1, 12, 1, 2, 3)})
+            crea_voce_ferro(b, lista, v);
         tre = b.ok_json("create_ferri_lista", R"({"projectId":"p","titolo":"Tre"})")["id"];
         // Three bars of 0.333 kg: Ø 1 × 54.009… m each.
-        for (int i = 0; i < 3; ++i) crea_voce(b, tre, voce("ferro", "b", 1, 1, 0.333 * 162.19));
+        for (int i = 0; i < 3; ++i)
+            crea_voce_ferro(b, tre, voce_ferro("ferro", "b", 1, 1, 0.333 * 162.19));
         vuota = b.ok_json("create_ferri_lista", R"({"projectId":"p","titolo":"Vuota"})")["id"];
     }
     std::string args(const std::string& id, const std::filesystem::path& out) {

@@ -10,10 +10,14 @@
 #include "foglio/foglio.h"
 #include "foglio/griglia_foglio.h"
 
-namespace {
+// The workbook builders are used unqualified here: the using-directives stay inside this file's
+// own namespace, so that no other test file compiled in the same unit sees them.
+namespace foglio_cartelle_test {
 
 using namespace cartelletest;
 using namespace std::string_literals;
+
+namespace {
 
 // A text long enough to cross the XLS records' 8,224-byte limit, and wide (UTF-16) because of
 // its euro sign, so that the CONTINUE records of the shared strings are exercised.
@@ -534,3 +538,5 @@ TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
 }
 
 }  // namespace
+
+}  // namespace foglio_cartelle_test

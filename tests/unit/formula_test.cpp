@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string show(std::optional<double> v) {
+std::string show_value(std::optional<double> v) {
     return v ? std::to_string(*v) : "none";
 }
 
@@ -78,7 +78,7 @@ TEST(EvalFormula, ReadsPeoplesNumbersAndArithmetic) {
         {"1e10*1e10", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(show(eval_formula(c.text)), show(c.want)) << "text: " << c.text;
+        EXPECT_EQ(show_value(eval_formula(c.text)), show_value(c.want)) << "text: " << c.text;
 }
 
 TEST(EvalFormula, NestingDeeperThanTheBoundIsNoFormula) {

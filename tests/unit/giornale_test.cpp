@@ -18,13 +18,13 @@ namespace {
 
 using cmdtest::Backend;
 
-void progetto(Backend& b, const char* doc_lang = "it") {
+void progetto_giornale(Backend& b, const char* doc_lang = "it") {
     b.exec(std::string("INSERT INTO projects (id, name, created_at, updated_at, doc_lang) VALUES "
                        "('p', 'Scuola', 't', 't', '") +
            doc_lang + "')");
 }
 
-Json crea(Backend& b, const std::string& data, const std::string& project = "p") {
+Json crea_giorno(Backend& b, const std::string& data, const std::string& project = "p") {
     return b.ok_json("create_giornale_giorno", Json{{"projectId", project}, {"data", data}}.dump());
 }
 
@@ -63,8 +63,8 @@ std::vector<std::string> ids(const Json& giorni) {
 
 TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
     Backend b;
-    progetto(b);
-    const Json a = crea(b, "2024-03-01");
+    progetto_giornale(b);
+    const Json a = crea_giorno(b, "2024-03-01");
     // The record's keys in their order, a new day empty.
     std::vector<std::string> chiavi;
     for (auto it = a.begin(); it != a.end(); ++it) chiavi.push_back(it.key());
@@ -79,15 +79,15 @@ TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
     EXPECT_TRUE(a["operaiN"].is_number_integer());
 
     // The same date again answers the same day and writes nothing.
-    EXPECT_EQ(crea(b, "2024-03-01")["id"], a["id"]);
+    EXPECT_EQ(crea_giorno(b, "2024-03-01")["id"], a["id"]);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM giornale_giorni"), 1);
 
     // An update may give a day the date of another: both list, in creation order, and creating
     // that date answers one of them without inserting.
-    const Json c = crea(b, "2024-03-05");
+    const Json c = crea_giorno(b, "2024-03-05");
     EXPECT_EQ(aggiorna(b, c["id"], input_vuoto("2024-03-01")), "null");
-    const Json d = crea(b, "2024-02-28");
-    const std::string condivisa = crea(b, "2024-03-01")["id"];
+    const Json d = crea_giorno(b, "2024-02-28");
+    const std::string condivisa = crea_giorno(b, "2024-03-01")["id"];
     EXPECT_TRUE(condivisa == a["id"] || condivisa == c["id"]) << condivisa;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM giornale_giorni"), 3);
     EXPECT_EQ(ids(lista(b)), (std::vector<std::string>{d["id"], a["id"], c["id"]}));
@@ -125,8 +125,8 @@ TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
 
 TEST(Giornale, BadInputIsRefusedBeforeAnythingChanges) {
     Backend b;
-    progetto(b);
-    const std::string id = crea(b, "2024-03-01")["id"];
+    progetto_giornale(b);
+    const std::string id = crea_giorno(b, "2024-03-01")["id"];
     const Json prima = lista(b);
     const std::string pre = "invalid args `input` for command `update_giornale_giorno`: ";
     struct Caso {
@@ -168,7 +168,7 @@ TEST(Giornale, BadInputIsRefusedBeforeAnythingChanges) {
 
 // ---- The printed diary ------------------------------------------------------------------------
 
-struct Paragrafo {
+struct ParagrafoGiornale {
     std::string testo;
     int sz = 0;
     bool bold = false;
@@ -177,10 +177,10 @@ struct Paragrafo {
 
 // The paragraphs python-docx reads, with the size and weight of their first run (a label-text
 // paragraph gives its two runs' texts joined, the label's format).
-std::vector<Paragrafo> paragrafi_docx(const std::filesystem::path& docx) {
-    std::vector<Paragrafo> out;
+std::vector<ParagrafoGiornale> paragrafi_docx(const std::filesystem::path& docx) {
+    std::vector<ParagrafoGiornale> out;
     for (const Json& p : docxtest::paragraphs(docxtest::python_docx(docx))) {
-        Paragrafo q{docxtest::text_of(p)};
+        ParagrafoGiornale q{docxtest::text_of(p)};
         if (!p["runs"].empty()) {
             const Json& r = p["runs"][0];
             q.sz = r["sz"].is_null() ? 0 : r["sz"].get<int>();
@@ -193,14 +193,14 @@ std::vector<Paragrafo> paragrafi_docx(const std::filesystem::path& docx) {
 }
 
 // Writes both documents of project "p"; the DOCX paragraphs and the PDF's words.
-struct Stampa {
-    std::vector<Paragrafo> docx;
+struct StampaGiornale {
+    std::vector<ParagrafoGiornale> docx;
     std::vector<pdftest::Parola> pdf;
     std::string pdf_testo;
     pdftest::Pdfa pdfa;
 };
 
-Stampa stampa(Backend& b, const std::string& nome) {
+StampaGiornale stampa_giornale(Backend& b, const std::string& nome) {
     const auto docx = b.dir.path() / (nome + ".docx");
     const auto pdf = b.dir.path() / (nome + ".pdf");
     EXPECT_EQ(
@@ -213,42 +213,46 @@ Stampa stampa(Backend& b, const std::string& nome) {
             pdftest::expect_pdfa(pdf)};
 }
 
-void giorno(Backend& b, const std::string& id, const std::string& data, const std::string& creato,
-            const std::string& colonne, const std::string& valori) {
+void inserisci_giorno(Backend& b, const std::string& id, const std::string& data,
+                      const std::string& creato, const std::string& colonne,
+                      const std::string& valori) {
     b.exec("INSERT INTO giornale_giorni (id, project_id, data, created_at" +
            (colonne.empty() ? "" : ", " + colonne) + ") VALUES ('" + id + "', 'p', '" + data +
            "', '" + creato + "'" + (valori.empty() ? "" : ", " + valori) + ")");
 }
 
 // The paragraphs between the reference line and the signature block.
-std::vector<Paragrafo> corpo_docx(const std::vector<Paragrafo>& docx) {
-    auto inizio = std::find_if(docx.begin(), docx.end(), [](const Paragrafo& p) {
+std::vector<ParagrafoGiornale> corpo_docx(const std::vector<ParagrafoGiornale>& docx) {
+    auto inizio = std::find_if(docx.begin(), docx.end(), [](const ParagrafoGiornale& p) {
         return p.testo.rfind("Registro tenuto ai sensi", 0) == 0;
     });
     EXPECT_NE(inizio, docx.end());
     if (inizio == docx.end()) return {};
-    auto fine =
-        std::find_if(inizio + 1, docx.end(), [](const Paragrafo& p) { return p.testo.empty(); });
+    auto fine = std::find_if(inizio + 1, docx.end(),
+                             [](const ParagrafoGiornale& p) { return p.testo.empty(); });
     return {inizio + 1, fine};
 }
 
 TEST(GiornaleStampa, DaysPrintOnlyWhatWasNotedInBothFormats) {
     Backend b;
-    progetto(b);
+    progetto_giornale(b);
     // Every field filled, to show the printing order.
-    giorno(b, "tutti", "2024-03-01", "2024-03-01T08:00:00Z",
-           "lavorazioni, operai, operai_n, attrezzatura, provviste, meteo, idrometriche, ordini, "
-           "relazioni, verbali, contestazioni, varianti, note",
-           "'  Scavo\nfondazioni  ', '2 muratori', 3, 'escavatore', 'cemento', 'sereno', "
-           "'secca', 'ordine 1', 'relazione', 'verbale', 'riserva', 'nuovo prezzo', 'nota'");
+    inserisci_giorno(
+        b, "tutti", "2024-03-01", "2024-03-01T08:00:00Z",
+        "lavorazioni, operai, operai_n, attrezzatura, provviste, meteo, idrometriche, ordini, "
+        "relazioni, verbali, contestazioni, varianti, note",
+        "'  Scavo\nfondazioni  ', '2 muratori', 3, 'escavatore', 'cemento', 'sereno', "
+        "'secca', 'ordine 1', 'relazione', 'verbale', 'riserva', 'nuovo prezzo', 'nota'");
     // Same date, made later; blanks and line breaks only are left out.
-    giorno(b, "soloTot", "2024-03-01", "2024-03-01T09:00:00Z",
-           "operai, operai_n, meteo, note, ordini", "'  ', 3, ' \n\r\n ', '\t', ' ordine A\r\nB '");
-    giorno(b, "zero", "2024-03-02", "2024-03-01T07:00:00Z", "operai, operai_n", "' squadra ', 0");
-    giorno(b, "negativo", "2024-03-03", "t", "operai, operai_n", "'squadra B', -2");
-    giorno(b, "vuoto", "", "t", "", "");
+    inserisci_giorno(b, "soloTot", "2024-03-01", "2024-03-01T09:00:00Z",
+                     "operai, operai_n, meteo, note, ordini",
+                     "'  ', 3, ' \n\r\n ', '\t', ' ordine A\r\nB '");
+    inserisci_giorno(b, "zero", "2024-03-02", "2024-03-01T07:00:00Z", "operai, operai_n",
+                     "' squadra ', 0");
+    inserisci_giorno(b, "negativo", "2024-03-03", "t", "operai, operai_n", "'squadra B', -2");
+    inserisci_giorno(b, "vuoto", "", "t", "", "");
 
-    const Stampa s = stampa(b, "giorni");
+    const StampaGiornale s = stampa_giornale(b, "giorni");
     struct Riga {
         const char* testo;
         int sz;
@@ -277,7 +281,7 @@ TEST(GiornaleStampa, DaysPrintOnlyWhatWasNotedInBothFormats) {
         {"Giornata del 2024-03-03", 24, true},
         {"Operai: qualifica e numero: squadra B", 20, true},
     };
-    const std::vector<Paragrafo> corpo = corpo_docx(s.docx);
+    const std::vector<ParagrafoGiornale> corpo = corpo_docx(s.docx);
     ASSERT_EQ(corpo.size(), std::size(attese));
     for (std::size_t i = 0; i < corpo.size(); ++i) {
         EXPECT_EQ(corpo[i].testo, attese[i].testo) << i;
@@ -285,9 +289,10 @@ TEST(GiornaleStampa, DaysPrintOnlyWhatWasNotedInBothFormats) {
         EXPECT_EQ(corpo[i].bold, attese[i].bold) << attese[i].testo;
     }
     // The header's title, the reference in italics at 9 pt, then the signature block.
-    EXPECT_TRUE(std::any_of(s.docx.begin(), s.docx.end(),
-                            [](const Paragrafo& p) { return p.testo == "GIORNALE DEI LAVORI"; }));
-    const auto rif = std::find_if(s.docx.begin(), s.docx.end(), [](const Paragrafo& p) {
+    EXPECT_TRUE(std::any_of(s.docx.begin(), s.docx.end(), [](const ParagrafoGiornale& p) {
+        return p.testo == "GIORNALE DEI LAVORI";
+    }));
+    const auto rif = std::find_if(s.docx.begin(), s.docx.end(), [](const ParagrafoGiornale& p) {
         return p.testo.rfind("Registro tenuto ai sensi dell'art. 12", 0) == 0;
     });
     ASSERT_NE(rif, s.docx.end());
@@ -324,9 +329,9 @@ TEST(GiornaleStampa, DaysPrintOnlyWhatWasNotedInBothFormats) {
 
 TEST(GiornaleStampa, WithoutDaysTheSentenceAndTheSignature) {
     Backend b;
-    progetto(b);
-    const Stampa s = stampa(b, "vuoto");
-    const std::vector<Paragrafo> corpo = corpo_docx(s.docx);
+    progetto_giornale(b);
+    const StampaGiornale s = stampa_giornale(b, "vuoto");
+    const std::vector<ParagrafoGiornale> corpo = corpo_docx(s.docx);
     ASSERT_EQ(corpo.size(), 1u);
     EXPECT_EQ(corpo[0].testo, "Nessuna giornata registrata.");
     EXPECT_EQ(corpo[0].sz, 20);
@@ -345,11 +350,11 @@ TEST(GiornaleStampa, WithoutDaysTheSentenceAndTheSignature) {
 
 TEST(GiornaleStampa, EnglishTitlesAndHeadings) {
     Backend b;
-    progetto(b, "en");
-    giorno(b, "g", "2024-03-01", "t", "meteo", "'rain'");
-    const Stampa s = stampa(b, "en");
+    progetto_giornale(b, "en");
+    inserisci_giorno(b, "g", "2024-03-01", "t", "meteo", "'rain'");
+    const StampaGiornale s = stampa_giornale(b, "en");
     for (const char* t : {"WORKS DIARY", "Day of 2024-03-01"}) {
-        EXPECT_TRUE(std::any_of(s.docx.begin(), s.docx.end(), [&](const Paragrafo& p) {
+        EXPECT_TRUE(std::any_of(s.docx.begin(), s.docx.end(), [&](const ParagrafoGiornale& p) {
             return p.testo == t;
         })) << t;
         EXPECT_NE(s.pdf_testo.find(t), std::string::npos) << t;
@@ -360,10 +365,10 @@ TEST(GiornaleStampa, EnglishTitlesAndHeadings) {
 
 TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
     Backend b;
-    progetto(b);
+    progetto_giornale(b);
     std::string lungo;
     for (int i = 0; i < 1200; ++i) lungo += "parola" + std::to_string(i) + (i % 7 ? " " : "\n");
-    giorno(b, "g", "2024-03-01", "t", "lavorazioni", "'" + lungo + "'");
+    inserisci_giorno(b, "g", "2024-03-01", "t", "lavorazioni", "'" + lungo + "'");
     const auto pdf = b.dir.path() / "lungo.pdf";
     EXPECT_EQ(
         b.ok("export_giornale_pdf", Json{{"projectId", "p"}, {"outPath", pdf.string()}}.dump()),
@@ -409,8 +414,7 @@ TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
             const std::string prossima = linee[i + 1].testo.substr(0, linee[i + 1].testo.find(' '));
             const auto next = pdftest::find_word(parole, prossima, linee[i + 1].page);
             ASSERT_TRUE(next) << prossima;
-            EXPECT_GT(l.right - l.x + blank + (next->right_mm - next->x_mm), 169 - 0.05)
-                << l.testo;
+            EXPECT_GT(l.right - l.x + blank + (next->right_mm - next->x_mm), 169 - 0.05) << l.testo;
         }
         tutto += (tutto.empty() ? "" : " ") + l.testo;
     }
@@ -430,15 +434,15 @@ TEST(GiornaleStampa, LongEntriesWrapAndContinueOnTheNextPage) {
 
 TEST(GiornaleStampa, TheSignatureLineIsNeverLost) {
     Backend b;
-    progetto(b);
+    progetto_giornale(b);
     // Days of one line each, added one at a time, bring the end of the diary through every
     // height of the first pages; the signature line always follows the last day, 10.8 mm lower,
     // or opens a continuation page when that would fall at 18 mm or lower.
     int spostata = 0;
     for (int n = 1; n <= 40 && spostata < 2; ++n) {
-        giorno(b, "g" + std::to_string(n),
-               "2024-03-" + std::string(n < 10 ? "0" : "") + std::to_string(n), "t", "meteo",
-               "'sereno'");
+        inserisci_giorno(b, "g" + std::to_string(n),
+                         "2024-03-" + std::string(n < 10 ? "0" : "") + std::to_string(n), "t",
+                         "meteo", "'sereno'");
         const auto pdf = b.dir.path() / ("n" + std::to_string(n) + ".pdf");
         ASSERT_EQ(
             b.ok("export_giornale_pdf", Json{{"projectId", "p"}, {"outPath", pdf.string()}}.dump()),
@@ -467,7 +471,7 @@ TEST(GiornaleStampa, TheSignatureLineIsNeverLost) {
 
 TEST(GiornaleStampa, RefusalsWriteNoFile) {
     Backend b;
-    progetto(b);
+    progetto_giornale(b);
     const auto out = b.dir.path() / "no.pdf";
     for (const char* cmd : {"export_giornale_pdf", "export_giornale_docx"}) {
         EXPECT_EQ(b.error(cmd, Json{{"projectId", "x"}, {"outPath", out.string()}}.dump()),

@@ -28,13 +28,13 @@ std::string leggibile(const std::vector<PezzoHtml>& pezzi) {
     return out;
 }
 
-struct Caso {
+struct CasoHtml {
     const char* html;
     const char* atteso;
 };
 
 TEST(HtmlTesto, TextBreaksAtBlocksAndKeepsWhatWasTyped) {
-    const Caso casi[] = {
+    const CasoHtml casi[] = {
         // paragraphs, an empty one, an entity
         {"<p>Uno</p><p></p><p>Due &amp; tre</p>", "Uno\n\nDue & tre"},
         // headings, div blocks and list items each begin a line
@@ -69,11 +69,11 @@ TEST(HtmlTesto, TextBreaksAtBlocksAndKeepsWhatWasTyped) {
         // multi-byte characters survive
         {"<p>perché — ok €</p>", "perché — ok €"},
     };
-    for (const Caso& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
+    for (const CasoHtml& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
 }
 
 TEST(HtmlTesto, PicturesStandWhereTheyAreWithTheEditorsWidthAndPlace) {
-    const Caso casi[] = {
+    const CasoHtml casi[] = {
         // as the editor inserts one: 60 % of the text width, a centred block
         {"<p>prima</p><p><img src=\"tmel-img://ab.png\" style=\"width: 60%; display: block; "
          "margin: 8px auto;\"></p><p>dopo</p>",
@@ -96,7 +96,7 @@ TEST(HtmlTesto, PicturesStandWhereTheyAreWithTheEditorsWidthAndPlace) {
         // a closing img tag is no picture
         {"a</img>b", "ab"},
     };
-    for (const Caso& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
+    for (const CasoHtml& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
 }
 
 }  // namespace

@@ -58,14 +58,14 @@ std::vector<std::string> riassunti(const Result<std::vector<VoceImportata>>& ite
     return out;
 }
 
-struct Caso {
+struct CasoPdf {
     const char* nome;
     const char* testo;
     std::vector<std::string> voci;
 };
 
 TEST(PdfTabellare, ReadsItemLinesUnitsAndPrices) {
-    const Caso casi[] = {
+    const CasoPdf casi[] = {
         {"two lines",
          "12 E.01.001 Scavo di sbancamento\neseguito a macchina mc 12,50\n",
          {"E.01.001|Scavo di sbancamento eseguito a macchina|mc|12.5|-|ok|-"}},
@@ -86,11 +86,12 @@ TEST(PdfTabellare, ReadsItemLinesUnitsAndPrices) {
          "  mq 45,00\n",
          {"A.01|Muro in mattoni|mq|45|-|ok|-"}},
     };
-    for (const Caso& c : casi) EXPECT_EQ(riassunti(parse_pdf_tabellare(c.testo)), c.voci) << c.nome;
+    for (const CasoPdf& c : casi)
+        EXPECT_EQ(riassunti(parse_pdf_tabellare(c.testo)), c.voci) << c.nome;
 }
 
 TEST(PdfDescrittivo, ClosesEachBlockAtItsPriceLine) {
-    const Caso casi[] = {
+    const CasoPdf casi[] = {
         {"code, label and unit",
          "Nr. 3 AP_E01_002 Muratura in pietra\neuro (dodici/50) mq 12,50\n",
          {"AP_E01_002|Muratura in pietra|mq|12.5|-|ok|-"}},
@@ -102,12 +103,12 @@ TEST(PdfDescrittivo, ClosesEachBlockAtItsPriceLine) {
          "Nr.7 Voce AB_1.x ripetuta AB_1.x\neuro m 1.000,00",
          {"AB_1.x|Voce ripetuta|m|1000|-|ok|-"}},
     };
-    for (const Caso& c : casi)
+    for (const CasoPdf& c : casi)
         EXPECT_EQ(riassunti(parse_pdf_descrittivo(c.testo)), c.voci) << c.nome;
 }
 
 TEST(PdfCratere, ReadsArticlesVariantsAndChapters) {
-    const Caso casi[] = {
+    const CasoPdf casi[] = {
         {"one article with its price",
          "  A01001   Scavo a mano .......... mc 25,00",
          {"A01001|Scavo a mano|mc|25|-|ok|-"}},
@@ -138,7 +139,8 @@ TEST(PdfCratere, ReadsArticlesVariantsAndChapters) {
           "B01003|Ferro|kg|1.5|OPERE STRUTTURALI|ok|-",
           "B01004|Rete senza prezzo|-|0|OPERE STRUTTURALI|no|prezzo non trovato"}},
     };
-    for (const Caso& c : casi) EXPECT_EQ(riassunti(parse_pdf_cratere(c.testo)), c.voci) << c.nome;
+    for (const CasoPdf& c : casi)
+        EXPECT_EQ(riassunti(parse_pdf_cratere(c.testo)), c.voci) << c.nome;
 }
 
 TEST(PdfTemplates, HelpersReadAmountsSkipLinesAndCleanTexts) {

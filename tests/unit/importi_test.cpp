@@ -20,19 +20,19 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr double kPow10ForTest[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // The shortest text of a double, for messages ("got 0.57, wanted 0.58").
-std::string text_of(double x) {
+std::string message_text(double x) {
     char buf[64];
     auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
     return std::string(buf, end);
 }
 
-std::string text_of(__int128 v) {
+std::string message_text(__int128 v) {
     if (v == 0) return "0";
     const bool negative = v < 0;
     auto magnitude =
@@ -56,7 +56,7 @@ __int128 int128_of(const std::string& text) {
                       (got == wanted && std::signbit(got) == std::signbit(wanted));
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "got " << text_of(got) << ", wanted " << text_of(wanted);
+           << "got " << message_text(got) << ", wanted " << message_text(wanted);
 }
 
 // --- parse_decimale ----------------------------------------------------------------------------
@@ -89,21 +89,22 @@ TEST(ParseDecimale, reads_the_shortest_text_positionally) {
         {1e-50, std::nullopt},
         {5e-324, std::nullopt},
         {kMaxDouble, std::nullopt},
-        {kNaN, std::nullopt},
-        {kInf, std::nullopt},
-        {-kInf, std::nullopt},
+        {kQuietNaN, std::nullopt},
+        {kInfinity, std::nullopt},
+        {-kInfinity, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = parse_decimale(c.value);
         if (!c.mantissa) {
-            EXPECT_FALSE(got.has_value()) << text_of(c.value) << ": got " << text_of(got->mantissa)
-                                          << " × 10^-" << got->scale << ", wanted none";
+            EXPECT_FALSE(got.has_value())
+                << message_text(c.value) << ": got " << message_text(got->mantissa) << " × 10^-"
+                << got->scale << ", wanted none";
             continue;
         }
-        ASSERT_TRUE(got.has_value()) << text_of(c.value) << ": got none";
+        ASSERT_TRUE(got.has_value()) << message_text(c.value) << ": got none";
         EXPECT_TRUE(got->mantissa == int128_of(*c.mantissa) && got->scale == c.scale)
-            << text_of(c.value) << ": got " << text_of(got->mantissa) << " × 10^-" << got->scale
-            << ", wanted " << *c.mantissa << " × 10^-" << c.scale;
+            << message_text(c.value) << ": got " << message_text(got->mantissa) << " × 10^-"
+            << got->scale << ", wanted " << *c.mantissa << " × 10^-" << c.scale;
     }
 }
 
@@ -117,7 +118,7 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         const double quantity = static_cast<double>(random() % 100000) / 1000.0;
         values.push_back(cents);
         values.push_back(cents * quantity);  // float noise: long digit strings
-        values.push_back(std::nextafter(quantity, kInf));
+        values.push_back(std::nextafter(quantity, kInfinity));
         values.push_back(
             std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 90)));
     }
@@ -132,10 +133,10 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         if (!got) {
             // Only magnitudes needing more than 38 fraction digits are refused here.
             if (std::fabs(v) >= 1e-20 && ++failures < 10)
-                ADD_FAILURE() << text_of(v) << ": got none";
+                ADD_FAILURE() << message_text(v) << ": got none";
             continue;
         }
-        const std::string digits = text_of(got->mantissa);
+        const std::string digits = message_text(got->mantissa);
         const std::string back_text = digits + "e-" + std::to_string(got->scale);
         double back = 0;
         std::from_chars(back_text.data(), back_text.data() + back_text.size(), back);
@@ -145,7 +146,7 @@ TEST(ParseDecimale, random_values_give_the_shortest_round_trip_digits) {
         if ((back != v || trailing_zero ||
              significant != static_cast<std::size_t>(shortest_digits)) &&
             ++failures < 10)
-            ADD_FAILURE() << text_of(v) << ": got " << digits << " × 10^-" << got->scale;
+            ADD_FAILURE() << message_text(v) << ": got " << digits << " × 10^-" << got->scale;
     }
     EXPECT_EQ(failures, 0);
 }
@@ -186,7 +187,8 @@ TEST(RescaleDecimale, rounds_half_away_from_zero_on_the_integers) {
         const std::string call = "rescale(" + c.mantissa + ", " + std::to_string(c.scale) + ", " +
                                  std::to_string(c.decimals) + ")";
         if (!c.result) {
-            EXPECT_FALSE(got.has_value()) << call << ": got " << text_of(*got) << ", wanted none";
+            EXPECT_FALSE(got.has_value())
+                << call << ": got " << message_text(*got) << ", wanted none";
         } else {
             ASSERT_TRUE(got.has_value()) << call << ": got none";
             EXPECT_TRUE(same_double(*got, *c.result)) << call;
@@ -231,13 +233,13 @@ TEST(RoundImporto, rounds_the_decimal_text_half_away_from_zero) {
         {0.1, 400, 0.1},  // more places than any power of ten: the value as it is
         {kMaxDouble, 2, kMaxDouble},
         {-kMaxDouble, 2, -kMaxDouble},
-        {kInf, 2, kInf},
-        {-kInf, 2, -kInf},
+        {kInfinity, 2, kInfinity},
+        {-kInfinity, 2, -kInfinity},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(same_double(round_importo(c.value, c.decimals), c.result))
-            << "round_importo(" << text_of(c.value) << ", " << c.decimals << ")";
-    EXPECT_TRUE(std::isnan(round_importo(kNaN, 2)));
+            << "round_importo(" << message_text(c.value) << ", " << c.decimals << ")";
+    EXPECT_TRUE(std::isnan(round_importo(kQuietNaN, 2)));
 }
 
 // The rounding worked out on the shortest decimal text of the value, digit by digit, and read
@@ -257,8 +259,8 @@ double round_by_text(double value, std::uint32_t decimals) {
     for (char c : digits) q = q * 10 + static_cast<unsigned>(c - '0');
     if (fraction.size() > decimals && fraction[decimals] >= '5') ++q;  // half away from zero
     if (q == 0) return 0.0;
-    const std::string back =
-        (negative ? "-" : "") + text_of(static_cast<__int128>(q)) + "e-" + std::to_string(decimals);
+    const std::string back = (negative ? "-" : "") + message_text(static_cast<__int128>(q)) + "e-" +
+                             std::to_string(decimals);
     return std::strtod(back.c_str(), nullptr);
 }
 
@@ -284,8 +286,8 @@ TEST(RoundImporto, agrees_with_the_decimal_text_near_and_far_from_halves) {
         const double got = round_importo(value, decimals);
         const double wanted = round_by_text(value, decimals);
         ASSERT_TRUE(same_double(got, wanted))
-            << "round_importo(" << text_of(value) << ", " << decimals << ") = " << text_of(got)
-            << ", wanted " << text_of(wanted);
+            << "round_importo(" << message_text(value) << ", " << decimals
+            << ") = " << message_text(got) << ", wanted " << message_text(wanted);
     }
 }
 
@@ -316,14 +318,14 @@ TEST(CalcImporto, multiplies_exactly_and_rounds_to_cents) {
         {1e-30, 1e-30, 0.0},         // 58 places to drop: fallback
         {-1.2345e-39, 1e39, -1.23},  // no exact decimal: the fallback rounds by the sign
         {1.2345e-39, 1e39, 1.23},
-        {1e300, 1e10, kInf},  // fallback product not finite
-        {1e307, 10, 1e308},   // fallback: × 100 not finite, the product as it is
+        {1e300, 1e10, kInfinity},  // fallback product not finite
+        {1e307, 10, 1e308},        // fallback: × 100 not finite, the product as it is
     };
     for (const auto& c : cases)
         EXPECT_TRUE(same_double(calc_importo(c.a, c.b), c.result))
-            << "calc_importo(" << text_of(c.a) << ", " << text_of(c.b) << ")";
-    EXPECT_TRUE(std::isnan(calc_importo(kInf, 0)));
-    EXPECT_TRUE(std::isnan(calc_importo(kNaN, 1)));
+            << "calc_importo(" << message_text(c.a) << ", " << message_text(c.b) << ")";
+    EXPECT_TRUE(std::isnan(calc_importo(kInfinity, 0)));
+    EXPECT_TRUE(std::isnan(calc_importo(kQuietNaN, 1)));
 }
 
 TEST(CalcImportoPct, takes_the_percentage_exactly_and_rounds_to_cents) {
@@ -336,13 +338,13 @@ TEST(CalcImportoPct, takes_the_percentage_exactly_and_rounds_to_cents) {
         {99.99, 10, 10},
         // Edge cases.
         {200, 0.5, 1.0},
-        {0.3, 5, 0.02},       // 0.015: tie away from zero
-        {1e300, 1e10, kInf},  // fallback
+        {0.3, 5, 0.02},            // 0.015: tie away from zero
+        {1e300, 1e10, kInfinity},  // fallback
     };
     for (const auto& c : cases)
         EXPECT_TRUE(same_double(calc_importo_pct(c.a, c.b), c.result))
-            << "calc_importo_pct(" << text_of(c.a) << ", " << text_of(c.b) << ")";
-    EXPECT_TRUE(std::isnan(calc_importo_pct(-kInf, 0)));
+            << "calc_importo_pct(" << message_text(c.a) << ", " << message_text(c.b) << ")";
+    EXPECT_TRUE(std::isnan(calc_importo_pct(-kInfinity, 0)));
 }
 
 // --- imp and imp_pct in SQL ---------------------------------------------------------------------
@@ -367,7 +369,7 @@ std::string query_value(sqlite3* conn, const std::string& sql) {
     if (rc == SQLITE_ROW) {
         switch (sqlite3_column_type(stmt, 0)) {
             case SQLITE_FLOAT:
-                out = "REAL " + text_of(sqlite3_column_double(stmt, 0));
+                out = "REAL " + message_text(sqlite3_column_double(stmt, 0));
                 break;
             case SQLITE_INTEGER:
                 out = "INTEGER " + std::to_string(sqlite3_column_int64(stmt, 0));
@@ -455,7 +457,7 @@ TEST(SqlImp, sum_of_rounded_rows_agrees_with_the_code_to_the_cent) {
     }
     EXPECT_EQ(
         query_value(conn.get(), "SELECT imp(COALESCE(SUM(imp(qty, prezzo)), 0), 1) FROM righe"),
-        "REAL " + text_of(round_importo(expected, 2)));
+        "REAL " + message_text(round_importo(expected, 2)));
 }
 
 TEST(SqlImp, registration_failure_is_the_database_error) {

@@ -20,8 +20,8 @@ constexpr const char* kTesta =
     "DATAFLOW,FREQ,REF_AREA,DATA_TYPE,HOM_TYPE_WORK,ADJUSTMENT,TIME_PERIOD,OBS_VALUE\n";
 
 // One data line in the header order of `kTesta`.
-std::string riga(const std::string& mese, const std::string& codice, const std::string& valore,
-                 const std::string& base = "INDTOL_CST_2021") {
+std::string riga_csv(const std::string& mese, const std::string& codice, const std::string& valore,
+                     const std::string& base = "INDTOL_CST_2021") {
     return "IT1:145_362_DCSC_INDICITOL_1(1.0),M,IT," + base + "," + codice + ",N," + mese + "," +
            valore + "\n";
 }
@@ -64,7 +64,7 @@ TEST(LeggiRispostaIstat, TakesOnlyValuesAboveZeroWithinTheLimit) {
                  {"+-1", {}},        {"1e999", {}}};
     for (const auto& c : cases) {
         auto out =
-            leggi_risposta_istat(std::string(kTesta) + riga("2025-01", "RAIL_INFR", c.valore));
+            leggi_risposta_istat(std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", c.valore));
         ASSERT_TRUE(out) << c.valore;
         if (!c.letto) {
             EXPECT_TRUE(out->empty()) << c.valore;
@@ -158,7 +158,7 @@ class ScaricaIstat : public ::testing::Test {
 };
 
 TEST_F(ScaricaIstat, AsksThePathWithTheCsvAcceptAndAnswersItsKeysInOrder) {
-    risponde(std::string(kTesta) + riga("2025-01", "BUIL_ART_NOHEPROT", "101.5"));
+    risponde(std::string(kTesta) + riga_csv("2025-01", "BUIL_ART_NOHEPROT", "101.5"));
     std::string body = b.ok("indici_tol_scarica");
     EXPECT_EQ(server.last().target, std::string(kPercorso) + "?detail=full");
     EXPECT_EQ(server.last().accept, "application/vnd.sdmx.data+csv;version=1.0.0");
@@ -187,24 +187,26 @@ TEST_F(ScaricaIstat, ReadsTheRepliesThatTheCsvRulesAllow) {
              "\"INDTOL_CST_2021\",\"a, \"\"b\"\", c\",\"RAIL\"_INFR,2025-03,\"7.5\"\n",
          "1/1", "2025-03|18|7.5|INDTOL_CST_2021|istat"},
         {"values and codes that are skipped",
-         std::string(kTesta) + riga("2025-01", "RAIL_INFR", "+1.5e2") +
-             riga("2025-01", "PAV_BITCONG", q + "1,5" + q) + riga("2025-01", "ARC_RES_HE", "NaN") +
-             riga("2025-01", "TUN_UND_TRAD", "inf") + riga("2025-01", "TUN_UND_MECH", "1e16") +
-             riga("2025-01", "RAIL_INFR2", "5") + riga("2025-01", "AC_GAS_IRR_SEW", "") +
-             riga("2025-01", "WOSTR_ENGWOART", "0") + riga("2025-01", "STSTRU_ENGWOART", "-2"),
+         std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "+1.5e2") +
+             riga_csv("2025-01", "PAV_BITCONG", q + "1,5" + q) +
+             riga_csv("2025-01", "ARC_RES_HE", "NaN") + riga_csv("2025-01", "TUN_UND_TRAD", "inf") +
+             riga_csv("2025-01", "TUN_UND_MECH", "1e16") + riga_csv("2025-01", "RAIL_INFR2", "5") +
+             riga_csv("2025-01", "AC_GAS_IRR_SEW", "") +
+             riga_csv("2025-01", "WOSTR_ENGWOART", "0") +
+             riga_csv("2025-01", "STSTRU_ENGWOART", "-2"),
          "1/1", "2025-01|18|150.0|INDTOL_CST_2021|istat"},
         {"months outside the archive's form count but are not written",
-         std::string(kTesta) + riga("2025-M01", "RAIL_INFR", "5") +
-             riga("1999-12", "RAIL_INFR", "5") + riga("2025-02", "RAIL_INFR", "6"),
+         std::string(kTesta) + riga_csv("2025-M01", "RAIL_INFR", "5") +
+             riga_csv("1999-12", "RAIL_INFR", "5") + riga_csv("2025-02", "RAIL_INFR", "6"),
          "3/1", "2025-02|18|6.0|INDTOL_CST_2021|istat"},
         {"the later of two lines of one month and category stays",
-         std::string(kTesta) + riga("2025-01", "RAIL_INFR", "101") +
-             riga("2025-01", "RAIL_INFR", "102"),
+         std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "101") +
+             riga_csv("2025-01", "RAIL_INFR", "102"),
          "2/2", "2025-01|18|102.0|INDTOL_CST_2021|istat"},
         {"a line on another base than the first is not written",
-         std::string(kTesta) + riga("2025-01", "RAIL_INFR", "101", "") +
-             riga("2025-02", "RAIL_INFR", "5", "INDTOL_CST_2021") +
-             riga("2025-02", "RAIL_INFR", "9", "INDTOL_CST_2015"),
+         std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "101", "") +
+             riga_csv("2025-02", "RAIL_INFR", "5", "INDTOL_CST_2021") +
+             riga_csv("2025-02", "RAIL_INFR", "9", "INDTOL_CST_2015"),
          "3/2", "2025-01|18|101.0||istat 2025-02|18|5.0|INDTOL_CST_2021|istat"},
         {"data lines too short to reach the columns",
          "DATA_TYPE,HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\na,RAIL_INFR,2025-01\nb,c,d\n", "0/0", ""},
@@ -219,27 +221,27 @@ TEST_F(ScaricaIstat, ReadsTheRepliesThatTheCsvRulesAllow) {
 
 TEST_F(ScaricaIstat, AValueByHandSurvivesAndASecondDownloadCountsTheSame) {
     a_mano("2025-01", 18, 80);
-    risponde(std::string(kTesta) + riga("2025-01", "RAIL_INFR", "101") +
-             riga("2025-01", "BUIL_ART_NOHEPROT", "102"));
+    risponde(std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "101") +
+             riga_csv("2025-01", "BUIL_ART_NOHEPROT", "102"));
     EXPECT_EQ(scarica(), "2/1");
     EXPECT_EQ(scarica(), "2/1");
     EXPECT_EQ(archivio(), "2025-01|1|102.0|INDTOL_CST_2021|istat 2025-01|18|80.0||mano");
 }
 
 TEST_F(ScaricaIstat, ANewBaseEmptiesTheArchiveAndDataWithoutBaseNeverDo) {
-    risponde(std::string(kTesta) + riga("2024-12", "RAIL_INFR", "100"));
+    risponde(std::string(kTesta) + riga_csv("2024-12", "RAIL_INFR", "100"));
     EXPECT_EQ(scarica(), "1/1");
     a_mano("2025-01", 1, 80);
 
     // No base in the data: nothing is emptied, the new value has no base.
-    risponde(std::string(kTesta) + riga("2025-02", "RAIL_INFR", "50", ""));
+    risponde(std::string(kTesta) + riga_csv("2025-02", "RAIL_INFR", "50", ""));
     testing::internal::CaptureStderr();
     EXPECT_EQ(scarica(), "1/1");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(b.query_int("SELECT count(*) FROM indici_tol"), 3);
 
-    risponde(std::string(kTesta) + riga("2025-03", "RAIL_INFR", "101", "INDTOL_CST_2022") +
-             riga("2025-03", "ARC_RES_HE", "102", "INDTOL_CST_2022"));
+    risponde(std::string(kTesta) + riga_csv("2025-03", "RAIL_INFR", "101", "INDTOL_CST_2022") +
+             riga_csv("2025-03", "ARC_RES_HE", "102", "INDTOL_CST_2022"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(scarica(), "2/2");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -250,15 +252,15 @@ TEST_F(ScaricaIstat, ANewBaseEmptiesTheArchiveAndDataWithoutBaseNeverDo) {
 }
 
 TEST_F(ScaricaIstat, AFailedWriteLeavesTheArchiveAsItWas) {
-    risponde(std::string(kTesta) + riga("2024-12", "RAIL_INFR", "100"));
+    risponde(std::string(kTesta) + riga_csv("2024-12", "RAIL_INFR", "100"));
     EXPECT_EQ(scarica(), "1/1");
     a_mano("2025-01", 1, 80);
     const std::string before = archivio();
     b.exec(
         "CREATE TRIGGER rifiuta BEFORE INSERT ON indici_tol WHEN NEW.valore = 999 "
         "BEGIN SELECT RAISE(ABORT, 'valore rifiutato'); END");
-    risponde(std::string(kTesta) + riga("2025-03", "RAIL_INFR", "101", "INDTOL_CST_2022") +
-             riga("2025-04", "RAIL_INFR", "999", "INDTOL_CST_2022"));
+    risponde(std::string(kTesta) + riga_csv("2025-03", "RAIL_INFR", "101", "INDTOL_CST_2022") +
+             riga_csv("2025-04", "RAIL_INFR", "999", "INDTOL_CST_2022"));
     testing::internal::CaptureStderr();
     EXPECT_NE(b.error("indici_tol_scarica").find("valore rifiutato"), std::string::npos);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -266,7 +268,7 @@ TEST_F(ScaricaIstat, AFailedWriteLeavesTheArchiveAsItWas) {
 }
 
 TEST_F(ScaricaIstat, FailuresLeaveTheArchiveAsItWas) {
-    risponde(std::string(kTesta) + riga("2024-12", "RAIL_INFR", "100"));
+    risponde(std::string(kTesta) + riga_csv("2024-12", "RAIL_INFR", "100"));
     EXPECT_EQ(scarica(), "1/1");
     const std::string before = archivio();
     const std::size_t cap = 10u * 1024 * 1024;
@@ -280,7 +282,7 @@ TEST_F(ScaricaIstat, FailuresLeaveTheArchiveAsItWas) {
          "errore: nella risposta dell'ISTAT manca la colonna «OBS_VALUE»: il formato e' cambiato"},
         {"HOM_TYPE_WORK,OBS_VALUE\n", 200,
          "errore: nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato e' cambiato"},
-        {std::string(kTesta) + riga("2025-01", "RAIL_INFR", "5"), 404,
+        {std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "5"), 404,
          "errore: non riesco a raggiungere l'ISTAT: HTTP 404"},
         {std::string(cap + 1, '\n'), 200, "errore: risposta dell'ISTAT illeggibile: "},
     };
@@ -291,7 +293,7 @@ TEST_F(ScaricaIstat, FailuresLeaveTheArchiveAsItWas) {
         EXPECT_EQ(archivio(), before) << c.message;
     }
     // Exactly 10 MiB is still read.
-    std::string full = std::string(kTesta) + riga("2025-01", "RAIL_INFR", "5");
+    std::string full = std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "5");
     full += std::string(cap - full.size(), '\n');
     risponde(full);
     EXPECT_EQ(scarica(), "1/1");

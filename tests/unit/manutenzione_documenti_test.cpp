@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBianco = "____________________";
+const std::string kBiancoManutenzione = "____________________";
 
 // A Word file as the tests look at it: the paragraphs in order (text, size, bold) and the tables.
-struct Letto {
+struct ManutenzioneLetta {
     std::vector<std::string> righe;
     std::vector<Json> paragrafi;
     std::vector<Json> tabelle;
@@ -42,8 +42,8 @@ struct Letto {
     const Json& run(const std::string& riga) const { return paragrafi[indice(riga)]["runs"][0]; }
 };
 
-Letto leggi(const fs::path& file) {
-    Letto l;
+ManutenzioneLetta leggi_manutenzione(const fs::path& file) {
+    ManutenzioneLetta l;
     const Json letto = docxtest::python_docx(file);
     for (const Json& block : letto["body"]) {
         if (block.contains("tbl")) {
@@ -68,10 +68,6 @@ std::vector<std::vector<std::string>> celle(const Json& tabella) {
         }
     }
     return out;
-}
-
-bool contiene(const std::string& text, const std::string& what) {
-    return text.find(what) != std::string::npos;
 }
 
 struct ManutenzioneDocumenti : ::testing::Test {
@@ -111,7 +107,8 @@ struct ManutenzioneDocumenti : ::testing::Test {
 };
 
 TEST_F(ManutenzioneDocumenti, PlanWordDocument) {
-    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p1", "piano.docx"));
+    const ManutenzioneLetta l =
+        leggi_manutenzione(esporta("export_piano_manutenzione_docx", "p1", "piano.docx"));
     EXPECT_TRUE(l.ha("PIANO DI MANUTENZIONE DELL'OPERA"));
     EXPECT_TRUE(l.ha("Oggetto: Scuola"));  // the project's name stands in for a missing subject
     const std::size_t legge = l.indice(
@@ -159,7 +156,8 @@ TEST_F(ManutenzioneDocumenti, EmptyPlanWordDocumentHasNoIntroductionNorProgramme
         "INSERT INTO manutenzione_piani (project_id, premessa) VALUES ('p0', '<p><br></p>');"
         "INSERT INTO manutenzione_schede (id, project_id, elemento, controlli, interventi, "
         "posizione) VALUES ('z', 'p0', 'Solo nome', ' ', '\t', 0)");
-    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p0", "vuoto.docx"));
+    const ManutenzioneLetta l =
+        leggi_manutenzione(esporta("export_piano_manutenzione_docx", "p0", "vuoto.docx"));
     EXPECT_TRUE(l.tabelle.empty());
     EXPECT_FALSE(l.ha("Premessa e criteri generali"));
     EXPECT_FALSE(l.ha("Programma di manutenzione"));
@@ -169,7 +167,8 @@ TEST_F(ManutenzioneDocumenti, EmptyPlanWordDocumentHasNoIntroductionNorProgramme
 
 TEST_F(ManutenzioneDocumenti, PlanIntroductionWithoutMarkupReachesWordUnchanged) {
     b.exec("UPDATE manutenzione_piani SET premessa='A &amp; B > C' WHERE project_id='p1'");
-    const Letto l = leggi(esporta("export_piano_manutenzione_docx", "p1", "grezzo.docx"));
+    const ManutenzioneLetta l =
+        leggi_manutenzione(esporta("export_piano_manutenzione_docx", "p1", "grezzo.docx"));
     EXPECT_EQ(l.righe.at(l.indice("Premessa e criteri generali") + 1), "A &amp; B > C");
 }
 
@@ -183,7 +182,7 @@ TEST_F(ManutenzioneDocumenti, PlanPdf) {
           "Controlli: Ispezione (frequenza: 12 mesi )",
           "Interventi: Ripassatura (frequenza: 5 anni)", "Controlli: Verifica (frequenza: )",
           "Interventi: (frequenza: )", "Anomalie:"})
-        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+        EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
     // The empty paragraph of the introduction is a gap of 1.8 mm between its two lines.
     const auto words = pdftest::words_of(pdf);
     const auto uno = pdftest::find_word(words, "Uno");
@@ -197,12 +196,12 @@ TEST_F(ManutenzioneDocumenti, PlanPdf) {
 
     const std::string vuoto =
         pdftest::text_of(esporta("export_piano_manutenzione_pdf", "p0", "vuoto.pdf"));
-    EXPECT_TRUE(contiene(vuoto, "Nessun testo inserito: questo documento si compila dalla scheda"));
-    EXPECT_FALSE(contiene(vuoto, "Premessa e criteri"));
+    EXPECT_TRUE(vuoto.contains("Nessun testo inserito: questo documento si compila dalla scheda"));
+    EXPECT_FALSE(vuoto.contains("Premessa e criteri"));
 }
 
 // The lines pdftotext reads in `pdf`, each trimmed.
-std::vector<std::string> righe_pdf(const fs::path& pdf) {
+std::vector<std::string> righe_pdf_manutenzione(const fs::path& pdf) {
     std::vector<std::string> righe;
     std::istringstream in(pdftest::text_of(pdf));
     for (std::string line; std::getline(in, line);) {
@@ -259,7 +258,7 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
 
     const fs::path pdf = esporta("export_piano_manutenzione_pdf", "p1", "premessa.pdf");
     pdftest::expect_pdfa(pdf);
-    const std::vector<std::string> righe = righe_pdf(pdf);
+    const std::vector<std::string> righe = righe_pdf_manutenzione(pdf);
     for (const char* riga :
          {"Premessa al piano di manutenzione", "Il presente piano riguarda l'anno.",
           "verifica annuale", "pulizia dei bocchettoni", "Elemento Frequenza", "Dopo la figura.",
@@ -267,7 +266,7 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
         EXPECT_TRUE(ha_riga(righe, riga)) << riga << "\n" << pdftest::text_of(pdf);
     const std::string text = pdftest::text_of(pdf);
     for (const char* assente : {"ElementoFrequenza", "__pwned", "color:red"})
-        EXPECT_FALSE(contiene(text, assente)) << assente;
+        EXPECT_FALSE(text.contains(assente)) << assente;
     // The stored picture, 60 % of the 175 mm text width: 400 pixels over 105 mm.
     const std::vector<std::string> figure = immagini_pdf(pdf);
     ASSERT_EQ(figure.size(), 1u);
@@ -282,7 +281,7 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
     EXPECT_LT(elemento->bottom_mm - dopo->bottom_mm, 52.5 + 10);
 
     const fs::path docx = esporta("export_piano_manutenzione_docx", "p1", "premessa.docx");
-    const Letto l = leggi(docx);
+    const ManutenzioneLetta l = leggi_manutenzione(docx);
     const std::size_t inizio = l.indice("Premessa e criteri generali") + 1;
     EXPECT_EQ(std::vector<std::string>(l.righe.begin() + inizio, l.righe.begin() + inizio + 12),
               (std::vector<std::string>{
@@ -295,32 +294,33 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
     EXPECT_EQ(figura["runs"][0]["img"], Json::parse("[3672000, 1836000, \"image/png\", 400, 200]"));
     EXPECT_EQ(figura["jc"], "CENTER");
     EXPECT_EQ(l.run("[immagine non supportata]")["sz"], 18);
-    EXPECT_TRUE(contiene(docxtest::run_command("unzip -l '" + docx.string() + "'"), "word/media/"));
+    EXPECT_TRUE(docxtest::run_command("unzip -l '" + docx.string() + "'").contains("word/media/"));
     const std::string xml =
         docxtest::run_command("unzip -p '" + docx.string() + "' word/document.xml");
     for (const char* assente : {"ElementoFrequenza", "__pwned", "color:red"})
-        EXPECT_FALSE(contiene(xml, assente)) << assente;
+        EXPECT_FALSE(xml.contains(assente)) << assente;
     EXPECT_TRUE(l.ha("Controllo {3} e {}"));
 }
 
 TEST_F(ManutenzioneDocumenti, BuildingFileWordDocument) {
-    const Letto l = leggi(esporta("export_fascicolo_opera_docx", "p1", "fascicolo.docx"));
+    const ManutenzioneLetta l =
+        leggi_manutenzione(esporta("export_fascicolo_opera_docx", "p1", "fascicolo.docx"));
     EXPECT_TRUE(l.ha("FASCICOLO CON LE CARATTERISTICHE DELL'OPERA"));
     ASSERT_EQ(l.tabelle.size(), 6u);
     EXPECT_EQ(l.tabelle[0]["grid"], Json::parse("[3400,6800]"));
-    EXPECT_EQ(celle(l.tabelle[0]),
-              (std::vector<std::vector<std::string>>{{"Dato", "Valore"},
-                                                     {"Opera", kBianco},  // NULL subject
-                                                     {"Luogo", ""},       // empty location
-                                                     {"Durata effettiva dei lavori", kBianco},
-                                                     {"Committente", "Comune"},
-                                                     {"Responsabile dei lavori", kBianco},
-                                                     {"Progettista architettonico", "Ing. Rossi"},
-                                                     {"Progettista strutturista", kBianco},
-                                                     {"Progettista degli impianti", kBianco},
-                                                     {"Coordinatore per la progettazione", kBianco},
-                                                     {"Coordinatore per l'esecuzione", kBianco},
-                                                     {"Impresa appaltatrice", "Edil Srl"}}));
+    EXPECT_EQ(celle(l.tabelle[0]), (std::vector<std::vector<std::string>>{
+                                       {"Dato", "Valore"},
+                                       {"Opera", kBiancoManutenzione},  // NULL subject
+                                       {"Luogo", ""},                   // empty location
+                                       {"Durata effettiva dei lavori", kBiancoManutenzione},
+                                       {"Committente", "Comune"},
+                                       {"Responsabile dei lavori", kBiancoManutenzione},
+                                       {"Progettista architettonico", "Ing. Rossi"},
+                                       {"Progettista strutturista", kBiancoManutenzione},
+                                       {"Progettista degli impianti", kBiancoManutenzione},
+                                       {"Coordinatore per la progettazione", kBiancoManutenzione},
+                                       {"Coordinatore per l'esecuzione", kBiancoManutenzione},
+                                       {"Impresa appaltatrice", "Edil Srl"}}));
     EXPECT_FALSE(l.tabelle[0]["rows"][1][0][0]["runs"][0]["b"]);
     EXPECT_EQ(l.tabelle[0]["rows"][1][1][0]["runs"][0]["sz"], 18);
 
@@ -348,17 +348,18 @@ TEST_F(ManutenzioneDocumenti, BuildingFileWordDocument) {
         "possono ricavare da un computo metrico.");
     EXPECT_EQ(l.paragrafi[chiusa]["runs"][0]["sz"], 16);
     EXPECT_EQ(l.paragrafi[chiusa + 1]["runs"][0]["sz"], 16);
-    EXPECT_TRUE(contiene(l.righe[chiusa + 1], "La scheda II-3 è tratta dal piano"));
+    EXPECT_TRUE(l.righe[chiusa + 1].contains("La scheda II-3 è tratta dal piano"));
     EXPECT_EQ(registrati(), 1);
 
-    const Letto vuoto = leggi(esporta("export_fascicolo_opera_docx", "p0", "vuoto.docx"));
+    const ManutenzioneLetta vuoto =
+        leggi_manutenzione(esporta("export_fascicolo_opera_docx", "p0", "vuoto.docx"));
     EXPECT_EQ(vuoto.tabelle.size(), 5u);
     EXPECT_EQ(celle(vuoto.tabelle[0])[1], (std::vector<std::string>{"Opera", "Opera vuota"}));
-    EXPECT_EQ(celle(vuoto.tabelle[0])[2], (std::vector<std::string>{"Luogo", kBianco}));
+    EXPECT_EQ(celle(vuoto.tabelle[0])[2], (std::vector<std::string>{"Luogo", kBiancoManutenzione}));
     const std::size_t sch23 = vuoto.indice(
         "SCHEDA II-3 — Informazioni sulle misure preventive e protettive in dotazione "
         "dell'opera, e sul controllo della loro efficienza nel tempo");
-    EXPECT_TRUE(contiene(vuoto.righe.at(sch23 + 1), "Nessuna scheda del piano di manutenzione"));
+    EXPECT_TRUE(vuoto.righe.at(sch23 + 1).contains("Nessuna scheda del piano di manutenzione"));
     EXPECT_EQ(registrati(), 2);
 }
 
@@ -373,15 +374,15 @@ TEST_F(ManutenzioneDocumenti, BuildingFilePdf) {
           // the bullet is drawn as the middle dot, the fonts' stand-in for it
           "· Copertura\nControlli: Ispezione (12 mesi)\nInterventi: Ripassatura (5 anni)",
           "· Infissi\nControlli: Verifica ()\n", "SCHEDA III-3", "Le schede II-1 e II-2"})
-        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
-    EXPECT_FALSE(contiene(text, "Pareti"));
-    EXPECT_FALSE(contiene(text, "CAPITOLO"));
+        EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
+    EXPECT_FALSE(text.contains("Pareti"));
+    EXPECT_FALSE(text.contains("CAPITOLO"));
     EXPECT_EQ(registrati(), 1);
 
     const std::string vuoto =
         pdftest::text_of(esporta("export_fascicolo_opera_pdf", "p0", "vuoto.pdf"));
-    EXPECT_TRUE(contiene(vuoto, "Opera: Opera vuota"));
-    EXPECT_TRUE(contiene(vuoto, "Nessuna scheda del piano di manutenzione"));
+    EXPECT_TRUE(vuoto.contains("Opera: Opera vuota"));
+    EXPECT_TRUE(vuoto.contains("Nessuna scheda del piano di manutenzione"));
     EXPECT_EQ(registrati(), 2);
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinito = std::numeric_limits<double>::infinity();
+constexpr double kNonNumero = std::numeric_limits<double>::quiet_NaN();
 const std::string kNnbsp = "\u202F";  // the French thousands separator
 
 struct NumberCase {
@@ -56,10 +56,10 @@ TEST(NumeriImporto, sign_comes_from_the_value_before_rounding) {
 
 TEST(NumeriImporto, nan_is_zero_and_huge_values_saturate) {
     const std::vector<NumberCase> cases = {
-        {Lingua::It, kNaN, "0,00"},
-        {Lingua::It, -kNaN, "0,00"},
-        {Lingua::It, kInf, "184.467.440.737.095.516,15"},
-        {Lingua::It, -kInf, "-184.467.440.737.095.516,15"},
+        {Lingua::It, kNonNumero, "0,00"},
+        {Lingua::It, -kNonNumero, "0,00"},
+        {Lingua::It, kInfinito, "184.467.440.737.095.516,15"},
+        {Lingua::It, -kInfinito, "-184.467.440.737.095.516,15"},
         {Lingua::It, 1e300, "184.467.440.737.095.516,15"},
         {Lingua::En, -2e17, "-184,467,440,737,095,516.15"},
         {Lingua::It, 1e15, "1.000.000.000.000.000,00"},
@@ -88,10 +88,10 @@ TEST(NumeriQuantita, at_most_three_decimals_without_grouping) {
         {Lingua::It, 0.1875, "0,188"},
         {Lingua::It, 0.0005, "0,001"},  // 0.0005 lies just above the tie in binary
         {Lingua::It, 1e20, "100000000000000000000"},
-        {Lingua::It, kNaN, "NaN"},
-        {Lingua::It, -kNaN, "NaN"},
-        {Lingua::It, kInf, "inf"},
-        {Lingua::En, -kInf, "-inf"},
+        {Lingua::It, kNonNumero, "NaN"},
+        {Lingua::It, -kNonNumero, "NaN"},
+        {Lingua::It, kInfinito, "inf"},
+        {Lingua::En, -kInfinito, "-inf"},
     };
     for (const auto& [lingua, x, text] : cases)
         EXPECT_EQ(format_quantita(lingua, x), text) << lingua_code(lingua) << " " << x;
@@ -104,9 +104,9 @@ struct NumeroCase {
 
 TEST(NumeriNumeroIt, at_most_two_decimals_with_a_comma_ties_to_even) {
     const std::vector<NumeroCase> cases = {
-        {12.5, "12,5"},   {100, "100"},          {0.125, "0,12"}, {0.375, "0,38"},
-        {-2.25, "-2,25"}, {1234.567, "1234,57"}, {0.001, "0"},    {-0.001, "-0"},
-        {kNaN, "NaN"},    {kInf, "inf"},         {-kInf, "-inf"},
+        {12.5, "12,5"},      {100, "100"},          {0.125, "0,12"},      {0.375, "0,38"},
+        {-2.25, "-2,25"},    {1234.567, "1234,57"}, {0.001, "0"},         {-0.001, "-0"},
+        {kNonNumero, "NaN"}, {kInfinito, "inf"},    {-kInfinito, "-inf"},
     };
     for (const auto& [x, text] : cases) EXPECT_EQ(format_numero_it(x), text) << x;
 }

@@ -670,8 +670,6 @@ const char* kPdfAMano =
     "trailer << /Root 1 0 R /Size 10 /Info 9 0 R >>\n"
     "%%EOF\n";
 
-}  // namespace
-
 TEST_F(PdfTest, the_pdfa_pass_amends_fonts_images_and_references) {
     auto bytes = finish_pdfa_bytes(kPdfAMano, "A mano");
     ASSERT_TRUE(bytes) << bytes.error().cause;
@@ -753,3 +751,5 @@ TEST(DatiComputo, loads_the_bills_of_the_quadro_economico_with_their_labels) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(format_app_error(missing.error()), "risorsa non trovata: progetto nope");
 }
+
+}  // namespace

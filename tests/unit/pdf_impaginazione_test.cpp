@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using pdftest::quote;
 using pdftest::run;
 
-constexpr double kPt = 2.834646;
+constexpr double kPuntiPerMm = 2.834646;
 constexpr double kFondoPaginaTest = 18;
 
 // Each long text is "AQ<n> … ZQ<n>": a printed "AQ<n>" asks for its "ZQ<n>".
@@ -73,7 +73,7 @@ const std::set<std::string> kColonneTesto = {"name",
                                              "capitolo",
                                              "subappaltatore"};
 
-struct Parola {
+struct ParolaLarga {
     int page = 0;
     std::string text;
     double x = 0, right = 0, top = 0, bottom = 0;  // millimetres, y upward
@@ -97,9 +97,9 @@ fs::path widened(const fs::path& pdf) {
     return wide;
 }
 
-std::vector<Parola> parole(const fs::path& wide) {
+std::vector<ParolaLarga> parole(const fs::path& wide) {
     const std::string html = run("pdftotext -bbox " + quote(wide) + " - 2>/dev/null").out;
-    std::vector<Parola> out;
+    std::vector<ParolaLarga> out;
     std::regex page_re(R"(<page )");
     std::regex word_re(
         R"re(<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
@@ -110,13 +110,13 @@ std::vector<Parola> parole(const fs::path& wide) {
         if (std::regex_search(line, m, page_re)) {
             ++page;
         } else if (std::regex_search(line, m, word_re)) {
-            Parola w;
+            ParolaLarga w;
             w.page = page;
             w.text = pdftest::unescape_html(m[5]);
-            w.x = (std::stod(m[1]) - 500) / kPt;
-            w.right = (std::stod(m[3]) - 500) / kPt;
-            w.top = (1200 - std::stod(m[2])) / kPt;
-            w.bottom = (1200 - std::stod(m[4])) / kPt;
+            w.x = (std::stod(m[1]) - 500) / kPuntiPerMm;
+            w.right = (std::stod(m[3]) - 500) / kPuntiPerMm;
+            w.top = (1200 - std::stod(m[2])) / kPuntiPerMm;
+            w.bottom = (1200 - std::stod(m[4])) / kPuntiPerMm;
             out.push_back(w);
         }
     }
@@ -129,12 +129,12 @@ std::string difetti(const fs::path& pdf) {
         run("pdfinfo " + quote(pdf) + " | grep 'Page size'").out.find("841.89 x 595") !=
         std::string::npos;
     const double destra = orizzontale ? 284 : 197;
-    const std::vector<Parola> words = parole(widened(pdf));
+    const std::vector<ParolaLarga> words = parole(widened(pdf));
     std::string out;
     if (words.empty()) return "no words read";
     std::set<std::string> presenti;
     static const std::regex tag(R"(^[^A-Z0-9]*([AZ]Q[0-9]+)([^0-9].*)?$)");
-    for (const Parola& w : words) {
+    for (const ParolaLarga& w : words) {
         std::smatch m;
         if (std::regex_match(w.text, m, tag)) presenti.insert(m[1]);
     }
@@ -142,7 +142,7 @@ std::string difetti(const fs::path& pdf) {
         if (t[0] == 'A' && !presenti.contains("Z" + t.substr(1)))
             out += "text " + t + " printed without its last word\n";
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const Parola& w = words[i];
+        const ParolaLarga& w = words[i];
         const std::string where = "p" + std::to_string(w.page) + " '" + w.text + "' ";
         if (w.x < 19 - 0.05 || w.right > destra + 0.05)
             out += where + "x " + std::to_string(w.x) + "-" + std::to_string(w.right) + "\n";
@@ -151,7 +151,7 @@ std::string difetti(const fs::path& pdf) {
         if (b < kFondoPaginaTest - 0.05 && !piede)
             out += where + "under the bottom limit at " + std::to_string(b) + "\n";
         for (std::size_t j = i + 1; j < words.size(); ++j) {
-            const Parola& o = words[j];
+            const ParolaLarga& o = words[j];
             if (o.page != w.page) continue;
             const double dx = std::min(w.right, o.right) - std::max(w.x, o.x);
             const double dy = std::min(w.top, o.top) - std::max(w.bottom, o.bottom);
@@ -314,10 +314,11 @@ TEST(PdfImpaginazione, every_document_keeps_long_texts_inside_their_space) {
     }
 
     // The weekly list's short Qualifica stays in its 19 mm column (x 48 to 67, text from 49).
-    const std::vector<Parola> lista = parole(widened(dir / "export_lista_settimanale_pdf.pdf"));
+    const std::vector<ParolaLarga> lista =
+        parole(widened(dir / "export_lista_settimanale_pdf.pdf"));
     for (const char* parola : {"muratore", "specializzato"}) {
         bool vista = false;
-        for (const Parola& w : lista) {
+        for (const ParolaLarga& w : lista) {
             if (w.text != parola) continue;
             vista = true;
             EXPECT_GE(w.x, 49 - 0.05) << parola;

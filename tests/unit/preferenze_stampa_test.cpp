@@ -13,12 +13,12 @@ namespace {
 
 using cmdtest::Backend;
 
-struct LetterheadReset {
-    ~LetterheadReset() { store_print_header(false, ""); }
+struct PrintHeaderReset {
+    ~PrintHeaderReset() { store_print_header(false, ""); }
 };
 
 TEST(PrintHeader, ReadsStoredValuesAndOnlyExactly1IsOn) {
-    LetterheadReset reset;
+    PrintHeaderReset reset;
     Backend b;
     EXPECT_EQ(b.ok("get_print_header"), R"({"enabled":false,"text":""})");
     for (const char* stored : {"true", "on", "1 ", "0"}) {
@@ -42,7 +42,7 @@ TEST(PrintHeader, ReadsStoredValuesAndOnlyExactly1IsOn) {
 }
 
 TEST(PrintHeader, ASavedLetterheadHeadsTheNextDocumentWithoutRestart) {
-    LetterheadReset reset;
+    PrintHeaderReset reset;
     dbtest::TempDir dir;
     Backend b;
     const auto header_texts = [&](const std::string& name) {
@@ -68,7 +68,7 @@ TEST(PrintHeader, ASavedLetterheadHeadsTheNextDocumentWithoutRestart) {
 }
 
 TEST(PrintHeader, AFailedSaveChangesNeitherTheDatabaseNorTheSetting) {
-    LetterheadReset reset;
+    PrintHeaderReset reset;
     Backend b;
     ASSERT_EQ(b.ok("set_print_header", R"({"enabled":false,"text":"vecchio"})"), "null");
     b.exec(

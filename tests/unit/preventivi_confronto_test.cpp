@@ -12,7 +12,7 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& what) {
+bool confronto_has(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
@@ -116,8 +116,8 @@ TEST_F(ConfrontoTest, PdfPrintsTheComparisonAndIsRegistered) {
           "Ditta B: 1 voci non quotate, valutate ai prezzi più bassi",
           "Totale riallineato — Ditta B", "Totale offerto — Ditta A",
           "Offerta più bassa a parità di lavorazioni Ditta B"})
-        EXPECT_TRUE(has(text, atteso)) << "missing " << atteso << " in\n" << text;
-    EXPECT_FALSE(has(text, "Totale riallineato — Ditta A"));
+        EXPECT_TRUE(confronto_has(text, atteso)) << "missing " << atteso << " in\n" << text;
+    EXPECT_FALSE(confronto_has(text, "Totale riallineato — Ditta A"));
     // The offers' columns in the order given: B before A.
     const auto words = pdftest::words_of(pdf);
     const auto ditta_b = pdftest::find_word(words, "B");
@@ -132,7 +132,7 @@ TEST_F(ConfrontoTest, PdfPrintsTheComparisonAndIsRegistered) {
     // The first offer's quantity, with at most two decimals.
     const std::filesystem::path ab = out("ab.pdf");
     EXPECT_EQ(b.ok("export_confronto_pdf", pdf_args(R"(["ca","cb"])", ab)), "null");
-    EXPECT_TRUE(has(pdftest::text_of(ab), "Intonaco m 12,5 260,00 228,00"));
+    EXPECT_TRUE(confronto_has(pdftest::text_of(ab), "Intonaco m 12,5 260,00 228,00"));
 }
 
 TEST_F(ConfrontoTest, OfferColumnsFitThePageHoweverManyOffers) {

@@ -35,10 +35,6 @@ std::string png_rgb(int w, int h) {
     return out;
 }
 
-bool contiene(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The number of pictures pdfimages lists in `pdf`, and the first one's "width height".
 std::pair<int, std::string> immagini(const fs::path& pdf) {
     const pdftest::Esito e = pdftest::run("pdfimages -list " + pdftest::quote(pdf));
@@ -151,7 +147,7 @@ TEST_F(PreventivoPdf, LetterheadTotalsAndThePremisesClause) {
                                "Firma del committente",
                                "Pagina 1 di 2",
                                "Pagina 2 di 2"})
-        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+        EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
 
     const auto words = pdftest::words_of(pdf);
     const auto nome = pdftest::find_word(words, "Edil");
@@ -180,9 +176,9 @@ TEST_F(PreventivoPdf, EmptyProfileNoDiscountEnglishAndNoClauses) {
     const std::string text = pdftest::text_of(pdf);
     for (const char* atteso : {"QUOTE no. 12 of 2026-03-15", "Taxable amount 250.00",
                                "VAT 22% 55.00", "TOTAL 305.00", "Page 1 of 1"})
-        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+        EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
     for (const char* assente : {"Discount", "Net", "Offer valid", "P.IVA", "VAT No."})
-        EXPECT_FALSE(contiene(text, assente)) << assente;
+        EXPECT_FALSE(text.contains(assente)) << assente;
     EXPECT_EQ(pdftest::expect_pdfa(pdf).info_title, "Preventivo");
     // Without a letterhead the title stands at the top limit.
     const auto words = pdftest::words_of(pdf);
@@ -190,7 +186,7 @@ TEST_F(PreventivoPdf, EmptyProfileNoDiscountEnglishAndNoClauses) {
     EXPECT_EQ(immagini(pdf).first, 0);
 
     testa(Json::object());
-    EXPECT_TRUE(contiene(pdftest::text_of(esporta("solo.pdf")), "QUOTE\n"));
+    EXPECT_TRUE(pdftest::text_of(esporta("solo.pdf")).contains("QUOTE\n"));
 }
 
 TEST_F(PreventivoPdf, ManyItemsRunOverPagesAndTheWithdrawalClauses) {
@@ -204,15 +200,15 @@ TEST_F(PreventivoPdf, ManyItemsRunOverPagesAndTheWithdrawalClauses) {
     const fs::path pdf = esporta("lungo.pdf");
     const std::vector<std::string> pages = pdftest::pages_of(pdf);
     ASSERT_GE(pages.size(), 3u);
-    EXPECT_TRUE(contiene(pages[1], "(segue)")) << pages[1];
-    EXPECT_TRUE(contiene(pages[1], "Codice Descrizione U.M. Q.tà Prezzo Importo"));
+    EXPECT_TRUE(pages[1].contains("(segue)")) << pages[1];
+    EXPECT_TRUE(pages[1].contains("Codice Descrizione U.M. Q.tà Prezzo Importo"));
     const std::string& ultima = pages.back();
     for (const char* atteso :
          {"Diritto di recesso", "ESPRESSAMENTE", "MODULO DI RECESSO", "Firma del committente"})
-        EXPECT_TRUE(contiene(pdftest::text_of(pdf), atteso)) << atteso;
-    EXPECT_TRUE(contiene(
-        ultima, "Pagina " + std::to_string(pages.size()) + " di " + std::to_string(pages.size())));
-    EXPECT_FALSE(contiene(pdftest::text_of(pdf), "Sconto"));
+        EXPECT_TRUE(pdftest::text_of(pdf).contains(atteso)) << atteso;
+    EXPECT_TRUE(ultima.contains("Pagina " + std::to_string(pages.size()) + " di " +
+                                std::to_string(pages.size())));
+    EXPECT_FALSE(pdftest::text_of(pdf).contains("Sconto"));
     // Nothing is drawn below the 18 mm limit (the footer lies below it, from 14 mm down).
     for (const pdftest::Parola& w : pdftest::words_of(pdf)) {
         if (w.bottom_mm > 14.5) {
@@ -254,7 +250,7 @@ TEST_F(PreventivoPdf, DiscountAndVatAreRoundedSoTheLinesAddUp) {
     const std::string text = pdftest::text_of(esporta("cent.pdf"));
     for (const char* atteso :
          {"Imponibile 0,05", "Sconto 50% -0,03", "Netto 0,02", "IVA 10% 0,00", "TOTALE 0,02"})
-        EXPECT_TRUE(contiene(text, atteso)) << atteso << "\n" << text;
+        EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
 }
 
 TEST_F(PreventivoPdf, FailuresWriteNothing) {

@@ -21,7 +21,7 @@ UnixClock at(std::int64_t seconds) {
         [seconds] { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds)); };
 }
 
-class Catalogo : public ::testing::Test {
+class CatalogoPrezzari : public ::testing::Test {
   protected:
     httpstest::Server server;
     httpstest::ScopedEnv url{"TARVOMELIN_CATALOGO_URL", server.url("/catalogo.json")};
@@ -59,7 +59,7 @@ const char* kUno = R"({"schema":1,"generato":"2026-05-01","listini":[
   {"id":"LAZ","nome":"Lazio","fonte":"Regione","regione":"Lazio","extra":true,
    "edizioni":[{"edizione":"2026","file":"https://x/laz.zip","anno":2026,"voci":12}]}]})";
 
-TEST_F(Catalogo, AnswersTheViewWithItsKeysInOrderAndTheDefaults) {
+TEST_F(CatalogoPrezzari, AnswersTheViewWithItsKeysInOrderAndTheDefaults) {
     publish(kUno);
     std::string body = b.ok("catalogo_prezzari", R"({"forza":false})");
     EXPECT_EQ(
@@ -74,7 +74,7 @@ TEST_F(Catalogo, AnswersTheViewWithItsKeysInOrderAndTheDefaults) {
     EXPECT_NE(b.error("catalogo_prezzari", "{}").find("forza"), std::string::npos);
 }
 
-TEST_F(Catalogo, StatesInstalledEditionsAndOrder) {
+TEST_F(CatalogoPrezzari, StatesInstalledEditionsAndOrder) {
     publish(R"({"listini":[
       {"id":"B","nome":"beta","edizioni":[{"edizione":"10","file":"https://x/b10"},
                                           {"edizione":"9","file":"https://x/b9"}]},
@@ -104,7 +104,7 @@ TEST_F(Catalogo, StatesInstalledEditionsAndOrder) {
                    }));
 }
 
-TEST_F(Catalogo, TheCopyIsFreshForLessThanSixHours) {
+TEST_F(CatalogoPrezzari, TheCopyIsFreshForLessThanSixHours) {
     publish(kUno);
     ASSERT_TRUE(fetch(false, kT0));
     EXPECT_EQ(meta(db::meta_key::kCatalogoCacheQuando), std::to_string(kT0));
@@ -128,7 +128,7 @@ TEST_F(Catalogo, TheCopyIsFreshForLessThanSixHours) {
     EXPECT_EQ(server.requests(), asked);
 }
 
-TEST_F(Catalogo, ServerDownShowsTheCopyOrFails) {
+TEST_F(CatalogoPrezzari, ServerDownShowsTheCopyOrFails) {
     httpstest::ScopedEnv down{"TARVOMELIN_CATALOGO_URL", "https://127.0.0.1:1/catalogo.json"};
     std::string error = b.error("catalogo_prezzari", R"({"forza":false})");
     EXPECT_TRUE(error.starts_with("errore: non riesco a raggiungere il catalogo: ")) << error;
@@ -147,13 +147,13 @@ TEST_F(Catalogo, ServerDownShowsTheCopyOrFails) {
     EXPECT_TRUE(v->nota->ends_with(")."));
 }
 
-TEST_F(Catalogo, AStatusOfFourHundredIsUnreachable) {
+TEST_F(CatalogoPrezzari, AStatusOfFourHundredIsUnreachable) {
     server.set("/catalogo.json", Route{"no", 404});
     EXPECT_EQ(b.error("catalogo_prezzari", R"({"forza":true})"),
               "errore: non riesco a raggiungere il catalogo: HTTP 404");
 }
 
-TEST_F(Catalogo, RefusedDocumentsLeaveTheCopyAlone) {
+TEST_F(CatalogoPrezzari, RefusedDocumentsLeaveTheCopyAlone) {
     set_meta(db::meta_key::kCatalogoCache, kUno);
     set_meta(db::meta_key::kCatalogoCacheQuando, "1");
     struct Case {
@@ -199,7 +199,7 @@ TEST_F(Catalogo, RefusedDocumentsLeaveTheCopyAlone) {
     EXPECT_TRUE(v->aggiornamenti.empty());
 }
 
-TEST_F(Catalogo, ValidityMovesForwardOnly) {
+TEST_F(CatalogoPrezzari, ValidityMovesForwardOnly) {
     install("p1", "A", "'2025'", "1", "'2025-12-31'");
     install("p2", "A", "'2025'", "2", "'2025-12-31'");
     install("p3", "B", "'2025'", "1", "'2026-12-31'");

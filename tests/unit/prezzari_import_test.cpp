@@ -29,7 +29,7 @@ std::string utf16(std::u16string_view text, bool big_endian) {
     return out;
 }
 
-struct Fixture {
+struct PrezzariImportFixture {
     Backend b;
     long long lists = b.query_int("SELECT count(*) FROM prezzari");
 
@@ -73,7 +73,7 @@ TEST(DevImportCsv, StoresTheValidRowsOfEveryEncoding) {
         {"utf16be.tsv", utf16(u"c\td\tu\tp\r\nZ\t\u00e8\tm\t1", true), "Z/\xC3\xA8/m/1.0/0.0"},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        PrezzariImportFixture f;
         const Answer a = f.import(f.file(c.name, c.bytes), "Regione");
         ASSERT_TRUE(a.ok) << c.name << ": " << a.body;
         const Json p = Json::parse(a.body);
@@ -90,7 +90,7 @@ TEST(DevImportCsv, StoresTheValidRowsOfEveryEncoding) {
 }
 
 TEST(DevImportCsv, FailsWithoutStoringAnything) {
-    Fixture f;
+    PrezzariImportFixture f;
     const struct {
         std::string path;
         const char* error;
@@ -200,7 +200,7 @@ std::string listino_cento() {
 }
 
 TEST(ImportPreview, ShowsTheFirstRowsPaddedToTheWidestRowOfTheFile) {
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string path = f.file("cento.csv", listino_cento());
     const std::string text = f.b.ok("import_preview", Json{{"path", path}}.dump());
     const Json a = Json::parse(text);
@@ -275,7 +275,7 @@ void scrivi_xlsx_gigante(const std::filesystem::path& path, int millions) {
 // stored.
 TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     using namespace cartelletest;
-    Fixture f;
+    PrezzariImportFixture f;
     std::string wide = std::string(1'000'000, ';') + "\n";
     for (int i = 0; i < 24; ++i) wide += "x\n";
     const std::string csv = f.file("larga.csv", wide);
@@ -334,7 +334,7 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
 // the size of the sheet; its text is written as it is made, never held as one value per cell.
 TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
     using namespace cartelletest;
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string mille(1000, 'x');
     scrivi_zip(f.b.dir / "grande.xlsx",
                parti_xlsx_condivisi(celle_condivise(2000, 100), sst_xlsx(mille)));
@@ -389,7 +389,7 @@ TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
 }
 
 TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string path = f.file("cento.csv", listino_cento());
     const auto analyze = [&](const Json& mapping) {
         return f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
@@ -430,7 +430,7 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
 }
 
 TEST(ImportAnalyze, RefusesAMappingWithoutTheRequiredColumns) {
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string path = f.file("l.csv", "a;b\n");
     const struct {
         const char* command;
@@ -452,7 +452,7 @@ TEST(ImportAnalyze, RefusesAMappingWithoutTheRequiredColumns) {
 }
 
 TEST(ImportCommit, StoresExactlyTheAnalysedValidItemsInFileOrder) {
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string path = f.file("misto.txt",
                                     "Cod\tDescrizione\tUM\tPrezzo\tMdO\n"
                                     "Z.9\tUltimo per codice, primo nel file\tm\t1.234,56\t30\n"
@@ -490,7 +490,7 @@ TEST(ImportCommit, StoresExactlyTheAnalysedValidItemsInFileOrder) {
 // of a misread column, a typing error) refuses its item, the way a bad price does, so nothing of
 // it is stored; an unreadable cell is no labour, and the ends of the range are valid.
 TEST(ImportCommit, LabourSharesOutsideTheHundredAreErrorsOfTheirRows) {
-    Fixture f;
+    PrezzariImportFixture f;
     const std::string path = f.file("mdo.csv",
                                     "Codice;Descrizione;Prezzo;Manodopera %\n"
                                     "M.1;Muratura;217,67;15.403.443\n"

@@ -45,12 +45,12 @@ struct Lists {
 };
 
 // Two read-only lists with their tables and one without, every table name usable.
-struct Fixture : Lists {
+struct RicercaFixture : Lists {
     static constexpr const char* kAlfa = "aaaa-0001";
     static constexpr const char* kBeta = "bbbb-0002";
     static constexpr const char* kGamma = "cccc-0003";
 
-    Fixture() {
+    RicercaFixture() {
         list(kAlfa, "Alfa");
         item("a1", kAlfa, "A.01.002.001", "Muro di mattoni pieni");
         item("a2", kAlfa, "A.01.002", "Muratura in blocchi");
@@ -75,13 +75,13 @@ struct Fixture : Lists {
 };
 
 TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
-    Fixture f;
+    RicercaFixture f;
     const struct {
         Json limit;
         std::size_t hits;
     } limits[] = {{nullptr, 50}, {0, 1}, {-5, 1}, {900, 500}, {7, 7}};
     for (const auto& c : limits) {
-        Json args = {{"query", "muro"}, {"prezzarioId", Fixture::kGamma}};
+        Json args = {{"query", "muro"}, {"prezzarioId", RicercaFixture::kGamma}};
         if (!c.limit.is_null()) args["limit"] = c.limit;
         EXPECT_EQ(f.search(args).size(), c.hits) << args.dump();
     }
@@ -92,7 +92,7 @@ TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
               std::string::npos);
 
     // Unknown modes and fields are the defaults.
-    const Json plain = {{"query", "muro mattoni"}, {"prezzarioIds", {Fixture::kAlfa}}};
+    const Json plain = {{"query", "muro mattoni"}, {"prezzarioIds", {RicercaFixture::kAlfa}}};
     const std::vector<std::string> expected = f.search(plain);
     EXPECT_EQ(expected, std::vector<std::string>{"a1"});
     for (const auto& [mode, field] : std::vector<std::pair<Json, Json>>{
@@ -105,17 +105,20 @@ TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
 
     // prezzarioId wins; unknown ids are dropped, and with none left nothing is searched.
     EXPECT_EQ(f.search({{"query", "mattoni"},
-                        {"prezzarioId", Fixture::kBeta},
-                        {"prezzarioIds", {Fixture::kAlfa}}}),
+                        {"prezzarioId", RicercaFixture::kBeta},
+                        {"prezzarioIds", {RicercaFixture::kAlfa}}}),
               std::vector<std::string>{"b1"});
-    EXPECT_EQ(f.search({{"query", "mattoni"}, {"prezzarioIds", {"nessuna", Fixture::kBeta}}}),
-              std::vector<std::string>{"b1"});
-    // A list named twice is searched once.
-    EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}),
-              f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta}}}));
     EXPECT_EQ(
-        f.search({{"query", "muro"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kBeta}}}).size(),
-        2u);
+        f.search({{"query", "mattoni"}, {"prezzarioIds", {"nessuna", RicercaFixture::kBeta}}}),
+        std::vector<std::string>{"b1"});
+    // A list named twice is searched once.
+    EXPECT_EQ(f.search({{"query", "muro"},
+                        {"prezzarioIds", {RicercaFixture::kBeta, RicercaFixture::kBeta}}}),
+              f.search({{"query", "muro"}, {"prezzarioIds", {RicercaFixture::kBeta}}}));
+    EXPECT_EQ(f.search({{"query", "muro"},
+                        {"prezzarioIds", {RicercaFixture::kBeta, RicercaFixture::kBeta}}})
+                  .size(),
+              2u);
     EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioIds":["nessuna","altra"]})"),
               "[]");
     EXPECT_EQ(f.b.ok("search_voci", R"({"query":"muro","prezzarioId":"nessuna"})"), "[]");
@@ -125,10 +128,10 @@ TEST(SearchVoci, limits_defaults_and_the_lists_searched) {
 }
 
 TEST(SearchVoci, full_text_hits_come_list_by_list_and_stop_at_the_limit) {
-    Fixture f;
+    RicercaFixture f;
     // "muro"* also finds "muratura": Beta's hits, then Alfa's, each in rank order.
-    const std::vector<std::string> hits =
-        f.search({{"query", "mur"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kAlfa}}});
+    const std::vector<std::string> hits = f.search(
+        {{"query", "mur"}, {"prezzarioIds", {RicercaFixture::kBeta, RicercaFixture::kAlfa}}});
     ASSERT_EQ(hits.size(), 5u);
     for (std::size_t i = 0; i < hits.size(); ++i)
         EXPECT_EQ(hits[i][0], i < 2 ? 'b' : 'a') << hits[i];
@@ -137,22 +140,22 @@ TEST(SearchVoci, full_text_hits_come_list_by_list_and_stop_at_the_limit) {
     // searched first, it gets its table back and its hits.
     f.b.exec("DROP TABLE pfts_aaaa0001");
     EXPECT_EQ(f.search({{"query", "muro"},
-                        {"prezzarioIds", {Fixture::kGamma, Fixture::kAlfa}},
+                        {"prezzarioIds", {RicercaFixture::kGamma, RicercaFixture::kAlfa}},
                         {"limit", 10}})
                   .size(),
               10u);
-    EXPECT_FALSE(f.has_table(Fixture::kAlfa));
-    EXPECT_EQ(f.search({{"query", "calcestruzzo"}, {"prezzarioIds", {Fixture::kAlfa}}}),
+    EXPECT_FALSE(f.has_table(RicercaFixture::kAlfa));
+    EXPECT_EQ(f.search({{"query", "calcestruzzo"}, {"prezzarioIds", {RicercaFixture::kAlfa}}}),
               std::vector<std::string>{"a4"});
-    EXPECT_TRUE(f.has_table(Fixture::kAlfa));
+    EXPECT_TRUE(f.has_table(RicercaFixture::kAlfa));
 
     // Gamma never had a table: the first search of it builds one.
-    EXPECT_TRUE(f.has_table(Fixture::kGamma));
+    EXPECT_TRUE(f.has_table(RicercaFixture::kGamma));
 }
 
 TEST(SearchVoci, words_accents_operators_modes_and_fields) {
-    Fixture f;
-    const Json both = Json::array({Fixture::kAlfa, Fixture::kBeta});
+    RicercaFixture f;
+    const Json both = Json::array({RicercaFixture::kAlfa, RicercaFixture::kBeta});
     const struct {
         const char* query;
         const char* mode;
@@ -182,21 +185,21 @@ TEST(SearchVoci, words_accents_operators_modes_and_fields) {
 }
 
 TEST(SearchVoci, a_text_without_terms_lists_by_list_rank_and_code) {
-    Fixture f;
-    EXPECT_EQ(
-        f.search(
-            {{"query", "--"}, {"prezzarioIds", {Fixture::kBeta, Fixture::kAlfa}}, {"limit", 6}}),
-        (std::vector<std::string>{"b1", "b2", "b3", "b4", "a3", "a2"}));
+    RicercaFixture f;
+    EXPECT_EQ(f.search({{"query", "--"},
+                        {"prezzarioIds", {RicercaFixture::kBeta, RicercaFixture::kAlfa}},
+                        {"limit", 6}}),
+              (std::vector<std::string>{"b1", "b2", "b3", "b4", "a3", "a2"}));
     // No table is needed, none is built.
-    EXPECT_EQ(f.search({{"query", " "}, {"prezzarioId", Fixture::kGamma}, {"limit", 2}}),
+    EXPECT_EQ(f.search({{"query", " "}, {"prezzarioId", RicercaFixture::kGamma}, {"limit", 2}}),
               (std::vector<std::string>{"g1", "g2"}));
-    EXPECT_FALSE(f.has_table(Fixture::kGamma));
+    EXPECT_FALSE(f.has_table(RicercaFixture::kGamma));
 }
 
 TEST(SearchVoci, codes_come_first_by_prefix_then_zero_stripped_then_substring) {
-    Fixture f;
-    const Json ab = Json::array({Fixture::kAlfa, Fixture::kBeta});
-    const Json ba = Json::array({Fixture::kBeta, Fixture::kAlfa});
+    RicercaFixture f;
+    const Json ab = Json::array({RicercaFixture::kAlfa, RicercaFixture::kBeta});
+    const Json ba = Json::array({RicercaFixture::kBeta, RicercaFixture::kAlfa});
     const struct {
         const char* query;
         Json lists;
@@ -256,7 +259,7 @@ TEST(SearchVoci, one_letter_terms_and_codes_that_fill_the_limit) {
 }
 
 TEST(SearchVoci, the_body_without_lists_visits_them_by_name_and_orders_the_rest_by_code) {
-    Fixture f;
+    RicercaFixture f;
     f.b.exec("UPDATE prezzari SET nome = 'Zeta' WHERE id = 'aaaa-0001'");
     auto ids = [&](std::string_view text) {
         DbLock lock(*f.b.app.db);
@@ -274,7 +277,7 @@ TEST(SearchVoci, the_body_without_lists_visits_them_by_name_and_orders_the_rest_
 }
 
 TEST(SearchVoci, a_damaged_table_turns_the_search_into_like_which_still_finds_every_list) {
-    Fixture f;
+    RicercaFixture f;
     // A list whose id cannot name a table: no full-text search, ever.
     f.list("lista_senza", "Senza");
     f.item("s1", "lista_senza", "X.10", "Muro di contenimento");
@@ -284,7 +287,7 @@ TEST(SearchVoci, a_damaged_table_turns_the_search_into_like_which_still_finds_ev
               std::vector<std::string>{"s1"});
 
     f.b.exec("DROP TABLE pfts_aaaa0001_data");
-    const Json lists = Json::array({"lista_senza", Fixture::kAlfa});
+    const Json lists = Json::array({"lista_senza", RicercaFixture::kAlfa});
     // LIKE orders by list rank and code.
     EXPECT_EQ(f.search({{"query", "muro"}, {"prezzarioIds", lists}}),
               (std::vector<std::string>{"s1", "a1", "a4"}));
@@ -320,20 +323,21 @@ TEST(SearchVoci, a_personal_library_is_searched_as_its_items_change) {
 }
 
 TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists_item) {
-    Fixture f;
+    RicercaFixture f;
     // The last item of all, in a read-only list with its table (which has no triggers), and an
     // item of the same list that the stale entry outranks (a longer text).
-    f.item("valida", Fixture::kAlfa, "Q.0", "Zanzariera avvolgibile con telaio in alluminio");
-    f.item("ultima", Fixture::kAlfa, "Q.1", "Zanzariera");
-    f.build(Fixture::kAlfa);
+    f.item("valida", RicercaFixture::kAlfa, "Q.0",
+           "Zanzariera avvolgibile con telaio in alluminio");
+    f.item("ultima", RicercaFixture::kAlfa, "Q.1", "Zanzariera");
+    f.build(RicercaFixture::kAlfa);
     const long long rowid = f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='ultima'");
     f.b.ok("delete_voce", R"({"id":"ultima"})");
     // SQLite gives the freed rowid to the next item, here one of another list.
-    f.item("nuova", Fixture::kBeta, "Q.2", "Parquet");
+    f.item("nuova", RicercaFixture::kBeta, "Q.2", "Parquet");
     ASSERT_EQ(f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='nuova'"), rowid);
     // The stale entry ranks first: the list's own item still answers, also within a limit of 1.
     for (const Json& limit : {Json(), Json(1)}) {
-        Json args = {{"query", "zanzariera"}, {"prezzarioId", Fixture::kAlfa}};
+        Json args = {{"query", "zanzariera"}, {"prezzarioId", RicercaFixture::kAlfa}};
         if (!limit.is_null()) args["limit"] = limit;
         EXPECT_EQ(f.search(args), std::vector<std::string>{"valida"}) << limit;
     }

@@ -13,7 +13,8 @@ namespace {
 
 using cmdtest::Backend;
 
-VoceImportata voce(std::optional<std::string> codice, std::string descrizione, double prezzo = 1) {
+VoceImportata voce_importata(std::optional<std::string> codice, std::string descrizione,
+                             double prezzo = 1) {
     VoceImportata v;
     v.codice = std::move(codice);
     v.descrizione = std::move(descrizione);
@@ -27,9 +28,10 @@ long long count(Backend& b, const std::string& sql) {
 
 TEST(PrezzariStore, StoresAWholeReadOnlyListWithItsIndex) {
     Backend b;
-    std::vector<VoceImportata> items = {voce("01.A-02", "Scavo a sezione"), voce("000", "Zeri"),
-                                        voce(std::nullopt, "Senza codice"), voce("X", "uno"),
-                                        voce("X", "due")};
+    std::vector<VoceImportata> items = {voce_importata("01.A-02", "Scavo a sezione"),
+                                        voce_importata("000", "Zeri"),
+                                        voce_importata(std::nullopt, "Senza codice"),
+                                        voce_importata("X", "uno"), voce_importata("X", "due")};
     items[0].um = "m3";
     items[0].capitolo = "Cap";
     items[0].incidenza_mdo = 25;
@@ -83,7 +85,7 @@ TEST(PrezzariStore, AnEmptyListOrAFailingItemLeavesNoTrace) {
                           "CREATE TRIGGER fail500 BEFORE INSERT ON voci_prezzo "
                           "WHEN new.codice = 'C500' BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
     std::vector<VoceImportata> items;
-    for (int i = 1; i <= 600; ++i) items.push_back(voce("C" + std::to_string(i), "d"));
+    for (int i = 1; i <= 600; ++i) items.push_back(voce_importata("C" + std::to_string(i), "d"));
     auto failed = db::insert_prezzario(lock.conn(), {"x", {}, {}, {}}, items);
     ASSERT_FALSE(failed);
     EXPECT_EQ(format_app_error(failed.error()), "errore database: disco pieno");
@@ -100,9 +102,12 @@ TEST(PrezzariStore, DeleteRemovesTheListAndWhatHangsFromIt) {
     std::string other;
     {
         DbLock lock(*b.app.db);
-        id = db::insert_prezzario(lock.conn(), {"A", {}, {}, {}}, std::vector{voce("1", "a")})->id;
-        other =
-            db::insert_prezzario(lock.conn(), {"B", {}, {}, {}}, std::vector{voce("2", "b")})->id;
+        id = db::insert_prezzario(lock.conn(), {"A", {}, {}, {}},
+                                  std::vector{voce_importata("1", "a")})
+                 ->id;
+        other = db::insert_prezzario(lock.conn(), {"B", {}, {}, {}},
+                                     std::vector{voce_importata("2", "b")})
+                    ->id;
     }
     const std::string project = b.ok_json("create_project", R"({"input":{"name":"P"}})")["id"];
     b.ok("set_project_prezzari",

@@ -10,7 +10,7 @@ namespace {
 
 using cmdtest::Backend;
 
-struct Fixture {
+struct VociFixture {
     Backend b;
     std::string lib = b.ok_json("create_libreria", R"({"nome":"Mia"})").value("id", "");
 
@@ -28,7 +28,7 @@ struct Fixture {
 };
 
 TEST(PrezzariVoci, CreateAndUpdateKeepTheCodeColumns) {
-    Fixture f;
+    VociFixture f;
     const std::string text = f.b.ok("create_voce", Json{{"prezzarioId", f.lib},
                                                         {"input",
                                                          {{"codice", "AB.10"},
@@ -68,7 +68,7 @@ TEST(PrezzariVoci, CreateAndUpdateKeepTheCodeColumns) {
 }
 
 TEST(PrezzariVoci, InputNumbersDefaultOnlyWhenAbsent) {
-    Fixture f;
+    VociFixture f;
     const struct {
         const char* input;
         const char* error;
@@ -86,7 +86,7 @@ TEST(PrezzariVoci, InputNumbersDefaultOnlyWhenAbsent) {
 }
 
 TEST(PrezzariVoci, ReadOnlyListsRefuseEditsButNotDeletion) {
-    Fixture f;
+    VociFixture f;
     const std::string id = f.create({{"codice", "A"}, {"descrizione", "x"}})["id"];
     f.b.exec("UPDATE prezzari SET editable=0 WHERE id='" + f.lib + "'");
     const std::string refused =
@@ -103,7 +103,7 @@ TEST(PrezzariVoci, ReadOnlyListsRefuseEditsButNotDeletion) {
 }
 
 TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesByBytes) {
-    Fixture f;
+    VociFixture f;
     for (const Json& code : {Json("a"), Json("A.9"), Json("B"), Json(nullptr), Json("A.10")})
         f.create({{"codice", code}, {"descrizione", "d"}});
     auto codes = [&](const std::string& limit) {

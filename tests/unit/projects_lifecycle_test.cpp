@@ -3,32 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "backup/allegati_files.h"
 #include "backup/project_backup.h"
 #include "command_test_support.h"
+#include "file_test_support.h"
 #include "text/base64.h"
 
 namespace {
 
 using cmdtest::Backend;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using filetest::read_file;
+using filetest::write_file;
 
 std::string create_project(Backend& b, const std::string& name) {
     return b.ok_json("create_project", R"({"input":{"name":")" + name + R"("}})")["id"];

@@ -21,7 +21,7 @@ std::string utc_now_text() {
     return text;
 }
 
-std::string labels(Backend& b) {
+std::string rubrica_labels(Backend& b) {
     std::string out;
     for (const Json& e : b.ok_json("list_rubrica")) out += "[" + e.value("label", "?") + "]";
     return out;
@@ -58,7 +58,7 @@ TEST(Rubrica, ListsByTheBytesOfTheLabel) {
     for (const char* label : {"alfa", "Zeta", "Beta", "\u00c9cru", "Beta", ""})
         b.ok("create_rubrica", Json{{"input", {{"label", label}}}}.dump());
     // Upper-case ASCII before lower case, accented letters after all ASCII; equal labels kept.
-    EXPECT_EQ(labels(b), "[][Beta][Beta][Zeta][alfa][\u00c9cru]");
+    EXPECT_EQ(rubrica_labels(b), "[][Beta][Beta][Zeta][alfa][\u00c9cru]");
 }
 
 TEST(Rubrica, RefusedInputAddsNothing) {
@@ -99,7 +99,7 @@ TEST(Rubrica, DeleteRemovesOnlyTheEntryAndIgnoresUnknownIds) {
     EXPECT_EQ(b.ok("delete_rubrica", Json{{"id", id}}.dump()), "null");
     EXPECT_EQ(b.ok("delete_rubrica", Json{{"id", id}}.dump()), "null");
     EXPECT_EQ(b.ok("delete_rubrica", R"({"id":"mai-esistita"})"), "null");
-    EXPECT_EQ(labels(b), "[Resta]");
+    EXPECT_EQ(rubrica_labels(b), "[Resta]");
     EXPECT_EQ(b.query_text("SELECT client || ente || rup || tecnico FROM projects"), "CERT");
 }
 

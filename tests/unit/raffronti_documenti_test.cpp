@@ -28,12 +28,12 @@ struct Riga {
 };
 
 // Project "p" "Scuola" with the bills "a" "Progetto" and "b" "Variante".
-struct Fixture {
+struct RaffrontiFixture {
     Backend b;
     dbtest::TempDir dir;
     int n = 0;
 
-    Fixture() {
+    RaffrontiFixture() {
         b.exec(
             "INSERT INTO projects (id, name, created_at, updated_at) VALUES "
             "('p','Scuola','t','t');"
@@ -75,9 +75,7 @@ struct Fixture {
 
     std::string esporta(const std::string& cmd, const std::string& out, const std::string& a = "a",
                         const std::string& b_id = "b") {
-        return b
-            .call(cmd, Json{{"computoA", a}, {"computoB", b_id}, {"outPath", out}}.dump())
-            .body;
+        return b.call(cmd, Json{{"computoA", a}, {"computoB", b_id}, {"outPath", out}}.dump()).body;
     }
 };
 
@@ -132,7 +130,7 @@ TEST(RaffrontoDati, GroupingOrderAndNumbers) {
         {"two empty bills", {}, {}, {}, {"Totale A 0,00", "Totale B 0,00", "Differenza 0,00 b"}},
     };
     for (const Caso& c : casi) {
-        Fixture fx;
+        RaffrontiFixture fx;
         fx.righe("a", c.a);
         fx.righe("b", c.b);
         const DatiRaffronto d = fx.dati();
@@ -144,7 +142,7 @@ TEST(RaffrontoDati, GroupingOrderAndNumbers) {
 }
 
 TEST(RaffrontoDati, ABillWithItselfAndUnknownBills) {
-    Fixture fx;
+    RaffrontiFixture fx;
     fx.righe("a", {{"A.1", "Muro", 2, 10.5}, {nullptr, "Scavo", 1, 3}});
     const DatiRaffronto d = fx.dati("a", "a");
     ASSERT_EQ(d.righe.size(), 2u);
@@ -168,31 +166,25 @@ const Json* tabella(const Json& doc) {
     return nullptr;
 }
 
-std::string testo(const Json& p) {
-    std::string out;
-    for (const Json& r : p["runs"]) out += r["t"].get<std::string>();
-    return out;
-}
-
-std::vector<std::string> paragrafi(const Json& doc) {
+std::vector<std::string> testi_paragrafi(const Json& doc) {
     std::vector<std::string> out;
     for (const Json& b : doc["body"])
-        if (b.contains("p")) out.push_back(testo(b["p"]));
+        if (b.contains("p")) out.push_back(docxtest::text_of(b["p"]));
     return out;
 }
 
 std::vector<std::string> riga_tabella(const Json& tbl, std::size_t r) {
     std::vector<std::string> out;
-    for (const Json& cella : tbl["rows"][r]) out.push_back(testo(cella[0]));
+    for (const Json& cella : tbl["rows"][r]) out.push_back(docxtest::text_of(cella[0]));
     return out;
 }
 
-bool contiene(const std::vector<std::string>& v, const std::string& s) {
+bool elenco_contiene(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
 TEST(RaffrontoDocumenti, BothFormatsInItalianAndEnglish) {
-    Fixture fx;
+    RaffrontiFixture fx;
     fx.righe("a", {{"A.1", "Muratura in blocchi di laterizio alveolato spessore trenta", 2, 10}});
     fx.righe("b", {{"A.1", "Muratura in blocchi di laterizio alveolato spessore trenta", 3, 10}});
     const auto pdf = fx.dir / "r.pdf";
@@ -219,10 +211,10 @@ TEST(RaffrontoDocumenti, BothFormatsInItalianAndEnglish) {
                                         "Muratura in blocchi di laterizio alveolato spessore "
                                         "trenta",
                                         "2", "3", "20,00", "30,00", "10,00"}));
-    const std::vector<std::string> ps = paragrafi(doc);
-    EXPECT_TRUE(contiene(ps, "RAFFRONTO"));
-    EXPECT_TRUE(contiene(ps, "Progetto / Variante"));
-    EXPECT_TRUE(contiene(ps, "Differenza: 10,00"));
+    const std::vector<std::string> ps = testi_paragrafi(doc);
+    EXPECT_TRUE(elenco_contiene(ps, "RAFFRONTO"));
+    EXPECT_TRUE(elenco_contiene(ps, "Progetto / Variante"));
+    EXPECT_TRUE(elenco_contiene(ps, "Differenza: 10,00"));
 
     // English: the title and headings translated, the totals and numbers Italian.
     fx.b.exec("UPDATE projects SET doc_lang='en'");
@@ -234,14 +226,14 @@ TEST(RaffrontoDocumenti, BothFormatsInItalianAndEnglish) {
     const auto en_docx = fx.dir / "en.docx";
     EXPECT_EQ(fx.esporta("export_raffronti_docx", en_docx.string()), "null");
     const Json den = docxtest::python_docx(en_docx);
-    EXPECT_TRUE(contiene(paragrafi(den), "COMPARISON"));
-    EXPECT_TRUE(contiene(paragrafi(den), "Totale B: 30,00"));
+    EXPECT_TRUE(elenco_contiene(testi_paragrafi(den), "COMPARISON"));
+    EXPECT_TRUE(elenco_contiene(testi_paragrafi(den), "Totale B: 30,00"));
 
     EXPECT_EQ(fx.b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
 }
 
 TEST(RaffrontoDocumenti, TwoEmptyBillsAndRefusals) {
-    Fixture fx;
+    RaffrontiFixture fx;
     const auto pdf = fx.dir / "vuoto.pdf";
     EXPECT_EQ(fx.esporta("export_raffronti_pdf", pdf.string()), "null");
     const std::string t = pdftest::text_of(pdf);
@@ -253,9 +245,9 @@ TEST(RaffrontoDocumenti, TwoEmptyBillsAndRefusals) {
     const Json* tbl = tabella(doc);
     ASSERT_NE(tbl, nullptr);
     EXPECT_EQ((*tbl)["rows"].size(), 1u);
-    const std::vector<std::string> ps = paragrafi(doc);
+    const std::vector<std::string> ps = testi_paragrafi(doc);
     for (const char* atteso : {"Totale A: 0,00", "Totale B: 0,00", "Differenza: 0,00"})
-        EXPECT_TRUE(contiene(ps, atteso)) << atteso;
+        EXPECT_TRUE(elenco_contiene(ps, atteso)) << atteso;
 
     const auto out = fx.dir / "no.pdf";
     for (const char* cmd : {"export_raffronti_pdf", "export_raffronti_docx"}) {

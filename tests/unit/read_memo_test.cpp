@@ -10,11 +10,11 @@
 
 namespace {
 
-struct File {
+struct MemoFile {
     dbtest::TempDir dir;
     db::Connection conn;
     db::StatementCache statements;
-    File() {
+    MemoFile() {
         conn = db::open_connection(path()).value();
         dbtest::exec_or_throw(conn.get(),
                               "PRAGMA journal_mode=WAL; CREATE TABLE t (v INTEGER);"
@@ -25,7 +25,7 @@ struct File {
 };
 
 TEST(DataStamp, MovesWithEveryChangeAndIsAbsentOverUncommittedOnes) {
-    File f;
+    MemoFile f;
     const auto first = f.stamp();
     ASSERT_TRUE(first);
     EXPECT_EQ(f.stamp(), first);  // reading changes nothing

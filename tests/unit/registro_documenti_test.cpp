@@ -18,17 +18,18 @@
 namespace {
 
 using cmdtest::Backend;
+using docxtest::openpyxl;
 
 // Project "p" with the bill "c" "Opere edili". Its rows carry the chapters "  Scavi " and
 // "Scavi" (one after trimming), "scavi" (another by case) and a blank one. SAL 1 (2026-03-01)
 // at 2.00; SAL 2 (no date) with six rows: 0.4 and 0.6 at 10.00 under Scavi, 2.5 at 1.235 and
 // 0.1234 at 100 under scavi, 3 at 0.1 with a blank chapter and a typed row of quantity 0; SAL 3
 // (2026-05-01) at 10.00.
-struct Fixture {
+struct RegistroFixture {
     Backend b;
     dbtest::TempDir dir;
 
-    Fixture() {
+    RegistroFixture() {
         b.exec(
             "INSERT INTO projects (id, name, client, created_at, updated_at) VALUES "
             "('p','Scuola','Comune','t','t');"
@@ -64,12 +65,6 @@ struct Fixture {
     }
 };
 
-Json openpyxl(const std::filesystem::path& file) {
-    return Json::parse(docxtest::run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
-                                             "/tests/unit/read_xlsx.py' '" +
-                                             file.string() + "' 2>&1"));
-}
-
 // The tables of a python-docx reading, each as its grid and its rows of cell texts.
 struct Tabella {
     std::vector<int> grid;
@@ -99,32 +94,28 @@ std::vector<Tabella> tabelle(const Json& doc) {
 }
 
 // The body paragraph whose text is `text`, or null.
-const Json* paragrafo(const std::vector<Json>& ps, const std::string& text) {
+const Json* trova_paragrafo(const std::vector<Json>& ps, const std::string& text) {
     for (const Json& p : ps)
         if (docxtest::text_of(p) == text) return &p;
     return nullptr;
 }
 
-bool contiene(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
-
 TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
-    Fixture f;
+    RegistroFixture f;
     const Json doc = docxtest::python_docx(f.registro("docx", "s2"));
     const std::vector<Json> ps = docxtest::paragraphs(doc);
 
-    const Json* titolo = paragrafo(ps, "REGISTRO DI CONTABILITÀ");
+    const Json* titolo = trova_paragrafo(ps, "REGISTRO DI CONTABILITÀ");
     ASSERT_NE(titolo, nullptr);
     EXPECT_EQ((*titolo)["runs"][0]["sz"], 28);
-    const Json* computo = paragrafo(ps, "Computo: Opere edili");
+    const Json* computo = trova_paragrafo(ps, "Computo: Opere edili");
     ASSERT_NE(computo, nullptr);
     EXPECT_EQ((*computo)["runs"][0]["sz"], 20);
     // Without a date the line ends with the number.
-    const Json* aggiornato = paragrafo(ps, "Aggiornato al SAL n. 2");
+    const Json* aggiornato = trova_paragrafo(ps, "Aggiornato al SAL n. 2");
     ASSERT_NE(aggiornato, nullptr);
     EXPECT_EQ((*aggiornato)["runs"][0]["sz"], 18);
-    const Json* totale = paragrafo(ps, "Importo dei lavori a tutto il registro: 25,73");
+    const Json* totale = trova_paragrafo(ps, "Importo dei lavori a tutto il registro: 25,73");
     ASSERT_NE(totale, nullptr);
     EXPECT_EQ((*totale)["runs"][0]["sz"], 22);
     EXPECT_TRUE((*totale)["runs"][0]["b"].get<bool>());
@@ -167,7 +158,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
 }
 
 TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
-    Fixture f;
+    RegistroFixture f;
     const Json x = openpyxl(f.registro("xlsx", "s2"));
     const Json& c = x["cells"];
     EXPECT_EQ(x["sheets"], Json::parse(R"(["Registro"])"));
@@ -217,50 +208,50 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
 }
 
 TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
-    Fixture f;
+    RegistroFixture f;
     const auto pdf = f.registro("pdf", "s2");
     EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
     const std::string t = pdftest::text_of(pdf);
-    EXPECT_TRUE(contiene(t, "REGISTRO DI CONTABILITÀ")) << t;
-    EXPECT_TRUE(contiene(t, "Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
-    EXPECT_TRUE(contiene(t, "Sommario — (senza categoria) (1 voci) 0,30")) << t;
-    EXPECT_TRUE(contiene(t, "Sommario — Scavi (2 voci) 10,00")) << t;
-    EXPECT_TRUE(contiene(t, "Sommario — scavi (2 voci) 15,43")) << t;
-    EXPECT_TRUE(contiene(t, "Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
-    EXPECT_TRUE(contiene(t, "Andamento — SAL n. 2 25,73")) << t;
-    EXPECT_FALSE(contiene(t, "SAL n. 3")) << t;
-    EXPECT_TRUE(contiene(t, "Importo dei lavori a tutto il registro 25,73")) << t;
-    EXPECT_TRUE(contiene(t, "Muro m2 2,5 1,24 3,09")) << t;
-    EXPECT_TRUE(contiene(t, "Malta t 0,12 100,00 12,34")) << t;
+    EXPECT_TRUE(t.contains("REGISTRO DI CONTABILITÀ")) << t;
+    EXPECT_TRUE(t.contains("Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
+    EXPECT_TRUE(t.contains("Sommario — (senza categoria) (1 voci) 0,30")) << t;
+    EXPECT_TRUE(t.contains("Sommario — Scavi (2 voci) 10,00")) << t;
+    EXPECT_TRUE(t.contains("Sommario — scavi (2 voci) 15,43")) << t;
+    EXPECT_TRUE(t.contains("Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
+    EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
+    EXPECT_FALSE(t.contains("SAL n. 3")) << t;
+    EXPECT_TRUE(t.contains("Importo dei lavori a tutto il registro 25,73")) << t;
+    EXPECT_TRUE(t.contains("Muro m2 2,5 1,24 3,09")) << t;
+    EXPECT_TRUE(t.contains("Malta t 0,12 100,00 12,34")) << t;
     EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
 
     // An English document keeps the Italian number forms in the PDF, not in the Word document.
     f.b.exec("UPDATE projects SET doc_lang='en'");
     const std::string en = pdftest::text_of(f.registro("pdf", "s2"));
-    EXPECT_TRUE(contiene(en, "Amount of works to date in the register 25,73")) << en;
+    EXPECT_TRUE(en.contains("Amount of works to date in the register 25,73")) << en;
     const Json doc = docxtest::python_docx(f.registro("docx", "s2"));
     EXPECT_EQ(tabelle(doc)[2].righe[3][4], "2.5");
-    EXPECT_NE(paragrafo(docxtest::paragraphs(doc), "Updated to SAL no. 2"), nullptr);
+    EXPECT_NE(trova_paragrafo(docxtest::paragraphs(doc), "Updated to SAL no. 2"), nullptr);
 }
 
 TEST(RegistroDocumenti, AnEmptySalPrintsNoTableAndZeroTotals) {
-    Fixture f;
+    RegistroFixture f;
     f.b.exec(
         "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
         "('s4','c',4,'2026-06-01','t')");
     const std::string t = pdftest::text_of(f.registro("pdf", "s4"));
-    EXPECT_TRUE(contiene(t, "aggiornato al SAL n. 4 del 2026-06-01")) << t;
-    EXPECT_TRUE(contiene(t,
-                         "Nessuna voce da riportare: la scheda che alimenta questo documento "
-                         "è ancora vuota."))
+    EXPECT_TRUE(t.contains("aggiornato al SAL n. 4 del 2026-06-01")) << t;
+    EXPECT_TRUE(
+        t.contains("Nessuna voce da riportare: la scheda che alimenta questo documento "
+                   "è ancora vuota."))
         << t;
-    EXPECT_FALSE(contiene(t, "Importo dei lavori")) << t;
-    EXPECT_FALSE(contiene(t, "Andamento")) << t;
+    EXPECT_FALSE(t.contains("Importo dei lavori")) << t;
+    EXPECT_FALSE(t.contains("Andamento")) << t;
 
     const Json doc = docxtest::python_docx(f.registro("docx", "s4"));
     const std::vector<Json> ps = docxtest::paragraphs(doc);
-    EXPECT_NE(paragrafo(ps, "Aggiornato al SAL n. 4 del 2026-06-01"), nullptr);
-    EXPECT_NE(paragrafo(ps, "Importo dei lavori a tutto il registro: 0,00"), nullptr);
+    EXPECT_NE(trova_paragrafo(ps, "Aggiornato al SAL n. 4 del 2026-06-01"), nullptr);
+    EXPECT_NE(trova_paragrafo(ps, "Importo dei lavori a tutto il registro: 0,00"), nullptr);
     const std::vector<Tabella> tab = tabelle(doc);
     ASSERT_EQ(tab.size(), 2u);  // progress and items, no summary
     EXPECT_EQ(tab[0].righe.back(), (std::vector<std::string>{"4", "2026-06-01", "0,00"}));
@@ -275,7 +266,7 @@ TEST(RegistroDocumenti, AnEmptySalPrintsNoTableAndZeroTotals) {
 }
 
 TEST(RegistroDocumenti, FailuresWriteAndRecordNothing) {
-    Fixture f;
+    RegistroFixture f;
     struct Caso {
         std::string comando;
         Json args;
@@ -315,8 +306,8 @@ TEST(RegistroDocumenti, FailuresWriteAndRecordNothing) {
 // The bill "cf" of project "p" keeps SALs 1, 3 and 7 (the others deleted): SAL 3 at 50.00,
 // SAL 7 (2026-06-30) at 30.00, so the balance is negative. Four acts, one undated and without
 // subject, one of a kind outside the table, two on the same day.
-struct FixtureConto : Fixture {
-    FixtureConto() {
+struct RegistroContoFixture : RegistroFixture {
+    RegistroContoFixture() {
         b.exec(
             "INSERT INTO computi (id, project_id, titolo) VALUES ('cf','p','Impianti');"
             "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
@@ -343,22 +334,22 @@ struct FixtureConto : Fixture {
 };
 
 TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
-    FixtureConto f;
+    RegistroContoFixture f;
     const auto pdf = f.conto("pdf", "cf");
     EXPECT_EQ(pdftest::run("qpdf --check " + pdftest::quote(pdf) + " >/dev/null 2>&1").status, 0);
     EXPECT_TRUE(
-        contiene(pdftest::run("pdfinfo " + pdftest::quote(pdf)).out, "Conto finale dei lavori"));
+        pdftest::run("pdfinfo " + pdftest::quote(pdf)).out.contains("Conto finale dei lavori"));
     const std::string t = pdftest::text_of(pdf);
-    EXPECT_TRUE(contiene(t, "CONTO FINALE DEI LAVORI")) << t;
-    EXPECT_TRUE(contiene(t, "Computo: Impianti")) << t;
+    EXPECT_TRUE(t.contains("CONTO FINALE DEI LAVORI")) << t;
+    EXPECT_TRUE(t.contains("Computo: Impianti")) << t;
     // The long code wraps after its dots; quantities in the two-decimal amount form.
-    EXPECT_TRUE(contiene(t, "A12.B34.C56. Tubo m 2,50 10,00 25,00\nD78")) << t;
-    EXPECT_TRUE(contiene(t, "Quadro n 1,00 5,00 5,00")) << t;
-    EXPECT_TRUE(contiene(t, "Ammontare del conto finale 30,00")) << t;
-    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 49,75")) << t;
-    EXPECT_TRUE(contiene(t, "RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -19,75")) << t;
-    EXPECT_FALSE(contiene(t, "Anticipazione")) << t;
-    EXPECT_TRUE(contiene(t, "RELAZIONE SUL CONTO FINALE")) << t;
+    EXPECT_TRUE(t.contains("A12.B34.C56. Tubo m 2,50 10,00 25,00\nD78")) << t;
+    EXPECT_TRUE(t.contains("Quadro n 1,00 5,00 5,00")) << t;
+    EXPECT_TRUE(t.contains("Ammontare del conto finale 30,00")) << t;
+    EXPECT_TRUE(t.contains("A dedurre gli acconti corrisposti 49,75")) << t;
+    EXPECT_TRUE(t.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -19,75")) << t;
+    EXPECT_FALSE(t.contains("Anticipazione")) << t;
+    EXPECT_TRUE(t.contains("RELAZIONE SUL CONTO FINALE")) << t;
     const std::vector<std::string> atti = {"- Verbale di sospensione dei lavori: (senza oggetto)",
                                            "- 2026-02-01 - atto_sottomissione: Sottomissione",
                                            "- 2026-04-01 - Ordine di servizio: Avvio",
@@ -370,35 +361,36 @@ TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
         if (at != std::string::npos) dopo = at;
     }
     // The PDF has no closing date, no table of statements and no subscription clause.
-    EXPECT_FALSE(contiene(t, "Chiuso alla data")) << t;
-    EXPECT_FALSE(contiene(t, "Stati di avanzamento emessi")) << t;
+    EXPECT_FALSE(t.contains("Chiuso alla data")) << t;
+    EXPECT_FALSE(t.contains("Stati di avanzamento emessi")) << t;
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='cf' AND "
                             "tipo='Conto finale dei lavori'"),
               1);
 }
 
 TEST(ContoFinale, WordListsStatementsAmountsAndActs) {
-    FixtureConto f;
+    RegistroContoFixture f;
     const Json doc = docxtest::python_docx(f.conto("docx", "cf"));
     const std::vector<Json> ps = docxtest::paragraphs(doc);
-    EXPECT_NE(paragrafo(ps, "Chiuso alla data del 2026-06-30"), nullptr);
-    const Json* ammontare = paragrafo(ps, "Ammontare del conto finale: 30,00");
+    EXPECT_NE(trova_paragrafo(ps, "Chiuso alla data del 2026-06-30"), nullptr);
+    const Json* ammontare = trova_paragrafo(ps, "Ammontare del conto finale: 30,00");
     ASSERT_NE(ammontare, nullptr);
     EXPECT_EQ((*ammontare)["runs"][0]["sz"], 24);
     EXPECT_TRUE((*ammontare)["runs"][0]["b"].get<bool>());
-    const Json* acconti = paragrafo(ps, "A dedurre gli acconti corrisposti: 49,75");
+    const Json* acconti = trova_paragrafo(ps, "A dedurre gli acconti corrisposti: 49,75");
     ASSERT_NE(acconti, nullptr);
     EXPECT_EQ((*acconti)["runs"][0]["sz"], 22);
     EXPECT_FALSE((*acconti)["runs"][0]["b"].get<bool>());
-    const Json* saldo = paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -19,75");
+    const Json* saldo =
+        trova_paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -19,75");
     ASSERT_NE(saldo, nullptr);
     EXPECT_EQ((*saldo)["jc"], "RIGHT");
-    EXPECT_NE(paragrafo(ps, "• Verbale di sospensione dei lavori: (senza oggetto)"), nullptr);
-    EXPECT_NE(paragrafo(ps, "• 2026-02-01 — atto_sottomissione: Sottomissione"), nullptr);
-    EXPECT_NE(paragrafo(ps,
-                        "Con la sottoscrizione del presente conto finale l'esecutore non può "
-                        "iscrivere domande per oggetto o per importo diverse da quelle "
-                        "formulate nel registro di contabilità."),
+    EXPECT_NE(trova_paragrafo(ps, "• Verbale di sospensione dei lavori: (senza oggetto)"), nullptr);
+    EXPECT_NE(trova_paragrafo(ps, "• 2026-02-01 — atto_sottomissione: Sottomissione"), nullptr);
+    EXPECT_NE(trova_paragrafo(ps,
+                              "Con la sottoscrizione del presente conto finale l'esecutore non può "
+                              "iscrivere domande per oggetto o per importo diverse da quelle "
+                              "formulate nel registro di contabilità."),
               nullptr);
 
     const std::vector<Tabella> t = tabelle(doc);
@@ -417,7 +409,7 @@ TEST(ContoFinale, WordListsStatementsAmountsAndActs) {
 }
 
 TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
-    FixtureConto f;
+    RegistroContoFixture f;
     f.b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Casa','t','t');"
         "INSERT INTO computi (id, project_id, titolo) VALUES ('u','q','Unico'), ('v','q','Vuoto');"
@@ -425,13 +417,14 @@ TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
         "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_eseguita) VALUES "
         "('w','u1','Opera',100,1.5);");
     const std::string t = pdftest::text_of(f.conto("pdf", "u"));
-    EXPECT_TRUE(contiene(t, "Nessuna vicenda registrata negli atti di direzione lavori.")) << t;
-    EXPECT_TRUE(contiene(t, "A dedurre gli acconti corrisposti 0,00")) << t;
-    EXPECT_TRUE(contiene(t, "(rata di saldo) 150,00")) << t;
+    EXPECT_TRUE(t.contains("Nessuna vicenda registrata negli atti di direzione lavori.")) << t;
+    EXPECT_TRUE(t.contains("A dedurre gli acconti corrisposti 0,00")) << t;
+    EXPECT_TRUE(t.contains("(rata di saldo) 150,00")) << t;
     const std::vector<Json> ps = docxtest::paragraphs(docxtest::python_docx(f.conto("docx", "u")));
-    EXPECT_NE(paragrafo(ps, "Nessuna vicenda registrata negli atti di direzione lavori."), nullptr);
+    EXPECT_NE(trova_paragrafo(ps, "Nessuna vicenda registrata negli atti di direzione lavori."),
+              nullptr);
     for (const Json& p : ps)
-        EXPECT_FALSE(contiene(docxtest::text_of(p), "Chiuso alla data")) << p.dump();
+        EXPECT_FALSE(docxtest::text_of(p).contains("Chiuso alla data")) << p.dump();
 
     const std::string out = (f.dir / "vuoto.pdf").string();
     for (const char* cmd : {"export_conto_finale_pdf", "export_conto_finale_docx"})
@@ -517,13 +510,13 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
             atteso += std::string("Anticipazione ancora da recuperare ") + c.anticipazione + "\n ";
         atteso += std::string("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) ") + c.saldo;
         const std::string t = pdftest::text_of(esporta("pdf"));
-        EXPECT_TRUE(contiene(t, atteso)) << c.nome << ": wanted\n" << atteso << "\ngot\n" << t;
+        EXPECT_TRUE(t.contains(atteso)) << c.nome << ": wanted\n" << atteso << "\ngot\n" << t;
 
         std::vector<std::string> righe;
         for (const Json& p : docxtest::paragraphs(docxtest::python_docx(esporta("docx")))) {
             const std::string testo = docxtest::text_of(p);
-            if (contiene(testo, "Ammontare del conto") || contiene(testo, "A dedurre gli") ||
-                contiene(testo, "Anticipazione ancora") || contiene(testo, "rata di saldo)"))
+            if (testo.contains("Ammontare del conto") || testo.contains("A dedurre gli") ||
+                testo.contains("Anticipazione ancora") || testo.contains("rata di saldo)"))
                 righe.push_back(testo);
         }
         std::vector<std::string> attese = {
@@ -542,13 +535,13 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
     b.ok("export_sal_pdf", Json{{"salId", "k0s1"}, {"outPath", sal.string()}}.dump());
     const std::string t = pdftest::text_of(sal);
     for (const char* cifra : {"8.321,75", "1.145,58", "4.553,66"})
-        EXPECT_TRUE(contiene(t, cifra)) << cifra << "\n" << t;
+        EXPECT_TRUE(t.contains(cifra)) << cifra << "\n" << t;
 }
 
 // Acts long enough to fill pages: every act line stays above the 18 mm limit, and an act is
 // never split between two pages unless it is longer than a page.
 TEST(ContoFinale, LongActsMoveWholeToTheNextPage) {
-    FixtureConto f;
+    RegistroContoFixture f;
     std::string sql;
     std::string oggetto;
     for (int w = 0; w < 40; ++w) oggetto += "parola" + std::to_string(w) + " ";

@@ -5,7 +5,6 @@
 #include <webp/encode.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,17 +12,14 @@
 #include "command_test_support.h"
 #include "docx/immagine_png.h"
 #include "docx_test_support.h"
+#include "file_test_support.h"
 #include "immagini_test_support.h"
 #include "text/base64.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string leggi(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using filetest::read_file;
 
 std::string webp_rgb(int w, int h) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3), 0x40);
@@ -72,7 +68,7 @@ std::string tiff(const fs::path& file, std::uint32_t w, std::uint32_t h, bool gr
     std::vector<unsigned char> row(w * campioni, 0x33);
     for (std::uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
     TIFFClose(t);
-    return leggi(file);
+    return read_file(file);
 }
 
 // A GIF of `w` × `h` pixels of its first colour, or, without `dati`, the same header and image
@@ -250,7 +246,7 @@ struct RelazioneDocxRicca : ::testing::Test {
     }
 };
 
-Json paragrafo(const char* list, std::vector<Json> runs, const char* style = "") {
+Json blocco_paragrafo(const char* list, std::vector<Json> runs, const char* style = "") {
     Json p{{"kind", "paragraph"}, {"list", list}, {"style", style}};
     if (!runs.empty()) p["runs"] = runs;
     return p;
@@ -265,24 +261,25 @@ TEST_F(RelazioneDocxRicca, ParagraphsListsTablesAndPictures) {
     Json riga20 = Json::array();
     for (int i = 0; i < 20; ++i) riga20.push_back(std::to_string(i));
     Json blocks = Json::array({
-        paragrafo("number", {{{"text", "uno"}}}),
-        paragrafo("number", {{{"text", "due"}}}),
-        paragrafo("bullet", {{{"text", ""}}, {{"text", "pun"}}}),
-        paragrafo("number", {{{"text", "tre"}}}),
+        blocco_paragrafo("number", {{{"text", "uno"}}}),
+        blocco_paragrafo("number", {{{"text", "due"}}}),
+        blocco_paragrafo("bullet", {{{"text", ""}}, {{"text", "pun"}}}),
+        blocco_paragrafo("number", {{{"text", "tre"}}}),
         Json{{"kind", "table"}, {"rows", {{"a", "b", "c"}, {"d"}}}},
-        paragrafo("number", {}),
-        paragrafo("",
-                  {{{"text", "Titolo"}, {"sizePt", 12}, {"underline", true}, {"font", "A&B \"x\""}},
-                   {{"text", ""}},
-                   {{"text", " fine "}}},
-                  "h2"),
-        paragrafo("", {{{"text", "nota"}, {"sizePt", 12}}, {{"text", "n2"}}}, "note"),
+        blocco_paragrafo("number", {}),
+        blocco_paragrafo(
+            "",
+            {{{"text", "Titolo"}, {"sizePt", 12}, {"underline", true}, {"font", "A&B \"x\""}},
+             {{"text", ""}},
+             {{"text", " fine "}}},
+            "h2"),
+        blocco_paragrafo("", {{{"text", "nota"}, {"sizePt", 12}}, {{"text", "n2"}}}, "note"),
         Json{{"kind", "paragraph"},
              {"align", "justify"},
              {"runs", {{{"text", "x"}, {"sizePt", 10.25}, {"italic", true}}}}},
-        paragrafo("number", {{{"text", "dopo"}}}),
+        blocco_paragrafo("number", {{{"text", "dopo"}}}),
         Json{{"kind", "table"}, {"rows", Json::array()}},
-        paragrafo("number", {{{"text", "ancora"}}}),
+        blocco_paragrafo("number", {{{"text", "ancora"}}}),
         immagine(png, 50, ""),
         immagine(png, 0, "left"),
         immagine(png, 150, "right"),
@@ -293,7 +290,7 @@ TEST_F(RelazioneDocxRicca, ParagraphsListsTablesAndPictures) {
         immagine("", 50, ""),
         Json{{"kind", "table"}, {"rows", {riga20}}},
     });
-    for (int i = 0; i < 28; ++i) blocks.push_back(paragrafo("letter", {{{"text", "l"}}}));
+    for (int i = 0; i < 28; ++i) blocks.push_back(blocco_paragrafo("letter", {{{"text", "l"}}}));
     const fs::path file = esporta(blocks, "r.docx");
     const std::vector<Json> body = corpo(file);
     std::size_t k = 0;
@@ -419,8 +416,8 @@ TEST_F(RelazioneDocxRicca, EveryKindOfPicturePrintsAtItsSizeAndEmptyGifsFallBack
               "5\n");
     const std::vector<Json> body = corpo(file);
     ASSERT_GE(body.size(), 7u);
-    const std::pair<int, int> sizes[] = {{64, 64}, {2000, 2000}, {1000, 1000}, {4000, 4000},
-                                         {1000, 800}};
+    const std::pair<int, int> sizes[] = {
+        {64, 64}, {2000, 2000}, {1000, 1000}, {4000, 4000}, {1000, 800}};
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         const Json& runs = body[i]["p"]["runs"];
         ASSERT_EQ(runs.size(), 1u) << i;
@@ -447,7 +444,7 @@ TEST_F(RelazioneDocxRicca, EmptyBlocksGiveHeaderThenSignaturesAndFailuresKeepThe
         b.error("export_relazione_rich_docx",
                 Json{{"relazioneId", id}, {"outPath", file.string()}, {"blocks", blocks}}.dump());
     }
-    EXPECT_EQ(leggi(file), "precedente");
+    EXPECT_EQ(read_file(file), "precedente");
 }
 
 }  // namespace

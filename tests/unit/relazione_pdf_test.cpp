@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPt = 2.834646;
+constexpr double kPtPerMm = 2.834646;
 
 // A line of text or a picture as pdftohtml places it, in millimetres from the page's top left
 // (whole units of the file: about 0.12 mm).
@@ -35,7 +35,7 @@ struct Elemento {
     std::string text;
 };
 
-struct Letto {
+struct PdfLetto {
     std::vector<Elemento> righe;
     std::vector<Elemento> figure;
 
@@ -53,12 +53,12 @@ struct Letto {
     }
 };
 
-Letto leggi(const fs::path& pdf) {
+PdfLetto leggi_pdf(const fs::path& pdf) {
     const fs::path dir = pdf.parent_path() / (pdf.stem().string() + "-html");
     fs::create_directories(dir);
     pdftest::run("pdftohtml -xml -q -zoom 4 " + pdftest::quote(pdf) + " " +
                  pdftest::quote(dir / "x"));
-    Letto out;
+    PdfLetto out;
     std::map<std::string, double> fonts;
     const std::regex page_re(R"re(<page number="(\d+)".* width="([0-9.]+)")re");
     const std::regex font_re(R"re(<fontspec id="(\d+)" size="([0-9.]+)")re");
@@ -73,7 +73,7 @@ Letto leggi(const fs::path& pdf) {
             page = std::stoi(m[1]);
             scala = std::stod(m[2]) / 210;
         } else if (std::regex_search(line, m, font_re)) {
-            fonts[m[1]] = std::stod(m[2]) / scala * kPt;
+            fonts[m[1]] = std::stod(m[2]) / scala * kPtPerMm;
         } else if (std::regex_search(line, m, box_re)) {
             Elemento e;
             e.page = page;
@@ -167,14 +167,14 @@ TEST_F(RelazionePdf, ParagraphsListsAndStyles) {
     for (int i = 1; i <= 27; ++i)
         blocks.push_back(par(("L" + std::to_string(i)).c_str(), "letter"));
     const fs::path file = esporta(blocks, "par.pdf");
-    const Letto l = leggi(file);
+    const PdfLetto l = leggi_pdf(file);
 
     for (const char* riga :
          {"1. uno", "2. due", "\u00B7 pun", "3. tre", "1. n1", "2. n2", "a) let", "1. p1", "1. p2",
           "1.", "1. n3", "1. n4", "z) L26", "a) L27", "RELAZIONE SULLA STRASSE"})
         EXPECT_TRUE(l.ha(riga)) << riga;
 
-    const double linea = 9.5 / kPt * 1.32;  // 4.4238
+    const double linea = 9.5 / kPtPerMm * 1.32;  // 4.4238
     // A no-break space draws nothing and moves 0.6 lines.
     EXPECT_NEAR(l.riga("dopo").top - l.riga("prima").top, 1.6 * linea, 0.15);
     // h4: 9.5 pt bold, 0.4 line above and 0.2 below.
@@ -205,9 +205,9 @@ TEST_F(RelazionePdf, ParagraphsListsAndStyles) {
 }
 
 TEST_F(RelazionePdf, EmptyBlocksPrintTheNoticeUnderTheHeader) {
-    const Letto vuota = leggi(esporta(Json::array(), "vuota.pdf"));
+    const PdfLetto vuota = leggi_pdf(esporta(Json::array(), "vuota.pdf"));
     // A note paragraph (8 pt too) stands on the header's y; the notice 3.6 mm under it.
-    const Letto una = leggi(esporta(Json::array({par("X", "", "note")}), "una.pdf"));
+    const PdfLetto una = leggi_pdf(esporta(Json::array({par("X", "", "note")}), "una.pdf"));
     const auto it = std::find_if(vuota.righe.begin(), vuota.righe.end(), [](const Elemento& e) {
         return e.text.rfind("Nessun testo inserito: questo documento", 0) == 0;
     });
@@ -240,7 +240,7 @@ TEST_F(RelazionePdf, PicturesAndTables) {
         Json{{"kind", "table"}, {"rows", {{"A1", "B1", "C1"}, {lunga}, {"x1", "y1"}, {"z1"}}}},
         par("fine"),
     });
-    const Letto l = leggi(esporta(blocks, "fig.pdf"));
+    const PdfLetto l = leggi_pdf(esporta(blocks, "fig.pdf"));
     ASSERT_EQ(l.figure.size(), 6u);
     const struct {
         double left, width, height;
@@ -287,7 +287,7 @@ TEST_F(RelazionePdf, APictureItCannotPlaceLeavesItsMarkerLine) {
                                           {"pct", 60},
                                           {"align", "center"}},
                                      par("Dopo")});
-    const Letto l = leggi(esporta(blocks, "gif.pdf"));
+    const PdfLetto l = leggi_pdf(esporta(blocks, "gif.pdf"));
     EXPECT_TRUE(l.figure.empty());
     const Elemento& prima = l.riga("Prima");
     const Elemento& segno = l.riga("[immagine non supportata]");
@@ -297,7 +297,7 @@ TEST_F(RelazionePdf, APictureItCannotPlaceLeavesItsMarkerLine) {
     EXPECT_FALSE(segno.bold);
     EXPECT_NEAR(segno.left, 20, 0.3);
     EXPECT_GT(segno.top, prima.top);
-    EXPECT_NEAR(dopo.top - segno.top, 8 / kPt * 1.32, 1);
+    EXPECT_NEAR(dopo.top - segno.top, 8 / kPtPerMm * 1.32, 1);
 }
 
 TEST_F(RelazionePdf, ARowTallerThanAPageGoesOnLineByLine) {
@@ -305,7 +305,7 @@ TEST_F(RelazionePdf, ARowTallerThanAPageGoesOnLineByLine) {
     for (int i = 0; i < 300; ++i) lunga += "parola" + std::to_string(1000 + i) + " ";
     const Json blocks = Json::array(
         {Json{{"kind", "table"}, {"rows", {{"x", lunga, "y"}}}}, par("dopo la tabella")});
-    const Letto l = leggi(esporta(blocks, "alta.pdf"));
+    const PdfLetto l = leggi_pdf(esporta(blocks, "alta.pdf"));
     std::size_t righe = 0;
     int ultima_pagina = 0;
     for (const Elemento& e : l.righe) {

@@ -10,7 +10,7 @@ namespace {
 
 using cmdtest::Backend;
 
-std::string create(Backend& b, const char* titolo) {
+std::string create_relazione(Backend& b, const char* titolo) {
     return b.ok("create_relazione", Json{{"projectId", "p"}, {"titolo", titolo}}.dump());
 }
 
@@ -25,14 +25,14 @@ TEST(Relazioni, CreateStartsEmptyAndComesLast) {
     Backend b;
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
     EXPECT_EQ(b.ok("list_relazioni", R"({"projectId":"p"})"), "[]");
-    const std::string first = create(b, "Relazione tecnica");
+    const std::string first = create_relazione(b, "Relazione tecnica");
     const std::string id = Json::parse(first).value("id", "");
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(first,
               R"({"id":")" + id +
                   R"(","projectId":"p","titolo":"Relazione tecnica","corpo":"","posizione":0})");
-    create(b, "");
-    create(b, "C");
+    create_relazione(b, "");
+    create_relazione(b, "C");
     EXPECT_EQ(positions(b), "Relazione tecnica@0 @1 C@2 ");
 
     // Listed by position, not by title or creation; a deleted last position is given again, a
@@ -40,9 +40,9 @@ TEST(Relazioni, CreateStartsEmptyAndComesLast) {
     b.exec("UPDATE relazioni SET posizione=5 WHERE titolo='Relazione tecnica'");
     EXPECT_EQ(positions(b), "@1 C@2 Relazione tecnica@5 ");
     b.exec("DELETE FROM relazioni WHERE posizione=5");
-    EXPECT_EQ(Json::parse(create(b, "D"))["posizione"], 3);
+    EXPECT_EQ(Json::parse(create_relazione(b, "D"))["posizione"], 3);
     b.exec("DELETE FROM relazioni WHERE posizione=1");
-    EXPECT_EQ(Json::parse(create(b, "E"))["posizione"], 4);
+    EXPECT_EQ(Json::parse(create_relazione(b, "E"))["posizione"], 4);
 }
 
 TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {
@@ -59,9 +59,9 @@ TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {
 TEST(Relazioni, UpdateReplacesBothTextsAndDeletionLeavesAGap) {
     Backend b;
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
-    const std::string r0 = Json::parse(create(b, "A")).value("id", "");
-    create(b, "B");
-    const std::string r2 = Json::parse(create(b, "C")).value("id", "");
+    const std::string r0 = Json::parse(create_relazione(b, "A")).value("id", "");
+    create_relazione(b, "B");
+    const std::string r2 = Json::parse(create_relazione(b, "C")).value("id", "");
 
     const auto update = [&](const std::string& id, const char* titolo, const char* corpo) {
         return b.call("update_relazione",
@@ -77,9 +77,9 @@ TEST(Relazioni, UpdateReplacesBothTextsAndDeletionLeavesAGap) {
     // Deleting the last position gives it again; deleting the first does not.
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(b.ok("delete_relazione", Json{{"id", r2}}.dump()), "null");
-    EXPECT_EQ(Json::parse(create(b, "D"))["posizione"], 2);
+    EXPECT_EQ(Json::parse(create_relazione(b, "D"))["posizione"], 2);
     EXPECT_EQ(b.ok("delete_relazione", Json{{"id", r0}}.dump()), "null");
-    EXPECT_EQ(Json::parse(create(b, "E"))["posizione"], 3);
+    EXPECT_EQ(Json::parse(create_relazione(b, "E"))["posizione"], 3);
     EXPECT_EQ(positions(b), "B@1 D@2 E@3 ");
 
     // A deleted report is not brought back by an update.

@@ -54,7 +54,7 @@ std::string render(const CalcoloRiparto& c) {
     return out;
 }
 
-struct Caso {
+struct CasoRiparto {
     const char* nome;
     const char* criterio;
     double spesa;
@@ -64,7 +64,7 @@ struct Caso {
 };
 
 TEST(ShareRiparto, SharesToTheCentByCriterion) {
-    const std::vector<Caso> casi = {
+    const std::vector<CasoRiparto> casi = {
         {"leftover cent to the largest fraction",
          "millesimi",
          1000.01,
@@ -156,7 +156,7 @@ TEST(ShareRiparto, SharesToTheCentByCriterion) {
          {{"A", 500, 0, -3}, {"B", 500, 0, 3}},
          "A=2500@250 B=7500@750 |"},
     };
-    for (const Caso& c : casi) {
+    for (const CasoRiparto& c : casi) {
         const std::vector<UnitaRiparto> us = units(c.unita);
         Riparto r;
         r.id = "r";
@@ -225,17 +225,17 @@ TEST(ShareRiparto, ListedSharesAlwaysAddUpToTheExpense) {
 
 // ---- Commands on a real file --------------------------------------------------------------------
 
-void seed(Backend& b) {
+void seed_riparto_project(Backend& b) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
 }
 
-std::string args(const Json& j) {
+std::string riparto_args(const Json& j) {
     return j.dump();
 }
 
 TEST(RipartoCommands, CreateGivesEmptyRecordsAtTheEndOfTheList) {
     Backend b;
-    seed(b);
+    seed_riparto_project(b);
     const std::regex uuid4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
     Json u = b.ok_json("create_unita", R"({"projectId":"p"})");
@@ -264,7 +264,7 @@ TEST(RipartoCommands, CreateGivesEmptyRecordsAtTheEndOfTheList) {
 
 TEST(RipartoCommands, UpdatesTakeDefaultsAndRefuseWrongTypes) {
     Backend b;
-    seed(b);
+    seed_riparto_project(b);
     b.exec(
         "INSERT INTO condominio_unita (id, project_id, nome, proprietario, millesimi, "
         "millesimi_uso, altezza) VALUES ('u','p','A','Rossi',500,200,3); "
@@ -316,16 +316,16 @@ TEST(RipartoCommands, UpdatesTakeDefaultsAndRefuseWrongTypes) {
 
 TEST(RipartoCommands, ExceptionRowsExistOnlyForExceptions) {
     Backend b;
-    seed(b);
+    seed_riparto_project(b);
     b.exec(
         "INSERT INTO condominio_unita (id, project_id, nome, millesimi, posizione) VALUES "
         "('a','p','A',400,0), ('b','p','B',300,1), ('c','p','C',300,2); "
         "INSERT INTO riparti (id, project_id, spesa) VALUES ('r','p',700), ('s','p',10)");
     auto set = [&](const char* unita, bool serve, bool esclusivo, const char* rip = "r") {
-        return b.call("set_riga_riparto", args({{"ripartoId", rip},
-                                                {"unitaId", unita},
-                                                {"serve", serve},
-                                                {"usoEsclusivo", esclusivo}}));
+        return b.call("set_riga_riparto", riparto_args({{"ripartoId", rip},
+                                                        {"unitaId", unita},
+                                                        {"serve", serve},
+                                                        {"usoEsclusivo", esclusivo}}));
     };
     EXPECT_EQ(b.ok("righe_riparto", R"({"ripartoId":"r"})"), "[]");
     EXPECT_TRUE(set("a", true, false).ok);
@@ -363,7 +363,7 @@ TEST(RipartoCommands, ExceptionRowsExistOnlyForExceptions) {
 
 TEST(RipartoCommands, CalcolaRipartoAnswersTheSharing) {
     Backend b;
-    seed(b);
+    seed_riparto_project(b);
     b.exec(
         "INSERT INTO condominio_unita (id, project_id, nome, proprietario, millesimi, "
         "posizione) VALUES ('c','p','C','Verdi',200,2), ('a','p','A','Rossi',500,0), "
@@ -396,7 +396,7 @@ TEST(RipartoCommands, CalcolaRipartoAnswersTheSharing) {
 // uncommitted in the caller's transaction, and one rolled back.
 TEST(RipartoCommands, KeptUnitsNeverHideAChange) {
     Backend b;
-    seed(b);
+    seed_riparto_project(b);
     b.exec(
         "INSERT INTO condominio_unita (id, project_id, nome, millesimi, posizione) VALUES "
         "('a','p','A',500,0), ('b','p','B',500,1); "

@@ -32,7 +32,7 @@ std::string copy_args(const fs::path& folder) {
     return Json{{"cartella", folder}}.dump();
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
+std::vector<std::string> restored_names_in(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
@@ -259,9 +259,9 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
     const std::string picture_name = sha256_hex(picture) + ".png";
     write_file(chosen / "contenuti" / picture_name, picture);
     const Json good = Json::parse(read_file(file));
-    const std::vector<std::string> images = names_in(data / "images");
-    const std::vector<std::string> allegati = names_in(data / "allegati");
-    const std::vector<std::string> listed = names_in(copies);
+    const std::vector<std::string> images = restored_names_in(data / "images");
+    const std::vector<std::string> allegati = restored_names_in(data / "allegati");
+    const std::vector<std::string> listed = restored_names_in(copies);
 
     struct Case {
         const char* what;
@@ -306,11 +306,11 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
         else
             EXPECT_EQ(got, c.message) << c.what;
         EXPECT_EQ(read_file(protective), way_back) << c.what;
-        EXPECT_EQ(names_in(copies), listed) << c.what;
+        EXPECT_EQ(restored_names_in(copies), listed) << c.what;
         EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Stato B") << c.what;
         EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM riparto_unita"), 1) << c.what;
-        EXPECT_EQ(names_in(data / "images"), images) << c.what;
-        EXPECT_EQ(names_in(data / "allegati"), allegati) << c.what;
+        EXPECT_EQ(restored_names_in(data / "images"), images) << c.what;
+        EXPECT_EQ(restored_names_in(data / "allegati"), allegati) << c.what;
     }
 
     // A restore that goes through still keeps the state before it, and brings the picture.
@@ -321,7 +321,7 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
     b.ok_json("ripristina_copia_sicurezza", restore_args(chosen / "buona.tmelarchivio"));
     EXPECT_EQ(Json::parse(read_file(protective))["tabelle"]["projects"][0]["name"], "Stato C");
     EXPECT_EQ(read_file(data / "images" / picture_name), picture);
-    EXPECT_EQ(names_in(copies), listed);
+    EXPECT_EQ(restored_names_in(copies), listed);
 }
 
 // The company profile's logo is a picture no row names: a copy carries it all the same, and a

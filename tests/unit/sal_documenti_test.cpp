@@ -17,12 +17,12 @@ using cmdtest::Backend;
 // Project "p" (advance 20 %, guarantee 10,000.00) with the bill "c": one row "A" of 100,000
 // units at 1.00, so the contract is 100,000.00. SAL 1 (2026-11-30, suspended) at 10,000.00,
 // SAL 2 (2027-01-15) at 25,000.00, SAL 3 (2027-02-01) at 45,000.00.
-struct Fixture {
+struct SalDocumentiFixture {
     Backend b;
     dbtest::TempDir dir;
     std::string sal[3];
 
-    Fixture() {
+    SalDocumentiFixture() {
         b.exec(
             "INSERT INTO projects (id, name, client, created_at, updated_at, anticipazione_pct, "
             "garanzia_importo) VALUES ('p','Scuola','Comune','t','t',20,10000);"
@@ -67,7 +67,7 @@ std::string testo_docx(const Json& doc) {
 }
 
 TEST(SalDocumenti, CertificatePdfPrintsTheChainTheSuspensionAndTheGuarantee) {
-    Fixture f;
+    SalDocumentiFixture f;
     const auto p1 = f.esporta("export_sal_pdf", 0, "s1.pdf");
     const auto p2 = f.esporta("export_sal_pdf", 1, "s2.pdf");
     const auto p3 = f.esporta("export_sal_pdf", 2, "s3.pdf");
@@ -94,7 +94,7 @@ TEST(SalDocumenti, CertificatePdfPrintsTheChainTheSuspensionAndTheGuarantee) {
 }
 
 TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
-    Fixture f;
+    SalDocumentiFixture f;
     const auto path = f.esporta("export_sal_docx", 2, "s3.docx");
     const Json doc = docxtest::python_docx(path);
     const Json& blocks = doc["body"];
@@ -123,7 +123,7 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
 }
 
 TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
-    Fixture f;
+    SalDocumentiFixture f;
     const auto docx = f.esporta("export_sal_privato_docx", 1, "p2.docx");
     const std::string testo = testo_docx(docxtest::python_docx(docx));
     EXPECT_NE(testo.find("STATO DI AVANZAMENTO DEI LAVORI N. 2"), std::string::npos);
@@ -141,7 +141,7 @@ TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
 }
 
 TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
-    Fixture f;
+    SalDocumentiFixture f;
     f.b.exec(
         "UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=200, qta_eseguita=80 "
         "WHERE sal_id='" +
@@ -162,7 +162,7 @@ TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
 }
 
 TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
-    Fixture f;
+    SalDocumentiFixture f;
     for (const char* cmd : {"export_sal_pdf", "export_sal_docx", "export_sal_privato_pdf",
                             "export_sal_privato_docx"}) {
         EXPECT_EQ(
@@ -177,7 +177,7 @@ TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
 }
 
 TEST(SalDocumenti, ManyRowsRunOverPagesAboveTheBottomLimit) {
-    Fixture f;
+    SalDocumentiFixture f;
     std::string sql;
     for (int i = 0; i < 80; ++i)
         sql +=

@@ -16,7 +16,7 @@ namespace {
 using cmdtest::Backend;
 
 // A project "p" with the bill "c" and its rows (id, price, quantity, position).
-void bill(Backend& b, const std::string& rows_sql) {
+void seed_sal_bill(Backend& b, const std::string& rows_sql) {
     b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
         "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere');");
@@ -27,7 +27,7 @@ void bill(Backend& b, const std::string& rows_sql) {
             rows_sql + ")");
 }
 
-Json create_sal(Backend& b, const std::string& args = R"({"computoId":"c"})") {
+Json add_sal(Backend& b, const std::string& args = R"({"computoId":"c"})") {
     return b.ok_json("create_sal", args);
 }
 
@@ -53,7 +53,7 @@ std::string update(Backend& b, const std::string& id, const std::string& qta) {
 
 TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     Backend b;
-    bill(b, "('A','A.1','Scavo','m3',2.5,10,0), ('B',NULL,'Rinterro',NULL,3,5,1)");
+    seed_sal_bill(b, "('A','A.1','Scavo','m3',2.5,10,0), ('B',NULL,'Rinterro',NULL,3,5,1)");
 
     const std::string first = b.ok("create_sal", R"({"computoId":"c","data":"2026-05-10"})");
     const Json s1 = Json::parse(first);
@@ -84,7 +84,7 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     b.ok("delete_riga", R"({"id":"B"})");
     b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
                         R"("qty":10,"prezzoUnitario":3}})");
-    const Json s2 = create_sal(b);  // no date: stored NULL
+    const Json s2 = add_sal(b);  // no date: stored NULL
     EXPECT_EQ(s2["numero"], 2);
     EXPECT_TRUE(s2["data"].is_null());
     EXPECT_EQ(s2["importo"], 12);
@@ -100,7 +100,7 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
         "INSERT INTO sal_righe (id, sal_id, riga_id, descrizione, prezzo, qta_eseguita, "
         "posizione) VALUES ('x','" +
         id2 + "',NULL,'Extra',1,9,5), ('y','" + id2 + "','C','Doppia',7,6,6)");
-    EXPECT_EQ(righe(b, create_sal(b, R"({"computoId":"c","data":null})")["id"]),
+    EXPECT_EQ(righe(b, add_sal(b, R"({"computoId":"c","data":null})")["id"]),
               "A:4.0@3.0 C:6.0@7.0 ");
 }
 
@@ -112,8 +112,8 @@ TEST(SalStati, NumbersNeverComeBackExceptTheHighest) {
     };
     for (const Case& k : {Case{2, 4, {1, 3}}, Case{3, 3, {1, 2}}}) {
         Backend b;
-        bill(b, "");
-        for (int i = 0; i < 3; ++i) create_sal(b);
+        seed_sal_bill(b, "");
+        for (int i = 0; i < 3; ++i) add_sal(b);
         const std::string victim =
             b.query_text("SELECT id FROM sal WHERE numero=" + std::to_string(k.deleted)).value();
         EXPECT_EQ(b.ok("delete_sal", Json{{"id", victim}}.dump()), "null");
@@ -121,15 +121,15 @@ TEST(SalStati, NumbersNeverComeBackExceptTheHighest) {
         for (const Json& s : b.ok_json("list_sal", R"({"computoId":"c"})"))
             listed.push_back(s["numero"].get<int>());
         EXPECT_EQ(listed, k.listed) << "deleted " << k.deleted;
-        EXPECT_EQ(create_sal(b)["numero"], k.expected_next) << "deleted " << k.deleted;
+        EXPECT_EQ(add_sal(b)["numero"], k.expected_next) << "deleted " << k.deleted;
     }
 }
 
 TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
     Backend b;
-    bill(b, "");
+    seed_sal_bill(b, "");
     EXPECT_EQ(b.ok("list_sal", R"({"computoId":"c"})"), "[]");
-    const Json s = create_sal(b);
+    const Json s = add_sal(b);
     EXPECT_EQ(s["importo"], 0);
     EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", s["id"]}}.dump()), "[]");
     EXPECT_EQ(b.ok("list_sal", R"({"computoId":"manca"})"), "[]");
@@ -143,7 +143,7 @@ TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
     b.exec(
         "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, "
         "posizione) VALUES ('A','c','Scavo',1,1,0)");
-    create_sal(b);
+    add_sal(b);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe"), 1);
     EXPECT_EQ(b.ok("delete_computo", R"({"id":"c"})"), "null");
     EXPECT_EQ(
@@ -152,8 +152,8 @@ TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
 
 TEST(SalStati, ExecutedQuantitiesAndTheirRefusals) {
     Backend b;
-    bill(b, "('A',NULL,'Uno',NULL,1.005,2,0), ('B',NULL,'Due',NULL,2.005,2,1)");
-    const std::string sal = create_sal(b)["id"];
+    seed_sal_bill(b, "('A',NULL,'Uno',NULL,1.005,2,0), ('B',NULL,'Due',NULL,2.005,2,1)");
+    const std::string sal = add_sal(b)["id"];
     const std::string a = id_riga(b, sal, "A");
     // Each row rounded to cents first (1.01 + 2.01), then the sum.
     EXPECT_EQ(update(b, a, "1"), "1.01");
@@ -202,9 +202,9 @@ TEST(SalStati, FlagsAndTheSuspensionWindow) {
     };
     for (const Case& k : cases) {
         Backend b;
-        bill(b, "");
+        seed_sal_bill(b, "");
         b.exec("UPDATE projects SET pnrr=" + std::to_string(k.pnrr));
-        const std::string id = create_sal(b)["id"];
+        const std::string id = add_sal(b)["id"];
         b.exec("UPDATE sal SET data=" + std::string(k.data) +
                ", recupero_sospeso=" + (k.sospeso ? "0" : "1"));
         const std::string args = Json{{"id", id}, {"sospeso", k.sospeso}}.dump();
@@ -221,8 +221,8 @@ TEST(SalStati, FlagsAndTheSuspensionWindow) {
     }
 
     Backend b;
-    bill(b, "");
-    const std::string id = create_sal(b)["id"];
+    seed_sal_bill(b, "");
+    const std::string id = add_sal(b)["id"];
     for (const char* value : {"true", "false"})
         EXPECT_EQ(b.error("set_sal_recupero_sospeso",
                           std::string(R"({"id":"manca","sospeso":)") + value + "}"),
@@ -241,10 +241,10 @@ TEST(SalStati, FlagsAndTheSuspensionWindow) {
 
 TEST(SalStati, SubcontractorQuotas) {
     Backend b;
-    bill(b,
-         "('r1',NULL,'Uno',NULL,10.01,5,0), ('r2',NULL,'Due',NULL,10.01,5,1),"
-         "('r3',NULL,'Tre',NULL,7,5,2), ('r4',NULL,'Quattro',NULL,5,5,3)");
-    const std::string sal = create_sal(b)["id"];
+    seed_sal_bill(b,
+                  "('r1',NULL,'Uno',NULL,10.01,5,0), ('r2',NULL,'Due',NULL,10.01,5,1),"
+                  "('r3',NULL,'Tre',NULL,7,5,2), ('r4',NULL,'Quattro',NULL,5,5,3)");
+    const std::string sal = add_sal(b)["id"];
     EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), "[]");
 
     b.exec(
@@ -282,7 +282,7 @@ TEST(SalStati, SubcontractorQuotas) {
     EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), expected + zeros);
 
     // The shares follow the quantities executed to date, not the increase of the period.
-    const std::string sal2 = create_sal(b)["id"];
+    const std::string sal2 = add_sal(b)["id"];
     EXPECT_EQ(update(b, id_riga(b, sal2, "r1"), "2"), "40.03");
     const Json quote = b.ok_json("quote_subappaltatori_sal", Json{{"salId", sal2}}.dump());
     EXPECT_EQ(quote[3]["subappaltatore"], "Mezzo");
@@ -295,7 +295,7 @@ TEST(SalStati, SubcontractorQuotas) {
 // The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.
 TEST(SalStati, BrowserFrontAnswersTheSameValues) {
     Backend b;
-    bill(b, "('A',NULL,'Scavo',NULL,1.005,2,0)");
+    seed_sal_bill(b, "('A',NULL,'Scavo',NULL,1.005,2,0)");
     httptest::Front front(b.app);
     auto post = [&](const std::string& command, const std::string& body) {
         return front.post(command, body);

@@ -18,13 +18,13 @@ namespace {
 
 using cmdtest::Backend;
 
-std::int64_t giorno(const char* testo) {
+std::int64_t giorno_da_iso(const char* testo) {
     return *parse_data_iso(testo);
 }
 
 // A clock at noon UTC of `data`: the same local day in every zone within eleven hours of UTC.
-ScopedUnixClock oggi_a(const char* data) {
-    const std::int64_t secondi = giorno(data) * 86400 + 12 * 3600;
+ScopedUnixClock orologio_del(const char* data) {
+    const std::int64_t secondi = giorno_da_iso(data) * 86400 + 12 * 3600;
     return ScopedUnixClock(
         [secondi] { return std::chrono::system_clock::time_point(std::chrono::seconds(secondi)); });
 }
@@ -50,7 +50,7 @@ TEST(Calendario, AddMonthsAndTheDateRule) {
         {"2024-01-01", LLONG_MAX, "none"}, {"2024-01-01", LLONG_MIN, "none"},
     };
     for (const auto& c : casi)
-        EXPECT_EQ(testo_di(add_months(giorno(c.da), c.mesi)), c.atteso)
+        EXPECT_EQ(testo_di(add_months(giorno_da_iso(c.da), c.mesi)), c.atteso)
             << c.da << " + " << c.mesi << " months";
 
     // The Part's rule for a day before year 0: it comes back unchanged.
@@ -67,9 +67,9 @@ TEST(Calendario, AddMonthsAndTheDateRule) {
         {"2024-02-30", "2024-03-01"},
     };
     for (const auto& c : letti) EXPECT_EQ(testo_di(leggi_giorno(c.testo)), c.atteso) << c.testo;
-    EXPECT_EQ(testo_di(sposta_giorni(giorno("9999-12-30"), 1)), "9999-12-31");
-    EXPECT_EQ(sposta_giorni(giorno("9999-12-31"), 1), std::nullopt);
-    EXPECT_EQ(sposta_giorni(giorno("2024-01-01"), LLONG_MAX), std::nullopt);
+    EXPECT_EQ(testo_di(sposta_giorni(giorno_da_iso("9999-12-30"), 1)), "9999-12-31");
+    EXPECT_EQ(sposta_giorni(giorno_da_iso("9999-12-31"), 1), std::nullopt);
+    EXPECT_EQ(sposta_giorni(giorno_da_iso("2024-01-01"), LLONG_MAX), std::nullopt);
     // The calendar halves agree at the ends of the 64-bit range and of the usable years.
     for (std::int64_t g : {kPrimoGiornoUsabile, kUltimoGiornoUsabile, std::int64_t{0}}) {
         const CivilDate d = civil_from_days(g);
@@ -85,15 +85,15 @@ TEST(Calendario, TodayIsTheLocalDay) {
     const char* prima = std::getenv("TZ");
     const std::string salvato = prima ? prima : "";
     // 23:30 UTC on 10 June is already 11 June in Rome, and still 10 June in UTC.
-    const std::int64_t secondi = giorno("2024-06-10") * 86400 + 23 * 3600 + 30 * 60;
+    const std::int64_t secondi = giorno_da_iso("2024-06-10") * 86400 + 23 * 3600 + 30 * 60;
     ScopedUnixClock clock(
         [secondi] { return std::chrono::system_clock::time_point(std::chrono::seconds(secondi)); });
     setenv("TZ", "Europe/Rome", 1);
     tzset();
-    EXPECT_EQ(local_today(), giorno("2024-06-11"));
+    EXPECT_EQ(local_today(), giorno_da_iso("2024-06-11"));
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(local_today(), giorno("2024-06-10"));
+    EXPECT_EQ(local_today(), giorno_da_iso("2024-06-10"));
     if (prima)
         setenv("TZ", salvato.c_str(), 1);
     else
@@ -113,7 +113,7 @@ std::string elenco(const Json& risposta) {
 
 TEST(Scadenze, EachKindFromItsRows) {
     Backend b;
-    auto clock = oggi_a("2024-06-01");
+    auto clock = orologio_del("2024-06-01");
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 't', 't')");
     const std::string cert =
         "INSERT INTO certificati (id, project_id, tipo, data_consegna, data_ultimazione, "
@@ -203,7 +203,7 @@ TEST(Scadenze, WindowAndOrder) {
     Backend b;
     EXPECT_EQ(b.ok("scadenze_prossime", R"({"preavviso":5})"), "[]");  // an empty database
 
-    auto clock = oggi_a("2025-03-10");
+    auto clock = orologio_del("2025-03-10");
     // Residue terms stand for deadlines due on a chosen day: today, 400 days ago, 3 and 2 days
     // ago, in 5 and 6 days. Beta and alfa share a day; on project alfa a certificate and an act
     // fall due together.

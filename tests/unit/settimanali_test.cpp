@@ -14,13 +14,13 @@ namespace {
 
 using cmdtest::Backend;
 
-void seed(Backend& b) {
+void semina_progetto_settimanali(Backend& b) {
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Scuola','t','t')");
 }
 
-Json riga(const std::string& tipo, const std::string& nominativo, std::vector<double> g,
-          const std::string& um = "", const std::string& qualifica = "",
-          const std::string& lavorazione = "") {
+Json riga_settimanale(const std::string& tipo, const std::string& nominativo, std::vector<double> g,
+                      const std::string& um = "", const std::string& qualifica = "",
+                      const std::string& lavorazione = "") {
     g.resize(7, 0);
     Json in = {{"tipo", tipo},
                {"nominativo", nominativo},
@@ -31,7 +31,7 @@ Json riga(const std::string& tipo, const std::string& nominativo, std::vector<do
     return in;
 }
 
-std::string crea_lista(Backend& b, const std::string& data) {
+std::string crea_lista_settimanale(Backend& b, const std::string& data) {
     return b.ok_json("create_lista_settimanale",
                      Json{{"projectId", "p"}, {"dataInizio", data}}.dump())["id"];
 }
@@ -53,14 +53,14 @@ std::vector<std::string> date_di(Backend& b) {
 
 TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     Backend b;
-    seed(b);
+    semina_progetto_settimanali(b);
     EXPECT_EQ(b.ok("list_liste_settimanali", R"({"projectId":"p"})"), "[]");
-    const std::string dic = crea_lista(b, "2024-12-09");
+    const std::string dic = crea_lista_settimanale(b, "2024-12-09");
     // The same week twice: the same list, still one.
-    EXPECT_EQ(crea_lista(b, "2024-12-09"), dic);
+    EXPECT_EQ(crea_lista_settimanale(b, "2024-12-09"), dic);
     // Any text is stored as given; the list comes oldest week first.
-    const std::string nov = crea_lista(b, "2024-11-27");
-    crea_lista(b, "non una data");
+    const std::string nov = crea_lista_settimanale(b, "2024-11-27");
+    crea_lista_settimanale(b, "non una data");
     EXPECT_EQ(date_di(b), (std::vector<std::string>{"2024-11-27", "2024-12-09", "non una data"}));
     EXPECT_EQ(
         b.ok_json("create_lista_settimanale", R"({"projectId":"p","dataInizio":"2024-11-27"})")
@@ -87,15 +87,15 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
                           R"("g2":0.0,"g3":0.0,"g4":0.0,"g5":0.0,"g6":0.0,)"
                           R"("g7":0.0,"posizione":0})")
                   .dump());
-    const std::string seconda = aggiungi(b, dic, riga("nolo", "Escavatore", {4}));
-    aggiungi(b, dic, riga("provvista", "Sabbia", {1}, "m3"));
+    const std::string seconda = aggiungi(b, dic, riga_settimanale("nolo", "Escavatore", {4}));
+    aggiungi(b, dic, riga_settimanale("provvista", "Sabbia", {1}, "m3"));
     b.ok("delete_riga_settimanale", Json{{"id", seconda}}.dump());
     const Json quarta =
         b.ok_json("create_riga_settimanale", Json{{"listaId", dic}, {"tipo", "operaio"}}.dump());
     EXPECT_EQ(quarta["posizione"], 3);  // positions are never renumbered
 
     // The integer 8 is stored as the real 8; negative values as given.
-    Json intero = riga("operaio", "Mario Rossi", {-1});
+    Json intero = riga_settimanale("operaio", "Mario Rossi", {-1});
     intero["g3"] = 8;
     b.ok("update_riga_settimanale", Json{{"id", quarta["id"]}, {"input", intero}}.dump());
     EXPECT_EQ(b.query_text("SELECT typeof(g3) || ':' || g3 || ':' || g1 FROM "
@@ -106,11 +106,11 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     EXPECT_EQ(righe[2]["g3"].dump(), "8.0");
 
     // A refused input names the argument and leaves the line as it was.
-    Json senza_um = riga("operaio", "X", {1});
+    Json senza_um = riga_settimanale("operaio", "X", {1});
     senza_um.erase("um");
-    Json g3_nullo = riga("operaio", "X", {1});
+    Json g3_nullo = riga_settimanale("operaio", "X", {1});
     g3_nullo["g3"] = nullptr;
-    Json g1_testo = riga("operaio", "X", {1});
+    Json g1_testo = riga_settimanale("operaio", "X", {1});
     g1_testo["g1"] = "8";
     for (const Json& bad : {senza_um, g3_nullo, g1_testo})
         EXPECT_NE(
@@ -124,7 +124,8 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
              {"update_lista_settimanale", {{"id", "x"}, {"dataInizio", "d"}, {"note", ""}}},
              {"delete_lista_settimanale", {{"id", "x"}}},
-             {"update_riga_settimanale", {{"id", "x"}, {"input", riga("operaio", "", {})}}},
+             {"update_riga_settimanale",
+              {{"id", "x"}, {"input", riga_settimanale("operaio", "", {})}}},
              {"delete_riga_settimanale", {{"id", "x"}}}})
         EXPECT_EQ(b.ok(cmd, args.dump()), "null") << cmd;
     EXPECT_EQ(b.ok("list_righe_settimanali", R"({"listaId":"x"})"), "[]");
@@ -145,22 +146,23 @@ struct SettimanaleDoc : ::testing::Test {
     Backend b;
     std::string settimana, vuota, strana;
     void SetUp() override {
-        seed(b);
-        settimana = crea_lista(b, "2024-12-02");
+        semina_progetto_settimanali(b);
+        settimana = crea_lista_settimanale(b, "2024-12-02");
         b.ok("update_lista_settimanale",
              Json{{"id", settimana}, {"dataInizio", "2024-12-02"}, {"note", "  Pioggia giovedì.  "}}
                  .dump());
         aggiungi(b, settimana,
-                 riga("operaio", "Mario Rossi", {8, 8, 8, 8, 8}, "", "muratore", "Murature"));
-        aggiungi(b, settimana, riga("operaio", "", {7.5, 1234.5}));
-        aggiungi(b, settimana, riga("provvista", "Cemento", {2.5, 0, 1}, " sacchi "));
-        aggiungi(b, settimana, riga("provvista", "Ghiaia", {2.5, 0, 1}));
-        aggiungi(b, settimana, riga("nolo", "Escavatore", {4}));
-        aggiungi(b, settimana, riga("capo", "Luigi", {0, 0, 0, 0, 0, 0, 2}));
-        vuota = crea_lista(b, "");
+                 riga_settimanale("operaio", "Mario Rossi", {8, 8, 8, 8, 8}, "", "muratore",
+                                  "Murature"));
+        aggiungi(b, settimana, riga_settimanale("operaio", "", {7.5, 1234.5}));
+        aggiungi(b, settimana, riga_settimanale("provvista", "Cemento", {2.5, 0, 1}, " sacchi "));
+        aggiungi(b, settimana, riga_settimanale("provvista", "Ghiaia", {2.5, 0, 1}));
+        aggiungi(b, settimana, riga_settimanale("nolo", "Escavatore", {4}));
+        aggiungi(b, settimana, riga_settimanale("capo", "Luigi", {0, 0, 0, 0, 0, 0, 2}));
+        vuota = crea_lista_settimanale(b, "");
         b.ok("update_lista_settimanale",
              Json{{"id", vuota}, {"dataInizio", ""}, {"note", "   "}}.dump());
-        strana = crea_lista(b, "settimana 49");
+        strana = crea_lista_settimanale(b, "settimana 49");
     }
     std::string args(const std::string& id, const std::filesystem::path& out) {
         return Json{{"id", id}, {"outPath", out.string()}}.dump();

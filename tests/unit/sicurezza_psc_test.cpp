@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using cmdtest::Backend;
 
-const std::string kBianco(44, '_');
+const std::string kBiancoPsc(44, '_');
 
-std::vector<std::string> chiavi(const Json& o) {
+std::vector<std::string> chiavi_psc(const Json& o) {
     std::vector<std::string> out;
     for (const auto& [k, v] : o.items()) out.push_back(k);
     return out;
@@ -186,7 +186,7 @@ TEST_F(SicurezzaPsc, BadDataIsRefusedAndNothingWritten) {
 TEST_F(SicurezzaPsc, SummaryOverAllBillsWithCostsFromTheQuadroEconomico) {
     set_dati("p", false, 25, 8, "");
     const Json q = quadro();
-    EXPECT_EQ(chiavi(q),
+    EXPECT_EQ(chiavi_psc(q),
               (std::vector<std::string>{"interferenze", "lavorazioniConDate", "giornoPeggiore",
                                         "lavorazioniQuelGiorno", "manodopera", "uominiGiorno",
                                         "notifica", "costiSicurezza"}));
@@ -263,11 +263,11 @@ TEST_F(SicurezzaPsc, NoDatedWorksBrokenLinksAndFailures) {
 
 // ---- the outline ----------------------------------------------------------------------------
 
-std::string t(const char* key) {
+std::string it_psc(const char* key) {
     return std::string(translate(Lingua::It, key));
 }
 
-std::vector<SezioneTesto> sezioni(Backend& b, const std::string& project) {
+std::vector<SezioneTesto> sezioni_psc(Backend& b, const std::string& project) {
     DbLock lock(*b.app.db);
     Result<std::vector<SezioneTesto>> s = build_psc_sections(lock.conn(), project);
     EXPECT_TRUE(s) << (s ? "" : format_app_error(s.error()));
@@ -275,10 +275,10 @@ std::vector<SezioneTesto> sezioni(Backend& b, const std::string& project) {
 }
 
 TEST_F(SicurezzaPsc, OutlineOfAnEmptyProject) {
-    const std::string B = kBianco;
+    const std::string B = kBiancoPsc;
     const std::string tre = "\n\n" + B + "\n" + B + "\n" + B;
     const std::vector<std::pair<std::string, std::string>> attese = {
-        {"", t("stampa.psc.premessa")},
+        {"", it_psc("stampa.psc.premessa")},
         {"a) Identificazione e descrizione dell'opera",
          "Opera: " + B + "\nIndirizzo del cantiere: " + B + "\nCommittente: " + B +
              "\nDescrizione del contesto in cui è collocata l'area di cantiere: " + B +
@@ -290,42 +290,43 @@ TEST_F(SicurezzaPsc, OutlineOfAnEmptyProject) {
              "\nCoordinatore per l'esecuzione: " + B + "\nProgettista: " + B +
              "\nImpresa affidataria: " + B + "\nImprese esecutrici e lavoratori autonomi: " + B},
         {"c) Relazione sull'individuazione, l'analisi e la valutazione dei rischi",
-         t("psc.aiuto.c") + tre},
+         it_psc("psc.aiuto.c") + tre},
         {"d) Scelte progettuali e organizzative, procedure, misure preventive e protettive",
-         t("psc.aiuto.d") + tre},
+         it_psc("psc.aiuto.d") + tre},
         {"e) Prescrizioni operative e DPI riferiti alle interferenze fra lavorazioni",
-         t("stampa.psc.e.nessuna") + "\n" + t("stampa.psc.e.limite")},
+         it_psc("stampa.psc.e.nessuna") + "\n" + it_psc("stampa.psc.e.limite")},
         {"f) Misure di coordinamento sull'uso comune di apprestamenti e attrezzature",
-         t("psc.aiuto.f") + tre},
+         it_psc("psc.aiuto.f") + tre},
         {"g) Modalità organizzative della cooperazione e del coordinamento",
-         t("psc.aiuto.g") + tre},
-        {"h) Pronto soccorso, antincendio ed evacuazione dei lavoratori", t("psc.aiuto.h") + tre},
+         it_psc("psc.aiuto.g") + tre},
+        {"h) Pronto soccorso, antincendio ed evacuazione dei lavoratori",
+         it_psc("psc.aiuto.h") + tre},
         {"i) Durata prevista delle lavorazioni ed entità presunta in uomini-giorno",
          "Durata delle lavorazioni: vedi il cronoprogramma allegato\n"
          "Costo della manodopera dal computo: 0,00\nCosto orario medio assunto: " +
              B + "\nEntità presunta del cantiere (uomini-giorno): " + B + "\n\n" +
-             t("psc.notifica.no")},
+             it_psc("psc.notifica.no")},
         {"l) Stima dei costi della sicurezza",
-         "Costi della sicurezza dal computo: 0,00\n" + t("stampa.psc.l.nota")},
-        {"", t("stampa.psc.chiusa")},
+         "Costi della sicurezza dal computo: 0,00\n" + it_psc("stampa.psc.l.nota")},
+        {"", it_psc("stampa.psc.chiusa")},
     };
     std::vector<std::pair<std::string, std::string>> got;
-    for (const SezioneTesto& s : sezioni(b, "v")) got.emplace_back(s.titolo, s.testo);
+    for (const SezioneTesto& s : sezioni_psc(b, "v")) got.emplace_back(s.titolo, s.testo);
     ASSERT_EQ(got.size(), attese.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], attese[i]) << "section " << i;
 }
 
 TEST_F(SicurezzaPsc, OutlineFilledFromTheProjectAndTheSummary) {
     set_dati("p", true, 25, 8, "");
-    const std::vector<SezioneTesto> s = sezioni(b, "p");
+    const std::vector<SezioneTesto> s = sezioni_psc(b, "p");
     ASSERT_EQ(s.size(), 12u);
     // A missing subject is a blank, an empty RUP stays empty after the colon.
-    EXPECT_EQ(
-        s[1].testo.substr(0, s[1].testo.find("\nDescrizione")),
-        "Opera: " + kBianco + "\nIndirizzo del cantiere: Via Roma 1\nCommittente: Comune di Prova");
+    EXPECT_EQ(s[1].testo.substr(0, s[1].testo.find("\nDescrizione")),
+              "Opera: " + kBiancoPsc +
+                  "\nIndirizzo del cantiere: Via Roma 1\nCommittente: Comune di Prova");
     EXPECT_EQ(s[2].testo.substr(0, s[2].testo.find("\nCoordinatore per la progettazione")),
               "Responsabile dei lavori: ");
-    EXPECT_NE(s[2].testo.find("\nProgettista: " + kBianco + "\nImpresa affidataria: Edil Srl\n"),
+    EXPECT_NE(s[2].testo.find("\nProgettista: " + kBiancoPsc + "\nImpresa affidataria: Edil Srl\n"),
               std::string::npos);
     EXPECT_EQ(
         s[5].testo,
@@ -333,32 +334,33 @@ TEST_F(SicurezzaPsc, OutlineFilledFromTheProjectAndTheSummary) {
         "giorni. Per ciascuna va scritto lo sfasamento, spaziale o temporale, oppure la misura "
         "che riduce il rischio residuo (punto 2.3.2).\n\n"
         "• 1 Scavo × 1 Muri\n  2025-03-14 — 2025-03-14 (1 gg)\n  " +
-            kBianco +
+            kBiancoPsc +
             "\n\n"
             "• 1 Muri × 1.1 Coppi\n  2025-03-15 — 2025-03-20 (6 gg)\n  " +
-            kBianco +
+            kBiancoPsc +
             "\n\n"
             "Il giorno con più lavorazioni contemporanee è il 2025-03-14, con 2 lavorazioni in "
             "cantiere.\n" +
-            t("stampa.psc.e.limite"));
+            it_psc("stampa.psc.e.limite"));
     EXPECT_EQ(s[9].testo,
               "Durata delle lavorazioni: vedi il cronoprogramma allegato\n"
               "Costo della manodopera dal computo: 5.000,00\nCosto orario medio assunto: 25,00\n"
               "Entità presunta del cantiere (uomini-giorno): 25\n\n" +
-                  t("psc.notifica.a"));
+                  it_psc("psc.notifica.a"));
     EXPECT_EQ(s[10].testo.substr(0, s[10].testo.find('\n')),
               "Costi della sicurezza dal computo: 300,50");
 
     // Dated works that never meet: the "none" paragraph, the busiest day, the limit.
     b.exec("DELETE FROM crono_righe WHERE riga_id IN ('s1','s2')");
-    EXPECT_EQ(sezioni(b, "p")[5].testo, t("stampa.psc.e.nessuna") +
-                                            "\nIl giorno con più lavorazioni contemporanee è il "
-                                            "2025-03-10, con 1 lavorazioni in cantiere.\n" +
-                                            t("stampa.psc.e.limite"));
+    EXPECT_EQ(sezioni_psc(b, "p")[5].testo,
+              it_psc("stampa.psc.e.nessuna") +
+                  "\nIl giorno con più lavorazioni contemporanee è il "
+                  "2025-03-10, con 1 lavorazioni in cantiere.\n" +
+                  it_psc("stampa.psc.e.limite"));
 
     // French: titles and labels in French.
     b.exec("UPDATE projects SET doc_lang='fr' WHERE id='p'");
-    const std::vector<SezioneTesto> fr = sezioni(b, "p");
+    const std::vector<SezioneTesto> fr = sezioni_psc(b, "p");
     EXPECT_EQ(fr[1].titolo, "a) " + std::string(translate(Lingua::Fr, "psc.c.a")));
     EXPECT_NE(fr[1].titolo, s[1].titolo);
     EXPECT_EQ(fr[9].testo.rfind(std::string(translate(Lingua::Fr, "stampa.psc.i.crono")) + ": ", 0),
@@ -386,14 +388,15 @@ TEST_F(SicurezzaPsc, OutlineDocumentsWrittenAndRegistered) {
     const std::size_t titolo = indice("Piano di sicurezza e coordinamento — traccia");
     EXPECT_EQ(paragrafi[titolo]["runs"][0]["sz"], 28);
     EXPECT_EQ(righe.at(titolo + 2), "");  // the first section's spacer, no heading
-    EXPECT_EQ(righe.at(titolo + 3), t("stampa.psc.premessa"));
+    EXPECT_EQ(righe.at(titolo + 3), it_psc("stampa.psc.premessa"));
     const std::size_t e =
         indice("e) Prescrizioni operative e DPI riferiti alle interferenze fra lavorazioni");
     EXPECT_EQ(paragrafi[e]["runs"][0]["sz"], 20);
     EXPECT_TRUE(paragrafi[e]["runs"][0]["b"]);
-    EXPECT_EQ(std::vector<std::string>(righe.begin() + e + 2, righe.begin() + e + 7),
-              (std::vector<std::string>{"", "• 1 Scavo × 1 Muri",
-                                        "  2025-03-14 — 2025-03-14 (1 gg)", "  " + kBianco, ""}));
+    EXPECT_EQ(
+        std::vector<std::string>(righe.begin() + e + 2, righe.begin() + e + 7),
+        (std::vector<std::string>{"", "• 1 Scavo × 1 Muri", "  2025-03-14 — 2025-03-14 (1 gg)",
+                                  "  " + kBiancoPsc, ""}));
     EXPECT_EQ(paragrafi[e + 3]["runs"][0]["sz"], 18);
     EXPECT_FALSE(paragrafi[e + 3]["runs"][0]["b"]);
 

@@ -13,10 +13,10 @@
 
 namespace {
 
-struct File {
+struct CacheFile {
     dbtest::TempDir dir;
     db::Connection conn;
-    explicit File(const char* name = "c.sqlite") {
+    explicit CacheFile(const char* name = "c.sqlite") {
         conn = db::open_connection((dir / name).string()).value();
         dbtest::exec_or_throw(conn.get(),
                               "CREATE TABLE t (k TEXT, v INTEGER);"
@@ -31,7 +31,7 @@ std::vector<std::int64_t> values(db::Statement& stmt, const char* key) {
 }
 
 TEST(StatementCache, ReusesTheStatementButReadsAfresh) {
-    File f;
+    CacheFile f;
     db::StatementCache cache;
     sqlite3_stmt* first = nullptr;
     {
@@ -48,7 +48,7 @@ TEST(StatementCache, ReusesTheStatementButReadsAfresh) {
 }
 
 TEST(StatementCache, ComesBackResetWithItsValuesCleared) {
-    File f;
+    CacheFile f;
     db::StatementCache cache;
     {
         // Dropped mid-way, one row read, a value bound by hand and a refused bind.
@@ -72,7 +72,7 @@ TEST(StatementCache, ComesBackResetWithItsValuesCleared) {
 }
 
 TEST(StatementCache, ANestedUseGetsItsOwnStatement) {
-    File f;
+    CacheFile f;
     db::StatementCache cache;
     db::CachedStatement outer = cache.prepare(f.conn.get(), kSelect).value();
     db::Rows rows = db::bind_one_param(*outer, "a").value();
@@ -88,7 +88,7 @@ TEST(StatementCache, ANestedUseGetsItsOwnStatement) {
 }
 
 TEST(StatementCache, FailsCleanlyAndStaysBounded) {
-    File f;
+    CacheFile f;
     db::StatementCache cache;
     const auto bad = cache.prepare(f.conn.get(), "SELECT nope FROM t");
     ASSERT_FALSE(bad.has_value());
@@ -110,8 +110,8 @@ TEST(StatementCache, FailsCleanlyAndStaysBounded) {
 }
 
 TEST(StatementCache, AnotherConnectionStartsAfresh) {
-    File a("a.sqlite");
-    File b("b.sqlite");
+    CacheFile a("a.sqlite");
+    CacheFile b("b.sqlite");
     dbtest::exec_or_throw(b.conn.get(), "INSERT INTO t VALUES ('a', 9)");
     db::StatementCache cache;
     { (void)cache.prepare(a.conn.get(), kSelect).value(); }

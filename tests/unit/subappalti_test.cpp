@@ -14,7 +14,7 @@ using cmdtest::Backend;
 
 // Project "p" with bill "c" and its rows r1 (1,000.00, 30 % labour) and r2 (safety, 200.00);
 // project "q" with bill "d" and row x1.
-void seed(Backend& b) {
+void seed_subappalti_bills(Backend& b) {
     b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t'), "
         "('q','Q','t','t');"
@@ -24,7 +24,7 @@ void seed(Backend& b) {
         "('r2','c','Ponteggi',2,100,0,1,1), ('x1','d','Altrove',1,1,0,0,0)");
 }
 
-std::string input(const std::string& extra = "") {
+std::string subappalto_input(const std::string& extra = "") {
     return R"({"subappaltatore":"Edil","piccolaImpresa":false,"inadempimento":true,)"
            R"("suRichiesta":false,"contrattoEstremi":"n. 4","dataTrasmissione":"2025-03-01",)"
            R"("autorizzazione":"prot. 9","note":"nota")" +
@@ -33,7 +33,7 @@ std::string input(const std::string& extra = "") {
 
 TEST(Subappalti, RecordsCreateUpdateDelete) {
     Backend b;
-    seed(b);
+    seed_subappalti_bills(b);
     const Json s0 = b.ok_json("create_subappalto", R"({"projectId":"p"})");
     const std::string id = s0["id"];
     EXPECT_EQ(b.ok("list_subappalti", R"({"projectId":"p"})"),
@@ -51,7 +51,8 @@ TEST(Subappalti, RecordsCreateUpdateDelete) {
 
     const std::string s1 = b.ok_json("list_subappalti", R"({"projectId":"p"})")[0]["id"];
     const std::string arg = R"({"id":")" + s1 + R"(","input":)";
-    b.ok("update_subappalto", arg + input(R"(,"dataInizio":"2025-03-21","extra":1)") + "}");
+    b.ok("update_subappalto",
+         arg + subappalto_input(R"(,"dataInizio":"2025-03-21","extra":1)") + "}");
     Json got = b.ok_json("list_subappalti", R"({"projectId":"p"})")[0];
     EXPECT_EQ(got["subappaltatore"], "Edil");
     EXPECT_EQ(got["inadempimento"], true);
@@ -61,13 +62,13 @@ TEST(Subappalti, RecordsCreateUpdateDelete) {
     got = b.ok_json("list_subappalti", R"({"projectId":"p"})")[0];
     EXPECT_EQ(got["subappaltatore"], "Beta");
     EXPECT_TRUE(got["dataTrasmissione"].is_null());
-    b.ok("update_subappalto", arg + input() + "}");
+    b.ok("update_subappalto", arg + subappalto_input() + "}");
     EXPECT_TRUE(b.ok_json("list_subappalti", R"({"projectId":"p"})")[0]["dataInizio"].is_null());
 
     for (const std::string& bad :
          {std::string(R"({"subappaltatore":"x","piccolaImpresa":false,"inadempimento":false,)"
                       R"("suRichiesta":false,"contrattoEstremi":"","autorizzazione":""})"),
-          input().replace(input().find("true"), 4, "\"true\""),
+          subappalto_input().replace(subappalto_input().find("true"), 4, "\"true\""),
           std::string(R"(["Beta",true,false,true,"c",null,"2025-04-01","a"])"),
           std::string(R"("testo")")}) {
         const std::string msg = b.error("update_subappalto", arg + bad + "}");
@@ -75,13 +76,13 @@ TEST(Subappalti, RecordsCreateUpdateDelete) {
         EXPECT_NE(msg.find("update_subappalto"), std::string::npos) << msg;
     }
     EXPECT_EQ(b.ok_json("list_subappalti", R"({"projectId":"p"})")[0]["note"], "nota");
-    EXPECT_EQ(b.error("update_subappalto", R"({"id":"nope","input":)" + input() + "}"),
+    EXPECT_EQ(b.error("update_subappalto", R"({"id":"nope","input":)" + subappalto_input() + "}"),
               "risorsa non trovata: subappalto nope");
 }
 
 TEST(Subappalti, QuotasAreClampedOnePerRowAndReachTheStatements) {
     Backend b;
-    seed(b);
+    seed_subappalti_bills(b);
     const std::string s = b.ok_json("create_subappalto", R"({"projectId":"p"})")["id"];
     auto set = [&](const std::string& riga, const std::string& quota) {
         std::string args = R"({"subappaltoId":")" + s + R"(","rigaId":")" + riga + "\"";
@@ -162,7 +163,7 @@ TEST(Subappalti, SummaryByCase) {
     };
     for (const Caso& c : casi) {
         Backend b;
-        seed(b);
+        seed_subappalti_bills(b);
         b.exec(std::string("INSERT INTO subappalti (id, project_id, subappaltatore, "
                            "piccola_impresa, inadempimento, su_richiesta, data_trasmissione, "
                            "data_inizio, posizione) VALUES ") +

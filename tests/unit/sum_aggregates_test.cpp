@@ -18,14 +18,14 @@ db::Connection open_with_sums() {
     return std::move(*conn);
 }
 
-std::string text_of(double x) {
+std::string shortest_text(double x) {
     char buf[64];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
 // Every row of a query, values as "REAL 1", "INTEGER 6" or "NULL", rows joined by " | "; a
 // failing step gives "error: <message>".
-std::string query_rows(sqlite3* conn, const std::string& sql) {
+std::string typed_rows(sqlite3* conn, const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         return "prepare error: " + std::string(sqlite3_errmsg(conn));
@@ -37,7 +37,7 @@ std::string query_rows(sqlite3* conn, const std::string& sql) {
             if (i > 0) out += ", ";
             switch (sqlite3_column_type(stmt, i)) {
                 case SQLITE_FLOAT:
-                    out += "REAL " + text_of(sqlite3_column_double(stmt, i));
+                    out += "REAL " + shortest_text(sqlite3_column_double(stmt, i));
                     break;
                 case SQLITE_INTEGER:
                     out += "INTEGER " + std::to_string(sqlite3_column_int64(stmt, i));
@@ -95,10 +95,10 @@ TEST(SumAggregates, add_as_sqlite_3_46_does) {
     };
     const auto conn = open_with_sums();
     for (const auto& c : cases) {
-        EXPECT_EQ(query_rows(conn.get(), "SELECT sum(column1) FROM (VALUES " + c.values + ")"),
+        EXPECT_EQ(typed_rows(conn.get(), "SELECT sum(column1) FROM (VALUES " + c.values + ")"),
                   c.sum)
             << "sum of " << c.values;
-        EXPECT_EQ(query_rows(conn.get(), "SELECT total(column1) FROM (VALUES " + c.values + ")"),
+        EXPECT_EQ(typed_rows(conn.get(), "SELECT total(column1) FROM (VALUES " + c.values + ")"),
                   c.total)
             << "total of " << c.values;
     }
@@ -107,13 +107,13 @@ TEST(SumAggregates, add_as_sqlite_3_46_does) {
 TEST(SumAggregates, no_rows_give_null_and_zero) {
     const auto conn = open_with_sums();
     EXPECT_EQ(
-        query_rows(conn.get(), "SELECT sum(x), total(x), SUM(x) FROM (SELECT 1 AS x WHERE 0)"),
+        typed_rows(conn.get(), "SELECT sum(x), total(x), SUM(x) FROM (SELECT 1 AS x WHERE 0)"),
         "NULL, REAL 0, NULL");
 }
 
 TEST(SumAggregates, group_by_keeps_one_sum_per_group) {
     const auto conn = open_with_sums();
-    EXPECT_EQ(query_rows(conn.get(),
+    EXPECT_EQ(typed_rows(conn.get(),
                          "WITH v(g, x) AS (VALUES (1, 0.1), (2, 5), (1, 0.2), (2, 7)) "
                          "SELECT g, SUM(x) FROM v GROUP BY g ORDER BY g"),
               "INTEGER 1, REAL 0.30000000000000004 | INTEGER 2, INTEGER 12");
@@ -151,7 +151,7 @@ TEST(SumAggregates, work_as_window_functions) {
          "REAL -9223372036854775808 | REAL -1 | REAL 1 | REAL 9223372036854775808"},
     };
     const auto conn = open_with_sums();
-    for (const auto& c : cases) EXPECT_EQ(query_rows(conn.get(), c.sql), c.rows) << c.sql;
+    for (const auto& c : cases) EXPECT_EQ(typed_rows(conn.get(), c.sql), c.rows) << c.sql;
 }
 
 }  // namespace

@@ -8,15 +8,12 @@
 #include <string>
 
 #include "db_test_support.h"
+#include "file_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using filetest::read_file;
 
 // With the test switch nothing is launched: what would go to the system is one line of the log,
 // after the same checks as without it.

@@ -22,11 +22,15 @@
 #include "app/app.h"
 #include "app/update/package_install.h"
 #include "db_test_support.h"
+#include "file_test_support.h"
 #include "ipc/dispatch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using filetest::read_file;
+using filetest::write_file;
 
 // ---------------------------------------------------------------------------------------------
 // Keys and signatures in minisign's own formats.
@@ -99,16 +103,6 @@ struct ZipItem {
     std::uint32_t mode = S_IFREG | 0644;  // UNIX mode with its file type
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 void make_zip(const fs::path& path, const std::vector<ZipItem>& items) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -146,7 +140,7 @@ const std::vector<ZipItem> kGoodPackage = {
 // ---------------------------------------------------------------------------------------------
 // The download server on 127.0.0.1.
 
-struct Route {
+struct DownloadRoute {
     std::string body;
     bool chunked = false;  // no Content-Length
 };
@@ -181,7 +175,7 @@ class UpdateServer {
         server_.stop();
         thread_.join();
     }
-    void set(const std::string& path, Route route) {
+    void set(const std::string& path, DownloadRoute route) {
         std::lock_guard lock(mutex_);
         routes_[path] = std::move(route);
     }
@@ -192,7 +186,7 @@ class UpdateServer {
   private:
     httplib::Server server_;
     std::mutex mutex_;
-    std::map<std::string, Route> routes_;
+    std::map<std::string, DownloadRoute> routes_;
     int port_ = 0;
     std::thread thread_;
 };

@@ -14,7 +14,7 @@ namespace {
 using cmdtest::Backend;
 
 // A clock at noon UTC of `data`: the same local day in every zone within eleven hours of UTC.
-ScopedUnixClock oggi_a(const std::string& data) {
+ScopedUnixClock oggi_a_mezzogiorno(const std::string& data) {
     const std::int64_t secondi = *parse_data_iso(data) * 86400 + 12 * 3600;
     return ScopedUnixClock(
         [secondi] { return std::chrono::system_clock::time_point(std::chrono::seconds(secondi)); });
@@ -81,7 +81,7 @@ TEST(PrezzariNonValidi, StateAtTheBoundaryDays) {
 
     // The reported dates stay those of the general rule when an extension moved the state.
     b.exec("UPDATE prezzari SET anno = 2024, valido_fino = '2025-08-31' WHERE id = 'L24'");
-    auto clock = oggi_a("2025-09-01");
+    auto clock = oggi_a_mezzogiorno("2025-09-01");
     EXPECT_EQ(b.ok("prezzari_non_validi", R"({"projectId":"p"})"),
               R"([{"nome":"Prezzario Lazio","anno":2024,"stato":"transitorio",)"
               R"("fineValidita":"2024-12-31","ultimoUso":"2025-06-30","ultimaEdizione":true}])");
@@ -90,7 +90,7 @@ TEST(PrezzariNonValidi, StateAtTheBoundaryDays) {
 TEST(PrezzariNonValidi, LatestEditionOfTheRegionAndOrder) {
     Backend b;
     progetto_con_liste(b);
-    auto clock = oggi_a("2026-01-01");
+    auto clock = oggi_a_mezzogiorno("2026-01-01");
     // The 2024 Lazio list, though not chosen, makes the 2023 one outdated; "lazio" is another
     // region; a list without a region is always the latest; a library without a year is never
     // looked at. Year first, then name byte by byte.

@@ -2,25 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "command_test_support.h"
 #include "db/indice_prezzario.h"
+#include "file_test_support.h"
 
 namespace {
 
 using cmdtest::Backend;
+using filetest::read_file;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string documento(const std::string& generali, const std::string& elenco,
-                      const std::string& voci) {
+std::string xpwe_da_importare(const std::string& generali, const std::string& elenco,
+                              const std::string& voci) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento>"
            "<SourceNome>PriMus</SourceNome><FileNameDocumento>Dal file</FileNameDocumento>"
            "<PweDatiGenerali>" +
@@ -97,7 +91,7 @@ std::string file_45() {
         "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita><IDCat>1</IDCat></VCItem>"
         "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita><IDCat>2</IDCat></VCItem>";
     for (int i = 3; i < 45; ++i) voci += "<VCItem><IDEP>11</IDEP><Quantita>1</Quantita></VCItem>";
-    return documento(generali, elenco, voci);
+    return xpwe_da_importare(generali, elenco, voci);
 }
 
 TEST_F(XpweCommands, PreviewSummarisesTheFile) {
@@ -168,9 +162,9 @@ std::string file_listino() {
         "<EPItem ID='13'><DesEstesa>Pittura lavabile</DesEstesa><UnMisura>m²</UnMisura>"
         "<Prezzo1>3,73</Prezzo1><PweEPAnalisi><PweEPAR>" +
         componente(1, "0,1") + "</PweEPAR></PweEPAnalisi></EPItem>";
-    return documento(generali, elenco,
-                     "<VCItem><IDEP>10</IDEP></VCItem><VCItem><IDEP>11</IDEP></VCItem>"
-                     "<VCItem><IDEP>12</IDEP></VCItem><VCItem><IDEP>13</IDEP></VCItem>");
+    return xpwe_da_importare(generali, elenco,
+                             "<VCItem><IDEP>10</IDEP></VCItem><VCItem><IDEP>11</IDEP></VCItem>"
+                             "<VCItem><IDEP>12</IDEP></VCItem><VCItem><IDEP>13</IDEP></VCItem>");
 }
 
 TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
@@ -215,8 +209,8 @@ TEST_F(XpweCommands, PriceListImportAttachesAnalysesByPosition) {
 TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {
     const std::string before = listini();
     const std::string blank =
-        file(documento("", "<EPItem ID='1'><DesEstesa> </DesEstesa></EPItem>",
-                       "<VCItem><IDEP>1</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"));
+        file(xpwe_da_importare("", "<EPItem ID='1'><DesEstesa> </DesEstesa></EPItem>",
+                               "<VCItem><IDEP>1</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"));
     EXPECT_EQ(b.ok_json("import_xpwe_preview", Json{{"path", blank}}.dump())["nRighe"], 2);
     const Json meta = {{"nome", "L"}};
     // Read as a price list, the file's one price item has no description: nothing to import.
@@ -239,7 +233,8 @@ TEST_F(XpweCommands, PriceListImportRefusalsWriteNothing) {
 
     const Json esito = b.ok_json(
         "import_xpwe_prezzario_commit",
-        Json{{"path", file(documento("", "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>", ""))},
+        Json{{"path",
+              file(xpwe_da_importare("", "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>", ""))},
              {"meta", meta}}
             .dump());
     EXPECT_EQ(esito["voci"], 1);
@@ -263,12 +258,13 @@ std::string file_righe_ripetute() {
         "<EPItem ID='12'><Tariffa>E.03</Tariffa><DesEstesa>Pittura</DesEstesa><Prezzo1>3"
         "</Prezzo1></EPItem>";
     const std::string riga = "<VCItem><IDEP>10</IDEP><Quantita>1</Quantita></VCItem>";
-    return documento("", elenco,
-                     riga + riga +
-                         "<VCItem><IDEP>10</IDEP><Quantita>10</Quantita><PweVCMisure><RGItem>"
-                         "<Lunghezza>6</Lunghezza></RGItem></PweVCMisure></VCItem>"
-                         "<VCItem><IDEP>11</IDEP><Quantita>2</Quantita></VCItem>"
-                         "<VCItem><IDEP>11</IDEP><Quantita>3</Quantita></VCItem>");
+    return xpwe_da_importare(
+        "", elenco,
+        riga + riga +
+            "<VCItem><IDEP>10</IDEP><Quantita>10</Quantita><PweVCMisure><RGItem>"
+            "<Lunghezza>6</Lunghezza></RGItem></PweVCMisure></VCItem>"
+            "<VCItem><IDEP>11</IDEP><Quantita>2</Quantita></VCItem>"
+            "<VCItem><IDEP>11</IDEP><Quantita>3</Quantita></VCItem>");
 }
 
 TEST_F(XpweCommands, APriceListFromABillHoldsEachPriceItemOnce) {
@@ -325,7 +321,8 @@ TEST_F(XpweCommands, ThePreviewListsEveryChapterOnceInFileOrder) {
     righe += "<VCItem><IDEP>1</IDEP><IDCat>1</IDCat></VCItem>";
     const Json a = b.ok_json(
         "import_xpwe_preview",
-        Json{{"path", file(documento("<PweDGCapitoliCategorie><PweDGCategorie>" + categorie +
+        Json{{"path",
+              file(xpwe_da_importare("<PweDGCapitoliCategorie><PweDGCategorie>" + categorie +
                                          "</PweDGCategorie></PweDGCapitoliCategorie>",
                                      "<EPItem ID='1'><DesEstesa>x</DesEstesa></EPItem>", righe))}}
             .dump());
@@ -341,13 +338,13 @@ TEST_F(XpweCommands, RowsOfOneAnalysedItemAnswerAsIfEachHeldItsOwn) {
     for (int i = 0; i < 300; ++i) analisi += componente(1, "1");
     std::string righe;
     for (int i = 0; i < 400; ++i) righe += "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>";
-    const std::string path =
-        file(documento("",
-                       risorsa(1, "Operaio", "h", "10", 100, 0, 0) +
-                           "<EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
-                           "<Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>" +
-                           analisi + "</PweEPAR></PweEPAnalisi></EPItem>",
-                       righe));
+    const std::string path = file(xpwe_da_importare(
+        "",
+        risorsa(1, "Operaio", "h", "10", 100, 0, 0) +
+            "<EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura</DesEstesa>"
+            "<Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>" +
+            analisi + "</PweEPAR></PweEPAnalisi></EPItem>",
+        righe));
     const Json a = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
     EXPECT_EQ(a["nRighe"], 400);
     EXPECT_EQ(a["nAnalisi"], 400);
@@ -373,7 +370,7 @@ TEST_F(XpweCommands, ThePreviewAnnouncesTheAmountTheImportStores) {
         righe +=
             "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem><Lunghezza>0,333</Lunghezza></RGItem>"
             "</PweVCMisure></VCItem>";
-    const std::string path = file(documento(
+    const std::string path = file(xpwe_da_importare(
         "", "<EPItem ID='1'><DesEstesa>x</DesEstesa><Prezzo1>1,01</Prezzo1></EPItem>", righe));
     const Json anteprima = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
     const Json esito =
@@ -383,7 +380,7 @@ TEST_F(XpweCommands, ThePreviewAnnouncesTheAmountTheImportStores) {
 }
 
 // The fixture bill: rows and lines inserted out of order, a blank project object.
-void bill(Backend& b) {
+void seed_xpwe_bill(Backend& b) {
     b.exec(
         "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c','p','Computo "
         "\"1\"',0);"
@@ -398,7 +395,7 @@ void bill(Backend& b) {
 }
 
 TEST_F(XpweCommands, ExportWritesTheBillAsXpwe) {
-    bill(b);
+    seed_xpwe_bill(b);
     const std::filesystem::path out = b.dir / "uscita.xpwe";
     EXPECT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", out}}.dump()),
               "null");
@@ -431,7 +428,7 @@ TEST_F(XpweCommands, ExportWritesTheBillAsXpwe) {
 }
 
 TEST_F(XpweCommands, ExportedBillComesBackThroughTheImport) {
-    bill(b);
+    seed_xpwe_bill(b);
     const std::filesystem::path out = b.dir / "giro.xpwe";
     ASSERT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", out}}.dump()),
               "null");

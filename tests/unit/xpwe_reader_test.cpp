@@ -7,8 +7,8 @@
 namespace {
 
 // A document around the price list and bill items given.
-std::string documento(const std::string& elenco, const std::string& voci,
-                      const std::string& testa = "", const std::string& generali = "") {
+std::string xpwe_documento(const std::string& elenco, const std::string& voci,
+                           const std::string& testa = "", const std::string& generali = "") {
     return "<PweDocumento>" + testa + "<PweDatiGenerali>" + generali +
            "</PweDatiGenerali><PweMisurazioni><PweElencoPrezzi>" + elenco +
            "</PweElencoPrezzi><PweVociComputo>" + voci +
@@ -74,7 +74,7 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<IDSpCap>1</IDSpCap></EPItem>"
         "<EPItem ID='2'><DesEstesa>b</DesEstesa><IDSpCap>1</IDSpCap></EPItem>"
         "<EPItem ID='3'><DesEstesa>c</DesEstesa></EPItem>";
-    const XpweDocumento doc = read(documento(
+    const XpweDocumento doc = read(xpwe_documento(
         elenco,
         "<VCItem><IDEP>1</IDEP><IDSbCat>3</IDSbCat><IDCat>1</IDCat></VCItem>"
         "<VCItem><IDEP>1</IDEP><IDSbCat>9</IDSbCat><IDCat>1</IDCat><IDSpCat>1</IDSpCat></VCItem>"
@@ -88,7 +88,7 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
 }
 
 XpweMisura misura(const std::string& rg) {
-    const XpweDocumento doc = read(documento(
+    const XpweDocumento doc = read(xpwe_documento(
         "<EPItem ID='1'><DesEstesa>a</DesEstesa></EPItem>",
         "<VCItem><IDEP>1</IDEP><PweVCMisure><RGItem>" + rg + "</RGItem></PweVCMisure></VCItem>"));
     if (!doc.voci.at(0).misure.empty()) return doc.voci.at(0).misure.at(0);
@@ -141,7 +141,7 @@ TEST(XpweReader, TenAvvisiInOrder) {
         "<RGItem><IDVV>3</IDVV><PartiUguali>5</PartiUguali></RGItem>"
         "<RGItem><IDVV>0</IDVV><Descrizione>x</Descrizione><PartiUguali>abc</PartiUguali>"
         "<Lunghezza>10,006</Lunghezza></RGItem></PweVCMisure></VCItem>";
-    const XpweDocumento doc = read(documento(
+    const XpweDocumento doc = read(xpwe_documento(
         elenco, voci, "<TipoDocumento>0</TipoDocumento>",
         "<PweDGModuli><PweDGAnalisi><SpeseGenerali>15</SpeseGenerali>"
         "<UtiliImpresa>10</UtiliImpresa><SpeseUtili>0</SpeseUtili></PweDGAnalisi></PweDGModuli>"));
@@ -200,8 +200,8 @@ TEST(XpweReader, ComponentKindsAndOwnPercentages) {
         "</EPItem>"
         "<EPItem ID='7'><DesEstesa>Vuota</DesEstesa><PweEPAnalisi><PweEPAR><EPARItem><Qt>0</Qt>"
         "</EPARItem></PweEPAR></PweEPAnalisi></EPItem>";
-    const XpweDocumento doc =
-        read(documento(elenco, "<VCItem><IDEP>6</IDEP></VCItem><VCItem><IDEP>7</IDEP></VCItem>", "",
+    const XpweDocumento doc = read(
+        xpwe_documento(elenco, "<VCItem><IDEP>6</IDEP></VCItem><VCItem><IDEP>7</IDEP></VCItem>", "",
                        "<PweDGModuli><PweDGAnalisi><SpeseGenerali>13</SpeseGenerali>"
                        "<UtiliImpresa>11</UtiliImpresa></PweDGAnalisi></PweDGModuli>"));
     ASSERT_TRUE(doc.voci.at(0).analisi);
@@ -219,11 +219,11 @@ TEST(XpweReader, ComponentKindsAndOwnPercentages) {
 TEST(XpweReader, RowsOfOneItemShareItsAnalysis) {
     const std::string riga = "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem>";
     const XpweDocumento doc =
-        read(documento("<EPItem ID='1'><DesEstesa>Muro</DesEstesa><PweEPAnalisi><PweEPAR>"
-                       "<EPARItem><Descrizione>a</Descrizione><Qt>1</Qt></EPARItem>"
-                       "<EPARItem><Descrizione>b</Descrizione><Qt>2</Qt></EPARItem>"
-                       "</PweEPAR></PweEPAnalisi></EPItem>",
-                       riga + riga + riga));
+        read(xpwe_documento("<EPItem ID='1'><DesEstesa>Muro</DesEstesa><PweEPAnalisi><PweEPAR>"
+                            "<EPARItem><Descrizione>a</Descrizione><Qt>1</Qt></EPARItem>"
+                            "<EPARItem><Descrizione>b</Descrizione><Qt>2</Qt></EPARItem>"
+                            "</PweEPAR></PweEPAnalisi></EPItem>",
+                            riga + riga + riga));
     ASSERT_EQ(doc.voci.size(), 3u);
     ASSERT_TRUE(doc.voci[0].analisi);
     EXPECT_EQ(doc.voci[0].analisi->componenti.size(), 2u);
@@ -238,11 +238,11 @@ TEST(XpweReader, PriceListFallbackAndTitle) {
         "<EPItem ID='4'><Tariffa>D</Tariffa><DesEstesa>Vecchio</DesEstesa></EPItem>"
         "<EPItem ID='4'><Tariffa>E</Tariffa><DesEstesa>Nuovo</DesEstesa></EPItem>";
     const XpweDocumento doc =
-        read(documento(elenco, "<VCItem><IDEP>9</IDEP><Quantita>5</Quantita></VCItem>",
-                       "<FileNameDocumento>" + std::string(100, 'x') + "</FileNameDocumento>",
-                       "<PweDGProgetto><PweDGDatiGenerali><Oggetto>Scuola</Oggetto>"
-                       "<Comune>Udine</Comune><Committente>Ente</Committente>"
-                       "</PweDGDatiGenerali></PweDGProgetto>"));
+        read(xpwe_documento(elenco, "<VCItem><IDEP>9</IDEP><Quantita>5</Quantita></VCItem>",
+                            "<FileNameDocumento>" + std::string(100, 'x') + "</FileNameDocumento>",
+                            "<PweDGProgetto><PweDGDatiGenerali><Oggetto>Scuola</Oggetto>"
+                            "<Comune>Udine</Comune><Committente>Ente</Committente>"
+                            "</PweDGDatiGenerali></PweDGProgetto>"));
     EXPECT_EQ(codes(doc), "A:Uno@0.000000 E:Nuovo@0.000000 E:Nuovo@0.000000 ");
     EXPECT_EQ(doc.avvisi.at(0),
               "Il file non contiene voci di computo: importate le voci dell'elenco prezzi con "
@@ -254,9 +254,9 @@ TEST(XpweReader, PriceListFallbackAndTitle) {
     EXPECT_EQ(doc.committente, "Ente");
 
     const std::string oggetto = std::string(95, 'o');
-    EXPECT_EQ(read(documento(elenco, "", "",
-                             "<PweDGProgetto><PweDGDatiGenerali><Oggetto>" + oggetto +
-                                 "</Oggetto></PweDGDatiGenerali></PweDGProgetto>"))
+    EXPECT_EQ(read(xpwe_documento(elenco, "", "",
+                                  "<PweDGProgetto><PweDGDatiGenerali><Oggetto>" + oggetto +
+                                      "</Oggetto></PweDGDatiGenerali></PweDGProgetto>"))
                   .titolo,
               std::string(90, 'o'));
 }
@@ -271,8 +271,8 @@ TEST(XpweReader, QuantityCheck) {
     voci += voce("10", "10.0009");
     voci += voce("0", "5");
     for (int i = 0; i < 12; ++i) voci += voce("10", "10.006");
-    XpweDocumento doc = read(
-        documento("<EPItem ID='1'><Tariffa>E.03</Tariffa><DesEstesa>d</DesEstesa></EPItem>", voci));
+    XpweDocumento doc = read(xpwe_documento(
+        "<EPItem ID='1'><Tariffa>E.03</Tariffa><DesEstesa>d</DesEstesa></EPItem>", voci));
     ASSERT_EQ(doc.avvisi.size(), 1u);
     std::string want =
         "Quantità ricalcolate diverse da quelle del file in 12 voci (vince il "
@@ -281,9 +281,9 @@ TEST(XpweReader, QuantityCheck) {
         want += std::string(i ? "; " : "") + "E.03 — nel file 10.000, dalle misure 10.006";
     EXPECT_EQ(doc.avvisi[0], want);
 
-    doc = read(
-        documento("<EPItem ID='1'><DesEstesa>" + std::string(40, 'd') + "</DesEstesa></EPItem>",
-                  voce("-1", "-1.5")));
+    doc = read(xpwe_documento(
+        "<EPItem ID='1'><DesEstesa>" + std::string(40, 'd') + "</DesEstesa></EPItem>",
+        voce("-1", "-1.5")));
     EXPECT_EQ(doc.avvisi.at(0).substr(doc.avvisi[0].find(": ") + 2),
               std::string(30, 'd') + " — nel file -1.000, dalle misure -1.500");
 }
@@ -294,11 +294,12 @@ TEST(XpweReader, Refusals) {
     const std::string none =
         "Il file XPWE non contiene voci importabili (né computo né elenco prezzi).";
     EXPECT_EQ(parse_xpwe_xml("<PweDocumento/>").error().cause, none);
-    EXPECT_EQ(parse_xpwe_xml(documento("", "<VCItem><IDEP>1</IDEP></VCItem>")).error().cause, none);
-    EXPECT_EQ(parse_xpwe_xml(documento("<EPItem><DesEstesa> </DesEstesa></EPItem>"
-                                       "<EPItem><DesEstesa>x</DesEstesa><TipoEP>2</TipoEP>"
-                                       "</EPItem>",
-                                       ""))
+    EXPECT_EQ(parse_xpwe_xml(xpwe_documento("", "<VCItem><IDEP>1</IDEP></VCItem>")).error().cause,
+              none);
+    EXPECT_EQ(parse_xpwe_xml(xpwe_documento("<EPItem><DesEstesa> </DesEstesa></EPItem>"
+                                            "<EPItem><DesEstesa>x</DesEstesa><TipoEP>2</TipoEP>"
+                                            "</EPItem>",
+                                            ""))
                   .error()
                   .cause,
               none);

@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "file_test_support.h"
 #include "xpwe/import_computo.h"
 #include "xpwe/reader.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using filetest::read_file;
 
 XpweMisura linea(std::optional<std::string> descrizione, std::optional<double> parti,
                  std::optional<double> lung = {}, std::optional<double> larg = {},

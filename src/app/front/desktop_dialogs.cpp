@@ -273,6 +273,10 @@ Json describe_open_dialogs() {
                 {"folder", folder ? folder : ""},
                 {"xid", xid}};
             g_free(folder);
+            // What the user has typed where the keyboard is (the name or location field), so
+            // that a test presses Return only once every key has been taken.
+            GtkWidget* focus = gtk_window_get_focus(window);
+            if (focus && GTK_IS_ENTRY(focus)) entry["typed"] = gtk_entry_get_text(GTK_ENTRY(focus));
             if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
                 gchar* name = gtk_file_chooser_get_current_name(chooser);
                 entry["name"] = name ? name : "";

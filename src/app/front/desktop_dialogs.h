@@ -31,5 +31,6 @@ void show_message_box(GtkWindow* parent, const Json& args, std::function<void(An
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data);
 
 // The dialogs open now, for the test hooks: [{kind: "message"|"file", title, text?, action?,
-// multiple?, filters?, folder?, name?}].
+// multiple?, filters?, folder?, name?, typed?, xid}]; `typed` is the text of the entry that holds
+// the keyboard, when one does.
 Json describe_open_dialogs();
