@@ -277,9 +277,24 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [r1] = await ipc(server, 'list_sal_righe', { salId: s1.id });
       await ipc(server, 'update_sal_riga', { id: r1.id, qtaEseguita: 4 });
 
+      // The SAL form's date is saved when changed and names the tab.
+      const campoData = page.locator('.sal-editor input[name=dataSal]');
+      await campoData.fill('30/11/2026');
+      await campoData.press('Enter');
+      await attendiChe(
+        async () => (await ipc(server, 'list_sal', { computoId: c.id }))[0].data,
+        (v) => v === '2026-11-30',
+        'the SAL date was not saved',
+      );
+      const etichetta = `SAL n. 1 · ${await data(page, '2026-11-30')}`;
+      await attendiChe(async () => spazi(await scheda(1).locator('[role=tab]').textContent()), (v) => v === etichetta, 'the tab date');
+
+      // The next SAL is made on the day chosen beside the button.
+      await page.locator('input[name=dataNuovoSal]').fill('15/12/2026');
       await nuovo.click();
       await toast(page, testo('sal.creato', 2));
       const s2 = (await ipc(server, 'list_sal', { computoId: c.id }))[1];
+      assert.equal(s2.data, '2026-12-15');
       const [r2] = await ipc(server, 'list_sal_righe', { salId: s2.id });
       await ipc(server, 'update_sal_riga', { id: r2.id, qtaEseguita: 7 });
       await nuovo.click();
