@@ -436,10 +436,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   test('the certificate preview: recovery, suspension, PNRR, the window, and a failing switch', async () => {
     await conProgramma(async ({ server, page }) => {
       // Every project: a bill of 10,000 with SAL 1 at 4,000 and SAL 2 at 10,000.
-      async function progetto(nome, campi, dataSal2) {
+      async function progetto(nome, campi, dataSal2, quantita = [40, 100]) {
         const p = await ipc(server, 'create_project', { input: { name: nome, ...campi } });
         const c = await computo(server, p.id, 'Lavori', [{ descrizione: 'Opera', qty: 100, prezzoUnitario: 100 }]);
-        for (const [d, q] of [['2026-10-01', 40], [dataSal2, 100]]) {
+        for (const [d, q] of [['2026-10-01', quantita[0]], [dataSal2, quantita[1]]]) {
           const s = await ipc(server, 'create_sal', { computoId: c.id, data: d });
           const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
           await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
@@ -450,6 +450,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await progetto('Senza anticipo', {}, '2026-11-30');
       await progetto('Fondi PNRR', { anticipazionePct: 20, pnrr: true }, '2026-11-30');
       await progetto('Fuori termine', { anticipazionePct: 20 }, '2027-01-05');
+      // Works past the contract: SAL 1 recovers 1,200 of the 2,000 advanced, SAL 2 the 800 left.
+      await progetto('Oltre il contratto', { anticipazionePct: 20 }, '2026-11-30', [60, 110]);
 
       const valore = (loc) => loc.locator('.numero').textContent();
       await apriContabilita(page, 'Anticipo');
@@ -508,6 +510,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+
+      await apriContabilita(page, 'Oltre il contratto');
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('11'));
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20,00')), `− ${await eur(page, 800)}`);
+      // 11,000 − 55 − 5,970 − 800
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4175));
     });
   });
 
