@@ -353,6 +353,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"set_riga_riparto",                  cmd_set_riga_riparto,                  nullptr},
     {"set_riga_sic_voce",                 cmd_set_riga_sic_voce,                 nullptr},
     {"set_riga_tol",                      cmd_set_riga_tol,                      nullptr},
+    {"set_sal_data",                      cmd_set_sal_data,                      nullptr},
     {"set_sal_partite",                   cmd_set_sal_partite,                   nullptr},
     {"set_sal_recupero_sospeso",          cmd_set_sal_recupero_sospeso,          nullptr},
     {"set_voce_subappalto",               cmd_set_voce_subappalto,               nullptr},

@@ -387,6 +387,7 @@ export const UiApi = {
   setSalRecuperoSospeso: (id: string, sospeso: boolean) =>
     invoke<null>('set_sal_recupero_sospeso', { id, sospeso }),
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
+  setSalData: (id: string, data: string | null) => invoke<Sal>('set_sal_data', { id, data }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
 

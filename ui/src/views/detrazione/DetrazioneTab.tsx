@@ -117,6 +117,9 @@ export function DetrazioneTab({ progetto }: PropsScheda) {
             <Avviso grado="warn" titolo={String(q.annoDeiValori)} testo={t('det.avviso.anno', q.annoDeiValori)} />
             <table class="det-conto">
               <tbody>
+                {q.computi.map((c, i) => (
+                  <Riga key={i} etichetta={t('det.computo', c.titolo)} valore={c.importo} />
+                ))}
                 <Riga etichetta={t('det.imponibile')} valore={q.imponibile} />
                 <Riga etichetta={t('det.iva')} valore={q.iva} />
                 <Riga etichetta={t('det.spesa')} valore={q.spesa} forte />
