@@ -73,6 +73,19 @@ void BM_import_strutture_50000(benchmark::State& state) {
     } files[] = {{"righe", scrivi_righe(s.dir, voci)},
                  {"continua", scrivi_continua(s.dir, voci)},
                  {"gerarchica", scrivi_gerarchica(s.dir, voci)}};
+    // One import first, untimed: the database's caches and the allocator's pools are then as
+    // large for the first structure measured as for the others.
+    {
+        const Json mapping = {{"headerRows", 1},
+                              {"colCodice", 0},
+                              {"colDescrizione", 1},
+                              {"colUm", 2},
+                              {"colPrezzo", 3}};
+        Answer a = s.call("import_commit", {{"path", files[0].path.string()},
+                                            {"mapping", mapping},
+                                            {"meta", {{"nome", "riscaldamento"}}}});
+        if (a.ok) (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
+    }
     double secondi[3] = {0, 0, 0};
     double picco[3] = {0, 0, 0};
     for (auto _ : state) {
