@@ -239,6 +239,36 @@ TEST(ImportStruttura, MappingsWithoutStructureReadRowByRow) {
         "\"a blocchi\", expected one of righe, continua, gerarchica");
 }
 
+// Real lists price some articles and still list sub-items under them: such a row is an item and
+// a heading; a code that only looks like a prefix ("2.1" before "2.10.a") heads nothing.
+TEST(ImportStruttura, APricedHeadingIsAnItemAndHeadsItsSubItems) {
+    ColumnMapping m;
+    m.col_codice = 0;
+    m.col_descrizione = 1;
+    m.col_prezzo = 2;
+    m.struttura = StrutturaRighe::gerarchica;
+    auto row = [](const char* code, const char* text, const char* price) {
+        RigaFoglio r = {std::string(code), std::string(text)};
+        r.push_back(price[0] ? CellaFoglio(std::string(price)) : CellaFoglio());
+        return r;
+    };
+    const std::vector<RigaFoglio> rows = {
+        row("2.", "OPERE MURARIE", ""),
+        row("2.1", "Muratura in blocchi", "10,00"),
+        row("2.1.a", "spessore 12 cm", "12,00"),
+        row("2.10.a", "Tramezzo", "8,00"),
+    };
+    std::vector<std::string> got;
+    for (const VoceImportata& v : voci_da_righe(rows, m))
+        got.push_back(*v.codice + " | " + v.descrizione + " | " + v.capitolo.value_or("-") + " | " +
+                      v.introduzione.value_or("-") + " | " + v.error.value_or("ok"));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "2.1 | Muratura in blocchi | OPERE MURARIE | - | ok",
+                       "2.1.a | Muratura in blocchi spessore 12 cm | OPERE MURARIE | Muratura in "
+                       "blocchi | ok",
+                       "2.10.a | Tramezzo | OPERE MURARIE | - | ok"}));
+}
+
 TEST(ImportStruttura, CodesHeadOnlyAtSegmentBoundaries) {
     EXPECT_EQ(chiave_codice("1.01.3.a.1."), "1.01.3.a.1");
     EXPECT_EQ(chiave_codice(" A-01 / 2"), "A.01.2");
