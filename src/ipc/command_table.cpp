@@ -255,6 +255,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"import_analyze",                    cmd_import_analyze,                    nullptr},
     {"import_commit",                     cmd_import_commit,                     nullptr},
     {"import_computo_in_project",         cmd_import_computo_in_project,         nullptr},
+    {"import_guess_mapping",              cmd_import_guess_mapping,              nullptr},
     {"import_pdf_analyze",                cmd_import_pdf_analyze,                nullptr},
     {"import_pdf_commit",                 cmd_import_pdf_commit,                 nullptr},
     {"import_preview",                    cmd_import_preview,                    nullptr},

@@ -204,6 +204,94 @@ describe('price-list import page', { timeout: 600_000 }, () => {
     });
   });
 
+  test('lists of several rows an item: the proposed structure, each structure chosen, the decimal warning', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      // Printed by an estimating program: the code and the article's text, then the price in
+      // words, the unit and the price with a point, then a blank row.
+      await writeFile(
+        join(documentsDir, 'Elenco prezzi.csv'),
+        'TARIFFA;DESCRIZIONE dell\'ARTICOLO;Unità di misura;Prezzo\n' +
+          'A.01.001;Scavo di sbancamento in terreno di qualsiasi natura;;\n;euro (otto/28);m³;8.28\n;;;\n' +
+          'A.01.002;Calcestruzzo per strutture in elevazione,;;\n;classe C25/30, gettato in opera;;\n' +
+          ';euro (duecentotrentaquattro/50);m³;234.50\n;;;\n' +
+          'A.02.001;Nolo di autocarro con autista;;\n;euro (sessantacinque/00);ora;65.00\n;;;\n',
+      );
+      // Hierarchical: chapter, article and sub-heading rows above short sub-items.
+      await writeFile(
+        join(documentsDir, 'Sondaggi.csv'),
+        'Codice;Descrizione;U.M.;Prezzo\n1.01.;SONDAGGI GEOGNOSTICI A ROTAZIONE;;\n' +
+          '1.01.3.;Perforazione a carotaggio continuo. Per ogni metro:;;\n' +
+          '1.01.3.a.;in terreni a granulometria fine:;;\n' +
+          '1.01.3.a.1.;da 0,00 m a 20,00 m;m;€ 80,37\n1.01.3.a.2.;da 20,00 m a 40,00 m;m;€ 96,45\n',
+      );
+      await apriImport(page, server);
+      const scegli = async (nome, bottone) => {
+        await page.locator(`button[name=${bottone}]`).click();
+        const browserFile = page.locator('.modal.file-browser');
+        await browserFile.locator('.fb-voce', { hasText: nome }).click();
+        await browserFile.locator('.modal-piede .btn-primary').click();
+      };
+      const attendiCifra = (k, v) =>
+        page.waitForFunction(([k, v]) => document.querySelector(`[data-kpi=${k}]`)?.textContent === v, [k, v], { timeout: 30_000 });
+      const descrizione = (i) => page.locator('.imp-campione tbody tr').nth(i).locator('.imp-descrizione');
+
+      await scegli('Elenco prezzi.csv', 'scegliFile');
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'continua');
+      assert.equal(await page.locator('select[name=decimal]').inputValue(), '.');
+      assert.equal(await page.locator('select[name=colCodice]').inputValue(), '0');
+      await attendiCifra('total', '3');
+      assert.equal(await page.locator('input[name=livelliCapitolo]').count(), 0);
+      assert.equal(await page.locator('[data-testid=prezzi-dubbi]').count(), 0);
+      await descrizione(1).filter({ hasText: 'Calcestruzzo per strutture in elevazione, classe C25/30, gettato in opera' }).waitFor();
+
+      // The comma read on prices written with a point: every item is flagged.
+      await page.locator('select[name=decimal]').selectOption(',');
+      await page.locator('[data-testid=prezzi-dubbi]', { hasText: testo('imp.prezziDubbi', '3') }).waitFor();
+      await page.locator('select[name=decimal]').selectOption('.');
+      await page.locator('[data-testid=prezzi-dubbi]').waitFor({ state: 'detached' });
+      // One item a row: every row that is not blank stands alone.
+      await page.locator('select[name=struttura]').selectOption('righe');
+      await attendiCifra('total', '7');
+      // Hierarchical: the chapter levels are asked for; no code here extends another.
+      await page.locator('select[name=struttura]').selectOption('gerarchica');
+      await page.locator('input[name=livelliCapitolo]').waitFor();
+      await page.locator('.imp-campione tbody tr').first().locator('.pill-warn', { hasText: 'prezzo mancante' }).waitFor();
+      await page.locator('select[name=struttura]').selectOption('continua');
+      await page.locator('input[name=livelliCapitolo]').waitFor({ state: 'detached' });
+      await attendiCifra('total', '3');
+      await page.locator('button[name=importa]').click();
+      await toast(page, testo('imp.fatto.molti', 3), 'success');
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
+      assert.equal(
+        sql("SELECT group_concat(codice || '=' || um || '=' || prezzo, ' ') FROM (SELECT v.codice, v.um, v.prezzo FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Elenco prezzi' ORDER BY v.rowid)"),
+        'A.01.001=m³=8.28 A.01.002=m³=234.5 A.02.001=ora=65.0',
+      );
+
+      // The hierarchical list: its headings open the sub-items' texts; two chapter levels leave
+      // only the sub-heading; the profile keeps both choices.
+      await page.getByRole('button', { name: testo('prz.importa') }).click();
+      await scegli('Sondaggi.csv', 'scegliFile');
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'gerarchica');
+      assert.equal(await page.locator('input[name=livelliCapitolo]').inputValue(), '1');
+      await attendiCifra('total', '2');
+      await attendiCifra('invalid', '0');
+      await descrizione(0)
+        .filter({ hasText: 'Perforazione a carotaggio continuo. Per ogni metro: in terreni a granulometria fine: da 0,00 m a 20,00 m' })
+        .waitFor();
+      await page.locator('input[name=livelliCapitolo]').fill('2');
+      await descrizione(0).filter({ hasText: /^in terreni a granulometria fine: da 0,00 m a 20,00 m$/ }).waitFor();
+      await page.locator('button[name=salvaProfilo]').click();
+      await page.locator('.modal input[name=nomeProfilo]').fill('Sondaggi');
+      await page.locator('.modal input[name=nomeProfilo]').press('Enter');
+      await toast(page, testo('imp.profilo.salvato'), 'success');
+      const salvato = JSON.parse(sql("SELECT mapping FROM import_profiles WHERE nome='Sondaggi'"));
+      assert.equal(salvato.struttura, 'gerarchica');
+      assert.equal(salvato.livelliCapitolo, 2);
+    });
+  });
+
   test('long descriptions: no preview text runs over its neighbour, no mapping box over another', async () => {
     await conProgramma(async ({ server, page, documentsDir }) => {
       let csv = 'Codice articolo;Unità;Descrizione estesa della lavorazione;Um;Prezzo unitario\n';

@@ -283,6 +283,8 @@ export const UiApi = {
 
   // Price lists from a sheet, a delimited text or a PDF, and the saved column mappings.
   importPreview: (path: string, sheet: string | null) => invoke<AnteprimaFoglio>('import_preview', { path, sheet }),
+  importGuessMapping: (path: string, sheet: string | null) =>
+    invoke<ColumnMapping>('import_guess_mapping', { path, sheet }),
   importAnalyze: (path: string, mapping: ColumnMapping) => invoke<ImportPreview>('import_analyze', { path, mapping }),
   importCommit: (path: string, mapping: ColumnMapping, meta: PrezzarioMeta) =>
     invoke<Prezzario>('import_commit', { path, mapping, meta }),

@@ -1,6 +1,6 @@
 // The page that turns a workbook, delimited text or PDF price list into a new price list: the
-// file (chosen or dropped), its first rows and the column mapping (guessed from the header or
-// from a saved profile) or the PDF layout, the analysis of the whole file 250 ms after the last
+// file (chosen or dropped), its first rows and the column mapping (proposed by the program from
+// the file's header and contents, or from a saved profile) or the PDF layout, the analysis of the whole file 250 ms after the last
 // change, and the import under a veil. The price-lists view shows it in place of its content.
 // (1) Only the answer of the latest analysis is shown: a late answer of a superseded one is
 //     dropped. (2) While the import runs the page cannot be left.
@@ -17,7 +17,6 @@ import {
   ePdf,
   ESTENSIONI_IMPORT,
   etichettaColonna,
-  indovinaMappa,
   MAPPA_INIZIALE,
   mappaDaProfilo,
   metaDaTesti,
@@ -34,6 +33,7 @@ import { tPlurale } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
+import { CampiStruttura } from './CampiStruttura';
 import './importWizard.css';
 
 export interface PropsImportWizard {
@@ -141,10 +141,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     pdf.value = false;
     anteprima.value = null;
     try {
-      const a = await UiApi.importPreview(scelto, null);
+      // Both at once, so the first analysis already runs with the proposed mapping.
+      const [a, proposta] = await Promise.all([UiApi.importPreview(scelto, null), UiApi.importGuessMapping(scelto, null)]);
       if (path.peek() !== scelto) return;
       anteprima.value = a;
-      mappa.value = indovinaMappa(a);
+      mappa.value = proposta;
     } catch (errore) {
       if (path.peek() === scelto) toast(t('imp.err.lettura', String(errore)), 'error');
     }
@@ -379,6 +380,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                   <option value=".">{t('imp.map.punto')}</option>
                 </select>
               </label>
+              <CampiStruttura mappa={m} onChange={(parte) => (mappa.value = { ...mappa.peek(), ...parte })} />
             </div>
             <div class="imp-profili">
               {profili.value.length > 0 && (
@@ -430,6 +432,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
               <div class="imp-cifra" data-kpi="invalid">{UiFormat.num(an.invalid, 0)}</div>
               {an.invalid > 0 ? <span class="pill pill-warn">{t('imp.kpi.errori')}</span> : <span class="nota">{t('imp.kpi.errori')}</span>}
             </div>
+            {(an.prezziDubbi ?? 0) > 0 && (
+              <span class="pill pill-warn" data-testid="prezzi-dubbi">
+                {t('imp.prezziDubbi', UiFormat.num(an.prezziDubbi ?? 0, 0))}
+              </span>
+            )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
           </div>
           <table class="tabella imp-campione">
