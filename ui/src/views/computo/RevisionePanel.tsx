@@ -9,10 +9,12 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { scriviData } from '../../lib/giorni';
 import { linguaAttiva } from '../../lib/testi';
 import type { ArgomentiRevisione, ModoSicurezza, PesiTol, RevisioneSal, Sal } from '../../lib/tipi';
 import { nomeTol } from '../../lib/tolCategorie';
 import { type FormatoDocumento, useEsportaDocumento } from '../documenti/esportaDocumento';
+import { testoRevisione } from './testiRevisione';
 
 interface Props {
   computoId: string;
@@ -91,7 +93,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     try {
       risultato.value = await UiApi.revisioneSalCalcola(a);
     } catch (e) {
-      errore(e);
+      errore(testoRevisione(String(e)));
     } finally {
       calcolando.value = false;
     }
@@ -203,7 +205,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                       <option value="">{t('rev.sal.daSal.scegli')}</option>
                       {sal.value.map((s) => (
                         <option key={s.id} value={s.id}>
-                          {t('rev.sal.daSal.voce', s.numero, s.data ?? '—', UiFormat.eur(s.importo))}
+                          {t('rev.sal.daSal.voce', s.numero, s.data ? scriviData(s.data) : '—', UiFormat.eur(s.importo))}
                         </option>
                       ))}
                     </select>
@@ -254,10 +256,10 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                 <p class="nota">{t('rev.sal.mesi.nota')}</p>
                 {avvisi.value.map((a) => (
                   <p key={a} class="nota-warn rev-avviso">
-                    {a}
+                    {testoRevisione(a)}
                   </p>
                 ))}
-                {r?.ostacolo && <p class="rev-ostacolo">{r.ostacolo}</p>}
+                {r?.ostacolo && <p class="rev-ostacolo">{testoRevisione(r.ostacolo)}</p>}
                 {r?.calcolo && (
                   <div class="rev-esito" data-testid="rev-esito">
                     <dl>
