@@ -11,6 +11,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { scriviData } from '../../lib/giorni';
 import { linguaAttiva } from '../../lib/testi';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { ArgomentiRevisione, ModoSicurezza, PesiTol, RevisioneSal, Sal } from '../../lib/tipi';
 import { nomeTol } from '../../lib/tolCategorie';
 import { type FormatoDocumento, useEsportaDocumento } from '../documenti/esportaDocumento';
@@ -19,6 +20,8 @@ import { testoRevisione } from './testiRevisione';
 interface Props {
   computoId: string;
   projectId?: string;
+  /** The project's documents language, in which the statement's file is named. */
+  docLang?: string | null;
   onClose: () => void;
 }
 
@@ -27,7 +30,7 @@ export function leggiMesi(testo: string): string[] {
   return testo.split(/[,;\s]+/).filter((m) => m !== '');
 }
 
-export function RevisionePanel({ computoId, projectId, onClose }: Props) {
+export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props) {
   const t = useLingua();
   const errore = useErroreToast();
   const esporta = useEsportaDocumento();
@@ -105,7 +108,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     stampando.value = true;
     try {
       await esporta({
-        nome: t('stampa.rev.file'),
+        nome: (await testiDocumentoPronti(docLang))('stampa.rev.file'),
         formato,
         comando: formato === 'pdf' ? 'export_revisione_pdf' : 'export_revisione_docx',
         argomenti: { ...a },
