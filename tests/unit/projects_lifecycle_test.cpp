@@ -151,7 +151,7 @@ TEST(DuplicateProject, CopiesIdentifyingDataAndBillsOnly) {
     const Json copy = b.ok_json("duplicate_project", args({{"id", p}}));
     const std::string c = copy["id"];
     EXPECT_NE(c, p);
-    EXPECT_EQ(copy["name"], "Scuola (copia)");
+    EXPECT_EQ(copy["name"], "Scuola (copy)");  // in the project's documents language
     EXPECT_EQ(copy["archived"], false);
     for (const char* key :
          {"client", "ivaDefault", "status", "cup", "splitPayment", "docLang", "pnrr"})

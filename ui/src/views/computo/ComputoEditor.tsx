@@ -772,6 +772,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         <RevisionePanel
           computoId={computo.id}
           projectId={progetto.id}
+          docLang={progetto.docLang}
           onClose={() => (dialogoRevisione.value = false)}
         />
       )}

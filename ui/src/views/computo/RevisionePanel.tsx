@@ -9,14 +9,19 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { scriviData } from '../../lib/giorni';
 import { linguaAttiva } from '../../lib/testi';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { ArgomentiRevisione, ModoSicurezza, PesiTol, RevisioneSal, Sal } from '../../lib/tipi';
 import { nomeTol } from '../../lib/tolCategorie';
 import { type FormatoDocumento, useEsportaDocumento } from '../documenti/esportaDocumento';
+import { testoRevisione } from './testiRevisione';
 
 interface Props {
   computoId: string;
   projectId?: string;
+  /** The project's documents language, in which the statement's file is named. */
+  docLang?: string | null;
   onClose: () => void;
 }
 
@@ -25,7 +30,7 @@ export function leggiMesi(testo: string): string[] {
   return testo.split(/[,;\s]+/).filter((m) => m !== '');
 }
 
-export function RevisionePanel({ computoId, projectId, onClose }: Props) {
+export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props) {
   const t = useLingua();
   const errore = useErroreToast();
   const esporta = useEsportaDocumento();
@@ -91,7 +96,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     try {
       risultato.value = await UiApi.revisioneSalCalcola(a);
     } catch (e) {
-      errore(e);
+      errore(testoRevisione(String(e)));
     } finally {
       calcolando.value = false;
     }
@@ -103,7 +108,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     stampando.value = true;
     try {
       await esporta({
-        nome: t('stampa.rev.file'),
+        nome: (await testiDocumentoPronti(docLang))('stampa.rev.file'),
         formato,
         comando: formato === 'pdf' ? 'export_revisione_pdf' : 'export_revisione_docx',
         argomenti: { ...a },
@@ -203,7 +208,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                       <option value="">{t('rev.sal.daSal.scegli')}</option>
                       {sal.value.map((s) => (
                         <option key={s.id} value={s.id}>
-                          {t('rev.sal.daSal.voce', s.numero, s.data ?? '—', UiFormat.eur(s.importo))}
+                          {t('rev.sal.daSal.voce', s.numero, s.data ? scriviData(s.data) : '—', UiFormat.eur(s.importo))}
                         </option>
                       ))}
                     </select>
@@ -254,10 +259,10 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                 <p class="nota">{t('rev.sal.mesi.nota')}</p>
                 {avvisi.value.map((a) => (
                   <p key={a} class="nota-warn rev-avviso">
-                    {a}
+                    {testoRevisione(a)}
                   </p>
                 ))}
-                {r?.ostacolo && <p class="rev-ostacolo">{r.ostacolo}</p>}
+                {r?.ostacolo && <p class="rev-ostacolo">{testoRevisione(r.ostacolo)}</p>}
                 {r?.calcolo && (
                   <div class="rev-esito" data-testid="rev-esito">
                     <dl>
