@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "archivio/archive_reader.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
 constexpr std::size_t kKeptStatements = 64;
+constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
 
 AppError refusal(std::string text) {
@@ -93,6 +96,24 @@ Copied copy_content_file(int source, const fs::path& target, std::string_view na
     return forged ? Copied::Forged : Copied::Failed;
 }
 
+// The names of the entries of `folder`, none when it cannot be read.
+std::unordered_set<std::string> names_in(const fs::path& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// Counts `name` among the missing, keeping its reason while few are kept: a list of millions of
+// missing names costs no memory beyond the count.
+void note_missing(SafetyCopySummary& summary, const std::string& name, const std::string& why) {
+    ++summary.mancanti;
+    if (summary.motivi_mancanti.size() < kKeptReasons)
+        summary.motivi_mancanti.push_back(name + ": " + why);
+}
+
 // Puts the archive's content files back into the data folders, counting what was copied and
 // what is found nowhere, and noting in `written` each file that was not there before. A file
 // already trusted in place is neither copied nor counted. Only the copy's own files are taken:
@@ -112,16 +133,25 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // The folders are read once: a name that lies in none of them costs a look-up, not a call
+    // to the system.
+    const std::unordered_set<std::string> here = names_in(source_dir);
+    std::optional<std::unordered_set<std::string>> in_data;  // read at the first name missing
+    const auto found_in_data = [&](const std::string& name) {
+        if (!in_data) {
+            in_data = names_in(folders.images);
+            in_data->merge(names_in(folders.allegati));
+        }
+        return in_data->contains(name);
+    };
     for (const std::string_view view : names) {
         const std::string name(view);
         if (!is_safe_file_name(name)) continue;
-        const fs::path source = source_dir / name;
-        Result<OwnFile> opened = open_own_file(source, kMaxContentFileBytes);
+        Result<OwnFile> opened = here.contains(name)
+                                     ? open_own_file(source_dir / name, kMaxContentFileBytes)
+                                     : Result<OwnFile>(fail(AppError::io_errno(ENOENT)));
         if (!opened) {
-            if (!entry_exists(folders.images / name) && !entry_exists(folders.allegati / name)) {
-                ++summary.mancanti;
-                summary.motivi_mancanti.push_back(name + ": " + opened.error().cause);
-            }
+            if (!found_in_data(name)) note_missing(summary, name, opened.error().cause);
             continue;
         }
         const Fd file(opened->fd);
@@ -136,8 +166,7 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
                 break;
             case Copied::Forged:
                 // A changed file is not the picture the texts name.
-                ++summary.mancanti;
-                summary.motivi_mancanti.push_back(name + ": il contenuto non corrisponde al nome");
+                note_missing(summary, name, "il contenuto non corrisponde al nome");
                 break;
             case Copied::Failed:
                 break;  // a file that cannot be read or written is passed over, as the copy does

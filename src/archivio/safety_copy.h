@@ -46,7 +46,7 @@ struct SafetyCopySummary {
     std::uint64_t contenuti = 0;
     std::uint64_t mancanti = 0;
     std::uint64_t byte = 0;
-    // Why each missing file is missing, "<name>: <reason>"; not part of the reply.
+    // Why the first hundred missing files are missing, "<name>: <reason>"; not part of the reply.
     std::vector<std::string> motivi_mancanti;
 };
 
