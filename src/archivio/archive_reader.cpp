@@ -537,13 +537,13 @@ class ArchiveSax : public JsonStreamSax {
 
 // The archive's contents with the table list's shapes, ready to be filled, and each table's
 // column positions by name.
-Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqlite3* conn) {
+std::pair<ArchiveContents, std::vector<ColumnIndex>> empty_contents(ArchiveShapes shapes) {
     ArchiveContents out;
     std::vector<ColumnIndex> columns;
-    for (const SafetyCopyTable& table : kSafetyCopyTables) {
+    for (std::size_t t = 0; t < kSafetyCopyTables.size(); ++t) {
         ArchiveTableRows rows;
-        rows.name = table.name;
-        rows.shape = TRY(table_shape(conn, table.name));
+        rows.name = kSafetyCopyTables[t].name;
+        if (t < shapes.size()) rows.shape = std::move(shapes[t]);
         ColumnIndex index;
         for (std::size_t c = 0; c < rows.shape.size(); ++c) index.emplace(rows.shape[c].name, c);
         out.tables.push_back(std::move(rows));
@@ -554,7 +554,15 @@ Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqli
 
 }  // namespace
 
-Result<StreamedArchive> stream_archive_contents(sqlite3* conn, const std::filesystem::path& path,
+Result<ArchiveShapes> archive_shapes(sqlite3* conn) {
+    ArchiveShapes shapes;
+    for (const SafetyCopyTable& table : kSafetyCopyTables)
+        shapes.push_back(TRY(table_shape(conn, table.name)));
+    return shapes;
+}
+
+Result<StreamedArchive> stream_archive_contents(ArchiveShapes shapes,
+                                                const std::filesystem::path& path,
                                                 std::uintmax_t limit, std::string_view prefix) {
     const auto unread = [](const std::string& cause) {
         return AppError::other("lettura della copia: " + cause);
@@ -562,7 +570,7 @@ Result<StreamedArchive> stream_archive_contents(sqlite3* conn, const std::filesy
     Result<int> opened = open_content_file(path);
     if (!opened) return fail(unread(opened.error().cause));
     const Fd file(*opened);
-    auto [out, columns] = TRY(empty_contents(conn));
+    auto [out, columns] = empty_contents(std::move(shapes));
     ArchiveSax sax(out, std::move(columns), prefix);
     const JsonStreamWalk walked = walk_json_file(file.get(), limit, sax);
     if (sax.duplicate_key)

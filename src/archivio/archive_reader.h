@@ -1,6 +1,7 @@
 // Reading a safety copy's archive whole, value by value, into what a restore needs.
 //
-// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents` and `stream_archive_contents`.
+// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents`, `archive_shapes` and
+// `stream_archive_contents`.
 // Guarantees: (1) the text is walked once under the bounded nesting depth of every JSON read,
 // without building its document or any part of it: the rows of the listed tables are kept as
 // SQL values in flat lists, the members a restore does not read are passed over without keeping
@@ -99,15 +100,21 @@ struct ArchiveContents {
     std::set<std::string> allegati_files;             // the "file" texts of the rows of "allegati"
 };
 
+// The columns of each table of `kSafetyCopyTables`, in its order, as the database declares
+// them. Failure: the Db error of the query.
+using ArchiveShapes = std::vector<std::vector<ColumnShape>>;
+Result<ArchiveShapes> archive_shapes(sqlite3* conn);
+
 // Walks the archive at `path` from the disk a piece at a time, so that its text is never held
 // whole, with the count of bytes read; at most `limit` bytes. Refusals of rows and tables carry
 // `prefix` ("tabella <T>…"), as do the reader's faults (Other: `prefix` and the reader's
 // message, a key given twice as "duplicate field `<key>`"); a file that cannot be opened or
-// read, or exceeds `limit`, is refused with "lettura della copia: " and the cause. Failure
-// also: the Db error of the columns' query.
+// read, or exceeds `limit`, is refused with "lettura della copia: " and the cause. Needs no
+// database: `shapes` are the tables' columns (`archive_shapes`).
 struct StreamedArchive {
     ArchiveContents contents;
     std::uint64_t bytes = 0;
 };
-Result<StreamedArchive> stream_archive_contents(sqlite3* conn, const std::filesystem::path& path,
+Result<StreamedArchive> stream_archive_contents(ArchiveShapes shapes,
+                                                const std::filesystem::path& path,
                                                 std::uintmax_t limit, std::string_view prefix);

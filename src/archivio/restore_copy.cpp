@@ -265,11 +265,18 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
 
 }  // namespace
 
-Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
+Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const fs::path& archive_path) {
-    // The chosen file first, whole, before anything is written: streamed from the disk.
-    Result<StreamedArchive> streamed =
-        stream_archive_contents(conn, archive_path, kMaxProjectBackupBytes, kUnreadable);
+    // The chosen file first, whole, before anything is written: streamed from the disk without
+    // the database lock, which only the tables' columns need, so that every other command goes
+    // on meanwhile.
+    ArchiveShapes shapes;
+    {
+        DbLock lock(db);
+        shapes = TRY(archive_shapes(lock.conn()));
+    }
+    Result<StreamedArchive> streamed = stream_archive_contents(std::move(shapes), archive_path,
+                                                               kMaxProjectBackupBytes, kUnreadable);
     if (!streamed) return fail(std::move(streamed).error());
     ArchiveContents& archive = streamed->contents;
     if (!archive.is_object || archive.format != "tarvomelin-archivio")
@@ -291,6 +298,8 @@ Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFol
     // The state before the restore goes to a temporary name first, and takes the place of the
     // existing protective copy only once the replacement went through: a refusal of the
     // database leaves that copy, the only way back from an earlier restore, as it was.
+    DbLock lock(db);
+    sqlite3* const conn = lock.conn();
     WrittenFiles written;  // the protective copy's temporary file, the content files
     const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
     const std::string pending = "." + std::string(kProtectiveCopyName) + ".in-corso";

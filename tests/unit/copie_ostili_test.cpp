@@ -186,10 +186,9 @@ TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTaken) {
 
     SafetyCopySummary summary;
     {
-        DbLock lock(*b.app.db);
         const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
         Result<SafetyCopySummary> done = restore_safety_copy(
-            lock.conn(), {copies, data / "images", data / "allegati"}, dir / "r.tmelarchivio");
+            *b.app.db, {copies, data / "images", data / "allegati"}, dir / "r.tmelarchivio");
         ASSERT_TRUE(done) << done.error().cause;
         summary = *done;
     }
