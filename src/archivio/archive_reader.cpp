@@ -199,8 +199,9 @@ class ArchiveSax : public JsonStreamSax {
             case Frame::Row:
                 return column_ != kNone;
             case Frame::Contenuti:
-            case Frame::Impostazioni:
                 return true;
+            case Frame::Impostazioni:
+                return !top.key.empty();
             default:
                 return false;  // skipped, or refused whatever it says
         }
@@ -233,6 +234,12 @@ class ArchiveSax : public JsonStreamSax {
             } else {
                 column_ = kNone;  // a member nobody reads: its name is not kept
             }
+            return true;
+        }
+        if (top.kind == Frame::Impostazioni &&
+            std::find(kRestoredSettings.begin(), kRestoredSettings.end(), k) ==
+                kRestoredSettings.end()) {
+            top.key.clear();  // a setting the restore does not take: nobody reads it
             return true;
         }
         if (!top.keys.insert(k).second) return duplicate(k);
@@ -418,7 +425,7 @@ class ArchiveSax : public JsonStreamSax {
                 }
                 return true;
             case Frame::Impostazioni:
-                if (value.is_string())
+                if (value.is_string() && !parent.key.empty())
                     out_.impostazioni[parent.key] = std::move(value.get_ref<std::string&>());
                 return true;
             case Frame::Skip:

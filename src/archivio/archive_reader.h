@@ -7,7 +7,7 @@
 // SQL values in flat lists, the members a restore does not read are passed over without keeping
 // their keys, and a list or an object where a row holds a value is its column's wrong type the
 // moment it is met (only a BLOB's {"__b64__": text} is read); (2) a key given twice in an object
-// that is read (a column of a row, a member of the archive, of "tabelle", of "impostazioni") is
+// that is read (a column of a row, a member of the archive or of "tabelle", a setting taken) is
 // refused as `parse_json` refuses it; (3) every row of a listed table is checked against the
 // columns the database declares for it with `column_value_fault`, and the fault kept is the
 // one `check_row_fits` reports for the first faulty row of the first faulty table in the
@@ -20,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,10 @@
 #include "backup/table_rows.h"
 #include "core/app_error.h"
 #include "core/json_stream.h"
+
+// The settings of "impostazioni" that a restore takes; the others are passed over unread.
+inline constexpr std::array<std::string_view, 3> kRestoredSettings = {
+    "impresa_profilo", "print_header_enabled", "print_header_text"};
 
 // One value as `SqlValueStore` gives it back: a text's or a blob's bytes stay in the store.
 struct StoredValue {
@@ -96,8 +101,9 @@ struct ArchiveContents {
     // Its string elements that may name a file (no U+0000), each followed by a zero byte: one
     // text however many names it lists.
     std::string contenuti;
-    std::map<std::string, std::string> impostazioni;  // the string members of "impostazioni"
-    std::set<std::string> allegati_files;             // the "file" texts of the rows of "allegati"
+    // The string members of "impostazioni" that name one of `kRestoredSettings`.
+    std::map<std::string, std::string> impostazioni;
+    std::set<std::string> allegati_files;  // the "file" texts of the rows of "allegati"
 };
 
 // The columns of each table of `kSafetyCopyTables`, in its order, as the database declares

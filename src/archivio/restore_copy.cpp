@@ -255,11 +255,10 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
 
     // Ascending name order; a setting the copy does not hold as text keeps its value.
     for (const auto& [key, value] : archive.impostazioni)
-        if (key == "print_header_enabled" || key == "print_header_text" || key == "impresa_profilo")
-            TRY(db::execute(conn,
-                            "INSERT INTO app_meta (key, value) VALUES (?1, ?2)\n"
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            {key, value}));
+        TRY(db::execute(conn,
+                        "INSERT INTO app_meta (key, value) VALUES (?1, ?2)\n"
+                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                        {key, value}));
     return {};
 }
 

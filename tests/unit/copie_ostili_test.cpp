@@ -105,6 +105,10 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
                      R"(",-0.)" +
                          std::string(1100, '1') + "],"),
          "P a", ""},
+        {"settings the restore does not take, one of them twice",
+         ostile_copy(R"("projects":[)" + ostile_project("a") + "]",
+                     R"("impostazioni":{"altro":1,"altro":{"y":[2]},"tema":"scuro"},)"),
+         "P a", ""},
         {"a name holding U+0000",
          ostile_copy(
              R"("projects":[{"id":"a","name":"a\u0000b","created_at":"t","updated_at":"t"}])"),
