@@ -3,6 +3,7 @@
 // would turn an ISTAT value into one by hand that no later download updates. An index is a
 // number above zero: anything else is refused in the field, and an emptied field keeps its value.
 import { useSignal } from '@preact/signals';
+import { MeseInput } from '../components/MeseInput';
 import { NumberInput } from '../components/NumberInput';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -104,14 +105,7 @@ export function PreferenzeTolCard() {
         <label class="nota" for="mese-tol">
           {t('pref.tol.vedi')}
         </label>
-        <input
-          id="mese-tol"
-          name="meseTol"
-          style={{ width: '110px' }}
-          placeholder="2026-05"
-          value={mese.value}
-          onInput={(e) => cambiaMese(e.currentTarget.value)}
-        />
+        <MeseInput id="mese-tol" name="meseTol" value={mese.value || null} onChange={(m) => cambiaMese(m ?? '')} />
         {v && !v.completo && <span class="nota-warn">{t('pref.tol.incompleto')}</span>}
       </div>
       {v && v.valori.length > 0 && (
