@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, avviaProva, caricaPagina, dictionary, nuovaPagina, progettoConComputo } from './pagina.mjs';
+import { apriProgetto, attendiChe, avviaProva, caricaPagina, dictionary, nuovaPagina, progettoConComputo, trattieniIlPrimo } from './pagina.mjs';
 
 const LINGUE = ['en', 'de', 'it'];
 const dizionari = Object.fromEntries(LINGUE.map((l) => [l, dictionary(l)]));
@@ -179,5 +179,28 @@ describe('fields that keep what they held, in three languages', { timeout: 600_0
       await attendiChe(async () => (await riga()).qty, (q) => q === c.proprio[1], `${lingua}: the quantity in the language's marks`);
       assert.equal(piano(await qty.inputValue()), c.proprio[2], `${lingua}: shown back`);
     });
+  });
+
+  test('a list title renamed and renamed back while the first save is held keeps the title typed last', async () => {
+    const { server } = prova;
+    const { context, page } = await nuovaPagina(browser, { archivio: { 'tarvomelin.lingua': 'de' } });
+    try {
+      const p = await ipc(server, 'create_project', { input: { name: 'Regie' } });
+      const lista = await ipc(server, 'create_lista_economia', { projectId: p.id, titolo: 'Woche 1' });
+      await apriProgetto(page, server, 'Regie', 'economia');
+      const titolo = page.locator('input[name=titolo-lista]');
+      await attendiChe(() => titolo.inputValue(), (v) => v === 'Woche 1', 'the list is not shown');
+      const arrivati = await trattieniIlPrimo(page, 'update_lista_economia', 2500);
+      for (const nuovo of ['Woche 2', 'Woche 1']) {
+        await titolo.fill(nuovo);
+        await titolo.press('Enter');
+      }
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the rename back did not reach the program');
+      assert.deepEqual(arrivati.map((x) => x.titolo), ['Woche 2', 'Woche 1']);
+      const salvata = async () => (await ipc(server, 'list_liste_economia', { projectId: p.id })).find((l) => l.id === lista.id);
+      await attendiChe(salvata, (l) => l.titolo === 'Woche 1', 'the list kept the first rename');
+    } finally {
+      await context.close();
+    }
   });
 });

@@ -304,6 +304,18 @@ describe('shared interface components', { timeout: 180_000 }, () => {
       // A stored text that is no month is shown as it is.
       const altro = await page.evaluate(() => ['giugno 2024', '2024-13'].map((m) => window.__tarvomelinProva.scriviMese(m, 'it-IT')));
       assert.deepEqual(altro, ['giugno 2024', '2024-13']);
+      // A list of months, as the five languages write them or as stored; the first piece that is
+      // no month is named.
+      const elenchi = [
+        ['02/2026 03/2026, 04/2026', { mesi: ['2026-02', '2026-03', '2026-04'] }],
+        ['02. 2026 03. 2026', { mesi: ['2026-02', '2026-03'] }],
+        ['02.2026;2026-03', { mesi: ['2026-02', '2026-03'] }],
+        ['02/2026 marzo', { nonMese: 'marzo' }],
+        ['02/2026 13/2026', { nonMese: '13/2026' }],
+        ['', { mesi: [] }],
+      ];
+      const letti = await page.evaluate((c) => c.map(([s]) => window.__tarvomelinProva.leggiElencoMesi(s)), elenchi);
+      elenchi.forEach(([s, atteso], i) => assert.deepEqual(letti[i], atteso, `"${s}"`));
     } finally {
       await context.close();
     }

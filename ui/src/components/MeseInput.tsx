@@ -9,6 +9,7 @@ import { useRef } from 'preact/hooks';
 import { useLingua } from '../hooks/useLingua';
 import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
 import { useToast } from '../hooks/useToast';
+import { posizionePannello } from '../lib/posizionePannello';
 import { isoMese, leggiMese, partiMese, scriviMese } from '../lib/mesi';
 import { oggiLocale } from '../lib/oggi';
 import { localeAttivo } from '../lib/testi';
@@ -54,12 +55,7 @@ export function MeseInput({ value, onChange, class: classe, disabled, ...altri }
       scelta.value = null;
       return;
     }
-    const r = bottone.getBoundingClientRect();
-    const larghezza = 232;
-    scelta.value = {
-      top: r.bottom + 4,
-      left: Math.max(8, Math.min(r.right - larghezza, window.innerWidth - larghezza - 8)),
-    };
+    scelta.value = posizionePannello(bottone.getBoundingClientRect(), 232, 170);
   }
 
   const aperto = scelta.value !== null;

@@ -14,7 +14,7 @@ import { leggiData, scriviData } from '../lib/giorni';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { nomeFileSicuro } from '../lib/nomiFile';
-import { leggiMese, scriviMese } from '../lib/mesi';
+import { leggiElencoMesi, leggiMese, scriviMese } from '../lib/mesi';
 import { calcImporto, calcImportoPct, leggiNumero, leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { ripulisciTestoRicco } from '../lib/testoRicco';
@@ -47,6 +47,7 @@ export function PonteProva() {
         leggiTestoNumero,
         scriviEsatto,
         leggiMese,
+        leggiElencoMesi,
         scriviMese,
         scriviNumero,
         round2,

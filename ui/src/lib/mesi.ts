@@ -6,10 +6,12 @@ import { localeAttivo } from './testi';
 
 const formati = new Map<string, Intl.DateTimeFormat>();
 
+// The month is written as the language writes a day, less the day: the locales' own month-year
+// patterns differ from their dates ("06/2024" in German, where a day is "04.06.2024").
 function formato(locale: string): Intl.DateTimeFormat {
   let f = formati.get(locale);
   if (!f) {
-    f = new Intl.DateTimeFormat(locale, { month: '2-digit', year: 'numeric', timeZone: 'UTC' });
+    f = new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric', timeZone: 'UTC' });
     formati.set(locale, f);
   }
   return f;
@@ -37,7 +39,16 @@ export function scriviMese(iso: string, locale: string = localeAttivo()): string
   if (!p) return iso;
   const d = new Date(0);
   d.setUTCFullYear(p[0], p[1] - 1, 1);
-  return formato(locale).format(d);
+  const parti = formato(locale).formatToParts(d);
+  const giorno = parti.findIndex((x) => x.type === 'day');
+  if (giorno < 0) return formato(locale).format(d);
+  // The day goes with the separator that joins it to the rest ("04." of "04.06.2024").
+  const via = giorno === 0 ? [0, 1] : [giorno - 1, giorno];
+  return parti
+    .filter((_, i) => !via.includes(i))
+    .map((x) => x.value)
+    .join('')
+    .trim();
 }
 
 /**
@@ -59,4 +70,23 @@ export function leggiMese(testo: string): string | null {
   else return null;
   const [a, m] = [Number(anno), Number(mese)];
   return a >= 1 && m >= 1 && m <= 12 ? isoMese(a, m) : null;
+}
+
+/**
+ * The stored months of a typed list, months separated by blanks, commas or semicolons; or the
+ * first piece that is no month.
+ */
+export function leggiElencoMesi(testo: string): { mesi: string[] } | { nonMese: string } {
+  // "06. 2024", as a Slovenian writes a month, holds a blank of its own.
+  const pezzi = testo
+    .replace(/(\d)\.\s+(?=\d{4}(?!\d))/g, '$1.')
+    .split(/[,;\s]+/)
+    .filter((p) => p !== '');
+  const mesi: string[] = [];
+  for (const pezzo of pezzi) {
+    const mese = leggiMese(pezzo);
+    if (mese === null) return { nonMese: pezzo };
+    mesi.push(mese);
+  }
+  return { mesi };
 }
