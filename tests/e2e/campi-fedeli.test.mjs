@@ -138,7 +138,7 @@ describe('fields that keep what they held, in three languages', { timeout: 600_0
     });
   });
 
-  test('bill numbers: the other language’s marks refused with the number as the language writes it; every decimal kept shown', async () => {
+  test('bill numbers: the other language’s marks refused with the number as the language writes it; every decimal kept shown, none where whole numbers are kept', async () => {
     const { server } = prova;
     // language: [price typed with the other marks, as the language writes it], a quantity with
     // five decimals typed and shown, a quantity in the language's own marks and what it is.
@@ -178,6 +178,22 @@ describe('fields that keep what they held, in three languages', { timeout: 600_0
       await qty.press('Tab');
       await attendiChe(async () => (await riga()).qty, (q) => q === c.proprio[1], `${lingua}: the quantity in the language's marks`);
       assert.equal(piano(await qty.inputValue()), c.proprio[2], `${lingua}: shown back`);
+
+      // A subcontract's share of the row is a whole percentage: a third with decimals is refused.
+      const s = await ipc(server, 'create_subappalto', { projectId: p.id });
+      const quote = () => ipc(server, 'voci_di_subappalto', { subappaltoId: s.id });
+      await page.locator('.navbar [data-scheda=subappalti]').click();
+      const quota = page.locator('tr', { hasText: 'Massetto' }).locator('input');
+      await quota.waitFor();
+      const terzo = lingua === 'en' ? '33.333' : '33,333';
+      await quota.fill(terzo);
+      await quota.press('Tab');
+      await erroreVisto(page, testoIn(lingua, 'com.numeroIntero', terzo));
+      assert.equal(await quota.inputValue(), '', `${lingua}: the share shows what it held`);
+      assert.deepEqual(await quote(), [], `${lingua}: no share stored`);
+      await quota.fill('33');
+      await quota.press('Tab');
+      await attendiChe(quote, (v) => v.length === 1 && v[0][1] === 33, `${lingua}: the whole share was not stored`);
     });
   });
 

@@ -22,7 +22,6 @@ interface Props {
   onClose: () => void;
 }
 
-
 export function RevisionePanel({ computoId, projectId, onClose }: Props) {
   const t = useLingua();
   const errore = useErroreToast();
