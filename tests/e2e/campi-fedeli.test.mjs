@@ -156,12 +156,20 @@ describe('fields that keep what they held, in three languages', { timeout: 600_0
       const prezzo = page.locator(`tr[data-riga="${r.id}"] input[name=prezzo]`);
       const qty = page.locator(`tr[data-riga="${r.id}"] input[name=qty]`);
       await prezzo.waitFor();
+      // The row as loaded, its amount shown, before anything is typed.
+      await attendiChe(
+        async () => piano(await page.locator(`tr[data-riga="${r.id}"] [data-campo=importo]`).textContent()),
+        (v) => v.includes('20'),
+        `${lingua}: the row's amount is not shown`,
+      );
 
       for (const [campo, [scritto, giusto]] of [
         [prezzo, c.altro],
         [qty, c.quantitaAltra],
       ]) {
         const prima = await campo.inputValue();
+        await campo.focus();
+        await attendiChe(() => page.evaluate(() => document.activeElement?.name ?? ''), (n) => n === 'prezzo' || n === 'qty', 'no focus');
         await campo.fill(scritto);
         await campo.press('Tab');
         await erroreVisto(page, testoIn(lingua, 'com.numeroAltriSegni', scritto, giusto));
