@@ -3,7 +3,7 @@
 // month is written and which mark is the decimal one, as the browser's do in Chromium.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { hasXvfb, startWindow, startXvfb, waitFor } from './desktop-harness.mjs';
+import { focusWindow, hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
 import { dictionary, VERSIONE_CONDIZIONI } from './pagina.mjs';
 
 describe('field rules in the desktop window', { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 300_000 }, () => {
@@ -49,6 +49,76 @@ describe('field rules in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
           { mese: a.mese, riletto: '2024-06', altro: a.altro[1], proprio: a.proprio[1], esatto: a.esatto, pieno: a.pieno },
           lingua,
         );
+      }
+    } finally {
+      await w.stop();
+    }
+  });
+
+  test('typed on the real keyboard, a number field refuses what it cannot keep and shows what it keeps', async () => {
+    const testoIn = (lingua, key, ...args) => {
+      let out = dictionary(lingua)[key];
+      args.forEach((v, i) => (out = out.split(`{${i}}`).join(String(v))));
+      return out;
+    };
+    const anno = { decimali: 0, raggruppa: false, consentiVuoto: true, minimo: 1900, massimo: 2100 };
+    // language: [options, value held, typed, committed (undefined: refused), refusal, shown after]
+    const casi = {
+      en: [
+        [anno, 2026, '2026.5', undefined, testoIn('en', 'com.numeroIntero', '2026.5'), '2026'],
+        [anno, 2026, '24', undefined, testoIn('en', 'com.numeroFuoriIntervallo', '24', '1900–2100'), '2026'],
+        [{}, 10, '1.234,56', undefined, testoIn('en', 'com.numeroAltriSegni', '1.234,56', '1,234.56'), '10.00'],
+        [{}, 10, '1.23456', 1.23456, null, '1.23456'],
+      ],
+      de: [
+        [anno, 2026, '99999', undefined, testoIn('de', 'com.numeroFuoriIntervallo', '99999', '1900–2100'), '2026'],
+        [{}, 10, '1,234.56', undefined, testoIn('de', 'com.numeroAltriSegni', '1,234.56', '1.234,56'), '10,00'],
+        [{}, 10, '1.234,5', 1234.5, null, '1.234,50'],
+      ],
+      it: [
+        [anno, 2026, 'abc', undefined, testoIn('it', 'com.numeroNonValido', 'abc'), '2026'],
+        [{}, 10, '1,234.56', undefined, testoIn('it', 'com.numeroAltriSegni', '1,234.56', '1.234,56'), '10,00'],
+        [{ decimali: 0 }, 33, '33,333', undefined, testoIn('it', 'com.numeroIntero', '33,333'), '33'],
+      ],
+    };
+    const w = await startWindow(x.display);
+    try {
+      for (const [lingua, elenco] of Object.entries(casi)) {
+        const condizioni = JSON.stringify({ versione: VERSIONE_CONDIZIONI, quando: '2026-08-03' });
+        await w.evaluate(`(localStorage.setItem('tarvomelin.condizioni', ${JSON.stringify(condizioni)}),
+          localStorage.setItem('tarvomelin.lingua', '${lingua}'), location.reload(), true)`);
+        const salva = dictionary(lingua)['com.salva'];
+        await waitFor(`the page in ${lingua}`, () =>
+          w.evaluate(`!!window.__tarvomelinProva && window.__tarvomelinProva.t('com.salva') === ${JSON.stringify(salva)}
+            && !document.querySelector('[data-testid=splash]')`),
+        );
+        // The keyboard to the window, as a window manager would give it.
+        const xid = xdotool(x.display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+        await focusWindow(x.display, xid);
+        for (const [opzioni, valore, scritto, atteso, rifiuto, mostrato] of elenco) {
+          const caso = `${lingua} ${JSON.stringify(opzioni)} ${valore} ← "${scritto}"`;
+          await w.evaluate(`(window.__tarvomelinProva.montaNumero(${JSON.stringify({ ...opzioni, value: valore })}), true)`);
+          await waitFor(`the field of ${caso}`, () =>
+            w.evaluate(`(() => { const c = document.querySelector('input[name=numeroProva]');
+              if (!c) return false; c.focus(); return document.activeElement === c && c.selectionEnd === c.value.length; })()`),
+          );
+          xdotool(x.display, 'type', '--delay', '30', scritto);
+          xdotool(x.display, 'key', 'Tab');
+          const esito = JSON.parse(
+            await waitFor(`the outcome of ${caso}`, () =>
+              w.evaluate(`(() => { const e = window.__tarvomelinProva.esitiNumero();
+                const commit = e.filter(([k]) => k === 'commit').map(([, v]) => v);
+                const toast = [...document.querySelectorAll('.toast-error')].map((t) => t.textContent);
+                const c = document.querySelector('input[name=numeroProva]');
+                if (document.activeElement === c) return null;
+                if (commit.length === 0 && !toast.some((t) => t.includes(${JSON.stringify(rifiuto ?? '')}))) return null;
+                return JSON.stringify({ commit, toast, mostrato: c.value }); })()`),
+            ),
+          );
+          if (atteso === undefined) assert.deepEqual(esito.commit, [], `${caso}: nothing committed`);
+          else assert.deepEqual(esito.commit, [atteso], caso);
+          assert.equal(esito.mostrato, mostrato, caso);
+        }
       }
     } finally {
       await w.stop();
