@@ -179,7 +179,17 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await page.locator('input[name=nome]').fill('  ');
       assert.equal(await importa.isDisabled(), true);
       await page.locator('input[name=nome]').fill(' Lombardia 2025 ');
-      await page.locator('input[name=anno]').fill('2025');
+      // A year out of range, typed and imported with one press: refused, and no import starts.
+      const anno = page.locator('input[name=anno]');
+      const avviati = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/ipc/import_commit')) avviati.push(r.url());
+      });
+      await anno.fill('20255');
+      await importa.click();
+      await toast(page, testo('com.numeroFuoriIntervallo', '20255', '1900–2100'), 'error');
+      assert.equal(await anno.inputValue(), '');
+      await anno.fill('2025');
       await page.locator('input[name=regione]').fill('Lombardia');
       await page.route('**/ipc/import_commit', async (route) => {
         await pausa(2000);
@@ -195,6 +205,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       // to look twice.
       await velo.filter({ hasText: testo('imp.attesa.conVoci', '90') }).filter({ hasText: testo('imp.velo.2') }).waitFor();
       await toast(page, testo('imp.fatto.molti', 90), 'success');
+      assert.equal(avviati.length, 1, 'one import, with the year taken');
       await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
       const riga = page.locator('.prz-tabella tbody tr', { hasText: 'Lombardia 2025' });
       await riga.waitFor();

@@ -99,12 +99,15 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       const base = await card.locator('[data-testid=base-tol]').textContent();
       assert.match(base, /^Base INDTOL_CST_2021 · aggiornato il .*\d/);
 
-      // The table follows the typing.
+      // The table follows the month typed, as the language writes it; a text that is no month
+      // is refused and shows no table.
       const mese = card.locator('input[name=meseTol]');
       await mese.fill('2025-0');
-      await page.waitForTimeout(300);
+      await mese.press('Tab');
+      await page.locator('.toast.toast-error', { hasText: testo('comp.mese.nonValido', '2025-0') }).waitFor();
       assert.equal(await card.locator('[data-testid=mese-tol]').count(), 0);
-      await mese.fill('2025-02');
+      await mese.fill('02/2025');
+      await mese.press('Tab');
       await card.getByText(testo('pref.tol.incompleto')).waitFor();
       await card.getByText(testo('pref.tol.incompleto.aMano')).waitFor();
       const righe = card.locator('[data-testid=mese-tol] tbody tr');

@@ -97,7 +97,7 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       await scelta.selectOption({ label: await scelta.locator('option').nth(2).textContent() });
       const mesi = dialogo.locator('input[name=rev-mesi]');
       await page.waitForFunction(() => document.querySelector('input[name=rev-mesi]')?.value !== '');
-      assert.equal(await mesi.inputValue(), '2026-02 2026-03 2026-04');
+      assert.equal(await mesi.inputValue(), '02/2026 03/2026 04/2026');
       assert.equal(await dialogo.locator('input[name=rev-importo]').inputValue(), '10000,00');
 
       await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).click();

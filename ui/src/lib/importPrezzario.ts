@@ -122,10 +122,9 @@ export function etichettaColonna(a: AnteprimaFoglio, headerRows: number, i: numb
 }
 
 /** The data of the new list from the typed texts: trimmed, empty as null, the year a number. */
-export function metaDaTesti(nome: string, fonte: string, anno: string, regione: string): PrezzarioMeta {
+export function metaDaTesti(nome: string, fonte: string, anno: number | null, regione: string): PrezzarioMeta {
   const o = (s: string) => (s.trim() === '' ? null : s.trim());
-  const n = anno.trim() === '' ? null : Number(anno);
-  return { nome: nome.trim(), fonte: o(fonte), anno: n !== null && Number.isFinite(n) ? n : null, regione: o(regione) };
+  return { nome: nome.trim(), fonte: o(fonte), anno, regione: o(regione) };
 }
 
 /**

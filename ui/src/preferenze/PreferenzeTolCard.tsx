@@ -6,6 +6,7 @@
 // field for each missing category, so that the user can type its value from the publication;
 // the values typed by hand say so in the source column.
 import { useSignal } from '@preact/signals';
+import { MeseInput } from '../components/MeseInput';
 import { NumberInput } from '../components/NumberInput';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -117,14 +118,7 @@ export function PreferenzeTolCard() {
         <label class="nota" for="mese-tol">
           {t('pref.tol.vedi')}
         </label>
-        <input
-          id="mese-tol"
-          name="meseTol"
-          style={{ width: '110px' }}
-          placeholder="2026-05"
-          value={mese.value}
-          onInput={(e) => cambiaMese(e.currentTarget.value)}
-        />
+        <MeseInput id="mese-tol" name="meseTol" value={mese.value || null} onChange={(m) => cambiaMese(m ?? '')} />
         {v && !v.completo && <span class="nota-warn">{t('pref.tol.incompleto')}</span>}
       </div>
       {v && !v.completo && (

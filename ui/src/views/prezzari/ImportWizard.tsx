@@ -6,9 +6,11 @@
 //     dropped. (2) While the import runs the page cannot be left.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
+import { CampoAnno } from '../../components/CampoAnno';
 import { Modal } from '../../components/Modal';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
+import { useRifiutoAllaPressione } from '../../hooks/useRifiutoAllaPressione';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { apriFile } from '../../lib/dialoghiFile';
@@ -88,7 +90,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
   const trascinando = useSignal(false);
   const nome = useSignal('');
   const fonte = useSignal('');
-  const anno = useSignal('');
+  const anno = useSignal<number | null>(null);
+  const rifiuto = useRifiutoAllaPressione();
   const regione = useSignal('');
   const ultimaAnalisi = useRef(0);
 
@@ -212,7 +215,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
 
   async function importa() {
     const percorso = path.peek();
-    if (!percorso || nome.peek().trim() === '' || importando.peek()) return;
+    if (!percorso || nome.peek().trim() === '' || importando.peek() || rifiuto.rifiutato()) return;
     importando.value = true;
     const a = analisi.peek();
     velo.value = a ? t('imp.attesa.conVoci', UiFormat.num(a.valid, 0)) : t('imp.attesa.generico');
@@ -498,7 +501,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
           </label>
           <label class="campo">
             <span>{t('imp.meta.anno')}</span>
-            <input type="number" name="anno" value={anno.value} onInput={(e) => (anno.value = e.currentTarget.value)} />
+            <CampoAnno name="anno" value={anno.value} onChange={(v) => (anno.value = v)} onRifiuto={rifiuto.segna} />
           </label>
           <label class="campo">
             <span>{t('imp.meta.regione')}</span>
@@ -509,7 +512,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
           <button type="button" class="btn" name="annulla" disabled={importando.value} onClick={onCancel}>
             {t('com.annulla')}
           </button>
-          <button type="button" class="btn btn-primary" name="importa" disabled={!importabile} onClick={() => void importa()}>
+          <button type="button" class="btn btn-primary" name="importa" disabled={!importabile} {...rifiuto.bottone} onClick={() => void importa()}>
             {importando.value ? t('imp.inCorso') : tPlurale('imp.btn.importa', valide)}
           </button>
         </div>
