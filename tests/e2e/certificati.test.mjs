@@ -71,7 +71,10 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await scriviData(campo(page, 'cert.f.consegna'), '2025-01-10');
       await scrivi(campo(page, 'cert.f.giorniContratto'), '100');
       await scrivi(campo(page, 'cert.f.giorniProroga'), '10');
+      // A count of days is whole: a fraction is refused, the field keeps what it held.
       await scrivi(campo(page, 'cert.f.giorniSospensione'), '5,4');
+      await page.locator('.toast-error', { hasText: testo('com.numeroIntero', '5,4') }).first().waitFor();
+      await scrivi(campo(page, 'cert.f.giorniSospensione'), '5');
       const termine = page.locator('.dl-cert-termine');
       await page.waitForFunction(() => document.querySelector('.dl-cert-termine')?.textContent.includes('115'));
       assert.equal(

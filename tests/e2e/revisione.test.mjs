@@ -176,7 +176,7 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       assert.equal(piano(await scelta.locator('option').nth(1).textContent()), inglese('rev.sal.daSal.voce', 1, '31/01/2026', euroEn(5000)));
       await scelta.selectOption({ index: 1 });
       await dialogo.locator('.rev-avviso', { hasText: inglese('rev.avv.primoSal') }).waitFor();
-      await attendiChe(() => dialogo.locator('input[name=rev-mesi]').inputValue(), (v) => v === '2026-01', 'the month proposed');
+      await attendiChe(() => dialogo.locator('input[name=rev-mesi]').inputValue(), (v) => v === '01/2026', 'the month proposed');
       await calcola.click();
       await dialogo.locator('.rev-ostacolo', { hasText: inglese('rev.ost.meseAssente', '2026-01') }).waitFor();
     });
