@@ -127,7 +127,7 @@ Status write_lista_settimanale_pdf(sqlite3* conn, std::string_view lista_id,
         cells.push_back(r.lavorazione);
         for (const double v : valori(r))
             cells.push_back(
-                cella_giorno(v, lingua, [](Lingua l, double x) { return format_importo(l, x); }));
+                cella_giorno(v, lingua, [](Lingua l, double x) { return format_quantita(l, x); }));
         cells.push_back(format_totale_riga_settimanale(r, lingua));
     }
     return render_tabella_pdf(report, out_path);
