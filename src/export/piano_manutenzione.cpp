@@ -114,13 +114,22 @@ std::vector<RelBlock> blocchi_premessa(std::string_view premessa,
             const std::size_t lf = resto.find('\n');
             std::string_view riga = resto.substr(0, lf);
             if (riga.ends_with('\r')) riga.remove_suffix(1);
-            blocchi.emplace_back(RelParagrafo{"normal", "left", "", {RelRun{std::string(riga)}}});
+            RelRun run;
+            run.text = std::string(riga);
+            blocchi.emplace_back(RelParagrafo{"normal", "left", "", {std::move(run)}});
             if (lf == std::string_view::npos) break;
             resto.remove_prefix(lf + 1);
         }
         return blocchi;
     }
     blocchi = html_to_rel_blocks(premessa);
+    // An introduction of empty paragraphs only (an editor's "<p><br></p>") is no introduction.
+    const bool vuota = std::all_of(blocchi.begin(), blocchi.end(), [](const RelBlock& b) {
+        const auto* p = std::get_if<RelParagrafo>(&b);
+        return p && std::all_of(p->runs.begin(), p->runs.end(),
+                                [](const RelRun& r) { return !pieno(r.text); });
+    });
+    if (vuota) return {};
     for (RelBlock& block : blocchi)
         if (auto* img = std::get_if<RelImmagine>(&block))
             img->data = base64_encode(bytes_immagine(img->data, immagini));

@@ -38,7 +38,8 @@ struct PianoManutenzione {
 };
 
 // The introduction `premessa` as both documents print it: a text without "<" is a paragraph a
-// line (none when blank); otherwise the blocks of `html_to_rel_blocks`, each picture with the
+// line (none when blank); otherwise the blocks of `html_to_rel_blocks` (none when they are only
+// empty paragraphs), each picture with the
 // Base64 of its file in the image store `immagini` (a "tmel-img://" reference) or of its data
 // URL, and no data when neither can be read (the writers then print their marker in its place).
 std::vector<RelBlock> blocchi_premessa(std::string_view premessa,

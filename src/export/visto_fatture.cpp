@@ -28,12 +28,13 @@ constexpr unsigned kCorpo = 20;     // 10 pt
 constexpr unsigned kEvidenza = 22;  // 11 pt
 
 // The PDF's columns and lines: 3.6 mm apart, texts wrapped to their room. An invoice number of
-// twelve characters ("FT-2026/0001") fits its room whole: it ends 1 mm before the date; the
-// issuer's room ends 1 mm before the description.
+// twelve characters ("FT-2026/0001") fits its room whole: it ends 1 mm before the date, whose
+// blank of twelve underscores ends before the issuer; the issuer's room ends 1 mm before the
+// description.
 constexpr double kPasso = 3.6;
 constexpr double kXNumero = 20;
-constexpr double kXData = 43;
-constexpr double kXEmittente = 60;
+constexpr double kXData = 41.5;
+constexpr double kXEmittente = 62;
 constexpr double kXDescrizione = 96;
 constexpr double kLarghezzaNumero = kXData - 1 - kXNumero;
 constexpr double kLarghezzaEmittente = kXDescrizione - 1 - kXEmittente;

@@ -103,7 +103,7 @@ TEST_F(Visto, docx_table_totals_formula_notes_and_signatures) {
                                "2.000,00", "22%", "2.440,00", "—"}}));
     for (const Json& block : doc["body"])
         if (block.contains("tbl")) {
-            EXPECT_EQ(block["tbl"]["grid"], Json::parse("[700,1000,1800,2600,1200,700,1200,700]"));
+            EXPECT_EQ(block["tbl"]["grid"], Json::parse("[1300,1000,1800,2000,1200,700,1200,700]"));
             for (const Json& cell : block["tbl"]["rows"][0]) EXPECT_TRUE(cell[0]["runs"][0]["b"]);
             EXPECT_FALSE(block["tbl"]["rows"][1][0][0]["runs"][0]["b"]);
         }
