@@ -6,11 +6,18 @@
 //   the archive's size plus 64 MiB (counter "limite_MiB");
 // - the list of the copies, one copy's card and the pruning after a copy made now, with a copy
 //   of about 98 MiB in the copies folder: under 64 MiB.
+// - copies shaped by hand as a hostile file would shape them, of about 40 MB each (a list of
+//   numbers in a column the table lacks, or as a project's name; 120.000 rows each with its own
+//   set of columns; a member of millions of keys; "contenuti" of millions of names; an integer
+//   past 64 bits, a byte that is not UTF-8 and a long number in a member nobody reads): the
+//   restore (accepted or refused) under the same bound as the program's own copy of that size,
+//   and the list of the copies with it among them under 64 MiB (counter "elenco_extra_MiB").
 // A run over its limit is reported as an error.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -156,12 +163,160 @@ void BM_CopiaOraConUnaCopiaDi98MiB(benchmark::State& state) {
     misura_cartella(state, "copia_sicurezza_ora", false);
 }
 
+// Copies shaped as a hostile file would shape them, of about `kOstileMB` each, written by hand:
+// `members` writes the archive's members (each followed by a comma) before "tabelle", and
+// `tabelle` the members of "tabelle".
+constexpr std::size_t kOstileMB = 40;
+
+fs::path ostile(Archivi& archivi, const std::string& name,
+                const std::function<void(std::ostream&)>& members,
+                const std::function<void(std::ostream&)>& tabelle) {
+    const fs::path file = archivi.folder.path / name;
+    std::ofstream out(file, std::ios::binary);
+    out << R"({"format":"tarvomelin-archivio","version":1,)";
+    members(out);
+    out << R"("tabelle":{)";
+    tabelle(out);
+    out << "}}";
+    return file;
+}
+
+// Numbers written until about `kOstileMB` megabytes.
+void numeri(std::ostream& out) {
+    out << '[';
+    for (std::size_t i = 0, written = 0; written < kOstileMB * 1'000'000; ++i) {
+        const std::string n = (i ? "," : "") + std::to_string(i % 1'000'000);
+        out << n;
+        written += n.size();
+    }
+    out << ']';
+}
+
+void nulla(std::ostream&) {}
+
+void progetto(std::ostream& out) {
+    out << R"("projects":[{"id":"p","name":"Villa","created_at":"t","updated_at":"t"}])";
+}
+
+// The rise and the time of a restore of `file` (accepted or refused) and of the list of the
+// copies with `file` among them, each against its bound.
+void misura_ostile(benchmark::State& state, const fs::path& file) {
+    const double file_mib = static_cast<double>(fs::file_size(file)) / kMiB;
+    const double limite = 2.5 * file_mib + 64;
+    double rise = 0, elenco = 0;
+    for (auto _ : state) {
+        bench::Started program("copie-memoria-ostile");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long base = bench::status_kib("VmRSS:");
+        (void)program.call("ripristina_copia_sicurezza", Json{{"percorso", file}});
+        rise = static_cast<double>(bench::status_kib("VmHWM:") - base) / 1024;
+        const Answer dir = program.call("cartella_copie_sicurezza", Json::object());
+        const fs::path cartella = Json::parse(dir.body).get<std::string>();
+        fs::copy_file(file, cartella / "archivio-2026-01-01-0000.tmelarchivio",
+                      fs::copy_options::overwrite_existing);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base = bench::status_kib("VmRSS:");
+        (void)program.call("elenco_copie_sicurezza", Json::object());
+        elenco = static_cast<double>(bench::status_kib("VmHWM:") - base) / 1024;
+    }
+    state.counters["file_MiB"] = file_mib;
+    state.counters["peak_extra_MiB"] = rise;
+    state.counters["limite_MiB"] = limite;
+    state.counters["elenco_extra_MiB"] = elenco;
+    if (rise > limite)
+        state.SkipWithError(("restore over the limit: " + std::to_string(rise)).c_str());
+    if (elenco > 64)
+        state.SkipWithError(("list over the limit: " + std::to_string(elenco)).c_str());
+}
+
+void BM_OstileColonnaIgnotaDiNumeri(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(archivi, "colonna.tmelarchivio", nulla, [](std::ostream& out) {
+                      out << R"("projects":[{"id":"p","name":"Villa","created_at":"t",)"
+                             R"("updated_at":"t","ignota":)";
+                      numeri(out);
+                      out << "}]";
+                  }));
+}
+
+void BM_OstileNomeListaDiNumeri(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(archivi, "nome.tmelarchivio", nulla, [](std::ostream& out) {
+                      out << R"("projects":[{"id":"p","created_at":"t","updated_at":"t","name":)";
+                      numeri(out);
+                      out << "}]";
+                  }));
+}
+
+void BM_OstileRigheConColonneProprie(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(archivi, "righe.tmelarchivio", nulla, [](std::ostream& out) {
+                      // Each row its own set of the seven optional columns, and its own notes.
+                      const char* optional[] = {"client", "location", "ente", "oggetto",
+                                                "cup",    "cig",      "rup"};
+                      out << R"("projects":[)";
+                      for (int i = 0; i < 120'000; ++i) {
+                          out << (i ? "," : "") << R"({"id":"p)" << i
+                              << R"(","name":"N","created_at":"t","updated_at":"t")";
+                          for (int bit = 0; bit < 7; ++bit)
+                              if (i & (1 << bit)) out << ",\"" << optional[bit] << "\":\"x\"";
+                          out << R"(,"nota)" << i << R"(":1})";
+                      }
+                      out << "]";
+                  }));
+}
+
+void BM_OstileMembroDiMilioniDiChiavi(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(
+                             archivi, "chiavi.tmelarchivio",
+                             [](std::ostream& out) {
+                                 out << R"("appunti":{)";
+                                 for (int i = 0; i < 3'000'000; ++i)
+                                     out << (i ? "," : "") << "\"k" << i << "\":" << i % 10;
+                                 out << "},";
+                             },
+                             progetto));
+}
+
+void BM_OstileContenutiDiMilioniDiNomi(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(
+                             archivi, "nomi.tmelarchivio",
+                             [](std::ostream& out) {
+                                 out << R"("contenuti":[)";
+                                 for (int i = 0; i < 3'000'000; ++i)
+                                     out << (i ? "," : "") << "\"f" << i << ".png\"";
+                                 out << "],";
+                             },
+                             progetto));
+}
+
+void BM_OstileInteroOltre64Bit(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, ostile(
+                             archivi, "intero.tmelarchivio",
+                             [](std::ostream& out) {
+                                 out << R"("appunti":[18446744073709551616,")"
+                                     << "\xff"
+                                     << R"(",0.)" << std::string(1100, '3') << R"(,")"
+                                     << std::string(kOstileMB * 1'000'000, 'x') << R"("],)";
+                             },
+                             progetto));
+}
+
 BENCHMARK(BM_RipristinoConVociProprie)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RipristinoConUnaRelazioneDi100MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RipristinoConUnMembroIgnotoDi260MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElencoCopieConUnaCopiaDi98MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SchedaDiUnaCopiaDi98MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopiaOraConUnaCopiaDi98MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileColonnaIgnotaDiNumeri)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileNomeListaDiNumeri)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileRigheConColonneProprie)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileMembroDiMilioniDiChiavi)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileContenutiDiMilioniDiNomi)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileInteroOltre64Bit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "archivio/safety_copy.h"
-#include "core/json_dom.h"
 #include "files/content_file.h"
 #include "files/fd.h"
 
@@ -142,13 +141,13 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-enum class Frame { Root, Tabelle, Rows, Row, Contenuti, Impostazioni, Skip };
+enum class Frame { Root, Tabelle, Rows, Row, Blob, Contenuti, Impostazioni, Skip };
 
 struct Level {
     Frame kind;
     std::size_t table = kNone;             // Rows, Row: the entry of the table list
     std::string key;                       // objects: the member being read
-    std::unordered_set<std::string> keys;  // objects other than rows: the members read so far
+    std::unordered_set<std::string> keys;  // objects read, other than rows: their members so far
     std::size_t index = 0;                 // Rows: the position of the next element
 };
 
@@ -158,7 +157,11 @@ using ColumnIndex = std::unordered_map<std::string, std::size_t>;
 class ArchiveSax : public JsonStreamSax {
   public:
     ArchiveSax(ArchiveContents& out, std::vector<ColumnIndex> columns, std::string_view prefix)
-        : out_(out), columns_(std::move(columns)), prefix_(prefix), faulty_(out.tables.size()) {
+        : out_(out),
+          columns_(std::move(columns)),
+          prefix_(prefix),
+          layout_index_(out.tables.size()),
+          faulty_(out.tables.size()) {
         for (std::size_t t = 0; t < out_.tables.size(); ++t)
             if (out_.tables[t].name == "allegati") {
                 allegati_ = t;
@@ -167,61 +170,61 @@ class ArchiveSax : public JsonStreamSax {
             }
     }
 
-    bool null() override { return dom_ ? dom_->null() : scalar(Json(nullptr)); }
-    bool boolean(bool v) override { return dom_ ? dom_->boolean(v) : scalar(Json(v)); }
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool v) override { return scalar(Json(v)); }
     bool number_integer(number_integer_t v) override {
-        return dom_ ? dom_->number_integer(v) : scalar(Json(v));
+        number_ = std::to_string(v);
+        return scalar(Json(v));
     }
     bool number_unsigned(number_unsigned_t v) override {
-        return dom_ ? dom_->number_unsigned(v) : scalar(Json(v));
+        number_ = std::to_string(v);
+        return scalar(Json(v));
     }
     bool number_float(number_float_t v, const string_t& s) override {
-        return dom_ ? dom_->number_float(v, s) : scalar(Json(v));
+        number_ = s;
+        return scalar(Json(v));
     }
-    bool string(string_t& v) override {
-        return dom_ ? dom_->string(v) : scalar(Json(std::move(v)));
-    }
+    bool string(string_t& v) override { return scalar(Json(std::move(v))); }
     bool binary(binary_t&) override { return true; }  // never produced by a JSON text
     // Only the texts that are kept or judged by their content: the format, a column's value,
     // the content names, the settings, anything inside a member's list or object.
     bool wants_text() override {
-        if (dom_ || levels_.empty()) return true;
+        if (levels_.empty()) return true;
         const Level& top = levels_.back();
         switch (top.kind) {
             case Frame::Root:
-                return top.key == "format";
+                return top.key == "format" || top.key == "version";
+            case Frame::Blob:
+                return blob_ok_ && top.keys.size() == 1;
             case Frame::Row:
                 return column_ != kNone;
             case Frame::Contenuti:
-            case Frame::Impostazioni:
                 return true;
+            case Frame::Impostazioni:
+                return !top.key.empty();
             default:
                 return false;  // skipped, or refused whatever it says
         }
     }
-    bool start_object(std::size_t n) override {
-        if (++depth_ > kMaxJsonDepth) return false;
-        return dom_ ? dom_->start_object(n) : open(true);
-    }
-    bool start_array(std::size_t n) override {
-        if (++depth_ > kMaxJsonDepth) return false;
-        return dom_ ? dom_->start_array(n) : open(false);
-    }
-    bool end_object() override {
-        --depth_;
-        return dom_ ? built(dom_->end_object()) : close();
-    }
-    bool end_array() override {
-        --depth_;
-        return dom_ ? built(dom_->end_array()) : close();
-    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
         return false;  // the reader's message is kept by `walk_json`
     }
 
     bool key(string_t& k) override {
-        if (dom_) return dom_->key(k);
         Level& top = levels_.back();
+        // What nobody reads is passed over without its keys.
+        if (top.kind == Frame::Skip) return true;
+        if (top.kind == Frame::Blob) {
+            if (!top.keys.empty() || k != "__b64__")
+                blob_ok_ = false;
+            else
+                top.keys.insert(k);
+            return true;
+        }
         if (top.kind == Frame::Row) {
             const ColumnIndex& index = columns_[top.table];
             const auto found = index.find(k);
@@ -229,9 +232,14 @@ class ArchiveSax : public JsonStreamSax {
                 if (present_[found->second]) return duplicate(k);
                 column_ = found->second;
             } else {
-                if (!top.keys.insert(k).second) return duplicate(k);
-                column_ = kNone;
+                column_ = kNone;  // a member nobody reads: its name is not kept
             }
+            return true;
+        }
+        if (top.kind == Frame::Impostazioni &&
+            std::find(kRestoredSettings.begin(), kRestoredSettings.end(), k) ==
+                kRestoredSettings.end()) {
+            top.key.clear();  // a setting the restore does not take: nobody reads it
             return true;
         }
         if (!top.keys.insert(k).second) return duplicate(k);
@@ -281,9 +289,23 @@ class ArchiveSax : public JsonStreamSax {
 
     bool open(bool object) {
         if (!levels_.empty() && levels_.back().kind == Frame::Row) {
-            // A member's list or object (a BLOB's {"__b64__": …}) is built whole, then judged.
-            dom_.emplace();
-            return object ? dom_->start_object(0) : dom_->start_array(0);
+            // A member's list or object is never built: only a BLOB's {"__b64__": …} is read,
+            // anything else is its column's wrong type the moment it is met, and the whole of
+            // it is passed over unread in a member that names no column.
+            const std::size_t t = levels_.back().table;
+            if (column_ != kNone && object && out_.tables[t].shape[column_].type == "BLOB") {
+                blob_ok_ = true;
+                push(Frame::Blob, t);
+                return true;
+            }
+            if (column_ != kNone) member(object ? Json::object() : Json::array());
+            push(Frame::Skip);
+            return true;
+        }
+        if (!levels_.empty() && levels_.back().kind == Frame::Blob) {
+            blob_ok_ = false;
+            push(Frame::Skip);
+            return true;
         }
         if (levels_.empty()) {
             out_.is_object = object;
@@ -342,19 +364,23 @@ class ArchiveSax : public JsonStreamSax {
     }
 
     bool close() {
-        if (levels_.back().kind == Frame::Row) end_row();
+        const Frame kind = levels_.back().kind;
+        if (kind == Frame::Row) end_row();
+        const bool blob = kind == Frame::Blob;
+        const bool was_version =
+            kind == Frame::Skip && levels_.size() == 2 && levels_[0].key == "version";
         levels_.pop_back();
-        return true;
-    }
-
-    // After a member's list or object closed one of its levels: the member's value once whole.
-    bool built(bool went_on) {
-        if (!went_on) return false;
-        if (!dom_->finito()) return true;
-        if (dom_->duplicate) return duplicate(*dom_->duplicate);
-        Json value = std::move(dom_->root);
-        dom_.reset();
-        member(std::move(value));
+        if (blob) {
+            // The BLOB's object, judged once closed: {"__b64__": text} and nothing else.
+            Json value = Json::object();
+            if (blob_ok_ && blob_text_) value["__b64__"] = std::move(*blob_text_);
+            blob_text_.reset();
+            member(std::move(value));
+        }
+        if (was_version) {
+            out_.version_one = false;
+            out_.version_text = "…";
+        }
         return true;
     }
 
@@ -366,7 +392,13 @@ class ArchiveSax : public JsonStreamSax {
                 if (parent.key == "format" && value.is_string())
                     out_.format = std::move(value.get_ref<std::string&>());
                 else if (parent.key == "version")
-                    out_.version = version_of(value);
+                    version(value);
+                return true;
+            case Frame::Blob:
+                if (blob_ok_ && value.is_string() && !blob_text_)
+                    blob_text_ = std::move(value.get_ref<std::string&>());
+                else
+                    blob_ok_ = false;
                 return true;
             case Frame::Tabelle:
                 if (const std::size_t t = table_named(parent.key); t != kNone) {
@@ -384,11 +416,16 @@ class ArchiveSax : public JsonStreamSax {
                 member(std::move(value));
                 return true;
             case Frame::Contenuti:
-                if (value.is_string())
-                    out_.contenuti.push_back(std::move(value.get_ref<std::string&>()));
+                if (value.is_string()) {
+                    const std::string& name = value.get_ref<const std::string&>();
+                    if (name.find('\0') == std::string::npos) {
+                        out_.contenuti += name;
+                        out_.contenuti += '\0';
+                    }
+                }
                 return true;
             case Frame::Impostazioni:
-                if (value.is_string())
+                if (value.is_string() && !parent.key.empty())
                     out_.impostazioni[parent.key] = std::move(value.get_ref<std::string&>());
                 return true;
             case Frame::Skip:
@@ -450,10 +487,15 @@ class ArchiveSax : public JsonStreamSax {
     std::uint32_t layout_of(ArchiveTableRows& table) {
         if (!table.row_layout.empty() && table.layouts[table.row_layout.back()] == layout_)
             return table.row_layout.back();
-        for (std::size_t i = 0; i < table.layouts.size(); ++i)
-            if (table.layouts[i] == layout_) return static_cast<std::uint32_t>(i);
-        table.layouts.push_back(layout_);
-        return static_cast<std::uint32_t>(table.layouts.size() - 1);
+        // Any other set is found by its bytes in constant time, however many sets there are.
+        std::string& key = layout_key_;
+        key.assign(reinterpret_cast<const char*>(layout_.data()),
+                   layout_.size() * sizeof(std::size_t));
+        auto& known = layout_index_[levels_.back().table];
+        const auto [it, added] =
+            known.try_emplace(key, static_cast<std::uint32_t>(table.layouts.size()));
+        if (added) table.layouts.push_back(layout_);
+        return it->second;
     }
 
     std::size_t table_named(std::string_view name) const {
@@ -462,16 +504,18 @@ class ArchiveSax : public JsonStreamSax {
         return kNone;
     }
 
-    // The archive's "version" as a whole number; anything else reads as the first format.
-    static std::int64_t version_of(const Json& v) {
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<std::uint64_t>();
-            return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                       ? std::numeric_limits<std::int64_t>::max()
-                       : static_cast<std::int64_t>(u);
-        }
-        if (v.is_number_integer()) return v.get<std::int64_t>();
-        return 1;
+    // The archive's "version": only the integer 1 is the format this program reads; anything
+    // else is kept as the file writes it, for the refusal.
+    void version(const Json& v) {
+        out_.version_one =
+            v.is_number_integer() && v.get<std::int64_t>() == 1 && !v.is_number_float();
+        if (out_.version_one) return;
+        if (v.is_number())
+            out_.version_text = clip_for_message(number_, 40);
+        else if (v.is_string())
+            out_.version_text = clip_for_message(v.get_ref<const std::string&>(), 40);
+        else
+            out_.version_text = write_json(v);
     }
 
     ArchiveContents& out_;
@@ -486,8 +530,11 @@ class ArchiveSax : public JsonStreamSax {
     std::size_t fault_column_ = kNone;
     std::string fault_why_;
     std::vector<std::size_t> layout_;
-    std::optional<JsonDomSax> dom_;  // the list or object of the member being read, if any
-    std::size_t depth_ = 0;          // the lists and objects open around the current value
+    std::string layout_key_;
+    std::vector<std::unordered_map<std::string, std::uint32_t>> layout_index_;  // by table
+    bool blob_ok_ = false;                  // the BLOB's object read so far is {"__b64__": …}
+    std::optional<std::string> blob_text_;  // its text
+    std::string number_;                    // the last number as the file writes it
     // Faults by table, and the first table of the list that has one.
     std::vector<std::optional<AppError>> faulty_;
     std::size_t first_faulty_ = kNone;
@@ -497,13 +544,13 @@ class ArchiveSax : public JsonStreamSax {
 
 // The archive's contents with the table list's shapes, ready to be filled, and each table's
 // column positions by name.
-Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqlite3* conn) {
+std::pair<ArchiveContents, std::vector<ColumnIndex>> empty_contents(ArchiveShapes shapes) {
     ArchiveContents out;
     std::vector<ColumnIndex> columns;
-    for (const SafetyCopyTable& table : kSafetyCopyTables) {
+    for (std::size_t t = 0; t < kSafetyCopyTables.size(); ++t) {
         ArchiveTableRows rows;
-        rows.name = table.name;
-        rows.shape = TRY(table_shape(conn, table.name));
+        rows.name = kSafetyCopyTables[t].name;
+        if (t < shapes.size()) rows.shape = std::move(shapes[t]);
         ColumnIndex index;
         for (std::size_t c = 0; c < rows.shape.size(); ++c) index.emplace(rows.shape[c].name, c);
         out.tables.push_back(std::move(rows));
@@ -514,30 +561,39 @@ Result<std::pair<ArchiveContents, std::vector<ColumnIndex>>> empty_contents(sqli
 
 }  // namespace
 
-Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
-                                              std::string_view prefix) {
-    auto [out, columns] = TRY(empty_contents(conn));
+Result<ArchiveShapes> archive_shapes(sqlite3* conn) {
+    ArchiveShapes shapes;
+    for (const SafetyCopyTable& table : kSafetyCopyTables)
+        shapes.push_back(TRY(table_shape(conn, table.name)));
+    return shapes;
+}
+
+Result<StreamedArchive> stream_archive_contents(ArchiveShapes shapes,
+                                                const std::filesystem::path& path,
+                                                std::uintmax_t limit, std::string_view prefix) {
+    const auto unread = [](const std::string& cause) {
+        return AppError::other("lettura della copia: " + cause);
+    };
+    Result<int> opened = open_content_file(path);
+    if (!opened) return fail(unread(opened.error().cause));
+    const Fd file(*opened);
+    auto [out, columns] = empty_contents(std::move(shapes));
     ArchiveSax sax(out, std::move(columns), prefix);
-    const auto walked = walk_json(text, sax);
+    const JsonStreamWalk walked = walk_json_file(file.get(), limit, sax);
     if (sax.duplicate_key)
         return fail(
             AppError::other(std::string(prefix) + "duplicate field `" + *sax.duplicate_key + "`"));
-    if (!walked) return fail(AppError::other(std::string(prefix) + walked.error()));
-    sax.finish();
-    return out;
-}
-
-Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
-                                                               const std::filesystem::path& path,
-                                                               std::uintmax_t limit,
-                                                               std::string_view prefix) {
-    Result<int> opened = open_content_file(path);
-    if (!opened) return std::nullopt;
-    const Fd file(*opened);
-    auto [out, columns] = TRY(empty_contents(conn));
-    ArchiveSax sax(out, std::move(columns), prefix);
-    const JsonStreamWalk walked = walk_json_file(file.get(), limit, sax);
-    if (!walked.complete || sax.duplicate_key) return std::nullopt;
+    switch (walked.outcome) {
+        case JsonStreamWalk::kComplete:
+            break;
+        case JsonStreamWalk::kTooLarge:
+            return fail(unread(testo_oltre_limite(limit)));
+        case JsonStreamWalk::kUnread:
+            return fail(unread(walked.message));
+        case JsonStreamWalk::kStopped:
+        case JsonStreamWalk::kRefused:
+            return fail(AppError::other(std::string(prefix) + walked.message));
+    }
     sax.finish();
     return StreamedArchive{std::move(out), walked.bytes};
 }

@@ -1,11 +1,14 @@
 // Reading a safety copy's archive whole, value by value, into what a restore needs.
 //
-// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents`, `read_archive_contents` and
+// Owns: `SqlValueStore`, `ArchiveTableRows`, `ArchiveContents`, `archive_shapes` and
 // `stream_archive_contents`.
 // Guarantees: (1) the text is walked once under the bounded nesting depth of every JSON read,
-// without building its document: the rows of the listed tables are kept as SQL values in flat
-// lists, the members a restore does not read are skipped; (2) a key given twice in one object
-// is refused as `parse_json` refuses it; (3) every row of a listed table is checked against the
+// without building its document or any part of it: the rows of the listed tables are kept as
+// SQL values in flat lists, the members a restore does not read are passed over without keeping
+// their keys, and a list or an object where a row holds a value is its column's wrong type the
+// moment it is met (only a BLOB's {"__b64__": text} is read); (2) a key given twice in an object
+// that is read (a column of a row, a member of the archive or of "tabelle", a setting taken) is
+// refused as `parse_json` refuses it; (3) every row of a listed table is checked against the
 // columns the database declares for it with `column_value_fault`, and the fault kept is the
 // one `check_row_fits` reports for the first faulty row of the first faulty table in the
 // order of `kSafetyCopyTables`, a row that lacks a column declared NOT NULL without a default
@@ -17,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,6 +33,10 @@
 #include "backup/table_rows.h"
 #include "core/app_error.h"
 #include "core/json_stream.h"
+
+// The settings of "impostazioni" that a restore takes; the others are passed over unread.
+inline constexpr std::array<std::string_view, 3> kRestoredSettings = {
+    "impresa_profilo", "print_header_enabled", "print_header_text"};
 
 // One value as `SqlValueStore` gives it back: a text's or a blob's bytes stay in the store.
 struct StoredValue {
@@ -82,35 +90,37 @@ struct ArchiveTableRows {
 
 // What a restore reads from an archive.
 struct ArchiveContents {
-    bool is_object = false;             // the document is an object
-    std::optional<std::string> format;  // "format" when it is a string
-    std::int64_t version = 1;  // "version" when it is a whole number (clamped), else the first
-    bool has_tabelle = false;  // "tabelle" is an object
+    bool is_object = false;                // the document is an object
+    std::optional<std::string> format;     // "format" when it is a string
+    bool version_one = true;               // "version" is absent or the integer 1
+    std::string version_text;              // otherwise, as the file writes it
+    bool has_tabelle = false;              // "tabelle" is an object
     std::vector<ArchiveTableRows> tables;  // in the order of `kSafetyCopyTables`
     std::optional<AppError> row_fault;     // the first row that does not fit, see guarantee 3
     bool has_contenuti = false;            // "contenuti" is a list
-    std::vector<std::string> contenuti;    // its string elements, in order
-    std::map<std::string, std::string> impostazioni;  // the string members of "impostazioni"
-    std::set<std::string> allegati_files;             // the "file" texts of the rows of "allegati"
+    // Its string elements that may name a file (no U+0000), each followed by a zero byte: one
+    // text however many names it lists.
+    std::string contenuti;
+    // The string members of "impostazioni" that name one of `kRestoredSettings`.
+    std::map<std::string, std::string> impostazioni;
+    std::set<std::string> allegati_files;  // the "file" texts of the rows of "allegati"
 };
 
-// Walks `text` (valid UTF-8). Refusals of rows and tables carry `prefix` ("tabella <T>…"), as do
-// the reader's faults (Other: `prefix` and the reader's message, a key given twice as
-// "duplicate field `<key>`"), which are the only failures.
-Result<ArchiveContents> read_archive_contents(sqlite3* conn, std::string_view text,
-                                              std::string_view prefix);
+// The columns of each table of `kSafetyCopyTables`, in its order, as the database declares
+// them. Failure: the Db error of the query.
+using ArchiveShapes = std::vector<std::vector<ColumnShape>>;
+Result<ArchiveShapes> archive_shapes(sqlite3* conn);
 
-// The same read straight from the file at `path`, a piece at a time, so that the archive's text
-// is never held whole; with the count of bytes read. Nothing when the file cannot be walked to
-// its end this way (it cannot be opened or read, exceeds `limit` bytes, is not valid UTF-8 or
-// not JSON, nests deeper than the bound, gives a key twice): the caller then reads it whole
-// with the readers that word each of those refusals. Failure: the Db error of the columns'
-// query.
+// Walks the archive at `path` from the disk a piece at a time, so that its text is never held
+// whole, with the count of bytes read; at most `limit` bytes. Refusals of rows and tables carry
+// `prefix` ("tabella <T>…"), as do the reader's faults (Other: `prefix` and the reader's
+// message, a key given twice as "duplicate field `<key>`"); a file that cannot be opened or
+// read, or exceeds `limit`, is refused with "lettura della copia: " and the cause. Needs no
+// database: `shapes` are the tables' columns (`archive_shapes`).
 struct StreamedArchive {
     ArchiveContents contents;
     std::uint64_t bytes = 0;
 };
-Result<std::optional<StreamedArchive>> stream_archive_contents(sqlite3* conn,
-                                                               const std::filesystem::path& path,
-                                                               std::uintmax_t limit,
-                                                               std::string_view prefix);
+Result<StreamedArchive> stream_archive_contents(ArchiveShapes shapes,
+                                                const std::filesystem::path& path,
+                                                std::uintmax_t limit, std::string_view prefix);

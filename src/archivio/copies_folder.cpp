@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +27,9 @@ AppError refusal(std::string text) {
     return AppError::other(std::move(text));
 }
 
+// The content files of the copies folder by name, as a copy's list names them.
+using ContentFiles = std::unordered_map<std::string, fs::path>;
+
 // The few members of an archive that the card and the pruning use, gathered while the text is
 // walked; nothing else of it is kept.
 struct Glance {
@@ -33,7 +37,6 @@ struct Glance {
     std::optional<std::string> format;  // "format" when it is a string
     std::string creato_il, app_version;
     std::uint64_t progetti = 0, prezzari = 0;
-    std::vector<std::string> contenuti;  // the string elements of the list "contenuti"
     std::uint64_t bytes = 0;
 };
 
@@ -41,8 +44,10 @@ struct Glance {
 // program's JSON reader does.
 class GlanceSax : public JsonStreamSax {
   public:
-    GlanceSax(Glance& out, bool want_contenuti, bool stop_at_duplicate)
-        : out_(out), want_contenuti_(want_contenuti), stop_at_duplicate_(stop_at_duplicate) {}
+    // `unlisted`, when given, holds names of content files: each one the list "contenuti"
+    // names is taken out of it as it is read.
+    GlanceSax(Glance& out, ContentFiles* unlisted)
+        : out_(out), unlisted_(unlisted), want_contenuti_(unlisted != nullptr) {}
 
     std::optional<std::string> duplicate;
 
@@ -66,7 +71,7 @@ class GlanceSax : public JsonStreamSax {
             else if (key_is("app_version"))
                 out_.app_version = std::move(v);
         } else if (depth_ == 2 && in_contenuti() && want_contenuti_) {
-            out_.contenuti.push_back(std::move(v));
+            unlisted_->erase(v);
         }
         return value();
     }
@@ -76,12 +81,15 @@ class GlanceSax : public JsonStreamSax {
     bool end_array() override { return close(); }
     bool key(string_t& k) override {
         Level& top = levels_[depth_ - 1];
+        // Only the objects that are read are checked for a key given twice: the archive itself
+        // and its "tabelle"; what nobody reads is passed over without its keys.
+        if (depth_ > 2 || (depth_ == 2 && !in_tabelle())) return true;
         const bool again = top.keys.size() < kLinearKeys
                                ? std::find(top.keys.begin(), top.keys.end(), k) != top.keys.end()
                                : many_keys(top).contains(k);
-        if (again && !duplicate) {
+        if (again) {
             duplicate = clip_for_message(k);
-            if (stop_at_duplicate_) return false;
+            return false;
         }
         if (top.keys.size() < kLinearKeys)
             top.keys.push_back(k);
@@ -138,36 +146,36 @@ class GlanceSax : public JsonStreamSax {
     }
 
     Glance& out_;
+    ContentFiles* unlisted_;
     bool want_contenuti_;
-    bool stop_at_duplicate_;
     std::vector<Level> levels_;  // reused from object to object
     std::size_t depth_ = 0;
 };
 
 // The glance of the archive at `path`, or the reader's refusal: walked from the disk a piece at
-// a time; a file that does not walk cleanly so is read whole, where each fault gets its words.
-Result<Glance> glance_at(const fs::path& path, bool want_contenuti) {
-    if (Result<int> opened = open_content_file(path)) {
-        const Fd file(*opened);
-        Glance glance;
-        GlanceSax sax(glance, want_contenuti, true);
-        const JsonStreamWalk walked = walk_json_file(file.get(), kMaxProjectBackupBytes, sax);
-        if (walked.complete) {
-            glance.bytes = walked.bytes;
-            return glance;
-        }
-    }
-    Result<std::string> bytes = read_content_file(path, kMaxProjectBackupBytes);
-    if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
-    const std::uint64_t size = bytes->size();
-    if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
+// a time, whatever it holds.
+Result<Glance> glance_at(const fs::path& path, ContentFiles* unlisted) {
+    Result<int> opened = open_content_file(path);
+    if (!opened) return fail(refusal("lettura della copia: " + opened.error().cause));
+    const Fd file(*opened);
     Glance glance;
-    GlanceSax sax(glance, want_contenuti, false);
-    auto walked = walk_json(*bytes, sax);
-    if (!walked) return fail(refusal("la copia non è leggibile: " + walked.error()));
+    GlanceSax sax(glance, unlisted);
+    const JsonStreamWalk walked = walk_json_file(file.get(), kMaxProjectBackupBytes, sax);
     if (sax.duplicate)
         return fail(refusal("la copia non è leggibile: duplicate field `" + *sax.duplicate + "`"));
-    glance.bytes = size;
+    switch (walked.outcome) {
+        case JsonStreamWalk::kComplete:
+            break;
+        case JsonStreamWalk::kTooLarge:
+            return fail(
+                refusal("lettura della copia: " + testo_oltre_limite(kMaxProjectBackupBytes)));
+        case JsonStreamWalk::kUnread:
+            return fail(refusal("lettura della copia: " + walked.message));
+        case JsonStreamWalk::kStopped:
+        case JsonStreamWalk::kRefused:
+            return fail(refusal("la copia non è leggibile: " + walked.message));
+    }
+    glance.bytes = walked.bytes;
     return glance;
 }
 
@@ -218,7 +226,7 @@ void append_json(std::string& out, const SafetyCopyCard& c) {
 }
 
 Result<SafetyCopyCard> read_safety_copy_card(const fs::path& path) {
-    const Glance archive = TRY(glance_at(path, false));
+    const Glance archive = TRY(glance_at(path, nullptr));
     if (!archive.is_object || archive.format != "tarvomelin-archivio")
         return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
     SafetyCopyCard card;
@@ -245,18 +253,20 @@ void prune_safety_copies(const fs::path& folder) {
         if (!is_automatic_copy_name(path) || ++automatic <= kAutomaticKept) continue;
         (void)remove_file_at(path);
     }
-    std::set<std::string> listed;
-    for (const fs::path& path : list_safety_copies(folder)) {
-        Result<Glance> archive = glance_at(path, true);
-        if (!archive || !archive->is_object) continue;
-        for (std::string& name : archive->contenuti) listed.insert(std::move(name));
-    }
+    // The content files first: no more names are kept than files lie in the folder, and each
+    // copy takes out of them the ones it lists as it is read.
+    const fs::path contenuti = folder / "contenuti";
+    ContentFiles unlisted;
     std::error_code ec;
-    fs::directory_iterator it(folder / "contenuti", ec);
+    fs::directory_iterator it(contenuti, ec);
     if (ec) return;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        if (!listed.contains(sanitize_utf8(it->path().filename().string())))
-            (void)remove_file_at(it->path());
+        if (ec) return;
+        unlisted.emplace(sanitize_utf8(it->path().filename().string()), it->path());
     }
+    for (const fs::path& path : list_safety_copies(folder)) {
+        if (unlisted.empty()) return;
+        (void)glance_at(path, &unlisted);
+    }
+    for (const auto& [name, path] : unlisted) (void)remove_file_at(path);
 }

@@ -7,8 +7,9 @@
 // (case-sensitive); entries in subfolders are not looked at; (2) copies are listed in descending
 // byte order of their names, so automatic copies ("archivio-" and the local time) come newest
 // first; (3) an archive is read only as a regular file of at most 1 GiB, with the bounded JSON
-// reader, walked a piece at a time and keeping only what is used (the card's two texts and two
-// counts, the pruning's content names); a key given twice refuses it as every JSON read does; (4)
+// reader, walked a piece at a time whatever it holds and keeping only what is used (the card's
+// two texts and two counts); a key given twice in the archive's own object or in "tabelle"
+// refuses it as every JSON read does, what nobody reads is passed over without its keys; (4)
 // the pruning deletes only automatic copies beyond the five newest and content files no readable
 // copy lists, and reports nothing.
 #pragma once
@@ -56,5 +57,7 @@ Result<SafetyCopyCard> read_safety_copy_card(const std::filesystem::path& path);
 std::vector<SafetyCopyCard> list_safety_copy_cards(const std::filesystem::path& folder);
 
 // Deletes the automatic copies of `folder` beyond the five newest, then the files of
-// "<folder>/contenuti" that no remaining readable copy lists. The caller holds the copies' mutex.
+// "<folder>/contenuti" that no remaining copy lists: the folder is read first, and each copy
+// takes the names it lists out of it as it is read (a copy found unreadable after its list still
+// keeps the files it named: a file is kept rather than lost). The caller holds the copies' mutex.
 void prune_safety_copies(const std::filesystem::path& folder);

@@ -1,12 +1,18 @@
 #include "archivio/restore_copy.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "archivio/archive_reader.h"
@@ -19,6 +25,9 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "files/content_file.h"
+#include "files/fd.h"
+#include "files/output_file.h"
+#include "text/digest.h"
 #include "text/utf8.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
+constexpr std::size_t kKeptStatements = 64;
+constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
 
 AppError refusal(std::string text) {
@@ -45,35 +56,121 @@ bool entry_exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// The bytes a content file is copied in: a large attachment is never held whole.
+constexpr std::size_t kCopyPieceBytes = 1 << 20;
+
+enum class Copied { Written, Forged, Failed };
+
+// Copies the open content file `source` to `target` a piece at a time, through a temporary file
+// renamed into place. A file whose name is a content digest is written only when its bytes
+// match that digest (else `Forged`, and the target is left as it was).
+Copied copy_content_file(int source, const fs::path& target, std::string_view name) {
+    const bool digest = is_digest_name(name);
+    bool forged = false;
+    Status written = write_output_file(target, [&](const OutputSink& sink) -> Status {
+        Sha256 sha;
+        std::string piece(kCopyPieceBytes, '\0');
+        std::uintmax_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(source, piece.data(), piece.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(AppError::io_errno(errno));
+            }
+            if (n == 0) break;
+            total += static_cast<std::uintmax_t>(n);
+            // A file that grows while it is copied is held to the same limit.
+            if (total > kMaxContentFileBytes)
+                return fail(AppError::io(testo_oltre_limite(kMaxContentFileBytes)));
+            const std::string_view bytes(piece.data(), static_cast<std::size_t>(n));
+            if (digest) sha.update(bytes);
+            TRY(sink(bytes));
+        }
+        if (digest && sha.hex_so_far() != name.substr(0, 64)) {
+            forged = true;
+            return fail(AppError::io("il contenuto non corrisponde al nome"));
+        }
+        return {};
+    });
+    if (written) return Copied::Written;
+    return forged ? Copied::Forged : Copied::Failed;
+}
+
+// The names of the entries of `folder`, none when it cannot be read.
+std::unordered_set<std::string> names_in(const fs::path& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// Counts `name` among the missing, keeping its reason while few are kept: a list of millions of
+// missing names costs no memory beyond the count.
+void note_missing(SafetyCopySummary& summary, const std::string& name, const std::string& why) {
+    ++summary.mancanti;
+    if (summary.motivi_mancanti.size() < kKeptReasons)
+        summary.motivi_mancanti.push_back(name + ": " + why);
+}
+
 // Puts the archive's content files back into the data folders, counting what was copied and
 // what is found nowhere, and noting in `written` each file that was not there before. A file
-// already trusted in place is neither copied nor counted.
+// already trusted in place is neither copied nor counted. Only the copy's own files are taken:
+// a symbolic link, a pipe, a device or a file above the attachment limit counts as missing, with
+// its reason, as one that is not there at all; a name listed twice is looked at once.
 void restore_contents(const ArchiveContents& archive, const fs::path& source_dir,
                       const SafetyCopyFolders& folders, SafetyCopySummary& summary,
                       WrittenFiles& written) {
-    for (const std::string& name : archive.contenuti) {
+    // Each name once, in byte order: a list of millions of names costs a sort, not a search
+    // per name.
+    std::vector<std::string_view> names;
+    const std::string_view all = archive.contenuti;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = all.find('\0', at);
+        names.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // The folders are read once: a name that lies in none of them costs a look-up, not a call
+    // to the system.
+    const std::unordered_set<std::string> here = names_in(source_dir);
+    std::optional<std::unordered_set<std::string>> in_data;  // read at the first name missing
+    const auto found_in_data = [&](const std::string& name) {
+        if (!in_data) {
+            in_data = names_in(folders.images);
+            in_data->merge(names_in(folders.allegati));
+        }
+        return in_data->contains(name);
+    };
+    for (const std::string_view view : names) {
+        const std::string name(view);
         if (!is_safe_file_name(name)) continue;
-        const fs::path source = source_dir / name;
-        std::error_code ec;
-        if (!fs::is_regular_file(source, ec)) {
-            if (!entry_exists(folders.images / name) && !entry_exists(folders.allegati / name))
-                ++summary.mancanti;
+        Result<OwnFile> opened = here.contains(name)
+                                     ? open_own_file(source_dir / name, kMaxContentFileBytes)
+                                     : Result<OwnFile>(fail(AppError::io_errno(ENOENT)));
+        if (!opened) {
+            if (!found_in_data(name)) note_missing(summary, name, opened.error().cause);
             continue;
         }
+        const Fd file(opened->fd);
         const fs::path target =
             (archive.allegati_files.contains(name) ? folders.allegati : folders.images) / name;
-        const std::uintmax_t size = fs::file_size(source, ec);
-        if (!ec && content_file_in_place(target, size)) continue;
-        Result<std::string> bytes = read_content_file(source, kMaxProjectBackupBytes);
-        if (!bytes) continue;  // a file that cannot be read is passed over, as the copy does
-        if (is_digest_name(name) && !names_content(name, *bytes)) {
-            ++summary.mancanti;  // a changed file is not the picture the texts name
-            continue;
-        }
+        if (content_file_in_place(target, opened->size)) continue;
         const bool there = entry_exists(target);
-        if (!store_content_file(target, *bytes)) continue;
-        ++summary.contenuti;
-        if (!there) written.paths.push_back(target);
+        switch (copy_content_file(file.get(), target, name)) {
+            case Copied::Written:
+                ++summary.contenuti;
+                if (!there) written.paths.push_back(target);
+                break;
+            case Copied::Forged:
+                // A changed file is not the picture the texts name.
+                note_missing(summary, name, "il contenuto non corrisponde al nome");
+                break;
+            case Copied::Failed:
+                break;  // a file that cannot be read or written is passed over, as the copy does
+        }
     }
 }
 
@@ -99,7 +196,9 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
     db::Statement count =
         TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM prezzari WHERE id=?1"));
     for (const ArchiveTableRows& table : archive.tables) {
-        std::vector<db::Statement> inserts(table.layouts.size());
+        // The prepared INSERTs by set of columns, at most `kKeptStatements` at a time: a table
+        // whose rows each give their own set costs what one with a single set costs.
+        std::unordered_map<std::uint32_t, db::Statement> inserts;
         const bool links = table.name == "project_prezzari";
         SqlValueStore::Reader values(table.values);
         std::vector<StoredValue> row(table.shape.size());
@@ -115,6 +214,7 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
                                         [](const db::Row& r) { return db::get_i64(r, 0); }));
                 if (n == 0) continue;
             }
+            if (!inserts.contains(l) && inserts.size() == kKeptStatements) inserts.clear();
             db::Statement& insert = inserts[l];
             if (!insert.get()) {
                 std::vector<std::string_view> names;
@@ -155,36 +255,34 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
 
     // Ascending name order; a setting the copy does not hold as text keeps its value.
     for (const auto& [key, value] : archive.impostazioni)
-        if (key == "print_header_enabled" || key == "print_header_text" || key == "impresa_profilo")
-            TRY(db::execute(conn,
-                            "INSERT INTO app_meta (key, value) VALUES (?1, ?2)\n"
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            {key, value}));
+        TRY(db::execute(conn,
+                        "INSERT INTO app_meta (key, value) VALUES (?1, ?2)\n"
+                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                        {key, value}));
     return {};
 }
 
 }  // namespace
 
-Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
+Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const fs::path& archive_path) {
-    // The chosen file first, whole, before anything is written: streamed from the disk when it
-    // reads cleanly, else read into memory, where each fault gets its own refusal.
-    std::optional<StreamedArchive> streamed =
-        TRY(stream_archive_contents(conn, archive_path, kMaxProjectBackupBytes, kUnreadable));
-    if (!streamed) {
-        Result<std::string> bytes = read_content_file(archive_path, kMaxProjectBackupBytes);
-        if (!bytes) return fail(refusal("lettura della copia: " + bytes.error().cause));
-        const std::uint64_t size = bytes->size();
-        if (!is_valid_utf8(*bytes)) *bytes = sanitize_utf8(*bytes);  // as every JSON read
-        streamed = StreamedArchive{TRY(read_archive_contents(conn, *bytes, kUnreadable)), size};
+    // The chosen file first, whole, before anything is written: streamed from the disk without
+    // the database lock, which only the tables' columns need, so that every other command goes
+    // on meanwhile.
+    ArchiveShapes shapes;
+    {
+        DbLock lock(db);
+        shapes = TRY(archive_shapes(lock.conn()));
     }
+    Result<StreamedArchive> streamed = stream_archive_contents(std::move(shapes), archive_path,
+                                                               kMaxProjectBackupBytes, kUnreadable);
+    if (!streamed) return fail(std::move(streamed).error());
     ArchiveContents& archive = streamed->contents;
     if (!archive.is_object || archive.format != "tarvomelin-archivio")
         return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
-    if (archive.version > kSafetyCopyVersion)
+    if (!archive.version_one)
         return fail(refusal("questa copia viene da una versione più nuova di Tarvomelin (formato " +
-                            std::to_string(archive.version) +
-                            "): aggiorna l'app per ripristinarla"));
+                            archive.version_text + "): aggiorna l'app per ripristinarla"));
     if (!archive.has_tabelle) return fail(refusal("copia incompleta: mancano i dati"));
     if (archive.row_fault) return fail(std::move(*archive.row_fault));
 
@@ -199,6 +297,8 @@ Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFol
     // The state before the restore goes to a temporary name first, and takes the place of the
     // existing protective copy only once the replacement went through: a refusal of the
     // database leaves that copy, the only way back from an earlier restore, as it was.
+    DbLock lock(db);
+    sqlite3* const conn = lock.conn();
     WrittenFiles written;  // the protective copy's temporary file, the content files
     const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
     const std::string pending = "." + std::string(kProtectiveCopyName) + ".in-corso";

@@ -21,6 +21,7 @@
 #include "archivio/automatic_copy.h"
 #include "archivio/safety_copy.h"
 #include "core/app_error.h"
+#include "db/db.h"
 
 // The copy of the current state that a restore writes first, in the copies folder. Its name
 // does not begin with "archivio-", so the pruning never counts it among the automatic copies.
@@ -31,14 +32,15 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 
 // Restores the archive at `archive` (its content files in "contenuti" beside it) into the
 // database and the data folders of `folders`, after writing the protective copy into
-// `folders.copies`. The caller holds the copies' mutex and then the `Db` lock, from before the
-// call to after it. Returns the summary: `file` the path as given, `progetti` and
-// `prezzari_propri` the rows the archive holds, `contenuti` the files copied, `mancanti` those
-// found nowhere, `byte` the archive's size. Refusals (Other): "lettura della copia: ", "la copia
-// non è leggibile: " with the parser's message or with the table, column, row and reason of a
-// value that does not fit, "questo file non è una copia di sicurezza di Tarvomelin", "questa
-// copia viene da una versione più nuova di Tarvomelin (formato N): aggiorna l'app per
-// ripristinarla", "copia incompleta: mancano i dati"; the protective copy's writer's errors; a
-// database error of the replacement (Db kind) after a rollback.
-Result<SafetyCopySummary> restore_safety_copy(sqlite3* conn, const SafetyCopyFolders& folders,
+// `folders.copies`. The caller holds the copies' mutex from before the call to after it, not the
+// `Db` lock: the restore takes it briefly for the tables' columns, reads the archive without
+// it, and holds it from the protective copy to the commit. Returns the summary: `file` the path as
+// given, `progetti` and `prezzari_propri` the rows the archive holds, `contenuti` the files copied,
+// `mancanti` those found nowhere, `byte` the archive's size. Refusals (Other): "lettura della
+// copia: ", "la copia non è leggibile: " with the parser's message or with the table, column, row
+// and reason of a value that does not fit, "questo file non è una copia di sicurezza di
+// Tarvomelin", "questa copia viene da una versione più nuova di Tarvomelin (formato N): aggiorna
+// l'app per ripristinarla", "copia incompleta: mancano i dati"; the protective copy's writer's
+// errors; a database error of the replacement (Db kind) after a rollback.
+Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const std::filesystem::path& archive);

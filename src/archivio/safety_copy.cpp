@@ -1,6 +1,11 @@
 #include "archivio/safety_copy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <set>
@@ -14,6 +19,7 @@
 #include "core/json.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
+#include "files/fd.h"
 #include "files/output_copy.h"
 #include "files/output_file.h"
 
@@ -83,6 +89,49 @@ ContentOutcome place_content(const std::string& name, const fs::path& images,
     if (!source) return {is_regular(target), true};
     if (content_file_in_place(target, regular_size(*source))) return {true, false};
     return {static_cast<bool>(copy_output_file(target, *source)), false};
+}
+
+// The refusal of an archive past the size limit.
+AppError too_large() {
+    return refusal("scrittura della copia: la copia supera i " +
+                   std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB");
+}
+
+// A spool file in `folder`, its name removed as soon as it is open so that nothing stays
+// behind whatever happens next; where the folder's file system keeps an open file's name, the
+// name goes when the spool does. The name begins with "." and does not end in ".tmelarchivio";
+// a link of that name is not followed.
+class Spool {
+  public:
+    Spool(const fs::path& folder, const std::string& file_name)
+        : path_(folder / ("." + file_name + ".righe-in-corso")),
+          fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+        if (fd_.get() >= 0 && ::unlink(path_.c_str()) == 0) path_.clear();
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    ~Spool() {
+        if (fd_.get() >= 0 && !path_.empty()) ::unlink(path_.c_str());
+    }
+    int get() const { return fd_.get(); }
+
+  private:
+    fs::path path_;  // the name while it still stands
+    Fd fd_;
+};
+
+// Writes all of `bytes` to `fd`; false, with errno set, when the system refuses.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
@@ -160,30 +209,60 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     fs::create_directories(contents, ec);
     if (ec) return fail(refusal("cartella dei contenuti: " + ec.message()));
 
-    // The tables in byte order of their names. A first walk counts the rows and gathers the
-    // content files they name, which "contenuti" lists before "tabelle"; the second writes the
-    // rows straight into the file through a buffer of a few MiB, so that even a large archive
-    // is never held whole. The caller's lock keeps the rows the same between the two.
+    // The tables in byte order of their names, read once: their rows go through a buffer of a
+    // few MiB into a nameless spool file beside the copy, while the walk counts them and gathers
+    // the content files they name, which "contenuti" lists before "tabelle". The archive is then
+    // written from its head and the spool, so that even a large archive is never held whole.
     std::vector<SafetyCopyTable> tables(kSafetyCopyTables.begin(), kSafetyCopyTables.end());
     std::sort(tables.begin(), tables.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (!file_name) {
+        std::string stamp = clock_text(conn, "SELECT strftime('%Y-%m-%d-%H%M','now','localtime')");
+        file_name = "archivio-" + (stamp.empty() ? std::string("copia") : stamp) + ".tmelarchivio";
+    }
+    const fs::path file = target / *file_name;
+    const Spool spool(target, *file_name);
+    if (spool.get() < 0)
+        return fail(refusal("scrittura della copia: " + std::string(std::strerror(errno))));
+
     std::set<std::string> names;
     SafetyCopySummary summary;
+    std::uint64_t spooled = 0;
+    std::string buffer;
+    buffer.reserve(kPieceBytes + kPieceBytes / 4);
+    // Hands the buffer to the spool once it holds a piece, or whatever it holds when `last`.
+    const auto flush = [&](bool last) -> Status {
+        if (!last && buffer.size() < kPieceBytes) return {};
+        spooled += buffer.size();
+        if (spooled > kMaxProjectBackupBytes) return fail(too_large());
+        if (!write_all(spool.get(), buffer))
+            return fail(refusal("scrittura della copia: " + std::string(std::strerror(errno))));
+        buffer.clear();
+        return {};
+    };
+    bool first_table = true;
     for (const SafetyCopyTable& table : tables) {
+        if (!first_table) buffer += ',';
+        first_table = false;
+        append_json_string(buffer, table.name);
+        buffer += ":[";
         std::uint64_t count = 0;
         TRY(for_each_table_row(
             conn, table.name, table.selection, {}, [&](const RowObject& row) -> Status {
-                ++count;
+                if (count++ > 0) buffer += ',';
+                append_row_json(buffer, row);
                 collect_image_refs(row, names);
-                if (table.name != "allegati") return {};
-                for (const auto& [column, value] : row.columns)
-                    if (column == "file" && std::holds_alternative<std::string>(value))
-                        names.insert(std::get<std::string>(value));
-                return {};
+                if (table.name == "allegati")
+                    for (const auto& [column, value] : row.columns)
+                        if (column == "file" && std::holds_alternative<std::string>(value))
+                            names.insert(std::get<std::string>(value));
+                return flush(false);
             }));
+        buffer += ']';
         if (table.name == "projects") summary.progetti = count;
         if (table.name == "prezzari") summary.prezzari_propri = count;
     }
+    TRY(flush(true));
 
     std::string impostazioni = "{";
     for (std::string_view key : kSettings) {
@@ -211,62 +290,46 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     contenuti += ']';
 
     const std::string creato_il = clock_text(conn, "SELECT strftime('%Y-%m-%dT%H:%M:%SZ','now')");
-    if (!file_name) {
-        std::string stamp = clock_text(conn, "SELECT strftime('%Y-%m-%d-%H%M','now','localtime')");
-        file_name = "archivio-" + (stamp.empty() ? std::string("copia") : stamp) + ".tmelarchivio";
-    }
-    const fs::path file = target / *file_name;
 
-    // A failure of the database or of the size, kept apart from those of the writing.
+    // A failure of the size or of reading the spool, kept apart from those of the writing.
     std::optional<AppError> fault;
     bool sink_failed = false;
     std::uint64_t size = 0;
     const Status written = write_output_file(file, [&](const OutputSink& sink) -> Status {
-        std::string buffer;
-        buffer.reserve(kPieceBytes + kPieceBytes / 4);
-        const auto flush = [&](bool last) -> Status {
-            if (!last && buffer.size() < kPieceBytes) return {};
-            size += buffer.size();
+        const auto put = [&](std::string_view bytes) -> Status {
+            size += bytes.size();
             if (size > kMaxProjectBackupBytes) {
-                fault = refusal("scrittura della copia: la copia supera i " +
-                                std::to_string(kMaxProjectBackupBytes / (1024 * 1024)) + " MiB");
+                fault = too_large();
                 return fail(*fault);
             }
-            if (Status put = sink(buffer); !put) {
+            if (Status done = sink(bytes); !done) {
                 sink_failed = true;
-                return put;
+                return done;
             }
-            buffer.clear();
             return {};
         };
-        buffer += "{\"app_version\":";
-        append_json_string(buffer, TARVOMELIN_VERSION);
-        buffer += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
-        append_json_string(buffer, creato_il);
-        buffer += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
-        buffer += ",\"tabelle\":{";
-        bool first_table = true;
-        for (const SafetyCopyTable& table : tables) {
-            if (!first_table) buffer += ',';
-            first_table = false;
-            append_json_string(buffer, table.name);
-            buffer += ":[";
-            bool first_row = true;
-            Status rows = for_each_table_row(conn, table.name, table.selection, {},
-                                             [&](const RowObject& row) -> Status {
-                                                 if (!first_row) buffer += ',';
-                                                 first_row = false;
-                                                 append_row_json(buffer, row);
-                                                 return flush(false);
-                                             });
-            if (!rows) {
-                if (!fault && !sink_failed) fault = rows.error();
-                return rows;
+        std::string head = "{\"app_version\":";
+        append_json_string(head, TARVOMELIN_VERSION);
+        head += ",\"contenuti\":" + contenuti + ",\"creato_il\":";
+        append_json_string(head, creato_il);
+        head += ",\"format\":\"tarvomelin-archivio\",\"impostazioni\":" + impostazioni;
+        head += ",\"tabelle\":{";
+        TRY(put(head));
+        buffer.resize(kPieceBytes);
+        for (std::uint64_t at = 0; at < spooled;) {
+            const ssize_t n =
+                ::pread(spool.get(), buffer.data(), buffer.size(), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fault =
+                    refusal("scrittura della copia: " +
+                            std::string(n < 0 ? std::strerror(errno) : "file temporaneo troncato"));
+                return fail(*fault);
             }
-            buffer += ']';
+            TRY(put(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
+            at += static_cast<std::uint64_t>(n);
         }
-        buffer += "},\"version\":1}";
-        return flush(true);
+        return put("},\"version\":1}");
     });
     if (!written) {
         if (fault) return fail(std::move(*fault));

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_error.h"
 
@@ -45,6 +46,8 @@ struct SafetyCopySummary {
     std::uint64_t contenuti = 0;
     std::uint64_t mancanti = 0;
     std::uint64_t byte = 0;
+    // Why the first hundred missing files are missing, "<name>: <reason>"; not part of the reply.
+    std::vector<std::string> motivi_mancanti;
 };
 
 void append_json(std::string& out, const SafetyCopySummary& summary);

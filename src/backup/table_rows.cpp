@@ -137,7 +137,13 @@ Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table
                                     ", riga " + std::to_string(index + 1) + ": non è un oggetto"));
     for (const ColumnShape& column : shape) {
         auto it = row.find(column.name);
-        if (it == row.end()) continue;  // the column's default, or the table's own refusal
+        if (it == row.end()) {
+            // A column without a default that the database would fill with a null it refuses.
+            if (column.required)
+                return fail(column_fault(prefix, table, column.name, index,
+                                         "valore mancante, non ammesso"));
+            continue;  // the column's default
+        }
         if (auto fault = column_value_fault(column, *it))
             return fail(column_fault(prefix, table, column.name, index, *fault));
     }
@@ -150,6 +156,8 @@ std::optional<std::string> column_value_fault(const ColumnShape& column, const J
         if (column.nullable) return std::nullopt;
         return "valore nullo non ammesso";
     }
+    if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos)
+        return std::string(kNulCharacterFault);
     if (column.type == "TEXT") {
         if (!value.is_string()) return "atteso un testo";
     } else if (column.type == "INTEGER") {

@@ -91,7 +91,12 @@ struct ColumnShape {
 // declaration order; a missing table has none. Failure: the Db error of the queries.
 Result<std::vector<ColumnShape>> table_shape(sqlite3* conn, std::string_view table);
 
-// Why `value` read from a file cannot be stored in `column`, or nothing when it can: a null
+// Why a text holding U+0000 is refused: SQLite and every reader of the texts would cut it there.
+inline constexpr std::string_view kNulCharacterFault =
+    "testo con il carattere nullo U+0000, non ammesso";
+
+// Why `value` read from a file cannot be stored in `column`, or nothing when it can: a text
+// holding U+0000 in any column; a null
 // where the column refuses NULL; for a TEXT column anything but a string; for an INTEGER column
 // anything but an integer of signed 64 bits or a boolean; for a REAL column anything but a
 // number; for a BLOB column anything but {"__b64__": Base64}; a number whose absolute value
@@ -110,8 +115,10 @@ AppError not_rows_fault(std::string_view prefix, std::string_view table);
 
 // Checks row `index` of a file's `table` against the columns `shape` declares, before anything is
 // written: a row that is not an object gives `prefix`, "tabella <T>, riga <N>: non è un oggetto";
-// the first member whose value `column_value_fault` refuses gives `column_fault`. Members that
-// name no column are left to the insert, which drops them; absent columns take their default.
+// the first column (in declaration order) whose value `column_value_fault` refuses, or that the
+// row lacks while it is declared NOT NULL without a default ("valore mancante, non ammesso"),
+// gives `column_fault`. Members that name no column are left to the insert, which drops them;
+// other absent columns take their default.
 Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table, std::size_t index,
                       const Json& row, std::string_view prefix);
 

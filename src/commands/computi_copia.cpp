@@ -13,6 +13,9 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/documento.h"
+#include "i18n/i18n.h"
+#include "i18n/lingua.h"
 #include "ipc/args.h"
 
 namespace {
@@ -187,13 +190,20 @@ Result<std::string> titolo_importato(sqlite3* conn, const Computo& source,
 
 }  // namespace
 
+std::string titolo_copia(sqlite3* conn, const Project& project, std::string_view titolo) {
+    const Lingua lingua = parse_lingua(resolve_doc_lang(conn, project));
+    return translate_fmt(lingua, "com.copia", {titolo});
+}
+
 Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
     const Computo source = TRY(load_computo(lock.conn(), id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
-    const std::string new_id = TRY(copy_computo(lock.conn(), source.id, source.project_id,
-                                                source.titolo + " (copia)", source.nel_qe));
+    const Project project = TRY(load_project(lock.conn(), source.project_id));
+    const std::string new_id =
+        TRY(copy_computo(lock.conn(), source.id, source.project_id,
+                         titolo_copia(lock.conn(), project, source.titolo), source.nel_qe));
     TRY(tx.commit());
     return reply(load_computo(lock.conn(), new_id));
 }

@@ -28,8 +28,14 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
                                  std::string_view target_project_id, std::string_view titolo,
                                  bool nel_qe);
 
-// The bill `id` copied last in its own project as "<title> (copia)", keeping `nel_qe`, `fase`,
-// `a_corpo` and `semplificata`. Answers the new bill; a missing source is NotFound "computo <id>".
+// The title of a copy of `titolo` in `project`: "<titolo> (copia)" in the project's documents
+// language ("<titolo> (copy)" in English), since the copy is printed in that language. The
+// language is read as the documents read it and never fails.
+std::string titolo_copia(sqlite3* conn, const Project& project, std::string_view titolo);
+
+// The bill `id` copied last in its own project as `titolo_copia` of its title, keeping `nel_qe`,
+// `fase`, `a_corpo` and `semplificata`. Answers the new bill; a missing source is NotFound "computo
+// <id>".
 Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx);
 
 // The bill `computoId` of another project copied last into `projectId`, always outside the

@@ -121,10 +121,10 @@ Result<AsyncWork> ripristina_copia_sicurezza(CommandContext& ctx) {
     return AsyncWork{"ripristino interrotto: ", [&app, percorso]() -> Result<JsonOut> {
                          const SafetyCopyFolders folders = TRY(folders_of(app));
                          std::lock_guard copies_lock(safety_copies_mutex());
-                         DbLock lock(expect_db(app));
                          const SafetyCopySummary summary =
-                             TRY(restore_safety_copy(lock.conn(), folders, percorso));
+                             TRY(restore_safety_copy(expect_db(app), folders, percorso));
                          // Documents written from now on carry the restored letterhead.
+                         DbLock lock(expect_db(app));
                          load_print_header(lock.conn());
                          return reply_record(summary);
                      }};

@@ -30,6 +30,10 @@ void append_json(std::string& out, const Testo& t) {
 
 }  // namespace
 
+void append_json(std::string& out, const ComputoDetratto& c) {
+    JsonObjectWriter(out).text("titolo", c.titolo).number("importo", c.importo);
+}
+
 void append_json(std::string& out, const DatiDetrazione& d) {
     JsonObjectWriter(out)
         .text("bonus", d.bonus)
@@ -62,7 +66,8 @@ void append_json(std::string& out, const QuadroDetrazione& q) {
         .integer("righeConFonte", q.righe_con_fonte)
         .integer("righeSenzaFonte", q.righe_senza_fonte)
         .number("importoSenzaFonte", q.importo_senza_fonte)
-        .integer("annoDeiValori", q.anno_dei_valori);
+        .integer("annoDeiValori", q.anno_dei_valori)
+        .array("computi", q.computi);
 }
 
 Result<JsonOut> cmd_dati_detrazione(CommandContext& ctx) {

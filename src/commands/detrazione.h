@@ -21,8 +21,9 @@
 void append_json(std::string& out, const DatiDetrazione& dati);
 // {"spesa","imponibile","iva","massimale","ammissibile","eccedenza","aliquota","detrazione",
 //  "rate","rata","ultimaRata","prezzari","righeConFonte","righeSenzaFonte","importoSenzaFonte",
-//  "annoDeiValori"}.
+//  "annoDeiValori","computi"}, each bill {"titolo","importo"}.
 void append_json(std::string& out, const QuadroDetrazione& quadro);
+void append_json(std::string& out, const ComputoDetratto& computo);
 
 // The project's data, or the defaults when it has none (also for an unknown project).
 Result<JsonOut> cmd_dati_detrazione(CommandContext& ctx);

@@ -9,11 +9,20 @@
 #include "db/prezzari_store.h"
 #include "files/user_path.h"
 #include "foglio/anteprima_import.h"
+#include "foglio/mappa_indovinata.h"
 #include "ipc/args.h"
 
 namespace {
 
 constexpr std::size_t kRigheAnteprima = 25;
+// The rows the mapping is guessed from: the head of a list tells its columns, and a big list
+// need not be held whole for it.
+constexpr std::size_t kRigheIndovinate = 5000;
+
+std::optional<std::int64_t> come_intero(std::optional<std::size_t> c) {
+    if (!c) return std::nullopt;
+    return static_cast<std::int64_t>(*c);
+}
 
 // A column number or a row count: a JSON integer from 0 up.
 Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* key,
@@ -33,6 +42,22 @@ Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* ke
 
 }  // namespace
 
+void append_json(std::string& out, const ColumnMapping& m) {
+    JsonObjectWriter w(out);
+    w.opt_text("sheet", m.sheet)
+        .integer("headerRows", static_cast<std::int64_t>(m.header_rows))
+        .opt_integer("colCodice", come_intero(m.col_codice))
+        .integer("colDescrizione", static_cast<std::int64_t>(m.col_descrizione))
+        .opt_integer("colUm", come_intero(m.col_um))
+        .integer("colPrezzo", static_cast<std::int64_t>(m.col_prezzo))
+        .opt_integer("colCapitolo", come_intero(m.col_capitolo))
+        .opt_integer("colMdo", come_intero(m.col_mdo))
+        .opt_integer("colIntroduzione", come_intero(m.col_introduzione))
+        .text("decimal", m.decimal)
+        .text("struttura", nome_struttura(m.struttura))
+        .integer("livelliCapitolo", static_cast<std::int64_t>(m.livelli_capitolo));
+}
+
 Result<ColumnMapping> decode_column_mapping(const Json& o) {
     ColumnMapping m;
     m.sheet = TRY(field_opt_text(o, "sheet"));
@@ -45,6 +70,16 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     m.col_mdo = TRY(field_opt_index(o, "colMdo", true));
     m.col_introduzione = TRY(field_opt_index(o, "colIntroduzione", true));
     if (o.contains("decimal")) m.decimal = TRY(field_text(o, "decimal"));
+    // Both keys came later: a mapping saved without them reads every row on its own.
+    if (const auto it = o.find("struttura"); it != o.end() && !it->is_null()) {
+        const std::string nome = TRY(field_text(o, "struttura"));
+        const auto struttura = struttura_da_nome(nome);
+        if (!struttura)
+            return fail(AppError::other("invalid value: `struttura` \"" + nome +
+                                        "\", expected one of righe, continua, gerarchica"));
+        m.struttura = *struttura;
+    }
+    m.livelli_capitolo = TRY(field_opt_index(o, "livelliCapitolo", true)).value_or(1);
     if (!descrizione) return fail(AppError::other("missing field `colDescrizione`"));
     if (!prezzo) return fail(AppError::other("missing field `colPrezzo`"));
     m.col_descrizione = *descrizione;
@@ -107,7 +142,20 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
     const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
-    return reply_record(build_import_preview(voci_da_righe(foglio.grid.rows, mapping)));
+    std::size_t dubbi = 0;
+    std::vector<VoceImportata> items = voci_da_righe(foglio.grid.rows, mapping, &dubbi);
+    ImportPreview preview = build_import_preview(std::move(items));
+    preview.prezzi_dubbi = dubbi;
+    return reply_record(preview);
+}
+
+Result<JsonOut> cmd_import_guess_mapping(CommandContext& ctx) {
+    const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
+    const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
+    LimitiFoglio limiti;
+    limiti.righe = kRigheIndovinate;
+    const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
+    return reply_with([&](std::string& out) { append_json(out, indovina_mappa(foglio)); });
 }
 
 Result<JsonOut> cmd_import_commit(CommandContext& ctx) {

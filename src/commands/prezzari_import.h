@@ -2,8 +2,8 @@
 // analysis and import commands, and the developer's CSV import (the JSON forms of a parsed row and
 // of an analysis are in foglio/anteprima_import.h).
 //
-// Owns: `decode_column_mapping`, the commands `import_preview`, `import_analyze`,
-// `import_commit` and `dev_import_csv`.
+// Owns: `decode_column_mapping`, the commands `import_preview`, `import_guess_mapping`,
+// `import_analyze`, `import_commit` and `dev_import_csv`.
 // Guarantees: (1) the file is read and parsed whole before the `Db` lock is taken, so a bad file
 // never holds it; (2) the list is stored in one transaction: on every failure nothing is stored;
 // (3) the preview and the analysis never touch the database and answer a bounded reply (25 rows,
@@ -20,9 +20,15 @@
 
 // A `ColumnMapping` object: "colDescrizione" and "colPrezzo" required (in that order), column
 // numbers and "headerRows" non-negative integers, "sheet" a text or null, "decimal" a text;
-// unknown keys ignored. Refusals name the key: "missing field `colPrezzo`", "invalid value:
-// integer `-1`, expected usize", "invalid type: null, expected usize".
+// "struttura" one of "righe", "continua", "gerarchica" (absent or null: "righe"), "livelliCapitolo"
+// a non-negative integer (absent or null: 1); unknown keys ignored. Refusals name the key: "missing
+// field `colPrezzo`", "invalid value: integer `-1`, expected usize", "invalid type: null, expected
+// usize".
 Result<ColumnMapping> decode_column_mapping(const Json& object);
+
+// The mapping as the page sends it: every key, in the order `decode_column_mapping` reads them,
+// with "struttura" and "livelliCapitolo" last.
+void append_json(std::string& out, const ColumnMapping& m);
 
 // Arguments "path", "sheet" (text, null or absent): the sheet's first 25 rows, each padded with
 // empty texts to the widest row of the whole grid:
@@ -32,6 +38,10 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx);
 // Arguments "path", "mapping": every row parsed by the mapping, answered as counts and the first
 // 40 items, valid or not ({"total","valid","invalid","sample"}).
 Result<JsonOut> cmd_import_analyze(CommandContext& ctx);
+
+// Arguments "path", "sheet" (text, null or absent): the file read as `import_preview` reads it and
+// answered as the `ColumnMapping` its header and contents suggest (see foglio/mappa_indovinata.h).
+Result<JsonOut> cmd_import_guess_mapping(CommandContext& ctx);
 
 // Arguments "path", "mapping", "meta": the valid items, in file order, stored as a new read-only
 // list, which is the answer. No valid item: Other "nessuna voce valida da importare".

@@ -52,7 +52,7 @@ Result<JsonOut> cmd_duplicate_project(CommandContext& ctx) {
             "                strftime('%Y-%m-%dT%H:%M:%SZ','now'), "
             "strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
             "         FROM projects WHERE id=?3"));
-        copy.bind(1, new_id).bind(2, source.name + " (copia)").bind(3, id);
+        copy.bind(1, new_id).bind(2, titolo_copia(lock.conn(), source, source.name)).bind(3, id);
         TRY(copy.run());
         const std::vector<ComputoDaCopiare> computi = TRY(collect_query_records(lock.conn(), id));
         for (const ComputoDaCopiare& c : computi)

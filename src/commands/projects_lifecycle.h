@@ -16,8 +16,9 @@
 
 // `id`: the project to delete. Answers null, also for an id that names no project.
 Result<JsonOut> cmd_delete_project(CommandContext& ctx);
-// `id`: the source. Answers the new `Project`, named as the source plus " (copia)", active,
-// with copies of the source's bills (rows and measurement lines) and nothing else.
+// `id`: the source. Answers the new `Project`, named as the source plus " (copia)" in its
+// documents language (`titolo_copia`), active, with copies of the source's bills (rows and
+// measurement lines) and nothing else.
 Result<JsonOut> cmd_duplicate_project(CommandContext& ctx);
 // `projectId`, `outPath`. Answers null once the backup file is in place.
 Result<JsonOut> cmd_export_project_backup(CommandContext& ctx);

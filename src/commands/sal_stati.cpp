@@ -9,7 +9,9 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "importi/importi.h"
 #include "ipc/args.h"
+#include "text/iso_date.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ constexpr const char* kPnrr =
     "la sospensione del recupero dell'anticipazione non è ammessa per gli interventi finanziati "
     "con risorse PNRR (art. 1-bis del D.L. 107/2026, L. 152/2026): toglilo dal progetto se non è "
     "così";
+
+constexpr const char* kDataCertificata =
+    "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
+    "nel registro dei documenti emessi";
 
 AppError sal_non_trovato(std::string_view id) {
     return AppError::not_found("stato di avanzamento " + std::string(id));
@@ -70,11 +76,23 @@ Status check_sospensione_ammessa(sqlite3* conn, std::string_view id) {
     return {};
 }
 
-}  // namespace
+// Whether a certificate that may be the one of `sal` is in the register of issued documents.
+// The register keeps the bill of a certificate but not its statement, so every certificate of
+// the bill recorded since the statement was created counts: one printed before it cannot be its
+// own, one printed after it may be, and a signed date must not change under it.
+Result<bool> certificato_registrato(sqlite3* conn, const Sal& sal) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT EXISTS (SELECT 1 FROM documenti_emessi WHERE computo_id=?1 AND tipo IN ('Stato "
+        "di avanzamento', 'Stato di avanzamento (lavori privati)') AND created_at >= ?2)"));
+    db::Rows rows = TRY(db::bind_two_params(stmt, sal.computo_id, sal.created_at));
+    std::optional<db::Row> row = TRY(rows.next());
+    return row && TRY(db::get_i64(*row, 0)) != 0;
+}
 
-void append_json(std::string& out, const Sal& s) {
-    JsonObjectWriter w(out);
-    w.text("id", s.id)
+// The members of a statement's JSON object, in their order.
+JsonObjectWriter& scrivi_sal(JsonObjectWriter& w, const Sal& s) {
+    return w.text("id", s.id)
         .text("computoId", s.computo_id)
         .integer("numero", s.numero)
         .opt_text("data", s.data)
@@ -83,6 +101,40 @@ void append_json(std::string& out, const Sal& s) {
         .flag("partite", s.partite)
         .text("createdAt", s.created_at)
         .number("importo", s.importo);
+}
+
+// A statement as the list answers it: with the advance still to recover when it starts (what
+// was advanced less what the statements before it recovered), so that the editor's preview caps
+// the recovery where the certificate does.
+struct SalElencato {
+    Sal sal;
+    double da_recuperare = 0.0;
+};
+
+void append_json(std::string& out, const SalElencato& s) {
+    JsonObjectWriter w(out);
+    scrivi_sal(w, s.sal).number("anticipazioneDaRecuperare", s.da_recuperare);
+}
+
+Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct) {
+    const RecuperoAnticipazione r =
+        TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, pct));
+    return SalElencato{std::move(sal), round_importo(r.anticipazione - r.recuperato_prima, 2)};
+}
+
+// One statement as every command that answers a statement gives it.
+Result<SalElencato> elencato(sqlite3* conn, Result<Sal> sal) {
+    if (!sal) return fail(std::move(sal).error());
+    const Computo computo = TRY(load_computo(conn, sal->computo_id));
+    const Project project = TRY(load_project(conn, computo.project_id));
+    return elencato(conn, std::move(*sal), project.anticipazione_pct);
+}
+
+}  // namespace
+
+void append_json(std::string& out, const Sal& s) {
+    JsonObjectWriter w(out);
+    scrivi_sal(w, s);
 }
 
 void append_json(std::string& out, const SalRiga& r) {
@@ -158,21 +210,28 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
 
 Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    std::vector<Sal> sal;
+    std::vector<SalElencato> elenco;
     {
         DbLock lock(expect_db(ctx.app));
-        sal = TRY(db::query_all(
-            lock.conn(), std::string(db::SAL_SELECT) + " WHERE s.computo_id=?1 ORDER BY s.numero",
+        sqlite3* conn = lock.conn();
+        const std::vector<Sal> sal = TRY(db::query_all(
+            conn, std::string(db::SAL_SELECT) + " WHERE s.computo_id=?1 ORDER BY s.numero",
             {computo_id}, db::read_sal));
+        if (!sal.empty()) {
+            const Computo computo = TRY(load_computo(conn, computo_id));
+            const Project project = TRY(load_project(conn, computo.project_id));
+            for (const Sal& s : sal)
+                elenco.push_back(TRY(elencato(conn, s, project.anticipazione_pct)));
+        }
     }
-    return reply_array(sal);
+    return reply_array(elenco);
 }
 
 Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
     DbLock lock(expect_db(ctx.app));
-    return reply(create_sal(lock, computo_id, data));
+    return reply(elencato(lock.conn(), create_sal(lock, computo_id, data)));
 }
 
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
@@ -190,6 +249,24 @@ Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx) {
     if (sospeso) TRY(check_sospensione_ammessa(lock.conn(), id));
     TRY(set_flag(lock.conn(), "UPDATE sal SET recupero_sospeso=?2 WHERE id=?1", id, sospeso));
     return json_null();
+}
+
+Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
+    // Only a real calendar day, or none: the suspension window and the price revision read the
+    // stored text as a date.
+    if (data && !parse_iso_date(*data))
+        return fail(AppError::other("data non valida: \u00AB" + *data + "\u00BB"));
+    DbLock lock(expect_db(ctx.app));
+    sqlite3* conn = lock.conn();
+    Result<Sal> sal = load_sal(conn, id);
+    if (!sal)
+        return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
+    if (sal->data == data) return reply(elencato(conn, std::move(sal)));
+    if (TRY(certificato_registrato(conn, *sal))) return fail(AppError::other(kDataCertificata));
+    TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
+    return reply(elencato(conn, load_sal(conn, id)));
 }
 
 Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {

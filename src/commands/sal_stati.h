@@ -3,14 +3,16 @@
 //
 // Owns: the JSON forms of `Sal`, `SalRiga` and `QuotaSubappaltatore`, `create_sal` and the
 // commands `list_sal`, `create_sal`, `delete_sal`, `set_sal_recupero_sospeso`,
-// `list_sal_righe`, `update_sal_riga`, `set_sal_partite` and `quote_subappaltatori_sal`.
+// `set_sal_data`, `list_sal_righe`, `update_sal_riga`, `set_sal_partite` and
+// `quote_subappaltatori_sal`.
 // Guarantees: (1) these commands are the only writers of `sal` and `sal_righe` besides the
 // sample project and the copy or restore of whole projects; (2) a new statement takes the next
 // number of its bill and a snapshot of the bill's rows, each row starting from the executed
 // quantity of the previous statement (highest number below, never by date), all under one hold
 // of the `Db` lock and in one transaction: a failure writes nothing; (3) only `qta_eseguita`,
-// `recupero_sospeso` and `partite` ever change afterwards; (4) a refused quantity or flag
-// leaves the database untouched.
+// `recupero_sospeso`, `partite` and the date ever change afterwards, the date never once a
+// certificate that may be the statement's own is in the register of issued documents; (4) a
+// refused quantity, flag or date leaves the database untouched.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,9 @@
 #include "ipc/command.h"
 
 // {"id","computoId","numero","data","note","recuperoSospeso","partite","createdAt","importo"}.
+// The commands that answer statements (`list_sal`, `create_sal`, `set_sal_data`) add
+// "anticipazioneDaRecuperare": the advance still to recover when the statement starts (0
+// without an advance).
 void append_json(std::string& out, const Sal& sal);
 
 // {"id","salId","rigaId","codice","descrizione","um","prezzo","qtaTotale","qtaEseguita",
@@ -48,4 +53,8 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx);
 // Answers the statement's new amount as a number.
 Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx);
+// {id, data: ISO date or null} -> the statement read back. Refused: a text that is not a real
+// calendar day ("data non valida: «TEXT»"), and a change once a certificate of the bill has been
+// recorded since the statement was created; an unknown id is "stato di avanzamento " and the id.
+Result<JsonOut> cmd_set_sal_data(CommandContext& ctx);
 Result<JsonOut> cmd_quote_subappaltatori_sal(CommandContext& ctx);

@@ -109,7 +109,10 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
             conn, computo_id, ultimo.numero, project.anticipazione_pct));
-        d.anticipazione = round_importo(r.recupero + r.residuo, 2);
+        // The final account takes the place of the last certificate: it deducts the whole
+        // advance less what the statements before the last one recovered, so the advance is
+        // recovered exactly once, whether the works close below, at or above the contract.
+        d.anticipazione = round_importo(r.anticipazione - r.recuperato_prima, 2);
     }
 
     d.atti = TRY(db::query_all(

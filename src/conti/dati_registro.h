@@ -61,8 +61,9 @@ struct DatiContoFinale {
     // What was paid on account: the amount of the statement before the last one net of its
     // 0.5 % retention, the figure the last certificate deducts; 0 with a single statement.
     double acconti = 0.0;
-    // The advance the last statement still has to repay (its recovery plus what suspensions
-    // left unrecovered); none when the project grants no advance.
+    // The advance still to repay at the close: the advance granted (on the last statement's
+    // contract amount) less what the statements before the last one recovered; none when the
+    // project grants no advance.
     std::optional<double> anticipazione;
 };
 

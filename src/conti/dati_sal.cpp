@@ -27,7 +27,8 @@ Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
 
 // One statement of the history walked by the advance recovery.
 struct StatoStorico {
-    double totale = 0.0;  // rounded to cents
+    double totale = 0.0;     // rounded to cents
+    double contratto = 0.0;  // the statement's rows at their contract quantities, in cents
     bool sospeso_chiesto = false;
     std::optional<std::string> data;
 };
@@ -37,6 +38,7 @@ Result<StatoStorico> read_stato_storico(const db::Row& row) {
     s.totale = round_importo(TRY(db::get_f64(row, 0)), 2);
     s.sospeso_chiesto = TRY(db::get_flag(row, 1));
     s.data = TRY(db::get_opt_text(row, 2));
+    s.contratto = round_importo(TRY(db::get_f64(row, 3)), 2);
     return s;
 }
 
@@ -68,8 +70,9 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
         "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
-        "r.sal_id = s.id), 0) AS tot, s.recupero_sospeso, s.data FROM sal s WHERE s.computo_id = "
-        "?1 AND s.numero <= ?2 ORDER BY s.numero"));
+        "r.sal_id = s.id), 0) AS tot, s.recupero_sospeso, s.data, COALESCE((SELECT "
+        "SUM(imp(r.qta_totale, r.prezzo)) FROM sal_righe r WHERE r.sal_id = s.id), 0) AS "
+        "contratto FROM sal s WHERE s.computo_id = ?1 AND s.numero <= ?2 ORDER BY s.numero"));
     const std::vector<StatoStorico> storia =
         TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
 
@@ -81,16 +84,25 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
         const StatoStorico& s = storia[i];
         const bool sospeso = s.sospeso_chiesto && check_limite_sospensione(s.data) && !pnrr;
         const double delta = round_importo(s.totale - precedente, 2);
-        const double recupero = sospeso ? 0.0 : calc_importo_pct(delta, pct);
-        recuperato = round_importo(recuperato + recupero, 2);
+        // The advance is recovered up to what was advanced and no further: the statement that
+        // would pass it recovers only what is left (works grown past the contract).
+        const double anticipata = calc_importo_pct(s.contratto, pct);
+        const double da_recuperare = round_importo(anticipata - recuperato, 2);
+        const double recupero =
+            sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);
         if (i + 1 == storia.size()) {
             out.recupero = recupero;
             out.sospeso = sospeso;
+            out.anticipazione = anticipata;
+            out.recuperato_prima = recuperato;
         }
+        recuperato = round_importo(recuperato + recupero, 2);
         precedente = s.totale;
     }
-    // What suspensions left owed; the per-statement rounding can leave a cent too.
-    out.residuo = std::max(0.0, round_importo(calc_importo_pct(precedente, pct) - recuperato, 2));
+    // What suspensions left owed, never beyond the advance; the per-statement rounding can
+    // leave a cent too.
+    const double dovuto = std::min(calc_importo_pct(precedente, pct), out.anticipazione);
+    out.residuo = std::max(0.0, round_importo(dovuto - recuperato, 2));
     return out;
 }
 

@@ -44,12 +44,16 @@ struct QuotaSubappaltatore {
 };
 
 // The recovery of the advance payment on one statement. All zero (and not suspended) when the
-// advance percentage is 0 or negative.
+// advance percentage is 0 or negative. No statement recovers more than the advance less what
+// the statements before it recovered.
 struct RecuperoAnticipazione {
     double pct = 0.0;
     double recupero = 0.0;  // charged on this statement; 0 when suspended here
     double residuo = 0.0;   // left unrecovered by suspensions up to this statement; never < 0
     bool sospeso = false;
+    // The advance granted: `pct` of the statement's rows at their contract quantities.
+    double anticipazione = 0.0;
+    double recuperato_prima = 0.0;  // what the statements before this one recovered
 };
 
 // Everything a statement document needs; a plain value owned by the caller.

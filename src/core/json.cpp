@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json_dom.h"
-#include "core/json_rapido.h"
+#include "core/json_stream.h"
 
 std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes) return std::string(text);

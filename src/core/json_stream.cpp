@@ -1,67 +1,113 @@
 #include "core/json_stream.h"
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <new>
 #include <optional>
-#include <string>
+#include <streambuf>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
-// A number longer than this is left to the whole-text reader.
-constexpr std::size_t kLongestNumber = 1024;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 bool cifra(int c) {
     return c >= '0' && c <= '9';
 }
 
-// UTF-8 checked one byte at a time, so that a character cut between two pieces still counts:
-// the shortest form only, no surrogates, nothing past U+10FFFF.
-class Utf8Check {
+// The bytes a UTF-8 sequence whose first byte is `lead` needs after it, and the range of the
+// second (the shortest form only, no surrogates, nothing past U+10FFFF); 0 for a byte that
+// cannot begin a sequence.
+int sequence_length(unsigned char lead, unsigned char& lo, unsigned char& hi) {
+    lo = 0x80;
+    hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        return 2;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+        return 3;
+    }
+    return 0;
+}
+
+// A number the exact conversion leaves out of range, read as the library reads it: an integer
+// past 64 bits as a double, a double that rounds to zero as zero. Nothing for one that
+// overflows.
+std::optional<double> as_library_double(const std::string& text) {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char* end = nullptr;
+    const double value = ::strtod_l(text.c_str(), &end, c_locale);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Where the reader's bytes come from: a text in memory, or a file read a piece at a time.
+class Fonte {
   public:
-    bool feed(unsigned char c) {
-        if (need_ == 0) {
-            if (c < 0x80) return true;
-            lo_ = 0x80;
-            hi_ = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                need_ = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                need_ = 2;
-                if (c == 0xE0) lo_ = 0xA0;
-                if (c == 0xED) hi_ = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                need_ = 3;
-                if (c == 0xF0) lo_ = 0x90;
-                if (c == 0xF4) hi_ = 0x8F;
-            } else {
+    explicit Fonte(std::string_view text) : data_(text.data()), end_(text.size()) {}
+    Fonte(int fd, std::uintmax_t limit) : fd_(fd), limit_(limit), piece_(kPieceBytes) {
+        data_ = piece_.data();
+    }
+
+    // Makes a byte available at `at`; false at the end of the input or at a failure.
+    bool fill() {
+        if (at < end_) return true;
+        if (fd_ < 0 || failed) return false;
+        for (;;) {
+            const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failed = true;
+                error = errno;
                 return false;
             }
+            if (n == 0) return false;
+            bytes += static_cast<std::uint64_t>(n);
+            if (bytes > limit_) {
+                failed = too_large = true;
+                return false;
+            }
+            at = 0;
+            end_ = static_cast<std::size_t>(n);
             return true;
         }
-        if (c < lo_ || c > hi_) return false;
-        --need_;
-        lo_ = 0x80;
-        hi_ = 0xBF;
-        return true;
     }
-    bool between_characters() const { return need_ == 0; }
+    const char* data() const { return data_; }
+    std::size_t end() const { return end_; }
+
+    std::size_t at = 0;
+    std::uint64_t bytes = 0;
+    bool failed = false, too_large = false;
+    int error = 0;
 
   private:
-    int need_ = 0;
-    unsigned char lo_ = 0x80, hi_ = 0xBF;
+    int fd_ = -1;
+    std::uintmax_t limit_ = 0;
+    std::vector<char> piece_;
+    const char* data_ = nullptr;
+    std::size_t end_ = 0;
 };
 
 // The reader of the JSON grammar as the library reads it (a byte-order mark before the value,
-// white space of blanks, tabs and line ends, numbers without leading zeros), over the pieces of
-// a file.
+// white space of blanks, tabs and line ends, numbers without leading zeros), over the text
+// cleaned of the bytes that are not UTF-8, as it comes.
 class Lettore {
   public:
-    Lettore(int fd, std::uintmax_t limit, JsonStreamSax& handler)
-        : fd_(fd), limit_(limit), h_(handler), piece_(kPieceBytes) {}
+    Lettore(Fonte& fonte, Json::json_sax_t& handler)
+        : f_(fonte), h_(handler), stream_(dynamic_cast<JsonStreamSax*>(&handler)) {}
 
     bool documento() {
         if (peek() == 0xEF) {
@@ -71,37 +117,23 @@ class Lettore {
         spazi();
         if (!valore(0)) return false;
         spazi();
-        return peek() < 0 && !failed_;
+        return peek() < 0 && !f_.failed;
     }
 
-    std::uint64_t bytes = 0;
+    bool stopped = false;  // the handler ended the walk
 
   private:
-    bool fill() {
-        if (at_ < end_) return true;
-        if (failed_) return false;
-        for (;;) {
-            const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failed_ = n < 0;
-                return false;
-            }
-            bytes += static_cast<std::uint64_t>(n);
-            if (bytes > limit_) {
-                failed_ = true;
-                return false;
-            }
-            at_ = 0;
-            end_ = static_cast<std::size_t>(n);
-            return true;
-        }
+    int peek() { return f_.fill() ? static_cast<unsigned char>(f_.data()[f_.at]) : -1; }
+    int get() { return f_.fill() ? static_cast<unsigned char>(f_.data()[f_.at++]) : -1; }
+
+    // The handler's answer, noting when it stops the walk.
+    bool go(bool answer) {
+        if (!answer) stopped = true;
+        return answer;
     }
-    int peek() { return fill() ? static_cast<unsigned char>(piece_[at_]) : -1; }
-    int get() { return fill() ? static_cast<unsigned char>(piece_[at_++]) : -1; }
 
     void spazi() {
-        for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek()) ++at_;
+        for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek()) ++f_.at;
     }
 
     bool valore(std::size_t depth) {
@@ -111,56 +143,58 @@ class Lettore {
             case '[':
                 return elenco(depth + 1);
             case '"': {
-                const bool keep = h_.wants_text();
+                const bool keep = stream_ == nullptr || stream_->wants_text();
                 if (!testo(keep)) return false;
-                return h_.string(buffer_);
+                return go(h_.string(buffer_));
             }
             case 't':
-                return parola("true") && h_.boolean(true);
+                return parola("true") && go(h_.boolean(true));
             case 'f':
-                return parola("false") && h_.boolean(false);
+                return parola("false") && go(h_.boolean(false));
             case 'n':
-                return parola("null") && h_.null();
+                return parola("null") && go(h_.null());
             default:
                 return numero();
         }
     }
 
     bool oggetto(std::size_t depth) {
-        if (depth > kMaxJsonDepth || !h_.start_object(static_cast<std::size_t>(-1))) return false;
-        ++at_;
+        if (depth > kMaxJsonDepth) return false;
+        if (!go(h_.start_object(static_cast<std::size_t>(-1)))) return false;
+        ++f_.at;
         spazi();
         if (peek() == '}') {
-            ++at_;
-            return h_.end_object();
+            ++f_.at;
+            return go(h_.end_object());
         }
         for (;;) {
-            if (peek() != '"' || !testo(true) || !h_.key(buffer_)) return false;
+            if (peek() != '"' || !testo(true) || !go(h_.key(buffer_))) return false;
             spazi();
             if (get() != ':') return false;
             spazi();
             if (!valore(depth)) return false;
             spazi();
             const int c = get();
-            if (c == '}') return h_.end_object();
+            if (c == '}') return go(h_.end_object());
             if (c != ',') return false;
             spazi();
         }
     }
 
     bool elenco(std::size_t depth) {
-        if (depth > kMaxJsonDepth || !h_.start_array(static_cast<std::size_t>(-1))) return false;
-        ++at_;
+        if (depth > kMaxJsonDepth) return false;
+        if (!go(h_.start_array(static_cast<std::size_t>(-1)))) return false;
+        ++f_.at;
         spazi();
         if (peek() == ']') {
-            ++at_;
-            return h_.end_array();
+            ++f_.at;
+            return go(h_.end_array());
         }
         for (;;) {
             if (!valore(depth)) return false;
             spazi();
             const int c = get();
-            if (c == ']') return h_.end_array();
+            if (c == ']') return go(h_.end_array());
             if (c != ',') return false;
             spazi();
         }
@@ -173,29 +207,60 @@ class Lettore {
     }
 
     // The string at the reader (its opening quote), decoded into `buffer_` when `keep`, else
-    // only checked. The text is copied a run at a time between the bytes that need a decision.
+    // only checked. Runs of plain ASCII are copied whole; a byte where UTF-8 decoding fails
+    // becomes U+FFFD and the bytes after it are read again, as `sanitize_utf8` reads them.
     bool testo(bool keep) {
-        ++at_;
+        ++f_.at;
         buffer_.clear();
         if (!keep) buffer_.shrink_to_fit();  // a long text kept before is not held on
-        Utf8Check utf8;
+        char pending[4];
+        int held = 0, need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
         for (;;) {
-            if (!fill()) return false;
-            std::size_t run = at_;
-            while (run < end_) {
-                const auto c = static_cast<unsigned char>(piece_[run]);
-                if (c >= 0x80) {
-                    if (!utf8.feed(c)) return false;
-                } else if (c == '"' || c == '\\' || c < 0x20 || !utf8.between_characters()) {
-                    break;
+            if (!f_.fill()) return false;
+            const char* p = f_.data();
+            if (held == 0) {
+                std::size_t run = f_.at;
+                while (run < f_.end()) {
+                    const auto c = static_cast<unsigned char>(p[run]);
+                    if (c >= 0x80 || c == '"' || c == '\\' || c < 0x20) break;
+                    ++run;
                 }
-                ++run;
+                if (keep) buffer_.append(p + f_.at, run - f_.at);
+                f_.at = run;
+                if (run == f_.end()) continue;
             }
-            if (keep) buffer_.append(piece_.data() + at_, run - at_);
-            at_ = run;
-            if (at_ == end_) continue;
-            if (!utf8.between_characters()) return false;
-            const int c = get();
+            const auto c = static_cast<unsigned char>(p[f_.at]);
+            if (held > 0) {
+                if (c >= lo && c <= hi) {
+                    pending[held++] = static_cast<char>(c);
+                    ++f_.at;
+                    lo = 0x80;
+                    hi = 0xBF;
+                    if (--need == 0) {
+                        if (keep) buffer_.append(pending, static_cast<std::size_t>(held));
+                        held = 0;
+                    }
+                    continue;
+                }
+                // The sequence breaks: each byte held is one U+FFFD, and `c` starts afresh.
+                if (keep)
+                    for (int k = 0; k < held; ++k) buffer_ += kReplacement;
+                held = 0;
+                continue;
+            }
+            if (c >= 0x80) {
+                ++f_.at;
+                need = sequence_length(c, lo, hi);
+                if (need == 0) {
+                    if (keep) buffer_ += kReplacement;
+                } else {
+                    pending[0] = static_cast<char>(c);
+                    held = 1;
+                }
+                continue;
+            }
+            ++f_.at;
             if (c == '"') return true;
             if (c != '\\') return false;  // a control character
             const int e = get();
@@ -266,16 +331,12 @@ class Lettore {
     // Takes the digits at the reader into `numero_`.
     bool cifre() {
         if (!cifra(peek())) return false;
-        while (cifra(peek())) {
-            if (numero_.size() == kLongestNumber) return false;
-            numero_ += static_cast<char>(piece_[at_++]);
-        }
+        while (cifra(peek())) numero_ += static_cast<char>(f_.data()[f_.at++]);
         return true;
     }
 
     // A whole number is signed when written with a minus, unsigned otherwise, as the library
-    // gives it; one out of range, or any other number that does not convert exactly, is left to
-    // the whole-text reader.
+    // gives it; one past 64 bits becomes the library's double, handed on with its digits.
     bool numero() {
         numero_.clear();
         if (peek() == '-') numero_ += static_cast<char>(get());
@@ -301,37 +362,173 @@ class Lettore {
         if (intero && *first == '-') {
             std::int64_t value = 0;
             const auto done = std::from_chars(first, last, value);
-            return done.ec == std::errc() && done.ptr == last && h_.number_integer(value);
-        }
-        if (intero) {
+            if (done.ec == std::errc() && done.ptr == last) return go(h_.number_integer(value));
+        } else if (intero) {
             std::uint64_t value = 0;
             const auto done = std::from_chars(first, last, value);
-            return done.ec == std::errc() && done.ptr == last && h_.number_unsigned(value);
+            if (done.ec == std::errc() && done.ptr == last) return go(h_.number_unsigned(value));
+        } else {
+            double value = 0;
+            const auto done = std::from_chars(first, last, value);
+            if (done.ec == std::errc() && done.ptr == last)
+                return go(h_.number_float(value, numero_));
         }
-        double value = 0;
-        const auto done = std::from_chars(first, last, value);
-        if (done.ec != std::errc() || done.ptr != last) return false;
-        return h_.number_float(value, numero_);
+        const std::optional<double> value = as_library_double(numero_);
+        if (!value) return false;  // past the largest double: the library refuses it
+        return go(h_.number_float(*value, numero_));
     }
 
-    int fd_;
-    std::uintmax_t limit_;
-    JsonStreamSax& h_;
-    std::vector<char> piece_;
-    std::size_t at_ = 0, end_ = 0;
-    bool failed_ = false;
+    Fonte& f_;
+    Json::json_sax_t& h_;
+    JsonStreamSax* stream_;
     std::string buffer_, numero_;
 };
 
+// A file read through `sanitize_utf8` a piece at a time, for the library's reader: a sequence
+// cut between two pieces is kept for the next one.
+class CleanFileBuf : public std::streambuf {
+  public:
+    explicit CleanFileBuf(int fd) : fd_(fd), raw_(kPieceBytes) {}
+
+  protected:
+    int_type underflow() override {
+        while (gptr() == egptr()) {
+            if (end_) return traits_type::eof();
+            ssize_t n;
+            do {
+                n = ::read(fd_, raw_.data() + carried_, raw_.size() - carried_);
+            } while (n < 0 && errno == EINTR);
+            std::size_t size = carried_ + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+            end_ = n <= 0;
+            std::size_t keep = 0;
+            if (!end_) {
+                // A sequence begun within the last three bytes waits for the next piece.
+                for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+                    const auto c = static_cast<unsigned char>(raw_[size - back]);
+                    if (c < 0x80) break;
+                    if (c >= 0xC0) {
+                        unsigned char lo, hi;
+                        const int need = sequence_length(c, lo, hi);
+                        if (need >= static_cast<int>(back)) keep = back;
+                        break;
+                    }
+                }
+            }
+            clean_ = sanitize_utf8(std::string_view(raw_.data(), size - keep));
+            std::memmove(raw_.data(), raw_.data() + size - keep, keep);
+            carried_ = keep;
+            setg(clean_.data(), clean_.data(), clean_.data() + clean_.size());
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    int fd_;
+    std::vector<char> raw_;
+    std::size_t carried_ = 0;
+    bool end_ = false;
+    std::string clean_;
+};
+
+// Keeps only the library's message of a fault.
+class FaultSax : public Json::json_sax_t {
+  public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        message = clip_for_message(e.what());
+        return false;
+    }
+    std::string message;
+};
+
+// `walk_json`'s message for the text of `fd`, read again from its start: first the nesting
+// bound over the whole text (brackets outside strings), then the library's own reading.
+std::string fault_message(int fd) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
+    {
+        std::vector<char> piece(kPieceBytes);
+        std::size_t depth = 0;
+        bool in_string = false, escaped = false;
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                const char c = piece[static_cast<std::size_t>(i)];
+                if (in_string) {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == '"')
+                        in_string = false;
+                } else if (c == '"') {
+                    in_string = true;
+                } else if (c == '[' || c == '{') {
+                    if (++depth > kMaxJsonDepth)
+                        return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+                } else if ((c == ']' || c == '}') && depth > 0) {
+                    --depth;
+                }
+            }
+        }
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
+    CleanFileBuf buf(fd);
+    std::istream in(&buf);
+    FaultSax sax;
+    try {
+        Json::sax_parse(in, &sax, Json::input_format_t::json, true);
+    } catch (const Json::exception& e) {
+        return clip_for_message(e.what());
+    }
+    return sax.message;
+}
+
 }  // namespace
 
+bool walk_json_rapido(std::string_view text, Json::json_sax_t& handler) {
+    Fonte fonte(text);
+    return Lettore(fonte, handler).documento();
+}
+
 JsonStreamWalk walk_json_file(int fd, std::uintmax_t limit, JsonStreamSax& handler) {
-    Lettore lettore(fd, limit, handler);
+    Fonte fonte(fd, limit);
+    Lettore lettore(fonte, handler);
+    JsonStreamWalk out;
     bool complete = false;
     try {
         complete = lettore.documento();
+    } catch (const std::bad_alloc&) {
+        throw;  // the caller's to word
     } catch (...) {
-        complete = false;  // whatever the handler threw: the whole-text reading words it
+        lettore.stopped = true;  // whatever the handler threw: it stops the walk
     }
-    return JsonStreamWalk{complete, lettore.bytes};
+    out.bytes = fonte.bytes;
+    if (complete) {
+        out.outcome = JsonStreamWalk::kComplete;
+    } else if (lettore.stopped) {
+        out.outcome = JsonStreamWalk::kStopped;
+    } else if (fonte.too_large) {
+        out.outcome = JsonStreamWalk::kTooLarge;
+    } else if (fonte.failed) {
+        out.outcome = JsonStreamWalk::kUnread;
+        out.message = AppError::io_errno(fonte.error).cause;
+    } else {
+        out.outcome = JsonStreamWalk::kRefused;
+        out.message = fault_message(fd);
+    }
+    return out;
 }

@@ -62,6 +62,11 @@ std::string fonti(Lingua lingua, const QuadroDetrazione& q) {
 std::string conto(Lingua lingua, const DatiDetrazione& d, const QuadroDetrazione& q) {
     const auto eur = [&](double x) { return format_importo(lingua, x); };
     Righe r{lingua, {}};
+    // The bills counted as works, by name: an offer left in the quadro economico shows here.
+    for (const ComputoDetratto& c : q.computi) {
+        if (!r.testo.empty()) r.testo += '\n';
+        r.testo += translate_fmt(lingua, "stampa.cong.computo", {c.titolo, eur(c.importo)});
+    }
     r.riga("stampa.cong.imponibile", eur(q.imponibile));
     r.riga("stampa.cong.iva", eur(q.iva));
     r.riga("stampa.cong.spesa", eur(q.spesa));

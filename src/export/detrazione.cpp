@@ -26,9 +26,11 @@ Result<QuadroDetrazione> compute_quadro_detrazione(sqlite3* conn, std::string_vi
     double imponibile = 0;
     double senza_fonte = 0;
     for (const ComputoStampa& c : progetto.computi) {
+        double del_computo = 0;
         for (const RigaStampa& r : c.righe) {
             const double importo = calc_importo(r.qty, r.prezzo_unitario);
             imponibile += importo;
+            del_computo += importo;
             const std::string_view fonte =
                 r.prezzario ? trim_white_space(*r.prezzario) : std::string_view();
             if (fonte.empty()) {
@@ -40,6 +42,7 @@ Result<QuadroDetrazione> compute_quadro_detrazione(sqlite3* conn, std::string_vi
             if (std::find(q.prezzari.begin(), q.prezzari.end(), fonte) == q.prezzari.end())
                 q.prezzari.emplace_back(fonte);
         }
+        q.computi.push_back({c.titolo, round_importo(del_computo, 2)});
     }
     q.imponibile = round_importo(imponibile, 2);
     q.iva = sum_iva_progetto(progetto);

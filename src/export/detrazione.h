@@ -17,6 +17,13 @@
 
 #include "core/app_error.h"
 
+// One bill the summary counts: every bill of the project in the quadro economico, so the user
+// sees which bills are taken as works.
+struct ComputoDetratto {
+    std::string titolo;
+    double importo = 0;  // the bill's taxable amount, in cents
+};
+
 struct QuadroDetrazione {
     double spesa = 0;
     double imponibile = 0;
@@ -34,6 +41,7 @@ struct QuadroDetrazione {
     std::int64_t righe_senza_fonte = 0;
     double importo_senza_fonte = 0;
     std::int64_t anno_dei_valori = 0;
+    std::vector<ComputoDetratto> computi;  // in the order of the bills
 };
 
 Result<QuadroDetrazione> compute_quadro_detrazione(sqlite3* conn, std::string_view project_id);

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "export/computo_pdf.h"
 #include "export/numeri.h"
 #include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "pdf/misura.h"
 #include "pdf/pagina.h"
 
 namespace {
@@ -55,6 +58,22 @@ void draw_computo(CorpoComputoPdf& c, const ComputoStampa& computo) {
 
 void draw_totali(CorpoComputoPdf& c, const DatiProgetto& dati) {
     const RiepilogoProgetto riepilogo = riepilogo_progetto(dati);
+    // Each bill counted, by name with its taxable amount, as the Word and Excel forms list them:
+    // a bill left in the quadro economico by mistake (an offer, a variant) shows here.
+    for (const auto& [titolo, imponibile] : riepilogo.computi) {
+        std::vector<std::string> righe =
+            wrap_text_pdf(c.layer, titolo, kSize, c.fonti.regolare, 140);
+        if (righe.empty()) righe.emplace_back();
+        const double altezza = 3.6 * static_cast<double>(righe.size());
+        if (c.y - 3.6 - altezza < kFondoPagina) nuova_pagina(c);
+        c.y -= 3.6;
+        draw_text_right(c.layer, format_importo(c.lingua, round_importo(imponibile, 2)), kSize,
+                        kXValore, c.y, c.fonti.regolare);
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            draw_text_pdf(c.layer, righe[i], kSize, 20, c.y - 3.6 * static_cast<double>(i),
+                          c.fonti.regolare);
+        c.y -= altezza - 3.6;
+    }
     if (c.y - 10.8 < kFondoPagina) nuova_pagina(c);
     const auto riga = [&](std::string_view label, double valore, bool grassetto) {
         const PdfFont font = grassetto ? c.fonti.grassetto : c.fonti.regolare;

@@ -14,11 +14,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens `path` for reading when it is a regular file; its descriptor and size.
-Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path) {
+Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path, bool follow = true) {
     // O_NONBLOCK so that a pipe or device put in place of a file cannot hang the open; a regular
     // file ignores the flag.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return fail(AppError::io_errno(errno));
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (!follow && errno == ELOOP) return fail(AppError::io("è un collegamento simbolico"));
+        return fail(AppError::io_errno(errno));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
@@ -40,6 +44,15 @@ std::string testo_oltre_limite(std::uintmax_t limit) {
 
 Result<int> open_content_file(const fs::path& path) {
     return TRY(open_regular(path)).first;
+}
+
+Result<OwnFile> open_own_file(const fs::path& path, std::uintmax_t limit) {
+    const auto [fd, size] = TRY(open_regular(path, false));
+    if (size > limit) {
+        ::close(fd);
+        return fail(AppError::io(testo_oltre_limite(limit)));
+    }
+    return OwnFile{fd, size};
 }
 
 Status read_file_chunks(const fs::path& path, std::size_t chunk,

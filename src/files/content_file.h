@@ -1,6 +1,6 @@
 // Bounded reading of one file that comes from outside the program's control.
 //
-// Owns: `read_content_file`, `read_file_chunks` and `open_content_file`.
+// Owns: `read_content_file`, `read_file_chunks`, `open_content_file` and `open_own_file`.
 // Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
 // never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
 // grows while it is read.
@@ -32,3 +32,15 @@ Status read_file_chunks(const std::filesystem::path& path, std::size_t chunk,
 // device or folder; opening never blocks): its descriptor, which the caller owns and closes.
 // Failures (Io): the system's cause, or "non è un file regolare".
 Result<int> open_content_file(const std::filesystem::path& path);
+
+// A regular file opened as the folder holding it has it, not through a symbolic link.
+struct OwnFile {
+    int fd = -1;              // owned by the caller, who closes it
+    std::uintmax_t size = 0;  // its size when opened
+};
+
+// The file at `path` opened for reading only when its own last component is a regular file,
+// never a symbolic link (O_NOFOLLOW), pipe, device or folder, of at most `limit` bytes: what
+// a file that comes with someone else's archive may be. Failures (Io): the system's cause,
+// "è un collegamento simbolico", "non è un file regolare", or "il file supera i N MiB".
+Result<OwnFile> open_own_file(const std::filesystem::path& path, std::uintmax_t limit);

@@ -25,6 +25,8 @@ void append_json(std::string& out, const ImportPreview& preview) {
     JsonObjectWriter w(out);
     w.integer("total", static_cast<std::int64_t>(preview.total))
         .integer("valid", static_cast<std::int64_t>(preview.valid))
-        .integer("invalid", static_cast<std::int64_t>(preview.invalid))
-        .array("sample", preview.sample);
+        .integer("invalid", static_cast<std::int64_t>(preview.invalid));
+    if (preview.prezzi_dubbi)
+        w.integer("prezziDubbi", static_cast<std::int64_t>(*preview.prezzi_dubbi));
+    w.array("sample", preview.sample);
 }

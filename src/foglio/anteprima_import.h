@@ -24,6 +24,9 @@ struct ImportPreview {
     std::size_t total = 0;
     std::size_t valid = 0;
     std::size_t invalid = 0;
+    // The items whose price text ends in the other decimal mark; only the sheet analysis counts
+    // them, so only it answers the key.
+    std::optional<std::size_t> prezzi_dubbi;
     std::vector<VoceImportata> sample;
 };
 
@@ -34,7 +37,7 @@ ImportPreview build_import_preview(std::vector<VoceImportata> items);
 //  "error"}; a non-finite number is null.
 void append_json(std::string& out, const VoceImportata& v);
 
-// {"total","valid","invalid","sample"}.
+// {"total","valid","invalid","prezziDubbi" (when counted),"sample"}.
 void append_json(std::string& out, const ImportPreview& preview);
 
 // Writes the fields an item has alike whether it is stored (`VocePrezzo`) or only read from a

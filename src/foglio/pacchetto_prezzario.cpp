@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "core/json_dom.h"
-#include "core/json_rapido.h"
+#include "core/json_stream.h"
 #include "text/utf8.h"
 
 namespace {

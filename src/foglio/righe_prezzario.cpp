@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
 #include "text/white_space.h"
 
@@ -119,43 +120,115 @@ std::expected<double, std::string> parse_prezzo(std::string_view text, std::stri
     return *value;
 }
 
+std::string_view nome_struttura(StrutturaRighe s) {
+    switch (s) {
+        case StrutturaRighe::continua:
+            return "continua";
+        case StrutturaRighe::gerarchica:
+            return "gerarchica";
+        case StrutturaRighe::righe:
+            break;
+    }
+    return "righe";
+}
+
+std::optional<StrutturaRighe> struttura_da_nome(std::string_view nome) {
+    for (const StrutturaRighe s :
+         {StrutturaRighe::righe, StrutturaRighe::continua, StrutturaRighe::gerarchica})
+        if (nome_struttura(s) == nome) return s;
+    return std::nullopt;
+}
+
+bool ha_prezzo(const RigaLetta& r) {
+    if (std::holds_alternative<double>(r.prezzo)) return true;
+    const auto* text = std::get_if<std::string>(&r.prezzo);
+    return text && !trim_white_space(*text).empty();
+}
+
+bool prezzo_in_lettere(std::string_view text) {
+    std::string_view t = trim_white_space(text);
+    if (t.size() < 6 || !equals_ignoring_case(t.substr(0, 4), "euro")) return false;
+    if (t[4] != ' ' && t[4] != '(') return false;  // "Europa", "eurocent"
+    t = trim_white_space(t.substr(4));
+    if (!t.empty() && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
+    // The words, a slash and the cents in figures: "otto/28", "duecentotrentaquattro/50".
+    const std::size_t slash = t.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    const std::string_view cents = trim_white_space(t.substr(slash + 1));
+    if (cents.empty() || cents.size() > 2 || !std::ranges::all_of(cents, is_digit)) return false;
+    return std::ranges::none_of(t.substr(0, slash), is_digit);
+}
+
+bool segno_decimale_finale(std::string_view text, char mark) {
+    std::string_view t = trim_white_space(text);
+    // Trailing signs and blanks ("8,28 €", "15 %") do not hide the figure's end.
+    while (!t.empty() && !is_digit(t.back())) t.remove_suffix(1);
+    std::size_t digits = 0;
+    while (digits < t.size() && is_digit(t[t.size() - 1 - digits])) ++digits;
+    return (digits == 1 || digits == 2) && t.size() > digits + 1 &&
+           t[t.size() - 1 - digits] == mark && is_digit(t[t.size() - 2 - digits]);
+}
+
+bool prezzo_dubbio(const CellaFoglio& prezzo, std::string_view decimal) {
+    const auto* text = std::get_if<std::string>(&prezzo);
+    return text && segno_decimale_finale(*text, decimal == "," ? '.' : ',');
+}
+
 namespace {
 
-// The item of one row, its texts taken by `testo` (column → trimmed text or none); the price and
-// the labour share are read after every text.
+// The fields of one row, its texts taken by `testo` (column → trimmed text or none).
 template <class Testo>
-std::optional<VoceImportata> voce_di_riga(const ColumnMapping& m, const RigaFoglio& row,
-                                          Testo&& testo) {
+RigaLetta campi_di_riga(const ColumnMapping& m, const RigaFoglio& row, Testo&& testo) {
+    RigaLetta r;
+    r.descrizione = testo(m.col_descrizione).value_or(std::string());
+    r.codice = testo(m.col_codice);
+    r.um = testo(m.col_um);
+    r.capitolo = testo(m.col_capitolo);
+    r.introduzione = testo(m.col_introduzione);
+    if (m.col_prezzo < row.size()) r.prezzo = row[m.col_prezzo];
+    if (m.col_mdo && *m.col_mdo < row.size()) r.mdo = row[*m.col_mdo];
+    return r;
+}
+
+}  // namespace
+
+RigaLetta leggi_riga(const ColumnMapping& m, const RigaFoglio& row) {
+    return campi_di_riga(m, row, [&](std::optional<std::size_t> column) {
+        return testo_cella_opzionale(row, column);
+    });
+}
+
+VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     VoceImportata v;
-    v.descrizione = testo(m.col_descrizione).value_or(std::string());
-    v.codice = testo(m.col_codice);
-    if (!v.codice && v.descrizione.empty()) return std::nullopt;
-    v.um = testo(m.col_um);
-    v.capitolo = testo(m.col_capitolo);
-    v.introduzione = testo(m.col_introduzione);
+    v.codice = std::move(r.codice);
+    v.descrizione = std::move(r.descrizione);
+    v.um = std::move(r.um);
+    v.capitolo = std::move(r.capitolo);
+    v.introduzione = std::move(r.introduzione);
 
     // A share that reads as a number outside 0–100 is a misread column or a typing error (the
     // labour in an item cannot exceed its price): the row is refused, as with a bad price. A cell
     // that reads as no number at all ("n.d.") still counts as no labour.
     bool mdo_fuori_scala = false;
-    if (m.col_mdo && *m.col_mdo < row.size()) {
-        const CellaFoglio& cell = row[*m.col_mdo];
-        if (const auto* number = std::get_if<double>(&cell))
-            v.incidenza_mdo = numero_da_file_valido(*number) ? *number : 0.0;
-        else if (const auto* text = std::get_if<std::string>(&cell))
-            v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
+    if (const auto* number = std::get_if<double>(&r.mdo)) {
+        v.incidenza_mdo = numero_da_file_valido(*number) ? *number : 0.0;
+        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
+    } else if (const auto* text = std::get_if<std::string>(&r.mdo)) {
+        v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
         mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
     }
 
-    if (m.col_prezzo >= row.size() || std::holds_alternative<std::monostate>(row[m.col_prezzo])) {
+    // A text cell of blanks is as empty as an empty cell: its price is missing, not unreadable.
+    if (!ha_prezzo(r)) {
         v.error = "prezzo mancante";
-    } else if (const auto* number = std::get_if<double>(&row[m.col_prezzo])) {
+    } else if (const auto* number = std::get_if<double>(&r.prezzo)) {
         if (numero_da_file_valido(*number))
             v.prezzo = *number;
         else
-            v.error = "prezzo non numerico: '" + testo_cella(row[m.col_prezzo]) + "'";
+            v.error = "prezzo non numerico: '" + testo_cella(r.prezzo) + "'";
     } else {
-        auto price = parse_prezzo(std::get<std::string>(row[m.col_prezzo]), m.decimal);
+        const std::string& text = std::get<std::string>(r.prezzo);
+        auto price = parse_prezzo(text, m.decimal);
         if (price)
             v.prezzo = *price;
         else
@@ -163,10 +236,12 @@ std::optional<VoceImportata> voce_di_riga(const ColumnMapping& m, const RigaFogl
     }
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)
-        v.error = "incidenza manodopera fuori da 0–100: '" + testo_cella(row[*m.col_mdo]) + "'";
+        v.error = "incidenza manodopera fuori da 0–100: '" + testo_cella(r.mdo) + "'";
     v.valid = !v.error;
     return v;
 }
+
+namespace {
 
 // Whether `column` is mapped to exactly one of the row's fields, so that its text may be taken
 // from the row without another field missing it.
@@ -179,10 +254,10 @@ bool mappata_una_volta(const ColumnMapping& m, std::size_t column) {
     return uses == 1;
 }
 
-// The item of a row the caller gives up: a text that needs no trimming, in a column no other
+// The fields of a row the caller gives up: a text that needs no trimming, in a column no other
 // field reads, is moved out of the row rather than copied.
-std::optional<VoceImportata> prendi_riga_prezzario(const ColumnMapping& m, RigaFoglio& row) {
-    return voce_di_riga(m, row, [&](std::optional<std::size_t> column) {
+RigaLetta prendi_riga(const ColumnMapping& m, RigaFoglio& row) {
+    return campi_di_riga(m, row, [&](std::optional<std::size_t> column) {
         if (column && *column < row.size() && mappata_una_volta(m, *column)) {
             auto* text = std::get_if<std::string>(&row[*column]);
             if (text && !text->empty() && trim_white_space(*text).size() == text->size())
@@ -195,16 +270,19 @@ std::optional<VoceImportata> prendi_riga_prezzario(const ColumnMapping& m, RigaF
 }  // namespace
 
 std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const RigaFoglio& row) {
-    return voce_di_riga(m, row, [&](std::optional<std::size_t> column) {
-        return testo_cella_opzionale(row, column);
-    });
+    RigaLetta r = leggi_riga(m, row);
+    if (!r.codice && r.descrizione.empty()) return std::nullopt;
+    return voce_da_riga_letta(m, std::move(r));
 }
 
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
-                                         const ColumnMapping& mapping) {
+                                         const ColumnMapping& mapping, std::size_t* prezzi_dubbi) {
     std::vector<VoceImportata> items;
+    ComposizioneVoci voci(mapping, items, false);
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        if (auto item = parse_riga_prezzario(mapping, rows[i])) items.push_back(std::move(*item));
+        voci.riga(leggi_riga(mapping, rows[i]));
+    voci.fine();
+    if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
     return items;
 }
 
@@ -212,6 +290,7 @@ Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::
                                                          const ColumnMapping& mapping) {
     // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     std::vector<VoceImportata> items;
+    ComposizioneVoci voci(mapping, items, true);
     std::size_t index = 0;
     TRY(visit_foglio_rows(
         path, mapping.sheet,
@@ -219,8 +298,8 @@ Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::
         [&](std::size_t al_piu) { items.reserve(std::min<std::size_t>(al_piu, 1u << 18)); },
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) return;
-            auto item = prendi_riga_prezzario(mapping, row);
-            if (item && item->valid) items.push_back(std::move(*item));
+            voci.riga(prendi_riga(mapping, row));
         }));
+    voci.fine();
     return items;
 }

@@ -7,7 +7,9 @@
 // text, or "incidenza manodopera fuori da 0–100: '<cell>'" for a labour share read as a number
 // below 0 or above 100); (2) a number read from the file that is not finite or exceeds 10^15 in
 // absolute value is never a price: it is refused like an unreadable text, and such a labour share
-// is 0; (3) prices are taken as written, never rounded.
+// is 0; (3) prices are taken as written, never rounded; (4) a price cell that is empty, or a text
+// of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
+// mappings read as they always did.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,17 @@
 #include "db/records_prezzari.h"
 #include "foglio/foglio.h"
 
+// How a list spreads an item over its rows.
+enum class StrutturaRighe {
+    righe,       // every row is an item on its own
+    continua,    // a row with a code starts an item, the rows after it without a code complete it
+    gerarchica,  // rows whose codes are extended by later codes are headings of those items
+};
+
+// The JSON name of a structure ("righe", "continua", "gerarchica") and back; none for any other.
+std::string_view nome_struttura(StrutturaRighe s);
+std::optional<StrutturaRighe> struttura_da_nome(std::string_view nome);
+
 // Which column holds what (columns count from 0 over a row's cells).
 struct ColumnMapping {
     std::optional<std::string> sheet;
@@ -34,7 +47,44 @@ struct ColumnMapping {
     std::optional<std::size_t> col_mdo;
     std::optional<std::size_t> col_introduzione;
     std::string decimal = ",";  // exactly "," is the decimal comma; any other text the point
+    StrutturaRighe struttura = StrutturaRighe::righe;
+    // In a hierarchical list, how many outer levels of headings name chapters; the deeper ones
+    // open their items' descriptions.
+    std::size_t livelli_capitolo = 1;
 };
+
+// One row's fields as the mapping reads them, before its price is read: an item of its own, or
+// a piece of one in the multi-row structures.
+struct RigaLetta {
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    std::optional<std::string> capitolo;
+    std::optional<std::string> introduzione;
+    CellaFoglio prezzo;  // empty when the column is not within the row
+    CellaFoglio mdo;     // empty when not mapped or not within the row
+};
+
+// Whether the row carries a price: a number, or a text that is not blank.
+bool ha_prezzo(const RigaLetta& r);
+
+// Whether a text is a price written in words, as the lists print it under the figure's row:
+// "euro (otto/28)", "Euro (duecentotrentaquattro/50)".
+bool prezzo_in_lettere(std::string_view text);
+
+// Whether a price text, without its blanks and currency signs, ends in `mark` followed by one or
+// two digits ("8.28" for ".", "8,5" for ","): a decimal mark the list may use.
+bool segno_decimale_finale(std::string_view text, char mark);
+
+// Whether a price cell is a text whose last one or two digits follow the decimal mark the mapping
+// does not use ("8.28" read with the decimal comma): a price likely a hundred times off.
+bool prezzo_dubbio(const CellaFoglio& prezzo, std::string_view decimal);
+
+// The row's fields by the mapping.
+RigaLetta leggi_riga(const ColumnMapping& mapping, const RigaFoglio& row);
+
+// The item of a read row: its price and labour share read and its errors found.
+VoceImportata voce_da_riga_letta(const ColumnMapping& mapping, RigaLetta r);
 
 // The mapping of the developer's CSV import: a header line, then code, description, unit,
 // price and labour share, with decimal comma.
@@ -51,13 +101,16 @@ std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
 [[nodiscard]] std::expected<double, std::string> parse_prezzo(std::string_view text,
                                                               std::string_view decimal);
 
-// The item of one row, or none when the row has neither code nor description.
+// The item of one row read on its own, or none when the row has neither code nor description.
 std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& mapping,
                                                   const RigaFoglio& row);
 
-// The items of the rows after the header rows, valid or not, in order.
+// The items of the rows after the header rows, valid or not, in order, assembled by the
+// mapping's structure; `prezzi_dubbi`, when given, receives the number of items whose price
+// is doubtful (`prezzo_dubbio`).
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
-                                         const ColumnMapping& mapping);
+                                         const ColumnMapping& mapping,
+                                         std::size_t* prezzi_dubbi = nullptr);
 
 // The valid items of the file, in file order; a failure of `read_foglio` as it is.
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "app/app.h"
 #include "app/task_pool.h"
@@ -28,6 +29,10 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
             Result<JsonOut> result = work->work();
             answer = result ? Answer{true, std::move(result->text)}
                             : Answer{false, map_app_error(std::move(result).error())};
+        } catch (const std::bad_alloc&) {
+            // The work's resources (a transaction, files written so far) are undone as the
+            // exception leaves them; the user reads why in the program's words.
+            answer = {false, work->interrupted + "memoria insufficiente"};
         } catch (const std::exception& e) {
             answer = {false, work->interrupted + e.what()};
         } catch (...) {

@@ -85,6 +85,8 @@ Result<std::string> chiedi_indici_istat(const RichiestaIstat& richiesta) {
                          });
     if (!done) {
         const HttpFailure& f = done.error();
+        if (f.kind == HttpFailureKind::malformed)
+            return fail(AppError::other("risposta dell'ISTAT non valida"));
         const bool unreadable =
             f.kind == HttpFailureKind::too_large || f.kind == HttpFailureKind::sink;
         return fail(AppError::other((unreadable ? "risposta dell'ISTAT illeggibile: "

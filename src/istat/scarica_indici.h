@@ -71,5 +71,6 @@ Result<EsitoScaricaIndici> scrivi_indici_istat(Db& db,
 
 // The whole download. Failures: "non riesco a raggiungere l'ISTAT: CAUSE" (no https address, no
 // connection, a time-out, status 400 or more), "risposta dell'ISTAT illeggibile: CAUSE" (a body
-// over 10 MiB or broken off), then those of the two steps above.
+// over 10 MiB or broken off), "risposta dell'ISTAT non valida" (an answer that is not readable
+// HTTP, such as a header line of megabytes), then those of the two steps above.
 Result<EsitoScaricaIndici> scarica_indici_istat(Db& db, const RichiestaIstat& richiesta);

@@ -117,6 +117,10 @@ std::expected<void, HttpFailure> http_get(const std::string& url, const HttpOpti
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
             return std::unexpected(HttpFailure{HttpFailureKind::unreachable, 0, detail});
+        // The client answers "Out of memory" to a header line longer than it keeps.
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return std::unexpected(HttpFailure{HttpFailureKind::malformed, 0, detail});
         default:
             return std::unexpected(HttpFailure{HttpFailureKind::transfer, 0, detail});
     }

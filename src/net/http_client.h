@@ -35,6 +35,7 @@ enum class HttpFailureKind {
     status,       // the server answered 400 or more
     too_large,    // more than `max_bytes`
     sink,         // the sink refused a piece
+    malformed,    // an answer that is not readable HTTP (a header line past the client's bound)
     transfer,     // anything else (TLS, a broken transfer, a refused redirect)
 };
 

@@ -181,6 +181,28 @@ describe('analysis views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('renamed and renamed back while the first save is on its way, the name typed last is stored', async () => {
+    await conProva(browser, { nome: 'analisi', viewport: { width: 1400, height: 900 }, archivio: { 'tarvomelin.lingua': 'de' } }, async ({ server, page }) => {
+      const a = await ipc(server, 'create_analisi', { input: { nome: 'Estrich', speseGeneraliPct: 15, utilePct: 10 } });
+      await apriVista(page, server, 'analisi');
+      const nome = voci(page).first().locator('.ana-voce-nome');
+      await nome.waitFor();
+      const arrivati = await trattieniIlPrimo(page, 'update_analisi', 2500);
+      const campo = page.locator('input[name=rinomina]');
+      for (const nuovo of ['Estrich alt', 'Estrich']) {
+        await nome.dblclick();
+        await campo.fill(nuovo);
+        await campo.press('Enter');
+        await campo.waitFor({ state: 'detached' });
+      }
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the rename back did not reach the program');
+      assert.deepEqual(arrivati.map((x) => x.input.nome), ['Estrich alt', 'Estrich']);
+      const salvata = async () => (await ipc(server, 'list_analisi')).find((x) => x.id === a.id);
+      await attendiChe(salvata, (x) => x.nome === 'Estrich', 'the analysis kept the first rename');
+      await voci(page).first().getByText('Estrich', { exact: true }).waitFor();
+    });
+  });
+
   test('the totals box shows the price a bill row gets, each part in whole cents', async () => {
     await conProgramma(async ({ server, page }) => {
       // Unrounded, 192,29 + 28,8435 + 22,113… would show 243,25 €.
@@ -194,6 +216,12 @@ describe('analysis views', { timeout: 300_000 }, () => {
       for (const chiave of ['diretto', 'sg', 'utile', 'prezzo']) mostrati[chiave] = await totale(page, chiave);
       assert.deepEqual(mostrati, { diretto: '192,29 €', sg: '28,84 €', utile: '22,11 €', prezzo: '243,24 €' });
       assert.equal((await ipc(server, 'calcola_analisi', { analisiId: a.id })).prezzo, 243.24);
+      // The rates show as typed, as the documents print them.
+      assert.equal(piano(await page.locator('.ana-totali [data-tot=sg] dt').textContent()), testo('ana.tot.sg', '15'));
+      await ipc(server, 'update_analisi', { id: a.id, input: { nome: 'Copertura', speseGeneraliPct: 13.5, utilePct: 10 } });
+      await apriVista(page, server, 'analisi');
+      await voci(page).first().click();
+      await page.locator('.ana-totali [data-tot=sg] dt', { hasText: testo('ana.tot.sg', '13,5') }).waitFor();
     });
   });
 

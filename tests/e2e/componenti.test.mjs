@@ -35,34 +35,54 @@ describe('shared interface components', { timeout: 180_000 }, () => {
     return { context, page };
   }
 
-  test('typed numbers are read with either separator', async () => {
+  test('typed numbers are read with either separator; the other language\'s marks are refused', async () => {
     const { context, page } = await apri();
     try {
-      // typed, Italian (decimal ","), English (decimal ".")
+      // typed, Italian (decimal ","), English (decimal "."): a number, null for none, or
+      // ['altri', n] for a text refused as written with the other marks, n being what was meant.
       const casi = [
         ['1.234', 1234, 1.234],
         ['12.5', 12.5, 12.5],
         ['0.500', 0.5, 0.5],
-        ['1.234.567', 1234567, null],
+        ['1.234.567', 1234567, ['altri', 1234567]],
         ['20,52', 20.52, 20.52],
         ['1,234', 1.234, 1234],
         ['0,5', 0.5, 0.5],
-        ['€ 1.000,00', 1000, 1],
+        ['1.234,56', 1234.56, ['altri', 1234.56]],
+        ['1,234.56', ['altri', 1234.56], 1234.56],
+        ['€ 1.000,00', 1000, ['altri', 1000]],
+        ['1.234,5', 1234.5, ['altri', 1234.5]],
+        ['-1.234,5', -1234.5, ['altri', -1234.5]],
+        ['1,234,567.5', ['altri', 1234567.5], 1234567.5],
+        ['1,234,567', ['altri', 1234567], 1234567],
+        ['1,2,3', null, null],
+        ['1.2.3', null, null],
+        ['1,5.2,5', null, null],
         ['-', null, null],
         ['', null, null],
         ['+', null, null],
         ["1'250,5 %", 1250.5, 1250.5],
-        ['1,234,567.5', null, 1234567.5],
-        ['-1.234,5', -1234.5, -1.2345],
+        ['1e5', null, null],
         ['abc', null, null],
       ];
       const got = await page.evaluate(
-        (c) => c.map(([s]) => [window.__tarvomelinProva.leggiNumero(s, ','), window.__tarvomelinProva.leggiNumero(s, '.')]),
+        (c) =>
+          c.map(([s]) =>
+            [',', '.'].map((d) => {
+              const l = window.__tarvomelinProva.leggiTestoNumero(s, d);
+              return l.tipo === 'numero' ? l.valore : l.tipo === 'altriSegni' ? ['altri', l.valore] : null;
+            }),
+          ),
         casi,
       );
       casi.forEach(([typed, it, en], i) => {
         assert.deepEqual(got[i], [it, en], `"${typed}": got ${JSON.stringify(got[i])}, wanted ${JSON.stringify([it, en])}`);
       });
+      // The plain reading refuses the same texts.
+      assert.deepEqual(
+        await page.evaluate(() => ['1.234,56', '1.234'].map((s) => window.__tarvomelinProva.leggiNumero(s, '.'))),
+        [null, 1.234],
+      );
     } finally {
       await context.close();
     }
@@ -107,21 +127,34 @@ describe('shared interface components', { timeout: 180_000 }, () => {
     }
   });
 
-  test('a number field refuses a word or a value out of range, and hands over whole numbers', async () => {
+  test('a number field refuses a word, the other marks, a value out of range or decimals it cannot keep', async () => {
     const { context, page } = await apri();
     try {
       const campo = page.locator('input[name=numeroProva]');
       const giorni = { decimali: 0, minimo: 0 };
       const indice = { decimali: 1, raggruppa: false, consentiVuoto: true, minimo: 0, minimoEscluso: true };
+      const anno = { decimali: 0, raggruppa: false, consentiVuoto: true, minimo: 1900, massimo: 2100 };
       const nonNumero = (s) => testo('com.numeroNonValido', s);
       const fuori = (s, r) => testo('com.numeroFuoriIntervallo', s, r);
+      const intero = (s) => testo('com.numeroIntero', s);
+      const altri = (s, n) => testo('com.numeroAltriSegni', s, n);
       // [options, value held, typed, committed (undefined: refused), refusal, shown after]
       const casi = [
         [{}, 12.5, 'abc', undefined, nonNumero('abc'), '12,50'],
         [{}, 12.5, '1.234,5', 1234.5, null, '1.234,50'],
-        [{ decimali: 0 }, 10, '7,5', 8, null, '8'],
-        [{ decimali: 0, raggruppa: false }, 2026, '2026,5', 2027, null, '2027'],
-        [{ decimali: 0 }, 0, '-2,5', -3, null, '-3'],
+        [{}, 12.5, '1,234.56', undefined, altri('1,234.56', '1.234,56'), '12,50'],
+        [{}, 12.5, '1,234,567', undefined, altri('1,234,567', '1.234.567'), '12,50'],
+        [{}, 12.5, '1,2,3', undefined, nonNumero('1,2,3'), '12,50'],
+        // Every decimal kept is shown; an amount keeps cents.
+        [{}, 1, '1,23456', 1.23456, null, '1,23456'],
+        [{}, 1, '1.23456', 1.23456, null, '1,23456'],
+        [{ centesimi: true }, 1, '1,23456', 1.23, null, '1,23'],
+        [indice, 110.3, '11,44', 11.44, null, '11,44'],
+        // A field of whole numbers takes none with decimals.
+        [{ decimali: 0 }, 10, '7,5', undefined, intero('7,5'), '10'],
+        [{ decimali: 0, consentiVuoto: true }, 33, '33,333', undefined, intero('33,333'), '33'],
+        [{ decimali: 0 }, 0, '-2,5', undefined, intero('-2,5'), '0'],
+        [{ decimali: 0 }, 0, '1.000', 1000, null, '1.000'],
         [{ decimali: 0, consentiVuoto: true }, 12, 'dodici', undefined, nonNumero('dodici'), '12'],
         [{ decimali: 0, consentiVuoto: true }, 12, '', null, null, ''],
         [giorni, 30, '-5', undefined, fuori('-5', '≥ 0'), '30'],
@@ -133,6 +166,15 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         [indice, 110.3, '-3', undefined, fuori('-3', '> 0'), '110,3'],
         [indice, 110.3, '101,5', 101.5, null, '101,5'],
         [indice, 110.3, '', null, null, ''],
+        // A year: whole, 1900 to 2100, or empty.
+        [anno, 2026, 'abc', undefined, nonNumero('abc'), '2026'],
+        [anno, 2026, '2026,5', undefined, intero('2026,5'), '2026'],
+        [anno, 2026, '-5', undefined, fuori('-5', '1900–2100'), '2026'],
+        [anno, 2026, '24', undefined, fuori('24', '1900–2100'), '2026'],
+        [anno, 2026, '99999', undefined, fuori('99999', '1900–2100'), '2026'],
+        [anno, 2026, '2100', 2100, null, '2100'],
+        [anno, 2026, '1900', 1900, null, '1900'],
+        [anno, 2026, '', null, null, ''],
       ];
       for (const [opzioni, valore, scritto, atteso, rifiuto, mostrato] of casi) {
         const caso = `${JSON.stringify(opzioni)} ${valore} ← "${scritto}"`;
@@ -210,6 +252,70 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         return [leggiData('12/05/2026', 'en-US'), scriviData('2025-02-30', 'it-IT'), scriviData('', 'it-IT')];
       });
       assert.deepEqual(altro, ['2026-12-05', '2025-02-30', '']);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('months show and read in each interface language and are stored year first', async () => {
+    const { context, page } = await apri();
+    try {
+      // language, 2024-06 as shown
+      const lingue = [
+        ['it', '06/2024'],
+        ['en', '06/2024'],
+        ['fr', '06/2024'],
+        ['de', '06.2024'],
+        ['sl', '06. 2024'],
+      ];
+      // typed, the month read (the same in every language)
+      const casi = [
+        ['06/2024', '2024-06'],
+        ['6/2024', '2024-06'],
+        ['06.2024', '2024-06'],
+        [' 6. 2024 ', '2024-06'],
+        ['6-2024', '2024-06'],
+        ['2024-06', '2024-06'],
+        ['2024/6', '2024-06'],
+        ['12/1999', '1999-12'],
+        ['13/2024', null],
+        ['00/2024', null],
+        ['6/24', null],
+        ['06/2024/01', null],
+        ['062024', null],
+        ['giugno 2024', null],
+        ['2024', null],
+        ['', null],
+      ];
+      const got = await page.evaluate(
+        ([lingue, casi]) =>
+          lingue.map(([, , locale]) => {
+            const { leggiMese, scriviMese } = window.__tarvomelinProva;
+            const mostrato = scriviMese('2024-06', locale);
+            return { mostrato, riletto: leggiMese(mostrato), letti: casi.map(([s]) => leggiMese(s)) };
+          }),
+        [lingue.map(([l, m]) => [l, m, dictionary(l)['$locale']]), casi],
+      );
+      lingue.forEach(([lingua, mostrato], i) => {
+        assert.equal(got[i].mostrato.replace(/\u00a0/g, ' '), mostrato, lingua);
+        assert.equal(got[i].riletto, '2024-06', `${lingua}: its own text read back`);
+        casi.forEach(([typed, wanted], j) => assert.equal(got[i].letti[j], wanted, `${lingua} "${typed}"`));
+      });
+      // A stored text that is no month is shown as it is.
+      const altro = await page.evaluate(() => ['giugno 2024', '2024-13'].map((m) => window.__tarvomelinProva.scriviMese(m, 'it-IT')));
+      assert.deepEqual(altro, ['giugno 2024', '2024-13']);
+      // A list of months, as the five languages write them or as stored; the first piece that is
+      // no month is named.
+      const elenchi = [
+        ['02/2026 03/2026, 04/2026', { mesi: ['2026-02', '2026-03', '2026-04'] }],
+        ['02. 2026 03. 2026', { mesi: ['2026-02', '2026-03'] }],
+        ['02.2026;2026-03', { mesi: ['2026-02', '2026-03'] }],
+        ['02/2026 marzo', { nonMese: 'marzo' }],
+        ['02/2026 13/2026', { nonMese: '13/2026' }],
+        ['', { mesi: [] }],
+      ];
+      const letti = await page.evaluate((c) => c.map(([s]) => window.__tarvomelinProva.leggiElencoMesi(s)), elenchi);
+      elenchi.forEach(([s, atteso], i) => assert.deepEqual(letti[i], atteso, `"${s}"`));
     } finally {
       await context.close();
     }

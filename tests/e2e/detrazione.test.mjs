@@ -76,19 +76,22 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
       await page.locator('.det-conto tr', { hasText: testo('det.ultimaRata') }).waitFor();
       await scriviNumero(rate, '');
       await attendiChe(dati, (d) => d.rate === 10, 'instalments stored');
-      // Whole-number fields hand over the whole number they show: 7,5 instalments are 8 and the
-      // year 2026,5 is 2027, stored as shown, with no refusal from the program.
+      // Whole-number fields refuse decimals with their message and keep what they held; the
+      // year is a year from 1900 to 2100.
       const anno = page.getByLabel(testo('det.anno'));
-      for (const [campo, scritto, chiave, atteso] of [
-        [rate, '7,5', 'rate', 8],
-        [anno, '2026,5', 'anno', 2027],
+      for (const [campo, scritto, chiave, tenuto, rifiuto] of [
+        [rate, '7,5', 'rate', 10, testo('com.numeroIntero', '7,5')],
+        [anno, '2026,5', 'anno', 2026, testo('com.numeroIntero', '2026,5')],
+        [anno, '26', 'anno', 2026, testo('com.numeroFuoriIntervallo', '26', '1900–2100')],
       ]) {
         await scriviNumero(campo, scritto);
-        await attendiChe(dati, (d) => d[chiave] === atteso, `${scritto} stored`);
-        assert.equal(await campo.inputValue(), String(atteso), scritto);
+        await page.locator('.toast-error', { hasText: rifiuto }).first().waitFor();
+        assert.equal(await campo.inputValue(), String(tenuto), scritto);
+        assert.equal((await dati())[chiave], tenuto, `${scritto}: the value kept`);
       }
+      await scriviNumero(rate, '8');
+      await attendiChe(dati, (d) => d.rate === 8, '8 instalments stored');
       await page.locator('.det-conto tr', { hasText: `${testo('det.rata')} × 8` }).waitFor();
-      assert.equal(await page.locator('.toast-error').count(), 0);
       const aliquota = page.getByLabel(`${testo('det.aliquota')} %`);
       await scriviNumero(aliquota, '');
       await attendiChe(dati, (d) => d.aliquota === 0, 'rate stored');

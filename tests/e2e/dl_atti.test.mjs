@@ -113,7 +113,10 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await avviso(page, 'sage', testo('dl.pro.termine.ok', 30)).waitFor();
       await scriviData(campo(page, 'dl.pro.determina'), '2026-02-01');
       await avviso(page, 'warn', testo('dl.pro.termine.tardi', 31)).waitFor();
+      // A count of days is whole: a fraction is refused, the field keeps what it held.
       await scrivi(campo(page, 'dl.pro.chiesti'), '10,4');
+      await page.locator('.toast-error', { hasText: testo('com.numeroIntero', '10,4') }).first().waitFor();
+      await scrivi(campo(page, 'dl.pro.chiesti'), '10');
       assert.equal(await editor(page).getByText(testo('dl.pro.effetto', 7)).count(), 0);
       await scrivi(campo(page, 'dl.pro.concessi'), '7');
       await editor(page).getByText(testo('dl.pro.effetto', 7)).waitFor();

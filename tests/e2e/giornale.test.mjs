@@ -95,8 +95,13 @@ describe('works diary', { timeout: 300_000 }, () => {
       await meteo.press('Tab');
       await editor.locator('input[name=operai]').fill('2 muratori');
       await editor.locator('input[name=operai]').press('Tab');
+      // The count of workers is whole: a fraction is refused, a whole number taken.
       const totale = editor.locator('input[name=operaiN]');
       await totale.fill('2,6');
+      await totale.press('Tab');
+      await page.locator('.toast-error', { hasText: testo('com.numeroIntero', '2,6') }).first().waitFor();
+      assert.equal(await totale.inputValue(), '0');
+      await totale.fill('3');
       await totale.press('Tab');
       await attendiChe(
         diario,

@@ -179,7 +179,17 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       await page.locator('input[name=nome]').fill('  ');
       assert.equal(await importa.isDisabled(), true);
       await page.locator('input[name=nome]').fill(' Lombardia 2025 ');
-      await page.locator('input[name=anno]').fill('2025');
+      // A year out of range, typed and imported with one press: refused, and no import starts.
+      const anno = page.locator('input[name=anno]');
+      const avviati = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/ipc/import_commit')) avviati.push(r.url());
+      });
+      await anno.fill('20255');
+      await importa.click();
+      await toast(page, testo('com.numeroFuoriIntervallo', '20255', '1900–2100'), 'error');
+      assert.equal(await anno.inputValue(), '');
+      await anno.fill('2025');
       await page.locator('input[name=regione]').fill('Lombardia');
       await page.route('**/ipc/import_commit', async (route) => {
         await pausa(2000);
@@ -195,12 +205,101 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       // to look twice.
       await velo.filter({ hasText: testo('imp.attesa.conVoci', '90') }).filter({ hasText: testo('imp.velo.2') }).waitFor();
       await toast(page, testo('imp.fatto.molti', 90), 'success');
+      assert.equal(avviati.length, 1, 'one import, with the year taken');
       await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
       const riga = page.locator('.prz-tabella tbody tr', { hasText: 'Lombardia 2025' });
       await riga.waitFor();
       assert.equal(sql("SELECT nome || '|' || anno || '|' || regione || '|' || ifnull(fonte,'-') FROM prezzari WHERE nome='Lombardia 2025'"),
         'Lombardia 2025|2025|Lombardia|-');
       assert.equal(sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Lombardia 2025'"), '90');
+    });
+  });
+
+  test('lists of several rows an item: the proposed structure, each structure chosen, the decimal warning', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      // Printed by an estimating program: the code and the article's text, then the price in
+      // words, the unit and the price with a point, then a blank row.
+      await writeFile(
+        join(documentsDir, 'Elenco prezzi.csv'),
+        'TARIFFA;DESCRIZIONE dell\'ARTICOLO;Unità di misura;Prezzo\n' +
+          'A.01.001;Scavo di sbancamento in terreno di qualsiasi natura;;\n;euro (otto/28);m³;8.28\n;;;\n' +
+          'A.01.002;Calcestruzzo per strutture in elevazione,;;\n;classe C25/30, gettato in opera;;\n' +
+          ';euro (duecentotrentaquattro/50);m³;234.50\n;;;\n' +
+          'A.02.001;Nolo di autocarro con autista;;\n;euro (sessantacinque/00);ora;65.00\n;;;\n',
+      );
+      // Hierarchical: chapter, article and sub-heading rows above short sub-items.
+      await writeFile(
+        join(documentsDir, 'Sondaggi.csv'),
+        'Codice;Descrizione;U.M.;Prezzo\n1.01.;SONDAGGI GEOGNOSTICI A ROTAZIONE;;\n' +
+          '1.01.3.;Perforazione a carotaggio continuo. Per ogni metro:;;\n' +
+          '1.01.3.a.;in terreni a granulometria fine:;;\n' +
+          '1.01.3.a.1.;da 0,00 m a 20,00 m;m;€ 80,37\n1.01.3.a.2.;da 20,00 m a 40,00 m;m;€ 96,45\n',
+      );
+      await apriImport(page, server);
+      const scegli = async (nome, bottone) => {
+        await page.locator(`button[name=${bottone}]`).click();
+        const browserFile = page.locator('.modal.file-browser');
+        await browserFile.locator('.fb-voce', { hasText: nome }).click();
+        await browserFile.locator('.modal-piede .btn-primary').click();
+      };
+      const attendiCifra = (k, v) =>
+        page.waitForFunction(([k, v]) => document.querySelector(`[data-kpi=${k}]`)?.textContent === v, [k, v], { timeout: 30_000 });
+      const descrizione = (i) => page.locator('.imp-campione tbody tr').nth(i).locator('.imp-descrizione');
+
+      await scegli('Elenco prezzi.csv', 'scegliFile');
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'continua');
+      assert.equal(await page.locator('select[name=decimal]').inputValue(), '.');
+      assert.equal(await page.locator('select[name=colCodice]').inputValue(), '0');
+      await attendiCifra('total', '3');
+      assert.equal(await page.locator('input[name=livelliCapitolo]').count(), 0);
+      assert.equal(await page.locator('[data-testid=prezzi-dubbi]').count(), 0);
+      await descrizione(1).filter({ hasText: 'Calcestruzzo per strutture in elevazione, classe C25/30, gettato in opera' }).waitFor();
+
+      // The comma read on prices written with a point: every item is flagged.
+      await page.locator('select[name=decimal]').selectOption(',');
+      await page.locator('[data-testid=prezzi-dubbi]', { hasText: testo('imp.prezziDubbi', '3') }).waitFor();
+      await page.locator('select[name=decimal]').selectOption('.');
+      await page.locator('[data-testid=prezzi-dubbi]').waitFor({ state: 'detached' });
+      // One item a row: every row that is not blank stands alone.
+      await page.locator('select[name=struttura]').selectOption('righe');
+      await attendiCifra('total', '7');
+      // Hierarchical: the chapter levels are asked for; no code here extends another.
+      await page.locator('select[name=struttura]').selectOption('gerarchica');
+      await page.locator('input[name=livelliCapitolo]').waitFor();
+      await page.locator('.imp-campione tbody tr').first().locator('.pill-warn', { hasText: 'prezzo mancante' }).waitFor();
+      await page.locator('select[name=struttura]').selectOption('continua');
+      await page.locator('input[name=livelliCapitolo]').waitFor({ state: 'detached' });
+      await attendiCifra('total', '3');
+      await page.locator('button[name=importa]').click();
+      await toast(page, testo('imp.fatto.molti', 3), 'success');
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
+      assert.equal(
+        sql("SELECT group_concat(codice || '=' || um || '=' || prezzo, ' ') FROM (SELECT v.codice, v.um, v.prezzo FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Elenco prezzi' ORDER BY v.rowid)"),
+        'A.01.001=m³=8.28 A.01.002=m³=234.5 A.02.001=ora=65.0',
+      );
+
+      // The hierarchical list: its headings open the sub-items' texts; two chapter levels leave
+      // only the sub-heading; the profile keeps both choices.
+      await page.getByRole('button', { name: testo('prz.importa') }).click();
+      await scegli('Sondaggi.csv', 'scegliFile');
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'gerarchica');
+      assert.equal(await page.locator('input[name=livelliCapitolo]').inputValue(), '1');
+      await attendiCifra('total', '2');
+      await attendiCifra('invalid', '0');
+      await descrizione(0)
+        .filter({ hasText: 'Perforazione a carotaggio continuo. Per ogni metro: in terreni a granulometria fine: da 0,00 m a 20,00 m' })
+        .waitFor();
+      await page.locator('input[name=livelliCapitolo]').fill('2');
+      await descrizione(0).filter({ hasText: /^in terreni a granulometria fine: da 0,00 m a 20,00 m$/ }).waitFor();
+      await page.locator('button[name=salvaProfilo]').click();
+      await page.locator('.modal input[name=nomeProfilo]').fill('Sondaggi');
+      await page.locator('.modal input[name=nomeProfilo]').press('Enter');
+      await toast(page, testo('imp.profilo.salvato'), 'success');
+      const salvato = JSON.parse(sql("SELECT mapping FROM import_profiles WHERE nome='Sondaggi'"));
+      assert.equal(salvato.struttura, 'gerarchica');
+      assert.equal(salvato.livelliCapitolo, 2);
     });
   });
 

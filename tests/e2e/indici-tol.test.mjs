@@ -1,7 +1,7 @@
 // The ISTAT indices card of Preferences against the real program, whose download goes to an
 // HTTPS server of this test on 127.0.0.1 (its authority made here with openssl): the empty
-// archive, the download and its busy button, a month's table, a value by hand and its removal,
-// and a failing download.
+// archive, the download and its busy button, a month's table, a value by hand and its removal, a
+// missing index typed by hand, and a failing download.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -99,17 +99,26 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       const base = await card.locator('[data-testid=base-tol]').textContent();
       assert.match(base, /^Base INDTOL_CST_2021 · aggiornato il .*\d/);
 
-      // The table follows the typing.
+      // The table follows the month typed, as the language writes it; a text that is no month
+      // is refused and shows no table.
       const mese = card.locator('input[name=meseTol]');
       await mese.fill('2025-0');
-      await page.waitForTimeout(300);
+      await mese.press('Tab');
+      await page.locator('.toast.toast-error', { hasText: testo('comp.mese.nonValido', '2025-0') }).waitFor();
       assert.equal(await card.locator('[data-testid=mese-tol]').count(), 0);
-      await mese.fill('2025-02');
+      await mese.fill('02/2025');
+      await mese.press('Tab');
       await card.getByText(testo('pref.tol.incompleto')).waitFor();
+      await card.getByText(testo('pref.tol.incompleto.aMano')).waitFor();
       const righe = card.locator('[data-testid=mese-tol] tbody tr');
-      await assert.doesNotReject(() => righe.nth(18).waitFor());
-      assert.equal(await righe.count(), 19);
+      await righe.nth(19).waitFor();
+      assert.equal(await righe.count(), 20);
       assert.match(await righe.first().textContent(), /Opere edili su edifici e manufatti non soggetti/);
+      // The category the month lacks has an empty field, marked as missing.
+      const riga20 = card.locator('tr[data-tol="20"]');
+      assert.equal(await riga20.getAttribute('data-fonte'), 'manca');
+      assert.equal(await card.locator('input[name=indice-20]').inputValue(), '');
+      await riga20.getByText(testo('pref.tol.fonte.manca')).waitFor();
 
       // Left unchanged, a field sends nothing; a word or an index not above 0 is refused there,
       // the value shown with the language's separator; a new value is stored by hand.
@@ -130,15 +139,26 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await card.locator('input[name=indice-3]').blur();
       const riga3 = card.locator('tr[data-tol="3"]');
       await riga3.getByRole('button', { name: testo('pref.tol.rimetti') }).waitFor();
+      await riga3.getByText(testo('pref.tol.fonte.mano')).waitFor();
       assert.deepEqual(aMano, [{ mese: '2025-02', tol: 3, valore: 101.5 }]);
       const vista = await ipc(server, 'indici_tol_mese', { mese: '2025-02' });
       assert.deepEqual(vista.valori[2], { tol: 3, valore: 101.5, fonte: 'mano' });
       assert.equal(await card.locator('tr[data-tol="4"]').getByText('ISTAT').count(), 1);
 
+      // The missing index, typed by hand as a user without a connection would, completes the month.
+      await card.locator('input[name=indice-20]').fill('120,5');
+      await card.locator('input[name=indice-20]').blur();
+      await card.locator('tr[data-tol="20"][data-fonte=mano]').getByText(testo('pref.tol.fonte.mano')).waitFor();
+      assert.deepEqual(aMano.at(-1), { mese: '2025-02', tol: 20, valore: 120.5 });
+      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 2, 40)).waitFor();
+      await card.getByText(testo('pref.tol.incompleto')).waitFor({ state: 'detached' });
+      assert.deepEqual((await ipc(server, 'indici_tol_mese', { mese: '2025-02' })).valori.at(-1), { tol: 20, valore: 120.5, fonte: 'mano' });
+
+      // Given back to ISTAT, a value typed over an ISTAT one leaves its category missing.
       await riga3.getByRole('button', { name: testo('pref.tol.rimetti') }).click();
-      await riga3.waitFor({ state: 'detached' });
-      assert.equal(await righe.count(), 18);
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 38)).waitFor();
+      await card.locator('tr[data-tol="3"][data-fonte=manca]').waitFor();
+      assert.equal(await righe.count(), 20);
+      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
 
       // A failing download says why and keeps the state.
       risposte.push({ status: 500, body: '' });
@@ -146,7 +166,7 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await page.locator('.toast.toast-error', {
         hasText: testo('com.errore', "errore: non riesco a raggiungere l'ISTAT: HTTP 500"),
       }).waitFor();
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 38)).waitFor();
+      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
     });
   });
 });

@@ -6,7 +6,7 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
-import { apriProgetto, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
 
 describe('Raffronti tab', { timeout: 300_000 }, () => {
   let browser;
@@ -37,6 +37,12 @@ describe('Raffronti tab', { timeout: 300_000 }, () => {
     ids.pa = await offerta(tre.p.id, 'Ditta A', [['A.01', 'Scavo', 2, 10]], tre.computo);
     ids.pb = await offerta(tre.p.id, 'Ditta B', [['A.01', 'Scavo', 2, 11]]);
     ids.pc = await offerta(tre.p.id, 'Ditta C', [['A.01', 'Scavo', 2, 9]]);
+    // Three offers all left in the quadro economico, as new bills are.
+    const villa = await progettoConComputo(server, 'Villa', 'Ditta A');
+    ids.villa = villa.p.id;
+    ids.va = await offerta(villa.p.id, 'Ditta A', [['A.01', 'Scavo', 2, 10]], villa.computo);
+    ids.vb = await offerta(villa.p.id, 'Ditta B', [['A.01', 'Scavo', 2, 11]]);
+    ids.vc = await offerta(villa.p.id, 'Ditta C', [['A.01', 'Scavo', 2, 9]]);
   });
   after(async () => {
     await browser?.close();
@@ -138,6 +144,30 @@ describe('Raffronti tab', { timeout: 300_000 }, () => {
       const pdf = await stampa(page, 'Confronto fra preventivi - Palestra.pdf');
       assert.match(pdf, /Ditta C Ditta A/);
       assert.match(pdf, /Offerta più bassa a parità di lavorazioni Ditta C/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('offers left in the quadro economico: the notice keeps one, and the deduction counts it', async () => {
+    const { context, page, problems } = await apri();
+    try {
+      await apriProgetto(page, server, 'Villa', 'raffronti');
+      await page.locator('button[name=raffronti-imprese]').click();
+      await page.getByLabel('Ditta C', { exact: true }).check();
+      const avviso = page.locator('[data-offerte-nel-qe]');
+      await avviso.getByText(testo('conf.qe.tit', 3)).waitFor();
+      const contati = async () =>
+        JSON.stringify((await ipc(server, 'quadro_detrazione', { projectId: ids.villa })).computi.map((c) => c.titolo));
+      assert.equal(await contati(), JSON.stringify(['Ditta A', 'Ditta B', 'Ditta C']));
+
+      await avviso.getByRole('button', { name: testo('conf.qe.tieni', 'Ditta B') }).click();
+      await page.locator('.toast', { hasText: testo('conf.qe.fatto', 'Ditta B') }).first().waitFor();
+      await avviso.waitFor({ state: 'detached' });
+      await attendiChe(contati, (v) => v === JSON.stringify(['Ditta B']), 'the deduction still counts other offers');
+      const nelQe = (await ipc(server, 'list_computi', { projectId: ids.villa })).map((c) => [c.titolo, c.nelQe]);
+      assert.deepEqual(nelQe, [['Ditta A', false], ['Ditta B', true], ['Ditta C', false]]);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

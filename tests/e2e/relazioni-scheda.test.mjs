@@ -233,9 +233,12 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       assert.equal(attributo('data-orig'), originale);
       assert.equal(JSON.parse(attributo('data-annot').replaceAll('&quot;', '"'))[0].type, 'arrow');
 
-      // Opened again: every picture of the element shown, and opening alone saves nothing.
+      // Opened again: every picture of the element shown, and opening alone saves nothing. The
+      // page left may still send a save it had waiting (two changes close together can leave a
+      // second save of the same text): it goes out as that page is left, so only what comes
+      // after is the page opened again.
+      await page.goto(`${server.origin}/favicon.png`);
       salvataggi.length = 0;
-      await page.reload();
       await apriProgetto(page, server, 'Scuola Quattro', 'relazioni');
       await page.waitForFunction(() => {
         const i = document.querySelector('.editor-ricco img');

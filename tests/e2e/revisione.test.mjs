@@ -93,11 +93,11 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
 
       const scelta = dialogo.locator('select[name=rev-sal]');
       const voce = piano(await scelta.locator('option').nth(2).textContent());
-      assert.match(voce, /^SAL n\. 2 del 2026-04-10 · 15\.000,00 €$/);
+      assert.match(voce, /^SAL n\. 2 del 10\/04\/2026 · 15\.000,00 €$/);
       await scelta.selectOption({ label: await scelta.locator('option').nth(2).textContent() });
       const mesi = dialogo.locator('input[name=rev-mesi]');
       await page.waitForFunction(() => document.querySelector('input[name=rev-mesi]')?.value !== '');
-      assert.equal(await mesi.inputValue(), '2026-02 2026-03 2026-04');
+      assert.equal(await mesi.inputValue(), '02/2026 03/2026 04/2026');
       assert.equal(await dialogo.locator('input[name=rev-importo]').inputValue(), '10000,00');
 
       await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).click();
@@ -169,6 +169,16 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       await attendiChe(() => inviati.length, (n) => n === 2, 'computed again');
       assert.deepEqual(inviati, [6800.58, 6800.58]);
       await esito.getByText(euroEn(attesa.calcolo.salRevisionale)).waitFor();
+
+      // SAL 1: its date as an English user writes dates; the proposal's warning and the reason
+      // why nothing can be computed, both in English.
+      const scelta = dialogo.locator('select[name=rev-sal]');
+      assert.equal(piano(await scelta.locator('option').nth(1).textContent()), inglese('rev.sal.daSal.voce', 1, '31/01/2026', euroEn(5000)));
+      await scelta.selectOption({ index: 1 });
+      await dialogo.locator('.rev-avviso', { hasText: inglese('rev.avv.primoSal') }).waitFor();
+      await attendiChe(() => dialogo.locator('input[name=rev-mesi]').inputValue(), (v) => v === '2026-01', 'the month proposed');
+      await calcola.click();
+      await dialogo.locator('.rev-ostacolo', { hasText: inglese('rev.ost.meseAssente', '2026-01') }).waitFor();
     });
   });
 });

@@ -277,9 +277,24 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [r1] = await ipc(server, 'list_sal_righe', { salId: s1.id });
       await ipc(server, 'update_sal_riga', { id: r1.id, qtaEseguita: 4 });
 
+      // The SAL form's date is saved when changed and names the tab.
+      const campoData = page.locator('.sal-editor input[name=dataSal]');
+      await campoData.fill('30/11/2026');
+      await campoData.press('Enter');
+      await attendiChe(
+        async () => (await ipc(server, 'list_sal', { computoId: c.id }))[0].data,
+        (v) => v === '2026-11-30',
+        'the SAL date was not saved',
+      );
+      const etichetta = `SAL n. 1 · ${await data(page, '2026-11-30')}`;
+      await attendiChe(async () => spazi(await scheda(1).locator('[role=tab]').textContent()), (v) => v === etichetta, 'the tab date');
+
+      // The next SAL is made on the day chosen beside the button.
+      await page.locator('input[name=dataNuovoSal]').fill('15/12/2026');
       await nuovo.click();
       await toast(page, testo('sal.creato', 2));
       const s2 = (await ipc(server, 'list_sal', { computoId: c.id }))[1];
+      assert.equal(s2.data, '2026-12-15');
       const [r2] = await ipc(server, 'list_sal_righe', { salId: s2.id });
       await ipc(server, 'update_sal_riga', { id: r2.id, qtaEseguita: 7 });
       await nuovo.click();
@@ -421,10 +436,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   test('the certificate preview: recovery, suspension, PNRR, the window, and a failing switch', async () => {
     await conProgramma(async ({ server, page }) => {
       // Every project: a bill of 10,000 with SAL 1 at 4,000 and SAL 2 at 10,000.
-      async function progetto(nome, campi, dataSal2) {
+      async function progetto(nome, campi, dataSal2, quantita = [40, 100]) {
         const p = await ipc(server, 'create_project', { input: { name: nome, ...campi } });
         const c = await computo(server, p.id, 'Lavori', [{ descrizione: 'Opera', qty: 100, prezzoUnitario: 100 }]);
-        for (const [d, q] of [['2026-10-01', 40], [dataSal2, 100]]) {
+        for (const [d, q] of [['2026-10-01', quantita[0]], [dataSal2, quantita[1]]]) {
           const s = await ipc(server, 'create_sal', { computoId: c.id, data: d });
           const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
           await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
@@ -435,6 +450,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await progetto('Senza anticipo', {}, '2026-11-30');
       await progetto('Fondi PNRR', { anticipazionePct: 20, pnrr: true }, '2026-11-30');
       await progetto('Fuori termine', { anticipazionePct: 20 }, '2027-01-05');
+      // Works past the contract: SAL 1 recovers 1,200 of the 2,000 advanced, SAL 2 the 800 left.
+      await progetto('Oltre il contratto', { anticipazionePct: 20 }, '2026-11-30', [60, 110]);
 
       const valore = (loc) => loc.locator('.numero').textContent();
       await apriContabilita(page, 'Anticipo');
@@ -493,6 +510,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
+
+      await apriContabilita(page, 'Oltre il contratto');
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('11'));
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20,00')), `− ${await eur(page, 800)}`);
+      // 11,000 − 55 − 5,970 − 800
+      assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4175));
     });
   });
 

@@ -131,9 +131,12 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       assert.equal(await nome.inputValue(), 'Listino 2024 rev 2019');
       const anno = dialogo.locator('[name=annoListino]');
       assert.equal(await anno.inputValue(), '2024');
-      await anno.fill('');
-      await anno.pressSequentially('2a0b2c56');
-      assert.equal(await anno.inputValue(), '2025');
+      // A year is a whole number from 1900 to 2100: anything else is refused and the year stays.
+      await anno.fill('24');
+      await anno.press('Tab');
+      await page.locator('.toast.toast-error', { hasText: testo('com.numeroFuoriIntervallo', '24', '1900–2100') }).waitFor();
+      assert.equal(await anno.inputValue(), '2024');
+      await anno.fill('2025');
       const pillole = await dialogo.locator('.xpwe-pillole .pill').allTextContents();
       assert.deepEqual(pillole.slice(0, 3), [
         testo('xprz.voci.molti', 4),

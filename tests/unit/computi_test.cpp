@@ -171,6 +171,29 @@ TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
     EXPECT_EQ(b.error("duplicate_computo", R"({"id":"x"})"), "risorsa non trovata: computo x");
 }
 
+// The copy's title is printed in the project's documents language: its own setting when not
+// blank (an unknown code reads as Italian), else the interface's.
+TEST(Computi, DuplicateTitlesTheCopyInTheDocumentsLanguage) {
+    struct Caso {
+        const char* doc_lang;  // SQL literal
+        const char* ui_lang;   // nullptr: never chosen
+        const char* titolo;
+    };
+    for (const Caso& caso :
+         {Caso{"NULL", nullptr, "Opere edili (copia)"}, Caso{"'en'", nullptr, "Opere edili (copy)"},
+          Caso{"NULL", "de", "Opere edili (Kopie)"}, Caso{"'  '", "sl", "Opere edili (kopija)"},
+          Caso{"' FR '", "de", "Opere edili (copie)"}, Caso{"'xx'", "en", "Opere edili (copia)"}}) {
+        Backend b;
+        b.exec(kDueProgetti);
+        b.exec(std::string("UPDATE projects SET doc_lang=") + caso.doc_lang + " WHERE id='p'");
+        if (caso.ui_lang)
+            b.exec(std::string("INSERT INTO app_meta (key, value) VALUES ('ui_lang','") +
+                   caso.ui_lang + "')");
+        EXPECT_EQ(b.ok_json("duplicate_computo", R"({"id":"c"})")["titolo"], caso.titolo)
+            << caso.doc_lang << " " << (caso.ui_lang ? caso.ui_lang : "-");
+    }
+}
+
 TEST(Computi, ImportNamesTheCopyAndBringsThePriceLists) {
     Backend b;
     b.exec(kDueProgetti);

@@ -15,13 +15,15 @@ namespace {
 
 using cmdtest::Backend;
 
-// One statement of a fixture: its number, its cumulative amount (one typed row), whether the
-// suspension is stored and its date (an SQL literal).
+// One statement of a fixture: its number, its cumulative amount (one typed row at 1.00), whether
+// the suspension is stored, its date (an SQL literal) and the contract amount of its row (0: the
+// same as its amount).
 struct Stato {
     int numero;
     double totale;
     bool sospeso = false;
     const char* data = "'2026-03-01'";
+    double contratto = 0;
 };
 
 void progetto_con_stati(Backend& b, double pct, int pnrr, const std::vector<Stato>& stati) {
@@ -41,7 +43,9 @@ void progetto_con_stati(Backend& b, double pct, int pnrr, const std::vector<Stat
             ",'t');"
             "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, "
             "qta_eseguita) VALUES ('r" +
-            id + "','" + id + "','Lavori'," + std::to_string(s.totale) + ",1,1)");
+            id + "','" + id + "','Lavori',1," +
+            std::to_string(s.contratto > 0 ? s.contratto : s.totale) + "," +
+            std::to_string(s.totale) + ")");
     }
 }
 
@@ -113,6 +117,17 @@ TEST(DatiSal, RecoveryOfTheAdvanceWalksEveryStatement) {
          0,
          {{1, 1000}, {2, 500}},
          {{100, 0, false}, {-50, 0, false}}},
+        // The advance (20 % of a contract of 100000) is recovered up to itself and no further.
+        {"works past the contract stop at the advance",
+         20,
+         0,
+         {{1, 60000, false, "'2026-03-01'", 100000}, {2, 110000, false, "'2026-04-01'", 100000}},
+         {{12000, 0, false}, {8000, 0, false}}},
+        {"what a suspension left is at most the advance",
+         20,
+         0,
+         {{1, 60000, true, "'2026-03-01'", 100000}, {2, 110000, false, "'2026-04-01'", 100000}},
+         {{0, 12000, true}, {10000, 10000, false}}},
     };
     for (const Case& k : cases) {
         Backend b;

@@ -128,7 +128,7 @@ TEST_F(Detrazione, SummaryWithoutBillsAndUnknownProject) {
               R"({"spesa":0.0,"imponibile":0.0,"iva":0.0,"massimale":96000.0,"ammissibile":0.0,)"
               R"("eccedenza":0.0,"aliquota":50.0,"detrazione":0.0,"rate":10,"rata":0.0,)"
               R"("ultimaRata":0.0,"prezzari":[],"righeConFonte":0,"righeSenzaFonte":0,)"
-              R"("importoSenzaFonte":0.0,"annoDeiValori":2026})");
+              R"("importoSenzaFonte":0.0,"annoDeiValori":2026,"computi":[]})");
     EXPECT_EQ(b.error("quadro_detrazione", R"({"projectId":"nessuno"})"),
               "risorsa non trovata: progetto nessuno");
 }
@@ -185,10 +185,10 @@ TEST_F(Detrazione, SummaryCases) {
         EXPECT_EQ(q["aliquota"], c.aliquota) << c.nome;
     }
     EXPECT_EQ(chiavi_detrazione(quadro()),
-              (std::vector<std::string>{"spesa", "imponibile", "iva", "massimale", "ammissibile",
-                                        "eccedenza", "aliquota", "detrazione", "rate", "rata",
-                                        "ultimaRata", "prezzari", "righeConFonte",
-                                        "righeSenzaFonte", "importoSenzaFonte", "annoDeiValori"}));
+              (std::vector<std::string>{
+                  "spesa", "imponibile", "iva", "massimale", "ammissibile", "eccedenza", "aliquota",
+                  "detrazione", "rate", "rata", "ultimaRata", "prezzari", "righeConFonte",
+                  "righeSenzaFonte", "importoSenzaFonte", "annoDeiValori", "computi"}));
     EXPECT_TRUE(quadro()["rate"].is_number_integer());
 }
 
@@ -216,6 +216,8 @@ TEST_F(Detrazione, VatPerRowAndPriceSources) {
     EXPECT_EQ(q["righeConFonte"], 4);
     EXPECT_EQ(q["righeSenzaFonte"], 2);
     EXPECT_EQ(q["importoSenzaFonte"], 75.5);
+    // The bills counted, by name: the one kept out of the quadro economico is not among them.
+    EXPECT_EQ(q["computi"], Json::parse(R"([{"titolo":"Lavori","importo":1075.5}])"));
 }
 
 // ---- the statement of fair expenses ---------------------------------------------------------
@@ -294,7 +296,8 @@ TEST_F(Detrazione, StatementOfAFullProject) {
                   it_congruita("stampa.cong.fonti.gerarchia"));
     // 4,234.50 + 10 % VAT, no cap: no cap line and nothing above it.
     EXPECT_EQ(s[3].second.substr(0, s[3].second.find("\n\n")),
-              "Imponibile del computo: 4.234,50\nIVA: 423,45\nSpesa considerata: 4.657,95\n"
+              "Computo «Lavori»: 4.234,50\nImponibile del computo: 4.234,50\nIVA: 423,45\n"
+              "Spesa considerata: 4.657,95\n"
               "L'IVA è compresa nella spesa detraibile: sì\nSpesa ammissibile: 4.657,95\n"
               "Aliquota di detrazione assunta: 36,5 %\nDetrazione: 1.700,15\n"
               "Ripartizione: 5 rate annuali di pari importo: 340,03 ciascuna, l'ultima 340,03");

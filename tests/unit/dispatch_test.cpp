@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -54,10 +55,14 @@ Result<AsyncWork> lento_test(CommandContext& ctx) {
                      }};
 }
 
+Result<AsyncWork> senza_memoria_test(CommandContext&) {
+    return AsyncWork{
+        "ripristino interrotto: ", []() -> Result<JsonOut> { throw std::bad_alloc(); }};
+}
+
 constexpr CommandSpec kTestTable[] = {
-    {"lento_test", nullptr, lento_test},
-    {"persona_test", persona_test, nullptr},
-    {"rifiuta_test", rifiuta_test, nullptr},
+    {"lento_test", nullptr, lento_test},     {"persona_test", persona_test, nullptr},
+    {"rifiuta_test", rifiuta_test, nullptr}, {"senza_memoria_test", nullptr, senza_memoria_test},
     {"somma_test", somma_test, nullptr},
 };
 
@@ -152,6 +157,8 @@ TEST(Dispatch, AsyncCommandsAnswerFromThePoolAndNameInterruptedWork) {
     Outcome broken = call(app, "lento_test", R"({"esplodi":true})");
     EXPECT_FALSE(broken.answer.ok);
     EXPECT_EQ(broken.answer.body, "copia interrotta: disco staccato");
+    EXPECT_EQ(call(app, "senza_memoria_test", "{}").answer.body,
+              "ripristino interrotto: memoria insufficiente");
     Outcome refused = call(app, "lento_test", "{}");
     EXPECT_EQ(refused.answer.body,
               "invalid args `esplodi` for command `lento_test`: command lento_test missing "
@@ -170,7 +177,7 @@ TEST(CommandTable, IsSortedUniqueAndHoldsOnlyKnownCommands) {
     const std::set<std::string_view> known = {
 #include "command_names.inc"
     };
-    ASSERT_EQ(known.size(), 306u);
+    ASSERT_EQ(known.size(), 308u);
     auto table = command_table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_TRUE(known.contains(table[i].name)) << table[i].name;

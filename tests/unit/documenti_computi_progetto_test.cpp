@@ -260,6 +260,12 @@ TEST_F(ProgettoDocTest, pdf_bills_in_order_with_their_rows) {
     EXPECT_EQ(pdftest::line_of(words, *b02).substr(0, 9), "B.02 uno ");
     EXPECT_NEAR(b02->baseline(8) - b03->baseline(8), 16.2, 0.1);
     EXPECT_TRUE(pdftest::find_word(words, "Prezzario"));
+    // Before the totals each bill counted, by name with its taxable amount.
+    std::string spazi_uno;
+    for (char ch : text)
+        if (ch != ' ' || (!spazi_uno.empty() && spazi_uno.back() != ' ')) spazi_uno += ch;
+    for (const char* riga : {"\nVuoto 0,00\n", "\nArredi 12.546,00\n", "\nLavori 35,33\n"})
+        EXPECT_NE(spazi_uno.find(riga), std::string::npos) << riga << spazi_uno;
     // No signatures, no register row.
     EXPECT_EQ(text.find("Il Direttore dei lavori"), std::string::npos) << text;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
@@ -283,7 +289,12 @@ TEST_F(ProgettoDocTest, pdf_rows_past_a_page_continue_under_the_headings) {
     for (std::size_t p = 1; p < pages.size(); ++p) {
         EXPECT_NE(pages[p].find("(segue)"), std::string::npos) << p;
         EXPECT_NE(pages[p].find("Codice"), std::string::npos) << p;
-        EXPECT_EQ(pages[p].find("Lavori"), std::string::npos) << p;  // the title once
+        // The title once; the last page names the bill again only in the summary of the bills.
+        const std::size_t titolo = pages[p].find("Lavori");
+        if (p + 1 < pages.size())
+            EXPECT_EQ(titolo, std::string::npos) << p;
+        else
+            EXPECT_EQ(pages[p].find("Lavori", titolo + 1), std::string::npos) << p;
     }
     for (const auto& w : pdftest::words_of(out))
         EXPECT_FALSE(w.baseline(8) > 10.5 && w.baseline(8) < 17.9)

@@ -60,6 +60,7 @@ struct Route {
     int status = 200;
     bool chunked = false;       // no Content-Length
     std::size_t cut_after = 0;  // chunked only: stop after this many bytes, body unfinished
+    std::string long_header;    // when not empty: the value of a header "X-Lunga"
 };
 
 class Server {
@@ -79,6 +80,7 @@ class Server {
                 route = it->second;
             }
             res.status = route.status;
+            if (!route.long_header.empty()) res.set_header("X-Lunga", route.long_header);
             if (!route.chunked) {
                 res.set_content(route.body, "application/octet-stream");
                 return;

@@ -292,6 +292,12 @@ TEST_F(ScaricaIstat, FailuresLeaveTheArchiveAsItWas) {
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(archivio(), before) << c.message;
     }
+    // A header line of megabytes is no answer at all.
+    Route lunga{std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "5")};
+    lunga.long_header = std::string(3u << 20, 'x');
+    server.set(kPercorso, lunga);
+    EXPECT_EQ(b.error("indici_tol_scarica"), "errore: risposta dell'ISTAT non valida");
+    EXPECT_EQ(archivio(), before);
     // Exactly 10 MiB is still read.
     std::string full = std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "5");
     full += std::string(cap - full.size(), '\n');

@@ -1,5 +1,4 @@
 #include "core/json.h"
-#include "core/json_rapido.h"
 #include "core/json_stream.h"
 
 #include <fcntl.h>
@@ -188,9 +187,27 @@ std::vector<std::string> texts_read_alike() {
     };
 }
 
-// Faults, and what the library reads otherwise (a whole number past 64 bits, an overflow, a
-// lone surrogate): left to the library.
-std::vector<std::string> texts_left_to_the_library() {
+// What the library reads only after `sanitize_utf8` (bytes that are not UTF-8), and the numbers
+// it takes as doubles (a whole number past 64 bits, one that rounds to zero, long ones):
+// the quick reader reads them alike.
+std::vector<std::string> texts_read_alike_once_cleaned() {
+    return {
+        "[18446744073709551616]",
+        "[-9223372036854775809]",
+        "[1e-400]",
+        "[" + std::string(300, '7') + "]",
+        "[0." + std::string(1100, '3') + "]",
+        "[\"\xff\"]",
+        "[\"a\xe0\x80\x80z\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xc3\"]",
+        "[\"\xf0\x9f\x98\"]",
+        "{\"k\xfe\":\"\x80\xc3\xa9\xc3\"}",
+    };
+}
+
+// Faults: refused, with the library's own message.
+std::vector<std::string> texts_refused() {
     return {
         "",
         " ",
@@ -210,38 +227,39 @@ std::vector<std::string> texts_left_to_the_library() {
         "[\"a\x01\"]",
         R"(["\x"])",
         R"(["\u12G4"])",
-        "[18446744073709551616]",
-        "[-9223372036854775809]",
         "[1e999]",
+        "[" + std::string(1100, '7') + "]",
+        "[-" + std::string(400, '9') + ".5e9]",
         R"(["\ud800"])",
         R"(["\udc00x"])",
         R"(["\ud800\u0041"])",
-        "[\"\xff\"]",
-        "[\"\xe0\x80\x80\"]",
-        "[\"\xed\xa0\x80\"]",
-        "[\"\xc3\"]",
+        "[\xff]",
         "\xEF\xBB",
         "[1] [2]",
         std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'),
+        "[1," + std::string(kMaxJsonDepth + 1, '{'),
     };
 }
 
-TEST(JsonRapido, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
-    for (const std::string& text : texts_read_alike()) {
+TEST(JsonRapido, SendsTheLibrarysEventsOnTheCleanedText) {
+    std::vector<std::string> same = texts_read_alike();
+    for (const std::string& text : texts_read_alike_once_cleaned()) same.push_back(text);
+    for (const std::string& text : same) {
         Trace quick, library;
         EXPECT_TRUE(walk_json_rapido(text, quick)) << text;
-        ASSERT_TRUE(walk_json(text, library)) << text;
+        ASSERT_TRUE(walk_json(sanitize_utf8(text), library)) << text;
         EXPECT_EQ(quick.out, library.out) << text;
     }
-    for (const std::string& text : texts_left_to_the_library()) {
+    for (const std::string& text : texts_refused()) {
         Trace quick;
         EXPECT_FALSE(walk_json_rapido(text, quick)) << text;
     }
 }
 
-// The walk of a file, a piece at a time: the same events, also for texts and escapes cut
-// between two pieces, and the same refusals; a declined text is passed over.
-TEST(JsonStream, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
+// The walk of a file, a piece at a time: the same events, also for texts, escapes and bytes
+// that are not UTF-8 cut between two pieces, and the library's refusals with its messages; a
+// declined text is passed over.
+TEST(JsonStream, SendsTheLibrarysEventsOrItsRefusal) {
     dbtest::TempDir dir;
     const auto walk = [&](const std::string& text, JsonStreamSax& handler,
                           std::uintmax_t limit = 1 << 30) {
@@ -250,38 +268,49 @@ TEST(JsonStream, SendsTheLibrarysEventsOrLeavesTheTextToIt) {
         const int fd = ::open(file.c_str(), O_RDONLY);
         const JsonStreamWalk walked = walk_json_file(fd, limit, handler);
         ::close(fd);
-        EXPECT_TRUE(!walked.complete || walked.bytes == text.size()) << text.substr(0, 80);
-        return walked.complete;
+        EXPECT_TRUE(walked.outcome != JsonStreamWalk::kComplete || walked.bytes == text.size())
+            << text.substr(0, 80);
+        return walked;
     };
     std::vector<std::string> same = texts_read_alike();
+    for (const std::string& text : texts_read_alike_once_cleaned()) same.push_back(text);
     // Around the end of the first piece of 1 MiB: a two-byte and a four-byte character, an
-    // escape, a surrogate pair and a number cut in two.
-    for (const std::string& cut :
-         {std::string("é"), std::string("😀"), std::string("\\n"), std::string("\\ud83d\\ude00")})
+    // escape, a surrogate pair, a broken sequence and a number cut in two.
+    for (const std::string& cut : {std::string("é"), std::string("😀"), std::string("\\n"),
+                                   std::string("\\ud83d\\ude00"), std::string("\xf0\x9f\x98")})
         for (std::size_t back = 1; back < cut.size() + 2; ++back)
             same.push_back("[\"" + std::string((1 << 20) - 2 - cut.size() + back, 'a') + cut +
                            "b\"]");
     same.push_back("[" + std::string((1 << 20) - 3, ' ') + "12345.5e1]");
     for (const std::string& text : same) {
         Trace streamed, library;
-        EXPECT_TRUE(walk(text, streamed)) << text.substr(0, 80);
-        ASSERT_TRUE(walk_json(text, library)) << text.substr(0, 80);
+        EXPECT_EQ(walk(text, streamed).outcome, JsonStreamWalk::kComplete) << text.substr(0, 80);
+        ASSERT_TRUE(walk_json(sanitize_utf8(text), library)) << text.substr(0, 80);
         EXPECT_EQ(streamed.out, library.out) << text.substr(0, 80);
     }
-    for (const std::string& text : texts_left_to_the_library()) {
-        Trace streamed;
-        EXPECT_FALSE(walk(text, streamed)) << text;
+    std::vector<std::string> refused = texts_refused();
+    // A fault past the first piece, after a broken sequence cut between two pieces.
+    refused.push_back("[\"" + std::string((1 << 20) - 3, 'a') + "\xe2\x82" + "\",tru]");
+    for (const std::string& text : refused) {
+        Trace streamed, library;
+        const JsonStreamWalk walked = walk(text, streamed);
+        EXPECT_EQ(walked.outcome, JsonStreamWalk::kRefused) << text.substr(0, 80);
+        const auto whole = walk_json(sanitize_utf8(text), library);
+        ASSERT_FALSE(whole) << text.substr(0, 80);
+        EXPECT_EQ(walked.message, whole.error()) << text.substr(0, 80);
     }
     Trace limited;
-    EXPECT_FALSE(walk("[1,2,3]", limited, 6)) << "more than the limit";
+    EXPECT_EQ(walk("[1,2,3]", limited, 6).outcome, JsonStreamWalk::kTooLarge);
 
     struct Declining : Trace {
         bool wants_text() override { return false; }
     } declining;
-    EXPECT_TRUE(walk(R"({"a":"long text","b":["x"]})", declining));
+    EXPECT_EQ(walk(R"({"a":"long text","b":["x"]})", declining).outcome, JsonStreamWalk::kComplete);
     EXPECT_EQ(declining.out, "{18446744073709551615k[a]s[],k[b][18446744073709551615s[],],},");
-    Declining bad;
-    EXPECT_FALSE(walk("[\"\xff\"]", bad)) << "a declined text is still checked";
+    struct Stopping : Trace {
+        bool key(string_t&) override { return false; }
+    } stopping;
+    EXPECT_EQ(walk(R"({"a":1})", stopping).outcome, JsonStreamWalk::kStopped);
 }
 
 }  // namespace

@@ -407,8 +407,8 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
     for (const auto& [k, v] : a.items()) keys += k + " ";
     for (const auto& [k, v] : a["sample"][0].items()) keys += k + " ";
     EXPECT_EQ(keys,
-              "total valid invalid sample codice descrizione um prezzo capitolo incidenzaMdo "
-              "introduzione tol valid error ");
+              "total valid invalid prezziDubbi sample codice descrizione um prezzo capitolo "
+              "incidenzaMdo introduzione tol valid error ");
     EXPECT_EQ(a["sample"][0]["error"], "prezzo mancante");
     EXPECT_EQ(a["sample"][1]["prezzo"], 2.5);
     EXPECT_EQ(a["sample"][39]["codice"], "A.40");
@@ -421,7 +421,8 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
 
     // Header rows beyond the grid leave nothing, and nothing to store.
     const Json beyond = {{"headerRows", 500}, {"colDescrizione", 1}, {"colPrezzo", 3}};
-    EXPECT_EQ(analyze(beyond).dump(), R"({"total":0,"valid":0,"invalid":0,"sample":[]})");
+    EXPECT_EQ(analyze(beyond).dump(),
+              R"({"total":0,"valid":0,"invalid":0,"prezziDubbi":0,"sample":[]})");
     EXPECT_EQ(
         f.b.error("import_commit",
                   Json{{"path", path}, {"mapping", beyond}, {"meta", {{"nome", "X"}}}}.dump()),

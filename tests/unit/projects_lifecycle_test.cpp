@@ -151,7 +151,7 @@ TEST(DuplicateProject, CopiesIdentifyingDataAndBillsOnly) {
     const Json copy = b.ok_json("duplicate_project", args({{"id", p}}));
     const std::string c = copy["id"];
     EXPECT_NE(c, p);
-    EXPECT_EQ(copy["name"], "Scuola (copia)");
+    EXPECT_EQ(copy["name"], "Scuola (copy)");  // in the project's documents language
     EXPECT_EQ(copy["archived"], false);
     for (const char* key :
          {"client", "ivaDefault", "status", "cup", "splitPayment", "docLang", "pnrr"})
@@ -519,11 +519,13 @@ TEST(ProjectBackup, ImportRefusals) {
                           R"("project_id":")" +
                           p + R"(","titolo":"intruso"}]}})"),
               "errore: backup: computi rimanda a dati che non sono nel file");
-    // A row the schema refuses (a missing NOT NULL column) rolls everything back.
-    EXPECT_TRUE(import_text(head + R"("project_id":"x","tables":{"projects":[{"id":"x","name":"N",)"
-                                   R"("created_at":"t","updated_at":"t"}],"computi":[{"id":"c",)"
-                                   R"("project_id":"x"}]}})")
-                    .starts_with("errore database: NOT NULL constraint failed: computi.titolo"));
+    // A row without a NOT NULL column that has no default is refused as any other bad value,
+    // before anything is written.
+    EXPECT_EQ(import_text(head + R"("project_id":"x","tables":{"projects":[{"id":"x","name":"N",)"
+                                 R"("created_at":"t","updated_at":"t"}],"computi":[{"id":"c",)"
+                                 R"("project_id":"x"}]}})"),
+              "errore: backup non valido: tabella computi, colonna titolo, riga 1: valore "
+              "mancante, non ammesso");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects"), 1);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi"), 0);
 }
@@ -646,6 +648,15 @@ TEST(ProjectBackup, HostileFilesAreRefusedAndWriteNothing) {
         {"a NOT NULL column null", spoil([&](Json& j) { project_row(j)["name"] = nullptr; }),
          "errore: backup non valido: tabella projects, colonna name, riga 1: valore nullo non "
          "ammesso"},
+        {"a schedule row without its bill (NOT NULL, no default)", spoil([&](Json& j) {
+             j["tables"]["crono_righe"] = Json::array({{{"riga_id", "R"}, {"durata_gg", 3}}});
+         }),
+         "errore: backup non valido: tabella crono_righe, colonna computo_id, riga 1: valore "
+         "mancante, non ammesso"},
+        {"a name holding U+0000",
+         spoil([&](Json& j) { project_row(j)["name"] = std::string("a\0b", 3); }),
+         "errore: backup non valido: tabella projects, colonna name, riga 1: testo con il "
+         "carattere nullo U+0000, non ammesso"},
         {"an id null", spoil([&](Json& j) { j["tables"]["righe_computo"][0]["id"] = nullptr; }),
          "errore: backup non valido: tabella righe_computo, colonna id, riga 1: valore nullo non "
          "ammesso"},

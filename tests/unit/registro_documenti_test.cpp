@@ -146,7 +146,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
     EXPECT_EQ(t[2].righe[0], (std::vector<std::string>{"N.", "Codice", "Descrizione", "U.M.",
                                                        "Q.tà contab.", "Prezzo", "Importo"}));
     EXPECT_EQ(t[2].righe[3],
-              (std::vector<std::string>{"3", "B.01", "Muro", "m2", "2,5", "1,24", "3,09"}));
+              (std::vector<std::string>{"3", "B.01", "Muro", "m2", "2,5", "1,235", "3,09"}));
     EXPECT_EQ(t[2].righe[4],
               (std::vector<std::string>{"4", "C.01", "Intonaco", "kg", "3", "0,10", "0,30"}));
     EXPECT_EQ(t[2].righe[5],
@@ -221,8 +221,8 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
     EXPECT_FALSE(t.contains("SAL n. 3")) << t;
     EXPECT_TRUE(t.contains("Importo dei lavori a tutto il registro 25,73")) << t;
-    EXPECT_TRUE(t.contains("Muro m2 2,5 1,24 3,09")) << t;
-    EXPECT_TRUE(t.contains("Malta t 0,12 100,00 12,34")) << t;
+    EXPECT_TRUE(t.contains("Muro m2 2,5 1,235 3,09")) << t;
+    EXPECT_TRUE(t.contains("Malta t 0,123 100,00 12,34")) << t;
     EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
 
     // An English document keeps the Italian number forms in the PDF, not in the Word document.
@@ -436,9 +436,11 @@ TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
 }
 
 // The deductions of the final account, read back from both formats: the previous statement net
-// of its retention and, with an advance, what the last statement still has to repay. Each
-// statement of a case is one row of quantity 1 at its amount; `sospeso` marks statement 1 as
-// asking to suspend the recovery.
+// of its retention and, with an advance, the advance granted (20 % of the contract of 100000.00)
+// less what the statements before the last one recovered, so that the advance is recovered
+// exactly once whether the works close below, at or above the contract. Each statement of a
+// case is one row at 1.00 of contract quantity 100000 and executed quantity its amount;
+// `sospeso` marks statement 1 as asking to suspend the recovery.
 TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
     struct Caso {
         const char* nome;
@@ -451,26 +453,49 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
         const char* saldo;
     };
     const std::vector<Caso> casi = {
-        {"advance",
+        {"below the contract",
+         20,
+         {30000, 80000},
+         false,
+         "80.000,00",
+         "29.850,00",
+         "14.000,00",
+         "36.150,00"},
+        {"at the contract",
+         20,
+         {30000, 100000},
+         false,
+         "100.000,00",
+         "29.850,00",
+         "14.000,00",
+         "56.150,00"},
+        {"above the contract",
+         20,
+         {60000, 110000},
+         false,
+         "110.000,00",
+         "59.700,00",
+         "8.000,00",
+         "42.300,00"},
+        {"small statements: the contractor owes back",
          20,
          {8363.57, 14091.45},
          false,
          "14.091,45",
          "8.321,75",
-         "1.145,58",
-         "4.624,12"},
-        {"no advance", 0, {300, 700}, false, "700,00", "298,50", nullptr, "401,50"},
-        {"below the previous", 0, {200, 150}, false, "150,00", "199,00", nullptr, "-49,00"},
-        {"no new work", 20, {1000, 1000}, false, "1.000,00", "995,00", "0,00", "5,00"},
-        {"one statement", 20, {1000}, false, "1.000,00", "0,00", "200,00", "800,00"},
+         "18.327,29",
+         "-12.557,59"},
         {"suspended recovery",
          20,
-         {10000, 25000},
+         {30000, 80000},
          true,
-         "25.000,00",
-         "9.950,00",
-         "5.000,00",
-         "10.050,00"},
+         "80.000,00",
+         "29.850,00",
+         "20.000,00",
+         "30.150,00"},
+        {"one statement", 20, {1000}, false, "1.000,00", "0,00", "20.000,00", "-19.000,00"},
+        {"no advance", 0, {300, 700}, false, "700,00", "298,50", nullptr, "401,50"},
+        {"below the previous", 0, {200, 150}, false, "150,00", "199,00", nullptr, "-49,00"},
     };
     Backend b;
     dbtest::TempDir dir;
@@ -492,9 +517,9 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
                 sal + "','" + id + "'," + std::to_string(i + 1) + ",'2026-0" +
                 std::to_string(i + 1) + "-01'," + (c.sospeso && i == 0 ? "1" : "0") +
                 ",'t');"
-                "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_eseguita) VALUES "
-                "('" +
-                sal + "','" + sal + "','Opera'," + std::to_string(c.stati[i]) + ",1);";
+                "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, "
+                "qta_eseguita) VALUES ('" +
+                sal + "','" + sal + "','Opera',1,100000," + std::to_string(c.stati[i]) + ");";
         }
         b.exec(sql);
         const auto esporta = [&](const std::string& formato) {
@@ -529,13 +554,31 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
         EXPECT_EQ(righe, attese) << c.nome;
     }
 
-    // The last certificate of the first case deducts the same figures and pays the credit less
-    // the retentions held until the balance.
-    const std::filesystem::path sal = dir / "sal2.pdf";
-    b.ok("export_sal_pdf", Json{{"salId", "k0s1"}, {"outPath", sal.string()}}.dump());
-    const std::string t = pdftest::text_of(sal);
-    for (const char* cifra : {"8.321,75", "1.145,58", "4.553,66"})
-        EXPECT_TRUE(t.contains(cifra)) << cifra << "\n" << t;
+    // The certificates of the last statements: below the contract the recovery is the Part's
+    // share of the increase; above it, only what is left of the advance.
+    const struct {
+        const char* sal;
+        const char* recupero;
+        const char* acconto;
+    } certificati[] = {{"k0s1", "10.000,00", "39.750,00"}, {"k2s1", "8.000,00", "41.750,00"}};
+    for (const auto& c : certificati) {
+        const std::filesystem::path pdf = dir / (std::string(c.sal) + ".pdf");
+        const std::filesystem::path docx = dir / (std::string(c.sal) + ".docx");
+        b.ok("export_sal_pdf", Json{{"salId", c.sal}, {"outPath", pdf.string()}}.dump());
+        b.ok("export_sal_docx", Json{{"salId", c.sal}, {"outPath", docx.string()}}.dump());
+        const std::string t = pdftest::text_of(pdf);
+        const std::size_t etichetta = t.find("Recupero anticipazione (20%)");
+        ASSERT_NE(etichetta, std::string::npos) << c.sal << "\n" << t;
+        const std::string riga = t.substr(etichetta, t.find('\n', etichetta) - etichetta);
+        EXPECT_TRUE(riga.ends_with(c.recupero)) << c.sal << ": " << riga;
+        EXPECT_TRUE(t.contains(c.acconto)) << c.sal << "\n" << t;
+        std::string w;
+        for (const Json& p : docxtest::paragraphs(docxtest::python_docx(docx)))
+            w += docxtest::text_of(p) + "\n";
+        EXPECT_TRUE(w.contains(c.recupero)) << c.sal << "\n" << w;
+        EXPECT_TRUE(w.contains(c.acconto)) << c.sal << "\n" << w;
+        EXPECT_FALSE(w.contains("ancora da recuperare")) << c.sal << "\n" << w;
+    }
 }
 
 // Acts long enough to fill pages: every act line stays above the 18 mm limit, and an act is

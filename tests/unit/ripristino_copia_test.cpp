@@ -206,8 +206,10 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
          "errore: la copia non è leggibile: tabella projects, colonna name, riga 1: …"},
         {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"id":"n","id":"m"}]}})",
          "errore: la copia non è leggibile: duplicate field `id`"},
+        // An object where a text belongs is the column's wrong type, never read further.
         {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"name":{"a":1,"a":2}}]}})",
-         "errore: la copia non è leggibile: duplicate field `a`"},
+         "errore: la copia non è leggibile: tabella projects, colonna name, riga 1: atteso un "
+         "testo"},
         {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"name":5}]},)",
          "errore: la copia non è leggibile: [json.exception.parse_error…"},
         {archive({{"projects", {project, project}}}), "…esiste già un elemento identico…"},

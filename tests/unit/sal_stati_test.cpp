@@ -10,6 +10,7 @@
 
 #include "command_test_support.h"
 #include "http_test_support.h"
+#include "pdf_test_support.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     EXPECT_EQ(first, R"({"id":")" + id1 +
                          R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
                          R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
-                         s1["createdAt"].get<std::string>() + R"(","importo":0.0})");
+                         s1["createdAt"].get<std::string>() +
+                         R"(","importo":0.0,"anticipazioneDaRecuperare":0.0})");
     EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", id1}}.dump()),
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
@@ -237,6 +239,62 @@ TEST(SalStati, FlagsAndTheSuspensionWindow) {
     EXPECT_EQ(b.error("set_sal_recupero_sospeso", Json{{"id", id}, {"sospeso", true}}.dump()),
               "errore database: no such column: p.pnrr");
     EXPECT_EQ(b.query_int("SELECT recupero_sospeso FROM sal"), 0);
+}
+
+// The date of a statement is the date of the statement, not of its typing: it can be set to a
+// real day (or none) until a certificate that may be its own is in the register of issued
+// documents, and what reads it (the certificate, the suspension window) follows the stored day.
+TEST(SalStati, TheDateCanBeSetUntilItsCertificateIsRecorded) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed_sal_bill(b, "('A','A.1','Scavo','m3',10,10,0)");
+    b.exec("UPDATE projects SET anticipazione_pct=20");
+    const std::string id = add_sal(b, R"({"computoId":"c","data":"2026-12-20"})")["id"];
+    EXPECT_EQ(update(b, id_riga(b, id, "A"), "5"), "50.0");
+    EXPECT_EQ(b.ok("set_sal_recupero_sospeso", Json{{"id", id}, {"sospeso", true}}.dump()), "null");
+    const auto data = [&](const Json& valore) { return Json{{"id", id}, {"data", valore}}.dump(); };
+    const auto sospeso = [&] {
+        DbLock lock(*b.app.db);
+        return load_dati_sal(lock.conn(), id).value().sospeso;
+    };
+
+    for (const auto& [valore, errore] : std::vector<std::pair<std::string, std::string>>{
+             {"30/11/2026", "errore: data non valida: «30/11/2026»"},
+             {"2026-02-30", "errore: data non valida: «2026-02-30»"},
+             {"", "errore: data non valida: «»"},
+         })
+        EXPECT_EQ(b.error("set_sal_data", data(valore)), errore) << valore;
+    EXPECT_EQ(b.error("set_sal_data", R"({"id":"manca","data":"2026-11-30"})"),
+              "risorsa non trovata: stato di avanzamento manca");
+    EXPECT_EQ(b.query_text("SELECT data FROM sal"), "2026-12-20");
+
+    // Past the window the stored suspension no longer holds; back inside it holds again.
+    EXPECT_EQ(b.ok_json("set_sal_data", data("2027-01-05"))["data"], "2027-01-05");
+    EXPECT_FALSE(sospeso());
+    EXPECT_EQ(b.ok_json("set_sal_data", data(nullptr))["data"], nullptr);
+    EXPECT_EQ(b.ok_json("set_sal_data", data("2026-11-30"))["data"], "2026-11-30");
+    EXPECT_TRUE(sospeso());
+    const Json elenco = b.ok_json("list_sal", R"({"computoId":"c"})");
+    EXPECT_EQ(elenco[0]["data"], "2026-11-30");
+    EXPECT_EQ(elenco[0]["anticipazioneDaRecuperare"], 20);  // 20 % of the contract of 100
+
+    const std::filesystem::path pdf = dir / "sal.pdf";
+    b.ok("export_sal_pdf", Json{{"salId", id}, {"outPath", pdf.string()}}.dump());
+    const std::string testo = pdftest::text_of(pdf);
+    EXPECT_TRUE(testo.contains("del 2026-11-30")) << testo;
+
+    // Recorded: the date stays as signed; saving the same date is no change.
+    EXPECT_EQ(b.error("set_sal_data", data("2026-12-01")),
+              "errore: la data dello stato di avanzamento non si può cambiare: il suo certificato "
+              "è già annotato nel registro dei documenti emessi");
+    EXPECT_EQ(b.ok_json("set_sal_data", data("2026-11-30"))["data"], "2026-11-30");
+    EXPECT_EQ(b.query_text("SELECT data FROM sal"), "2026-11-30");
+
+    // A certificate recorded before a statement was made cannot be that statement's.
+    b.exec("UPDATE documenti_emessi SET created_at='2000-01-01T00:00:00Z'");
+    const std::string id2 = add_sal(b)["id"];
+    EXPECT_EQ(b.ok_json("set_sal_data", Json{{"id", id2}, {"data", "2026-12-15"}}.dump())["data"],
+              "2026-12-15");
 }
 
 TEST(SalStati, SubcontractorQuotas) {

@@ -35,6 +35,7 @@ Status perform(const std::string& url, std::uint64_t max_bytes, const HttpSink& 
         case HttpFailureKind::unreachable:
             return fail(AppError::other("server degli aggiornamenti non raggiungibile (" +
                                         f.detail + "): controlla la connessione a Internet"));
+        case HttpFailureKind::malformed:
         case HttpFailureKind::transfer:
             break;
     }

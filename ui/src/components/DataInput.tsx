@@ -8,6 +8,7 @@ import { useRef } from 'preact/hooks';
 import { useLingua } from '../hooks/useLingua';
 import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
 import { useToast } from '../hooks/useToast';
+import { posizionePannello } from '../lib/posizionePannello';
 import { giorniDelMese, isoDi, leggiData, partiIso, scriviData } from '../lib/giorni';
 import { localeAttivo } from '../lib/testi';
 import { oggiLocale } from '../lib/oggi';
@@ -52,12 +53,7 @@ export function DataInput({ value, onChange, class: classe, disabled, ...altri }
       calendario.value = null;
       return;
     }
-    const r = bottone.getBoundingClientRect();
-    const larghezza = 232;
-    calendario.value = {
-      top: r.bottom + 4,
-      left: Math.max(8, Math.min(r.right - larghezza, window.innerWidth - larghezza - 8)),
-    };
+    calendario.value = posizionePannello(bottone.getBoundingClientRect(), 232, 280);
   }
 
   const aperto = calendario.value !== null;

@@ -1,12 +1,13 @@
-// A decimal field: shows the formatted value at rest and the raw one while typing, and reads
-// what is typed with either separator. A text that is neither empty nor a number is never taken
-// as a value: it would silently replace a factor or a price the user meant to keep. A number
-// below the field's least value is refused the same way, and a field without decimals hands
-// over the whole number it shows, never the fraction typed.
+// A decimal field: shows the formatted value at rest, with every decimal it keeps, and the raw
+// one while typing, and reads what is typed with either separator. A text that is neither empty
+// nor a number is never taken as a value: it would silently replace a factor or a price the user
+// meant to keep. A number written with the other language's marks, outside the field's range,
+// or with decimals in a field of whole numbers is refused the same way, with a message that
+// says why.
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
-import { leggiNumero, round2, roundImporto, scriviNumero, separatoreDecimale } from '../lib/numeri';
+import { leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
 import { t } from '../lib/testi';
 import { useToast } from '../hooks/useToast';
 
@@ -26,20 +27,31 @@ interface Props extends Attributi {
   minimo?: number;
   /** The least value itself is refused too (the values taken are above it). */
   minimoEscluso?: boolean;
+  /** The greatest value taken; a larger one is refused. */
+  massimo?: number;
+  /** Called with the text when it is refused (the field has gone back to its value). */
+  onRifiuto?: (testo: string) => void;
   /** An amount in euro: the committed value is rounded to cents before it is shown and saved. */
   centesimi?: boolean;
 }
 
-/** The range of a field as its refusal names it: "≥ 0", "> 0". */
-function intervallo(minimo: number, escluso: boolean): string {
-  const n = scriviNumero(minimo, Number.isInteger(minimo) ? 0 : 2, false);
-  return `${escluso ? '>' : '≥'} ${n}`;
+/** The range of a field as its refusal names it: "≥ 0", "> 0", "≤ 2100", "1900–2100". */
+function intervallo(minimo: number | undefined, escluso: boolean, massimo: number | undefined): string {
+  const n = (x: number) => scriviNumero(x, Number.isInteger(x) ? 0 : 2, false);
+  if (minimo !== undefined && massimo !== undefined && !escluso) return `${n(minimo)}–${n(massimo)}`;
+  const parti: string[] = [];
+  if (minimo !== undefined) parti.push(`${escluso ? '>' : '≥'} ${n(minimo)}`);
+  if (massimo !== undefined) parti.push(`≤ ${n(massimo)}`);
+  return parti.join(', ');
 }
 
 function grezzo(valore: number | null): string {
   if (valore === null || valore === 0) return '';
-  return String(valore).replace('.', separatoreDecimale());
+  return scriviEsatto(valore, 0, false);
 }
+
+/** What a typed text gives the field: the value to take, or the message that refuses it. */
+type Esito = { valore: number | null } | { rifiuto: string };
 
 export function NumberInput({
   value,
@@ -50,6 +62,8 @@ export function NumberInput({
   raggruppa = true,
   minimo,
   minimoEscluso = false,
+  massimo,
+  onRifiuto,
   centesimi = false,
   class: classe,
   onKeyDown,
@@ -61,23 +75,25 @@ export function NumberInput({
   const iniziale = useRef<number | null>(value);
   const vuoto = (s: string) => s.trim() === '';
   const valoreVuoto = consentiVuoto ? null : 0;
-  const mostrato = testo.value ?? (value === null ? '' : scriviNumero(value, decimali, raggruppa));
-  // The value a text stands for: the empty value, the number read (whole when the field shows no
-  // decimals, halves away from zero as it is shown), or undefined when it is no number at all.
-  const leggi = (s: string): number | null | undefined => {
-    if (vuoto(s)) return valoreVuoto;
-    const n = leggiNumero(s);
-    if (n === null) return undefined;
-    return decimali === 0 ? roundImporto(n, 0) : n;
+  const mostrato = testo.value ?? (value === null ? '' : scriviEsatto(value, decimali, raggruppa));
+  const fuori = (n: number) =>
+    (minimo !== undefined && (minimoEscluso ? n <= minimo : n < minimo)) || (massimo !== undefined && n > massimo);
+  const esito = (s: string): Esito => {
+    if (vuoto(s)) return { valore: valoreVuoto };
+    const letto = leggiTestoNumero(s);
+    if (letto.tipo === 'nessuno') return { rifiuto: t('com.numeroNonValido', s) };
+    if (letto.tipo === 'altriSegni') return { rifiuto: t('com.numeroAltriSegni', s, scriviEsatto(letto.valore, 0, raggruppa)) };
+    const n = letto.valore;
+    if (decimali === 0 && !Number.isInteger(n)) return { rifiuto: t('com.numeroIntero', s) };
+    if (fuori(n)) return { rifiuto: t('com.numeroFuoriIntervallo', s, intervallo(minimo, minimoEscluso, massimo)) };
+    return { valore: n };
   };
-  const fuori = (n: number | null | undefined) =>
-    typeof n === 'number' && minimo !== undefined && (minimoEscluso ? n <= minimo : n < minimo);
 
   return (
     <input
+      inputMode="decimal"
       {...altri}
       type="text"
-      inputMode="decimal"
       class={`numero ${classe ?? ''}`}
       value={mostrato}
       onFocus={(e) => {
@@ -98,23 +114,20 @@ export function NumberInput({
       onInput={(e) => {
         const s = e.currentTarget.value;
         testo.value = s;
-        const letto = leggi(s);
-        if (letto !== undefined && !fuori(letto)) onChange?.(letto);
+        const esitoTesto = esito(s);
+        if ('valore' in esitoTesto) onChange?.(esitoTesto.valore);
       }}
       onBlur={(e) => {
         const s = e.currentTarget.value;
         testo.value = null;
-        const letto = leggi(s);
-        if (letto === undefined || fuori(letto)) {
+        const esitoTesto = esito(s);
+        if ('rifiuto' in esitoTesto) {
           if (value !== iniziale.current) onChange?.(iniziale.current);
-          toast(
-            letto === undefined
-              ? t('com.numeroNonValido', s)
-              : t('com.numeroFuoriIntervallo', s, intervallo(minimo!, minimoEscluso)),
-            'error',
-          );
+          toast(esitoTesto.rifiuto, 'error');
+          onRifiuto?.(s);
           return;
         }
+        const letto = esitoTesto.valore;
         // A fraction of a cent would print rounded while totals add it unrounded.
         const valore = centesimi && letto !== null ? round2(letto) : letto;
         if (valore !== letto) onChange?.(valore);

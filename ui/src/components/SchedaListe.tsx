@@ -7,7 +7,9 @@ import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
+import { useInSequenza } from '../hooks/useInSequenza';
 import { useLingua } from '../hooks/useLingua';
+import { useTestoInviato } from '../hooks/useTestoInviato';
 import { CtxPanel } from './CtxPanel';
 import './schedaListe.css';
 
@@ -125,17 +127,19 @@ interface PropsTitolo<L extends ListaNominata> {
 
 /**
  * The chosen list's title at the top of its editor: trimmed and saved on leaving the field
- * (Enter leaves it), unless it is unchanged.
+ * (Enter leaves it), unless it is unchanged; quick renames reach the program in the order typed.
  */
 export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
   const { lista, predefinito } = p;
   const erroreToast = useErroreToast();
+  const salvaTesto = useTestoInviato(useInSequenza());
   const esci = (campo: HTMLInputElement) => {
     const titolo = campo.value.trim() || predefinito;
     campo.value = titolo;
     if (titolo === lista.titolo) return;
     p.onRinominata({ ...lista, titolo });
-    p.salva(titolo).catch(erroreToast);
+    // The entry shows the new title at once; the saves go out one after the other.
+    salvaTesto(lista.id, titolo, lista.titolo, p.salva).catch(erroreToast);
   };
   return (
     <input

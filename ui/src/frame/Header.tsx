@@ -15,7 +15,7 @@ export function Header() {
       <img class="testata-logo" src={logo} alt="" width={24} height={24} />
       <h1 class="testata-nome">Tarvomelin</h1>
       {progetto && (
-        <nav class="briciole" aria-label="breadcrumb">
+        <nav class="briciole" aria-label={t('nav.briciole')}>
           <span class="briciola-sep">›</span>
           <button type="button" class="briciola-link" title={t('nav.progetti')} onClick={chiudiProgetto}>
             {t('nav.progetti')}

@@ -14,7 +14,8 @@ import { leggiData, scriviData } from '../lib/giorni';
 import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { nomeFileSicuro } from '../lib/nomiFile';
-import { calcImporto, calcImportoPct, leggiNumero, round2, scriviNumero } from '../lib/numeri';
+import { leggiElencoMesi, leggiMese, scriviMese } from '../lib/mesi';
+import { calcImporto, calcImportoPct, leggiNumero, leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { ripulisciTestoRicco } from '../lib/testoRicco';
 import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
@@ -43,6 +44,11 @@ export function PonteProva() {
         apriFile,
         salvaFile,
         leggiNumero,
+        leggiTestoNumero,
+        scriviEsatto,
+        leggiMese,
+        leggiElencoMesi,
+        scriviMese,
         scriviNumero,
         round2,
         calcImporto,

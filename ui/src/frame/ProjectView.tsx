@@ -8,7 +8,7 @@ import { rigaScheda } from './schede';
 import { aggiornaProgetto, scheda } from './statoFrame';
 
 export function ProjectView({ progetto }: { progetto: Project }) {
-  const computi = useComputiProgetto(progetto.id);
+  const computi = useComputiProgetto(progetto);
   const prezzari = usePrezzariProgetto(progetto.id);
   const { key, labelKey, component: Contenuto } = rigaScheda(scheda.value);
 

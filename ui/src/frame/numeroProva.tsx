@@ -10,6 +10,8 @@ export interface OpzioniNumeroProva {
   raggruppa?: boolean;
   minimo?: number;
   minimoEscluso?: boolean;
+  massimo?: number;
+  centesimi?: boolean;
   /** Counts the mountings: each one is a new field. */
   montato?: number;
 }
@@ -27,6 +29,8 @@ export function NumeroProva({ opzioni }: { opzioni: OpzioniNumeroProva }) {
         raggruppa={opzioni.raggruppa}
         minimo={opzioni.minimo}
         minimoEscluso={opzioni.minimoEscluso}
+        massimo={opzioni.massimo}
+        centesimi={opzioni.centesimi}
         name="numeroProva"
         onChange={(v) => esitiNumeroProva.push(['change', v])}
         onCommit={(v) => {

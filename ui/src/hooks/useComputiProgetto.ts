@@ -1,14 +1,16 @@
 import { useSignal } from '@preact/signals';
 import { UiApi } from '../lib/api';
-import { t } from '../lib/testi';
-import type { Computo } from '../lib/tipi';
+import { testiDocumentoPronti } from '../lib/testiDocumento';
+import type { Computo, Project } from '../lib/tipi';
 import { useCaricamento } from './useCaricamento';
 
 /**
  * The project's bills of quantities, loaded once; a project without any gets a first one, so
- * that the bill tab always has something to edit. The first bill is selected.
+ * that the bill tab always has something to edit, titled in the project's documents language.
+ * The first bill is selected.
  */
-export function useComputiProgetto(projectId: string) {
+export function useComputiProgetto(progetto: Project) {
+  const projectId = progetto.id;
   const computi = useSignal<Computo[]>([]);
   const selezionato = useSignal<string | null>(null);
   const pronti = useSignal(false);
@@ -17,7 +19,8 @@ export function useComputiProgetto(projectId: string) {
     async () => {
       const elenco = await UiApi.listComputi(projectId);
       if (elenco.length > 0) return elenco;
-      return [await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })];
+      const td = await testiDocumentoPronti(progetto.docLang);
+      return [await UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') })];
     },
     {
       applica: (elenco) => {

@@ -283,6 +283,8 @@ export const UiApi = {
 
   // Price lists from a sheet, a delimited text or a PDF, and the saved column mappings.
   importPreview: (path: string, sheet: string | null) => invoke<AnteprimaFoglio>('import_preview', { path, sheet }),
+  importGuessMapping: (path: string, sheet: string | null) =>
+    invoke<ColumnMapping>('import_guess_mapping', { path, sheet }),
   importAnalyze: (path: string, mapping: ColumnMapping) => invoke<ImportPreview>('import_analyze', { path, mapping }),
   importCommit: (path: string, mapping: ColumnMapping, meta: PrezzarioMeta) =>
     invoke<Prezzario>('import_commit', { path, mapping, meta }),
@@ -387,6 +389,7 @@ export const UiApi = {
   setSalRecuperoSospeso: (id: string, sospeso: boolean) =>
     invoke<null>('set_sal_recupero_sospeso', { id, sospeso }),
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),
+  setSalData: (id: string, data: string | null) => invoke<Sal>('set_sal_data', { id, data }),
   quoteSubappaltatoriSal: (salId: string) =>
     invoke<QuotaSubappaltatore[]>('quote_subappaltatori_sal', { salId }),
 

@@ -1,6 +1,6 @@
 // The price-list import: what its commands answer, the column mapping the page edits, and the
-// small pure steps of the wizard (the guess of the columns from the header, the name from the
-// file, the labels of the column choices, the data of the new list).
+// small pure steps of the wizard (the name from the file, the labels of the column choices, the
+// data of the new list). The program proposes the mapping itself (`import_guess_mapping`).
 import type { PrezzarioMeta } from './tipi';
 import { nomeFile } from './nomiFile';
 
@@ -16,7 +16,14 @@ export interface ColumnMapping {
   colMdo: number | null;
   colIntroduzione: number | null;
   decimal: string;
+  /** How an item spreads over rows; absent (profiles saved before it existed) reads as "righe". */
+  struttura?: StrutturaRighe;
+  /** In a hierarchical list, the outer levels of headings that name chapters (absent: 1). */
+  livelliCapitolo?: number;
 }
+
+export type StrutturaRighe = 'righe' | 'continua' | 'gerarchica';
+export const STRUTTURE: readonly StrutturaRighe[] = ['righe', 'continua', 'gerarchica'];
 
 /** The first rows of a sheet (`import_preview`), every row `nCols` texts long. */
 export interface AnteprimaFoglio {
@@ -47,6 +54,8 @@ export interface ImportPreview {
   total: number;
   valid: number;
   invalid: number;
+  /** Items whose price text ends in the other decimal mark (sheet analysis only). */
+  prezziDubbi?: number;
   sample: VoceImportata[];
 }
 
@@ -75,41 +84,9 @@ export const MAPPA_INIZIALE: ColumnMapping = {
   colMdo: null,
   colIntroduzione: null,
   decimal: ',',
+  struttura: 'righe',
+  livelliCapitolo: 1,
 };
-
-const PAROLE = {
-  colCodice: ['codice', 'cod.', 'articolo', 'voce', 'n.'],
-  colDescrizione: ['descrizione', 'descr', 'denominazione', 'oggetto'],
-  colUm: ['u.m', 'um', 'unità', 'unita', 'misura'],
-  colPrezzo: ['prezzo', 'importo', 'euro', '€', 'costo'],
-  colMdo: ['mdo', 'manodopera', "mano d'opera", 'mano opera', 'incidenza'],
-  colIntroduzione: ['introduzione', 'intestazione'],
-} as const;
-
-/**
- * The mapping guessed from the first row of the preview: for each field the first column whose
- * lower-cased, trimmed header contains one of its words. By containment, so one column may serve
- * several fields (a header "Numero" is taken for the unit, as it contains "um").
- */
-export function indovinaMappa(a: AnteprimaFoglio): ColumnMapping {
-  const intestazione = (a.rows[0] ?? []).map((c) => c.toLowerCase().trim());
-  const trova = (parole: readonly string[]): number | null => {
-    const i = intestazione.findIndex((h) => parole.some((p) => h.includes(p)));
-    return i < 0 ? null : i;
-  };
-  return {
-    sheet: a.sheet === '' ? null : a.sheet,
-    headerRows: 1,
-    colCodice: trova(PAROLE.colCodice),
-    colDescrizione: trova(PAROLE.colDescrizione) ?? 0,
-    colUm: trova(PAROLE.colUm),
-    colPrezzo: trova(PAROLE.colPrezzo) ?? Math.max(0, Math.min(1, a.nCols - 1)),
-    colCapitolo: null,
-    colMdo: trova(PAROLE.colMdo),
-    colIntroduzione: trova(PAROLE.colIntroduzione),
-    decimal: ',',
-  };
-}
 
 /** The name a new list gets from its file: the file name without its last extension. */
 export function nomeDaPercorso(path: string, predefinito: string): string {
@@ -129,6 +106,11 @@ export function righeIntestazione(testo: string): number {
   return Number.isFinite(n) && n > 0 ? n : 0;
 }
 
+/** The number a "Livelli di capitolo" input stands for: at least 1. */
+export function livelliCapitolo(testo: string): number {
+  return Math.max(1, righeIntestazione(testo));
+}
+
 /**
  * The label of column `i` in the mapping selects: "Col N" and, when the row above the data holds
  * a text in that column, " — " and its first 24 characters.
@@ -140,10 +122,9 @@ export function etichettaColonna(a: AnteprimaFoglio, headerRows: number, i: numb
 }
 
 /** The data of the new list from the typed texts: trimmed, empty as null, the year a number. */
-export function metaDaTesti(nome: string, fonte: string, anno: string, regione: string): PrezzarioMeta {
+export function metaDaTesti(nome: string, fonte: string, anno: number | null, regione: string): PrezzarioMeta {
   const o = (s: string) => (s.trim() === '' ? null : s.trim());
-  const n = anno.trim() === '' ? null : Number(anno);
-  return { nome: nome.trim(), fonte: o(fonte), anno: n !== null && Number.isFinite(n) ? n : null, regione: o(regione) };
+  return { nome: nome.trim(), fonte: o(fonte), anno, regione: o(regione) };
 }
 
 /**

@@ -1,6 +1,9 @@
 // Decimal numbers typed by the user and shown back. Typed texts accept both separators: the
 // locale's decimal separator always means decimals, the other one means thousands only when the
 // text is plainly grouped in threes ("1.234.567"), so "12.5" typed by an Italian user is 12.5.
+// A text that can only be the other language's way of writing ("1.234,56" to an English reader:
+// a grouping mark after the decimal one, or two decimal marks) is refused rather than misread:
+// read as written it would be a thousand times smaller than meant.
 import { localeAttivo } from './testi';
 
 /** The decimal separator of the current locale (as it formats 1.1), "," when it cannot be found. */
@@ -19,11 +22,21 @@ function escapeRegExp(testo: string): string {
   return testo.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
-/** The number in a typed text, or null when it holds none (see the module comment). */
-export function leggiNumero(testo: string, decimale: string = separatoreDecimale()): number | null {
-  let s = testo.replace(/[\s'’€%]/g, '');
-  if (s === '' || s === '-' || s === '+') return null;
-  const gruppo = decimale === ',' ? '.' : ',';
+/** What a typed text holds: a number, nothing readable, or a number in the other marks. */
+export type LetturaNumero =
+  | { tipo: 'numero'; valore: number }
+  | { tipo: 'nessuno' }
+  /** Written with the other language's marks; `valore` is what the writer meant. */
+  | { tipo: 'altriSegni'; valore: number };
+
+const NESSUNO: LetturaNumero = { tipo: 'nessuno' };
+
+function conta(testo: string, segno: string): number {
+  return testo.split(segno).length - 1;
+}
+
+/** A text with at most one decimal mark and no grouping mark after it, read as the module says. */
+function leggiSegni(s: string, decimale: string, gruppo: string): number | null {
   if (s.includes(decimale)) {
     s = s.split(gruppo).join('').replace(decimale, '.');
   } else if (s.includes(gruppo)) {
@@ -36,6 +49,33 @@ export function leggiNumero(testo: string, decimale: string = separatoreDecimale
   if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(s)) return null;
   const n = Number(s);
   return Number.isFinite(n) ? n : null;
+}
+
+/** Whether the marks of `s` can only be another writing: two decimal marks, or a group after one. */
+function segniAltrui(s: string, decimale: string, gruppo: string): boolean {
+  const primo = s.indexOf(decimale);
+  return conta(s, decimale) > 1 || (primo >= 0 && s.indexOf(gruppo, primo) >= 0);
+}
+
+/** The reading of a typed text with `decimale` as the decimal mark (see the module comment). */
+export function leggiTestoNumero(testo: string, decimale: string = separatoreDecimale()): LetturaNumero {
+  const s = testo.replace(/[\s'’€%]/g, '');
+  if (s === '' || s === '-' || s === '+') return NESSUNO;
+  const gruppo = decimale === ',' ? '.' : ',';
+  if (segniAltrui(s, decimale, gruppo)) {
+    // Read with the marks swapped, under the same rules: only a text that is plainly a number
+    // there names the number meant.
+    const altro = segniAltrui(s, gruppo, decimale) ? null : leggiSegni(s, gruppo, decimale);
+    return altro === null ? NESSUNO : { tipo: 'altriSegni', valore: altro };
+  }
+  const n = leggiSegni(s, decimale, gruppo);
+  return n === null ? NESSUNO : { tipo: 'numero', valore: n };
+}
+
+/** The number in a typed text, or null when it holds none or is refused (see the module comment). */
+export function leggiNumero(testo: string, decimale: string = separatoreDecimale()): number | null {
+  const l = leggiTestoNumero(testo, decimale);
+  return l.tipo === 'numero' ? l.valore : null;
 }
 
 // Making a formatter costs far more than using one, and a bill of thousands of rows formats
@@ -58,6 +98,24 @@ export function scriviNumero(n: number, decimali = 2, raggruppa = true): string 
   return formattatore(`scrivi${decimali}${raggruppa ? 'g' : ''}`, {
     minimumFractionDigits: decimali,
     maximumFractionDigits: decimali === 0 ? 0 : Math.max(decimali, 4),
+    useGrouping: raggruppa,
+  }).format(n);
+}
+
+// More places than this are the binary residue of a sum, not decimals anyone typed.
+const MASSIMO_DECIMALI = 10;
+
+/**
+ * `n` in the current locale with at least `decimali` decimals and every further decimal of its
+ * shortest text (up to ten), so that a field shows all it keeps: 1.23456 is "1,23456".
+ */
+export function scriviEsatto(n: number, decimali = 0, raggruppa = true): string {
+  const d = decimale(n);
+  const propri = d ? Math.min(Math.max(d.scala, 0), MASSIMO_DECIMALI) : 0;
+  const massimo = Math.max(decimali, propri);
+  return formattatore(`esatto${decimali}-${massimo}${raggruppa ? 'g' : ''}`, {
+    minimumFractionDigits: Math.min(decimali, massimo),
+    maximumFractionDigits: massimo,
     useGrouping: raggruppa,
   }).format(n);
 }

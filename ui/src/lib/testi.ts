@@ -66,3 +66,14 @@ export function coperturaLingua(lingua: Lingua): number {
   if (!dizionario || base === 0) return 1;
   return Object.keys(dizionario).length / base;
 }
+
+/**
+ * The text of `chiave` in `lingua`, else Italian, else the key, like `t`. A dictionary not yet
+ * loaded is asked for, and the texts drawn meanwhile in Italian are redrawn when it arrives.
+ */
+export function tIn(lingua: Lingua, chiave: string, ...argomenti: unknown[]): string {
+  void caricati.value;
+  const dizionario = dizionari.get(lingua);
+  if (!dizionario && lingua !== 'it') void caricaDizionario(lingua);
+  return sostituisci(dizionario?.[chiave] ?? italiano[chiave] ?? chiave, argomenti);
+}

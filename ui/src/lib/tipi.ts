@@ -360,6 +360,8 @@ export interface Sal {
   partite: boolean;
   createdAt: string;
   importo: number;
+  /** The advance still to recover when this SAL starts (0 without an advance). */
+  anticipazioneDaRecuperare: number;
 }
 
 /** An invoice of a bill kept in simplified accounting, with the works director's visto. */
@@ -1026,6 +1028,8 @@ export interface QuadroDetrazione {
   righeSenzaFonte: number;
   importoSenzaFonte: number;
   annoDeiValori: number;
+  /** The bills counted as works (those in the quadro economico), with their taxable amounts. */
+  computi: { titolo: string; importo: number }[];
 }
 
 /** Bills of the project compared as competing offers. */

@@ -100,12 +100,8 @@ export function nomeListino(path: string): string {
   return nomeFile(path).replace(/\.xpwe$/i, '');
 }
 
-/** The first "19" or "20" and two more digits in the file name, else "". */
-export function annoDaNome(path: string): string {
-  return /(?:19|20)\d{2}/.exec(nomeFile(path))?.[0] ?? '';
-}
-
-/** What the year field keeps of a typed text: its digits, four at most. */
-export function soloAnno(testo: string): string {
-  return testo.replace(/\D/g, '').slice(0, 4);
+/** The first "19" or "20" and two more digits in the file name, else null. */
+export function annoDaNome(path: string): number | null {
+  const anno = /(?:19|20)\d{2}/.exec(nomeFile(path))?.[0];
+  return anno === undefined ? null : Number(anno);
 }

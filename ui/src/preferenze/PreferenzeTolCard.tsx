@@ -2,7 +2,11 @@
 // the corrections by hand. A field left without a change sends nothing: storing the shown value
 // would turn an ISTAT value into one by hand that no later download updates. An index is a
 // number above zero: anything else is refused in the field, and an emptied field keeps its value.
+// A month the archive lacks in part (no connection, or ISTAT not yet complete) shows an empty
+// field for each missing category, so that the user can type its value from the publication;
+// the values typed by hand say so in the source column.
 import { useSignal } from '@preact/signals';
+import { MeseInput } from '../components/MeseInput';
 import { NumberInput } from '../components/NumberInput';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -12,10 +16,20 @@ import { UiApi } from '../lib/api';
 import { UiFormat } from '../lib/formati';
 import { linguaAttiva } from '../lib/testi';
 import type { IndiceTol, IndiciTolMese, IndiciTolStato } from '../lib/tipi';
-import { nomeTol } from '../lib/tolCategorie';
+import { nomeTol, TolCategorie } from '../lib/tolCategorie';
 import { Card } from './Card';
 
 const FORMA_MESE = /^\d{4}-\d{2}$/;
+
+type RigaMese = IndiceTol | { tol: number; valore: null; fonte: null };
+
+/** The month's values, and an empty row for every category it lacks, in the categories' order. */
+function righeMese(v: IndiciTolMese): RigaMese[] {
+  const mancanti: RigaMese[] = TolCategorie.numeri
+    .filter((n) => !v.valori.some((x) => x.tol === n))
+    .map((tol) => ({ tol, valore: null, fonte: null }));
+  return [...v.valori, ...mancanti].sort((a, b) => a.tol - b.tol);
+}
 
 export function PreferenzeTolCard() {
   const t = useLingua();
@@ -70,13 +84,13 @@ export function PreferenzeTolCard() {
     }
   }
 
-  function lascia(v: IndiceTol, valore: number | null) {
+  function lascia(v: RigaMese, valore: number | null) {
     if (valore === null || valore === v.valore) return;
     const m = vista.peek()?.mese;
     if (m !== undefined) void cambia(() => UiApi.indiciTolAMano(m, v.tol, valore));
   }
 
-  function rimetti(v: IndiceTol) {
+  function rimetti(v: RigaMese) {
     const m = vista.peek()?.mese;
     if (m !== undefined) void cambia(() => UiApi.indiciTolAManoTogli(m, v.tol));
   }
@@ -104,17 +118,15 @@ export function PreferenzeTolCard() {
         <label class="nota" for="mese-tol">
           {t('pref.tol.vedi')}
         </label>
-        <input
-          id="mese-tol"
-          name="meseTol"
-          style={{ width: '110px' }}
-          placeholder="2026-05"
-          value={mese.value}
-          onInput={(e) => cambiaMese(e.currentTarget.value)}
-        />
+        <MeseInput id="mese-tol" name="meseTol" value={mese.value || null} onChange={(m) => cambiaMese(m ?? '')} />
         {v && !v.completo && <span class="nota-warn">{t('pref.tol.incompleto')}</span>}
       </div>
-      {v && v.valori.length > 0 && (
+      {v && !v.completo && (
+        <p class="nota" data-testid="tol-a-mano">
+          {t('pref.tol.incompleto.aMano')}
+        </p>
+      )}
+      {v && (v.valori.length > 0 || !v.completo) && (
         <table class="tabella pref-tol-tabella" data-testid="mese-tol">
           <thead>
             <tr>
@@ -125,8 +137,8 @@ export function PreferenzeTolCard() {
             </tr>
           </thead>
           <tbody>
-            {v.valori.map((r) => (
-              <tr key={`${v.mese}-${r.tol}-${r.valore}-${r.fonte}`} data-tol={r.tol}>
+            {righeMese(v).map((r) => (
+              <tr key={`${v.mese}-${r.tol}-${r.valore}-${r.fonte}`} data-tol={r.tol} data-fonte={r.fonte ?? 'manca'}>
                 <td>{r.tol}</td>
                 <td>{nomeTol(r.tol, linguaAttiva.value)}</td>
                 <td>
@@ -143,9 +155,14 @@ export function PreferenzeTolCard() {
                 </td>
                 <td>
                   {r.fonte === 'mano' ? (
-                    <button type="button" class="btn btn-sm" onClick={() => rimetti(r)}>
-                      {t('pref.tol.rimetti')}
-                    </button>
+                    <span class="pref-tol-mano">
+                      <span class="nota">{t('pref.tol.fonte.mano')}</span>{' '}
+                      <button type="button" class="btn btn-sm" onClick={() => rimetti(r)}>
+                        {t('pref.tol.rimetti')}
+                      </button>
+                    </span>
+                  ) : r.fonte === null ? (
+                    <span class="nota-warn">{t('pref.tol.fonte.manca')}</span>
                   ) : (
                     'ISTAT'
                   )}

@@ -1,4 +1,5 @@
 import { DataInput } from '../../components/DataInput';
+import { MeseInput } from '../../components/MeseInput';
 import type { CambiaValori, ValoriAnagrafica } from './valori';
 
 type ChiaveTesto = {
@@ -11,7 +12,7 @@ interface Props {
   valori: ValoriAnagrafica;
   cambia: CambiaValori;
   segnaposto?: string;
-  tipo?: 'text' | 'date';
+  tipo?: 'text' | 'date' | 'month';
 }
 
 /** A labelled one-line field bound to one value of the tab. */
@@ -21,6 +22,13 @@ export function CampoTesto({ chiave, etichetta, valori, cambia, segnaposto, tipo
       <label class="campo">
         <span>{etichetta}</span>
         <DataInput name={chiave} value={valori[chiave] || null} onChange={(v) => cambia({ [chiave]: v ?? '' })} />
+      </label>
+    );
+  if (tipo === 'month')
+    return (
+      <label class="campo">
+        <span>{etichetta}</span>
+        <MeseInput name={chiave} value={valori[chiave] || null} onChange={(v) => cambia({ [chiave]: v ?? '' })} />
       </label>
     );
   return (

@@ -42,7 +42,7 @@ export function SezioniContratto({ valori, cambia }: Props) {
       <Sezione titolo={t('anag.rev.titolo')} id="revisione">
         <div class="tre-colonne">
           <CampoTesto chiave="avvioProcedura" tipo="date" etichetta={t('anag.rev.avvio')} valori={valori} cambia={cambia} />
-          <CampoTesto chiave="meseAggiudicazione" etichetta={t('anag.rev.mese')} segnaposto="2026-05" valori={valori} cambia={cambia} />
+          <CampoTesto chiave="meseAggiudicazione" tipo="month" etichetta={t('anag.rev.mese')} valori={valori} cambia={cambia} />
           <label class="campo">
             <span>{t('anag.rev.metodo')}</span>
             <select

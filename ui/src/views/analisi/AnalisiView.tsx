@@ -10,6 +10,7 @@ import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
+import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
 import { UiApi } from '../../lib/api';
@@ -69,6 +70,7 @@ export function AnalisiView() {
   // Whole-record saves, from the list's rename as from the editor, go out in order: an older
   // copy must never land after a newer one.
   const inSequenza = useInSequenza();
+  const salvaTesto = useTestoInviato(inSequenza);
   const giro = useRef(0);
   const aperta = useRef(false);
 
@@ -149,21 +151,22 @@ export function AnalisiView() {
 
   async function salvaNome(a: Analisi, nome: string) {
     const nuovo = nome.trim();
-    if (!nuovo || nuovo === a.nome) return;
+    if (!nuovo) return;
+    const salvato = risultati.peek().find((r) => r.id === a.id)?.nome ?? a.nome;
     try {
       // The rest of the head is read when the save goes out, so that it carries what the saves
       // before it stored.
-      const salvata = await inSequenza(() => {
-        const x = risultati.peek().find((r) => r.id === a.id) ?? a;
+      const esito = await salvaTesto(a.id, nuovo, salvato, (x) => {
+        const r = risultati.peek().find((v) => v.id === a.id) ?? a;
         return UiApi.updateAnalisi(a.id, {
-          nome: nuovo,
-          um: x.um,
-          note: x.note,
-          speseGeneraliPct: x.speseGeneraliPct,
-          utilePct: x.utilePct,
+          nome: x,
+          um: r.um,
+          note: r.note,
+          speseGeneraliPct: r.speseGeneraliPct,
+          utilePct: r.utilePct,
         });
       });
-      aggiornaVoce(salvata);
+      if (esito.tipo === 'salvato') aggiornaVoce(esito.risposta);
     } catch (e) {
       erroreToast(e);
     }

@@ -10,11 +10,14 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import type { ComputiProgetto } from '../../hooks/useComputiProgetto';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { Computo } from '../../lib/tipi';
 import { ImportComputoDialog } from './ImportComputoDialog';
 
 interface Props {
   projectId: string;
+  /** The project's documents language: a new bill is titled in it. */
+  docLang: string | null;
   computi: ComputiProgetto;
   /** Reloads the project's price lists after a copy has brought some along. */
   onPrezzariCambiati: () => void;
@@ -22,7 +25,7 @@ interface Props {
   azioni?: ComponentChildren;
 }
 
-export function ComputiPanel({ projectId, computi: { computi, selezionato }, onPrezzariCambiati, azioni }: Props) {
+export function ComputiPanel({ projectId, docLang, computi: { computi, selezionato }, onPrezzariCambiati, azioni }: Props) {
   const t = useLingua();
   const toast = useToast();
   const erroreToast = useErroreToast();
@@ -45,7 +48,10 @@ export function ComputiPanel({ projectId, computi: { computi, selezionato }, onP
   };
 
   const nuovo = () =>
-    prova(async () => aggiungi(await UiApi.createComputo(projectId, { titolo: t('prog.computo.titoloNuovo') })));
+    prova(async () => {
+      const td = await testiDocumentoPronti(docLang);
+      aggiungi(await UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') }));
+    });
   const nelQe = (c: Computo) =>
     prova(async () => {
       const nelQe = c.nelQe === false;

@@ -12,6 +12,7 @@ import { useFinestra } from '../../hooks/useFinestra';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
+import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -162,6 +163,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // a row never lands after a newer one; only the answer to a row's latest save is shown, since
   // an earlier answer lacks what was changed after it.
   const inSequenza = useInSequenza();
+  const salvaTesto = useTestoInviato(inSequenza);
   const ultimoInvio = useRef(new Map<string, number>());
   const inviaRiga = async (r: RigaComputo) => {
     const invio = (ultimoInvio.current.get(r.id) ?? 0) + 1;
@@ -401,22 +403,17 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
 
   // The title goes through the rows' queue, so a quick second rename lands last; only the
-  // answer to the latest one is shown, since an earlier answer holds the older title. While a
-  // rename is on its way, a title is compared with that one rather than with the stored one.
-  const titoloInviato = useRef<{ invio: number; titolo: string } | null>(null);
+  // answer to the latest one is shown, since an earlier answer holds the older title.
   const salvaTitolo = async (testo: string) => {
     const titolo = testo.trim();
-    if (!titolo || titolo === (titoloInviato.current?.titolo ?? computo.titolo)) return;
-    const invio = (titoloInviato.current?.invio ?? 0) + 1;
-    titoloInviato.current = { invio, titolo };
-    const ultimo = () => titoloInviato.current?.invio === invio;
+    if (!titolo) return;
     try {
-      const salvato = await inSequenza(() => UiApi.updateComputo(computo.id, { titolo, fase: computo.fase ?? null }));
-      if (ultimo()) onTitolo(salvato);
+      const esito = await salvaTesto(computo.id, titolo, computo.titolo, (x) =>
+        UiApi.updateComputo(computo.id, { titolo: x, fase: computo.fase ?? null }),
+      );
+      if (esito.tipo === 'salvato') onTitolo(esito.risposta);
     } catch (e) {
       erroreToast(e);
-    } finally {
-      if (ultimo()) titoloInviato.current = null;
     }
   };
 
@@ -732,7 +729,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
           </div>
           {totali.gruppi.map((g) => (
             <div class="tot-riga" data-tot="iva-su">
-              <span>{t('computo.tot.ivaSu', UiFormat.num(g.aliquota, 0), UiFormat.eur(g.imponibile))}</span>
+              <span>{t('computo.tot.ivaSu', UiFormat.cifra(g.aliquota, 'aliquota'), UiFormat.eur(g.imponibile))}</span>
               <span class="numero">{UiFormat.eur(g.iva)}</span>
             </div>
           ))}
@@ -772,6 +769,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         <RevisionePanel
           computoId={computo.id}
           projectId={progetto.id}
+          docLang={progetto.docLang}
           onClose={() => (dialogoRevisione.value = false)}
         />
       )}

@@ -73,6 +73,7 @@ export function ComputoTab({ progetto, computi, prezzari }: PropsScheda) {
           <h3>{t('computo.panel.computi')}</h3>
           <ComputiPanel
             projectId={progetto.id}
+            docLang={progetto.docLang}
             computi={computi}
             onPrezzariCambiati={() => void prezzari.ricarica()}
             azioni={<ImportaXpweComputo progetto={progetto} computi={computi} />}

@@ -7,27 +7,30 @@ import { Modal } from '../../components/Modal';
 import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { scriviData } from '../../lib/giorni';
+import { leggiElencoMesi, scriviMese } from '../../lib/mesi';
 import { linguaAttiva } from '../../lib/testi';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { ArgomentiRevisione, ModoSicurezza, PesiTol, RevisioneSal, Sal } from '../../lib/tipi';
 import { nomeTol } from '../../lib/tolCategorie';
 import { type FormatoDocumento, useEsportaDocumento } from '../documenti/esportaDocumento';
+import { testoRevisione } from './testiRevisione';
 
 interface Props {
   computoId: string;
   projectId?: string;
+  /** The project's documents language, in which the statement's file is named. */
+  docLang?: string | null;
   onClose: () => void;
 }
 
-/** The months typed: split at every run of commas, semicolons and white space. */
-export function leggiMesi(testo: string): string[] {
-  return testo.split(/[,;\s]+/).filter((m) => m !== '');
-}
-
-export function RevisionePanel({ computoId, projectId, onClose }: Props) {
+export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props) {
   const t = useLingua();
   const errore = useErroreToast();
+  const toast = useToast();
   const esporta = useEsportaDocumento();
   const pesi = useSignal<PesiTol | null>(null);
   const modo = useSignal<ModoSicurezza>('pervoce');
@@ -61,10 +64,14 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
   }, [computoId]);
 
   const argomenti = (): ArgomentiRevisione | null => {
-    const m = leggiMesi(mesi.value);
+    const letti = leggiElencoMesi(mesi.value);
+    if ('nonMese' in letti) {
+      toast(t('rev.sal.mesi.nonMese', letti.nonMese, scriviMese('2026-06')), 'error');
+      return null;
+    }
     const s = importo.value ?? 0;
-    if (!projectId || m.length === 0) return null;
-    return { projectId, computoId, mesi: m, salContrattuale: s, sicurezza: modo.value, espungi4: espungi.value };
+    if (!projectId || letti.mesi.length === 0) return null;
+    return { projectId, computoId, mesi: letti.mesi, salContrattuale: s, sicurezza: modo.value, espungi4: espungi.value };
   };
 
   const scegliSal = async (id: string) => {
@@ -77,7 +84,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     try {
       const p = await UiApi.revisioneSalProposta(id);
       importo.value = p.importoPeriodo;
-      mesi.value = p.mesi.join(' ');
+      mesi.value = p.mesi.map((m) => scriviMese(m)).join(' ');
       avvisi.value = p.avvisi;
     } catch (e) {
       errore(e);
@@ -91,7 +98,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     try {
       risultato.value = await UiApi.revisioneSalCalcola(a);
     } catch (e) {
-      errore(e);
+      errore(testoRevisione(String(e)));
     } finally {
       calcolando.value = false;
     }
@@ -103,7 +110,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
     stampando.value = true;
     try {
       await esporta({
-        nome: t('stampa.rev.file'),
+        nome: (await testiDocumentoPronti(docLang))('stampa.rev.file'),
         formato,
         comando: formato === 'pdf' ? 'export_revisione_pdf' : 'export_revisione_docx',
         argomenti: { ...a },
@@ -203,7 +210,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                       <option value="">{t('rev.sal.daSal.scegli')}</option>
                       {sal.value.map((s) => (
                         <option key={s.id} value={s.id}>
-                          {t('rev.sal.daSal.voce', s.numero, s.data ?? '—', UiFormat.eur(s.importo))}
+                          {t('rev.sal.daSal.voce', s.numero, s.data ? scriviData(s.data) : '—', UiFormat.eur(s.importo))}
                         </option>
                       ))}
                     </select>
@@ -215,7 +222,7 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                     <input
                       type="text"
                       name="rev-mesi"
-                      placeholder="2026-06"
+                      placeholder={scriviMese('2026-06')}
                       value={mesi.value}
                       onInput={(e) => (mesi.value = e.currentTarget.value)}
                     />
@@ -251,13 +258,13 @@ export function RevisionePanel({ computoId, projectId, onClose }: Props) {
                   />
                   <span>{t('rev.sal.espungi')}</span>
                 </label>
-                <p class="nota">{t('rev.sal.mesi.nota')}</p>
+                <p class="nota">{t('rev.sal.mesi.nota', scriviMese('2026-06'))}</p>
                 {avvisi.value.map((a) => (
                   <p key={a} class="nota-warn rev-avviso">
-                    {a}
+                    {testoRevisione(a)}
                   </p>
                 ))}
-                {r?.ostacolo && <p class="rev-ostacolo">{r.ostacolo}</p>}
+                {r?.ostacolo && <p class="rev-ostacolo">{testoRevisione(r.ostacolo)}</p>}
                 {r?.calcolo && (
                   <div class="rev-esito" data-testid="rev-esito">
                     <dl>

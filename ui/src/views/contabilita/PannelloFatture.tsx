@@ -12,6 +12,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { scriviData } from '../../lib/giorni';
 import { calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
 import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Fattura, FatturaInput } from '../../lib/tipi';
@@ -202,7 +203,7 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
                           )
                         }
                       />
-                      <span class="nota">{f.visto ? (f.dataVisto ?? t('fatt.vistata')) : t('fatt.daVerificare')}</span>
+                      <span class="nota">{f.visto ? (f.dataVisto ? scriviData(f.dataVisto) : t('fatt.vistata')) : t('fatt.daVerificare')}</span>
                     </label>
                   </td>
                   <td>

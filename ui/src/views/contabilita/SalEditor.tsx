@@ -4,7 +4,9 @@
 // (1) The SAL amount shown is the sum of the rows when loaded, then the program's answer to each
 //     saved quantity: the figures below the rows never drift from what is stored.
 // (2) A switch moves at once and goes back if its command fails.
+// (3) The date shown is the stored one: a refused change leaves the field on it.
 import { useSignal } from '@preact/signals';
+import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -21,9 +23,11 @@ interface Props {
   computo: Computo;
   progetto: Project;
   precedente: Sal | null;
+  /** Called with the SAL read back after its date was saved. */
+  onAggiornato: (sal: Sal) => void;
 }
 
-export function SalEditor({ sal, computo, progetto, precedente }: Props) {
+export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const righe = useSignal<SalRiga[]>([]);
@@ -83,6 +87,14 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
     return Math.max(0, q);
   };
 
+  const salvaData = async (data: string | null) => {
+    try {
+      onAggiornato(await UiApi.setSalData(sal.id, data));
+    } catch (e) {
+      erroreToast(e);
+    }
+  };
+
   const commuta = async (
     stato: typeof sospeso,
     valore: boolean,
@@ -108,6 +120,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
     precedente: precedente?.importo ?? 0,
     anticipazionePct: pct,
     sospeso: sospesoEffettivo,
+    daRecuperare: sal.anticipazioneDaRecuperare ?? 0,
   });
   const avanzamento = totale === 0 ? 0 : (y / totale) * 100;
 
@@ -126,6 +139,10 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
 
   return (
     <div class="sal-editor" data-sal-editor={sal.numero}>
+      <label class="sal-data">
+        <span>{t('sal.data')}</span>
+        <DataInput name="dataSal" value={sal.data} onChange={(v) => void salvaData(v)} />
+      </label>
       <p class="nota sal-intro">
         {aCorpo ? (
           <>
@@ -180,7 +197,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
                     <td>{r.descrizione}</td>
                     <td>{r.um ?? ''}</td>
                     <td class="numero tenue">{UiFormat.num(r.qtaTotale)}</td>
-                    <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                    <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                     <td class="numero tenue">
                       {aCorpo
                         ? `${UiFormat.num(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 2)} %`
@@ -313,7 +330,7 @@ export function SalEditor({ sal, computo, progetto, precedente }: Props) {
                 <td>{r.descrizione}</td>
                 <td>{r.um ?? ''}</td>
                 <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.num(r.qtaEseguita)}</td>
-                <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                 <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
               </tr>
             ))}

@@ -1,7 +1,9 @@
-// The SALs of one bill: a tab per SAL, the button that creates the next one, the deletion after
-// confirmation, and the editor of the chosen SAL. The list is read again whenever another SAL
+// The SALs of one bill: a tab per SAL, the button that creates the next one on the date beside
+// it (today unless another day is chosen), the deletion after confirmation, and the editor of
+// the chosen SAL. The list is read again whenever another SAL
 // is chosen, so the amounts the editor takes from the previous SAL are fresh.
 import { useSignal } from '@preact/signals';
+import { DataInput } from '../../components/DataInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -34,6 +36,7 @@ export function SalList({ progetto, computo }: Props) {
   const conferma = useConferma();
   const elenco = useSignal<Sal[]>([]);
   const scelto = useSignal<string | null>(null);
+  const dataNuovo = useSignal<string | null>(oggiLocale());
 
   useCaricamento(() => UiApi.listSal(computo.id), {
     applica: (sal) => {
@@ -44,9 +47,10 @@ export function SalList({ progetto, computo }: Props) {
 
   const nuovo = async () => {
     try {
-      const sal = await UiApi.createSal(computo.id, oggiLocale());
+      const sal = await UiApi.createSal(computo.id, dataNuovo.value);
       elenco.value = [...elenco.value, sal];
       scelto.value = sal.id;
+      dataNuovo.value = oggiLocale();
       toast(t('sal.creato', sal.numero), 'success');
     } catch (e) {
       erroreToast(e);
@@ -76,9 +80,15 @@ export function SalList({ progetto, computo }: Props) {
     <section class="card sal-elenco">
       <div class="sal-testa">
         <h2 class="card-titolo">{t('sal.titolo', computo.titolo)}</h2>
-        <button type="button" class="btn btn-primary btn-sm" onClick={() => void nuovo()}>
-          {t('sal.nuovo')}
-        </button>
+        <div class="sal-nuovo">
+          <label class="sal-data">
+            <span>{t('sal.nuovo.data')}</span>
+            <DataInput name="dataNuovoSal" value={dataNuovo.value} onChange={(v) => (dataNuovo.value = v)} />
+          </label>
+          <button type="button" class="btn btn-primary btn-sm" onClick={() => void nuovo()}>
+            {t('sal.nuovo')}
+          </button>
+        </div>
       </div>
       {elenco.value.length === 0 ? (
         <p class="nota">{t('sal.vuoto')}</p>
@@ -116,6 +126,7 @@ export function SalList({ progetto, computo }: Props) {
           computo={computo}
           progetto={progetto}
           precedente={salPrecedente(elenco.value, sal)}
+          onAggiornato={(nuovo) => (elenco.value = elenco.value.map((s) => (s.id === nuovo.id ? nuovo : s)))}
         />
       )}
     </section>

@@ -24,6 +24,8 @@ export interface DatiAnteprima {
   anticipazionePct: number;
   /** The suspension asked for on this SAL and honoured (window and PNRR already checked). */
   sospeso: boolean;
+  /** The advance still to recover when this SAL starts, as the program answers it. */
+  daRecuperare: number;
 }
 
 export interface Anteprima {
@@ -37,12 +39,16 @@ export interface Anteprima {
 /**
  * The certificate of a SAL worth `lavori` after one worth `precedente`: the retention on this SAL,
  * the previous SAL net of its own retention (rounded on the net, so the two may differ by a cent
- * on a half cent), and the recovery as the percentage of the increase.
+ * on a half cent), and the recovery as the percentage of the increase, never more than the
+ * advance still to recover.
  */
-export function anteprimaCertificato({ lavori, precedente, anticipazionePct, sospeso }: DatiAnteprima): Anteprima {
+export function anteprimaCertificato({ lavori, precedente, anticipazionePct, sospeso, daRecuperare }: DatiAnteprima): Anteprima {
   const ritenute = calcImportoPct(lavori, RITENUTE_PCT);
   const nettoLavori = round2(lavori - ritenute);
   const dedotto = calcImportoPct(precedente, 100 - RITENUTE_PCT);
-  const recupero = sospeso || anticipazionePct <= 0 ? 0 : calcImportoPct(round2(lavori - precedente), anticipazionePct);
+  const recupero =
+    sospeso || anticipazionePct <= 0
+      ? 0
+      : Math.min(calcImportoPct(round2(lavori - precedente), anticipazionePct), daRecuperare);
   return { ritenute, nettoLavori, dedotto, recupero, netto: round2(nettoLavori - dedotto - recupero) };
 }

@@ -9,6 +9,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import type { CronoLettura, RigaCronoVista } from '../../lib/tipi';
 import { CellaBarre } from './CellaBarre';
+import { etichettaPeriodo } from './etichettaPeriodo';
 import type { StatoCrono } from './useCrono';
 
 /** The whole percentage nearest to `parte` of `totale`, halves up. */
@@ -22,7 +23,7 @@ function TestaScala({ crono }: { crono: CronoLettura }) {
       {crono.periodi.map((p, i) => (
         <div key={i} class="crono-periodo">
           <div class="crono-anno">{i === 0 || p.anno !== crono.periodi[i - 1]!.anno ? p.anno : ''}</div>
-          <div>{p.etichetta}</div>
+          <div>{etichettaPeriodo(p)}</div>
         </div>
       ))}
     </div>

@@ -3,6 +3,7 @@
 // The statement itself is printed from the documents tab.
 import type { ComponentChildren } from 'preact';
 import { Avviso } from '../../components/Avviso';
+import { CampoAnno } from '../../components/CampoAnno';
 import { NumberInput } from '../../components/NumberInput';
 import type { PropsScheda } from '../../frame/schede';
 import { useLingua } from '../../hooks/useLingua';
@@ -85,13 +86,7 @@ export function DetrazioneTab({ progetto }: PropsScheda) {
           </label>
           <label class="det-campo">
             <span>{t('det.anno')}</span>
-            <NumberInput
-              value={d.anno}
-              decimali={0}
-              raggruppa={false}
-              consentiVuoto
-              onCommit={(v) => void salva({ anno: v ?? 0 })}
-            />
+            <CampoAnno value={d.anno} onCommit={(v) => void salva({ anno: v ?? 0 })} />
           </label>
           <label class="det-campo">
             <span>{`${t('det.aliquota')} %`}</span>
@@ -117,6 +112,9 @@ export function DetrazioneTab({ progetto }: PropsScheda) {
             <Avviso grado="warn" titolo={String(q.annoDeiValori)} testo={t('det.avviso.anno', q.annoDeiValori)} />
             <table class="det-conto">
               <tbody>
+                {q.computi.map((c, i) => (
+                  <Riga key={i} etichetta={t('det.computo', c.titolo)} valore={c.importo} />
+                ))}
                 <Riga etichetta={t('det.imponibile')} valore={q.imponibile} />
                 <Riga etichetta={t('det.iva')} valore={q.iva} />
                 <Riga etichetta={t('det.spesa')} valore={q.spesa} forte />

@@ -13,6 +13,7 @@ import { titoloCertificato } from '../dl/certificati';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 /** The line's label: the two certificates by their short names, the statements by their title. */
 function etichetta(tipo: string): string {
@@ -23,6 +24,7 @@ function etichetta(tipo: string): string {
 
 export function CartaCertificati({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const certificati = useSignal<Certificato[]>([]);
   useCaricamento(
@@ -48,7 +50,7 @@ export function CartaCertificati({ progetto, occupato }: PropsCarta) {
         disabled={occupato}
         onClick={() =>
           void esporta({
-            nome: `${titolo} - ${progetto.name}`,
+            nome: `${td(titoloCertificato(c.tipo))} - ${progetto.name}`,
             formato,
             comando: formato === 'pdf' ? 'export_certificato_pdf' : 'export_certificato_docx',
             argomenti: { id: c.id },

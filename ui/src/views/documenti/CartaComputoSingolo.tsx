@@ -9,6 +9,7 @@ import { profiloMostraDocumento } from '../../stores/profilo';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type FormatoDocumento, useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 const COMANDI: ReadonlyArray<[FormatoDocumento, string, string]> = [
   ['pdf', 'PDF', 'export_computo_pdf'],
@@ -19,6 +20,7 @@ const COMANDI: ReadonlyArray<[FormatoDocumento, string, string]> = [
 
 export function CartaComputoSingolo({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
   // A failing list leaves the card without lines and shows nothing.
@@ -52,7 +54,7 @@ export function CartaComputoSingolo({ progetto, occupato }: PropsCarta) {
                   nome:
                     formato === 'pdf'
                       ? `${c.titolo} - ${progetto.name}`
-                      : c.titolo || t('elab.file.computo'),
+                      : c.titolo || td('elab.file.computo'),
                   formato,
                   comando,
                   argomenti: { computoId: c.id },

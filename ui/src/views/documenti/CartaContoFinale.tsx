@@ -11,6 +11,7 @@ import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento, type FormatoDocumento } from './esportaDocumento';
 import { caricaLineeSal } from './lineeSal';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 /** The bills with a statement, in the order of the bill list, each once. */
 async function caricaComputi(projectId: string): Promise<{ computi: Computo[]; piu: boolean }> {
@@ -27,6 +28,7 @@ async function caricaComputi(projectId: string): Promise<{ computi: Computo[]; p
 
 export function CartaContoFinale({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
   const piuComputi = useSignal(false);
@@ -54,7 +56,7 @@ export function CartaContoFinale({ progetto, occupato }: PropsCarta) {
       disabled={occupato}
       onClick={() =>
         void esporta({
-          nome: t('elab.file.contofinale', computo.titolo),
+          nome: td('elab.file.contofinale', computo.titolo),
           formato,
           comando,
           argomenti: { computoId: computo.id },

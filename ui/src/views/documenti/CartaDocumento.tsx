@@ -8,6 +8,7 @@ import type { Project } from '../../lib/tipi';
 import type { PropsCarta as PropsCartaGriglia } from './carte';
 import { type ComandiDocumento, type DocumentoProgetto, documentoListato } from './documentiProgetto';
 import { useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 interface PropsCarta {
   id: string;
@@ -71,6 +72,7 @@ export function CartaDocumentoProgetto({
   chiaveDescrizione,
 }: PropsDocumento) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const titolo = t(chiaveTitolo);
   const formati = (['pdf', 'docx', 'xlsx'] as const).filter((f) => comandi[f]);
@@ -93,7 +95,7 @@ export function CartaDocumentoProgetto({
             disabled={occupato}
             onClick={() =>
               void esporta({
-                nome: chiaveNomeFile ? t(chiaveNomeFile, progetto.name) : `${titolo} - ${progetto.name}`,
+                nome: chiaveNomeFile ? td(chiaveNomeFile, progetto.name) : `${td(chiaveTitolo)} - ${progetto.name}`,
                 formato: f,
                 comando: comandi[f]!,
                 argomenti: { projectId: progetto.id },

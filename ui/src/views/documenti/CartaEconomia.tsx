@@ -9,6 +9,7 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type ComandoLinea, LineaDocumenti } from './LineaDocumenti';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 const COMANDI: ReadonlyArray<ComandoLinea> = [
   { formato: 'pdf', etichetta: null, comando: 'export_economia_pdf' },
@@ -17,6 +18,7 @@ const COMANDI: ReadonlyArray<ComandoLinea> = [
 
 export function CartaEconomia({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const liste = useSignal<ListaEconomia[]>([]);
   // A failing list leaves the card without lines and shows nothing.
   useCaricamento(() => UiApi.listListeEconomia(progetto.id), { applica: (l) => (liste.value = l), errore: false }, [
@@ -38,7 +40,7 @@ export function CartaEconomia({ progetto, occupato }: PropsCarta) {
         <div key={l.id} class="elab-linea" data-lista={l.id}>
           <LineaDocumenti
             titolo={l.titolo}
-            nome={t('elab.file.economia', l.titolo)}
+            nome={td('elab.file.economia', l.titolo)}
             prefisso="economia"
             comandi={COMANDI}
             argomenti={{ listaId: l.id }}

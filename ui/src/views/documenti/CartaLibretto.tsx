@@ -10,6 +10,7 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type ComandoLinea, LineaDocumenti } from './LineaDocumenti';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 const COMANDI: ReadonlyArray<ComandoLinea> = [
   { formato: 'pdf', etichetta: null, comando: 'export_libretto_pdf' },
@@ -19,6 +20,7 @@ const COMANDI: ReadonlyArray<ComandoLinea> = [
 
 export function CartaLibretto({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const computi = useSignal<Computo[]>([]);
   // A failing list leaves the card without lines and shows nothing.
   useCaricamento(() => UiApi.listComputi(progetto.id), { applica: (c) => (computi.value = c), errore: false }, [
@@ -40,7 +42,7 @@ export function CartaLibretto({ progetto, occupato }: PropsCarta) {
         <div key={c.id} class="elab-linea" data-computo={c.id}>
           <LineaDocumenti
             titolo={c.titolo}
-            nome={t('elab.file.libretto', c.titolo)}
+            nome={td('elab.file.libretto', c.titolo)}
             prefisso="libretto"
             comandi={COMANDI}
             argomenti={{ computoId: c.id }}

@@ -11,6 +11,7 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { IdCarta, PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type FormatoDocumento, useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 /** One button of every line: its label and toast keys (a literal label when `etichettaLetterale`). */
 export interface BottoneComputo {
@@ -37,6 +38,7 @@ export interface CartaComputi {
 
 export function CartaPerComputo({ progetto, occupato, carta }: PropsCarta & { carta: CartaComputi }) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
   // A failing list leaves the card without lines.
@@ -70,7 +72,7 @@ export function CartaPerComputo({ progetto, occupato, carta }: PropsCarta & { ca
                 disabled={occupato}
                 onClick={() =>
                   void esporta({
-                    nome: t(carta.nomeFile, c.titolo),
+                    nome: td(carta.nomeFile, c.titolo),
                     formato: b.formato,
                     comando: b.comando,
                     argomenti: { computoId: c.id },

@@ -10,11 +10,13 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { type ComandoLinea, LineaDocumenti } from './LineaDocumenti';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 const COMANDI: ReadonlyArray<ComandoLinea> = [{ formato: 'pdf', etichetta: null, comando: 'export_preventivo_pdf' }];
 
 export function CartaPreventivi({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const preventivi = useSignal<Preventivo[]>([]);
   // A failing list leaves the card without buttons and shows nothing.
   useCaricamento(() => UiApi.listPreventivi(progetto.id), { applica: (l) => (preventivi.value = l), errore: false }, [
@@ -34,7 +36,7 @@ export function CartaPreventivi({ progetto, occupato }: PropsCarta) {
     >
       {preventivi.value.map((p) => {
         const nome = p.numero ? t('elab.prev.numero', p.numero) : t('elab.prev.senzaNumero');
-        const file = p.numero ? t('elab.file.preventivoN', p.numero) : t('elab.file.preventivo');
+        const file = p.numero ? td('elab.file.preventivoN', p.numero) : td('elab.file.preventivo');
         return (
           <div key={p.id} class="elab-linea" data-preventivo={p.id}>
             <LineaDocumenti

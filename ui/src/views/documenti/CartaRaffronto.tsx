@@ -10,6 +10,7 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 const FORMATI = [
   { formato: 'pdf', etichetta: 'PDF', comando: 'export_raffronti_pdf', fatto: 'elab.msg.pdf' },
@@ -18,6 +19,7 @@ const FORMATI = [
 
 export function CartaRaffronto({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const toast = useToast();
   const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
@@ -47,7 +49,7 @@ export function CartaRaffronto({ progetto, occupato }: PropsCarta) {
       return;
     }
     void esporta({
-      nome: t('elab.file.raffronto', progetto.name),
+      nome: td('elab.file.raffronto', progetto.name),
       formato: f.formato,
       comando: f.comando,
       argomenti: { computoA: computoA.value, computoB: computoB.value },

@@ -11,9 +11,11 @@ import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento, type FormatoDocumento } from './esportaDocumento';
 import { caricaLineeSal, type LineaSal } from './lineeSal';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 export function CartaSal({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const linee = useSignal<LineaSal[]>([]);
   const piuComputi = useSignal(false);
@@ -64,9 +66,9 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
     >
       {linee.value.map((linea) => {
         const numero = String(linea.sal.numero);
-        const nomeSal = t('elab.file.sal', numero, linea.computo.titolo);
-        const nomeBreve = t('elab.file.salPrivato', numero, linea.computo.titolo);
-        const nomeRegistro = t('elab.file.registro', linea.computo.titolo, numero);
+        const nomeSal = td('elab.file.sal', numero, linea.computo.titolo);
+        const nomeBreve = td('elab.file.salPrivato', numero, linea.computo.titolo);
+        const nomeRegistro = td('elab.file.registro', linea.computo.titolo, numero);
         return (
           <div class="elab-linea" data-sal={linea.sal.id} key={linea.sal.id}>
             <span class="elab-linea-nome">

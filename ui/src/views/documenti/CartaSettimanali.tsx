@@ -12,9 +12,11 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 export function CartaSettimanali({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const liste = useSignal<ListaSettimanale[]>([]);
   useCaricamento(
@@ -38,7 +40,7 @@ export function CartaSettimanali({ progetto, occupato }: PropsCarta) {
       disabled={occupato}
       onClick={() =>
         void esporta({
-          nome: t('elab.file.listaSett', l.dataInizio, progetto.name),
+          nome: td('elab.file.listaSett', l.dataInizio, progetto.name),
           formato,
           comando: formato === 'pdf' ? 'export_lista_settimanale_pdf' : 'export_lista_settimanale_docx',
           argomenti: { id: l.id },

@@ -12,9 +12,11 @@ import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import type { PropsCarta } from './carte';
 import { CartaDocumento } from './CartaDocumento';
 import { useEsportaDocumento } from './esportaDocumento';
+import { testiDocumento } from '../../lib/testiDocumento';
 
 export function CartaVisto({ progetto, occupato }: PropsCarta) {
   const t = useLingua();
+  const td = testiDocumento(progetto.docLang);
   const esporta = useEsportaDocumento();
   const computi = useSignal<Computo[]>([]);
   useCaricamento(
@@ -39,7 +41,7 @@ export function CartaVisto({ progetto, occupato }: PropsCarta) {
       disabled={occupato}
       onClick={() =>
         void esporta({
-          nome: t('elab.file.visto', c.titolo),
+          nome: td('elab.file.visto', c.titolo),
           formato,
           comando: formato === 'pdf' ? 'export_visto_fatture_pdf' : 'export_visto_fatture_docx',
           argomenti: { computoId: c.id },

@@ -5,7 +5,7 @@
 import { UiApi } from '../../lib/api';
 import { blocchiRelazione } from '../../lib/blocchiRelazione';
 import { nomeFileSicuro, unisciPercorso } from '../../lib/nomiFile';
-import { t } from '../../lib/testi';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { Project } from '../../lib/tipi';
 import { profiloMostraDocumento } from '../../stores/profilo';
 import { sezioneVisibile, sezioni } from '../../stores/sezioni';
@@ -39,6 +39,8 @@ export async function documentiDaGenerare(progetto: Project, formato: FormatoTut
     oVuoto(UiApi.listListeEconomia(projectId)),
     oVuoto(UiApi.listFerriListe(projectId)),
   ]);
+  // Named in the project's documents language, as the documents themselves are written.
+  const t = await testiDocumentoPronti(progetto.docLang);
   const accese = sezioni.peek();
   const pdf = formato === 'pdf';
   const carte = DOCUMENTI_PROGETTO.filter((d) => documentoListato(d, progetto.profilo, accese)).map((d) => ({

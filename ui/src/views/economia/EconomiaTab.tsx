@@ -4,6 +4,7 @@ import { SchedaListe } from '../../components/SchedaListe';
 import type { PropsScheda } from '../../frame/schede';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { ListaEconomia } from '../../lib/tipi';
 import { EconomiaEditor } from './EconomiaEditor';
 
@@ -14,7 +15,9 @@ export function EconomiaTab({ progetto }: PropsScheda) {
       prefisso="economia"
       projectId={progetto.id}
       carica={UiApi.listListeEconomia}
-      crea={(projectId) => UiApi.createListaEconomia(projectId, t('eco.titoloNuovo'))}
+      crea={async (projectId) =>
+        UiApi.createListaEconomia(projectId, (await testiDocumentoPronti(progetto.docLang))('eco.titoloNuovo'))
+      }
       elimina={UiApi.deleteListaEconomia}
       conferma={(lista) => ({
         titolo: t('eco.elimina.tit', lista.titolo),

@@ -4,6 +4,7 @@ import { SchedaListe } from '../../components/SchedaListe';
 import type { PropsScheda } from '../../frame/schede';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { FerriLista } from '../../lib/tipi';
 import { FerriEditor } from './FerriEditor';
 
@@ -14,7 +15,9 @@ export function FerriTab({ progetto }: PropsScheda) {
       prefisso="ferri"
       projectId={progetto.id}
       carica={UiApi.listFerriListe}
-      crea={(projectId) => UiApi.createFerriLista(projectId, t('ferri.lista.titolo'))}
+      crea={async (projectId) =>
+        UiApi.createFerriLista(projectId, (await testiDocumentoPronti(progetto.docLang))('ferri.lista.titolo'))
+      }
       elimina={UiApi.deleteFerriLista}
       conferma={(lista) => ({
         titolo: t('ferri.elimina.tit', lista.titolo),

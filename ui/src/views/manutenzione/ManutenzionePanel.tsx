@@ -12,6 +12,7 @@ import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { SchedaManutenzione } from '../../lib/tipi';
 
 const DIMENSIONI = [9, 10, 11, 12, 14, 16, 18, 20, 24];
@@ -20,6 +21,8 @@ const MAX_COLONNE = 12;
 
 interface Props {
   projectId: string;
+  /** The project's documents language: a new sheet's element is named in it. */
+  docLang: string | null;
   /** The introduction's editor, or null while a sheet is shown. */
   editor: EditorRiccoStato | null;
   schede: Signal<SchedaManutenzione[]>;
@@ -132,14 +135,15 @@ function SezioneTabella({ editor }: { editor: EditorRiccoStato }) {
   );
 }
 
-function SezioneSchede({ projectId, schede, selezionata, onScegli }: Omit<Props, 'editor' | 'sezione'>) {
+function SezioneSchede({ projectId, docLang, schede, selezionata, onScegli }: Omit<Props, 'editor' | 'sezione'>) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const conferma = useConferma();
 
   const nuova = async () => {
     try {
-      const s = await UiApi.createSchedaManutenzione(projectId, t('man.elemento.nuovo'));
+      const td = await testiDocumentoPronti(docLang);
+      const s = await UiApi.createSchedaManutenzione(projectId, td('man.elemento.nuovo'));
       schede.value = [...schede.value, s];
       onScegli(s.id);
     } catch (e) {

@@ -17,10 +17,10 @@ import './manutenzione.css';
 
 export function ManutenzioneTab({ progetto }: PropsScheda) {
   // A project of its own starts from nothing: no selection, no half-loaded list of another one.
-  return <PianoManutenzione key={progetto.id} projectId={progetto.id} />;
+  return <PianoManutenzione key={progetto.id} projectId={progetto.id} docLang={progetto.docLang} />;
 }
 
-function PianoManutenzione({ projectId }: { projectId: string }) {
+function PianoManutenzione({ projectId, docLang }: { projectId: string; docLang: string | null }) {
   const erroreToast = useErroreToast();
   const schede = useSignal<SchedaManutenzione[]>([]);
   const selezionata = useSignal<string | null>(null);
@@ -85,6 +85,7 @@ function PianoManutenzione({ projectId }: { projectId: string }) {
       </div>
       <ManutenzionePanel
         projectId={projectId}
+        docLang={docLang}
         editor={scelta ? null : editor}
         schede={schede}
         selezionata={selezionata.value}

@@ -1,14 +1,16 @@
 // The page that turns a workbook, delimited text or PDF price list into a new price list: the
-// file (chosen or dropped), its first rows and the column mapping (guessed from the header or
-// from a saved profile) or the PDF layout, the analysis of the whole file 250 ms after the last
+// file (chosen or dropped), its first rows and the column mapping (proposed by the program from
+// the file's header and contents, or from a saved profile) or the PDF layout, the analysis of the whole file 250 ms after the last
 // change, and the import under a veil. The price-lists view shows it in place of its content.
 // (1) Only the answer of the latest analysis is shown: a late answer of a superseded one is
 //     dropped. (2) While the import runs the page cannot be left.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
+import { CampoAnno } from '../../components/CampoAnno';
 import { Modal } from '../../components/Modal';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
+import { useRifiutoAllaPressione } from '../../hooks/useRifiutoAllaPressione';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { apriFile } from '../../lib/dialoghiFile';
@@ -17,7 +19,6 @@ import {
   ePdf,
   ESTENSIONI_IMPORT,
   etichettaColonna,
-  indovinaMappa,
   MAPPA_INIZIALE,
   mappaDaProfilo,
   metaDaTesti,
@@ -34,6 +35,7 @@ import { tPlurale } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
+import { CampiStruttura } from './CampiStruttura';
 import './importWizard.css';
 
 export interface PropsImportWizard {
@@ -88,7 +90,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
   const trascinando = useSignal(false);
   const nome = useSignal('');
   const fonte = useSignal('');
-  const anno = useSignal('');
+  const anno = useSignal<number | null>(null);
+  const rifiuto = useRifiutoAllaPressione();
   const regione = useSignal('');
   const ultimaAnalisi = useRef(0);
 
@@ -141,10 +144,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     pdf.value = false;
     anteprima.value = null;
     try {
-      const a = await UiApi.importPreview(scelto, null);
+      // Both at once, so the first analysis already runs with the proposed mapping.
+      const [a, proposta] = await Promise.all([UiApi.importPreview(scelto, null), UiApi.importGuessMapping(scelto, null)]);
       if (path.peek() !== scelto) return;
       anteprima.value = a;
-      mappa.value = indovinaMappa(a);
+      mappa.value = proposta;
     } catch (errore) {
       if (path.peek() === scelto) toast(t('imp.err.lettura', String(errore)), 'error');
     }
@@ -211,7 +215,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
 
   async function importa() {
     const percorso = path.peek();
-    if (!percorso || nome.peek().trim() === '' || importando.peek()) return;
+    if (!percorso || nome.peek().trim() === '' || importando.peek() || rifiuto.rifiutato()) return;
     importando.value = true;
     const a = analisi.peek();
     velo.value = a ? t('imp.attesa.conVoci', UiFormat.num(a.valid, 0)) : t('imp.attesa.generico');
@@ -379,6 +383,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                   <option value=".">{t('imp.map.punto')}</option>
                 </select>
               </label>
+              <CampiStruttura mappa={m} onChange={(parte) => (mappa.value = { ...mappa.peek(), ...parte })} />
             </div>
             <div class="imp-profili">
               {profili.value.length > 0 && (
@@ -430,6 +435,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
               <div class="imp-cifra" data-kpi="invalid">{UiFormat.num(an.invalid, 0)}</div>
               {an.invalid > 0 ? <span class="pill pill-warn">{t('imp.kpi.errori')}</span> : <span class="nota">{t('imp.kpi.errori')}</span>}
             </div>
+            {(an.prezziDubbi ?? 0) > 0 && (
+              <span class="pill pill-warn" data-testid="prezzi-dubbi">
+                {t('imp.prezziDubbi', UiFormat.num(an.prezziDubbi ?? 0, 0))}
+              </span>
+            )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
           </div>
           <table class="tabella imp-campione">
@@ -452,7 +462,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                     </div>
                   </td>
                   <td>{v.um ?? '—'}</td>
-                  <td class="destra">{v.prezzo === null ? '—' : UiFormat.eur(v.prezzo)}</td>
+                  <td class="destra">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
                   <td>
                     {v.valid ? (
                       <span class="pill pill-sage">ok</span>
@@ -491,7 +501,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
           </label>
           <label class="campo">
             <span>{t('imp.meta.anno')}</span>
-            <input type="number" name="anno" value={anno.value} onInput={(e) => (anno.value = e.currentTarget.value)} />
+            <CampoAnno name="anno" value={anno.value} onChange={(v) => (anno.value = v)} onRifiuto={rifiuto.segna} />
           </label>
           <label class="campo">
             <span>{t('imp.meta.regione')}</span>
@@ -502,7 +512,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
           <button type="button" class="btn" name="annulla" disabled={importando.value} onClick={onCancel}>
             {t('com.annulla')}
           </button>
-          <button type="button" class="btn btn-primary" name="importa" disabled={!importabile} onClick={() => void importa()}>
+          <button type="button" class="btn btn-primary" name="importa" disabled={!importabile} {...rifiuto.bottone} onClick={() => void importa()}>
             {importando.value ? t('imp.inCorso') : tPlurale('imp.btn.importa', valide)}
           </button>
         </div>

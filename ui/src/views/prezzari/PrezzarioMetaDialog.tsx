@@ -1,6 +1,8 @@
 import { useSignal } from '@preact/signals';
 import { Modal } from '../../components/Modal';
+import { CampoAnno } from '../../components/CampoAnno';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useRifiutoAllaPressione } from '../../hooks/useRifiutoAllaPressione';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
@@ -14,28 +16,44 @@ interface Props {
 
 const oNull = (s: string) => (s.trim() ? s.trim() : null);
 
-/** Name, source, year and region of a price list; blanks are sent as null. */
+/**
+ * Name, source, year and region of a price list; blanks are sent as null. A year the field
+ * refuses stops the save asked by the same press; with nothing changed, nothing is sent and
+ * nothing is said saved.
+ */
 export function PrezzarioMetaDialog({ prezzario, onClose, onSalvato }: Props) {
   const t = useLingua();
   const toast = useToast();
   const erroreToast = useErroreToast();
   const nome = useSignal(prezzario.nome ?? '');
   const fonte = useSignal(prezzario.fonte ?? '');
-  const anno = useSignal(prezzario.anno === null || prezzario.anno === undefined ? '' : String(prezzario.anno));
+  const anno = useSignal<number | null>(prezzario.anno ?? null);
+  const rifiuto = useRifiutoAllaPressione();
   const regione = useSignal(prezzario.regione ?? '');
   const inCorso = useSignal(false);
 
   async function salva() {
     if (inCorso.value || !nome.value.trim()) return;
+    if (rifiuto.rifiutato()) return;
+    const dati = {
+      nome: nome.value.trim(),
+      fonte: oNull(fonte.value),
+      anno: anno.value,
+      regione: oNull(regione.value),
+    };
+    const prima = {
+      nome: prezzario.nome ?? '',
+      fonte: prezzario.fonte ?? null,
+      anno: prezzario.anno ?? null,
+      regione: prezzario.regione ?? null,
+    };
+    if (JSON.stringify(dati) === JSON.stringify(prima)) {
+      onClose();
+      return;
+    }
     inCorso.value = true;
     try {
-      const a = anno.value.trim();
-      await UiApi.updatePrezzarioMeta(prezzario.id, {
-        nome: nome.value.trim(),
-        fonte: oNull(fonte.value),
-        anno: a === '' ? null : Number(a),
-        regione: oNull(regione.value),
-      });
+      await UiApi.updatePrezzarioMeta(prezzario.id, dati);
       toast(t('prz.meta.salvato'), 'success');
       onClose();
       onSalvato();
@@ -68,13 +86,11 @@ export function PrezzarioMetaDialog({ prezzario, onClose, onSalvato }: Props) {
       <div class="due-colonne">
         <label class="campo">
           <span>{t('prz.meta.anno')}</span>
-          <input
-            type="number"
+          <CampoAnno
             name="anno"
-            placeholder="2024"
-            step={1}
             value={anno.value}
-            onInput={(e) => (anno.value = e.currentTarget.value)}
+            onChange={(a) => (anno.value = a)}
+            onRifiuto={rifiuto.segna}
           />
         </label>
         <label class="campo">
@@ -90,6 +106,7 @@ export function PrezzarioMetaDialog({ prezzario, onClose, onSalvato }: Props) {
           type="button"
           class="btn btn-primary"
           disabled={inCorso.value || !nome.value.trim()}
+          {...rifiuto.bottone}
           onClick={() => void salva()}
         >
           {inCorso.value ? t('prz.salvataggio') : t('com.salva')}

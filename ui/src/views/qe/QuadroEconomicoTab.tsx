@@ -1,6 +1,7 @@
 // The project's quadro economico: works, safety and labour with their incidence on the works,
 // the additional sums and one VAT sum per rate. The view keeps no copy of its own: after every
-// change it asks the program for the whole quadro economico again.
+// change it asks the program for the whole quadro economico again. The sums it adds are described
+// in the project's documents language, in which they are printed.
 import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
 import type { PropsScheda } from '../../frame/schede';
@@ -13,6 +14,7 @@ import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { calcImportoPct } from '../../lib/numeri';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { QeSomma, QuadroEconomico } from '../../lib/tipi';
 import '../computo/computo.css';
 
@@ -44,23 +46,28 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
     }
   };
 
-  const aggiungiSomma = () => esegui(() => UiApi.createQeSomma(progetto.id, t('qe.somma.nuova'), 0, null));
+  const aggiungiSomma = () =>
+    esegui(async () => {
+      const td = await testiDocumentoPronti(progetto.docLang);
+      return UiApi.createQeSomma(progetto.id, td('qe.somma.nuova'), 0, null);
+    });
 
   const aggiungiIva = async () => {
     try {
       const aliquote = await UiApi.aliquoteDelProgetto(progetto.id);
+      const td = await testiDocumentoPronti(progetto.docLang);
       if (aliquote.length === 0) {
         toast(t('qe.iva.nessuna'), 'error');
         return;
       }
       for (const [aliquota, imponibile] of aliquote) {
-        const testo = t('qe.riga.ivaLavori', UiFormat.num(aliquota, 0));
+        const testo = td('qe.riga.ivaLavori', UiFormat.cifra(aliquota, 'aliquota'));
         // Stored to the cent with the quadro economico's own rule, so the next computation keeps it.
         await UiApi.createQeSomma(progetto.id, testo, calcImportoPct(imponibile, aliquota), aliquota);
       }
       toast(
         aliquote.length === 1
-          ? t('qe.iva.aggiunte.uno', UiFormat.num(aliquote[0]![0], 0))
+          ? t('qe.iva.aggiunte.uno', UiFormat.cifra(aliquote[0]![0], 'aliquota'))
           : t('qe.iva.aggiunte.molti', aliquote.length),
         'success',
       );

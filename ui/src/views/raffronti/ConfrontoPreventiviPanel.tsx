@@ -9,6 +9,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { salvaFile } from '../../lib/dialoghiFile';
+import { OfferteNelQe } from './OfferteNelQe';
 import { UiFormat } from '../../lib/formati';
 import { nomeFileSicuro } from '../../lib/nomiFile';
 import type { Computo, ConfrontoPreventivi, EsitoOfferta, Project } from '../../lib/tipi';
@@ -105,6 +106,14 @@ export function ConfrontoPreventiviPanel({ progetto }: { progetto: Project }) {
           {t('conf.stampa')}
         </button>
       </div>
+      {c && (
+        <OfferteNelQe
+          offerte={selezione.value.flatMap((id) => computi.value.filter((x) => x.id === id))}
+          onCambiati={(cambiati) =>
+            (computi.value = computi.value.map((x) => cambiati.find((y) => y.id === x.id) ?? x))
+          }
+        />
+      )}
       {!c ? <p class="nota">{t('conf.scegli')}</p> : <Confronto confronto={c} />}
     </section>
   );
@@ -137,7 +146,7 @@ function Confronto({ confronto }: { confronto: ConfrontoPreventivi }) {
                 {r.codice && <span class="confronto-codice">{r.codice}</span>} {r.descrizione}
               </td>
               <td>{r.um}</td>
-              <td class="numero">{r.qty == null ? '' : UiFormat.num(r.qty, 3)}</td>
+              <td class="numero">{r.qty == null ? '' : UiFormat.cifra(r.qty, 'quantita')}</td>
               {r.importi.map((importo, j) =>
                 importo == null ? (
                   <td key={j} class="numero confronto-manca" data-offerta={j}>

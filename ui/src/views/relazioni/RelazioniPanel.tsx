@@ -25,6 +25,7 @@ import {
   togliAnnotazioni,
 } from '../../lib/annotazioni';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { Project, Relazione } from '../../lib/tipi';
 import { modelloCapitolato, modelloContratto } from './modelli';
 
@@ -449,7 +450,7 @@ function SezioneRelazioni({ progetto, relazioni, selezionata, onScegli, onAggiun
 
   return (
     <>
-      <button type="button" class="btn btn-sm editor-largo" onClick={() => void crea(t('rel.titoloNuovo'))}>
+      <button type="button" class="btn btn-sm editor-largo" onClick={async () => void crea((await testiDocumentoPronti(progetto.docLang))('rel.titoloNuovo'))}>
         {t('rel.nuova')}
       </button>
       <button

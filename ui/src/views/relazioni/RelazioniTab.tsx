@@ -7,6 +7,7 @@ import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { Project, Relazione } from '../../lib/tipi';
 import { CLASSE_SPAZIATORE } from './impaginazione';
 import { type ElementoScelto, type ElencoRelazioni, RelazioniPanel } from './RelazioniPanel';
@@ -31,7 +32,8 @@ function Relazioni({ progetto }: { progetto: Project }) {
     async () => {
       const lista = await UiApi.listRelazioni(progetto.id);
       if (lista.length > 0) return lista;
-      return [await UiApi.createRelazione(progetto.id, t('rel.titoloNuovo'))];
+      const td = await testiDocumentoPronti(progetto.docLang);
+      return [await UiApi.createRelazione(progetto.id, td('rel.titoloNuovo'))];
     },
     {
       applica: (lista) => {

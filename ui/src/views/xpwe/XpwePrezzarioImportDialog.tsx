@@ -1,9 +1,11 @@
 // A new price list, with its price analyses, from an XPWE file. The dialog chooses its file
 // itself; the host (the price-lists view) reloads after `onImported`.
 import { useSignal } from '@preact/signals';
+import { CampoAnno } from '../../components/CampoAnno';
 import { Modal } from '../../components/Modal';
 import { useAvanzamentoXpwe } from '../../hooks/useAvanzamentoXpwe';
 import { useLingua } from '../../hooks/useLingua';
+import { useRifiutoAllaPressione } from '../../hooks/useRifiutoAllaPressione';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { apriFile } from '../../lib/dialoghiFile';
@@ -14,7 +16,6 @@ import {
   annoDaNome,
   descrizioneBreve,
   nomeListino,
-  soloAnno,
   type AnteprimaXpwe,
   type EsitoImportPrezzarioXpwe,
 } from '../../lib/xpwe';
@@ -34,7 +35,8 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
   const errore = useSignal<string | null>(null);
   const nome = useSignal('');
   const fonte = useSignal('');
-  const anno = useSignal('');
+  const anno = useSignal<number | null>(null);
+  const rifiuto = useRifiutoAllaPressione();
   const importando = useSignal(false);
   const percento = useAvanzamentoXpwe(path.value);
 
@@ -58,7 +60,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
   };
 
   const importa = async () => {
-    if (!path.value) return;
+    if (!path.value || rifiuto.rifiutato()) return;
     importando.value = true;
     percento.value = null;
     try {
@@ -66,7 +68,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
       const esito = await UiApi.importXpwePrezzarioCommit(path.value, {
         nome: nome.value.trim(),
         fonte: f === '' ? null : f,
-        anno: anno.value === '' ? null : Number(anno.value),
+        anno: anno.value,
         regione: null,
       });
       toast(t('xprz.fatto', esito.voci, esito.analisi), 'success');
@@ -134,16 +136,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
             </label>
             <label class="campo xpwe-anno">
               <span>{t('xprz.anno')}</span>
-              <input
-                name="annoListino"
-                inputMode="numeric"
-                value={anno.value}
-                onInput={(e) => {
-                  const pulito = soloAnno(e.currentTarget.value);
-                  anno.value = pulito;
-                  e.currentTarget.value = pulito;
-                }}
-              />
+              <CampoAnno name="annoListino" value={anno.value} onChange={(v) => (anno.value = v)} onRifiuto={rifiuto.segna} />
             </label>
           </div>
           <AvvisiXpwe avvisi={a.avvisi} />
@@ -172,7 +165,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
                       )}
                     </td>
                     <td>{v.um ?? ''}</td>
-                    <td class="num">{UiFormat.eur(v.prezzo)}</td>
+                    <td class="num">{UiFormat.prezzo(v.prezzo)}</td>
                   </tr>
                 ))}
               </tbody>
@@ -190,6 +183,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
           class="btn btn-primary"
           name="importaListino"
           disabled={!pronto}
+          {...rifiuto.bottone}
           onClick={() => void importa()}
         >
           {importando.value ? testoAttesa(t('xprz.inCorso'), percento.value) : t('xprz.importa')}

@@ -1,0 +1,213 @@
+// Safety copies shaped as a hostile file would shape them, small: each is listed and restored,
+// or refused with the program's words leaving everything as it was; the content files a copy
+// brings are taken only when they are its own regular files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archivio/restore_copy.h"
+#include "command_test_support.h"
+#include "db/db.h"
+#include "file_test_support.h"
+#include "text/digest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cmdtest::Backend;
+using filetest::read_file;
+using filetest::write_file;
+
+// A copy whose "tabelle" is `tabelle` and whose other members are `rest` (JSON members, each
+// followed by a comma), written by hand as a file from elsewhere would be.
+std::string ostile_copy(const std::string& tabelle, const std::string& rest = "") {
+    return R"({"format":"tarvomelin-archivio",)" + rest + R"("tabelle":{)" + tabelle + "}}";
+}
+
+// One project row with `extra` members (each preceded by a comma).
+std::string ostile_project(const std::string& id, const std::string& extra = "") {
+    return R"({"id":")" + id + R"(","name":"P )" + id + R"(","created_at":"t","updated_at":"t")" +
+           extra + "}";
+}
+
+std::string ostile_numbers(std::size_t n) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + std::to_string(i);
+    return out + "]";
+}
+
+TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
+    Backend b;
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('r','Resto','t','t')");
+    const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
+    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    const std::string newer = "questa copia viene da una versione più nuova di Tarvomelin";
+
+    // Rows each with its own set of columns: more sets than the prepared statements kept.
+    std::string many_sets;
+    const char* optional[] = {"client", "location", "ente", "oggetto", "cup", "cig", "rup"};
+    for (int i = 0; i < 100; ++i) {
+        std::string extra;
+        for (int bit = 0; bit < 7; ++bit)
+            if (i & (1 << bit)) extra += ",\"" + std::string(optional[bit]) + "\":\"x\"";
+        many_sets += (i ? "," : "") + ostile_project("m" + std::to_string(i), extra);
+    }
+    // A member nobody reads: an object of many keys, one of them twice.
+    std::string many_keys = "{";
+    for (int i = 0; i < 2000; ++i) many_keys += "\"k" + std::to_string(i) + "\":" + "[{}],";
+    many_keys += "\"k7\":null}";
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string names;  // the projects after the restore, or "" for a refusal
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a column the table does not have holding a list of numbers",
+         ostile_copy(R"("projects":[)" +
+                     ostile_project("a", R"(,"ignota":)" + ostile_numbers(5000)) + "]"),
+         "P a", ""},
+        {"a project's name a list of numbers",
+         ostile_copy(R"("projects":[)" + ostile_project("a") + "," +
+                     R"({"id":"b","created_at":"t","updated_at":"t","name":)" +
+                     ostile_numbers(5000) + "}]"),
+         "",
+         "errore: la copia non è leggibile: tabella projects, colonna name, riga 2: atteso un "
+         "testo"},
+        {"a project's name an object",
+         ostile_copy(R"("projects":[)" + ostile_project("a", R"(,"x":1)") + "," +
+                     R"({"name":{"a":1,"a":2}}])"),
+         "",
+         "errore: la copia non è leggibile: tabella projects, colonna name, riga 2: atteso un "
+         "testo"},
+        {"rows each with their own set of columns",
+         ostile_copy(R"("projects":[)" + many_sets + "]"), "100", ""},
+        {"a member nobody reads with many keys, one twice",
+         ostile_copy(R"("projects":[)" + ostile_project("a") + "]",
+                     R"("altro":)" + many_keys + ","),
+         "P a", ""},
+        {"past 64 bits, a byte that is not UTF-8 and 1.100 digits in members nobody reads",
+         ostile_copy(R"("projects":[)" +
+                         ostile_project("a", R"(,"n":18446744073709551616,"t":")"
+                                             "\xff"
+                                             R"(","l":0.)" +
+                                                 std::string(1100, '9')) +
+                         "]",
+                     R"("x":[18446744073709551616,"a)"
+                     "\xc3\x28"
+                     R"(",-0.)" +
+                         std::string(1100, '1') + "],"),
+         "P a", ""},
+        {"settings the restore does not take, one of them twice",
+         ostile_copy(R"("projects":[)" + ostile_project("a") + "]",
+                     R"("impostazioni":{"altro":1,"altro":{"y":[2]},"tema":"scuro"},)"),
+         "P a", ""},
+        {"a name holding U+0000",
+         ostile_copy(
+             R"("projects":[{"id":"a","name":"a\u0000b","created_at":"t","updated_at":"t"}])"),
+         "",
+         "errore: la copia non è leggibile: tabella projects, colonna name, riga 1: testo con il "
+         "carattere nullo U+0000, non ammesso"},
+        {"version 2.0", ostile_copy("", R"("version":2.0,)"), "",
+         "errore: " + newer + " (formato 2.0): aggiorna l'app per ripristinarla"},
+        {"version \"2\"", ostile_copy("", R"("version":"2",)"), "",
+         "errore: " + newer + " (formato 2): aggiorna l'app per ripristinarla"},
+        {"version past 64 bits", ostile_copy("", R"("version":18446744073709551616,)"), "",
+         "errore: " + newer + " (formato 18446744073709551616): aggiorna l'app per ripristinarla"},
+        {"version 0", ostile_copy("", R"("version":0,)"), "",
+         "errore: " + newer + " (formato 0): aggiorna l'app per ripristinarla"},
+        {"version 1", ostile_copy(R"("projects":[)" + ostile_project("a") + "]", R"("version":1,)"),
+         "P a", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = copies / "ostile.tmelarchivio";
+        write_file(file, c.text);
+        write_file(protective, "the earlier protective copy");
+        b.exec(
+            "DELETE FROM projects; INSERT INTO projects (id, name, created_at, updated_at) "
+            "VALUES ('r','Resto','t','t')");
+        // The copies list reads every one of them whole, whatever it holds.
+        const Json cards = b.ok_json("elenco_copie_sicurezza");
+        bool listed = false;
+        for (const Json& card : cards) listed |= card["file"] == file.string();
+        EXPECT_TRUE(listed) << cards.dump();
+        const auto answer = b.call("ripristina_copia_sicurezza", Json{{"percorso", file}}.dump());
+        if (c.names.empty()) {
+            EXPECT_FALSE(answer.ok);
+            EXPECT_EQ(b.error("ripristina_copia_sicurezza", Json{{"percorso", file}}.dump()),
+                      c.refusal);
+            EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Resto");
+            EXPECT_EQ(read_file(protective), "the earlier protective copy");
+        } else if (c.names == "100") {
+            ASSERT_TRUE(answer.ok) << answer.body;
+            EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects"), 100);
+            // Each row kept the columns it gave: 50 of the 100 give each optional column.
+            EXPECT_EQ(b.query_int("SELECT COUNT(client) + COUNT(location) FROM projects"), 100);
+            EXPECT_EQ(b.query_text("SELECT client || location || ente || oggetto || cup || cig || "
+                                   "rup FROM projects WHERE id='m127' OR id='m99'"),
+                      std::nullopt);
+        } else {
+            ASSERT_TRUE(answer.ok) << answer.body;
+            EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), c.names);
+        }
+        fs::remove(file);
+    }
+}
+
+// The content files of a copy received from someone: a link to a file outside, a pipe and a
+// file above the attachment limit are not taken, and count as missing with their reason; a name
+// listed many times is looked at once.
+TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTaken) {
+    Backend b;
+    const fs::path data = b.dir / "data";
+    const fs::path dir = b.dir / "ricevuta";
+    const fs::path contenuti = dir / "contenuti";
+    const std::string good = "the copy's own picture";
+    const std::string good_name = sha256_hex(good) + ".png";
+    write_file(contenuti / good_name, good);
+    write_file(b.dir / "segreto.txt", "outside the data folder");
+    fs::create_symlink(b.dir / "segreto.txt", contenuti / "doc.txt");
+    ASSERT_EQ(::mkfifo((contenuti / "tubo.txt").c_str(), 0600), 0);
+    {
+        // Sparse: above 200 MiB on paper, nothing on the disk.
+        std::ofstream(contenuti / "grande.pdf");
+        fs::resize_file(contenuti / "grande.pdf", 201ull << 20);
+    }
+    std::string names = "[\"doc.txt\",\"tubo.txt\",\"grande.pdf\"";
+    for (int i = 0; i < 1000; ++i) names += ",\"" + good_name + "\",\"doc.txt\"";
+    names += "]";
+    write_file(dir / "r.tmelarchivio",
+               ostile_copy(R"("allegati":[],"projects":[)" + ostile_project("a") + "]",
+                           R"("contenuti":)" + names + ","));
+
+    SafetyCopySummary summary;
+    {
+        const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
+        Result<SafetyCopySummary> done = restore_safety_copy(
+            *b.app.db, {copies, data / "images", data / "allegati"}, dir / "r.tmelarchivio");
+        ASSERT_TRUE(done) << done.error().cause;
+        summary = *done;
+    }
+    EXPECT_EQ(summary.contenuti, 1u);
+    EXPECT_EQ(summary.mancanti, 3u);
+    std::sort(summary.motivi_mancanti.begin(), summary.motivi_mancanti.end());
+    EXPECT_EQ(summary.motivi_mancanti,
+              std::vector<std::string>({"doc.txt: è un collegamento simbolico",
+                                        "grande.pdf: il file supera i 200 MiB",
+                                        "tubo.txt: non è un file regolare"}));
+    EXPECT_EQ(read_file(data / "images" / good_name), good);
+    for (const char* name : {"doc.txt", "tubo.txt", "grande.pdf"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "images" / name))) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "allegati" / name))) << name;
+    }
+}
+
+}  // namespace

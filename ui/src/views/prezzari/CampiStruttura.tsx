@@ -1,0 +1,41 @@
+// The wizard's fields for how a list spreads its items over rows: the structure, and for a
+// hierarchical list the levels of headings that name chapters. A mapping without them (a profile
+// saved before they existed) shows one item per row and one level.
+import { useLingua } from '../../hooks/useLingua';
+import { livelliCapitolo, STRUTTURE, type ColumnMapping, type StrutturaRighe } from '../../lib/importPrezzario';
+
+export interface PropsCampiStruttura {
+  mappa: ColumnMapping;
+  onChange: (m: Pick<ColumnMapping, 'struttura' | 'livelliCapitolo'>) => void;
+}
+
+export function CampiStruttura({ mappa, onChange }: PropsCampiStruttura) {
+  const t = useLingua();
+  const struttura = mappa.struttura ?? 'righe';
+  return (
+    <>
+      <label class="campo">
+        <span>{t('imp.map.struttura')}</span>
+        <select name="struttura" value={struttura} onChange={(e) => onChange({ struttura: e.currentTarget.value as StrutturaRighe })}>
+          {STRUTTURE.map((s) => (
+            <option key={s} value={s}>
+              {t(`imp.map.struttura.${s}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      {struttura === 'gerarchica' && (
+        <label class="campo">
+          <span>{t('imp.map.livelli')}</span>
+          <input
+            type="number"
+            name="livelliCapitolo"
+            min={1}
+            value={mappa.livelliCapitolo ?? 1}
+            onInput={(e) => onChange({ livelliCapitolo: livelliCapitolo(e.currentTarget.value) })}
+          />
+        </label>
+      )}
+    </>
+  );
+}
