@@ -5,7 +5,10 @@
 // start-up step of one 50,000-item list (the longest a command waits for it) under 1 s. And the
 // shared 50,000-item list with descriptions as long as real ones, searched with a mix of words,
 // a one-letter word, a phrase and codes: over the mix p50 under 5 ms and p99 under 20 ms, no
-// query's median above 15 ms (counter `mediana_max_ms`).
+// query's median above 15 ms (counter `mediana_max_ms`). And fragments from the middle of codes
+// ("R50", "05.001", "3.a.1") over a 50,000-item list whose codes they start none of: p50 under
+// 5 ms and p99 under 20 ms; the same list without its table of code pieces shows, for
+// comparison, the full read they cost without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/index_upkeep.h"
+#include "db/indice_prezzario.h"
 #include "db/prezzari_store.h"
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
@@ -229,6 +233,68 @@ void BM_search_voci_realistico_50000(benchmark::State& state) {
     report_percentiles(state, all);
 }
 BENCHMARK(BM_search_voci_realistico_50000)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// Codes of three styles regional lists use, none starting with a searched fragment:
+// 07.A12.R50.123, 3.01.3.a.1., C.12.005.001.
+std::string codice_frammenti(int i) {
+    const int j = i / 3;
+    char code[40];
+    switch (i % 3) {
+        case 0:
+            std::snprintf(code, sizeof code, "%02d.A%02d.%c%02d.%03d", j % 25 + 1,
+                          (j / 25) % 20 + 1, "RST"[j % 3], (j / 7) % 60 + 1, j % 1000);
+            break;
+        case 1:
+            std::snprintf(code, sizeof code, "%d.%02d.%d.%c.%d.", j % 9 + 1, (j / 9) % 30 + 1,
+                          (j / 270) % 9 + 1, 'a' + j % 5, (j / 5) % 7 + 1);
+            break;
+        default:
+            std::snprintf(code, sizeof code, "%c.%02d.%03d.%03d", 'A' + j % 20, j % 30 + 1,
+                          (j / 30) % 40 + 1, j % 50 + 1);
+            break;
+    }
+    return code;
+}
+
+constexpr const char* kFrammenti[] = {"R50", "05.001", "3.a.1", "A12.S0", "2.a.4"};
+
+// Argument: 1 with the table of code pieces, 0 without it (the full read it spares).
+void BM_search_voci_frammenti_50000(benchmark::State& state) {
+    Started s;
+    std::vector<VoceImportata> voci = bench::voci_realistiche();
+    for (std::size_t i = 0; i < voci.size(); ++i)
+        voci[i].codice = codice_frammenti(static_cast<int>(i));
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id = db::insert_prezzario(lock.conn(), {"Frammenti", {}, {}, {}}, voci).value().id;
+        if (state.range(0) == 0)
+            (void)db::exec(lock.conn(), "DROP TABLE " + db::nome_indice_codici(id).value());
+    }
+    state.SetLabel(state.range(0) != 0 ? "pieces" : "full read");
+    std::vector<double> all;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const char* text = kFrammenti[turn++ % std::size(kFrammenti)];
+        const Json args = {{"query", text}, {"prezzarioId", id}};
+        const auto start = std::chrono::steady_clock::now();
+        Answer answer = s.call("search_voci", args);
+        all.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!answer.ok || answer.body == "[]") {
+            state.SkipWithError((std::string("no hits for ") + text + ": " + answer.body).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(answer.body.data());
+    }
+    report_percentiles(state, all);
+}
+BENCHMARK(BM_search_voci_frammenti_50000)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500);
 
 void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
     Archive& a = Archive::get();

@@ -149,7 +149,9 @@ Result<JsonOut> cmd_create_preventivo(CommandContext& ctx) {
         TRY(db::execute(lock.conn(),
                         "INSERT INTO preventivi (id, project_id, numero, data, oggetto, cliente, "
                         "premessa, sconto_pct, iva, validita_giorni, condizioni_pagamento, note, "
-                        "posizione, created_at) VALUES (?1,?2,NULL,?5,'',?3,'',0,22.0,30,'','',?4,"
+                        "posizione, created_at) VALUES (?1,?2,NULL,?5,'',?3,'',0,"
+                        // The project's own VAT rate, which the user set for its works.
+                        "COALESCE((SELECT iva_default FROM projects WHERE id=?2),22.0),30,'','',?4,"
                         "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
                         {id, project_id, cliente, posizione, oggi}));
         preventivo = TRY(db::load_preventivo(lock.conn(), id));

@@ -19,11 +19,21 @@ namespace {
 // group, then to order the groups) was most of the comparison's time.
 constexpr const char* kSqlRighe =
     "SELECT COALESCE(TRIM(codice),''), TRIM(descrizione), COALESCE(TRIM(um),''), "
-    "CAST(qty AS REAL), imp(qty, prezzo_unitario), posizione "
+    "CAST(qty AS REAL), imp(qty, prezzo_unitario), posizione, CAST(prezzo_unitario AS REAL) "
     "FROM righe_computo WHERE computo_id=?1";
 
 double prezzo_di(double qty, double totale) {
     return qty == 0 ? 0 : round_importo(totale / qty, 2);
+}
+
+// Adds `v` to the item `prima` that has the same key: quantities and amounts summed (the amounts
+// are the bill's own, so the offer's total stays its bill's total), the price kept when both
+// have the same, else worked out again from the sums.
+void aggiungi_voce(VoceOfferta& prima, const VoceOfferta& v) {
+    prima.qty += v.qty;
+    prima.totale = round_importo(prima.totale + v.totale, 2);
+    if (v.prezzo_misto || v.prezzo != prima.prezzo) prima.prezzo_misto = true;
+    if (prima.prezzo_misto) prima.prezzo = prezzo_di(prima.qty, prima.totale);
 }
 
 std::string ascii_minuscole(std::string_view text) {
@@ -48,10 +58,7 @@ std::vector<std::pair<std::string, VoceOfferta>> unisci_per_chiave(std::vector<V
             out.emplace_back(std::move(chiave), std::move(v));
             continue;
         }
-        VoceOfferta& prima = out[it->second].second;
-        prima.qty += v.qty;
-        prima.totale += v.totale;
-        prima.prezzo = prezzo_di(prima.qty, prima.totale);
+        aggiungi_voce(out[it->second].second, v);
     }
     return out;
 }
@@ -118,6 +125,7 @@ Result<std::vector<VoceOfferta>> load_voci_offerta(sqlite3* conn, std::string_vi
         v.qty = TRY(db::get_f64(*row, 3));
         v.totale = TRY(db::get_opt_f64(*row, 4)).value_or(0);  // NULL: not a number, left out
         const double posizione = TRY(db::get_f64(*row, 5));
+        v.prezzo = TRY(db::get_opt_f64(*row, 6)).value_or(0);
         // The key as SQLite's lower() gives it: ASCII letters only.
         std::string chiave = ascii_minuscole(v.codice.empty() ? v.descrizione : v.codice);
         const auto [it, nuovo] = posto.try_emplace(std::move(chiave), gruppi.size());
@@ -126,8 +134,7 @@ Result<std::vector<VoceOfferta>> load_voci_offerta(sqlite3* conn, std::string_vi
             continue;
         }
         Gruppo& g = gruppi[it->second];
-        g.voce.qty += v.qty;
-        g.voce.totale += v.totale;
+        aggiungi_voce(g.voce, v);
         if (posizione < g.posizione) {
             g.posizione = posizione;
             g.voce.codice = std::move(v.codice);
@@ -139,10 +146,7 @@ Result<std::vector<VoceOfferta>> load_voci_offerta(sqlite3* conn, std::string_vi
                      [](const Gruppo& a, const Gruppo& b) { return a.posizione < b.posizione; });
     std::vector<VoceOfferta> voci;
     voci.reserve(gruppi.size());
-    for (Gruppo& g : gruppi) {
-        g.voce.prezzo = prezzo_di(g.voce.qty, g.voce.totale);
-        voci.push_back(std::move(g.voce));
-    }
+    for (Gruppo& g : gruppi) voci.push_back(std::move(g.voce));
     return voci;
 }
 
@@ -170,7 +174,8 @@ ConfrontoPreventivi confronta_offerte(const std::vector<Offerta>& offerte,
             }
             RigaConfronto& r = out.righe[it->second];
             r.prezzi[t] = v.prezzo;
-            r.importi[t] = calc_importo(v.qty, v.prezzo);
+            // The bill's own amount of the item: its rows' calc_importo, not the price re-rounded.
+            r.importi[t] = v.totale;
         }
     }
     for (RigaConfronto& r : out.righe) calcola_piu_bassa(r);

@@ -22,12 +22,15 @@
 
 // One grouped item of one offer, as loaded from the bill's rows.
 struct VoceOfferta {
-    std::string codice;       // trimmed; empty when the rows have none
-    std::string descrizione;  // trimmed
-    std::string um;           // trimmed; empty when none
-    double qty = 0;           // sum of the grouped rows' quantities
-    double prezzo = 0;        // `totale` / `qty` rounded to cents; 0 when `qty` is 0
-    double totale = 0;        // sum of the grouped rows' rounded amounts
+    std::string codice;         // trimmed; empty when the rows have none
+    std::string descrizione;    // trimmed
+    std::string um;             // trimmed; empty when none
+    double qty = 0;             // sum of the grouped rows' quantities
+    double prezzo = 0;          // the rows' unit price as kept; when the grouped rows have
+                                // different prices, `totale` / `qty` rounded to cents (0 when
+                                // `qty` is 0)
+    double totale = 0;          // sum of the grouped rows' rounded amounts (calc_importo)
+    bool prezzo_misto = false;  // the grouped rows have different prices
 };
 
 struct RigaConfronto {
@@ -36,7 +39,7 @@ struct RigaConfronto {
     std::string um;
     double qty = 0;                             // the quantity of the first offer that has the item
     std::vector<std::optional<double>> prezzi;  // one per offer
-    std::vector<std::optional<double>> importi;  // one per offer: own quantity × own price
+    std::vector<std::optional<double>> importi;  // one per offer: the bill's amount of the item
     std::optional<std::size_t> piu_bassa;        // offer with the lowest price
 };
 

@@ -35,11 +35,23 @@ void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
     }
     const Result<bool> exists = indice_prezzario_exists(conn, prezzario_id);
     if (!exists) return;
+    bool whole = !*exists;
     if (*exists) {
         const Result<bool> superato = indice_prezzario_superato(conn, prezzario_id);
-        if (!superato || !*superato) return;
+        if (!superato) return;
+        whole = *superato;
     }
-    if (auto built = build_indice_prezzario(conn, prezzario_id); !built)
+    Status built;
+    if (whole) {
+        if (auto items = build_indice_prezzario(conn, prezzario_id); !items)
+            built = fail(items.error());
+    } else {
+        // A file made before the table of code pieces gets it alone: the word table is sound.
+        const Result<bool> codici = indice_codici_exists(conn, prezzario_id);
+        if (!codici || *codici) return;
+        built = build_indice_codici(conn, prezzario_id);
+    }
+    if (!built)
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(built.error()).c_str());
 }

@@ -17,9 +17,10 @@ namespace db {
 
 // The per-list step, run under the `Db` lock for one price list: a list deleted since the ids
 // were read is skipped; otherwise, when its search table does not exist or was made without the
-// one-character prefix index, it is built, and a
-// failed build is written to standard error as "indice non costruito per ID: ERROR". A failed
-// test (an id that cannot name a table, a database error) skips the list silently.
+// one-character prefix index, both its tables are built, and when only its table of code pieces
+// is missing, that one is. A failed build is written to standard error as "indice non costruito
+// per ID: ERROR". A failed test (an id that cannot name a table, a database error) skips the
+// list silently.
 void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
 
 // Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing

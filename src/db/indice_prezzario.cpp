@@ -69,6 +69,45 @@ constexpr std::string_view kTriggers =
     "                 VALUES (new.rowid, new.codice, new.descrizione);\n"
     "               END;";
 
+// The table of the codes' pieces: every three characters of each normalised code, so that a
+// fragment from the middle of a code is found without reading every item. It keeps its own copy
+// of the codes, and its triggers delete by rowid and copy what the item holds once the statement
+// is done: the normalised code is filled by a trigger of its own, and the order in which SQLite
+// runs the triggers of one change is no rule to build on.
+constexpr std::string_view kDropCodici =
+    "DROP TRIGGER IF EXISTS {t}_ai;\n"
+    "         DROP TRIGGER IF EXISTS {t}_ad;\n"
+    "         DROP TRIGGER IF EXISTS {t}_au;\n"
+    "         DROP TABLE IF EXISTS {t};";
+
+constexpr std::string_view kCreateCodici =
+    "\n         CREATE VIRTUAL TABLE {t} USING fts5(\n"
+    "             codice_norm, tokenize='trigram', columnsize=0\n"
+    "         );";
+
+constexpr std::string_view kFillCodici =
+    "INSERT INTO {t}(rowid, codice_norm)\n"
+    "             SELECT rowid, codice_norm FROM voci_prezzo WHERE prezzario_id=?1";
+
+constexpr std::string_view kTriggersCodici =
+    "CREATE TRIGGER {t}_ai AFTER INSERT ON voci_prezzo\n"
+    "               WHEN new.prezzario_id = '{id}' BEGIN\n"
+    "                 DELETE FROM {t} WHERE rowid = new.rowid;\n"
+    "                 INSERT INTO {t}(rowid, codice_norm)\n"
+    "                 SELECT rowid, codice_norm FROM voci_prezzo WHERE rowid = new.rowid;\n"
+    "               END;\n"
+    "             CREATE TRIGGER {t}_ad AFTER DELETE ON voci_prezzo\n"
+    "               WHEN old.prezzario_id = '{id}' BEGIN\n"
+    "                 DELETE FROM {t} WHERE rowid = old.rowid;\n"
+    "               END;\n"
+    "             CREATE TRIGGER {t}_au AFTER UPDATE OF codice_norm, prezzario_id ON voci_prezzo\n"
+    "               WHEN old.prezzario_id = '{id}' OR new.prezzario_id = '{id}' BEGIN\n"
+    "                 DELETE FROM {t} WHERE rowid IN (old.rowid, new.rowid);\n"
+    "                 INSERT INTO {t}(rowid, codice_norm)\n"
+    "                 SELECT rowid, codice_norm FROM voci_prezzo\n"
+    "                 WHERE rowid = new.rowid AND prezzario_id = '{id}';\n"
+    "               END;";
+
 bool is_ascii_alnum(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -92,25 +131,53 @@ Result<std::string> nome_indice_prezzario(std::string_view id) {
     return name;
 }
 
-Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) {
-    const std::string t = TRY(nome_indice_prezzario(id));
-    Transaction tx = TRY(Transaction::begin(conn));
-    TRY(exec(conn, with_names(std::string(kDrop) + std::string(kCreate), t, id)));
+Result<std::string> nome_indice_codici(std::string_view id) {
+    std::string name = TRY(nome_indice_prezzario(id));
+    return name.replace(0, 5, "pcod_");
+}
+
+namespace {
+
+// A failed read of the flag makes no triggers, as for a read-only list: the tables are still
+// a correct index of the items as they are now.
+bool is_editable(sqlite3* conn, std::string_view id) {
+    auto stmt = Statement::prepare(conn, "SELECT COALESCE(editable,0) FROM prezzari WHERE id=?1");
+    if (!stmt) return false;
+    stmt->bind(1, id);
+    auto row = stmt->step();
+    return row && *row && sqlite3_column_int64(stmt->get(), 0) != 0;
+}
+
+// Drops, makes and fills one of the list's tables, with its triggers for an editable list;
+// inside the caller's transaction.
+Status make_table(sqlite3* conn, std::string_view table, std::string_view id,
+                  std::string_view drop_create, std::string_view fill, std::string_view triggers,
+                  bool editable) {
+    TRY(exec(conn, with_names(drop_create, table, id)));
     {
-        Statement insert = TRY(Statement::prepare(conn, with_names(kFill, t, id)));
+        Statement insert = TRY(Statement::prepare(conn, with_names(fill, table, id)));
         insert.bind(1, id);
         TRY(insert.run());
     }
-    // A failed read of the flag makes no triggers, as for a read-only list: the table is still
-    // a correct index of the items as they are now.
-    bool editable = false;
-    if (auto stmt =
-            Statement::prepare(conn, "SELECT COALESCE(editable,0) FROM prezzari WHERE id=?1")) {
-        stmt->bind(1, id);
-        if (auto row = stmt->step(); row && *row)
-            editable = sqlite3_column_int64(stmt->get(), 0) != 0;
-    }
-    if (editable) TRY(exec(conn, with_names(kTriggers, t, id)));
+    if (editable) TRY(exec(conn, with_names(triggers, table, id)));
+    return {};
+}
+
+Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable) {
+    const std::string c = TRY(nome_indice_codici(id));
+    return make_table(conn, c, id, std::string(kDropCodici) + std::string(kCreateCodici),
+                      kFillCodici, kTriggersCodici, editable);
+}
+
+}  // namespace
+
+Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) {
+    const std::string t = TRY(nome_indice_prezzario(id));
+    Transaction tx = TRY(Transaction::begin(conn));
+    const bool editable = is_editable(conn, id);
+    TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), kFill, kTriggers,
+                   editable));
+    TRY(make_indice_codici(conn, id, editable));
     Statement count =
         TRY(Statement::prepare(conn, "SELECT count(*) FROM voci_prezzo WHERE prezzario_id=?1"));
     const std::int64_t items =
@@ -137,8 +204,24 @@ Result<bool> indice_prezzario_superato(sqlite3* conn, std::string_view id) {
     return sql == nullptr || std::string_view(sql).find(kPrefisso) == std::string_view::npos;
 }
 
+Status build_indice_codici(sqlite3* conn, std::string_view id) {
+    Transaction tx = TRY(Transaction::begin(conn));
+    TRY(make_indice_codici(conn, id, is_editable(conn, id)));
+    return tx.commit();
+}
+
+Result<bool> indice_codici_exists(sqlite3* conn, std::string_view id) {
+    const std::string c = TRY(nome_indice_codici(id));
+    Statement stmt =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
+    stmt.bind(1, c);
+    return TRY(stmt.step());
+}
+
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
+    const std::string c = TRY(nome_indice_codici(id));
+    TRY(exec(conn, with_names(kDropCodici, c, id)));
     return exec(conn, with_names(kDrop, t, id));
 }
 

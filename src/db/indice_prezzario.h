@@ -1,15 +1,18 @@
-// The search table of each price list: one FTS5 table over its items' codes and descriptions.
+// The search tables of each price list: one FTS5 table over its items' codes and descriptions,
+// and one of the pieces (every three characters) of its items' normalised codes.
 //
-// Owns: `nome_indice_prezzario`, `build_indice_prezzario`, `indice_prezzario_exists`,
+// Owns: `nome_indice_prezzario`, `nome_indice_codici`, `build_indice_prezzario`,
+// `build_indice_codici`, `indice_prezzario_exists`, `indice_codici_exists`,
 // `indice_prezzario_superato`, `drop_indice_prezzario`, `StatoIndici` with `read_stato_indici`,
 // `rebuild_indici_prezzari`.
 // Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
 // (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
 // literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
 // triggers): a build that fails leaves the previous state, never an empty table that would count
-// as an index; (3) the table holds only its list's rows and is filled by one insert-from-select,
+// as an index; (3) a table holds only its list's rows and is filled by one insert-from-select,
 // never by FTS5's rebuild (which would read every item of every list); (4) only an editable list
-// gets the triggers that carry item changes into its table.
+// gets the triggers that carry item changes into its tables; (5) the two tables are built
+// together and dropped together.
 // The caller holds the `Db` lock and passes its connection.
 #pragma once
 
@@ -33,18 +36,29 @@ namespace db {
 // Refused: Other "identificativo di prezzario non utilizzabile per un indice: «ID»".
 Result<std::string> nome_indice_prezzario(std::string_view id);
 
-// (Re)builds the list's table and answers the number of the list's items. Must not be called
-// inside an open transaction (it opens its own).
+// "pcod_" and the same suffix: the name of the list's table of code pieces.
+Result<std::string> nome_indice_codici(std::string_view id);
+
+// (Re)builds the list's two tables and answers the number of the list's items. Must not be
+// called inside an open transaction (it opens its own).
 Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id);
+
+// (Re)builds the list's table of code pieces alone (for a file made before it existed), in a
+// transaction of its own.
+Status build_indice_codici(sqlite3* conn, std::string_view id);
 
 // True when the list's table exists.
 Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id);
+
+// True when the list's table of code pieces exists.
+Result<bool> indice_codici_exists(sqlite3* conn, std::string_view id);
 
 // True when the list's table exists but was made without the one-character prefix index (by an
 // earlier version of the program), so that it should be built again.
 Result<bool> indice_prezzario_superato(sqlite3* conn, std::string_view id);
 
-// Drops the list's table and its triggers; nothing happens for a table that does not exist.
+// Drops the list's two tables and their triggers; nothing happens for a table that does not
+// exist.
 // Runs inside the caller's transaction when there is one.
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id);
 

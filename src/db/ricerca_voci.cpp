@@ -241,6 +241,83 @@ void sort_by_rank_and_code(std::vector<VocePrezzo>& hits, std::span<const std::s
     });
 }
 
+// The number of characters (code points) of a UTF-8 text.
+std::size_t count_chars(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// `text` as one FTS5 string: in double quotes, each inner one doubled. Against a table of
+// three-character pieces it is the phrase of the text's pieces, one after the other: the rows
+// that contain the text.
+std::string fts_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The items whose normalised code contains `norm`, found through the lists' tables of code
+// pieces: the same items, in the same order (by rowid: the plain statement reads the items
+// table from end to end) as the contains statement, whose LIKE they also pass, for stale or
+// case-folded pieces never to bring up an item it would not. None when the tables cannot
+// answer: a fragment under three characters has no piece, and a searched list with items but
+// without its table (not built yet, or an id that names none) would lose its hits.
+Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(
+    sqlite3* conn, const std::string& norm, std::span<const std::string> prezzari,
+    std::int64_t limit) {
+    using Answer = std::optional<std::vector<VocePrezzo>>;
+    if (count_chars(norm) < 3) return Answer();
+    std::vector<std::string> lists(prezzari.begin(), prezzari.end());
+    if (lists.empty())
+        lists = TRY(query_all(conn, "SELECT id FROM prezzari", {},
+                              [](const Row& row) { return get_text(row, 0); }));
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+
+    const std::string match = fts_string(norm);
+    const std::string like = contains_pattern(norm);
+    std::vector<std::pair<std::int64_t, VocePrezzo>> found;
+    for (const std::string& id : lists) {
+        const Result<std::string> table = nome_indice_codici(id);
+        const bool indexed = table && TRY(indice_codici_exists(conn, id));
+        if (!indexed) {
+            Statement any = TRY(Statement::prepare(
+                conn, "SELECT 1 FROM voci_prezzo WHERE prezzario_id=?1 LIMIT 1"));
+            any.bind(1, id);
+            if (TRY(any.step())) return Answer();
+            continue;
+        }
+        // The "+" keeps the list test off the list index: the pieces' table stays the outer
+        // loop, in rowid order, and the limit stops it.
+        const std::string sql =
+            std::string(VOCE_PREZZO_SELECT) + ", v.rowid AS voce_rowid\n FROM " + *table +
+            "\n JOIN voci_prezzo v ON v.rowid = " + *table +
+            ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + *table +
+            " MATCH ?1 AND +v.prezzario_id = ?2 AND v.codice_norm LIKE ?3 "
+            "ESCAPE '\\'\n ORDER BY " +
+            *table + ".rowid LIMIT ?4";
+        Statement stmt = TRY(Statement::prepare(conn, sql));
+        const Param params[] = {match, id, like, limit};
+        Rows rows = TRY(bind_params_rows(stmt, params));
+        while (std::optional<Row> row = TRY(rows.next())) {
+            VocePrezzo v = TRY(read_voce_prezzo(*row));
+            found.emplace_back(TRY(get_i64(*row, 11)), std::move(v));
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<VocePrezzo> hits;
+    for (auto& [rowid, v] : found) {
+        if (static_cast<std::int64_t>(hits.size()) >= limit) break;
+        hits.push_back(std::move(v));
+    }
+    return Answer(std::move(hits));
+}
+
 // The items whose normalised code starts with (or, failing that, contains) `norm`.
 Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
                             std::span<const std::string> prezzari, std::int64_t limit) {
@@ -257,9 +334,19 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
             if (merge) sort_by_rank_and_code(code.hits, prezzari);
         }
     }
-    if (code.hits.empty())
+    if (code.hits.empty()) {
+        // The tables of code pieces answer without reading every item; the contains statement
+        // stands in when they cannot, or fail.
+        if (Result<std::optional<std::vector<VocePrezzo>>> pieces =
+                code_pieces_hits(conn, norm, prezzari, limit);
+            pieces && *pieces) {
+            for (VocePrezzo& v : **pieces)
+                if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
+            return code;
+        }
         TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
                           prezzari, CodeOrder::AsFound, limit, code));
+    }
     return code;
 }
 

@@ -44,7 +44,10 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII
 //    digit: prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
-//    substring of `codice_norm`; a failure there drops the code hits, nothing else. When the
+//    substring of `codice_norm`, looked up in the lists' tables of code pieces when every
+//    searched list with items has one and the text has three characters or more (the same hits
+//    in the same order as the plain statement, which runs otherwise); a failure there drops
+//    the code hits, nothing else. When the
 //    code hits fill the limit they are the answer and the word phases do not run (so a missing
 //    table is not built then).
 // Answers the code hits, then the other hits not among them, cut to the limit. Fails only with

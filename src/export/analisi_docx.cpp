@@ -41,7 +41,8 @@ Result<std::string> build_analisi_docx(const Analisi& a,
         const double importo = calc_importo(c.quantita, c.prezzo_unitario);
         table.rows.push_back(
             riga({c.tipo, c.descrizione, c.um.value_or(""), format_quantita(lingua, c.quantita),
-                  format_importo(lingua, c.prezzo_unitario), format_importo(lingua, importo)},
+                  format_cifra(lingua, Cifra::prezzo, c.prezzo_unitario),
+                  format_importo(lingua, importo)},
                  false));
     }
     append_table(doc, std::move(table));
@@ -52,13 +53,15 @@ Result<std::string> build_analisi_docx(const Analisi& a,
     const CalcoloAnalisi calcolo = compute_analisi(componenti, a.spese_generali_pct, a.utile_pct);
     append_paragraph(doc, add_docx_campo(translate(lingua, "ana.tot.diretto"),
                                          format_importo(lingua, calcolo.costo_diretto), false));
-    append_paragraph(doc,
-                     add_docx_campo(translate_fmt(lingua, "stampa.analisi.speseGenerali",
-                                                  {format_quantita(lingua, a.spese_generali_pct)}),
-                                    format_importo(lingua, calcolo.spese_generali), false));
-    append_paragraph(doc, add_docx_campo(translate_fmt(lingua, "stampa.analisi.utile",
-                                                       {format_quantita(lingua, a.utile_pct)}),
-                                         format_importo(lingua, calcolo.utile), false));
+    append_paragraph(
+        doc,
+        add_docx_campo(translate_fmt(lingua, "stampa.analisi.speseGenerali",
+                                     {format_cifra(lingua, Cifra::aliquota, a.spese_generali_pct)}),
+                       format_importo(lingua, calcolo.spese_generali), false));
+    append_paragraph(
+        doc, add_docx_campo(translate_fmt(lingua, "stampa.analisi.utile",
+                                          {format_cifra(lingua, Cifra::aliquota, a.utile_pct)}),
+                            format_importo(lingua, calcolo.utile), false));
     append_paragraph(doc, add_docx_campo(translate(lingua, "ana.tot.prezzo"),
                                          format_importo(lingua, calcolo.prezzo), true));
     append_paragraph(

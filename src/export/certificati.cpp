@@ -143,7 +143,7 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
             if (c.penale_mille > 0)
                 riga("stampa.cert.penaleAliquota",
                      translate_fmt(lang, "stampa.cert.penaleMille",
-                                   {format_quantita(lang, c.penale_mille)}));
+                                   {format_cifra(lang, Cifra::aliquota, c.penale_mille)}));
         }
         if (c.rata_saldo != 0) riga("stampa.cert.rataSaldo", format_importo(lang, c.rata_saldo));
     }

@@ -28,7 +28,7 @@ DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua
         table.rows.push_back(
             riga({r.capitolo.value_or(""), r.codice.value_or(""), r.descrizione,
                   r.prezzario.value_or(""), r.um.value_or(""), format_quantita(lingua, r.qty),
-                  format_importo(lingua, r.prezzo_unitario),
+                  format_cifra(lingua, Cifra::prezzo, r.prezzo_unitario),
                   format_importo(lingua, calc_importo(r.qty, r.prezzo_unitario))},
                  false));
     return table;

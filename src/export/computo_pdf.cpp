@@ -194,8 +194,8 @@ void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
     draw_note_grigie_pdf(c.layer, prezzario, ultima_codice, c.fonti.regolare);
     draw_text_right(c.layer, format_importo_pdf(c.lingua, r.qty), kSizeRiga, kXQuantita, c.y,
                     c.fonti.regolare);
-    draw_text_right(c.layer, format_importo(c.lingua, r.prezzo_unitario), kSizeRiga, kXPrezzo, c.y,
-                    c.fonti.regolare);
+    draw_text_right(c.layer, format_cifra(c.lingua, Cifra::prezzo, r.prezzo_unitario), kSizeRiga,
+                    kXPrezzo, c.y, c.fonti.regolare);
     draw_text_right(c.layer, format_importo(c.lingua, importo), kSizeRiga, kXImporto, c.y,
                     c.fonti.regolare);
 

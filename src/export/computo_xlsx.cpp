@@ -43,7 +43,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
         TRY(write_xlsx_text(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 4, riga.um.value_or(""), nullptr));
         TRY(write_xlsx_number(sheet, row, 5, riga.qty, f.number));
-        TRY(write_xlsx_number(sheet, row, 6, riga.prezzo_unitario, f.money));
+        TRY(write_xlsx_number(sheet, row, 6, riga.prezzo_unitario, f.prezzo));
         TRY(write_xlsx_number(sheet, row, 7, importo, f.money));
         somma += importo;
         ++row;

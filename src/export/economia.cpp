@@ -104,7 +104,7 @@ Result<std::string> build_economia_docx(const DatiEconomia& dati) {
     std::vector<std::vector<std::string>> righe;
     for (const VoceEconomiaDoc& v : dati.voci)
         righe.push_back({label_tipo_economia(v.tipo, lang), v.descrizione, v.um.value_or(""),
-                         format_quantita(lang, v.qty), format_importo(lang, v.prezzo),
+                         format_quantita(lang, v.qty), format_cifra(lang, Cifra::prezzo, v.prezzo),
                          format_importo(lang, calc_importo(v.qty, v.prezzo))});
     std::vector<std::string> colonne;
     for (const char* key : {"stampa.col.tipo", "doc.col.descrizione", "doc.col.um",
@@ -162,9 +162,9 @@ Status write_economia_pdf(sqlite3* conn, std::string_view lista_id,
         if (f.fa_spazio(altezza)) colonne();
         draw_text_pdf(f.layer, label_tipo_economia(v.tipo, lang), kCorpo, kXTipo, f.y,
                       fonti.regolare);
-        draw_text_right(f.layer, format_importo(lang, v.qty), kCorpo, kXQuantita, f.y,
+        draw_text_right(f.layer, format_quantita(lang, v.qty), kCorpo, kXQuantita, f.y,
                         fonti.regolare);
-        draw_text_right(f.layer, format_importo(lang, v.prezzo), kCorpo, kXPrezzo, f.y,
+        draw_text_right(f.layer, format_cifra(lang, Cifra::prezzo, v.prezzo), kCorpo, kXPrezzo, f.y,
                         fonti.regolare);
         draw_text_right(f.layer, format_importo(lang, calc_importo(v.qty, v.prezzo)), kCorpo,
                         kXImporto, f.y, fonti.regolare);

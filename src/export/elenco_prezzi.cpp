@@ -55,7 +55,7 @@ Status export_elenco_prezzi_pdf(sqlite3* conn, std::string_view project_id,
     report.wrap_column = 1;
     for (const RigaStampa* r : select_voci_elenco(dati))
         report.rows.push_back({r->codice.value_or(""), r->descrizione, r->um.value_or(""),
-                               format_importo_it(r->prezzo_unitario)});
+                               format_cifra(Lingua::It, Cifra::prezzo, r->prezzo_unitario)});
     return render_tabella_pdf(report, out_path);
 }
 
@@ -74,10 +74,11 @@ Result<std::string> build_elenco_prezzi_docx(const DatiProgetto& dati) {
     table.rows.push_back(std::move(heading));
     for (const RigaStampa* r : select_voci_elenco(dati)) {
         DocxRow row;
-        row.cells = {make_cella_docx(r->codice.value_or(""), false, false),
-                     make_cella_docx(r->descrizione, false, false),
-                     make_cella_docx(r->um.value_or(""), false, false),
-                     make_cella_docx(format_importo(lang, r->prezzo_unitario), false, true)};
+        row.cells = {
+            make_cella_docx(r->codice.value_or(""), false, false),
+            make_cella_docx(r->descrizione, false, false),
+            make_cella_docx(r->um.value_or(""), false, false),
+            make_cella_docx(format_cifra(lang, Cifra::prezzo, r->prezzo_unitario), false, true)};
         table.rows.push_back(std::move(row));
     }
     append_table(doc, std::move(table));

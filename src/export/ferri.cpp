@@ -1,5 +1,7 @@
 #include "export/ferri.h"
 
+#include "importi/importi.h"
+
 #include "db/load.h"
 #include "db/readers.h"
 #include "export/documento.h"
@@ -61,6 +63,9 @@ Result<DatiFerri> load_dati_ferri(sqlite3* conn, std::string_view lista_id) {
                           "SELECT tipo, descrizione, numero, diametro, dim1, dim2, dim3 FROM "
                           "ferri_voci WHERE lista_id=?1 ORDER BY posizione",
                           {lista_id}, read_riga_ferri));
+    // The counts and dimensions print as typed; the weights and volumes worked out from them
+    // to the cent of a kilogram or cubic metre, halves away from zero.
+    const auto risultato = [](double x) { return format_numero_it(round_importo(x, 2)); };
     double peso = 0;
     double volume = 0;
     for (const FerroVoceInput& r : righe) {
@@ -69,18 +74,18 @@ Result<DatiFerri> load_dati_ferri(sqlite3* conn, std::string_view lista_id) {
             peso += kg;
             dati.righe.push_back({"Ferro", r.descrizione, format_numero_it(r.numero),
                                   std::to_string(r.diametro), format_numero_it(r.dim1),
-                                  format_numero_it(kg) + " kg"});
+                                  risultato(kg) + " kg"});
         } else {
             const double m3 = ((r.numero * r.dim1) * r.dim2) * r.dim3;
             volume += m3;
             dati.righe.push_back({"Volume", r.descrizione, format_numero_it(r.numero), "",
                                   format_numero_it(r.dim1) + "\u00d7" + format_numero_it(r.dim2) +
                                       "\u00d7" + format_numero_it(r.dim3),
-                                  format_numero_it(m3) + " m\u00b3"});
+                                  risultato(m3) + " m\u00b3"});
         }
     }
-    dati.totali = {{"Totale ferri", format_numero_it(peso) + " kg", true},
-                   {"Totale volumi", format_numero_it(volume) + " m\u00b3", true}};
+    dati.totali = {{"Totale ferri", risultato(peso) + " kg", true},
+                   {"Totale volumi", risultato(volume) + " m\u00b3", true}};
     return dati;
 }
 

@@ -1,6 +1,8 @@
 #include "export/html_testo.h"
 
 #include <array>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "text/replace.h"
@@ -59,14 +61,6 @@ std::size_t fine_tag(std::string_view html, std::size_t from) {
 std::string nome_tag(std::string_view tag) {
     while (tag.starts_with('/')) tag.remove_prefix(1);
     return minuscole(tag.substr(0, tag.find_first_of("\t /")));
-}
-
-bool a_capo(std::string_view nome) {
-    static constexpr std::array<std::string_view, 9> kBlocchi = {"p",  "br", "li", "h1", "h2",
-                                                                 "h3", "h4", "tr", "div"};
-    for (std::string_view b : kBlocchi)
-        if (nome == b) return true;
-    return false;
 }
 
 // The value of the attribute `nome` (lower case) of `tag`; empty when it has none.
@@ -157,68 +151,242 @@ std::size_t trova_minuscolo(std::string_view html, std::string_view what, std::s
     return std::string_view::npos;
 }
 
-// The raw text of one stretch between pictures made into lines: entities decoded, lines
-// trimmed, runs of empty lines made one, the whole trimmed.
-std::string righe(std::string piano) {
-    for (const auto& [from, to] : kEntita) replace_all(piano, from, to);
-    std::string out;
-    out.reserve(piano.size());
-    bool vuota_prima = false;
-    std::string_view resto = piano;
-    while (!resto.empty()) {
-        const std::size_t lf = resto.find('\n');
-        std::string_view riga = resto.substr(0, lf);
-        if (lf != std::string_view::npos && riga.ends_with('\r')) riga.remove_suffix(1);
-        riga = trim_white_space(riga);
-        if (!riga.empty()) {
-            out += riga;
-            out += '\n';
-        } else if (!vuota_prima) {
-            out += '\n';
-        }
-        vuota_prima = riga.empty();
-        if (lf == std::string_view::npos) break;
-        resto.remove_prefix(lf + 1);
-    }
-    return std::string(trim_white_space(out));
+std::string decodifica(std::string testo) {
+    for (const auto& [from, to] : kEntita) replace_all(testo, from, to);
+    return testo;
 }
+
+bool classe_nota(std::string_view tag) {
+    const std::string classi = attributo(tag, "class");
+    std::string_view resto = classi;
+    while (!resto.empty()) {
+        const std::size_t i = resto.find_first_of(" \t\n\r\f");
+        if (resto.substr(0, i) == "rel-note") return true;
+        if (i == std::string_view::npos) break;
+        resto.remove_prefix(i + 1);
+    }
+    return false;
+}
+
+// The block elements that hold paragraphs, and the style each gives them.
+std::optional<std::string> stile_blocco(std::string_view nome, std::string_view tag) {
+    if (nome == "p" || nome == "div" || nome == "blockquote" || nome == "h1" || nome == "h2" ||
+        nome == "h3" || nome == "h4" || nome == "h5" || nome == "h6") {
+        if (classe_nota(tag)) return "note";
+        if (nome == "h1" || nome == "h2") return std::string(nome);
+        if (nome.size() == 2 && nome[0] == 'h') return "h3";
+        return "normal";
+    }
+    return std::nullopt;
+}
+
+struct ContestoBlocco {
+    std::string nome;
+    std::string style;
+    std::string align;
+    std::string list;
+    std::size_t blocchi_prima = 0;
+    bool a_capo = false;
+};
+
+struct ContestoInline {
+    std::string nome;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+// The converter's state while it reads the HTML from the start to the end.
+struct Conversione {
+    std::vector<RelBlock> blocchi;
+    std::vector<ContestoBlocco> contesti{{"", "normal", "left", "", 0, false}};
+    std::vector<ContestoInline> inline_aperti;
+    std::vector<std::string> elenchi;
+    std::vector<RelRun> runs;
+    // A table being read: its rows of cells; `tabelle` counts the open "table" tags.
+    std::vector<std::vector<std::string>> righe_tabella;
+    int tabelle = 0;
+    bool in_cella = false;
+
+    void testo(std::string_view crudo) {
+        // Entities first, so that a no-break space collapses with the blanks beside it.
+        const std::string decodificato = decodifica(std::string(crudo));
+        std::string t;
+        bool blank = false;
+        for (char c : decodificato) {
+            if (spazio(c)) {
+                blank = true;
+                continue;
+            }
+            if (blank) t += ' ';
+            blank = false;
+            t += c;
+        }
+        if (blank) t += ' ';
+        if (t.empty()) return;
+        if (tabelle > 0) {
+            // Between a table's tags only the cells hold text.
+            if (in_cella) righe_tabella.back().back() += t;
+            return;
+        }
+        RelRun run;
+        for (const ContestoInline& c : inline_aperti) {
+            run.bold = run.bold || c.bold;
+            run.italic = run.italic || c.italic;
+            run.underline = run.underline || c.underline;
+        }
+        if (!runs.empty() && runs.back().bold == run.bold && runs.back().italic == run.italic &&
+            runs.back().underline == run.underline) {
+            runs.back().text += t;
+            return;
+        }
+        run.text = std::move(t);
+        runs.push_back(std::move(run));
+    }
+
+    void chiudi() {
+        // Leading and trailing blanks of the paragraph go; a blank paragraph is no paragraph.
+        while (!runs.empty() && trim_white_space(runs.front().text).empty())
+            runs.erase(runs.begin());
+        while (!runs.empty() && trim_white_space(runs.back().text).empty()) runs.pop_back();
+        if (!runs.empty()) {
+            while (!runs.front().text.empty() && runs.front().text.front() == ' ')
+                runs.front().text.erase(0, 1);
+            while (!runs.back().text.empty() && runs.back().text.back() == ' ')
+                runs.back().text.pop_back();
+            const ContestoBlocco& c = contesti.back();
+            blocchi.emplace_back(RelParagrafo{c.style, c.align, c.list, std::move(runs)});
+        }
+        runs.clear();
+    }
+
+    void apri_blocco(std::string nome, std::string style, std::string_view tag, std::string list) {
+        chiudi();
+        const std::string allineamento =
+            minuscole(proprieta(attributo(tag, "style"), "text-align"));
+        const bool valido = allineamento == "left" || allineamento == "center" ||
+                            allineamento == "right" || allineamento == "justify";
+        contesti.push_back({std::move(nome), std::move(style),
+                            valido ? allineamento : contesti.back().align, std::move(list),
+                            blocchi.size(), false});
+    }
+
+    void chiudi_blocco(std::string_view nome) {
+        if (contesti.size() < 2 || contesti.back().nome != nome) return;
+        chiudi();
+        const ContestoBlocco c = contesti.back();
+        contesti.pop_back();
+        if (c.a_capo && blocchi.size() == c.blocchi_prima)
+            blocchi.emplace_back(RelParagrafo{"normal", "left", "", {RelRun{}}});
+    }
+
+    void tag(std::string_view tag, const std::string& nome, bool apertura) {
+        if (nome == "table") {
+            if (apertura) {
+                if (tabelle++ == 0) {
+                    chiudi();
+                    righe_tabella.clear();
+                }
+            } else if (tabelle > 0 && --tabelle == 0) {
+                in_cella = false;
+                RelTabella t;
+                for (auto& riga : righe_tabella) {
+                    for (std::string& cella : riga) cella = std::string(trim_white_space(cella));
+                    t.rows.push_back(std::move(riga));
+                }
+                blocchi.emplace_back(std::move(t));
+            }
+            return;
+        }
+        if (tabelle > 0) {
+            if (nome == "tr") {
+                in_cella = false;
+                if (apertura) righe_tabella.emplace_back();
+            } else if (nome == "td" || nome == "th") {
+                in_cella = apertura;
+                if (apertura) {
+                    if (righe_tabella.empty()) righe_tabella.emplace_back();
+                    righe_tabella.back().emplace_back();
+                }
+            } else if (nome == "br") {
+                testo(" ");
+            }
+            return;
+        }
+        if (nome == "br") {
+            chiudi();
+            contesti.back().a_capo = true;
+        } else if (nome == "img" && apertura) {
+            chiudi();
+            ImmagineHtml img = immagine_di(tag);
+            blocchi.emplace_back(RelImmagine{std::move(img.src), img.pct, std::move(img.align)});
+        } else if (nome == "ul" || nome == "ol") {
+            chiudi();
+            if (!apertura) {
+                if (!elenchi.empty()) elenchi.pop_back();
+                return;
+            }
+            const bool lettere =
+                nome == "ol" &&
+                minuscole(proprieta(attributo(tag, "style"), "list-style-type")) == "lower-alpha";
+            elenchi.emplace_back(nome == "ul" ? "bullet" : lettere ? "letter" : "number");
+        } else if (nome == "li") {
+            if (apertura)
+                apri_blocco("li", "normal", tag, elenchi.empty() ? "bullet" : elenchi.back());
+            else
+                chiudi_blocco("li");
+        } else if (const std::optional<std::string> stile = stile_blocco(nome, tag)) {
+            if (apertura)
+                apri_blocco(nome, *stile, tag, "");
+            else
+                chiudi_blocco(nome);
+        } else if (nome == "b" || nome == "strong" || nome == "i" || nome == "em" || nome == "u") {
+            if (apertura) {
+                inline_aperti.push_back({nome, nome == "b" || nome == "strong",
+                                         nome == "i" || nome == "em", nome == "u"});
+                return;
+            }
+            for (auto it = inline_aperti.rbegin(); it != inline_aperti.rend(); ++it)
+                if (it->nome == nome) {
+                    inline_aperti.erase(std::next(it).base());
+                    break;
+                }
+        }
+    }
+};
 
 }  // namespace
 
-std::vector<PezzoHtml> html_to_pezzi(std::string_view html) {
-    std::vector<PezzoHtml> pezzi;
-    std::string piano;
-    const auto chiudi_testo = [&] {
-        std::string testo = righe(std::move(piano));
-        if (!testo.empty()) pezzi.emplace_back(std::move(testo));
-        piano.clear();
-    };
+std::vector<RelBlock> html_to_rel_blocks(std::string_view html) {
+    Conversione c;
+    std::size_t testo_da = 0;
     for (std::size_t i = 0; i < html.size();) {
         if (html[i] != '<') {
-            piano += html[i++];
+            ++i;
             continue;
         }
+        c.testo(html.substr(testo_da, i - testo_da));
         const std::size_t chiusa = fine_tag(html, i + 1);
         const std::string_view tag = html.substr(
             i + 1, chiusa == std::string_view::npos ? std::string_view::npos : chiusa - i - 1);
         const std::string nome = nome_tag(tag);
         const bool apertura = !tag.starts_with('/');
-        if (a_capo(nome)) {
-            piano += '\n';
-        } else if (apertura && (nome == "td" || nome == "th")) {
-            piano += ' ';
-        } else if (apertura && nome == "img") {
-            chiudi_testo();
-            pezzi.emplace_back(immagine_di(tag));
+        c.tag(tag, nome, apertura);
+        if (chiusa == std::string_view::npos) {
+            testo_da = html.size();
+            break;
         }
-        if (chiusa == std::string_view::npos) break;
         i = chiusa + 1;
-        // What a script or a style holds is never text: skip to its closing tag.
         if (apertura && (nome == "script" || nome == "style") && !tag.ends_with('/')) {
             i = trova_minuscolo(html, "</" + nome, i);
-            if (i == std::string_view::npos) break;
+            if (i == std::string_view::npos) {
+                testo_da = html.size();
+                break;
+            }
         }
+        testo_da = i;
     }
-    chiudi_testo();
-    return pezzi;
+    if (testo_da < html.size()) c.testo(html.substr(testo_da));
+    c.chiudi();
+    return std::move(c.blocchi);
 }

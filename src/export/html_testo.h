@@ -1,7 +1,8 @@
-// The stored rich-text HTML of an introduction turned into what its documents print: lines of
-// plain text and the pictures between them. The PDF and the Word file share this one conversion.
+// The stored rich-text HTML of an introduction turned into what its documents print: the blocks
+// (paragraphs, pictures, tables) that the technical report's documents print too. The PDF and
+// the Word file share this one conversion.
 //
-// Owns: `ImmagineHtml`, `PezzoHtml` and `html_to_pezzi`.
+// Owns: `ImmagineHtml` and `html_to_rel_blocks`.
 // Guarantees: (1) it neither fails nor reads anything but its argument; (2) tags never reach the
 // text, and neither does the content of script and style elements; (3) texts are handled as
 // UTF-8, and only ASCII markup characters are looked at, so a multi-byte character is never
@@ -10,8 +11,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "export/relazione_blocchi.h"
 
 // A picture as its `img` tag gives it, read as the report's pictures are: `pct` the whole number
 // at the start of the inline width (50 when there is none or it is 0); `align` "left" or "right"
@@ -23,14 +25,14 @@ struct ImmagineHtml {
     std::string align = "left";
 };
 
-// Lines of text (never blank), or one picture.
-using PezzoHtml = std::variant<std::string, ImmagineHtml>;
-
-// The pieces of `html`, in order. Text: one line per block, the "p", "br", "li", "h1".."h4",
-// "tr" and "div" tags (opening or closing, any case) breaking the line; a table cell ("td", "th")
-// starts with a blank; script and style elements vanish with their content; other tags vanish;
-// a ">" outside a tag stays; the entities &nbsp; &lt; &gt; &quot; &#39; &middot; &amp; are
-// decoded in that order, one pass each; every line is trimmed, a run of empty lines becomes one,
-// and each text between two pictures is trimmed as a whole (a blank one is left out). An `img`
-// tag ends the text before it and becomes a picture.
-std::vector<PezzoHtml> html_to_pezzi(std::string_view html);
+// The blocks of `html` as the technical report's documents print them: paragraphs ("p", "div",
+// "blockquote", "h1".."h6", each "li" of a "ul" as "bullet", of an "ol" as "number", or "letter"
+// when its inline list-style-type is "lower-alpha"), each with the style of its tag ("h1", "h2",
+// "h3" for "h3".."h6", "note" for the class "rel-note", else "normal"), its inline text-align
+// (else its parent's, else "left") and runs bold, italic or underlined under "b"/"strong",
+// "i"/"em" and "u"; a "br" ends a paragraph, and a block holding only "br" is one empty
+// paragraph; a "table" is one table of its cells' trimmed texts; an `img` is a picture whose
+// `data` is its `src` as written. White space runs become one blank, a paragraph is trimmed,
+// and one that is blank is left out. The entities &nbsp; &lt; &gt; &quot; &#39; &middot; &amp;
+// are decoded in that order, one pass each; script and style elements vanish with their content.
+std::vector<RelBlock> html_to_rel_blocks(std::string_view html);

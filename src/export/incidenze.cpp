@@ -74,7 +74,8 @@ void chiudi_report(TabellaReport& report, Lingua lingua, double totale_lavori,
     report.totali.push_back(
         {std::string(translate(lingua, chiave_parte)), format_importo_it(parte)});
     report.totali.push_back({std::string(translate(lingua, chiave_incidenza)),
-                             format_numero_it(percentuale(parte, lavori)) + "%", true});
+                             format_numero_breve(Lingua::It, percentuale(parte, lavori)) + "%",
+                             true});
 }
 
 using Costruttore = Result<std::string> (*)(const DatiProgetto&);
@@ -184,7 +185,8 @@ TabellaReport make_incidenza_mdo_report(const DatiProgetto& dati) {
     for (const RigaIncidenzaMdo& r : inc.righe)
         report.rows.push_back(
             {r.riga->codice.value_or(""), r.riga->descrizione, format_importo_it(r.importo),
-             format_numero_it(r.riga->incidenza_mdo) + "%", format_importo_it(r.costo)});
+             format_cifra(Lingua::It, Cifra::aliquota, r.riga->incidenza_mdo) + "%",
+             format_importo_it(r.costo)});
     chiudi_report(report, lingua, inc.totale_lavori, "stampa.cmd.diCuiMdo", inc.totale_manodopera,
                   "stampa.cmd.incMdo");
     return report;
@@ -205,7 +207,8 @@ Result<std::string> build_incidenza_sicurezza_docx(const DatiProgetto& dati) {
         table.rows.push_back(
             riga_docx({r->codice.value_or(""), r->descrizione, r->sic_voce.value_or("\u2014"),
                        r->um.value_or(""), format_quantita(lingua, r->qty),
-                       format_importo(lingua, r->prezzo_unitario), format_importo(lingua, importo)},
+                       format_cifra(lingua, Cifra::prezzo, r->prezzo_unitario),
+                       format_importo(lingua, importo)},
                       false, 4));
     if (inc.righe.empty())
         table.rows.push_back(riga_docx(

@@ -39,12 +39,12 @@ DocxTable tabella_misure(const std::vector<MisuraLibretto>& misure, Lingua lingu
                                std::string(translate(lingua, "mis.col.parziale"))},
                               true));
     const auto fattore = [lingua](const std::optional<double>& v) {
-        return v ? format_quantita(lingua, *v) : std::string();
+        return v ? format_cifra(lingua, Cifra::misura, *v) : std::string();
     };
     for (const MisuraLibretto& m : misure)
         table.rows.push_back(
             riga({m.descrizione.value_or(""), fattore(m.parti), fattore(m.lung), fattore(m.larg),
-                  fattore(m.hpeso), format_quantita(lingua, m.quantita)},
+                  fattore(m.hpeso), format_cifra(lingua, Cifra::misura, m.quantita)},
                  false));
     return table;
 }
@@ -83,7 +83,7 @@ Result<std::string> build_libretto_docx(const DatiLibretto& dati) {
             doc, docx_paragraph(
                      docx_run(translate_fmt(lingua, "stampa.libretto.riepilogoRiga",
                                             {format_quantita(lingua, r.qty), r.um.value_or(""),
-                                             format_importo(lingua, r.prezzo_unitario),
+                                             format_cifra(lingua, Cifra::prezzo, r.prezzo_unitario),
                                              format_importo(lingua, importo)}),
                               18, false),
                      DocxJc::Right));
@@ -147,11 +147,11 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         for (const MisuraLibretto& m : r.misure) {
             TRY(voce());
             TRY(write_xlsx_text(misure, row, 3, m.descrizione.value_or(""), nullptr));
-            TRY(scrivi_fattore(misure, row, 4, m.parti, f.number));
-            TRY(scrivi_fattore(misure, row, 5, m.lung, f.number));
-            TRY(scrivi_fattore(misure, row, 6, m.larg, f.number));
-            TRY(scrivi_fattore(misure, row, 7, m.hpeso, f.number));
-            TRY(write_xlsx_number(misure, row, 8, m.quantita, f.number));
+            TRY(scrivi_fattore(misure, row, 4, m.parti, f.misura));
+            TRY(scrivi_fattore(misure, row, 5, m.lung, f.misura));
+            TRY(scrivi_fattore(misure, row, 6, m.larg, f.misura));
+            TRY(scrivi_fattore(misure, row, 7, m.hpeso, f.misura));
+            TRY(write_xlsx_number(misure, row, 8, m.quantita, f.misura));
             ++row;
         }
     }
@@ -172,7 +172,7 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         TRY(write_xlsx_text(riepilogo, row, 1, r.descrizione, nullptr));
         TRY(write_xlsx_text(riepilogo, row, 2, r.um.value_or(""), nullptr));
         TRY(write_xlsx_number(riepilogo, row, 3, r.qty, f.number));
-        TRY(write_xlsx_number(riepilogo, row, 4, r.prezzo_unitario, f.money));
+        TRY(write_xlsx_number(riepilogo, row, 4, r.prezzo_unitario, f.prezzo));
         TRY(write_xlsx_number(riepilogo, row, 5, importo, f.money));
         totale += importo;
         ++row;

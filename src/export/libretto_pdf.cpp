@@ -31,10 +31,10 @@ std::string riga_misura(const MisuraLibretto& m, Lingua lingua) {
     for (const std::optional<double>& f : {m.parti, m.lung, m.larg, m.hpeso}) {
         if (!f) continue;
         fattori += fattori.empty() ? "  " : " \u00d7 ";
-        fattori += format_importo(lingua, *f);
+        fattori += format_cifra(lingua, Cifra::misura, *f);
     }
     return "  " + m.descrizione.value_or("") + fattori + "  =  " +
-           format_importo(lingua, m.quantita);
+           format_cifra(lingua, Cifra::misura, m.quantita);
 }
 
 // Makes y a baseline a line may be drawn on: one that leaves a line's room above the bottom

@@ -4,11 +4,15 @@
 
 #include "text/iso_date.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "importi/importi.h"
 
@@ -62,7 +66,101 @@ std::string grouped(std::uint64_t whole, std::string_view migliaia) {
     return out;
 }
 
+struct RegolaCifra {
+    std::uint32_t min_decimali;
+    std::uint32_t max_decimali;
+    bool raggruppa;
+};
+
+RegolaCifra regola_di(Cifra cifra) {
+    switch (cifra) {
+        case Cifra::prezzo:
+            return {2, 4, true};
+        case Cifra::aliquota:
+            // A double's shortest text never has more than 38 fraction digits we can read.
+            return {0, 38, false};
+        case Cifra::quantita:
+            return {0, 3, false};
+        case Cifra::misura:
+            return {2, 3, false};
+    }
+    return {0, 3, false};
+}
+
+std::string digits_of(unsigned __int128 v) {
+    if (v == 0) return "0";
+    std::string out;
+    while (v > 0) {
+        out += static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    }
+    return {out.rbegin(), out.rend()};
+}
+
+// The decimal `x` stands for, rounded half away from zero to at most `max` places, as its
+// integer digits and its fraction digits (exactly `max` or fewer, trailing zeros kept). None
+// when the value has no exact decimal of ours (beyond 128 bits or 38 places).
+std::optional<std::pair<std::string, std::string>> cifre_decimali(double x, std::uint32_t max) {
+    const auto d = parse_decimale(x);
+    if (!d) return std::nullopt;
+    unsigned __int128 m = d->mantissa < 0 ? static_cast<unsigned __int128>(-d->mantissa)
+                                          : static_cast<unsigned __int128>(d->mantissa);
+    std::uint32_t scale = d->scale;
+    if (scale > max) {
+        unsigned __int128 step = 1;
+        for (std::uint32_t i = max; i < scale; ++i) step *= 10;
+        const unsigned __int128 rest = m % step;
+        m /= step;
+        if (rest >= step - rest) ++m;
+        scale = max;
+    }
+    std::string digits = digits_of(m);
+    if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+    return std::pair{digits.substr(0, digits.size() - scale), digits.substr(digits.size() - scale)};
+}
+
 }  // namespace
+
+std::string format_cifra(const Separatori& separatori, Cifra cifra, double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+    const RegolaCifra regola = regola_di(cifra);
+
+    std::string intero;
+    std::string frazione;
+    if (auto cifre = cifre_decimali(x, regola.max_decimali)) {
+        std::tie(intero, frazione) = *cifre;
+    } else {
+        // Beyond the exact decimals (1e40, 1e-50): the binary value, rounded by the C library.
+        std::string testo = format_decimali(
+            std::fabs(x), static_cast<int>(std::min<std::uint32_t>(regola.max_decimali, 20)), ".");
+        const auto punto = testo.find('.');
+        intero = testo.substr(0, punto);
+        if (punto != std::string::npos) frazione = testo.substr(punto + 1);
+    }
+    while (frazione.size() > regola.min_decimali && frazione.ends_with('0')) frazione.pop_back();
+    while (frazione.size() < regola.min_decimali) frazione += '0';
+
+    std::string out;
+    if (std::signbit(x) && x != 0) out += '-';
+    if (regola.raggruppa && intero.size() > 3) {
+        for (std::size_t i = 0; i < intero.size(); ++i) {
+            if (i > 0 && (intero.size() - i) % 3 == 0) out += separatori.migliaia;
+            out += intero[i];
+        }
+    } else {
+        out += intero;
+    }
+    if (!frazione.empty()) {
+        out += separatori.decimale;
+        out += frazione;
+    }
+    return out;
+}
+
+std::string format_cifra(Lingua lingua, Cifra cifra, double x) {
+    return format_cifra(get_separatori(lingua), cifra, x);
+}
 
 Separatori get_separatori(Lingua lingua, const DictionarySet& set) {
     const auto meta = [&](std::string_view key, std::string_view last_resort) {
@@ -91,7 +189,7 @@ std::string format_importo(const Separatori& separatori, double x) {
 }
 
 std::string format_quantita(Lingua lingua, double x) {
-    return format_decimali(x, 3, get_separatori(lingua).decimale);
+    return format_cifra(lingua, Cifra::quantita, x);
 }
 
 std::string format_numero_breve(Lingua lingua, double x) {
@@ -99,7 +197,7 @@ std::string format_numero_breve(Lingua lingua, double x) {
 }
 
 std::string format_numero_it(double x) {
-    return format_decimali(x, 2, ",");
+    return format_cifra(Separatori{".", ","}, Cifra::quantita, x);
 }
 
 std::string format_data_it(std::optional<std::string_view> date) {

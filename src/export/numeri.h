@@ -1,10 +1,11 @@
 // The texts of numbers, amounts and dates in the printed documents.
 //
-// Owns: the separators of each language and the four display forms (amount, quantity, short
-// number, date) that every PDF and DOCX builder uses.
+// Owns: the separators of each language and the display forms (amount, kept figure — price,
+// rate, quantity, measurement —, short number, date) that every PDF and DOCX builder uses.
 // Guarantees: (1) no result depends on the process locale; (2) amounts are rounded to cents by
 // the exact decimal rounding of `round_importo` (half away from zero on the value's decimal
-// text), quantities and short numbers by the correctly rounded binary value (ties to even);
+// text), and so are prices, rates and quantities (`format_cifra`); short numbers by the
+// correctly rounded binary value (ties to even);
 // (3) the functions keep no state and may be called from any thread.
 #pragma once
 
@@ -31,9 +32,31 @@ Separatori get_separatori(Lingua lingua, const DictionarySet& set = builtin_dict
 std::string format_importo(Lingua lingua, double x);
 std::string format_importo(const Separatori& separatori, double x);
 
-// The quantity with at most three decimals, no grouping and the language's decimal separator:
-// trailing zeros and a bare separator dropped ("2,5", "3"). A negative value keeps its sign even
-// when it rounds to zero ("-0"). NaN gives "NaN", infinities "inf" and "-inf".
+// What a printed figure is, which fixes how many of its own decimals it shows. Every document
+// and the interface print a kept figure through this one rule, so that a paper never shows a
+// number other than the one the program computed with.
+enum class Cifra {
+    // A unit price: two decimals, or as many as it has up to four ("18,745", "12,3456"),
+    // thousands grouped as amounts are.
+    prezzo,
+    // A rate or a percentage: as typed, every decimal it has and none added ("13,5", "1,005",
+    // "22"), no grouping.
+    aliquota,
+    // A quantity: its own decimals up to three, none added ("2,5", "642,625", "3"), no grouping.
+    quantita,
+    // A factor or partial of a measurement line: as `quantita` but never fewer than two
+    // decimals ("1,00", "0,80", "1,105").
+    misura,
+};
+
+// `x` as the figure `cifra` with the separators given. Beyond its kind's decimals a value is
+// rounded half away from zero on its decimal text (18,74555 as a price gives "18,7456"), as
+// amounts are. A negative value keeps its sign even when it rounds to zero ("-0"). NaN gives
+// "NaN", infinities "inf" and "-inf".
+std::string format_cifra(const Separatori& separatori, Cifra cifra, double x);
+std::string format_cifra(Lingua lingua, Cifra cifra, double x);
+
+// The quantity of a document: `format_cifra` with `Cifra::quantita`.
 std::string format_quantita(Lingua lingua, double x);
 
 // The amount text of the PDF bodies, also for quantities: the same text as `format_importo`.
@@ -45,7 +68,8 @@ inline std::string format_importo_pdf(Lingua lingua, double x) {
 // language's decimal separator and no grouping: 22 gives "22", 10.5 "10,5", 1234.567 "1234,57".
 std::string format_numero_breve(Lingua lingua, double x);
 
-// As `format_quantita` with at most two decimals and "," in every language.
+// The quantity with the Italian separators whatever the language: `format_cifra` with
+// `Cifra::quantita` and ",".
 std::string format_numero_it(double x);
 
 // "DD/MM/YYYY" from a stored ISO date or timestamp ("2024-03-05T10:00" gives "05/03/2024").

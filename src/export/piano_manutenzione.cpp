@@ -7,11 +7,17 @@
 #include "backup/content_folders.h"
 #include "db/load.h"
 #include "db/manutenzione.h"
+#include "export/blocchi_docx.h"
+#include "export/blocchi_pdf.h"
 #include "export/docx_blocchi.h"
 #include "export/figura_docx.h"
 #include "export/html_testo.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
+#include "pdf/misura.h"
+#include "pdf/pagina.h"
+#include "pdf/sezioni_figure.h"
+#include "pdf/testo.h"
 #include "text/base64.h"
 #include "text/white_space.h"
 
@@ -97,23 +103,37 @@ std::string bytes_immagine(std::string_view src, const std::filesystem::path& im
 
 }  // namespace
 
-std::vector<PezzoPremessa> pezzi_premessa(std::string_view premessa,
-                                          const std::filesystem::path& immagini) {
-    std::vector<PezzoPremessa> pezzi;
+std::vector<RelBlock> blocchi_premessa(std::string_view premessa,
+                                       const std::filesystem::path& immagini) {
+    std::vector<RelBlock> blocchi;
     if (premessa.find('<') == std::string_view::npos) {
-        if (pieno(premessa)) pezzi.emplace_back(std::string(premessa));
-        return pezzi;
-    }
-    for (PezzoHtml& pezzo : html_to_pezzi(premessa)) {
-        if (auto* testo = std::get_if<std::string>(&pezzo)) {
-            pezzi.emplace_back(std::move(*testo));
-            continue;
+        if (!pieno(premessa)) return blocchi;
+        // Plain text: a paragraph a line, a blank line a gap, as it was typed.
+        std::string_view resto = premessa;
+        while (true) {
+            const std::size_t lf = resto.find('\n');
+            std::string_view riga = resto.substr(0, lf);
+            if (riga.ends_with('\r')) riga.remove_suffix(1);
+            RelRun run;
+            run.text = std::string(riga);
+            blocchi.emplace_back(RelParagrafo{"normal", "left", "", {std::move(run)}});
+            if (lf == std::string_view::npos) break;
+            resto.remove_prefix(lf + 1);
         }
-        ImmagineHtml& img = std::get<ImmagineHtml>(pezzo);
-        pezzi.emplace_back(
-            Figura{bytes_immagine(img.src, immagini), img.pct, std::move(img.align)});
+        return blocchi;
     }
-    return pezzi;
+    blocchi = html_to_rel_blocks(premessa);
+    // An introduction of empty paragraphs only (an editor's "<p><br></p>") is no introduction.
+    const bool vuota = std::all_of(blocchi.begin(), blocchi.end(), [](const RelBlock& b) {
+        const auto* p = std::get_if<RelParagrafo>(&b);
+        return p && std::all_of(p->runs.begin(), p->runs.end(),
+                                [](const RelRun& r) { return !pieno(r.text); });
+    });
+    if (vuota) return {};
+    for (RelBlock& block : blocchi)
+        if (auto* img = std::get_if<RelImmagine>(&block))
+            img->data = base64_encode(bytes_immagine(img->data, immagini));
+    return blocchi;
 }
 
 std::vector<SchedaManutenzioneTesti> schede_manutenzione_testi(
@@ -142,7 +162,7 @@ bool ha_programma(const SchedaManutenzioneTesti& scheda) {
 }
 
 Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano,
-                                                  const std::vector<PezzoPremessa>& premessa) {
+                                                  const std::vector<RelBlock>& premessa) {
     const Lingua lingua = parse_lingua(piano.intestazione.lingua);
     DocxDocument doc;
     add_intestazione_docx(doc, piano.intestazione, piano.nome,
@@ -151,12 +171,7 @@ Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano
     if (!premessa.empty()) {
         add_vuota_docx(doc);
         add_paragrafo_docx(doc, translate(lingua, "man.premessa.tit"));
-        for (const PezzoPremessa& pezzo : premessa) {
-            if (const auto* testo = std::get_if<std::string>(&pezzo))
-                add_docx_testo_righe(doc, *testo, kTesto);
-            else
-                add_figura_docx(doc, std::get<Figura>(pezzo), lingua);
-        }
+        add_rel_blocks_docx(doc, premessa, lingua);
     }
     for (std::size_t i = 0; i < piano.schede.size(); ++i)
         add_scheda(doc, lingua, i + 1, piano.schede[i]);
@@ -165,32 +180,16 @@ Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano
     return pack_documento_docx(doc, "generazione piano di manutenzione: ");
 }
 
-SezioniPiano sezioni_piano_manutenzione(const PianoManutenzione& piano,
-                                        const std::vector<PezzoPremessa>& premessa) {
+std::vector<SezioneTesto> sezioni_piano_manutenzione(const PianoManutenzione& piano) {
     const Lingua lingua = parse_lingua(piano.intestazione.lingua);
-    SezioniPiano out;
-    out.sezioni.reserve(piano.schede.size() + 1);
-    if (!premessa.empty()) {
-        SezioneTesto& s = out.sezioni.emplace_back();
-        s.titolo = translate(lingua, "stampa.cmd.premessa");
-        std::size_t righe = 0;  // the body's lines so far, as the writer splits them
-        for (const PezzoPremessa& pezzo : premessa) {
-            if (const auto* figura = std::get_if<Figura>(&pezzo)) {
-                out.figure.push_back({0, righe, *figura});
-                continue;
-            }
-            const std::string& testo = std::get<std::string>(pezzo);
-            if (!s.testo.empty()) s.testo += '\n';
-            s.testo += testo;
-            righe += static_cast<std::size_t>(std::count(testo.begin(), testo.end(), '\n')) + 1;
-        }
-    }
+    std::vector<SezioneTesto> sezioni;
+    sezioni.reserve(piano.schede.size());
     for (const SchedaManutenzioneTesti& s : piano.schede)
-        out.sezioni.push_back(
+        sezioni.push_back(
             {s.elemento, translate_fmt(lingua, "stampa.cmd.scheda",
                                        {s.descrizione, s.modalita_uso, s.anomalie, s.controlli,
                                         s.freq_controlli, s.interventi, s.freq_interventi})});
-    return out;
+    return sezioni;
 }
 
 Status export_piano_manutenzione_docx(sqlite3* conn, std::string_view project_id,
@@ -198,7 +197,7 @@ Status export_piano_manutenzione_docx(sqlite3* conn, std::string_view project_id
                                       const std::filesystem::path& immagini) {
     const PianoManutenzione piano = TRY(load_piano_manutenzione(conn, project_id));
     const std::string bytes =
-        TRY(build_piano_manutenzione_docx(piano, pezzi_premessa(piano.premessa, immagini)));
+        TRY(build_piano_manutenzione_docx(piano, blocchi_premessa(piano.premessa, immagini)));
     return write_output_file(out_path, bytes);
 }
 
@@ -206,9 +205,25 @@ Status write_piano_manutenzione_pdf(sqlite3* conn, std::string_view project_id,
                                     const std::filesystem::path& out_path,
                                     const std::filesystem::path& immagini) {
     const PianoManutenzione piano = TRY(load_piano_manutenzione(conn, project_id));
-    const Lingua lingua = parse_lingua(piano.intestazione.lingua);
-    const SezioniPiano sezioni =
-        sezioni_piano_manutenzione(piano, pezzi_premessa(piano.premessa, immagini));
-    return write_text_sections_pdf(translate(lingua, "stampa.cmd.manutenzione"), piano.intestazione,
-                                   piano.nome, sezioni.sezioni, sezioni.figure, out_path);
+    const Lingua lang = parse_lingua(piano.intestazione.lingua);
+    const std::vector<RelBlock> premessa = blocchi_premessa(piano.premessa, immagini);
+    const std::vector<SezioneTesto> sezioni = sezioni_piano_manutenzione(piano);
+    const std::string titolo(translate(lang, "stampa.cmd.manutenzione"));
+    NuovoDocumentoPdf nd = new_pdf_document(titolo, 210, 297);
+    const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
+    FoglioPdf f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    f.pages.push_back(f.layer);
+    f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, piano.intestazione,
+                                piano.nome, titolo, std::nullopt, lang);
+    if (premessa.empty() && sezioni.empty())
+        draw_paragrafo_pdf(f.layer, translate(lang, "stampa.vuoto.testo"), 8, 20, f.y - 3.6,
+                           fonti.regolare, 175, 4.32);
+    if (!premessa.empty()) {
+        // The introduction is printed as the technical report prints the same blocks.
+        draw_titolo_sezione_pdf(f, translate(lang, "stampa.cmd.premessa"));
+        draw_rel_blocks_pdf(f, premessa);
+        f.y -= 2.16;
+    }
+    draw_text_sections_pdf(f, sezioni, {});
+    return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }

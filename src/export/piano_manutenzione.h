@@ -2,7 +2,7 @@
 // document (header, legal basis, introduction, one numbered block per sheet, the programme of
 // checks and works, signatures) and the PDF/A of titled text sections.
 //
-// Owns: `PianoManutenzione`, `PezzoPremessa`, `SezioniPiano`, `pezzi_premessa`,
+// Owns: `PianoManutenzione`, `blocchi_premessa`,
 // `schede_manutenzione_testi`, `load_piano_manutenzione`, `ha_programma`,
 // `build_piano_manutenzione_docx`, `sezioni_piano_manutenzione`,
 // `export_piano_manutenzione_docx` and `write_piano_manutenzione_pdf`.
@@ -11,7 +11,8 @@
 // document is entered in the register of issued documents; (4) the exports only read the
 // database, on the caller's locked connection, and the pictures of the introduction from the
 // image store; (5) both documents print the introduction from the one conversion
-// `pezzi_premessa`, its pictures where they stand.
+// `blocchi_premessa`, through the renderers the technical report prints its blocks with: its
+// headings, lists, tables and pictures as written.
 #pragma once
 
 #include <sqlite3.h>
@@ -19,16 +20,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/app_error.h"
 #include "db/manutenzione.h"
 #include "db/records_vari.h"
 #include "export/documento.h"
-#include "export/figura.h"
+#include "export/relazione_blocchi.h"
 #include "pdf/sezioni.h"
-#include "pdf/sezioni_figure.h"
 
 // A project's plan as its documents print it.
 struct PianoManutenzione {
@@ -38,15 +37,13 @@ struct PianoManutenzione {
     IntestazioneDocumento intestazione;
 };
 
-// One piece of the introduction as the documents print it: lines of text, or a picture.
-using PezzoPremessa = std::variant<std::string, Figura>;
-
-// The introduction `premessa` as both documents print it. A text without "<" is one piece as it
-// stands (none when blank); otherwise the pieces of `html_to_pezzi`, each picture with the bytes
-// of its file in the image store `immagini` (a "tmel-img://" reference) or of its data URL, and
-// no bytes when neither can be read (the writers then print their marker in its place).
-std::vector<PezzoPremessa> pezzi_premessa(std::string_view premessa,
-                                          const std::filesystem::path& immagini);
+// The introduction `premessa` as both documents print it: a text without "<" is a paragraph a
+// line (none when blank); otherwise the blocks of `html_to_rel_blocks` (none when they are only
+// empty paragraphs), each picture with the
+// Base64 of its file in the image store `immagini` (a "tmel-img://" reference) or of its data
+// URL, and no data when neither can be read (the writers then print their marker in its place).
+std::vector<RelBlock> blocchi_premessa(std::string_view premessa,
+                                       const std::filesystem::path& immagini);
 
 // The texts of `schede`, in their order; the texts are moved, not copied.
 std::vector<SchedaManutenzioneTesti> schede_manutenzione_testi(
@@ -60,22 +57,14 @@ Result<PianoManutenzione> load_piano_manutenzione(sqlite3* conn, std::string_vie
 bool ha_programma(const SchedaManutenzioneTesti& scheda);
 
 // The Word document's bytes, in the header's language, with the introduction `premessa` (from
-// `pezzi_premessa`). Failure (Other): "generazione piano di manutenzione: " and the packing's
+// `blocchi_premessa`). Failure (Other): "generazione piano di manutenzione: " and the packing's
 // cause.
 Result<std::string> build_piano_manutenzione_docx(const PianoManutenzione& piano,
-                                                  const std::vector<PezzoPremessa>& premessa);
+                                                  const std::vector<RelBlock>& premessa);
 
-// The PDF's sections and the pictures among their lines.
-struct SezioniPiano {
-    std::vector<SezioneTesto> sezioni;
-    std::vector<FiguraSezione> figure;
-};
-
-// The PDF's sections: the introduction `premessa` (its texts as the body, its pictures between
-// their lines) when it has any piece, then one section per sheet titled with its element, its
-// five label lines always printed.
-SezioniPiano sezioni_piano_manutenzione(const PianoManutenzione& piano,
-                                        const std::vector<PezzoPremessa>& premessa);
+// The PDF's sections after the introduction: one per sheet titled with its element, its five
+// label lines always printed.
+std::vector<SezioneTesto> sezioni_piano_manutenzione(const PianoManutenzione& piano);
 
 // The two exports of the plan of `project_id` to `out_path`, reading the introduction's
 // pictures from the image store `immagini`.

@@ -137,7 +137,8 @@ double draw_voci(Stampa& st) {
         const double importo = calc_importo(r.qty, r.prezzo);
         somma += importo;
         draw_text_right(f.layer, format_importo_pdf(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
-        draw_text_right(f.layer, format_importo(f.lang, r.prezzo), 8, 174, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
+                        f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, importo), 8, 195, f.y, f.fonti.regolare);
         // A row taller than a page goes on with its remaining lines on the next one.
         double y = f.y;

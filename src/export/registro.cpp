@@ -39,7 +39,7 @@ DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContab
     for (const RigaContabile& r : righe)
         body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
                         r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_importo(lang, prezzo_di(r)),
+                        format_cifra(lang, Cifra::prezzo, prezzo_di(r)),
                         format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
     return make_tabella_docx(
         {600, 1100, 3900, 700, 1300, 1300, 1500},
@@ -134,7 +134,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
         TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
         TRY(write_xlsx_text(sheet, row, 3, r.um.value_or(""), nullptr));
         TRY(write_xlsx_number(sheet, row, 4, qta_di(r), f.number));
-        TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.money));
+        TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.prezzo));
         TRY(write_xlsx_number(sheet, row, 6, importo, f.money));
         totale += importo;
     }
@@ -166,7 +166,7 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
     for (const RigaContabile& r : d.righe)
         report.rows.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
                                r.um.value_or(""), format_numero_it(qta_di(r)),
-                               format_importo_it(prezzo_di(r)),
+                               format_cifra(Lingua::It, Cifra::prezzo, prezzo_di(r)),
                                format_importo_it(calc_importo(qta_di(r), prezzo_di(r)))});
     for (const RiepilogoCapitolo& c : d.riepilogo)
         report.totali.push_back(

@@ -63,8 +63,8 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
                             format_importo(lang, calc_importo(r.qta_totale, r.prezzo)), importo});
         } else {
             body.push_back({r.codice.value_or(""), r.descrizione, r.um.value_or(""),
-                            format_quantita(lang, r.qta_eseguita), format_importo(lang, r.prezzo),
-                            importo});
+                            format_quantita(lang, r.qta_eseguita),
+                            format_cifra(lang, Cifra::prezzo, r.prezzo), importo});
         }
     }
     return make_tabella_docx({1200, 4800, 700, 1300, 1300, 1500}, headers, right, body);
@@ -195,7 +195,7 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     for (const DatiSalRiga& r : d.righe) {
         if (r.qta_eseguita == 0) continue;
         body.push_back({r.descrizione, r.um.value_or(""), format_quantita(lang, r.qta_eseguita),
-                        format_importo(lang, r.prezzo),
+                        format_cifra(lang, Cifra::prezzo, r.prezzo),
                         format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo))});
     }
     if (body.empty())

@@ -36,10 +36,10 @@ std::array<double, 7> valori(const RigaSettimanale& r) {
     return {r.g1, r.g2, r.g3, r.g4, r.g5, r.g6, r.g7};
 }
 
-// A day cell: empty for a day without hours or quantity, else the value's text.
-template <class Formato>
-std::string cella_giorno(double v, Lingua lingua, Formato formato) {
-    return v == 0 ? std::string() : formato(lingua, v);
+// A day cell: empty for a day without hours or quantity, else the quantity with its own
+// decimals, the same in the PDF and the Word file.
+std::string cella_giorno(double v, Lingua lingua) {
+    return v == 0 ? std::string() : format_quantita(lingua, v);
 }
 
 std::vector<std::string> intestazioni(Lingua lingua, const char* tipo) {
@@ -125,9 +125,7 @@ Status write_lista_settimanale_pdf(sqlite3* conn, std::string_view lista_id,
         cells.push_back(label_tipo_settimanale(r.tipo, lingua) + " \u2014 " + r.nominativo);
         cells.push_back(r.qualifica);
         cells.push_back(r.lavorazione);
-        for (const double v : valori(r))
-            cells.push_back(
-                cella_giorno(v, lingua, [](Lingua l, double x) { return format_importo(l, x); }));
+        for (const double v : valori(r)) cells.push_back(cella_giorno(v, lingua));
         cells.push_back(format_totale_riga_settimanale(r, lingua));
     }
     return render_tabella_pdf(report, out_path);
@@ -157,9 +155,7 @@ Status export_lista_settimanale_docx(sqlite3* conn, std::string_view lista_id,
         cells.push_back(r.nominativo);
         cells.push_back(r.qualifica);
         cells.push_back(r.lavorazione);
-        for (const double v : valori(r))
-            cells.push_back(
-                cella_giorno(v, lingua, [](Lingua l, double x) { return format_quantita(l, x); }));
+        for (const double v : valori(r)) cells.push_back(cella_giorno(v, lingua));
         cells.push_back(format_totale_riga_settimanale(r, lingua));
     }
     if (righe.empty())

@@ -18,7 +18,8 @@ namespace {
 
 constexpr double kSoglia = 40000.0;
 
-const std::vector<unsigned> kGriglia = {700, 1000, 1800, 2600, 1200, 700, 1200, 700};
+// The number column holds a twelve-character invoice number on one line.
+const std::vector<unsigned> kGriglia = {1300, 1000, 1800, 2000, 1200, 700, 1200, 700};
 const std::vector<bool> kDestra = {false, false, false, false, true, true, true, false};
 
 constexpr unsigned kNota = 16;      // 8 pt
@@ -26,11 +27,17 @@ constexpr unsigned kTesto = 18;     // 9 pt
 constexpr unsigned kCorpo = 20;     // 10 pt
 constexpr unsigned kEvidenza = 22;  // 11 pt
 
-// The PDF's lines: 3.6 mm apart, texts wrapped to their room. The number's room ends 1 mm
-// before the date at 30 mm, the issuer's 1 mm before the description at 90 mm.
+// The PDF's columns and lines: 3.6 mm apart, texts wrapped to their room. An invoice number of
+// twelve characters ("FT-2026/0001") fits its room whole: it ends 1 mm before the date, whose
+// blank of twelve underscores ends before the issuer; the issuer's room ends 1 mm before the
+// description.
 constexpr double kPasso = 3.6;
-constexpr double kLarghezzaNumero = 30 - 1 - 20;
-constexpr double kLarghezzaEmittente = 90 - 1 - 52;
+constexpr double kXNumero = 20;
+constexpr double kXData = 41.5;
+constexpr double kXEmittente = 62;
+constexpr double kXDescrizione = 96;
+constexpr double kLarghezzaNumero = kXData - 1 - kXNumero;
+constexpr double kLarghezzaEmittente = kXDescrizione - 1 - kXEmittente;
 
 std::string visto_di(const Fattura& f, Lingua lang) {
     return f.visto ? std::string(translate(lang, "stampa.si")) : std::string("\u2014");
@@ -49,10 +56,10 @@ DocxParagraph a_destra(std::string text, unsigned size, bool bold) {
 void titoli_pdf(FoglioPdf& f) {
     const auto t = [&](const char* k) { return translate(f.lang, k); };
     const PdfFont b = f.fonti.grassetto;
-    draw_text_pdf(f.layer, t("stampa.col.n"), 8, 20, f.y, b);
-    draw_text_pdf(f.layer, t("doc.data"), 8, 30, f.y, b);
-    draw_text_pdf(f.layer, t("stampa.col.emittente"), 8, 52, f.y, b);
-    draw_text_pdf(f.layer, t("stampa.col.lavoriFatturati"), 8, 90, f.y, b);
+    draw_text_pdf(f.layer, t("stampa.col.n"), 8, kXNumero, f.y, b);
+    draw_text_pdf(f.layer, t("doc.data"), 8, kXData, f.y, b);
+    draw_text_pdf(f.layer, t("stampa.col.emittente"), 8, kXEmittente, f.y, b);
+    draw_text_pdf(f.layer, t("stampa.col.lavoriFatturati"), 8, kXDescrizione, f.y, b);
     draw_text_right(f.layer, t("stampa.col.imponibile"), 8, 150, f.y, b);
     draw_text_right(f.layer, t("stampa.col.iva"), 8, 163, f.y, b);
     draw_text_right(f.layer, t("doc.col.totale"), 8, 185, f.y, b);
@@ -72,8 +79,9 @@ void riga_pdf(FoglioPdf& f, const Fattura& r, double totale) {
         wrap_text_pdf(f.layer, r.numero, 8, n, kLarghezzaNumero);
     const std::vector<std::string> emittente =
         wrap_text_pdf(f.layer, r.emittente, 8, n, kLarghezzaEmittente);
-    const std::vector<std::string> descrizione = wrap_text_pdf(
-        f.layer, r.descrizione, 8, n, 150 - text_width_pdf(f.layer, imponibile, 8, n) - 3 - 90);
+    const std::vector<std::string> descrizione =
+        wrap_text_pdf(f.layer, r.descrizione, 8, n,
+                      150 - text_width_pdf(f.layer, imponibile, 8, n) - 3 - kXDescrizione);
     const std::size_t righe =
         std::max<std::size_t>({1, numero.size(), emittente.size(), descrizione.size()});
     if (f.y - (static_cast<double>(righe) * kPasso + 1.8) < kFondoPagina) {
@@ -90,13 +98,13 @@ void riga_pdf(FoglioPdf& f, const Fattura& r, double totale) {
                 y = f.y;
             }
         }
-        if (i < numero.size()) draw_text_pdf(f.layer, numero[i], 8, 20, y, n);
-        if (i < emittente.size()) draw_text_pdf(f.layer, emittente[i], 8, 52, y, n);
-        if (i < descrizione.size()) draw_text_pdf(f.layer, descrizione[i], 8, 90, y, n);
+        if (i < numero.size()) draw_text_pdf(f.layer, numero[i], 8, kXNumero, y, n);
+        if (i < emittente.size()) draw_text_pdf(f.layer, emittente[i], 8, kXEmittente, y, n);
+        if (i < descrizione.size()) draw_text_pdf(f.layer, descrizione[i], 8, kXDescrizione, y, n);
         if (i != 0) continue;
-        draw_text_pdf(f.layer, format_data_it(r.data), 8, 30, y, n);
+        draw_text_pdf(f.layer, format_data_it(r.data), 8, kXData, y, n);
         draw_text_right(f.layer, imponibile, 8, 150, y, n);
-        draw_text_right(f.layer, format_importo(f.lang, r.iva) + "%", 8, 163, y, n);
+        draw_text_right(f.layer, format_cifra(f.lang, Cifra::aliquota, r.iva) + "%", 8, 163, y, n);
         draw_text_right(f.layer, format_importo(f.lang, totale), 8, 185, y, n);
         draw_text_right(f.layer, visto_di(r, f.lang), 8, 195, y, n);
     }
@@ -184,7 +192,8 @@ Result<std::string> build_visto_fatture_docx(const DatiVisto& dati) {
     for (std::size_t i = 0; i < dati.fatture.size(); ++i) {
         const Fattura& f = dati.fatture[i];
         righe.push_back({f.numero, format_data_it(f.data), f.emittente, f.descrizione,
-                         format_importo(lang, f.imponibile), format_quantita(lang, f.iva) + "%",
+                         format_importo(lang, f.imponibile),
+                         format_cifra(lang, Cifra::aliquota, f.iva) + "%",
                          format_importo(lang, c.totali_riga[i]), visto_di(f, lang)});
     }
     append_table(

@@ -26,17 +26,51 @@ std::vector<std::string_view> body_lines(std::string_view testo) {
     return lines;
 }
 
-// Places a picture of a body on the page in use, which it may change, and moves y below it.
-void draw_figura(PdfDocument& doc, const FontiPdf& fonti, Lingua lang, PaginePdf& pages,
-                 PdfLayer& layer, double& y, const Figura& figura) {
-    FoglioPdf f{doc, fonti, lang, std::move(pages), layer, y};
-    draw_figura_pdf(f, figura);
-    pages = std::move(f.pages);
-    layer = f.layer;
-    y = f.y;
+}  // namespace
+
+void draw_titolo_sezione_pdf(FoglioPdf& f, std::string_view titolo) {
+    if (f.y - 14.4 < kFondoPagina) f.nuova_pagina();
+    f.y -= 2.88;
+    for (const std::string& line :
+         wrap_text_pdf(f.layer, titolo, 10.5, f.fonti.grassetto, kLarghezzaTesto)) {
+        if (f.y - 3.6 < kFondoPagina) f.nuova_pagina();
+        draw_text_pdf(f.layer, line, 10.5, 20, static_cast<float>(f.y), f.fonti.grassetto);
+        f.y -= 5.04;
+    }
 }
 
-}  // namespace
+void draw_text_sections_pdf(FoglioPdf& f, const std::vector<SezioneTesto>& sezioni,
+                            const std::vector<FiguraSezione>& figure) {
+    auto figura = figure.begin();
+    for (std::size_t s = 0; s < sezioni.size(); ++s) {
+        const SezioneTesto& sezione = sezioni[s];
+        // Draws the pictures of this section that stand before its line `riga`.
+        const auto figure_fino_a = [&](std::size_t riga) {
+            for (; figura != figure.end() && figura->sezione <= s &&
+                   (figura->sezione < s || figura->riga <= riga);
+                 ++figura)
+                draw_figura_pdf(f, figura->figura);
+        };
+        draw_titolo_sezione_pdf(f, sezione.titolo);
+        const std::vector<std::string_view> lines = body_lines(sezione.testo);
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            figure_fino_a(n);
+            const std::string_view line = lines[n];
+            if (trim_white_space(line).empty()) {
+                f.y -= 1.8;
+                continue;
+            }
+            for (const std::string& piece :
+                 wrap_text_pdf(f.layer, line, 8.5, f.fonti.regolare, kLarghezzaTesto)) {
+                if (f.y - 3.6 < kFondoPagina) f.nuova_pagina();
+                draw_text_pdf(f.layer, piece, 8.5, 20, static_cast<float>(f.y), f.fonti.regolare);
+                f.y -= 4.14;
+            }
+        }
+        figure_fino_a(lines.size());
+        f.y -= 2.16;
+    }
+}
 
 Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocumento& intestazione,
                                std::string_view nome, const std::vector<SezioneTesto>& sezioni,
@@ -50,55 +84,15 @@ Status write_text_sections_pdf(std::string_view titolo, const IntestazioneDocume
                                const std::filesystem::path& out_path) {
     const Lingua lang = parse_lingua(intestazione.lingua);
     NuovoDocumentoPdf nd = new_pdf_document(titolo, 210, 297);
-    PdfDocument& doc = nd.doc;
-    const FontiPdf fonti = TRY(load_pdf_fonts(doc));
-    PdfLayer layer = get_pdf_layer(doc, nd.pagina, nd.livello);
-    PaginePdf pages{layer};
-    double y = draw_intestazione_pdf(layer, fonti.regolare, fonti.grassetto, intestazione, nome,
-                                     titolo, std::nullopt, lang);
-    if (sezioni.empty()) {
-        draw_paragrafo_pdf(layer, translate(lang, "stampa.vuoto.testo"), 8, 20, y - 3.6,
+    const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
+    FoglioPdf f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    f.pages.push_back(f.layer);
+    f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, intestazione, nome,
+                                titolo, std::nullopt, lang);
+    if (sezioni.empty())
+        draw_paragrafo_pdf(f.layer, translate(lang, "stampa.vuoto.testo"), 8, 20, f.y - 3.6,
                            fonti.regolare, 175, 4.32);
-        return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, titolo, lang);
-    }
-    auto figura = figure.begin();
-    for (std::size_t s = 0; s < sezioni.size(); ++s) {
-        const SezioneTesto& sezione = sezioni[s];
-        // Draws the pictures of this section that stand before its line `riga`.
-        const auto figure_fino_a = [&](std::size_t riga) {
-            for (; figura != figure.end() && figura->sezione <= s &&
-                   (figura->sezione < s || figura->riga <= riga);
-                 ++figura)
-                draw_figura(doc, fonti, lang, pages, layer, y, figura->figura);
-        };
-        if (y - 14.4 < kFondoPagina)
-            std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-        y -= 2.88;
-        for (const std::string& line :
-             wrap_text_pdf(layer, sezione.titolo, 10.5, fonti.grassetto, kLarghezzaTesto)) {
-            if (y - 3.6 < kFondoPagina)
-                std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-            draw_text_pdf(layer, line, 10.5, 20, static_cast<float>(y), fonti.grassetto);
-            y -= 5.04;
-        }
-        const std::vector<std::string_view> lines = body_lines(sezione.testo);
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            figure_fino_a(n);
-            const std::string_view line = lines[n];
-            if (trim_white_space(line).empty()) {
-                y -= 1.8;
-                continue;
-            }
-            for (const std::string& piece :
-                 wrap_text_pdf(layer, line, 8.5, fonti.regolare, kLarghezzaTesto)) {
-                if (y - 3.6 < kFondoPagina)
-                    std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lang, pages);
-                draw_text_pdf(layer, piece, 8.5, 20, static_cast<float>(y), fonti.regolare);
-                y -= 4.14;
-            }
-        }
-        figure_fino_a(lines.size());
-        y -= 2.16;
-    }
-    return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, titolo, lang);
+    else
+        draw_text_sections_pdf(f, sezioni, figure);
+    return finish_pdf(std::move(nd.doc), out_path, f.pages, fonti.regolare, titolo, lang);
 }

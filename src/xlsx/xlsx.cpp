@@ -82,6 +82,10 @@ XlsxFormats create_xlsx_formats(XlsxWorkbook& workbook) {
     format_set_num_format(f.money, "#,##0.00\u00A0€");
     f.number = workbook_add_format(workbook.wb);
     format_set_num_format(f.number, "#,##0.00");
+    f.prezzo = workbook_add_format(workbook.wb);
+    format_set_num_format(f.prezzo, "#,##0.00##\u00A0€");
+    f.misura = workbook_add_format(workbook.wb);
+    format_set_num_format(f.misura, "0.00#");
     return f;
 }
 

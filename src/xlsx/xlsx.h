@@ -34,18 +34,22 @@ struct XlsxWorkbook {
     ~XlsxWorkbook();
 };
 
-// The three formats every workbook takes its cells from: bold (bold font only), money
-// ("#,##0.00 €" with a no-break space before the euro sign), number ("#,##0.00").
+// The formats every workbook takes its cells from: bold (bold font only), money ("#,##0.00 €"
+// with a no-break space before the euro sign), number ("#,##0.00"), a unit price as the
+// documents print it, two decimals or as many as it has up to four ("#,##0.00## €"), and a
+// measurement factor or partial, two decimals or three ("0.00#").
 struct XlsxFormats {
     lxw_format* bold = nullptr;
     lxw_format* money = nullptr;
     lxw_format* number = nullptr;
+    lxw_format* prezzo = nullptr;
+    lxw_format* misura = nullptr;
 };
 
 // A new empty workbook. Failure (Other): "generazione xlsx: " and the cause.
 Result<XlsxWorkbook> new_xlsx_workbook();
 
-// The three shared formats, owned by the workbook.
+// The shared formats, owned by the workbook.
 XlsxFormats create_xlsx_formats(XlsxWorkbook& workbook);
 
 // The bytes of the finished workbook; the workbook is consumed. Failure (Other): "generazione

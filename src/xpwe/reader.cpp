@@ -26,6 +26,47 @@ constexpr std::size_t kMaxTitolo = 90;
 constexpr std::size_t kMaxRigheDifferenze = 8;
 constexpr std::size_t kMaxRigheAnalisi = 5;
 
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where the extension of `name` starts (its dot), when it ends in one: a dot after at least one
+// character, then two to five ASCII letters or digits, at least one a letter ("strutture.xpwe";
+// not "rev.2", "S.r.l" or "n. 12").
+std::optional<std::size_t> extension_dot(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext.size() < 2 || ext.size() > 5) return std::nullopt;
+    bool letter = false;
+    for (const char c : ext) {
+        if (is_ascii_letter(c))
+            letter = true;
+        else if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    if (!letter) return std::nullopt;
+    return dot;
+}
+
+// The title a document's file name gives. Files carry there the author's own path
+// ("D:\LAVORI\…\strutture.xpwe"): a name that ends in an extension or holds a backslash is
+// a path, and its last part after either slash, without the extension, is the title. Any other
+// name is a title as written (this program writes the bill's title there, and "Lotto 1/A" must
+// come back whole). None when nothing is left.
+std::optional<std::string> titolo_da_nome_file(std::string_view name) {
+    std::string_view titolo = name;
+    if (extension_dot(name) || name.find('\\') != std::string_view::npos) {
+        const std::size_t slash = titolo.find_last_of("/\\");
+        if (slash != std::string_view::npos) titolo.remove_prefix(slash + 1);
+        if (const std::optional<std::size_t> dot = extension_dot(titolo))
+            titolo = titolo.substr(0, *dot);
+    }
+    titolo = trim_white_space(titolo);
+    if (titolo.empty()) return std::nullopt;
+    return std::string(titolo);
+}
+
 // A number rounded half away from zero and taken as a signed 64-bit integer with saturation.
 std::int64_t to_integer(double value) {
     const double r = std::round(value);
@@ -520,8 +561,9 @@ Result<XpweDocumento> parse_xpwe_xml(
         if (doc.voci.empty()) return nessuna();
     }
 
-    if (file_name) {
-        doc.titolo = truncate_chars(*file_name, kMaxTitolo);
+    if (const std::optional<std::string> dal_nome =
+            file_name ? titolo_da_nome_file(*file_name) : std::nullopt) {
+        doc.titolo = truncate_chars(*dal_nome, kMaxTitolo);
     } else if (doc.oggetto) {
         doc.titolo = truncate_chars(*doc.oggetto, kMaxTitolo);
     } else {

@@ -17,11 +17,14 @@ bool is_blank(const std::optional<std::string>& text) {
     return !text || trim_white_space(*text).empty();
 }
 
+// The shortest fixed-notation text that reads back to the very same double: a factor or price
+// cut to a few decimals would give the imported row another quantity or amount. No exponent,
+// which not every reader of these files accepts; a negative zero is written 0.
 void num(std::string& out, double value) {
-    if (!std::isfinite(value)) value = 0.0;
+    if (!std::isfinite(value) || value == 0.0) value = 0.0;
     char buffer[400];
     const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     out.append(buffer, ec == std::errc() ? end : buffer);
 }
 

@@ -4,9 +4,10 @@
 // `load_misure_xpwe`, `escape_xml` and `filter_non_blank`.
 // Guarantees: (1) `write_xpwe` is deterministic: the same input gives the same bytes; (2) the
 // text written is UTF-8 XML 1.0: the characters XML forbids are dropped and "&", "<", ">" and the
-// double quote are escaped; (3) numbers are written locale-free, five decimals, a non-finite
-// value as 0.00000; (4) every row becomes one price item and one bill item of the same number, so
-// a reader can match them without looking at codes.
+// double quote are escaped; (3) numbers are written locale-free in the shortest fixed notation
+// that reads back to the same double (12.5, 0.010048), a non-finite value as 0; (4) every row
+// becomes one price item and one bill item of the same number, so a reader can match them without
+// looking at codes.
 #pragma once
 
 #include <optional>

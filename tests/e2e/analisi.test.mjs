@@ -216,6 +216,12 @@ describe('analysis views', { timeout: 300_000 }, () => {
       for (const chiave of ['diretto', 'sg', 'utile', 'prezzo']) mostrati[chiave] = await totale(page, chiave);
       assert.deepEqual(mostrati, { diretto: '192,29 €', sg: '28,84 €', utile: '22,11 €', prezzo: '243,24 €' });
       assert.equal((await ipc(server, 'calcola_analisi', { analisiId: a.id })).prezzo, 243.24);
+      // The rates show as typed, as the documents print them.
+      assert.equal(piano(await page.locator('.ana-totali [data-tot=sg] dt').textContent()), testo('ana.tot.sg', '15'));
+      await ipc(server, 'update_analisi', { id: a.id, input: { nome: 'Copertura', speseGeneraliPct: 13.5, utilePct: 10 } });
+      await apriVista(page, server, 'analisi');
+      await voci(page).first().click();
+      await page.locator('.ana-totali [data-tot=sg] dt', { hasText: testo('ana.tot.sg', '13,5') }).waitFor();
     });
   });
 

@@ -61,8 +61,9 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
         ['+20001', [['A.01', 'Muro', 1, 100000], ['N.01', 'Nuova', 1, 20001]]],
         ['+50001', [['A.01', 'Muro', 1, 100000], ['N.01', 'Nuova', 1, 50001]]],
         ['-30', [['A.01', 'Muro', 1, 70000]]],
-        ['zero5', [['A.01', 'Muro', 1, 100000], ['Q.01', 'Quasi', 1, 0.005]]],
+        ['zero4', [['A.01', 'Muro', 1, 100000], ['Q.01', 'Quasi', 1, 0.004]]],
         ['zero6', [['A.01', 'Muro', 1, 100000], ['Q.01', 'Quasi', 1, 0.006]]],
+        ['mezzi', [['A.01', 'Muro', 1, 100000], ['R.1', 'Uno', 1, 0.005], ['R.2', 'Due', 1, 0.005], ['R.3', 'Tre', 1, 0.005]]],
         ['Vuoto', []],
       ];
       const ids = {};
@@ -109,12 +110,18 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
       assert.match(await tot('delta').innerText(), /−30\.000,00\s€ \(in meno\)/);
       assert.match(await tot('delta').locator('strong').getAttribute('class'), /testo-danger/);
 
-      // Half a cent is no change; 0.006 is.
+      // Amounts are the bills' own, in cents: 0.004 is no change, 0.006 is a cent more.
       await page.locator('input[name=soloDiff]').uncheck();
-      await selB.selectOption(ids.zero5);
+      await selB.selectOption(ids.zero4);
       await page.locator('.raffronto-tabella tr[data-stato=invariata]', { hasText: 'Q.01' }).waitFor();
       await selB.selectOption(ids.zero6);
       await page.locator('.raffronto-tabella tr[data-stato=variata]', { hasText: 'Q.01' }).getByText(testo('raff.stato.variata')).waitFor();
+      // Three rows of half a cent are a cent each in the bill: the total and the difference
+      // are the bills' own, and add up with the rows printed beside them.
+      await selB.selectOption(ids.mezzi);
+      await page.locator('.raffronto-tabella tr[data-stato=nuova]', { hasText: 'R.3' }).waitFor();
+      await page.waitForFunction(() => /\+0,03\s€/.test(document.querySelector('[data-tot=delta]')?.textContent ?? ''));
+      assert.match(await tot('b').innerText(), /100\.000,03/);
       await page.locator('input[name=soloDiff]').check();
 
       // The same bill on both sides.

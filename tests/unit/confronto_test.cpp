@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "importi/importi.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@
 namespace {
 
 VoceOfferta voce_offerta(std::string codice, std::string descrizione, double qty, double prezzo) {
-    return {std::move(codice), std::move(descrizione), "m", qty, prezzo, qty * prezzo};
+    return {std::move(codice), std::move(descrizione), "m", qty, prezzo, calc_importo(qty, prezzo)};
 }
 
 std::vector<Offerta> offerte(std::size_t n) {

@@ -282,7 +282,7 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     EXPECT_EQ(c["C6"]["valign"], "top");
     EXPECT_EQ(c["F6"]["v"], 1.125);
     EXPECT_EQ(c["F6"]["fmt"], "#,##0.00");
-    EXPECT_EQ(c["G6"]["fmt"], "#,##0.00\u00A0€");
+    EXPECT_EQ(c["G6"]["fmt"], "#,##0.00##\u00A0€");
     EXPECT_EQ(c["H6"]["v"], 1388.81);
     EXPECT_EQ(c["G9"]["v"], "Imponibile");
     EXPECT_EQ(c["H9"]["v"], 1399.81);

@@ -66,11 +66,11 @@ TEST_F(LibrettoTest, docx_rows_tables_summaries_and_total) {
         "Quantità: 3,5 m3   -   Prezzo: 10,00   -   Importo: 35,00",
         "",
         "2) Trasporto",
-        "Quantità: 1    -   Prezzo: 0,33   -   Importo: 0,33",
+        "Quantità: 1    -   Prezzo: 0,333   -   Importo: 0,33",
         "",
         "3) Extra",
         "<table>",
-        "Quantità: 3 kg   -   Prezzo: 0,34   -   Importo: 1,01",
+        "Quantità: 3 kg   -   Prezzo: 0,335   -   Importo: 1,01",
         "",
         "Importo complessivo: 36,34"};
     ASSERT_GE(body.end() - at, static_cast<long>(expected.size()));
@@ -94,7 +94,8 @@ TEST_F(LibrettoTest, docx_rows_tables_summaries_and_total) {
         return l.rfind("L'Esecutore", 0) == 0;
     })) << read.dump();
 
-    // The lines' factors as entered, empty when absent; the deduction negative.
+    // The lines' factors as kept, with two decimals at least; empty when absent; the
+    // deduction negative.
     const Json* table = nullptr;
     for (const Json& block : read["body"])
         if (block.contains("tbl") && !table) table = &block["tbl"];
@@ -107,8 +108,8 @@ TEST_F(LibrettoTest, docx_rows_tables_summaries_and_total) {
     EXPECT_EQ(row(0), (std::vector<std::string>{"Descrizione", "Parti", "Lung.", "Larg.", "H/Peso",
                                                 "Parziale"}));
     EXPECT_TRUE((*table)["rows"][0][5][0]["runs"][0]["b"].get<bool>());
-    EXPECT_EQ(row(1), (std::vector<std::string>{"Fondazioni", "2", "3", "", "1", "6"}));
-    EXPECT_EQ(row(2), (std::vector<std::string>{"Rinterro", "", "2,5", "", "", "-2,5"}));
+    EXPECT_EQ(row(1), (std::vector<std::string>{"Fondazioni", "2,00", "3,00", "", "1,00", "6,00"}));
+    EXPECT_EQ(row(2), (std::vector<std::string>{"Rinterro", "", "2,50", "", "", "-2,50"}));
     EXPECT_FALSE((*table)["rows"][1][5][0]["runs"][0]["b"].get<bool>());
     EXPECT_EQ((*table)["rows"][1][5][0]["jc"], "RIGHT");
     EXPECT_EQ((*table)["rows"][1][0][0]["jc"], nullptr);
@@ -164,7 +165,7 @@ TEST_F(LibrettoTest, xlsx_lines_and_summary) {
     EXPECT_EQ(c["C2"]["v"], "m3");
     EXPECT_EQ(c["D2"]["v"], "Fondazioni");
     EXPECT_EQ(c["E2"]["v"], 2);
-    EXPECT_EQ(c["E2"]["fmt"], "#,##0.00");
+    EXPECT_EQ(c["E2"]["fmt"], "0.00#");
     EXPECT_FALSE(c.contains("G2"));
     EXPECT_EQ(c["I2"]["v"], 6);
     EXPECT_EQ(c["A3"]["v"], "A.01");
@@ -180,7 +181,7 @@ TEST_F(LibrettoTest, xlsx_lines_and_summary) {
     const Json s = docxtest::openpyxl(out, 1)["cells"];
     EXPECT_EQ(s["F1"]["v"], "Importo");
     EXPECT_EQ(s["D2"]["v"], 3.5);
-    EXPECT_EQ(s["E2"]["fmt"], "#,##0.00\u00A0€");
+    EXPECT_EQ(s["E2"]["fmt"], "#,##0.00##\u00A0€");
     EXPECT_EQ(s["F2"]["v"], 35);
     EXPECT_EQ(s["F3"]["v"], 0.33);
     // 3 × 0.335 is 1.005: the row's amount in cents, as the Word book prints it.
@@ -193,6 +194,51 @@ TEST_F(LibrettoTest, xlsx_lines_and_summary) {
     for (const Json* cells : {&c, &s})
         for (auto it = cells->begin(); it != cells->end(); ++it)
             EXPECT_FALSE(it.value()["f"].get<bool>());
+}
+
+// Factors and partials of three decimals: the PDF, the Word book and the workbook show the same
+// figures, the stored ones with two decimals at least.
+TEST_F(LibrettoTest, three_decimal_factors_are_the_same_in_the_three_forms) {
+    b.exec(
+        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+        "prezzo_unitario, posizione) VALUES ('r9', 'c0', 'B.02', 'Massetto', 'm3', 10.917, 18.745, "
+        "0);"
+        "INSERT INTO misure (id, riga_id, descrizione, parti, lung, larg, hpeso, negativo, "
+        "posizione) VALUES ('m9', 'r9', 'Sala', 1, 12.35, 0.8, 1.105, 0, 0);");
+    const auto pdf = b.dir / "tre.pdf";
+    EXPECT_EQ(b.ok("export_libretto_pdf", args(pdf, "c0")), "null");
+    const auto words = pdftest::words_of(pdf);
+    const auto sala = pdftest::find_word(words, "Sala");
+    ASSERT_TRUE(sala);
+    EXPECT_EQ(pdftest::line_of(words, *sala), "Sala 1,00 × 12,35 × 0,80 × 1,105 = 10,917");
+    EXPECT_NE(pdftest::text_of(pdf).find("SOMMANO m3 = 10,92"), std::string::npos);
+
+    const auto docx = b.dir / "tre.docx";
+    EXPECT_EQ(b.ok("export_libretto_docx", args(docx, "c0")), "null");
+    const Json read = docxtest::python_docx(docx);
+    const Json* table = nullptr;
+    for (const Json& block : read["body"])
+        if (block.contains("tbl") && !table) table = &block["tbl"];
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> cells;
+    for (const Json& cell : (*table)["rows"][1]) cells.push_back(docxtest::text_of(cell[0]));
+    EXPECT_EQ(cells,
+              (std::vector<std::string>{"Sala", "1,00", "12,35", "0,80", "1,105", "10,917"}));
+    const std::vector<std::string> body = blocks(read);
+    EXPECT_NE(std::find(body.begin(), body.end(),
+                        "Quantità: 10,917 m3   -   Prezzo: 18,745   -   Importo: 204,64"),
+              body.end())
+        << read.dump();
+
+    const auto xlsx = b.dir / "tre.xlsx";
+    EXPECT_EQ(b.ok("export_libretto_xlsx", args(xlsx, "c0")), "null");
+    const Json c = docxtest::openpyxl(xlsx, 0)["cells"];
+    EXPECT_EQ(c["H2"]["v"], 1.105);
+    EXPECT_NEAR(c["I2"]["v"].get<double>(), 10.9174, 1e-9);
+    for (const char* cell : {"E2", "F2", "G2", "H2", "I2"}) EXPECT_EQ(c[cell]["fmt"], "0.00#");
+    const Json s = docxtest::openpyxl(xlsx, 1)["cells"];
+    EXPECT_EQ(s["E2"]["v"], 18.745);
+    EXPECT_EQ(s["F2"]["v"], 204.64);
 }
 
 TEST_F(LibrettoTest, empty_bill_in_both_documents) {

@@ -406,7 +406,7 @@ TEST_F(MdoTest, pdf_lists_every_row_with_italian_numbers) {
     EXPECT_EQ(b.ok("export_incidenza_mdo_pdf", args(out)), "null");
     pdftest::expect_pdfa(out);
     const std::string text = pdftest::text_of(out);
-    for (const char* line : {"A.01 Voce c1-0 100,01 33,33% 33,34", "A.02 Voce c1-1 50,00 0% 0,00",
+    for (const char* line : {"A.01 Voce c1-0 100,01 33,333% 33,34", "A.02 Voce c1-1 50,00 0% 0,00",
                              "Voce c2-0 -50,00 10% -5,00", "S.01 Voce c2-1 200,00 20% 40,00",
                              "300,01", "68,34", "22,78%"})
         EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;

@@ -213,8 +213,8 @@ TEST_F(EconomiaDoc, docx_rows_subtotals_total_and_blocks) {
                         {"Manodopera", "Operaio specializzato", "h", "16", "26,00", "416,00"},
                         {"Manodopera", "Operaio comune", "h", "2,5", "30,00", "75,00"},
                         {"Nolo", "Escavatore", "h", "6", "4,50", "27,00"},
-                        {"Materiale", "Chiodi", "", "1", "0,01", "0,01"},
-                        {"Materiale", "Viti", "", "1", "0,01", "0,01"},
+                        {"Materiale", "Chiodi", "", "1", "0,005", "0,01"},
+                        {"Materiale", "Viti", "", "1", "0,005", "0,01"},
                         {"Materiale", "Sabbia", "m³", "2,125", "10,00", "21,25"},
                         {"trasporto", "Trasporto a discarica", "", "1", "100,00", "100,00"}}));
     const Json& t = tabella(doc);
@@ -295,8 +295,8 @@ TEST_F(EconomiaDoc, pdf_positions_totals_and_empty_list) {
     for (const auto& [testo, destra] : std::vector<std::pair<std::string, double>>{{"Q.tà", 150},
                                                                                    {"Prezzo", 174},
                                                                                    {"Importo", 195},
-                                                                                   {"2,13", 150},
-                                                                                   {"2,50", 150},
+                                                                                   {"2,125", 150},
+                                                                                   {"2,5", 150},
                                                                                    {"491,00", 195},
                                                                                    {"639,27", 195},
                                                                                    {"TOTALE", 174}})
@@ -305,7 +305,7 @@ TEST_F(EconomiaDoc, pdf_positions_totals_and_empty_list) {
     for (const char* atteso :
          {"LAVORI IN ECONOMIA", "Lista n. 1", "trasporto Trasporto a discarica",
           "Totale Manodopera 491,00", "Totale Nolo 27,00", "Totale Materiale 21,27",
-          "TOTALE 639,27", "0,01 0,01"})
+          "TOTALE 639,27", "1 0,005 0,01"})
         EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
     EXPECT_EQ(testo.find("2026-11-30"), std::string::npos);
     EXPECT_EQ(testo.find("30/11/2026"), std::string::npos);
@@ -366,7 +366,7 @@ TEST_F(EconomiaDoc, pdf_wraps_and_breaks_pages) {
     }
     const std::string prima_riga = pdftest::line_of(w, *pdftest::find_word(w, "Scavo"));
     EXPECT_EQ(prima_riga,
-              "Manodopera Scavo a sezione obbligata eseguito a mano in terreno di 1,00 1,00 1,00");
+              "Manodopera Scavo a sezione obbligata eseguito a mano in terreno di 1 1,00 1,00");
     EXPECT_TRUE(pdftest::find_word(w, "parola699"));
     EXPECT_NE(pdftest::squeeze(pdftest::text_of(out)).find("TOTALE 61,00"), std::string::npos);
 }

@@ -1,5 +1,5 @@
-// The conversion of an introduction's HTML into lines of text and pictures, as tables of input
-// and output.
+// The conversion of an introduction's HTML into the blocks its documents print, as tables of
+// input and output.
 #include "export/html_testo.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +10,35 @@
 
 namespace {
 
-// The pieces as one text: each text piece as it is, each picture as "[src pct align]", pieces
-// joined by "|".
-std::string leggibile(const std::vector<PezzoHtml>& pezzi) {
+// The blocks as one text, joined by "|": a paragraph as "style/align/list:" and its runs (a bold
+// run in "*", an italic one in "_", an underlined one in "~"); a picture as "[src pct align]";
+// a table as "T{cell,cell;cell}".
+std::string html_leggibile(const std::vector<RelBlock>& blocchi) {
     std::string out;
-    for (const PezzoHtml& p : pezzi) {
+    for (const RelBlock& b : blocchi) {
         if (!out.empty()) out += '|';
-        if (const auto* t = std::get_if<std::string>(&p)) {
-            out += *t;
-        } else {
-            const ImmagineHtml& img = std::get<ImmagineHtml>(p);
+        if (const auto* p = std::get_if<RelParagrafo>(&b)) {
+            out += p->style + "/" + p->align + "/" + p->list + ":";
+            for (const RelRun& r : p->runs) {
+                std::string t = r.text;
+                if (r.bold) t = "*" + t + "*";
+                if (r.italic) t = "_" + t + "_";
+                if (r.underline) t = "~" + t + "~";
+                out += t;
+            }
+        } else if (const auto* img = std::get_if<RelImmagine>(&b)) {
             char pct[16];
-            std::snprintf(pct, sizeof pct, "%g", img.pct);
-            out += "[" + img.src + " " + pct + " " + img.align + "]";
+            std::snprintf(pct, sizeof pct, "%g", img->pct);
+            out += "[" + img->data + " " + pct + " " + img->align + "]";
+        } else {
+            out += "T{";
+            const RelTabella& t = std::get<RelTabella>(b);
+            for (std::size_t i = 0; i < t.rows.size(); ++i) {
+                if (i > 0) out += ';';
+                for (std::size_t j = 0; j < t.rows[i].size(); ++j)
+                    out += (j > 0 ? "," : "") + t.rows[i][j];
+            }
+            out += "}";
         }
     }
     return out;
@@ -33,43 +49,47 @@ struct CasoHtml {
     const char* atteso;
 };
 
-TEST(HtmlTesto, TextBreaksAtBlocksAndKeepsWhatWasTyped) {
+TEST(HtmlTesto, BlocksKeepHeadingsListsTablesAndWhatWasTyped) {
     const CasoHtml casi[] = {
-        // paragraphs, an empty one, an entity
-        {"<p>Uno</p><p></p><p>Due &amp; tre</p>", "Uno\n\nDue & tre"},
-        // headings, div blocks and list items each begin a line
-        {"<h1>Premessa</h1><div>Il piano.</div><div><ul><li>verifica</li><li>pulizia</li></ul>"
-         "</div>",
-         "Premessa\n\nIl piano.\n\nverifica\n\npulizia"},
-        {"<H3>a</H3>b<BR>c<br/>d<br />e", "a\nb\nc\nd\ne"},
-        // table cells are separated by a blank, rows by a line
-        {"<table><tbody><tr><td>Elemento</td><td>Frequenza</td></tr><tr><th>a</th><td>b</td>"
-         "</tr></tbody></table>",
-         "Elemento Frequenza\n\na b"},
-        // script and style vanish with what they hold, in any case; one never closed takes the rest
+        // paragraphs; an empty one is none, one holding only a line break is a gap
+        {"<p>Uno</p><p></p><p><br></p><p>Due &amp; tre</p>",
+         "normal/left/:Uno|normal/left/:|normal/left/:Due & tre"},
+        // headings by level, a note, alignment inherited and own
+        {"<h1>Premessa</h1><h2>A</h2><h4>B</h4><p class=\"x rel-note\">n</p>"
+         "<div style=\"text-align: center\"><p>c</p><p style=\"TEXT-ALIGN:right\">d</p></div>",
+         "h1/left/:Premessa|h2/left/:A|h3/left/:B|note/left/:n|normal/center/:c|"
+         "normal/right/:d"},
+        // lists: bullets, numbers, letters, nested ones back to the outer kind
+        {"<ul><li>verifica</li><li>pulizia<ol><li>uno</li></ol></li><li>fine</li></ul>"
+         "<ol style=\"list-style-type: lower-alpha\"><li>a</li></ol>",
+         "normal/left/bullet:verifica|normal/left/bullet:pulizia|normal/left/number:uno|"
+         "normal/left/bullet:fine|normal/left/letter:a"},
+        // a table of trimmed cells, rows as written
+        {"<p>x</p><table><tbody><tr><td> Elemento </td><th>Frequenza</th></tr><tr><td>a<br>b"
+         "</td><td></td></tr></tbody></table>y",
+         "normal/left/:x|T{Elemento,Frequenza;a b,}|normal/left/:y"},
+        // runs: bold, italic, underlined, nested; blanks collapse; a line break ends a paragraph
+        {"<p>a <b>grassetto <i>e corsivo</i></b>  <u>sotto</u>\n fine</p>a<BR>b<br/>c",
+         "normal/left/:a *grassetto *_*e corsivo*_ ~sotto~ fine|normal/left/:a|normal/left/:b|"
+         "normal/left/:c"},
+        // script and style vanish with what they hold, in any case; one never closed takes the
+        // rest
         {"a<script>window.__pwned=\"x<p>\"</script>b<STYLE type=\"text/css\">p{color:red}"
          "</Style>c",
-         "abc"},
-        {"a<p>b</p><script>never closed<p>c", "a\nb"},
-        // a ">" typed between words is kept; "&gt;" gives ">"
-        {"a > b &gt; c", "a > b > c"},
-        // "&amp;lt;" ends as "&lt;"; the middle dot and the other entities are decoded
-        {"&amp;lt; &middot;", "&lt; \u00B7"},
-        {"&nbsp;&quot;q&quot; &#39;s&#39;", "\"q\" 's'"},
-        // tags only, or blanks only: nothing
-        {"<p><br></p>", ""},
-        {"   ", ""},
-        // lines are trimmed and runs of empty lines become one
-        {"<p>  a  </p>\n\n\n<p> b</p>", "a\n\nb"},
-        // unknown tags vanish; a name ends at a blank or a slash, not at a line feed
-        {"<span class=\"x\">a</span><h2 id=1>T</h2><p\n>z", "a\nT\nz"},
-        // a tag never closed runs to the end; a quoted value may hold ">"
-        {"a<p b", "a"},
-        {"<span title=\"1 > 0\">x</span>", "x"},
+         "normal/left/:abc"},
+        {"a<p>b</p><script>never closed<p>c", "normal/left/:a|normal/left/:b"},
+        // entities: "&amp;lt;" ends as "&lt;"; a ">" typed between words is kept
+        {"a > b &gt; c &amp;lt; &middot; &nbsp;&quot;q&quot; &#39;s&#39;",
+         "normal/left/:a > b > c &lt; \u00B7 \"q\" 's'"},
+        // blanks only: nothing; unknown tags vanish; a quoted value may hold ">"
+        {"   \n ", ""},
+        {"<span class=\"x\" title=\"1 > 0\">a</span><h2 id=1>T</h2><p\n>z<p b",
+         "normal/left/:a|h2/left/:T|normal/left/:z"},
         // multi-byte characters survive
-        {"<p>perché — ok €</p>", "perché — ok €"},
+        {"<p>perché — ok €</p>", "normal/left/:perché — ok €"},
     };
-    for (const CasoHtml& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
+    for (const CasoHtml& c : casi)
+        EXPECT_EQ(html_leggibile(html_to_rel_blocks(c.html)), c.atteso) << c.html;
 }
 
 TEST(HtmlTesto, PicturesStandWhereTheyAreWithTheEditorsWidthAndPlace) {
@@ -77,7 +97,7 @@ TEST(HtmlTesto, PicturesStandWhereTheyAreWithTheEditorsWidthAndPlace) {
         // as the editor inserts one: 60 % of the text width, a centred block
         {"<p>prima</p><p><img src=\"tmel-img://ab.png\" style=\"width: 60%; display: block; "
          "margin: 8px auto;\"></p><p>dopo</p>",
-         "prima|[tmel-img://ab.png 60 center]|dopo"},
+         "normal/left/:prima|[tmel-img://ab.png 60 center]|normal/left/:dopo"},
         // without a margin "auto" it is on the left; a float puts it on its side
         {"<img src='tmel-img://a.jpg' style=\"width: 60%;\">", "[tmel-img://a.jpg 60 left]"},
         {"<img style=\"float: right; width:30%; margin: 4px auto\" src=x>", "[x 30 right]"},
@@ -87,16 +107,14 @@ TEST(HtmlTesto, PicturesStandWhereTheyAreWithTheEditorsWidthAndPlace) {
         {"<img src=\"a\" style=\"width: 0%\">", "[a 50 left]"},
         {"<img src=\"a\" style=\"width: auto\">", "[a 50 left]"},
         {"<img src=\"a\" style=\"width: 300px\">", "[a 300 left]"},
-        // two pictures in a row, an empty text around them is left out; the shapes of an
-        // annotated picture may hold ">"
-        {"<p><br></p><img src=\"a\" data-annot='[{\"t\":\"1 > 0\"}]'><img src=\"b\"><p> </p>",
-         "[a 50 left]|[b 50 left]"},
-        // a picture in a table cell splits the cell's text
-        {"<table><tr><td>x</td><td><img src=\"c\"></td><td>y</td></tr></table>", "x|[c 50 left]|y"},
+        // a picture inside a paragraph splits it; the shapes of an annotated picture may hold ">"
+        {"<p>x<img src=\"a\" data-annot='[{\"t\":\"1 > 0\"}]'>y</p>",
+         "normal/left/:x|[a 50 left]|normal/left/:y"},
         // a closing img tag is no picture
-        {"a</img>b", "ab"},
+        {"a</img>b", "normal/left/:ab"},
     };
-    for (const CasoHtml& c : casi) EXPECT_EQ(leggibile(html_to_pezzi(c.html)), c.atteso) << c.html;
+    for (const CasoHtml& c : casi)
+        EXPECT_EQ(html_leggibile(html_to_rel_blocks(c.html)), c.atteso) << c.html;
 }
 
 }  // namespace

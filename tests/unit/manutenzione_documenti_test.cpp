@@ -82,7 +82,7 @@ struct ManutenzioneDocumenti : ::testing::Test {
             "('p1', 'Scuola', 'Comune', '', NULL, NULL, 'Ing. Rossi', 'Edil Srl', 't', 't'),"
             "('p0', 'Vuoto', NULL, NULL, 'Opera vuota', NULL, NULL, NULL, 't', 't');"
             "INSERT INTO manutenzione_piani (project_id, premessa) VALUES "
-            "('p1', '<p>Uno</p><p></p><p>Due &amp; tre</p>');"
+            "('p1', '<p>Uno</p><p><br></p><p>Due &amp; tre</p>');"
             "INSERT INTO manutenzione_schede (id, project_id, elemento, descrizione, modalita_uso, "
             "anomalie, controlli, freq_controlli, interventi, freq_interventi, posizione) VALUES "
             "('s0', 'p1', '  Copertura', 'Manto' || char(10) || 'in coppi', 'Non calpestare', '',"
@@ -183,12 +183,13 @@ TEST_F(ManutenzioneDocumenti, PlanPdf) {
           "Interventi: Ripassatura (frequenza: 5 anni)", "Controlli: Verifica (frequenza: )",
           "Interventi: (frequenza: )", "Anomalie:"})
         EXPECT_TRUE(text.contains(atteso)) << atteso << "\n" << text;
-    // The empty paragraph of the introduction is a gap of 1.8 mm between its two lines.
+    // The empty paragraph of the introduction is a gap of 0.6 of a 9.5 pt paragraph's line, as
+    // in the technical report.
     const auto words = pdftest::words_of(pdf);
     const auto uno = pdftest::find_word(words, "Uno");
     const auto due = pdftest::find_word(words, "Due");
     ASSERT_TRUE(uno && due);
-    EXPECT_NEAR(uno->bottom_mm - due->bottom_mm, 4.14 + 1.8, 0.05);
+    EXPECT_NEAR(uno->bottom_mm - due->bottom_mm, 1.6 * 9.5 / 72 * 25.4 * 1.32, 0.05);
     // Sections follow the positions: Copertura, Infissi, Pareti.
     EXPECT_LT(text.find("Copertura"), text.find("Infissi"));
     EXPECT_LT(text.find("Infissi"), text.find("Pareti"));
@@ -261,10 +262,15 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
     const std::vector<std::string> righe = righe_pdf_manutenzione(pdf);
     for (const char* riga :
          {"Premessa al piano di manutenzione", "Il presente piano riguarda l'anno.",
-          "verifica annuale", "pulizia dei bocchettoni", "Elemento Frequenza", "Dopo la figura.",
-          "[immagine non supportata]", "Descrizione: Controllo {3} e {}"})
+          "Dopo la figura.", "[immagine non supportata]", "Descrizione: Controllo {3} e {}"})
         EXPECT_TRUE(ha_riga(righe, riga)) << riga << "\n" << pdftest::text_of(pdf);
     const std::string text = pdftest::text_of(pdf);
+    // The list with its bullets (a middle dot in the PDF's characters), the table as a grid of
+    // its cells, as the technical report prints them.
+    const std::string piatto = pdftest::squeeze(text);
+    for (const char* atteso :
+         {"\u00B7 verifica annuale\n", "\u00B7 pulizia dei bocchettoni\n", "Elemento Frequenza\n"})
+        EXPECT_TRUE(piatto.contains(atteso)) << atteso << "\n" << piatto;
     for (const char* assente : {"ElementoFrequenza", "__pwned", "color:red"})
         EXPECT_FALSE(text.contains(assente)) << assente;
     // The stored picture, 60 % of the 175 mm text width: 400 pixels over 105 mm.
@@ -278,18 +284,24 @@ TEST_F(ManutenzioneDocumenti, PlanIntroductionPrintsAsTheEditorShowsIt) {
     ASSERT_TRUE(elemento && dopo);
     EXPECT_EQ(elemento->page, dopo->page);
     EXPECT_GT(elemento->bottom_mm - dopo->bottom_mm, 52.5);
-    EXPECT_LT(elemento->bottom_mm - dopo->bottom_mm, 52.5 + 10);
+    EXPECT_LT(elemento->bottom_mm - dopo->bottom_mm, 52.5 + 12);
 
     const fs::path docx = esporta("export_piano_manutenzione_docx", "p1", "premessa.docx");
     const ManutenzioneLetta l = leggi_manutenzione(docx);
     const std::size_t inizio = l.indice("Premessa e criteri generali") + 1;
-    EXPECT_EQ(std::vector<std::string>(l.righe.begin() + inizio, l.righe.begin() + inizio + 12),
+    EXPECT_EQ(std::vector<std::string>(l.righe.begin() + inizio, l.righe.begin() + inizio + 9),
               (std::vector<std::string>{
-                  "Premessa al piano di manutenzione", "", "Il presente piano riguarda l'anno.", "",
-                  "verifica annuale", "", "pulizia dei bocchettoni", "", "Elemento Frequenza", "",
+                  "Premessa al piano di manutenzione", "Il presente piano riguarda l'anno.",
+                  "\u2022  verifica annuale", "\u2022  pulizia dei bocchettoni", "", "", "",
                   "Dopo la figura.", "[immagine non supportata]"}));
+    // The heading as the report's: 20 pt bold; the table a Word table of its cells.
+    EXPECT_EQ(l.paragrafi[inizio]["runs"][0]["sz"], 40);
+    EXPECT_TRUE(l.paragrafi[inizio]["runs"][0]["b"]);
+    ASSERT_EQ(l.tabelle.size(), 2u);
+    EXPECT_EQ(celle(l.tabelle[0]),
+              (std::vector<std::vector<std::string>>{{"Elemento", "Frequenza"}}));
     // The picture's paragraph: centred, 60 % of the 170 mm text width, in proportion.
-    const Json& figura = l.paragrafi[inizio + 9];
+    const Json& figura = l.paragrafi[inizio + 6];
     ASSERT_TRUE(figura["runs"][0].contains("img")) << figura.dump();
     EXPECT_EQ(figura["runs"][0]["img"], Json::parse("[3672000, 1836000, \"image/png\", 400, 200]"));
     EXPECT_EQ(figura["jc"], "CENTER");

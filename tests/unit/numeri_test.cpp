@@ -84,9 +84,11 @@ TEST(NumeriQuantita, at_most_three_decimals_without_grouping) {
         {Lingua::It, 100, "100"},
         {Lingua::Fr, 1234567.125, "1234567,125"},
         {Lingua::It, -0.0001, "-0"},    // the sign stays though the digits round to zero
-        {Lingua::It, 2.0625, "2,062"},  // exact binary ties go to the even digit
+        {Lingua::It, 2.0625, "2,063"},  // ties go away from zero, as amounts round
         {Lingua::It, 0.1875, "0,188"},
-        {Lingua::It, 0.0005, "0,001"},  // 0.0005 lies just above the tie in binary
+        {Lingua::It, -2.0625, "-2,063"},
+        {Lingua::It, 642.625, "642,625"},
+        {Lingua::It, 1.0005, "1,001"},  // the decimal text decides, not the binary below it
         {Lingua::It, 1e20, "100000000000000000000"},
         {Lingua::It, kNonNumero, "NaN"},
         {Lingua::It, -kNonNumero, "NaN"},
@@ -102,13 +104,40 @@ struct NumeroCase {
     std::string text;
 };
 
-TEST(NumeriNumeroIt, at_most_two_decimals_with_a_comma_ties_to_even) {
+TEST(NumeriNumeroIt, a_quantity_with_a_comma_in_every_language) {
     const std::vector<NumeroCase> cases = {
-        {12.5, "12,5"},      {100, "100"},          {0.125, "0,12"},      {0.375, "0,38"},
-        {-2.25, "-2,25"},    {1234.567, "1234,57"}, {0.001, "0"},         {-0.001, "-0"},
-        {kNonNumero, "NaN"}, {kInfinito, "inf"},    {-kInfinito, "-inf"},
+        {12.5, "12,5"},      {100, "100"},           {0.125, "0,125"},     {38.405, "38,405"},
+        {-2.25, "-2,25"},    {1234.567, "1234,567"}, {0.0004, "0"},        {-0.0004, "-0"},
+        {kNonNumero, "NaN"}, {kInfinito, "inf"},     {-kInfinito, "-inf"},
     };
     for (const auto& [x, text] : cases) EXPECT_EQ(format_numero_it(x), text) << x;
+}
+
+struct CifraCase {
+    Cifra cifra;
+    double x;
+    std::string text;
+};
+
+TEST(NumeriCifra, each_kind_prints_the_figure_as_kept) {
+    const std::vector<CifraCase> cases = {
+        {Cifra::prezzo, 18.745, "18,745"},    {Cifra::prezzo, 12.3456, "12,3456"},
+        {Cifra::prezzo, 24.355, "24,355"},    {Cifra::prezzo, 10, "10,00"},
+        {Cifra::prezzo, 10.5, "10,50"},       {Cifra::prezzo, 1234567.891, "1.234.567,891"},
+        {Cifra::prezzo, 18.74555, "18,7456"},  // beyond four places: half away from zero
+        {Cifra::prezzo, -0.00005, "-0,0001"}, {Cifra::prezzo, -1234.5, "-1.234,50"},
+        {Cifra::aliquota, 1.005, "1,005"},    {Cifra::aliquota, 13.5, "13,5"},
+        {Cifra::aliquota, 22, "22"},          {Cifra::aliquota, 0.123456, "0,123456"},
+        {Cifra::aliquota, 1234.5, "1234,5"},  {Cifra::quantita, 1.005, "1,005"},
+        {Cifra::quantita, 1234.5, "1234,5"},  {Cifra::misura, 1, "1,00"},
+        {Cifra::misura, 0.8, "0,80"},         {Cifra::misura, 1.105, "1,105"},
+        {Cifra::misura, 10.9172, "10,917"},   {Cifra::misura, -6, "-6,00"},
+        {Cifra::prezzo, kNonNumero, "NaN"},   {Cifra::aliquota, -kInfinito, "-inf"},
+    };
+    for (const auto& [cifra, x, text] : cases)
+        EXPECT_EQ(format_cifra(Lingua::It, cifra, x), text) << static_cast<int>(cifra) << " " << x;
+    EXPECT_EQ(format_cifra(Lingua::En, Cifra::prezzo, 1234.5678), "1,234.5678");
+    EXPECT_EQ(format_cifra(Lingua::De, Cifra::aliquota, 13.5), "13,5");
 }
 
 struct DataCase {

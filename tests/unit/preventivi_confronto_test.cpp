@@ -96,6 +96,29 @@ TEST_F(ConfrontoTest, GroupsFollowPositionsNotTheOrderRowsWereStored) {
     EXPECT_EQ(c["righe"][2]["descrizione"], "scavo a mano");
 }
 
+// Each offer's amounts are its bill's own: a price of three decimals is not re-rounded, and two
+// rows of one item add their rounded amounts, so the offer's total is the bill's total.
+TEST_F(ConfrontoTest, AmountsAndTotalsAreTheBillsOwn) {
+    b.exec("INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('cd', 'p1', 'D', 3)");
+    riga("cd", 0, "'P.01'", "Pavimento", 312.5, 24.355);
+    riga("cd", 1, "'Q.01'", "Quadro", 3, 0.335);
+    riga("cd", 2, "'Q.01'", "Quadro", 3, 0.335);
+    const Json c = b.ok_json("confronto_preventivi", R"({"computoIds":["cd","cb"]})");
+    ASSERT_GE(c["righe"].size(), 2u) << c.dump();
+    EXPECT_EQ(c["righe"][0]["prezzi"][0], 24.355);
+    EXPECT_EQ(c["righe"][0]["importi"][0], 7610.94);
+    EXPECT_EQ(c["righe"][1]["prezzi"][0], 0.335);
+    EXPECT_EQ(c["righe"][1]["importi"][0], 2.02);
+    // The bill: 7.610,94 + 1,01 + 1,01.
+    EXPECT_EQ(c["esiti"][0]["totale"], 7612.96);
+
+    const std::filesystem::path pdf = out("tenuti.pdf");
+    EXPECT_EQ(b.ok("export_confronto_pdf", pdf_args(R"(["cd","cb"])", pdf)), "null");
+    const std::string text = pdftest::squeeze(pdftest::text_of(pdf));
+    EXPECT_TRUE(confronto_has(text, "Pavimento m 312,5 7.610,94")) << text;
+    EXPECT_TRUE(confronto_has(text, "7.612,96")) << text;
+}
+
 TEST_F(ConfrontoTest, RefusalsAndUnknownBills) {
     EXPECT_EQ(b.error("confronto_preventivi", R"({"computoIds":[]})"),
               "errore: per confrontare servono almeno due preventivi");

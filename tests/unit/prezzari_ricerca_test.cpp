@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,130 @@ TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists
     }
 }
 
+// The items the contains statement of the code search answered before the tables of code
+// pieces: every item in rowid order, the lists given only filtering.
+std::vector<std::string> ricerca_contains_ids(Backend& b, const std::string& norm,
+                                              const std::vector<std::string>& lists, int limit) {
+    std::string sql =
+        "SELECT v.id FROM voci_prezzo v JOIN prezzari p ON p.id = v.prezzario_id WHERE "
+        "v.codice_norm LIKE '%" +
+        norm + "%' ESCAPE '\\'";
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        sql += (i == 0 ? " AND +v.prezzario_id IN ('" : "','") + lists[i];
+    if (!lists.empty()) sql += "')";
+    sql += " LIMIT " + std::to_string(limit);
+    std::vector<std::string> ids;
+    const std::optional<std::string> joined =
+        b.query_text("SELECT group_concat(id, ' ') FROM (" + sql + ")");
+    if (!joined) return ids;
+    for (std::size_t at = 0; at <= joined->size();) {
+        const std::size_t end = std::min(joined->find(' ', at), joined->size());
+        ids.push_back(joined->substr(at, end - at));
+        at = end + 1;
+    }
+    return ids;
+}
+
+TEST(SearchVoci, a_fragment_inside_codes_finds_through_the_pieces_what_the_full_read_found) {
+    Lists f;
+    f.list("aaaa-0001", "Alfa");
+    f.list("bbbb-0002", "Beta", 1);
+    f.list("cccc-0003", "Gamma");
+    const char* lists[] = {"aaaa-0001", "bbbb-0002", "cccc-0003"};
+    // Items of the three lists interleaved, so that the order by rowid mixes them.
+    for (int i = 0; i < 36; ++i) {
+        char code[32];
+        std::snprintf(code, sizeof code, "%02d.A%02d.R%02d.%03d", i % 7 + 1, i % 4, 48 + i % 5, i);
+        f.item("i" + std::to_string(i), lists[i % 3], code, "Voce " + std::to_string(i));
+    }
+    f.item("gerarchica", "cccc-0003", "1.01.3.a.1.", "Perforazione");
+    f.item("decina", "aaaa-0001", "1.01.30.1", "Perforazione");
+    f.item("zeri", "bbbb-0002", "X.05.001", "Zeri");
+    f.item("zeri2", "aaaa-0001", "10.5.001", "Zeri");
+    // The code columns fold only A to Z: the typed "à" never met "À" and must not now.
+    f.item("accento", "aaaa-0001", "ÀB.123", "Accento");
+    f.item("segni", "cccc-0003", "AB%12_x", "Segni");
+    f.item("virgolette", "bbbb-0002", "Q\"12\"Z", "Virgolette");
+    f.item("ultima", "aaaa-0001", "U.R50.0", "Ultima");
+    for (const char* l : lists) f.build(l);
+
+    // Changes after the build. An item deleted from a read-only list (whose tables have no
+    // triggers) leaves a stale piece, and the next item, of another list, takes its rowid.
+    const long long freed = f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='ultima'");
+    f.b.ok("delete_voce", R"({"id":"ultima"})");
+    const auto create = [&](const char* codice) {
+        return f.b
+            .ok_json("create_voce", Json{{"prezzarioId", "bbbb-0002"},
+                                         {"input", {{"codice", codice}, {"descrizione", "N"}}}}
+                                        .dump())["id"]
+            .get<std::string>();
+    };
+    const std::string riusa = create("W.R50.2");
+    ASSERT_EQ(f.b.query_int("SELECT rowid FROM voci_prezzo WHERE id='" + riusa + "'"), freed);
+    // The editable list's triggers carry new, changed and deleted codes.
+    (void)create("Z.R50.9");
+    f.b.ok(
+        "update_voce",
+        Json{{"id", "i1"}, {"input", {{"codice", "K.R50.1"}, {"descrizione", "Cambiata"}}}}.dump());
+    f.b.ok("update_voce",
+           Json{{"id", "i7"}, {"input", {{"codice", "K.77"}, {"descrizione", "Tolta"}}}}.dump());
+    f.b.ok("delete_voce", R"({"id":"i4"})");
+    f.b.ok("delete_voce", R"({"id":"virgolette"})");
+
+    const std::vector<std::vector<std::string>> searched = {{},
+                                                            {"aaaa-0001"},
+                                                            {"bbbb-0002", "aaaa-0001"},
+                                                            {"cccc-0003", "aaaa-0001", "bbbb-0002"},
+                                                            {"cccc-0003", "cccc-0003"},
+                                                            {"senza-lista", "bbbb-0002"}};
+    const struct {
+        const char* text;
+        const char* norm;  // the text as the code columns hold it
+    } fragments[] = {
+        {"R50", "r50"}, {"r.50", "r50"}, {"05.001", "05001"}, {"3.a.1", "3a1"}, {"R5", "r5"},
+        {"0.R", "0r"},  {"àb1", "àb1"},  {"b%12", "b\\%12"},  {"\"12", "\"12"}, {"9.99", "999"},
+    };
+    struct Asked {
+        std::string label;
+        Json args;
+        std::vector<std::string> contains;
+    };
+    std::vector<Asked> asked;
+    for (const auto& fragment : fragments)
+        for (const std::vector<std::string>& l : searched)
+            for (const int limit : {2, 50})
+                for (const char* field : {"codice", "both"}) {
+                    Json args = {{"query", fragment.text},
+                                 {"prezzarioIds", l},
+                                 {"field", field},
+                                 {"limit", limit}};
+                    asked.push_back(
+                        {args.dump(), args, ricerca_contains_ids(f.b, fragment.norm, l, limit)});
+                }
+    std::vector<std::vector<std::string>> answers;
+    for (const Asked& a : asked) {
+        answers.push_back(f.search(a.args));
+        // The code hits come first, as the full read gave them.
+        const std::vector<std::string>& got = answers.back();
+        ASSERT_GE(got.size(), a.contains.size()) << a.label;
+        EXPECT_TRUE(std::equal(a.contains.begin(), a.contains.end(), got.begin())) << a.label;
+    }
+    EXPECT_EQ(ricerca_contains_ids(f.b, "r50", {}, 50).size(), 9u) << "the table is varied";
+
+    // Without the tables of pieces the search reads every item, and answers the same.
+    for (const char* l : lists) f.b.exec("DROP TABLE " + db::nome_indice_codici(l).value());
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(f.search(asked[i].args), answers[i]) << asked[i].label;
+
+    // And with them the answer comes from the pieces: one missing piece hides its item.
+    f.build("aaaa-0001");
+    f.b.exec(
+        "DELETE FROM pcod_aaaa0001 WHERE rowid = (SELECT rowid FROM voci_prezzo WHERE "
+        "id='zeri2')");
+    EXPECT_EQ(f.search({{"query", "05.001"}, {"prezzarioId", "aaaa-0001"}, {"field", "codice"}}),
+              std::vector<std::string>{});
+}
+
 TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
     Lists f;
     f.b.ok("delete_prezzario",
@@ -405,6 +531,14 @@ TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_c
     EXPECT_EQ(f.b.query_int(prefisso), 1);
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),
               1);
+
+    // A file made before the tables of code pieces gets its list's one at the first start.
+    f.b.exec("DROP TABLE pcod_aaaa0001");
+    {
+        DbLock lock(*f.b.app.db);
+        db::upkeep_price_list_index(lock.conn(), "aaaa-0001");
+    }
+    EXPECT_EQ(f.b.query_text("SELECT group_concat(codice_norm) FROM pcod_aaaa0001"), "a1");
 
     // A list deleted after the ids were read gets no table at its turn.
     {

@@ -68,6 +68,11 @@ TEST(PrezzariStore, StoresAWholeReadOnlyListWithItsIndex) {
     EXPECT_EQ(count(b, "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE '" +
                            t + "%'"),
               0);  // a read-only list needs no triggers
+    const std::string c = *db::nome_indice_codici(p.id);
+    EXPECT_EQ(count(b, "SELECT count(*) FROM " + c + " WHERE " + c + " MATCH '\"1a0\"'"), 1);
+    EXPECT_EQ(count(b, "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE '" +
+                           c + "%'"),
+              0);
 }
 
 TEST(PrezzariStore, AnEmptyListOrAFailingItemLeavesNoTrace) {
@@ -130,8 +135,9 @@ TEST(PrezzariStore, DeleteRemovesTheListAndWhatHangsFromIt) {
     EXPECT_EQ(b.query_text("SELECT group_concat(id) FROM analisi_componenti"), "c3");
     EXPECT_EQ(b.query_text("SELECT analisi_id FROM voci_prezzo WHERE prezzario_id='" + other + "'"),
               "an3");  // other lists' links stay
-    const std::string t = *db::nome_indice_prezzario(id);
-    EXPECT_EQ(count(b, "SELECT count(*) FROM sqlite_master WHERE name LIKE '" + t + "%'"), 0);
+    for (const std::string& t : {*db::nome_indice_prezzario(id), *db::nome_indice_codici(id)})
+        EXPECT_EQ(count(b, "SELECT count(*) FROM sqlite_master WHERE name LIKE '" + t + "%'"), 0)
+            << t;
     EXPECT_EQ(count(b, "SELECT count(*) FROM sqlite_master WHERE name='" +
                            *db::nome_indice_prezzario(other) + "'"),
               1);

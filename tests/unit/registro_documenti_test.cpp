@@ -146,7 +146,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
     EXPECT_EQ(t[2].righe[0], (std::vector<std::string>{"N.", "Codice", "Descrizione", "U.M.",
                                                        "Q.tà contab.", "Prezzo", "Importo"}));
     EXPECT_EQ(t[2].righe[3],
-              (std::vector<std::string>{"3", "B.01", "Muro", "m2", "2,5", "1,24", "3,09"}));
+              (std::vector<std::string>{"3", "B.01", "Muro", "m2", "2,5", "1,235", "3,09"}));
     EXPECT_EQ(t[2].righe[4],
               (std::vector<std::string>{"4", "C.01", "Intonaco", "kg", "3", "0,10", "0,30"}));
     EXPECT_EQ(t[2].righe[5],
@@ -221,8 +221,8 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
     EXPECT_FALSE(t.contains("SAL n. 3")) << t;
     EXPECT_TRUE(t.contains("Importo dei lavori a tutto il registro 25,73")) << t;
-    EXPECT_TRUE(t.contains("Muro m2 2,5 1,24 3,09")) << t;
-    EXPECT_TRUE(t.contains("Malta t 0,12 100,00 12,34")) << t;
+    EXPECT_TRUE(t.contains("Muro m2 2,5 1,235 3,09")) << t;
+    EXPECT_TRUE(t.contains("Malta t 0,123 100,00 12,34")) << t;
     EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
 
     // An English document keeps the Italian number forms in the PDF, not in the Word document.

@@ -107,6 +107,7 @@ TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
         // The search table of the restored list goes; the next search builds it from its items.
         DbLock lock(*b.app.db);
         EXPECT_EQ(db::indice_prezzario_exists(lock.conn(), "mio").value_or(true), false);
+        EXPECT_EQ(db::indice_codici_exists(lock.conn(), "mio").value_or(true), false);
     }
     EXPECT_EQ(read_file(data / "allegati" / "doc.pdf"), "attached");
     {

@@ -272,11 +272,12 @@ TEST_F(SettimanaleDoc, pdf_cells_empty_week_and_refusals) {
          {"LISTA SETTIMANALE DI OPERAI, NOLI E PROVVISTE",
           "Settimana dal 02/12/2024 · art. 12 c. 3 dell'Allegato II.14 al D.Lgs. 36/2023",
           "Lun Mar Mer Gio Ven Sab Dom Totale",
-          // A name wider than its column wraps under itself; a day's figure stays whole.
-          "Operaio — Mario muratore Murature 8,00 8,00 8,00 8,00 8,00 40 ore\nRossi\n",
-          "Operaio — 7,50 1.234,50 1242 ore\n", "Provvista — 2,50 1,00 3,5 sacchi\nCemento\n",
-          "Provvista — Ghiaia 2,50 1,00 3,5\n", "4,00 4 ore\nd'opera —\nEscavatore\n",
-          "Operaio — Luigi 2,00 2 ore\n", "Il Direttore dei lavori"})
+          // A name wider than its column wraps under itself; a day's figure stays whole, with
+          // its own decimals as in the Word file.
+          "Operaio — Mario muratore Murature 8 8 8 8 8 40 ore\nRossi\n",
+          "Operaio — 7,5 1234,5 1242 ore\n", "Provvista — 2,5 1 3,5 sacchi\nCemento\n",
+          "Provvista — Ghiaia 2,5 1 3,5\n", "4 4 ore\nd'opera —\nEscavatore\n",
+          "Operaio — Luigi 2 2 ore\n", "Il Direttore dei lavori"})
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
     EXPECT_NE(t.find("Nolo / mezzo"), std::string::npos) << t;
     EXPECT_EQ(t.find("Pioggia"), std::string::npos) << "the note is not printed";

@@ -103,7 +103,7 @@ TEST_F(Visto, docx_table_totals_formula_notes_and_signatures) {
                                "2.000,00", "22%", "2.440,00", "—"}}));
     for (const Json& block : doc["body"])
         if (block.contains("tbl")) {
-            EXPECT_EQ(block["tbl"]["grid"], Json::parse("[700,1000,1800,2600,1200,700,1200,700]"));
+            EXPECT_EQ(block["tbl"]["grid"], Json::parse("[1300,1000,1800,2000,1200,700,1200,700]"));
             for (const Json& cell : block["tbl"]["rows"][0]) EXPECT_TRUE(cell[0]["runs"][0]["b"]);
             EXPECT_FALSE(block["tbl"]["rows"][1][0][0]["runs"][0]["b"]);
         }
@@ -147,11 +147,10 @@ TEST_F(Visto, pdf_table_formula_and_single_signature) {
     EXPECT_EQ(a.info_title, "Visto sulle fatture di spesa");
     for (const char* atteso :
          {"VISTO DEL DIRETTORE DEI LAVORI SULLE FATTURE DI SPESA", "Lavori: Tinteggiature",
-          "1/2025 01/03/2025 Edil Srl", "1.000,00 22,00% 1.220,00 sì",
-          "2/2025 ____________ Edil Srl", "500,50 10,00% 550,55 sì", "2.000,00 22,00% 2.440,00 —",
-          "Totale imponibile fatturato 3.500,50", "Totale documenti (IVA compresa) 4.210,55",
-          "Importo dei lavori da computo 39.999,99", "ATTESTAZIONE",
-          "Il Direttore dei lavori: ______________________________"})
+          "1/2025 01/03/2025 Edil Srl", "1.000,00 22% 1.220,00 sì", "2/2025 ____________ Edil Srl",
+          "500,50 10% 550,55 sì", "2.000,00 22% 2.440,00 —", "Totale imponibile fatturato 3.500,50",
+          "Totale documenti (IVA compresa) 4.210,55", "Importo dei lavori da computo 39.999,99",
+          "ATTESTAZIONE", "Il Direttore dei lavori: ______________________________"})
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
     std::string piatto = t;
     for (char& ch : piatto)
@@ -169,6 +168,18 @@ TEST_F(Visto, pdf_table_formula_and_single_signature) {
     const std::string en = pdf("c");
     EXPECT_EQ(en.find("VISTO DEL DIRETTORE"), std::string::npos);
     EXPECT_EQ(pdftest::expect_pdfa(b.dir / "c.pdf").info_title, "Visto sulle fatture di spesa");
+}
+
+// An invoice number of up to twelve characters stands whole on its row's first line, and the
+// rate prints as typed.
+TEST_F(Visto, pdf_numbers_of_twelve_characters_stay_whole) {
+    fattura("vuoto", 1, "12/2026", "'2026-03-01'", 100, 5.5, true, "");
+    fattura("vuoto", 2, "FT-2026/0001", "'2026-03-02'", 100, 22, true, "");
+    fattura("vuoto", 3, "ABC-2026/001", "'2026-03-03'", 100, 22, true, "");
+    const std::string t = pdf("vuoto");
+    for (const char* atteso : {"12/2026 01/03/2026 Edil Srl", "FT-2026/0001 02/03/2026 Edil Srl",
+                               "ABC-2026/001 03/03/2026 Edil Srl", "100,00 5,5% 105,50 sì"})
+        EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
 }
 
 TEST_F(Visto, threshold_and_empty_bill_in_both_formats) {

@@ -454,4 +454,61 @@ TEST_F(XpweCommands, ExportedBillComesBackThroughTheImport) {
               "fondazione,2.0,3.0,0.5,0 ; -,1.0,1.0,-,1");
 }
 
+TEST_F(XpweCommands, AnImportedBillExportedAndImportedAgainKeepsEveryRow) {
+    // Factors and prices as real files hold them: more decimals than five, formulas, a sum that
+    // is no short decimal, a negative line, a quantity without lines.
+    const std::string elenco =
+        "<EPItem ID='1'><Tariffa>B.01</Tariffa><DesEstesa>Ferro</DesEstesa><UnMisura>kg"
+        "</UnMisura><Prezzo1>1,234567</Prezzo1><IncMDO>12,3456</IncMDO></EPItem>"
+        "<EPItem ID='2'><Tariffa>B.02</Tariffa><DesEstesa>Getto</DesEstesa><UnMisura>m³"
+        "</UnMisura><Prezzo1>157,33</Prezzo1></EPItem>";
+    const std::string voci =
+        "<VCItem><IDEP>1</IDEP><PweVCMisure>"
+        "<RGItem><Descrizione>staffe</Descrizione><PartiUguali>3</PartiUguali>"
+        "<Lunghezza>0,010048</Lunghezza><Larghezza>12,37</Larghezza><HPeso>1/3</HPeso></RGItem>"
+        "<RGItem><PartiUguali>-2</PartiUguali><Lunghezza>0,1+0,2</Lunghezza></RGItem>"
+        "</PweVCMisure></VCItem>"
+        "<VCItem><IDEP>2</IDEP><Quantita>0,010048</Quantita></VCItem>"
+        "<VCItem><IDEP>2</IDEP><PweVCMisure><RGItem><Lunghezza>2,345675</Lunghezza>"
+        "<Larghezza>1,005</Larghezza></RGItem></PweVCMisure></VCItem>";
+    const auto import = [&](const std::string& path) {
+        return b.ok_json("import_xpwe_commit", Json{{"projectId", "p"}, {"path", path}}.dump())
+            .value("computoId", "");
+    };
+    const std::string primo = import(file(xpwe_da_importare("", elenco, voci)));
+    const std::filesystem::path out = b.dir / "ritorno.xpwe";
+    ASSERT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", primo}, {"outPath", out}}.dump()),
+              "null");
+    const std::string secondo = import(out.string());
+
+    // Row by row and line by line, every number the same double (a line without parts comes
+    // back with parts 1, as the format writes it).
+    const std::string entrambe = "a.computo_id='" + primo + "' AND b.computo_id='" + secondo + "'";
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM righe_computo a JOIN righe_computo b ON "
+                          "a.posizione = b.posizione WHERE " +
+                          entrambe +
+                          " AND a.codice IS b.codice AND a.qty = b.qty AND a.prezzo_unitario = "
+                          "b.prezzo_unitario AND a.incidenza_mdo = b.incidenza_mdo AND "
+                          "imp(a.qty, a.prezzo_unitario) = imp(b.qty, b.prezzo_unitario)"),
+              3);
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM misure ma JOIN righe_computo a ON a.id = "
+                          "ma.riga_id JOIN righe_computo b ON b.posizione = a.posizione JOIN "
+                          "misure mb ON mb.riga_id = b.id AND mb.posizione = ma.posizione WHERE " +
+                          entrambe +
+                          " AND coalesce(ma.parti, 1) = coalesce(mb.parti, 1) AND ma.lung IS "
+                          "mb.lung AND ma.larg IS mb.larg AND ma.hpeso IS mb.hpeso AND "
+                          "ma.negativo = mb.negativo AND ma.descrizione IS mb.descrizione"),
+              3);
+    EXPECT_EQ(b.query_text("SELECT group_concat(r, ' ; ') FROM (SELECT printf('%.8f', qty) || ' ' "
+                           "|| imp(qty, prezzo_unitario) AS r FROM righe_computo WHERE "
+                           "computo_id='" +
+                           secondo + "' ORDER BY posizione)"),
+              "-0.47570624 -0.59 ; 0.01004800 1.58 ; 2.35740338 370.89");
+    const std::string written = read_file(out);
+    EXPECT_NE(written.find("<Lunghezza>0.010048</Lunghezza><Larghezza>12.37</Larghezza>"
+                           "<HPeso>0.3333333333333333</HPeso>"),
+              std::string::npos)
+        << written;
+}
+
 }  // namespace

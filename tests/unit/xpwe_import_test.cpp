@@ -352,18 +352,17 @@ TEST_F(XpweImport, AnImportedBillIsWrittenBackFromTheDatabase) {
     EXPECT_EQ(x.righe[0].misure[0].parti, 2.0);
     EXPECT_EQ(x.righe[0].misure[1].parti, std::nullopt);
     const std::string written = write_xpwe(x);
-    EXPECT_NE(
-        written.find("<VCItem ID=\"1\"><IDEP>1</IDEP><Quantita>1.00000</Quantita><PweVCMisure>"
-                     "<RGItem ID=\"1\"><Descrizione>a</Descrizione><PartiUguali>2.00000"
-                     "</PartiUguali><Lunghezza>1.50000</Lunghezza><Flags>1</Flags></RGItem>"
-                     "<RGItem ID=\"2\"><PartiUguali>1.00000</PartiUguali><Lunghezza>4.00000"
-                     "</Lunghezza></RGItem></PweVCMisure></VCItem>\n<VCItem ID=\"2\"><IDEP>2"
-                     "</IDEP><Quantita>3.00000</Quantita></VCItem>\n"),
-        std::string::npos)
+    EXPECT_NE(written.find("<VCItem ID=\"1\"><IDEP>1</IDEP><Quantita>1</Quantita><PweVCMisure>"
+                           "<RGItem ID=\"1\"><Descrizione>a</Descrizione><PartiUguali>2"
+                           "</PartiUguali><Lunghezza>1.5</Lunghezza><Flags>1</Flags></RGItem>"
+                           "<RGItem ID=\"2\"><PartiUguali>1</PartiUguali><Lunghezza>4"
+                           "</Lunghezza></RGItem></PweVCMisure></VCItem>\n<VCItem ID=\"2\"><IDEP>2"
+                           "</IDEP><Quantita>3</Quantita></VCItem>\n"),
+              std::string::npos)
         << written;
     EXPECT_NE(written.find("<EPItem ID=\"2\"><TipoEP>0</TipoEP><Tariffa>A.01</Tariffa><DesEstesa>"
-                           "Muratura</DesEstesa><UnMisura>m³</UnMisura><Prezzo1>58.50000</Prezzo1>"
-                           "<Flags>0</Flags><IncMDO>35.00000</IncMDO></EPItem>"),
+                           "Muratura</DesEstesa><UnMisura>m³</UnMisura><Prezzo1>58.5</Prezzo1>"
+                           "<Flags>0</Flags><IncMDO>35</IncMDO></EPItem>"),
               std::string::npos);
 }
 

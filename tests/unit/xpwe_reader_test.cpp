@@ -261,6 +261,49 @@ TEST(XpweReader, PriceListFallbackAndTitle) {
               std::string(90, 'o'));
 }
 
+TEST(XpweReader, TitleFromTheFileNameWithoutTheAuthorsFolders) {
+    const struct {
+        const char* nome;
+        const char* titolo;
+    } cases[] = {
+        {"D:\\LAVORI\\2024\\Scuola «Dante»\\strutture.xpwe", "strutture"},
+        {"/home/studio/lavori/Impianti elettrici.PWE", "Impianti elettrici"},
+        {"C:/Progetti\\misto/computo.metrico.xml", "computo.metrico"},
+        {"strutture.xpwe", "strutture"},
+        {"\\\\server\\condivisa\\Opere di urbanizzazione", "Opere di urbanizzazione"},
+        // Titles written as titles (as this program writes its own) come back whole.
+        {"Lotto 1/A - via Roma", "Lotto 1/A - via Roma"},
+        {"Computo rev.2", "Computo rev.2"},
+        {"Impresa Rossi S.r.l", "Impresa Rossi S.r.l"},
+        {"Strada S.P. 12", "Strada S.P. 12"},
+        // Nothing left of the name: the object, then the default.
+        {"D:\\LAVORI\\", "Scuola"},
+        {"D:\\LAVORI\\ .xpwe", "Scuola"},
+    };
+    const std::string generali =
+        "<PweDGProgetto><PweDGDatiGenerali><Oggetto>Scuola</Oggetto>"
+        "</PweDGDatiGenerali></PweDGProgetto>";
+    const std::string elenco = "<EPItem ID='1'><DesEstesa>Uno</DesEstesa></EPItem>";
+    for (const auto& c : cases)
+        EXPECT_EQ(read(xpwe_documento(
+                           elenco, "",
+                           "<FileNameDocumento>" + std::string(c.nome) + "</FileNameDocumento>",
+                           generali))
+                      .titolo,
+                  c.titolo)
+            << c.nome;
+    EXPECT_EQ(read(xpwe_documento(elenco, "",
+                                  "<FileNameDocumento>D:\\" + std::string(100, 'x') +
+                                      ".xpwe</FileNameDocumento>"))
+                  .titolo,
+              std::string(90, 'x'));
+    EXPECT_EQ(
+        read(xpwe_documento(elenco, "", "<FileNameDocumento>C:\\a\\.xpwe</FileNameDocumento>"))
+            .titolo,
+        ".xpwe")
+        << "a dot that starts the name is no extension";
+}
+
 TEST(XpweReader, QuantityCheck) {
     std::string voci;
     const auto voce = [](const std::string& q, const std::string& lung) {

@@ -120,7 +120,7 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     EXPECT_EQ(v1.um, "metriqu");
     EXPECT_EQ(v1.capitolo, "Scavi");
     EXPECT_EQ(v1.prezzo, 0.1);
-    EXPECT_EQ(v1.incidenza_mdo, 0.01562);
+    EXPECT_EQ(v1.incidenza_mdo, 0.015625);
     EXPECT_EQ(v1.quantita, 12.5);
     // The line with neither description nor factor does not come back; signs do.
     ASSERT_EQ(v1.misure.size(), 6u);
@@ -138,13 +138,13 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     EXPECT_EQ(v2.codice, "V0002");
     EXPECT_EQ(v2.um, "m²");
     EXPECT_EQ(v2.capitolo, "Scavi") << "chapters come back trimmed";
-    EXPECT_EQ(v2.prezzo, 1.23457);
+    EXPECT_EQ(v2.prezzo, 1.234567);
     EXPECT_EQ(v2.incidenza_mdo, -0.25);
     EXPECT_EQ(calc_quantita_voce_xpwe(v2), 3.0) << "a measured row's quantity is rebuilt";
     EXPECT_EQ(back->voci[2].codice, "B.02");
     EXPECT_EQ(back->voci[2].capitolo, std::nullopt);
     EXPECT_EQ(back->voci[2].um, std::nullopt);
-    EXPECT_EQ(back->voci[2].prezzo, 3.33333);
+    EXPECT_EQ(back->voci[2].prezzo, 3.333333);
     EXPECT_EQ(back->voci[3].codice, "B.02");
     EXPECT_EQ(back->voci[3].descrizione, "Quarta");
     EXPECT_EQ(back->voci[3].capitolo, "Scavi");

@@ -1,5 +1,5 @@
 // Display formats of amounts, numbers and dates, always in the current interface locale.
-import { formattatore, round2 } from './numeri';
+import { formattatore, round2, roundImporto } from './numeri';
 import { localeAttivo } from './testi';
 
 // Grouping is asked for outright: a locale's default (Italian, Slovenian) leaves four-digit
@@ -20,6 +20,43 @@ function num(n: number, decimali = 2, massimo = decimali): string {
     maximumFractionDigits: Math.max(decimali, massimo),
     useGrouping: true,
   }).format(n);
+}
+
+/** What a shown figure is, which fixes how many of its own decimals it shows (as on paper). */
+export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura';
+
+// [fewest decimals, most decimals, grouped]: the documents' rule for each kind of kept figure.
+const regole: Record<Cifra, [number, number, boolean]> = {
+  prezzo: [2, 4, true],
+  aliquota: [0, 20, false],
+  quantita: [0, 3, false],
+  misura: [2, 3, false],
+};
+
+/**
+ * A kept figure as the documents print it: a unit price with two decimals or as many as it has
+ * up to four ("18,745"), a rate as typed ("13,5"), a quantity with its own decimals up to three.
+ * Beyond them the value is rounded half away from zero on its decimal text, as amounts are.
+ */
+function cifra(n: number, tipo: Cifra): string {
+  const [minimo, massimo, gruppi] = regole[tipo];
+  return formattatore(`cifra-${tipo}`, {
+    minimumFractionDigits: minimo,
+    maximumFractionDigits: massimo,
+    useGrouping: gruppi,
+  }).format(tipo === 'aliquota' ? n : roundImporto(n, massimo));
+}
+
+/** A unit price in euro, with the decimals of `cifra(n, 'prezzo')`: "18,745 €", "10,00 €". */
+function prezzo(n: number): string {
+  const [minimo, massimo] = regole.prezzo;
+  return formattatore('prezzo-eur', {
+    style: 'currency',
+    currency: 'EUR',
+    minimumFractionDigits: minimo,
+    maximumFractionDigits: massimo,
+    useGrouping: true,
+  }).format(roundImporto(n, massimo));
 }
 
 /**
@@ -65,4 +102,4 @@ function dataOra(testo: string, stileData: 'short' | 'medium' = 'short'): string
   return d.toLocaleString(localeAttivo(), { dateStyle: stileData, timeStyle: 'short' });
 }
 
-export const UiFormat = { eur, num, date, dataLunga, dataOra, round2 } as const;
+export const UiFormat = { eur, num, cifra, prezzo, date, dataLunga, dataOra, round2 } as const;

@@ -167,7 +167,7 @@ export function VociSearchPanel({ projectId, onInserisci }: Props) {
   function piede(k: number, v: VocePrezzo) {
     return (
       <div class="cerca-piede">
-        <span class="cerca-prezzo">{UiFormat.eur(v.prezzo)}</span>
+        <span class="cerca-prezzo">{UiFormat.prezzo(v.prezzo)}</span>
         <button
           type="button"
           class="btn btn-primary btn-sm cerca-inserisci"

@@ -283,11 +283,11 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
           <dd class="numero">{UiFormat.eur(p.diretto)}</dd>
         </div>
         <div data-tot="sg">
-          <dt>{t('ana.tot.sg', UiFormat.num(spese.value, 0))}</dt>
+          <dt>{t('ana.tot.sg', UiFormat.cifra(spese.value, 'aliquota'))}</dt>
           <dd class="numero">{UiFormat.eur(p.speseGenerali)}</dd>
         </div>
         <div data-tot="utile">
-          <dt>{t('ana.tot.utile', UiFormat.num(utile.value, 0))}</dt>
+          <dt>{t('ana.tot.utile', UiFormat.cifra(utile.value, 'aliquota'))}</dt>
           <dd class="numero">{UiFormat.eur(p.utile)}</dd>
         </div>
         <div data-tot="prezzo" class="ana-tot-prezzo">

@@ -729,7 +729,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
           </div>
           {totali.gruppi.map((g) => (
             <div class="tot-riga" data-tot="iva-su">
-              <span>{t('computo.tot.ivaSu', UiFormat.num(g.aliquota, 0), UiFormat.eur(g.imponibile))}</span>
+              <span>{t('computo.tot.ivaSu', UiFormat.cifra(g.aliquota, 'aliquota'), UiFormat.eur(g.imponibile))}</span>
               <span class="numero">{UiFormat.eur(g.iva)}</span>
             </div>
           ))}

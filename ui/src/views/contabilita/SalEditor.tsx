@@ -197,7 +197,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
                     <td>{r.descrizione}</td>
                     <td>{r.um ?? ''}</td>
                     <td class="numero tenue">{UiFormat.num(r.qtaTotale)}</td>
-                    <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                    <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                     <td class="numero tenue">
                       {aCorpo
                         ? `${UiFormat.num(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 2)} %`
@@ -330,7 +330,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
                 <td>{r.descrizione}</td>
                 <td>{r.um ?? ''}</td>
                 <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.num(r.qtaEseguita)}</td>
-                <td class="numero">{UiFormat.eur(r.prezzo)}</td>
+                <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                 <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
               </tr>
             ))}

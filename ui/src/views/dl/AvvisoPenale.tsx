@@ -10,7 +10,7 @@ export function AvvisoPenale({ penale }: { penale: CalcoloPenale }) {
   const t = useLingua();
   const frasi = [
     penale.aliquota > 0
-      ? t('cert.penale.conto', String(penale.ritardo), UiFormat.num(penale.aliquota, 2), UiFormat.eur(penale.importo))
+      ? t('cert.penale.conto', String(penale.ritardo), UiFormat.cifra(penale.aliquota, 'aliquota'), UiFormat.eur(penale.importo))
       : t('cert.penale.senzaAliquota', String(penale.ritardo)),
     penale.alTetto ? t('cert.penale.tetto', UiFormat.eur(penale.tetto)) : null,
     penale.aliquotaFuori ? t('cert.penale.fuori') : null,

@@ -462,7 +462,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                     </div>
                   </td>
                   <td>{v.um ?? '—'}</td>
-                  <td class="destra">{v.prezzo === null ? '—' : UiFormat.eur(v.prezzo)}</td>
+                  <td class="destra">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
                   <td>
                     {v.valid ? (
                       <span class="pill pill-sage">ok</span>

@@ -61,13 +61,13 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
         return;
       }
       for (const [aliquota, imponibile] of aliquote) {
-        const testo = td('qe.riga.ivaLavori', UiFormat.num(aliquota, 0));
+        const testo = td('qe.riga.ivaLavori', UiFormat.cifra(aliquota, 'aliquota'));
         // Stored to the cent with the quadro economico's own rule, so the next computation keeps it.
         await UiApi.createQeSomma(progetto.id, testo, calcImportoPct(imponibile, aliquota), aliquota);
       }
       toast(
         aliquote.length === 1
-          ? t('qe.iva.aggiunte.uno', UiFormat.num(aliquote[0]![0], 0))
+          ? t('qe.iva.aggiunte.uno', UiFormat.cifra(aliquote[0]![0], 'aliquota'))
           : t('qe.iva.aggiunte.molti', aliquote.length),
         'success',
       );

@@ -146,7 +146,7 @@ function Confronto({ confronto }: { confronto: ConfrontoPreventivi }) {
                 {r.codice && <span class="confronto-codice">{r.codice}</span>} {r.descrizione}
               </td>
               <td>{r.um}</td>
-              <td class="numero">{r.qty == null ? '' : UiFormat.num(r.qty, 3)}</td>
+              <td class="numero">{r.qty == null ? '' : UiFormat.cifra(r.qty, 'quantita')}</td>
               {r.importi.map((importo, j) =>
                 importo == null ? (
                   <td key={j} class="numero confronto-manca" data-offerta={j}>

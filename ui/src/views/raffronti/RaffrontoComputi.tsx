@@ -231,8 +231,8 @@ function RigaTabella({ r, t }: { r: RigaRaffronto; t: (chiave: string) => string
       <td>{r.codice || '—'}</td>
       <td>{r.descrizione}</td>
       <td>{r.um}</td>
-      <td class="numero">{UiFormat.num(r.qtyA, 2)}</td>
-      <td class="numero">{UiFormat.num(r.qtyB, 2)}</td>
+      <td class="numero">{UiFormat.cifra(r.qtyA, 'quantita')}</td>
+      <td class="numero">{UiFormat.cifra(r.qtyB, 'quantita')}</td>
       <td class="numero">{UiFormat.eur(r.impA)}</td>
       <td class="numero">{UiFormat.eur(r.impB)}</td>
       <td class={`numero ${colore}`}>{`${segno(r.delta)}${UiFormat.eur(Math.abs(r.delta))}`}</td>

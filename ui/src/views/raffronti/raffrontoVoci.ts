@@ -1,6 +1,7 @@
 // The on-screen comparison of two bills: rows grouped into items, each item new, removed,
 // changed or unchanged, the totals, and the check of the variation against the thresholds of the
 // public-works code (15 %, the fifth of 20 %, half of the contract).
+import { calcImporto, round2 } from '../../lib/numeri';
 import type { DlAtto, RigaComputo } from '../../lib/tipi';
 
 export type StatoRaffronto = 'nuova' | 'soppressa' | 'variata' | 'invariata';
@@ -59,11 +60,12 @@ function raggruppa(righe: ReadonlyArray<RigaComputo>): Map<string, VoceComputo> 
     const codice = (r.codice ?? '').trim();
     const descrizione = (r.descrizione ?? '').trim();
     const key = codice || descrizione.toLowerCase() || '—';
-    const imp = (r.qty ?? 0) * (r.prezzoUnitario ?? 0);
+    // Each row's amount as the bill computes it, so an item and the totals add up to the bill's.
+    const imp = calcImporto(r.qty ?? 0, r.prezzoUnitario ?? 0);
     const voce = voci.get(key);
     if (voce) {
       voce.qty += r.qty ?? 0;
-      voce.imp += imp;
+      voce.imp = round2(voce.imp + imp);
     } else {
       voci.set(key, { key, codice, descrizione, um: r.um ?? '', qty: r.qty ?? 0, imp });
     }
@@ -82,7 +84,7 @@ export function confrontaComputi(righeA: ReadonlyArray<RigaComputo>, righeB: Rea
     const base = (va ?? vb)!;
     const impA = va?.imp ?? 0;
     const impB = vb?.imp ?? 0;
-    const delta = impB - impA;
+    const delta = round2(impB - impA);
     const stato: StatoRaffronto = !va
       ? 'nuova'
       : !vb
@@ -110,13 +112,13 @@ export function confrontaComputi(righeA: ReadonlyArray<RigaComputo>, righeB: Rea
 export function totaliRaffronto(righe: ReadonlyArray<RigaRaffronto>): TotaliRaffronto {
   const t: TotaliRaffronto = { totA: 0, totB: 0, delta: 0, nuove: 0, soppresse: 0, variate: 0 };
   for (const r of righe) {
-    t.totA += r.impA;
-    t.totB += r.impB;
+    t.totA = round2(t.totA + r.impA);
+    t.totB = round2(t.totB + r.impB);
     if (r.stato === 'nuova') t.nuove++;
     else if (r.stato === 'soppressa') t.soppresse++;
     else if (r.stato === 'variata') t.variate++;
   }
-  t.delta = t.totB - t.totA;
+  t.delta = round2(t.totB - t.totA);
   return t;
 }
 

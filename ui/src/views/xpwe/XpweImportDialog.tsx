@@ -130,7 +130,7 @@ export function XpweImportDialog({ projectId, path, onClose, onImported }: Props
                     </td>
                     <td>{v.um ?? ''}</td>
                     <td class="num">{UiFormat.num(quantitaVoce(v), 3)}</td>
-                    <td class="num">{UiFormat.eur(v.prezzo)}</td>
+                    <td class="num">{UiFormat.prezzo(v.prezzo)}</td>
                   </tr>
                 ))}
               </tbody>

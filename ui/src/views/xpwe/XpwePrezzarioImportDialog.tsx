@@ -165,7 +165,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
                       )}
                     </td>
                     <td>{v.um ?? ''}</td>
-                    <td class="num">{UiFormat.eur(v.prezzo)}</td>
+                    <td class="num">{UiFormat.prezzo(v.prezzo)}</td>
                   </tr>
                 ))}
               </tbody>
