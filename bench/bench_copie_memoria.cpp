@@ -9,9 +9,13 @@
 // - copies shaped by hand as a hostile file would shape them, of about 40 MB each (a list of
 //   numbers in a column the table lacks, or as a project's name; 120.000 rows each with its own
 //   set of columns; a member of millions of keys; "contenuti" of millions of names; an integer
-//   past 64 bits, a byte that is not UTF-8 and a long number in a member nobody reads): the
-//   restore (accepted or refused) under the same bound as the program's own copy of that size,
-//   and the list of the copies with it among them under 64 MiB (counter "elenco_extra_MiB").
+//   past 64 bits, a byte that is not UTF-8 and a long number in a member nobody reads; one
+//   number of megabytes; a content file above the attachment limit and a link to a file
+//   outside): the restore (accepted or refused) under the same bound as the program's own copy
+//   of that size, and the list of the copies with it among them under 64 MiB (counter
+//   "elenco_extra_MiB"); the time of each under three times the time of the program's own copy
+//   of about the same size plus a second. Each prints beside it that own copy's rise and time
+//   ("propria_…" counters, and a line on the standard error).
 // A run over its limit is reported as an error.
 #include <benchmark/benchmark.h>
 
@@ -367,6 +371,19 @@ void BM_OstileInteroOltre64Bit(benchmark::State& state) {
                       progetto));
 }
 
+// A single number of about `kOstileMB` megabytes in a member nobody reads: read by its value.
+void BM_OstileNumeroDiMegabyte(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "numero.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("appunti":[0.)" << std::string(kOstileMB * 1'000'000, '3')
+                              << "],";
+                      },
+                      progetto));
+}
+
 // A content file of 900 MiB beside a small copy (sparse: it takes no room on the disk), and a
 // content file that is a symbolic link to a file outside the copy: neither is read.
 void BM_OstileContenutoOltreIlLimite(benchmark::State& state) {
@@ -399,6 +416,7 @@ BENCHMARK(BM_OstileRigheConColonneProprie)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_OstileMembroDiMilioniDiChiavi)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileContenutiDiMilioniDiNomi)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileInteroOltre64Bit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileNumeroDiMegabyte)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileContenutoOltreIlLimite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
