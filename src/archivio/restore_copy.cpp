@@ -143,16 +143,20 @@ PreparedContents prepare_contents(const ArchiveContents& archive, const fs::path
                                   const SafetyCopyFolders& folders, SafetyCopySummary& summary) {
     PreparedContents prepared;
     // Each name once, in byte order: a list of millions of names costs a sort, not a search
-    // per name.
-    std::vector<std::string_view> names;
-    const std::string_view all = archive.contenuti;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = all.find('\0', at);
-        names.push_back(all.substr(at, end - at));
-        at = end + 1;
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // per name. A name is its place in the list's text, where it ends with a zero byte: four
+    // bytes a name rather than a view's sixteen.
+    static_assert(kMaxProjectBackupBytes < (std::uint64_t{1} << 32));
+    const std::string& all = archive.contenuti;
+    const auto name_at = [&all](std::uint32_t at) { return std::string_view(all.data() + at); };
+    std::vector<std::uint32_t> names;
+    for (std::size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
+        names.push_back(static_cast<std::uint32_t>(at));
+    std::sort(names.begin(), names.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return name_at(a) < name_at(b); });
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return name_at(a) == name_at(b); }),
+        names.end());
     // The folders are read once: a name that lies in none of them costs a look-up, not a call
     // to the system.
     const std::unordered_set<std::string> here = names_in(source_dir);
@@ -164,8 +168,8 @@ PreparedContents prepare_contents(const ArchiveContents& archive, const fs::path
         }
         return in_data->contains(name);
     };
-    for (const std::string_view view : names) {
-        const std::string name(view);
+    for (const std::uint32_t at : names) {
+        const std::string name(name_at(at));
         if (!is_safe_file_name(name)) continue;
         Result<OwnFile> opened = here.contains(name)
                                      ? open_own_file(source_dir / name, kMaxContentFileBytes)
