@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
-constexpr std::size_t kKeptStatements = 64;
+// Enough for every set of a table's usual optional columns (seven give 128), a few MiB at most.
+constexpr std::size_t kKeptStatements = 256;
 constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
 
