@@ -9,12 +9,18 @@
 // - copies shaped by hand as a hostile file would shape them, of about 40 MB each (a list of
 //   numbers in a column the table lacks, or as a project's name; 120.000 rows each with its own
 //   set of columns; a member of millions of keys; "contenuti" of millions of names; an integer
-//   past 64 bits, a byte that is not UTF-8 and a long number in a member nobody reads): the
-//   restore (accepted or refused) under the same bound as the program's own copy of that size,
-//   and the list of the copies with it among them under 64 MiB (counter "elenco_extra_MiB").
+//   past 64 bits, a byte that is not UTF-8 and a long number in a member nobody reads; one
+//   number of megabytes; a content file above the attachment limit and a link to a file
+//   outside): the restore (accepted or refused) under the same bound as the program's own copy
+//   of that size, and the list of the copies with it among them under 64 MiB (counter
+//   "elenco_extra_MiB"); the time of each under three times the time of the program's own copy
+//   of about the same size plus a second. Each prints beside it that own copy's rise and time
+//   ("propria_…" counters, and a line on the standard error).
 // A run over its limit is reported as an error.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,40 +204,96 @@ void progetto(std::ostream& out) {
     out << R"("projects":[{"id":"p","name":"Villa","created_at":"t","updated_at":"t"}])";
 }
 
-// The rise and the time of a restore of `file` (accepted or refused) and of the list of the
-// copies with `file` among them, each against its bound.
-void misura_ostile(benchmark::State& state, const fs::path& file) {
-    const double file_mib = static_cast<double>(fs::file_size(file)) / kMiB;
-    const double limite = 2.5 * file_mib + 64;
-    double rise = 0, elenco = 0;
+// The rise and the time of a restore of one archive (accepted or refused) and of the list of the
+// copies with it among them, each on a freshly started program.
+struct Misura {
+    double file_mib = 0;
+    double ripristino_mib = 0, ripristino_s = 0;
+    double elenco_mib = 0, elenco_s = 0;
+    std::string esito;  // the restore's answer, shortened
+};
+
+Misura misura_archivio(const fs::path& file) {
+    Misura m;
+    m.file_mib = static_cast<double>(fs::file_size(file)) / kMiB;
+    bench::Started program("copie-memoria-ostile");
+    const auto passo = [&](const char* name, const Json& args, double& mib, double& s) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long base = bench::status_kib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = program.call(name, args);
+        s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mib = static_cast<double>(bench::status_kib("VmHWM:") - base) / 1024;
+        return a;
+    };
+    const Answer a = passo("ripristina_copia_sicurezza", Json{{"percorso", file}}, m.ripristino_mib,
+                           m.ripristino_s);
+    m.esito = (a.ok ? "ripristinata" : "rifiutata: " + a.body).substr(0, 110);
+    const Answer dir = program.call("cartella_copie_sicurezza", Json::object());
+    const fs::path cartella = Json::parse(dir.body).get<std::string>();
+    fs::copy_file(file, cartella / "archivio-2026-01-01-0000.tmelarchivio",
+                  fs::copy_options::overwrite_existing);
+    (void)passo("elenco_copie_sicurezza", Json::object(), m.elenco_mib, m.elenco_s);
+    return m;
+}
+
+// The bytes one own price-list item takes in the program's copy (measured on 324.000 items).
+constexpr double kByteVoce = 317;
+
+// The restore and the list of the crafted `file` beside those of the program's own copy of
+// about the same size (its own price-list items), both printed with their bounds: the rise
+// under 2.5 times the archive plus 64 MiB for the restore, under 64 MiB for the list; the time
+// of the crafted copy, which must grow with its size as the own copy's does, under three times
+// the own copy's plus a second.
+void misura_ostile(benchmark::State& state, Archivi& archivi, const fs::path& file) {
+    Misura ostile, propria;
     for (auto _ : state) {
-        bench::Started program("copie-memoria-ostile");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long base = bench::status_kib("VmRSS:");
-        (void)program.call("ripristina_copia_sicurezza", Json{{"percorso", file}});
-        rise = static_cast<double>(bench::status_kib("VmHWM:") - base) / 1024;
-        const Answer dir = program.call("cartella_copie_sicurezza", Json::object());
-        const fs::path cartella = Json::parse(dir.body).get<std::string>();
-        fs::copy_file(file, cartella / "archivio-2026-01-01-0000.tmelarchivio",
-                      fs::copy_options::overwrite_existing);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        base = bench::status_kib("VmRSS:");
-        (void)program.call("elenco_copie_sicurezza", Json::object());
-        elenco = static_cast<double>(bench::status_kib("VmHWM:") - base) / 1024;
+        ostile = misura_archivio(file);
+        const int count = static_cast<int>(static_cast<double>(fs::file_size(file)) / kByteVoce);
+        const fs::path own = archivi.copia(kProgetto + voci(count), "propria.tmelarchivio");
+        propria = misura_archivio(own);
     }
-    state.counters["file_MiB"] = file_mib;
-    state.counters["peak_extra_MiB"] = rise;
+    const double limite = 2.5 * ostile.file_mib + 64;
+    const double limite_propria = 2.5 * propria.file_mib + 64;
+    const double limite_s = 3 * propria.ripristino_s + 1;
+    const double limite_elenco_s = 3 * propria.elenco_s + 1;
+    state.counters["file_MiB"] = ostile.file_mib;
+    state.counters["peak_extra_MiB"] = ostile.ripristino_mib;
     state.counters["limite_MiB"] = limite;
-    state.counters["elenco_extra_MiB"] = elenco;
-    if (rise > limite)
-        state.SkipWithError(("restore over the limit: " + std::to_string(rise)).c_str());
-    if (elenco > 64)
-        state.SkipWithError(("list over the limit: " + std::to_string(elenco)).c_str());
+    state.counters["s"] = ostile.ripristino_s;
+    state.counters["elenco_extra_MiB"] = ostile.elenco_mib;
+    state.counters["elenco_s"] = ostile.elenco_s;
+    state.counters["propria_file_MiB"] = propria.file_mib;
+    state.counters["propria_peak_MiB"] = propria.ripristino_mib;
+    state.counters["propria_s"] = propria.ripristino_s;
+    state.counters["propria_elenco_MiB"] = propria.elenco_mib;
+    state.counters["propria_elenco_s"] = propria.elenco_s;
+    std::fprintf(stderr,
+                 "%s\n"
+                 "  crafted %6.1f MiB: restore +%7.1f MiB (bound %6.1f) %6.2f s (bound %6.2f), "
+                 "list +%5.1f MiB (bound 64) %6.2f s (bound %6.2f); %s\n"
+                 "  own     %6.1f MiB: restore +%7.1f MiB (bound %6.1f) %6.2f s, "
+                 "list +%5.1f MiB (bound 64) %6.2f s; %s\n",
+                 file.filename().c_str(), ostile.file_mib, ostile.ripristino_mib, limite,
+                 ostile.ripristino_s, limite_s, ostile.elenco_mib, ostile.elenco_s, limite_elenco_s,
+                 ostile.esito.c_str(), propria.file_mib, propria.ripristino_mib, limite_propria,
+                 propria.ripristino_s, propria.elenco_mib, propria.elenco_s, propria.esito.c_str());
+    if (ostile.ripristino_mib > limite)
+        state.SkipWithError("crafted restore over its memory bound");
+    else if (ostile.elenco_mib > 64)
+        state.SkipWithError("crafted list over its memory bound");
+    else if (ostile.ripristino_s > limite_s)
+        state.SkipWithError("crafted restore over its time bound");
+    else if (ostile.elenco_s > limite_elenco_s)
+        state.SkipWithError("crafted list over its time bound");
+    else if (propria.ripristino_mib > limite_propria || propria.elenco_mib > 64)
+        state.SkipWithError("own copy over its memory bound");
 }
 
 void BM_OstileColonnaIgnotaDiNumeri(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(archivi, "colonna.tmelarchivio", nulla, [](std::ostream& out) {
+    misura_ostile(state, archivi,
+                  ostile(archivi, "colonna.tmelarchivio", nulla, [](std::ostream& out) {
                       out << R"("projects":[{"id":"p","name":"Villa","created_at":"t",)"
                              R"("updated_at":"t","ignota":)";
                       numeri(out);
@@ -241,7 +303,8 @@ void BM_OstileColonnaIgnotaDiNumeri(benchmark::State& state) {
 
 void BM_OstileNomeListaDiNumeri(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(archivi, "nome.tmelarchivio", nulla, [](std::ostream& out) {
+    misura_ostile(state, archivi,
+                  ostile(archivi, "nome.tmelarchivio", nulla, [](std::ostream& out) {
                       out << R"("projects":[{"id":"p","created_at":"t","updated_at":"t","name":)";
                       numeri(out);
                       out << "}]";
@@ -250,59 +313,95 @@ void BM_OstileNomeListaDiNumeri(benchmark::State& state) {
 
 void BM_OstileRigheConColonneProprie(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(archivi, "righe.tmelarchivio", nulla, [](std::ostream& out) {
-                      // Each row its own set of the seven optional columns, and its own notes.
-                      const char* optional[] = {"client", "location", "ente", "oggetto",
-                                                "cup",    "cig",      "rup"};
-                      out << R"("projects":[)";
-                      for (int i = 0; i < 120'000; ++i) {
-                          out << (i ? "," : "") << R"({"id":"p)" << i
-                              << R"(","name":"N","created_at":"t","updated_at":"t")";
-                          for (int bit = 0; bit < 7; ++bit)
-                              if (i & (1 << bit)) out << ",\"" << optional[bit] << "\":\"x\"";
-                          out << R"(,"nota)" << i << R"(":1})";
-                      }
-                      out << "]";
-                  }));
+    misura_ostile(
+        state, archivi, ostile(archivi, "righe.tmelarchivio", nulla, [](std::ostream& out) {
+            // Each row its own set of the seven optional columns, and its own notes.
+            const char* optional[] = {"client", "location", "ente", "oggetto", "cup", "cig", "rup"};
+            out << R"("projects":[)";
+            for (int i = 0; i < 120'000; ++i) {
+                out << (i ? "," : "") << R"({"id":"p)" << i
+                    << R"(","name":"N","created_at":"t","updated_at":"t")";
+                for (int bit = 0; bit < 7; ++bit)
+                    if (i & (1 << bit)) out << ",\"" << optional[bit] << "\":\"x\"";
+                out << R"(,"nota)" << i << R"(":1})";
+            }
+            out << "]";
+        }));
 }
 
 void BM_OstileMembroDiMilioniDiChiavi(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(
-                             archivi, "chiavi.tmelarchivio",
-                             [](std::ostream& out) {
-                                 out << R"("appunti":{)";
-                                 for (int i = 0; i < 3'000'000; ++i)
-                                     out << (i ? "," : "") << "\"k" << i << "\":" << i % 10;
-                                 out << "},";
-                             },
-                             progetto));
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "chiavi.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("appunti":{)";
+                          for (int i = 0; i < 3'000'000; ++i)
+                              out << (i ? "," : "") << "\"k" << i << "\":" << i % 10;
+                          out << "},";
+                      },
+                      progetto));
 }
 
 void BM_OstileContenutiDiMilioniDiNomi(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(
-                             archivi, "nomi.tmelarchivio",
-                             [](std::ostream& out) {
-                                 out << R"("contenuti":[)";
-                                 for (int i = 0; i < 3'000'000; ++i)
-                                     out << (i ? "," : "") << "\"f" << i << ".png\"";
-                                 out << "],";
-                             },
-                             progetto));
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "nomi.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("contenuti":[)";
+                          for (int i = 0; i < 3'000'000; ++i)
+                              out << (i ? "," : "") << "\"f" << i << ".png\"";
+                          out << "],";
+                      },
+                      progetto));
 }
 
 void BM_OstileInteroOltre64Bit(benchmark::State& state) {
     Archivi archivi;
-    misura_ostile(state, ostile(
-                             archivi, "intero.tmelarchivio",
-                             [](std::ostream& out) {
-                                 out << R"("appunti":[18446744073709551616,")"
-                                     << "\xff"
-                                     << R"(",0.)" << std::string(1100, '3') << R"(,")"
-                                     << std::string(kOstileMB * 1'000'000, 'x') << R"("],)";
-                             },
-                             progetto));
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "intero.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("appunti":[18446744073709551616,")"
+                              << "\xff"
+                              << R"(",0.)" << std::string(1100, '3') << R"(,")"
+                              << std::string(kOstileMB * 1'000'000, 'x') << R"("],)";
+                      },
+                      progetto));
+}
+
+// A single number of about `kOstileMB` megabytes in a member nobody reads: read by its value.
+void BM_OstileNumeroDiMegabyte(benchmark::State& state) {
+    Archivi archivi;
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "numero.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("appunti":[0.)" << std::string(kOstileMB * 1'000'000, '3')
+                              << "],";
+                      },
+                      progetto));
+}
+
+// A content file of 900 MiB beside a small copy (sparse: it takes no room on the disk), and a
+// content file that is a symbolic link to a file outside the copy: neither is read.
+void BM_OstileContenutoOltreIlLimite(benchmark::State& state) {
+    Archivi archivi;
+    const fs::path contenuti = archivi.folder.path / "contenuti";
+    fs::create_directories(contenuti);
+    std::ofstream(contenuti / "grande.pdf").close();
+    fs::resize_file(contenuti / "grande.pdf", 900ull << 20);
+    std::ofstream(archivi.folder.path / "fuori.txt") << "segreto";
+    fs::create_symlink(archivi.folder.path / "fuori.txt", contenuti / "doc.txt");
+    misura_ostile(state, archivi,
+                  ostile(
+                      archivi, "grande.tmelarchivio",
+                      [](std::ostream& out) {
+                          out << R"("contenuti":["grande.pdf","doc.txt"],"appunti":")"
+                              << std::string(10'000'000, 'x') << R"(",)";
+                      },
+                      progetto));
 }
 
 BENCHMARK(BM_RipristinoConVociProprie)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -317,6 +416,8 @@ BENCHMARK(BM_OstileRigheConColonneProprie)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_OstileMembroDiMilioniDiChiavi)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileContenutiDiMilioniDiNomi)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileInteroOltre64Bit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileNumeroDiMegabyte)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstileContenutoOltreIlLimite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
-constexpr std::size_t kKeptStatements = 64;
+// Enough for every set of a table's usual optional columns (seven give 128), a few MiB at most.
+constexpr std::size_t kKeptStatements = 256;
 constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
 
@@ -61,38 +62,43 @@ constexpr std::size_t kCopyPieceBytes = 1 << 20;
 
 enum class Copied { Written, Forged, Failed };
 
-// Copies the open content file `source` to `target` a piece at a time, through a temporary file
-// renamed into place. A file whose name is a content digest is written only when its bytes
-// match that digest (else `Forged`, and the target is left as it was).
-Copied copy_content_file(int source, const fs::path& target, std::string_view name) {
+// Copies the open content file `source` a piece at a time into a temporary file beside `target`,
+// left staged for the caller to publish. A file whose name is a content digest is staged only
+// when its bytes match that digest (else `Forged`, and nothing stays behind).
+Copied stage_content_file(int source, const fs::path& target, std::string_view name,
+                          std::optional<StagedOutputFile>& staged) {
     const bool digest = is_digest_name(name);
     bool forged = false;
-    Status written = write_output_file(target, [&](const OutputSink& sink) -> Status {
-        Sha256 sha;
-        std::string piece(kCopyPieceBytes, '\0');
-        std::uintmax_t total = 0;
-        for (;;) {
-            const ssize_t n = ::read(source, piece.data(), piece.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(AppError::io_errno(errno));
+    Result<StagedOutputFile> written =
+        stage_output_file(target, [&](const OutputSink& sink) -> Status {
+            Sha256 sha;
+            std::string piece(kCopyPieceBytes, '\0');
+            std::uintmax_t total = 0;
+            for (;;) {
+                const ssize_t n = ::read(source, piece.data(), piece.size());
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return fail(AppError::io_errno(errno));
+                }
+                if (n == 0) break;
+                total += static_cast<std::uintmax_t>(n);
+                // A file that grows while it is copied is held to the same limit.
+                if (total > kMaxContentFileBytes)
+                    return fail(AppError::io(testo_oltre_limite(kMaxContentFileBytes)));
+                const std::string_view bytes(piece.data(), static_cast<std::size_t>(n));
+                if (digest) sha.update(bytes);
+                TRY(sink(bytes));
             }
-            if (n == 0) break;
-            total += static_cast<std::uintmax_t>(n);
-            // A file that grows while it is copied is held to the same limit.
-            if (total > kMaxContentFileBytes)
-                return fail(AppError::io(testo_oltre_limite(kMaxContentFileBytes)));
-            const std::string_view bytes(piece.data(), static_cast<std::size_t>(n));
-            if (digest) sha.update(bytes);
-            TRY(sink(bytes));
-        }
-        if (digest && sha.hex_so_far() != name.substr(0, 64)) {
-            forged = true;
-            return fail(AppError::io("il contenuto non corrisponde al nome"));
-        }
-        return {};
-    });
-    if (written) return Copied::Written;
+            if (digest && sha.hex_so_far() != name.substr(0, 64)) {
+                forged = true;
+                return fail(AppError::io("il contenuto non corrisponde al nome"));
+            }
+            return {};
+        });
+    if (written) {
+        staged.emplace(std::move(*written));
+        return Copied::Written;
+    }
     return forged ? Copied::Forged : Copied::Failed;
 }
 
@@ -114,25 +120,44 @@ void note_missing(SafetyCopySummary& summary, const std::string& name, const std
         summary.motivi_mancanti.push_back(name + ": " + why);
 }
 
-// Puts the archive's content files back into the data folders, counting what was copied and
-// what is found nowhere, and noting in `written` each file that was not there before. A file
-// already trusted in place is neither copied nor counted. Only the copy's own files are taken:
-// a symbolic link, a pipe, a device or a file above the attachment limit counts as missing, with
-// its reason, as one that is not there at all; a name listed twice is looked at once.
-void restore_contents(const ArchiveContents& archive, const fs::path& source_dir,
-                      const SafetyCopyFolders& folders, SafetyCopySummary& summary,
-                      WrittenFiles& written) {
+// The archive's content files checked and copied before the database lock: each waits staged
+// beside its target, or was found already in place, and those that cannot be taken are counted
+// among the missing of `summary`. Dropped unpublished, the staged files are removed.
+struct PreparedContents {
+    struct InPlace {
+        fs::path source;  // the copy's file, should the one in place be gone by the commit
+        fs::path target;
+        std::string name;
+        std::uintmax_t size = 0;
+    };
+    std::vector<InPlace> in_place;
+    std::vector<std::pair<StagedOutputFile, std::uintmax_t>> staged;  // and the file's size
+};
+
+// Checks each name of the archive's "contenuti" once, without the database lock: only the
+// copy's own files are taken (a symbolic link, a pipe, a device or a file above the attachment
+// limit counts as missing, with its reason, as one that is not there at all), and one whose
+// name is a content digest only when its bytes match. A file already trusted in place is
+// neither copied nor counted; the others are copied, a piece at a time, into staged files that
+// `publish_contents` puts in place under the lock.
+PreparedContents prepare_contents(const ArchiveContents& archive, const fs::path& source_dir,
+                                  const SafetyCopyFolders& folders, SafetyCopySummary& summary) {
+    PreparedContents prepared;
     // Each name once, in byte order: a list of millions of names costs a sort, not a search
-    // per name.
-    std::vector<std::string_view> names;
-    const std::string_view all = archive.contenuti;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = all.find('\0', at);
-        names.push_back(all.substr(at, end - at));
-        at = end + 1;
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // per name. A name is its place in the list's text, where it ends with a zero byte: four
+    // bytes a name rather than a view's sixteen.
+    static_assert(kMaxProjectBackupBytes < (std::uint64_t{1} << 32));
+    const std::string& all = archive.contenuti;
+    const auto name_at = [&all](std::uint32_t at) { return std::string_view(all.data() + at); };
+    std::vector<std::uint32_t> names;
+    for (std::size_t at = 0; at < all.size(); at = all.find('\0', at) + 1)
+        names.push_back(static_cast<std::uint32_t>(at));
+    std::sort(names.begin(), names.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return name_at(a) < name_at(b); });
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return name_at(a) == name_at(b); }),
+        names.end());
     // The folders are read once: a name that lies in none of them costs a look-up, not a call
     // to the system.
     const std::unordered_set<std::string> here = names_in(source_dir);
@@ -144,8 +169,8 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
         }
         return in_data->contains(name);
     };
-    for (const std::string_view view : names) {
-        const std::string name(view);
+    for (const std::uint32_t at : names) {
+        const std::string name(name_at(at));
         if (!is_safe_file_name(name)) continue;
         Result<OwnFile> opened = here.contains(name)
                                      ? open_own_file(source_dir / name, kMaxContentFileBytes)
@@ -157,12 +182,14 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
         const Fd file(opened->fd);
         const fs::path target =
             (archive.allegati_files.contains(name) ? folders.allegati : folders.images) / name;
-        if (content_file_in_place(target, opened->size)) continue;
-        const bool there = entry_exists(target);
-        switch (copy_content_file(file.get(), target, name)) {
+        if (content_file_in_place(target, opened->size)) {
+            prepared.in_place.push_back({source_dir / name, target, name, opened->size});
+            continue;
+        }
+        std::optional<StagedOutputFile> staged;
+        switch (stage_content_file(file.get(), target, name, staged)) {
             case Copied::Written:
-                ++summary.contenuti;
-                if (!there) written.paths.push_back(target);
+                prepared.staged.emplace_back(std::move(*staged), opened->size);
                 break;
             case Copied::Forged:
                 // A changed file is not the picture the texts name.
@@ -171,6 +198,40 @@ void restore_contents(const ArchiveContents& archive, const fs::path& source_dir
             case Copied::Failed:
                 break;  // a file that cannot be read or written is passed over, as the copy does
         }
+    }
+    return prepared;
+}
+
+// Puts the staged content files in place, under the lock just before the commit, counting what
+// was copied and noting in `written` each file that was not there before. A file that another
+// command put in place meanwhile stays as it is; one trusted in place that is gone by now is
+// copied again, as before the lock.
+void publish_contents(PreparedContents& prepared, SafetyCopySummary& summary,
+                      WrittenFiles& written) {
+    for (auto& [staged, size] : prepared.staged) {
+        const fs::path target = staged.target();
+        if (content_file_in_place(target, size)) continue;  // dropped: the staged file goes
+        const bool there = entry_exists(target);
+        if (!staged.publish()) continue;  // passed over, as a file that cannot be written
+        ++summary.contenuti;
+        if (!there) written.paths.push_back(target);
+    }
+    for (const PreparedContents::InPlace& file : prepared.in_place) {
+        if (content_file_in_place(file.target, file.size)) continue;
+        Result<OwnFile> opened = open_own_file(file.source, kMaxContentFileBytes);
+        if (!opened) {
+            note_missing(summary, file.name, opened.error().cause);
+            continue;
+        }
+        const Fd source(opened->fd);
+        std::optional<StagedOutputFile> staged;
+        const bool there = entry_exists(file.target);
+        const Copied copied = stage_content_file(source.get(), file.target, file.name, staged);
+        if (copied == Copied::Forged)
+            note_missing(summary, file.name, "il contenuto non corrisponde al nome");
+        if (copied != Copied::Written || !staged->publish()) continue;
+        ++summary.contenuti;
+        if (!there) written.paths.push_back(file.target);
     }
 }
 
@@ -293,6 +354,10 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
         if (table.name == "projects") summary.progetti = table.count;
         if (table.name == "prezzari") summary.prezzari_propri = table.count;
     }
+    // The content files are checked and copied before the lock too: under it they are only
+    // renamed into place.
+    PreparedContents contents =
+        prepare_contents(archive, archive_path.parent_path() / "contenuti", folders, summary);
 
     // The state before the restore goes to a temporary name first, and takes the place of the
     // existing protective copy only once the replacement went through: a refusal of the
@@ -307,7 +372,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(replace_data(conn, archive));
-    restore_contents(archive, archive_path.parent_path() / "contenuti", folders, summary, written);
+    publish_contents(contents, summary, written);
     std::error_code ec;
     fs::rename(folders.copies / pending, protective, ec);
     if (ec) return fail(refusal("scrittura della copia: " + ec.message()));

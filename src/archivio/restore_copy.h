@@ -6,8 +6,9 @@
 // restored from the bytes already read, so restoring the protective copy itself brings back the
 // state it held; (2) a refusal, also one of the database during the replacement, leaves the
 // database, the data folders and the existing protective copy untouched: the protective copy is
-// written under a temporary name and renamed into place, and the content files copied, only
-// once every row went in, just before the commit; (3) the user's data are replaced in one
+// written under a temporary name and renamed into place, and the content files, checked and
+// copied under temporary names before the lock, renamed into place, only once every row went
+// in, just before the commit; (3) the user's data are replaced in one
 // transaction: a failure rolls all of it back; (4) a content file goes into its data folder whole,
 // under a temporary name renamed into place, and one whose name is a content digest only when its
 // bytes match that digest; (5) catalogue price lists and their items are left as they are.
@@ -33,14 +34,15 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 // Restores the archive at `archive` (its content files in "contenuti" beside it) into the
 // database and the data folders of `folders`, after writing the protective copy into
 // `folders.copies`. The caller holds the copies' mutex from before the call to after it, not the
-// `Db` lock: the restore takes it briefly for the tables' columns, reads the archive without
-// it, and holds it from the protective copy to the commit. Returns the summary: `file` the path as
-// given, `progetti` and `prezzari_propri` the rows the archive holds, `contenuti` the files copied,
-// `mancanti` those found nowhere, `byte` the archive's size. Refusals (Other): "lettura della
-// copia: ", "la copia non è leggibile: " with the parser's message or with the table, column, row
-// and reason of a value that does not fit, "questo file non è una copia di sicurezza di
-// Tarvomelin", "questa copia viene da una versione più nuova di Tarvomelin (formato N): aggiorna
-// l'app per ripristinarla", "copia incompleta: mancano i dati"; the protective copy's writer's
-// errors; a database error of the replacement (Db kind) after a rollback.
+// `Db` lock: the restore takes it briefly for the tables' columns, reads the archive and checks
+// and copies its content files without it, and holds it from the protective copy to the commit
+// (the protective copy, the rows, the renames of the content files). Returns the summary: `file`
+// the path as given, `progetti` and `prezzari_propri` the rows the archive holds, `contenuti` the
+// files copied, `mancanti` those found nowhere, `byte` the archive's size. Refusals (Other):
+// "lettura della copia: ", "la copia non è leggibile: " with the parser's message or with the
+// table, column, row and reason of a value that does not fit, "questo file non è una copia di
+// sicurezza di Tarvomelin", "questa copia viene da una versione più nuova di Tarvomelin (formato
+// N): aggiorna l'app per ripristinarla", "copia incompleta: mancano i dati"; the protective copy's
+// writer's errors; a database error of the replacement (Db kind) after a rollback.
 Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const std::filesystem::path& archive);

@@ -18,6 +18,12 @@ namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+// The characters of a number held while it is read; a longer one is read by its value alone.
+constexpr std::size_t kKeptNumberChars = 4096;
+// More significant digits than any number halfway between two doubles has (767): with a mark
+// for the digits dropped after them, they round to the double the whole text rounds to.
+constexpr std::size_t kSignificantDigits = 800;
+constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 
 bool cifra(int c) {
     return c >= '0' && c <= '9';
@@ -121,6 +127,9 @@ class Lettore {
     }
 
     bool stopped = false;  // the handler ended the walk
+    // The first characters of a number too long to keep that the library refuses as past the
+    // largest double, when that is the fault met.
+    std::optional<std::string> numero_troppo_grande;
 
   private:
     int peek() { return f_.fill() ? static_cast<unsigned char>(f_.data()[f_.at]) : -1; }
@@ -328,34 +337,88 @@ class Lettore {
         return true;
     }
 
-    // Takes the digits at the reader into `numero_`.
-    bool cifre() {
+    // One character of the number being read: kept in `numero_` while the text is short.
+    void tieni(char c) {
+        ++lunghezza_;
+        if (numero_.size() < kKeptNumberChars) numero_ += c;
+    }
+
+    // Takes the digits at the reader, of the part `parte` of the number.
+    enum class Parte { Intera, Frazione, Esponente };
+    bool cifre(Parte parte) {
         if (!cifra(peek())) return false;
-        while (cifra(peek())) numero_ += static_cast<char>(f_.data()[f_.at++]);
+        while (cifra(peek())) {
+            const char c = f_.data()[f_.at++];
+            tieni(c);
+            if (parte == Parte::Esponente) {
+                // Saturated: an exponent that large puts any mantissa out of range or to zero.
+                if (esponente_ < kExponentCap) esponente_ = esponente_ * 10 + (c - '0');
+                continue;
+            }
+            if (parte == Parte::Intera) ++punto_;
+            if (significative_.empty() && c == '0')
+                ++zeri_;
+            else if (significative_.size() < kSignificantDigits)
+                significative_ += c;
+            else if (c != '0')
+                resto_ = true;
+        }
         return true;
     }
 
+    // The value of a number longer than `numero_` keeps, written short as its first significant
+    // digits (a final 1 standing for any other digit that is not 0) and its exponent: rounded to
+    // a double it gives the very value of the whole text.
+    std::string numero_corto(bool negativo) const {
+        std::string out = negativo ? "-0." : "0.";
+        if (significative_.empty()) return out + "0";
+        out += significative_;
+        if (resto_) out += '1';
+        return out + "e" +
+               std::to_string(punto_ - zeri_ + (esponente_negativo_ ? -esponente_ : esponente_));
+    }
+
     // A whole number is signed when written with a minus, unsigned otherwise, as the library
-    // gives it; one past 64 bits becomes the library's double, handed on with its digits.
+    // gives it; one past 64 bits becomes the library's double, handed on with its digits. A
+    // number longer than `kKeptNumberChars` is never held whole: its value comes from its first
+    // significant digits, and the handler is given only its first characters.
     bool numero() {
         numero_.clear();
-        if (peek() == '-') numero_ += static_cast<char>(get());
+        lunghezza_ = 0;
+        significative_.clear();
+        resto_ = esponente_negativo_ = false;
+        zeri_ = punto_ = esponente_ = 0;
+        const bool negativo = peek() == '-';
+        if (negativo) tieni(static_cast<char>(get()));
         if (peek() == '0') {
-            numero_ += static_cast<char>(get());
-        } else if (!cifre()) {
+            tieni(static_cast<char>(get()));
+            ++punto_;
+            ++zeri_;
+        } else if (!cifre(Parte::Intera)) {
             return false;
         }
         bool intero = true;
         if (peek() == '.') {
             intero = false;
-            numero_ += static_cast<char>(get());
-            if (!cifre()) return false;
+            tieni(static_cast<char>(get()));
+            if (!cifre(Parte::Frazione)) return false;
         }
         if (peek() == 'e' || peek() == 'E') {
             intero = false;
-            numero_ += static_cast<char>(get());
-            if (peek() == '+' || peek() == '-') numero_ += static_cast<char>(get());
-            if (!cifre()) return false;
+            tieni(static_cast<char>(get()));
+            if (peek() == '+' || peek() == '-') {
+                esponente_negativo_ = peek() == '-';
+                tieni(static_cast<char>(get()));
+            }
+            if (!cifre(Parte::Esponente)) return false;
+        }
+        if (lunghezza_ > kKeptNumberChars) {
+            const std::optional<double> value = as_library_double(numero_corto(negativo));
+            if (!value) {
+                numero_troppo_grande = numero_;
+                return false;  // past the largest double: the library refuses it
+            }
+            return go(h_.number_float(*value, numero_));
         }
         const char* first = numero_.data();
         const char* last = first + numero_.size();
@@ -382,6 +445,13 @@ class Lettore {
     Json::json_sax_t& h_;
     JsonStreamSax* stream_;
     std::string buffer_, numero_;
+    // The number being read, as its value needs it: its length, its first significant digits
+    // and whether a digit other than 0 follows them, the zeros before them, the digits before
+    // the point, the exponent.
+    std::size_t lunghezza_ = 0;
+    std::string significative_;
+    bool resto_ = false, esponente_negativo_ = false;
+    std::int64_t zeri_ = 0, punto_ = 0, esponente_ = 0;
 };
 
 // A file read through `sanitize_utf8` a piece at a time, for the library's reader: a sequence
@@ -455,7 +525,7 @@ class FaultSax : public Json::json_sax_t {
 
 // `walk_json`'s message for the text of `fd`, read again from its start: first the nesting
 // bound over the whole text (brackets outside strings), then the library's own reading.
-std::string fault_message(int fd) {
+std::string fault_message(int fd, const std::optional<std::string>& numero_troppo_grande) {
     if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
     {
         std::vector<char> piece(kPieceBytes);
@@ -485,6 +555,11 @@ std::string fault_message(int fd) {
             }
         }
     }
+    // The library's own words for a number past the largest double, which quote its first
+    // characters only: the number is not read whole once more to word them.
+    if (numero_troppo_grande)
+        return clip_for_message("[json.exception.out_of_range.406] number overflow parsing '" +
+                                *numero_troppo_grande + "'");
     if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
     CleanFileBuf buf(fd);
     std::istream in(&buf);
@@ -528,7 +603,7 @@ JsonStreamWalk walk_json_file(int fd, std::uintmax_t limit, JsonStreamSax& handl
         out.message = AppError::io_errno(fonte.error).cause;
     } else {
         out.outcome = JsonStreamWalk::kRefused;
-        out.message = fault_message(fd);
+        out.message = fault_message(fd, lettore.numero_troppo_grande);
     }
     return out;
 }

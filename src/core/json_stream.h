@@ -6,10 +6,13 @@
 // Guarantees: (1) on any text, it sends the handler the very events `walk_json` sends on the
 // text cleaned by `sanitize_utf8` (each byte where UTF-8 decoding fails read as U+FFFD), in the
 // same order: an integer past 64 bits as the library's number with its digits, a number of any
-// length; (2) besides the piece being read it holds only the one text or number being read, and
-// not even a text the handler declines, never a second copy of it; (3) a text it refuses gets
-// `walk_json`'s own message: the file is then read once more from its start, a piece at a time,
-// by the library's reader, which words the fault.
+// length with the library's value (one longer than 4096 characters handed with its first 4096
+// only); (2) besides the piece being read it holds only the one text being read, and not even a
+// text the handler declines, never a second copy of it, and of a number at most its first 4096
+// characters and 800 significant digits; (3) a text it refuses gets `walk_json`'s own message:
+// the file is then read once more from its start, a piece at a time, by the library's reader,
+// which words the fault (a number too long to keep that is past the largest double is worded as
+// the library words it, from its first characters, without that second reading).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "files/content_file.h"
 #include "files/fd.h"
@@ -16,23 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Removes the temporary file unless the rename has published it.
-class TempFile {
-  public:
-    explicit TempFile(fs::path path) : path_(std::move(path)) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (!published_) ::unlink(path_.c_str());
-    }
-    const fs::path& path() const { return path_; }
-    void published() { published_ = true; }
-
-  private:
-    fs::path path_;
-    bool published_ = false;
-};
 
 std::string random_suffix() {
     static const char hex[] = "0123456789abcdef";
@@ -71,8 +55,10 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-// The common path of both writers: `fill` writes the whole content into the temporary file.
-Status write_output_with(const fs::path& target, const std::function<Status(int)>& fill) {
+// The common path of every writer: `fill` writes the whole content into the temporary file,
+// which is flushed, synced and closed, and waits to be published.
+Result<StagedOutputFile> stage_output_with(const fs::path& target,
+                                           const std::function<Status(int)>& fill) {
     // The checks that opening the target for writing would make, before anything is written.
     mode_t mode = 0666;
     bool keep_mode = false;
@@ -101,16 +87,17 @@ Status write_output_with(const fs::path& target, const std::function<Status(int)
     }
     if (fd < 0) return fail(AppError::io_errno(EEXIST));
     Fd file(fd);
-    TempFile temp(temp_path);
+    StagedOutputFile staged(temp_path, target);
 
     if (keep_mode && ::fchmod(file.get(), mode) != 0) return fail(AppError::io_errno(errno));
     TRY(fill(file.get()));
     if (::fsync(file.get()) != 0) return fail(AppError::io_errno(errno));
     if (file.close() != 0) return fail(AppError::io_errno(errno));
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(AppError::io_errno(errno));
-    temp.published();
-    sync_folder(folder);
-    return {};
+    return staged;
+}
+
+Status write_output_with(const fs::path& target, const std::function<Status(int)>& fill) {
+    return TRY(stage_output_with(target, fill)).publish();
 }
 
 }  // namespace
@@ -131,5 +118,44 @@ Status copy_output_file(const fs::path& target, const fs::path& source) {
     return write_output_with(target, [&source](int fd) {
         return read_file_chunks(source, kPiece,
                                 [fd](std::string_view piece) { return write_all(fd, piece); });
+    });
+}
+
+StagedOutputFile::StagedOutputFile(fs::path temp, fs::path target)
+    : temp_(std::move(temp)), target_(std::move(target)) {}
+
+StagedOutputFile::StagedOutputFile(StagedOutputFile&& other) noexcept
+    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)) {}
+
+StagedOutputFile& StagedOutputFile::operator=(StagedOutputFile&& other) noexcept {
+    if (this != &other) {
+        drop();
+        temp_ = std::exchange(other.temp_, {});
+        target_ = std::move(other.target_);
+    }
+    return *this;
+}
+
+StagedOutputFile::~StagedOutputFile() {
+    drop();
+}
+
+void StagedOutputFile::drop() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+Status StagedOutputFile::publish() {
+    if (temp_.empty()) return fail(AppError::io_errno(ENOENT));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
+    temp_.clear();
+    sync_folder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    return {};
+}
+
+Result<StagedOutputFile> stage_output_file(const fs::path& target,
+                                           const std::function<Status(const OutputSink&)>& fill) {
+    return stage_output_with(target, [&fill](int fd) {
+        return fill([fd](std::string_view piece) { return write_all(fd, piece); });
     });
 }

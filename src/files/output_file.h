@@ -1,7 +1,7 @@
 // Writing a finished file to the place the user (or the program) chose for it.
 //
-// Owns: `write_output_file`, the last step of every DOCX, XLSX and XPWE export, of the project
-// backup and of the content files that an import puts back.
+// Owns: `write_output_file`, `stage_output_file`, `StagedOutputFile`, the last step of every DOCX,
+// XLSX and XPWE export, of the project backup and of the content files that an import puts back.
 // Guarantees: (1) the target is replaced in one step: a reader sees either the old file whole
 // or the new one whole, never a mix and never a truncated file; (2) on any failure the old file
 // (or its absence) is left as it was and no temporary file stays behind; (3) on success the new
@@ -37,3 +37,32 @@ using OutputSink = std::function<Status(std::string_view)>;
 // passes on) leaves the target untouched and is returned as it is.
 Status write_output_file(const std::filesystem::path& target,
                          const std::function<Status(const OutputSink&)>& fill);
+
+// A finished file waiting under its hidden temporary name in its target's folder, its bytes
+// already on the disk: `publish` renames it over the target in one step (and syncs the folder);
+// dropped unpublished, the temporary file is removed. Lets a caller do the slow writing first and
+// put the file in place later, at the moment its own work commits.
+class StagedOutputFile {
+  public:
+    StagedOutputFile(std::filesystem::path temp, std::filesystem::path target);
+    StagedOutputFile(StagedOutputFile&& other) noexcept;
+    StagedOutputFile& operator=(StagedOutputFile&& other) noexcept;
+    StagedOutputFile(const StagedOutputFile&) = delete;
+    StagedOutputFile& operator=(const StagedOutputFile&) = delete;
+    ~StagedOutputFile();
+
+    const std::filesystem::path& target() const { return target_; }
+    // Failure (Io): the rename's cause; the temporary file stays staged (removed when dropped).
+    Status publish();
+
+  private:
+    void drop();
+    std::filesystem::path temp_;  // empty once published or dropped
+    std::filesystem::path target_;
+};
+
+// Writes the content made by `fill` as `write_output_file` does (the same checks of the target,
+// the same temporary file, flushed and synced), but leaves it staged instead of renaming it.
+// Failure: as `write_output_file`'s; nothing stays behind.
+Result<StagedOutputFile> stage_output_file(const std::filesystem::path& target,
+                                           const std::function<Status(const OutputSink&)>& fill);

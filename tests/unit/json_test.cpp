@@ -230,6 +230,10 @@ std::vector<std::string> texts_refused() {
         "[1e999]",
         "[" + std::string(1100, '7') + "]",
         "[-" + std::string(400, '9') + ".5e9]",
+        // Longer than the reader keeps of a number: refused by their value, in the same words.
+        "[" + std::string(5000, '7') + "]",
+        "[-0." + std::string(5000, '0') + "1e99999]",
+        "[1" + std::string(6000, '0') + "e-" + std::string(5000, '0') + "1]",
         R"(["\ud800"])",
         R"(["\udc00x"])",
         R"(["\ud800\u0041"])",
@@ -291,6 +295,8 @@ TEST(JsonStream, SendsTheLibrarysEventsOrItsRefusal) {
     std::vector<std::string> refused = texts_refused();
     // A fault past the first piece, after a broken sequence cut between two pieces.
     refused.push_back("[\"" + std::string((1 << 20) - 3, 'a') + "\xe2\x82" + "\",tru]");
+    // A number of megabytes across the pieces, past the largest double.
+    refused.push_back("[" + std::string((1 << 20) - 3, ' ') + std::string(3'000'000, '9') + "]");
     for (const std::string& text : refused) {
         Trace streamed, library;
         const JsonStreamWalk walked = walk(text, streamed);
@@ -311,6 +317,53 @@ TEST(JsonStream, SendsTheLibrarysEventsOrItsRefusal) {
         bool key(string_t&) override { return false; }
     } stopping;
     EXPECT_EQ(walk(R"({"a":1})", stopping).outcome, JsonStreamWalk::kStopped);
+}
+
+// A number longer than the reader keeps is read by its value, never held whole: the value the
+// library reads from the whole text (rounded as it rounds, also by a digit thousands of places
+// after the point), handed with the number's first characters.
+TEST(JsonStream, ReadsANumberOfAnyLengthByItsValue) {
+    dbtest::TempDir dir;
+    struct Value : Trace {
+        std::string first;
+        bool number_float(number_float_t v, const string_t& t) override {
+            first = t;
+            return out += "f" + write_json(Json(v)) + ",", true;
+        }
+    };
+    // 1 + 2^-53, halfway between 1 and the next double: 1 by itself, the next double with any
+    // digit other than 0 after it.
+    const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+    const std::vector<std::string> texts = {
+        "[0." + std::string(5000, '3') + "]",
+        "[1" + std::string(5000, '0') + "e-4990]",
+        "[-0." + std::string(6000, '0') + "12345e6001]",
+        "[" + halfway + std::string(5000, '0') + "]",
+        "[" + halfway + std::string(5000, '0') + "1]",
+        "[0." + std::string(5000, '0') + "e5]",
+        "[-0." + std::string(5000, '0') + "1e-99999]",
+        "[" + std::string((1 << 20) - 3, ' ') + "2." + std::string(3'000'000, '5') + "e-3]",
+    };
+    for (const std::string& text : texts) {
+        const fs::path file = dir / "n.json";
+        std::ofstream(file, std::ios::binary) << text;
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        Value streamed, library;
+        const JsonStreamWalk walked = walk_json_file(fd, 1 << 30, streamed);
+        ::close(fd);
+        EXPECT_EQ(walked.outcome, JsonStreamWalk::kComplete) << text.substr(0, 80);
+        ASSERT_TRUE(walk_json(text, library)) << text.substr(0, 80);
+        EXPECT_EQ(streamed.out, library.out) << text.substr(0, 80);
+        const std::size_t at = text.find_first_not_of("[ ");
+        EXPECT_EQ(streamed.first, text.substr(at, 4096)) << text.substr(0, 80);
+    }
+    // The digit far after the point decides: the two halfway texts are two doubles, and the
+    // quick reader of a text in memory reads them as the file's reader does.
+    Value below, above;
+    ASSERT_TRUE(walk_json_rapido(texts[3], below));
+    ASSERT_TRUE(walk_json_rapido(texts[4], above));
+    EXPECT_EQ(below.out.substr(below.out.find('f')), "f1.0,],");
+    EXPECT_EQ(above.out.substr(above.out.find('f')), "f1.0000000000000002,],");
 }
 
 }  // namespace

@@ -87,6 +87,38 @@ TEST(OutputFile, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
     }
 }
 
+// A staged file waits hidden beside its target, which keeps its old bytes until the publish;
+// one dropped unpublished, or whose filling fails, leaves nothing behind.
+TEST(OutputFile, AStagedFileReplacesTheTargetOnlyWhenPublished) {
+    dbtest::TempDir dir;
+    const fs::path file = dir / "foto.png";
+    { std::ofstream(file) << "vecchia"; }
+    const auto fill_with = [](std::string bytes) {
+        return [bytes](const OutputSink& sink) { return sink(bytes); };
+    };
+    {
+        Result<StagedOutputFile> dropped = stage_output_file(file, fill_with("scartata"));
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(read_back(file), "vecchia");
+    }
+    expect_only(dir.path(), {"foto.png"});
+    auto failed = stage_output_file(file, [](const OutputSink& sink) -> Status {
+        TRY(sink("mezza"));
+        return fail(AppError::io("disco pieno"));
+    });
+    ASSERT_FALSE(failed);
+    expect_only(dir.path(), {"foto.png"});
+
+    Result<StagedOutputFile> staged = stage_output_file(file, fill_with("nuova"));
+    ASSERT_TRUE(staged);
+    StagedOutputFile moved = std::move(*staged);
+    EXPECT_EQ(read_back(file), "vecchia");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    ASSERT_TRUE(moved.publish());
+    EXPECT_EQ(read_back(file), "nuova");
+    expect_only(dir.path(), {"foto.png"});
+}
+
 TEST(OutputFile, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
     // A file-size limit makes the write fail after the first bytes, as a full disk would.
     dbtest::TempDir dir;
