@@ -40,6 +40,8 @@ function tagliati(radice) {
     let testo = null;
     let serve = 0;
     let c = 0;
+    // A text measured in its font may fall half a pixel short of its box's rounded width.
+    let gioco = 0.5;
     if (el.tagName === 'INPUT' && !['checkbox', 'radio', 'file', 'hidden', 'range', 'color', 'date', 'month'].includes(el.type)) {
       testo = el.value || el.placeholder;
       [serve, c] = [larghezza(el, testo), interno(el)];
@@ -52,9 +54,9 @@ function tagliati(radice) {
       [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim())
     ) {
       testo = el.textContent.trim().slice(0, 60);
-      [serve, c] = [el.scrollWidth, el.clientWidth];
+      [serve, c, gioco] = [el.scrollWidth, el.clientWidth, 0];
     }
-    if (testo && serve > c + 1) fuori.push([nome(el), testo, Math.round(serve), Math.round(c)]);
+    if (testo && serve > c + gioco) fuori.push([nome(el), testo, Math.round(serve), Math.round(c)]);
   }
   return fuori;
 }
