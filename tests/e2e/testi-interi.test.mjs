@@ -241,7 +241,7 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
     );
   };
 
-  test('every top view and every tab of a project', async () => {
+  test('every top view, every tab of a project and its sub-tabs', async () => {
     const guasti = [];
     for (const [larghezza, altezza] of MISURE) {
       await page.setViewportSize({ width: larghezza, height: altezza });
@@ -260,6 +260,14 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
           await apriScheda(scheda);
           await ferma();
           for (const t of await page.evaluate(tagliati, '.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${scheda}: ${JSON.stringify(t)}`);
+          // The tab's own sub-tabs, each in turn.
+          for (const sotto of await page.locator('.contenuto [data-sotto]').evaluateAll((b) => b.map((x) => x.dataset.sotto))) {
+            await page.locator(`.contenuto [data-sotto=${sotto}]`).click();
+            await page.locator(`.contenuto [data-sotto=${sotto}][aria-selected=true]`).waitFor();
+            await ferma();
+            for (const t of await page.evaluate(tagliati, '.contenuto'))
+              guasti.push(`${larghezza} px, ${lingua}, ${scheda} › ${sotto}: ${JSON.stringify(t)}`);
+          }
         }
       }
     }
