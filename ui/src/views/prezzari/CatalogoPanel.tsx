@@ -147,7 +147,7 @@ export function CatalogoPanel({ onInstallato }: Props) {
           <tr>
             <th>{t('prog.prz.col.listino')}</th>
             <th style={{ width: '84px' }}>{t('cat.col.edizione')}</th>
-            <th class="destra" style={{ width: '76px' }}>{t('prog.prz.col.voci')}</th>
+            <th class="destra" style={{ width: '84px' }}>{t('prog.prz.col.voci')}</th>
             <th class="destra" style={{ width: '76px' }}>{t('cat.col.peso')}</th>
             <th style={{ width: '150px' }}>{t('cat.col.stato')}</th>
             <th style={{ width: '190px' }} />

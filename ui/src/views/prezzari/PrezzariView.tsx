@@ -131,7 +131,7 @@ export function PrezzariView() {
                 <th>{t('prog.prz.col.listino')}</th>
                 <th style={{ width: '96px' }}>{t('prog.prz.col.tipo')}</th>
                 <th style={{ width: '64px' }}>{t('prog.prz.col.anno')}</th>
-                <th class="destra" style={{ width: '72px' }}>{t('prog.prz.col.voci')}</th>
+                <th class="destra" style={{ width: '84px' }}>{t('prog.prz.col.voci')}</th>
                 <th class="destra" style={{ width: '82px' }}>{t('prz.col.analisi')}</th>
                 <th style={{ width: '104px' }}>{t('prz.col.agg')}</th>
                 <th style={{ width: '232px' }} />

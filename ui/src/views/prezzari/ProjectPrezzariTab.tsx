@@ -68,7 +68,7 @@ export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti } }: Pr
               <th>{t('prog.prz.col.listino')}</th>
               <th style={{ width: '96px' }}>{t('prog.prz.col.tipo')}</th>
               <th style={{ width: '50px' }}>{t('prog.prz.col.anno')}</th>
-              <th class="destra" style={{ width: '70px' }}>{t('prog.prz.col.voci')}</th>
+              <th class="destra" style={{ width: '84px' }}>{t('prog.prz.col.voci')}</th>
             </tr>
           </thead>
           <tbody>
