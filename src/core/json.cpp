@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json_dom.h"
+#include "core/json_nesting.h"
 #include "core/json_stream.h"
 
 std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
@@ -18,45 +19,6 @@ std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
     out += "…";
     return out;
 }
-
-namespace {
-
-// The deepest nesting of arrays and objects in `text`, stopping as soon as it passes `limit`.
-// Brackets inside strings do not count; the text need not be valid JSON (the parser judges it).
-std::size_t nesting_depth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0, deepest = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                in_string = true;
-                break;
-            case '[':
-            case '{':
-                if (++depth > deepest) deepest = depth;
-                if (deepest > limit) return deepest;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default:
-                break;
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
 
 namespace {
 
@@ -92,7 +54,7 @@ class ForwardingSax : public Json::json_sax_t {
 }  // namespace
 
 std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax_t& handler) {
-    if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth)
+    if (NestingScan scan; !scan_nesting(scan, text, kMaxJsonDepth))
         return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     ForwardingSax forward(handler);
     bool completed = false;

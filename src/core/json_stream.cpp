@@ -14,6 +14,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "core/json_nesting.h"
+
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
@@ -529,30 +531,13 @@ std::string fault_message(int fd, const std::optional<std::string>& numero_tropp
     if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
     {
         std::vector<char> piece(kPieceBytes);
-        std::size_t depth = 0;
-        bool in_string = false, escaped = false;
+        NestingScan scan;
         for (;;) {
             const ssize_t n = ::read(fd, piece.data(), piece.size());
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            for (ssize_t i = 0; i < n; ++i) {
-                const char c = piece[static_cast<std::size_t>(i)];
-                if (in_string) {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == '"')
-                        in_string = false;
-                } else if (c == '"') {
-                    in_string = true;
-                } else if (c == '[' || c == '{') {
-                    if (++depth > kMaxJsonDepth)
-                        return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-                } else if ((c == ']' || c == '}') && depth > 0) {
-                    --depth;
-                }
-            }
+            if (!scan_nesting(scan, {piece.data(), static_cast<std::size_t>(n)}, kMaxJsonDepth))
+                return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         }
     }
     // The library's own words for a number past the largest double, which quote its first

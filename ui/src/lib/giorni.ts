@@ -8,7 +8,8 @@ export type ParteData = 'day' | 'month' | 'year';
 
 const formati = new Map<string, Intl.DateTimeFormat>();
 
-function formato(locale: string): Intl.DateTimeFormat {
+/** The interface's day format for `locale` (two-digit day and month, full year, UTC), made once. */
+export function formato(locale: string): Intl.DateTimeFormat {
   let f = formati.get(locale);
   if (!f) {
     f = new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric', timeZone: 'UTC' });

@@ -2,20 +2,8 @@
 // two-digit month and full year in the order and with the separator of the interface language
 // ("06/2024", "06.2024", "06. 2024"). A typed text may also be the stored form itself: the year
 // is told apart by its four digits.
+import { formato } from './giorni';
 import { localeAttivo } from './testi';
-
-const formati = new Map<string, Intl.DateTimeFormat>();
-
-// The month is written as the language writes a day, less the day: the locales' own month-year
-// patterns differ from their dates ("06/2024" in German, where a day is "04.06.2024").
-function formato(locale: string): Intl.DateTimeFormat {
-  let f = formati.get(locale);
-  if (!f) {
-    f = new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric', timeZone: 'UTC' });
-    formati.set(locale, f);
-  }
-  return f;
-}
 
 /** The stored text of a month: "2024-06". */
 export function isoMese(anno: number, mese: number): string {
@@ -32,7 +20,9 @@ export function partiMese(testo: string): [number, number] | null {
 
 /**
  * A stored month as the locale writes it; a text that is no month comes back unchanged, so that
- * whatever the program kept stays visible and untouched.
+ * whatever the program kept stays visible and untouched. The month is written as the language
+ * writes a day, less the day: the locales' own month-year patterns differ from their dates
+ * ("06/2024" in German, where a day is "04.06.2024").
  */
 export function scriviMese(iso: string, locale: string = localeAttivo()): string {
   const p = partiMese(iso);
