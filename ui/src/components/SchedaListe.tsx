@@ -4,6 +4,7 @@
 // chosen one goes) and says every failure through "com.errore".
 import type { ComponentChildren } from 'preact';
 import { useSignal } from '@preact/signals';
+import { useEffect, useRef } from 'preact/hooks';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -133,6 +134,14 @@ export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
   const { lista, predefinito } = p;
   const erroreToast = useErroreToast();
   const salvaTesto = useTestoInviato(useInSequenza());
+  // The field holds what is typed: a render while the user types (the list's rows arriving, a
+  // save answered) must not put the stored title back over it. The stored title is shown when
+  // it changes and the field is not being typed in.
+  const campoTitolo = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const campo = campoTitolo.current;
+    if (campo && document.activeElement !== campo) campo.value = lista.titolo;
+  }, [lista.titolo]);
   const esci = (campo: HTMLInputElement) => {
     const titolo = campo.value.trim() || predefinito;
     campo.value = titolo;
@@ -144,9 +153,9 @@ export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
   return (
     <input
       type="text"
+      ref={campoTitolo}
       name="titolo-lista"
       class="scheda-liste-titolo"
-      value={lista.titolo}
       placeholder={p.placeholder}
       onBlur={(e) => esci(e.currentTarget)}
       onKeyDown={(e) => {
