@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { focusWindow, hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
-import { dictionary, VERSIONE_CONDIZIONI } from './pagina.mjs';
+import { dictionary, testoIn, VERSIONE_CONDIZIONI } from './pagina.mjs';
 
 describe('field rules in the desktop window', { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 300_000 }, () => {
   let x;
@@ -56,11 +56,6 @@ describe('field rules in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
   });
 
   test('typed on the real keyboard, a number field refuses what it cannot keep and shows what it keeps', async () => {
-    const testoIn = (lingua, key, ...args) => {
-      let out = dictionary(lingua)[key];
-      args.forEach((v, i) => (out = out.split(`{${i}}`).join(String(v))));
-      return out;
-    };
     const anno = { decimali: 0, raggruppa: false, consentiVuoto: true, minimo: 1900, massimo: 2100 };
     // language: [options, value held, typed, committed (undefined: refused), refusal, shown after]
     const casi = {

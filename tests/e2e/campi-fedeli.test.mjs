@@ -7,17 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, avviaProva, caricaPagina, dictionary, nuovaPagina, progettoConComputo, trattieniIlPrimo } from './pagina.mjs';
+import { apriProgetto, attendiChe, avviaProva, caricaPagina, nuovaPagina, progettoConComputo, testoIn, trattieniIlPrimo } from './pagina.mjs';
 
 const LINGUE = ['en', 'de', 'it'];
-const dizionari = Object.fromEntries(LINGUE.map((l) => [l, dictionary(l)]));
-
-/** The text of `key` in `lingua` with its arguments, as the page's `t` gives it. */
-function testoIn(lingua, key, ...args) {
-  let out = dizionari[lingua][key] ?? dictionary('it')[key] ?? key;
-  args.forEach((a, i) => (out = out.split(`{${i}}`).join(String(a))));
-  return out;
-}
 
 const piano = (s) => s.replace(/[\u00a0\u202f]/g, ' ');
 

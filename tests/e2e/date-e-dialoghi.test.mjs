@@ -4,16 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary, progettoConComputo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, progettoConComputo, testoIn } from './pagina.mjs';
 
 const ITALIANO = ['Nome del file', 'Cartella superiore', 'Cartella', 'Apri', 'Scegli'];
-
-/** The text of `chiave` in `lingua`, with its arguments. */
-function testoIn(lingua, chiave, ...args) {
-  let out = dictionary(lingua)[chiave];
-  args.forEach((a, i) => (out = out.split(`{${i}}`).join(String(a))));
-  return out;
-}
 
 /** Everything a user reads in `dialogo`: its text and its controls' names and tooltips. */
 const letto = (dialogo) =>

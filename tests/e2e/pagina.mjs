@@ -13,14 +13,21 @@ const i18nDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../i18n');
 /** A dictionary file as the program and the page embed it. */
 export const dictionary = (lingua) => JSON.parse(readFileSync(`${i18nDir}/${lingua}.json`, 'utf8'));
 
-const italiano = dictionary('it');
+const dizionari = new Map();
 
-/** The Italian text of `key` with its arguments, as the page's `t` gives it. */
-export function testo(key, ...args) {
-  let out = italiano[key] ?? key;
+/**
+ * The text of `key` in `lingua` with its arguments, as the page's `t` gives it: a key the
+ * language lacks falls back to Italian.
+ */
+export function testoIn(lingua, key, ...args) {
+  for (const l of [lingua, 'it']) if (!dizionari.has(l)) dizionari.set(l, dictionary(l));
+  let out = dizionari.get(lingua)[key] ?? dizionari.get('it')[key] ?? key;
   args.forEach((a, i) => (out = out.split(`{${i}}`).join(String(a))));
   return out;
 }
+
+/** The Italian text of `key` with its arguments. */
+export const testo = (key, ...args) => testoIn('it', key, ...args);
 
 export const VERSIONE_CONDIZIONI = '2026-08-02';
 

@@ -6,13 +6,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testoIn } from './pagina.mjs';
 
-const LINGUE = { it: dictionary('it'), en: dictionary('en'), de: dictionary('de') };
-
-/** The text of `chiave` in `lingua` with its arguments, as the page writes it. */
-const testoIn = (lingua, chiave, ...args) =>
-  args.reduce((s, a, i) => s.split(`{${i}}`).join(String(a)), LINGUE[lingua][chiave] ?? LINGUE.it[chiave] ?? chiave);
 
 describe('texts in the interface language and in the documents language', { timeout: 300_000 }, () => {
   let browser;

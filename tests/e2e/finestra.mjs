@@ -1,0 +1,151 @@
+// Walks through the desktop window's real views (WebKitGTK under Xvfb, 1200 × 800), as a user
+// makes them: clicks on the page's own elements, texts typed on the real keyboard (xdotool), and
+// the program asked through the page's own bridge for what it stored.
+//
+// (1) Every wait polls the page from here, with a limit, and fails naming what it waited for.
+// (2) A language is chosen as the page's setting is kept (its archive) and the page started again,
+//     with the terms accepted and the start-up hint off.
+import { focusWindow, startWindow, waitFor, xdotool } from './desktop-harness.mjs';
+import { VERSIONE_CONDIZIONI } from './pagina.mjs';
+
+const js = (v) => JSON.stringify(v);
+
+/**
+ * Opens the window on `display` in `lingua`; returns the walk's verbs over it:
+ * { ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, w }.
+ */
+export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
+  const w = await startWindow(display, opzioni);
+
+  /** Runs `fn(arg)` in the page; returns what it returns (JSON values only). */
+  const valuta = async (fn, arg = null) => JSON.parse(await w.evaluate(`JSON.stringify((${fn})(${js(arg)}) ?? null)`));
+
+  /** Polls `fn(arg)` in the page until it is truthy; returns that value. */
+  const attendi = (cosa, fn, arg = null, ms = 15_000) => waitFor(cosa, () => valuta(fn, arg), ms);
+
+  /** Calls a command of the program through the page's bridge; resolves with its result. */
+  async function ipc(cmd, args = {}) {
+    const chiave = `__risposta${Math.random().toString(36).slice(2)}`;
+    await w.evaluate(`(window.webkit.messageHandlers.ipc.postMessage(${js(js({ cmd, args }))})
+      .then((r) => { window.${chiave} = r; }), true)`);
+    const risposta = JSON.parse(await waitFor(`the answer to ${cmd}`, () => w.evaluate(`window.${chiave} || null`)));
+    if ('err' in risposta) throw new Error(`${cmd}: ${risposta.err}`);
+    return risposta.ok;
+  }
+
+  /**
+   * Clicks with the real mouse the first shown element matching `selettore` (and holding `testo`,
+   * when given), once nothing covers its middle: focus leaves the field it was in, as for a user.
+   */
+  async function clic(selettore, testo = null) {
+    const punto = await attendi(`${selettore}${testo ? ` "${testo}"` : ''} to click`, ([s, t]) => {
+      const el = [...document.querySelectorAll(s)].find(
+        (e) => e.getClientRects().length > 0 && !e.disabled && (t === null || e.textContent.includes(t)),
+      );
+      if (!el) return false;
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = el.getBoundingClientRect();
+      const [px, py] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+      const sotto = document.elementFromPoint(px, py);
+      return sotto && (sotto === el || el.contains(sotto)) ? [px, py, innerHeight] : false;
+    }, [selettore, testo]);
+    const { rect } = await w.send('window');
+    const [px, py, alta] = punto;
+    // The page fills the window below its menu bar.
+    xdotool(display, 'mousemove', String(rect.x + px), String(rect.y + rect.h - alta + py), 'click', '1');
+  }
+
+  /** The keyboard to the window, as a window manager gives it. */
+  async function tastiera() {
+    const xid = xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+    await focusWindow(display, xid);
+  }
+
+  /**
+   * Types `testo` on the real keyboard into the field `selettore`, over what it held, then
+   * presses `dopo` (Tab leaves the field; null presses nothing).
+   */
+  async function scrivi(selettore, testo, dopo = 'Tab') {
+    await tastiera();
+    // A dialog may give its first field the focus just after it opens: the field must keep the
+    // focus over two readings before the keys go.
+    await attendi(`the field ${selettore} with the keyboard`, (s) => {
+      const c = [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0);
+      if (!c) return false;
+      const tenuto = document.activeElement === c && c.dataset.provaFuoco === '1';
+      if (!tenuto) {
+        c.focus();
+        c.dataset.provaFuoco = '1';
+        return false;
+      }
+      delete c.dataset.provaFuoco;
+      c.select?.();
+      return c.selectionStart === 0 && c.selectionEnd === c.value.length;
+    }, selettore);
+    if (testo !== '') xdotool(display, 'type', '--delay', '20', '--', testo);
+    else xdotool(display, 'key', 'BackSpace');
+    await attendi(`"${testo}" in the field ${selettore}`, ([s, t]) => {
+      const c = document.activeElement;
+      return c?.matches(s) && c.value === t;
+    }, [selettore, testo]);
+    if (dopo) xdotool(display, 'key', dopo);
+  }
+
+  /** Presses `tasto` on the real keyboard. */
+  const tasto = async (t) => {
+    await tastiera();
+    xdotool(display, 'key', t);
+  };
+
+  /**
+   * Holds the first call of `comando` for `ms` before it leaves the page; returns a reader of
+   * the arguments of every call, in the order they left.
+   */
+  async function trattieniIlPrimo(comando, ms = 2500) {
+    await w.evaluate(`(() => {
+      const ponte = window.webkit.messageHandlers.ipc;
+      const invia = ponte.postMessage;
+      let primo = true;
+      window.__partiti = [];
+      ponte.postMessage = function (m) {
+        const { cmd, args } = JSON.parse(m);
+        if (cmd !== ${js(comando)}) return invia.call(this, m);
+        const parti = () => { window.__partiti.push(args); return invia.call(this, m); };
+        if (!primo) return parti();
+        primo = false;
+        return new Promise((r) => setTimeout(r, ${ms})).then(parti);
+      };
+      return true;
+    })()`);
+    return () => valuta(() => window.__partiti);
+  }
+
+  /** Starts the page again in `l`, on the project list. */
+  async function inLingua(l) {
+    const condizioni = js({ versione: VERSIONE_CONDIZIONI, quando: '2026-08-03' });
+    await w.evaluate(`(localStorage.setItem('tarvomelin.condizioni', ${js(condizioni)}),
+      localStorage.setItem('tarvomelin.startupHint', 'off'), localStorage.setItem('tarvomelin.lingua', ${js(l)}),
+      window.__primaDelRiavvio = true, location.reload(), true)`);
+    await attendi(`the page in ${l}`, (x) =>
+      !window.__primaDelRiavvio && document.documentElement.lang === x && !!document.querySelector('.navbar [data-vista]') && !document.querySelector('[data-testid=splash]'), l);
+  }
+
+  /** Opens a top view of the navigation bar. */
+  const vista = (nome) => clic(`.navbar [data-vista=${nome}]`);
+
+  /** Opens the project named `nome` on its tab `nomeScheda`, from the project list. */
+  async function scheda(nome, nomeScheda) {
+    if (await valuta(() => !!document.querySelector('.briciola-link'))) await clic('.briciola-link');
+    await vista('progetti');
+    await clic('.prj-nome', nome);
+    await clic(`.navbar [data-scheda=${nomeScheda}]`);
+    await attendi(`the tab ${nomeScheda}`, (s) => !!document.querySelector(`.navbar [data-scheda=${s}][aria-selected=true]`), nomeScheda);
+  }
+
+  await inLingua(lingua);
+  return { w, ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
+}
+
+/** An error toast holding `testo`, waited for in the window `f`. */
+export const erroreVisto = (f, testo) =>
+  f.attendi(`the message "${testo}"`, (t) => [...document.querySelectorAll('.toast.toast-error')].some((e) => e.textContent.includes(t)), testo);
