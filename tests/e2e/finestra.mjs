@@ -121,7 +121,9 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   }
 
   /** Starts the page again in `l`, on the project list. */
+  let linguaOra = lingua;
   async function inLingua(l) {
+    linguaOra = l;
     const condizioni = js({ versione: VERSIONE_CONDIZIONI, quando: '2026-08-03' });
     await w.evaluate(`(localStorage.setItem('tarvomelin.condizioni', ${js(condizioni)}),
       localStorage.setItem('tarvomelin.startupHint', 'off'), localStorage.setItem('tarvomelin.lingua', ${js(l)}),
@@ -133,10 +135,12 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   /** Opens a top view of the navigation bar. */
   const vista = (nome) => clic(`.navbar [data-vista=${nome}]`);
 
-  /** Opens the project named `nome` on its tab `nomeScheda`, from the project list. */
+  /**
+   * Starts the page again and opens the project named `nome` on its tab `nomeScheda`, from the
+   * project list: what was made through `ipc` since shows.
+   */
   async function scheda(nome, nomeScheda) {
-    if (await valuta(() => !!document.querySelector('.briciola-link'))) await clic('.briciola-link');
-    await vista('progetti');
+    await inLingua(linguaOra);
     await clic('.prj-nome', nome);
     await clic(`.navbar [data-scheda=${nomeScheda}]`);
     await attendi(`the tab ${nomeScheda}`, (s) => !!document.querySelector(`.navbar [data-scheda=${s}][aria-selected=true]`), nomeScheda);
