@@ -12,7 +12,7 @@ const js = (v) => JSON.stringify(v);
 
 /**
  * Opens the window on `display` in `lingua`; returns the walk's verbs over it:
- * { ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, w }.
+ * { ipc, valuta, attendi, clic, scegli, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, w }.
  */
 export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   const w = await startWindow(display, opzioni);
@@ -36,8 +36,10 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   /**
    * Clicks with the real mouse the first shown element matching `selettore` (and holding `testo`,
    * when given), once nothing covers its middle: focus leaves the field it was in, as for a user.
+   * `volte` 2 is a double click.
    */
-  async function clic(selettore, testo = null) {
+  let ultimoClic = 0;
+  async function clic(selettore, testo = null, volte = 1) {
     const punto = await attendi(`${selettore}${testo ? ` "${testo}"` : ''} to click`, ([s, t]) => {
       const el = [...document.querySelectorAll(s)].find(
         (e) => e.getClientRects().length > 0 && !e.disabled && (t === null || e.textContent.includes(t)),
@@ -51,8 +53,28 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
     }, [selettore, testo]);
     const { rect } = await w.send('window');
     const [px, py, alta] = punto;
+    // Presses close together in one place count on as one run (a third, a fourth click): a new
+    // double click waits out the window's double-click time since the last press.
+    if (volte > 1) await new Promise((r) => setTimeout(r, Math.max(0, ultimoClic + 1000 - Date.now())));
+    ultimoClic = Date.now();
     // The page fills the window below its menu bar.
-    xdotool(display, 'mousemove', String(rect.x + px), String(rect.y + rect.h - alta + py), 'click', '1');
+    xdotool(display, 'mousemove', String(rect.x + px), String(rect.y + rect.h - alta + py), 'click', '--repeat', String(volte), '1');
+  }
+
+  /**
+   * Chooses the option at `indice` of the chooser `selettore`, as the keyboard does on a focused
+   * chooser (the engine's own pop-up list is a window of its own, outside the page).
+   */
+  async function scegli(selettore, indice) {
+    await attendi(`the chooser ${selettore}`, ([s, i]) => {
+      const c = document.querySelector(s);
+      if (!c || c.options.length <= i) return false;
+      c.focus();
+      c.selectedIndex = i;
+      c.dispatchEvent(new Event('input', { bubbles: true }));
+      c.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;
+    }, [selettore, indice]);
   }
 
   /** The keyboard to the window, as a window manager gives it. */
@@ -102,8 +124,11 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
    * the arguments of every call, in the order they left.
    */
   async function trattieniIlPrimo(comando, ms = 2500) {
+    // The engine may drop a bridge object nobody holds and hand out a fresh one, without the
+    // stand-in: the page holds it.
     await w.evaluate(`(() => {
       const ponte = window.webkit.messageHandlers.ipc;
+      window.__ponteTenuto = ponte;
       const invia = ponte.postMessage;
       let primo = true;
       window.__partiti = [];
@@ -147,7 +172,7 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   }
 
   await inLingua(lingua);
-  return { w, ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
+  return { w, ipc, valuta, attendi, clic, scegli, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
 }
 
 /** An error toast holding `testo`, waited for in the window `f`. */

@@ -324,3 +324,49 @@ export async function cartellaDalDialogo(page, bottone, nome) {
   await dialogo.waitFor({ state: 'detached' });
   return cartella;
 }
+
+/**
+ * A project named `nome`, made through `chiama(cmd, args)` (the program's commands through the
+ * server or the window's bridge), with a start date and one bill of two classified rows
+ * (20,000.00 and 10,000.00 €), indices for 2025-01 (100) and 2026-02 to 2026-04 (105), and two
+ * SALs: 5,000.00 € on 2026-01-31 and 15,000.00 € on 2026-04-10.
+ */
+export async function progettoRevisione(chiama, nome = 'Scuola Revisione') {
+  const p = await chiama('create_project', { input: { name: nome } });
+  const [primo] = await chiama('list_computi', { projectId: p.id });
+  const computo = primo ?? (await chiama('create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } }));
+  await chiama('update_project', {
+    id: p.id,
+    input: {
+      name: nome,
+      avvioProcedura: '2025-01-10',
+      meseAggiudicazione: '2025-01',
+      metodologiaRevisione: 'B',
+    },
+  });
+  const a = await chiama('create_riga', {
+    computoId: computo.id,
+    input: { descrizione: 'Muratura', qty: 100, prezzoUnitario: 200, tol: 1 },
+  });
+  const b = await chiama('create_riga', {
+    computoId: computo.id,
+    input: { descrizione: 'Restauro', qty: 100, prezzoUnitario: 100, tol: 2 },
+  });
+  for (const r of [a, b]) if (r.tol === null) await chiama('set_riga_tol', { id: r.id, tol: r === a ? 1 : 2 });
+  for (const [mese, valore] of [
+    ['2025-01', 100],
+    ['2026-02', 105],
+    ['2026-03', 105],
+    ['2026-04', 105],
+  ])
+    for (const tol of [1, 2]) await chiama('indici_tol_a_mano', { mese, tol, valore });
+  const esegui = async (data, quantita) => {
+    await chiama('create_sal', { computoId: computo.id, data });
+    const sal = (await chiama('list_sal', { computoId: computo.id })).at(-1);
+    const righe = await chiama('list_sal_righe', { salId: sal.id });
+    for (const [i, q] of quantita.entries()) await chiama('update_sal_riga', { id: righe[i].id, qtaEseguita: q });
+  };
+  await esegui('2026-01-31', [25, 0]); // 5,000.00
+  await esegui('2026-04-10', [50, 50]); // 15,000.00: 10,000.00 since SAL 1
+  return { p, computo };
+}

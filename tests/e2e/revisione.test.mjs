@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, dictionary, progettoConComputo, progettoRevisione, testo } from './pagina.mjs';
 
 describe('the price-revision dialog', { timeout: 300_000 }, () => {
   let browser;
@@ -21,53 +21,10 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
 
   const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ');
 
-  /**
-   * A project with a start date and one bill of two classified rows (20,000.00 and 10,000.00 €),
-   * indices for 2025-01 (100) and 2026-02 to 2026-04 (105), and two SALs: 5,000.00 € on
-   * 2026-01-31 and 15,000.00 € on 2026-04-10.
-   */
-  async function progettoRevisione(server) {
-    const { p, computo } = await progettoConComputo(server, 'Scuola Revisione');
-    await ipc(server, 'update_project', {
-      id: p.id,
-      input: {
-        name: 'Scuola Revisione',
-        avvioProcedura: '2025-01-10',
-        meseAggiudicazione: '2025-01',
-        metodologiaRevisione: 'B',
-      },
-    });
-    const a = await ipc(server, 'create_riga', {
-      computoId: computo.id,
-      input: { descrizione: 'Muratura', qty: 100, prezzoUnitario: 200, tol: 1 },
-    });
-    const b = await ipc(server, 'create_riga', {
-      computoId: computo.id,
-      input: { descrizione: 'Restauro', qty: 100, prezzoUnitario: 100, tol: 2 },
-    });
-    for (const r of [a, b]) if (r.tol === null) await ipc(server, 'set_riga_tol', { id: r.id, tol: r === a ? 1 : 2 });
-    for (const [mese, valore] of [
-      ['2025-01', 100],
-      ['2026-02', 105],
-      ['2026-03', 105],
-      ['2026-04', 105],
-    ])
-      for (const tol of [1, 2]) await ipc(server, 'indici_tol_a_mano', { mese, tol, valore });
-    const esegui = async (data, quantita) => {
-      await ipc(server, 'create_sal', { computoId: computo.id, data });
-      const sal = (await ipc(server, 'list_sal', { computoId: computo.id })).at(-1);
-      const righe = await ipc(server, 'list_sal_righe', { salId: sal.id });
-      for (const [i, q] of quantita.entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
-    };
-    await esegui('2026-01-31', [25, 0]); // 5,000.00
-    await esegui('2026-04-10', [50, 50]); // 15,000.00: 10,000.00 since SAL 1
-    return { p, computo };
-  }
-
   test('from the weights to the printed statement of SAL 2', async () => {
     await conProva(browser, { nome: 'revisione' }, async ({ server, page, documentsDir }) => {
       await progettoConComputo(server, 'Senza avvio');
-      const { computo } = await progettoRevisione(server);
+      const { computo } = await progettoRevisione((cmd, args) => ipc(server, cmd, args));
 
       const bottone = page.getByRole('button', { name: testo('computo.tb.revisione') });
       await apriProgetto(page, server, 'Senza avvio', 'computo');
@@ -131,7 +88,7 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
     const en = dictionary('en');
     const inglese = (chiave, ...args) => args.reduce((s, a, i) => s.split(`{${i}}`).join(String(a)), en[chiave] ?? testo(chiave));
     await conProva(browser, { nome: 'revisione-en', archivio: { 'tarvomelin.lingua': 'en' } }, async ({ server, page }) => {
-      const { p, computo } = await progettoRevisione(server);
+      const { p, computo } = await progettoRevisione((cmd, args) => ipc(server, cmd, args));
       const attesa = await ipc(server, 'revisione_sal_calcola', {
         projectId: p.id,
         computoId: computo.id,
@@ -178,7 +135,7 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       await dialogo.locator('.rev-avviso', { hasText: inglese('rev.avv.primoSal') }).waitFor();
       await attendiChe(() => dialogo.locator('input[name=rev-mesi]').inputValue(), (v) => v === '01/2026', 'the month proposed');
       await calcola.click();
-      await dialogo.locator('.rev-ostacolo', { hasText: inglese('rev.ost.meseAssente', '2026-01') }).waitFor();
+      await dialogo.locator('.rev-ostacolo', { hasText: inglese('rev.ost.meseAssente', '01/2026') }).waitFor();
     });
   });
 });

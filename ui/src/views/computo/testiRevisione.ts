@@ -1,9 +1,10 @@
 // The program words the reasons why a revision cannot be computed, the warnings of a SAL's
 // proposal and its one refusal in Italian, as the revision documents and the other commands
 // keep them. The dialog shows each of them from the dictionaries, in the interface's language,
-// with its figures written as the interface writes them. A text it does not know (a database
+// with its figures and months written as the interface writes them. A text it does not know (a database
 // failure, say) is shown as it came.
 import { UiFormat } from '../../lib/formati';
+import { scriviMese } from '../../lib/mesi';
 import { t } from '../../lib/testi';
 
 interface Forma {
@@ -22,18 +23,21 @@ const FORME: readonly Forma[] = [
   { re: /^nessun mese di rilevazione indicato$/, testo: () => t('rev.ost.nessunMese') },
   {
     re: /^in archivio non c'e' nessun indice per il mese di aggiudicazione (.*): scaricali dal pannello degli indici$/s,
-    testo: (m) => t('rev.ost.baseAssente', m[1]),
+    testo: (m) => t('rev.ost.baseAssente', scriviMese(m[1])),
   },
   {
     re: /^in archivio non c'e' nessun indice per il mese (.*): l'ISTAT li pubblica circa sessanta giorni dopo la fine del mese$/s,
-    testo: (m) => t('rev.ost.meseAssente', m[1]),
+    testo: (m) => t('rev.ost.meseAssente', scriviMese(m[1])),
   },
   {
     re: /^i pesi delle tipologie sommano a (-?\d+(?:\.\d+)?)% invece che a 100%:/,
     testo: (m) => t('rev.ost.pesi', UiFormat.num(Number(m[1]), 2)),
   },
   { re: /^manca l'indice ISTAT della tipologia (\d+) per il mese base$/, testo: (m) => t('rev.ost.mancaIndiceBase', m[1]) },
-  { re: /^manca l'indice ISTAT della tipologia (\d+) per il mese (.*)$/s, testo: (m) => t('rev.ost.mancaIndice', m[1], m[2]) },
+  {
+    re: /^manca l'indice ISTAT della tipologia (\d+) per il mese (.*)$/s,
+    testo: (m) => t('rev.ost.mancaIndice', m[1], scriviMese(m[2])),
+  },
   {
     re: /^l'indice della tipologia (\d+) nel mese di aggiudicazione vale zero:/,
     testo: (m) => t('rev.ost.baseZero', m[1]),
