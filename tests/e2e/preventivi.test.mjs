@@ -97,6 +97,10 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
         await scriviNumero(sconto, typed);
         await attendi(stored, (s) => s.scontoPct === atteso, `discount ${typed}`);
       }
+      // Every decimal the discount keeps is shown.
+      await scriviNumero(sconto, '1,2345');
+      await attendi(stored, (s) => s.scontoPct === 1.2345, 'discount 1,2345');
+      assert.equal(await sconto.inputValue(), '1,2345');
       // The validity is a whole number of days from 0 up: letters or a negative number are
       // refused in the field, and the stored 30 days (printed on the quote) stay.
       const validita = campo(editor, 'prev.validita');
