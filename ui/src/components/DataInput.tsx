@@ -2,16 +2,13 @@
 // that order with any separator, and hands over the stored form. A text that names no existing
 // day is never taken: the field goes back to what it held and a toast says why, as a number
 // field does. Beside it a calendar to pick the day from.
-import type { JSX } from 'preact';
 import { useSignal } from '@preact/signals';
-import { useRef } from 'preact/hooks';
+import type { JSX } from 'preact';
 import { useLingua } from '../hooks/useLingua';
-import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
-import { useToast } from '../hooks/useToast';
-import { posizionePannello } from '../lib/posizionePannello';
 import { giorniDelMese, isoDi, leggiData, partiIso, scriviData } from '../lib/giorni';
 import { localeAttivo } from '../lib/testi';
 import { oggiLocale } from '../lib/oggi';
+import { CampoCalendario, type PropsScelta } from './CampoCalendario';
 
 type Attributi = Omit<
   JSX.InputHTMLAttributes<HTMLInputElement>,
@@ -24,92 +21,24 @@ interface Props extends Attributi {
   onChange: (valore: string | null) => void;
 }
 
-export function DataInput({ value, onChange, class: classe, disabled, ...altri }: Props) {
+export function DataInput({ class: classe, ...altri }: Props) {
   const t = useLingua();
-  const toast = useToast();
-  const testo = useSignal<string | null>(null); // null while the field is not being edited
-  const calendario = useSignal<{ top: number; left: number } | null>(null);
-  const radice = useRef<HTMLSpanElement>(null);
-  const mostrato = testo.value ?? (value ? scriviData(value) : '');
-
-  function conferma(s: string) {
-    testo.value = null;
-    const scritto = s.trim();
-    if (scritto === '') {
-      if (value) onChange(null);
-      return;
-    }
-    if (value && scritto === scriviData(value)) return;
-    const iso = leggiData(scritto);
-    if (iso === null) {
-      toast(t('comp.data.nonValida', scritto), 'error');
-      return;
-    }
-    if (iso !== value) onChange(iso);
-  }
-
-  function apriChiudi(bottone: HTMLButtonElement) {
-    if (calendario.value) {
-      calendario.value = null;
-      return;
-    }
-    calendario.value = posizionePannello(bottone.getBoundingClientRect(), 232, 280);
-  }
-
-  const aperto = calendario.value !== null;
-  usePannelloFluttuante(aperto, radice, () => (calendario.value = null));
-
   return (
-    <span class={`data-campo ${classe ?? ''}`} ref={radice}>
-      <input
-        {...altri}
-        type="text"
-        inputMode="numeric"
-        autoComplete="off"
-        disabled={disabled}
-        value={mostrato}
-        onFocus={(e) => (testo.value = e.currentTarget.value)}
-        onInput={(e) => (testo.value = e.currentTarget.value)}
-        onBlur={(e) => conferma(e.currentTarget.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') e.currentTarget.blur();
-        }}
-      />
-      <button
-        type="button"
-        class="data-apri"
-        title={t('comp.data.calendario')}
-        aria-label={t('comp.data.calendario')}
-        aria-expanded={aperto}
-        disabled={disabled}
-        onClick={(e) => apriChiudi(e.currentTarget)}
-      >
-        <svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.4">
-          <path d="M2.5 3.5 H13.5 V13.5 H2.5 Z M2.5 6.5 H13.5 M5.5 2 V4.5 M10.5 2 V4.5" />
-        </svg>
-      </button>
-      {calendario.value && (
-        <Calendario
-          posizione={calendario.value}
-          scelto={value}
-          onScegli={(iso) => {
-            calendario.value = null;
-            if (iso !== value) onChange(iso);
-          }}
-        />
-      )}
-    </span>
+    <CampoCalendario
+      {...altri}
+      classeCampo={typeof classe === 'string' ? classe : undefined}
+      scrivi={(iso) => scriviData(iso)}
+      leggi={leggiData}
+      rifiuto={(scritto) => t('comp.data.nonValida', scritto)}
+      etichettaScelta={t('comp.data.calendario')}
+      altezzaScelta={280}
+      Scelta={Calendario}
+    />
   );
 }
 
-interface PropsCalendario {
-  posizione: { top: number; left: number };
-  scelto: string | null;
-  onScegli: (iso: string) => void;
-}
-
 /** A month of days, Monday first, opening on the chosen day's month (today's without one). */
-function Calendario({ posizione, scelto, onScegli }: PropsCalendario) {
+function Calendario({ posizione, scelto, onScegli }: PropsScelta) {
   const t = useLingua();
   const oggi = oggiLocale();
   const [annoIniziale, meseIniziale] = partiIso(scelto ?? '') ?? partiIso(oggi) ?? [2026, 1, 1];

@@ -3,16 +3,13 @@
 // that names no month is never taken: the field goes back to what it held and a toast says why.
 // A month kept in some other form shows as kept, marked, until it is typed again. Beside it a
 // pick from a year's months.
-import type { JSX } from 'preact';
 import { useSignal } from '@preact/signals';
-import { useRef } from 'preact/hooks';
+import type { JSX } from 'preact';
 import { useLingua } from '../hooks/useLingua';
-import { usePannelloFluttuante } from '../hooks/usePannelloFluttuante';
-import { useToast } from '../hooks/useToast';
-import { posizionePannello } from '../lib/posizionePannello';
 import { isoMese, leggiMese, partiMese, scriviMese } from '../lib/mesi';
 import { oggiLocale } from '../lib/oggi';
 import { localeAttivo } from '../lib/testi';
+import { CampoCalendario, type PropsScelta } from './CampoCalendario';
 
 type Attributi = Omit<
   JSX.InputHTMLAttributes<HTMLInputElement>,
@@ -25,97 +22,30 @@ interface Props extends Attributi {
   onChange: (valore: string | null) => void;
 }
 
-export function MeseInput({ value, onChange, class: classe, disabled, ...altri }: Props) {
+export function MeseInput({ value, class: classe, ...altri }: Props) {
   const t = useLingua();
-  const toast = useToast();
-  const testo = useSignal<string | null>(null); // null while the field is not being edited
-  const scelta = useSignal<{ top: number; left: number } | null>(null);
-  const radice = useRef<HTMLSpanElement>(null);
-  const mostrato = testo.value ?? (value ? scriviMese(value) : '');
   const daRiscrivere = !!value && partiMese(value) === null;
-
-  function conferma(s: string) {
-    testo.value = null;
-    const scritto = s.trim();
-    if (scritto === '') {
-      if (value) onChange(null);
-      return;
-    }
-    if (value && scritto === scriviMese(value)) return;
-    const iso = leggiMese(scritto);
-    if (iso === null) {
-      toast(t('comp.mese.nonValido', scritto), 'error');
-      return;
-    }
-    if (iso !== value) onChange(iso);
-  }
-
-  function apriChiudi(bottone: HTMLButtonElement) {
-    if (scelta.value) {
-      scelta.value = null;
-      return;
-    }
-    scelta.value = posizionePannello(bottone.getBoundingClientRect(), 232, 170);
-  }
-
-  const aperto = scelta.value !== null;
-  usePannelloFluttuante(aperto, radice, () => (scelta.value = null));
-
   return (
-    <span class={`data-campo mese-campo ${classe ?? ''}`} ref={radice}>
-      <input
-        {...altri}
-        type="text"
-        inputMode="numeric"
-        autoComplete="off"
-        disabled={disabled}
-        placeholder={scriviMese(oggiLocale().slice(0, 7))}
-        value={mostrato}
-        aria-invalid={daRiscrivere || undefined}
-        title={daRiscrivere ? t('comp.mese.daRiscrivere', value) : undefined}
-        class={daRiscrivere ? 'da-riscrivere' : undefined}
-        onFocus={(e) => (testo.value = e.currentTarget.value)}
-        onInput={(e) => (testo.value = e.currentTarget.value)}
-        onBlur={(e) => conferma(e.currentTarget.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') e.currentTarget.blur();
-        }}
-      />
-      <button
-        type="button"
-        class="data-apri"
-        title={t('comp.mese.scegli')}
-        aria-label={t('comp.mese.scegli')}
-        aria-expanded={aperto}
-        disabled={disabled}
-        onClick={(e) => apriChiudi(e.currentTarget)}
-      >
-        <svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="1.4">
-          <path d="M2.5 3.5 H13.5 V13.5 H2.5 Z M2.5 6.5 H13.5 M5.5 2 V4.5 M10.5 2 V4.5" />
-        </svg>
-      </button>
-      {scelta.value && (
-        <MesiDellAnno
-          posizione={scelta.value}
-          scelto={value}
-          onScegli={(iso) => {
-            scelta.value = null;
-            if (iso !== value) onChange(iso);
-          }}
-        />
-      )}
-    </span>
+    <CampoCalendario
+      {...altri}
+      value={value}
+      classeCampo={`mese-campo ${typeof classe === 'string' ? classe : ''}`}
+      placeholder={scriviMese(oggiLocale().slice(0, 7))}
+      aria-invalid={daRiscrivere || undefined}
+      title={daRiscrivere ? t('comp.mese.daRiscrivere', value) : undefined}
+      class={daRiscrivere ? 'da-riscrivere' : undefined}
+      scrivi={(iso) => scriviMese(iso)}
+      leggi={leggiMese}
+      rifiuto={(scritto) => t('comp.mese.nonValido', scritto)}
+      etichettaScelta={t('comp.mese.scegli')}
+      altezzaScelta={170}
+      Scelta={MesiDellAnno}
+    />
   );
 }
 
-interface PropsMesi {
-  posizione: { top: number; left: number };
-  scelto: string | null;
-  onScegli: (iso: string) => void;
-}
-
 /** The twelve months of a year, opening on the chosen month's year (this year without one). */
-function MesiDellAnno({ posizione, scelto, onScegli }: PropsMesi) {
+function MesiDellAnno({ posizione, scelto, onScegli }: PropsScelta) {
   const t = useLingua();
   const corrente = oggiLocale().slice(0, 7);
   const anno = useSignal((partiMese(scelto ?? '') ?? partiMese(corrente) ?? [2026, 1])[0]);
