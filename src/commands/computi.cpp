@@ -43,12 +43,22 @@ Result<JsonOut> cmd_list_computi(CommandContext& ctx) {
     return reply_array(computi);
 }
 
+// With "primo", the bill a project starts with: made only when the project has none, so that two
+// views opening the project at once do not make two; otherwise its first bill comes back.
 Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const ComputoInput in = TRY(arg_record<ComputoInput>(ctx, "input", decode_computo_input));
+    const bool primo = TRY(arg_opt_bool(ctx, "primo")).value_or(false);
     Computo computo;
     {
         DbLock lock(expect_db(ctx.app));
+        if (primo) {
+            const std::vector<Computo> esistenti = TRY(db::query_all(
+                lock.conn(),
+                "SELECT * FROM computi WHERE project_id=?1 ORDER BY posizione, titolo LIMIT 1",
+                {project_id}, db::read_computo));
+            if (!esistenti.empty()) return reply_record(esistenti.front());
+        }
         const std::string id = db::new_uuid_v4();
         const std::int64_t posizione =
             TRY(next_posizione(lock.conn(), "computi", "project_id", project_id));

@@ -30,12 +30,23 @@ Result<JsonOut> cmd_list_relazioni(CommandContext& ctx) {
     return reply_array(relazioni);
 }
 
+// With "primo", the report a project's reports tab starts with: made only when the project has
+// none, so that opening the tab twice in quick succession does not make two; otherwise its first
+// report comes back.
 Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const bool primo = TRY(arg_opt_bool(ctx, "primo")).value_or(false);
     Relazione relazione;
     {
         DbLock lock(expect_db(ctx.app));
+        if (primo) {
+            const std::vector<Relazione> esistenti = TRY(db::query_all(
+                lock.conn(),
+                "SELECT * FROM relazioni WHERE project_id=?1 ORDER BY posizione LIMIT 1",
+                {project_id}, db::read_relazione));
+            if (!esistenti.empty()) return reply_record(esistenti.front());
+        }
         const std::string id = db::new_uuid_v4();
         const std::int64_t posizione =
             TRY(next_posizione(lock.conn(), "relazioni", "project_id", project_id));

@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, conSchedaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo, trattieniIlPrimo } from './pagina.mjs';
 
 describe('reports tab and card', { timeout: 300_000 }, () => {
   let browser;
@@ -101,6 +101,20 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await page.keyboard.type('xyz');
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       await attendi(server, p, (l) => l[0].corpo.includes('<p>Paragrafo 1xyz</p>'));
+    }));
+
+  test('the tab left and opened again while its first report is being made holds one report', () =>
+    conScheda(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola Due' } });
+      const arrivati = await trattieniIlPrimo(page, 'create_relazione', 1500);
+      await apriProgetto(page, server, 'Scuola Due', 'relazioni');
+      await page.locator('.navbar [data-scheda=relazioni][aria-selected=true]').waitFor();
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      await page.locator('.navbar [data-scheda=relazioni]').click();
+      await area(page).waitFor();
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'both loads asked for a first report');
+      assert.equal((await lista(server, p)).length, 1);
+      assert.equal(await page.locator('input[name=titolo]').inputValue(), 'Nuova relazione');
     }));
 
   test('a pasted and a dropped picture are stored by name and shown again', () =>

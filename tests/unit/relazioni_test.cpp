@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "command_test_support.h"
 
@@ -43,6 +44,24 @@ TEST(Relazioni, CreateStartsEmptyAndComesLast) {
     EXPECT_EQ(Json::parse(create_relazione(b, "D"))["posizione"], 3);
     b.exec("DELETE FROM relazioni WHERE posizione=1");
     EXPECT_EQ(Json::parse(create_relazione(b, "E"))["posizione"], 4);
+}
+
+// The first report and the first bill of a project: two views asking at once make one only.
+TEST(Relazioni, TheFirstReportAndBillAreMadeOnceThenTheFirstComesBack) {
+    Backend b;
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t')");
+    for (const auto& [make, args, table] :
+         {std::tuple{"create_relazione", R"("titolo":"Relazione")", "relazioni"},
+          std::tuple{"create_computo", R"("input":{"titolo":"Computo"})", "computi"}}) {
+        const std::string primo = std::string(R"({"projectId":"p","primo":true,)") + args + "}";
+        const std::string id = Json::parse(b.ok(make, primo)).value("id", "");
+        EXPECT_EQ(Json::parse(b.ok(make, primo)).value("id", ""), id) << make;
+        EXPECT_EQ(b.query_int(std::string("SELECT COUNT(*) FROM ") + table), 1) << make;
+        // Without it, a new one is made whatever the project holds.
+        b.ok(make, std::string(R"({"projectId":"p",)") + args + "}");
+        EXPECT_EQ(b.query_int(std::string("SELECT COUNT(*) FROM ") + table), 2) << make;
+        EXPECT_EQ(Json::parse(b.ok(make, primo)).value("id", ""), id) << make;
+    }
 }
 
 TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {

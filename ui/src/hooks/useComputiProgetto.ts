@@ -20,7 +20,9 @@ export function useComputiProgetto(progetto: Project) {
       const elenco = await UiApi.listComputi(projectId);
       if (elenco.length > 0) return elenco;
       const td = await testiDocumentoPronti(progetto.docLang);
-      return [await UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') })];
+      // Another view may be making the first bill at the same moment: the program makes one only.
+      await UiApi.createPrimoComputo(projectId, { titolo: td('prog.computo.titoloNuovo') });
+      return UiApi.listComputi(projectId);
     },
     {
       applica: (elenco) => {

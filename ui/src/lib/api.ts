@@ -146,6 +146,9 @@ export const UiApi = {
   listComputi: (projectId: string) => invoke<Computo[]>('list_computi', { projectId }),
   createComputo: (projectId: string, input: ComputoInput) =>
     invoke<Computo>('create_computo', { projectId, input }),
+  /** The bill a project starts with: made only when it has none (else its first comes back). */
+  createPrimoComputo: (projectId: string, input: ComputoInput) =>
+    invoke<Computo>('create_computo', { projectId, input, primo: true }),
   listRighe: (computoId: string) => invoke<RigaComputo[]>('list_righe', { computoId }),
   setComputoSemplificata: (id: string, semplificata: boolean) =>
     invoke<null>('set_computo_semplificata', { id, semplificata }),
@@ -324,6 +327,9 @@ export const UiApi = {
   // The project's technical reports and their rich documents (made from the blocks of the body).
   listRelazioni: (projectId: string) => invoke<Relazione[]>('list_relazioni', { projectId }),
   createRelazione: (projectId: string, titolo: string) => invoke<Relazione>('create_relazione', { projectId, titolo }),
+  /** The report a project starts with: made only when it has none (else its first comes back). */
+  createPrimaRelazione: (projectId: string, titolo: string) =>
+    invoke<Relazione>('create_relazione', { projectId, titolo, primo: true }),
   updateRelazione: (id: string, titolo: string, corpo: string) => invoke<null>('update_relazione', { id, titolo, corpo }),
   deleteRelazione: (id: string) => invoke<null>('delete_relazione', { id }),
   exportRelazioneRichPdf: (relazioneId: string, outPath: string, blocks: RelBlock[]) =>

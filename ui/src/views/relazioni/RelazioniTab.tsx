@@ -33,7 +33,10 @@ function Relazioni({ progetto }: { progetto: Project }) {
       const lista = await UiApi.listRelazioni(progetto.id);
       if (lista.length > 0) return lista;
       const td = await testiDocumentoPronti(progetto.docLang);
-      return [await UiApi.createRelazione(progetto.id, td('rel.titoloNuovo'))];
+      // A load of the tab opened again meanwhile may be making the first report too: the program
+      // makes one only.
+      await UiApi.createPrimaRelazione(progetto.id, td('rel.titoloNuovo'));
+      return UiApi.listRelazioni(progetto.id);
     },
     {
       applica: (lista) => {
