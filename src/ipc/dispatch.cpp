@@ -44,6 +44,22 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
         reply({false, work->interrupted + "il programma si sta chiudendo"});
 }
 
+// Whether a text of `value` (a string, or a key or string anywhere inside) holds U+0000. Such a
+// text would be stored, and then refused by everything that reads the archive back (a safety
+// copy's restore among them), so it is refused on the way in. The nesting is bounded by the
+// reader.
+bool holds_null_character(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (value.is_array())
+        return std::any_of(value.begin(), value.end(),
+                           [](const Json& item) { return holds_null_character(item); });
+    if (value.is_object())
+        for (const auto& [key, item] : value.items())
+            if (key.find('\0') != std::string::npos || holds_null_character(item)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name, Json args,
@@ -53,6 +69,12 @@ bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view 
                          [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
     if (it == table.end() || it->name != name) return false;
     if (!args.is_object()) args = Json::object();
+    for (const auto& [key, value] : args.items())
+        if (key.find('\0') != std::string::npos || holds_null_character(value)) {
+            reply({false, "invalid args `" + clip_for_message(key) + "` for command `" +
+                              std::string(it->name) + "`: text with the null character U+0000"});
+            return true;
+        }
     CommandContext ctx{app, it->name, args, {}};
     if (it->async) {
         run_async(app, ctx, it->async, reply);

@@ -282,7 +282,7 @@ TEST(CopieSicurezza, PathArgumentsAreCheckedBeforeAnyWork) {
     EXPECT_EQ(b.error("scheda_copia_sicurezza", R"({"percorso":"rel.tmelarchivio"})"),
               "errore: percorso non assoluto: rel.tmelarchivio");
     EXPECT_NE(b.error("copia_sicurezza_in", Json{{"cartella", std::string("/tmp/a\0b", 8)}}.dump())
-                  .find("NUL"),
+                  .find("null character U+0000"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(b.dir / "rel"));
 }

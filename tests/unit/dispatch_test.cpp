@@ -118,6 +118,17 @@ TEST(Dispatch, RefusesTheFirstBadArgumentNamingKeyAndCommand) {
          "expected i64"},
         {R"({"input":[1]})",
          "invalid args `input` for command `persona_test`: invalid type: sequence, expected a map"},
+        // U+0000 in any text, even one the command does not read, would be stored and then
+        // refused by whatever reads the archive back.
+        {R"({"projectId":"p","descrizione":"a\u0000b","importo":1})",
+         "invalid args `descrizione` for command `somma_test`: text with the null character "
+         "U+0000"},
+        {R"({"input":{"nome":"a","figli":[{"nome":"x\u0000"}]}})",
+         "invalid args `input` for command `persona_test`: text with the null character U+0000"},
+        {R"({"input":{"nome":"a","n\u0000":1}})",
+         "invalid args `input` for command `persona_test`: text with the null character U+0000"},
+        {R"({"projectId":"p","descrizione":"d","importo":1,"nota":"\u0000"})",
+         "invalid args `nota` for command `somma_test`: text with the null character U+0000"},
     };
     for (const Case& c : cases) {
         std::string name =

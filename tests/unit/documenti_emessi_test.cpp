@@ -186,7 +186,8 @@ TEST(DocumentiEmessi, UnreadableOrInvalidPathsFailTheVerification) {
     EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"relativo.pdf"})"),
               "errore: percorso non assoluto: relativo.pdf");
     EXPECT_EQ(r.b.error("verifica_documento", R"({"projectId":"p","path":"/tmp/a\u0000b"})"),
-              "errore: percorso non valido: contiene un carattere NUL");
+              "invalid args `path` for command `verifica_documento`: text with the null "
+              "character U+0000");
 }
 
 TEST(DocumentiEmessi, SalIdsThroughTheBill) {

@@ -160,7 +160,10 @@ TEST(ProjectsBrowserFront, HostileRequestsAreAnsweredAndChangeNothing) {
         {"outPath with NUL",
          command("export_project_backup",
                  R"({"projectId":")" + project + R"(","outPath":")" + outside + R"(\u0000.txt"})"),
-         "HTTP/1.1 200", "errore: percorso non valido: contiene un carattere NUL", true},
+         "HTTP/1.1 200",
+         "invalid args `outPath` for command `export_project_backup`: text with the null "
+         "character U+0000",
+         true},
         {"relative inPath", command("import_project_backup", R"({"inPath":"../x.tmelproj"})"),
          "HTTP/1.1 200", "errore: percorso non assoluto: ../x.tmelproj", true},
         {"wrong token, body holds a request",
