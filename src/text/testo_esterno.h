@@ -1,8 +1,8 @@
 // Text files from outside whose encoding is not declared: the one decoder of the CSV readers.
 //
 // Owns: `decode_outside_text`, over the shared decoders of text/code_page.h.
-// Guarantees: (1) decoding never fails: every malformed sequence becomes U+FFFD; (2) the result
-// is always valid UTF-8.
+// Guarantees: (1) decoding never fails: every malformed sequence becomes U+FFFD, and so does
+// U+0000; (2) the result is always valid UTF-8.
 #pragma once
 
 #include <string>

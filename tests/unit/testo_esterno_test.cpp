@@ -37,6 +37,13 @@ TEST(DecodeOutsideText, ChoosesTheEncodingByValidityAndMark) {
          "a\xEF\xBF\xBD"},  // broken UTF-8 after its mark
         {"", ""},
         {"\xE8", "\xC3\xA8"},
+        // U+0000 is no text, from valid UTF-8, windows-1252 or UTF-16 alike
+        {std::string("A.1;Scavo\0;12", 13), "A.1;Scavo\xEF\xBF\xBD;12"},
+        {std::string("caff\xE8\0", 6), "caff\xC3\xA8\xEF\xBF\xBD"},
+        {std::string("\xFF\xFE"
+                     "a\0\0\0",
+                     6),
+         "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_outside_text(c.bytes), c.text) << c.bytes;
 }
