@@ -103,8 +103,11 @@ struct Pezzi {
             if (wide) {
                 units.append(piece.substr(at, n * 2));
             } else {
-                for (std::size_t i = 0; i < n; ++i)
-                    append_utf8(out, static_cast<unsigned char>(piece[at + i]));
+                // U+0000 is no text: stored, it would make the archive's copies unrestorable.
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto c = static_cast<unsigned char>(piece[at + i]);
+                    append_utf8(out, c == 0 ? char32_t{0xFFFD} : char32_t{c});
+                }
             }
             at += n * width;
             count -= n;

@@ -53,7 +53,8 @@ std::string decode_utf16(std::string_view bytes, Utf16Order order) {
                 }
             }
             append_utf8(out, 0xFFFD);
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+        } else if ((u >= 0xDC00 && u <= 0xDFFF) || u == 0) {
+            // A lone low surrogate is no character, and U+0000 is no text.
             append_utf8(out, 0xFFFD);
         } else {
             append_utf8(out, u);

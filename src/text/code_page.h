@@ -3,8 +3,9 @@
 // Owns: the windows-1252 decoder, the UTF-16 decoders and the byte-order-mark sniffing that every
 // reader of outside files shares.
 // Guarantees: (1) every result is valid UTF-8; (2) nothing fails: a byte or unit that cannot be
-// decoded becomes U+FFFD; (3) windows-1252 follows the WHATWG table, so the five bytes that the
-// code page leaves undefined (81, 8D, 8F, 90, 9D) become the C1 controls of the same value.
+// decoded becomes U+FFFD, and so does U+0000, which is no text; (3) windows-1252 follows the
+// WHATWG table, so the five bytes that the code page leaves undefined (81, 8D, 8F, 90, 9D) become
+// the C1 controls of the same value.
 #pragma once
 
 #include <string>

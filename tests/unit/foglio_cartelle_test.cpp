@@ -504,7 +504,7 @@ std::string flusso_xls() {
     sheet += biff_bof(0x0020) + biff(0x00FD, rc(9, 9) + u32(0)) + biff(0x000A);  // a chart
     sheet += biff(0x000A);
     const std::string note =
-        biff_bof(0x0010) + biff(0x0204, rc(0, 0) + u16le(1) + '\x00' + "n") + biff(0x000A);
+        biff_bof(0x0010) + biff(0x0204, rc(0, 0) + u16le(2) + '\x00' + "n\0"s) + biff(0x000A);
 
     const std::string sst =
         biff(0x00FC, u32(3) + u32(3) + u16le(6) + '\x00' + "Codice" + u16le(6) + '\x00' + "abc") +
@@ -534,7 +534,8 @@ TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
               "[prezzo|false|7.25|#DIV/0!][Intonaco|_|_|_]");
     auto note = read_foglio(dir / "biff.xls", "Note");
     ASSERT_TRUE(note) << errore(note);
-    EXPECT_EQ(mostra_griglia(note->grid.rows), "[n]");
+    // U+0000 is no text: it would make the archive's copies unrestorable.
+    EXPECT_EQ(mostra_griglia(note->grid.rows), "[n\xEF\xBF\xBD]");
 }
 
 }  // namespace
