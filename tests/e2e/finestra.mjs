@@ -12,7 +12,7 @@ const js = (v) => JSON.stringify(v);
 
 /**
  * Opens the window on `display` in `lingua`; returns the walk's verbs over it:
- * { ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, w }.
+ * { ipc, valuta, attendi, clic, scrivi, tasto, scegli, dimensiona, trattieniIlPrimo, inLingua, vista, scheda, w }.
  */
 export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   const w = await startWindow(display, opzioni);
@@ -120,6 +120,36 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
     return () => valuta(() => window.__partiti);
   }
 
+  /**
+   * Chooses `valore` in the chooser `selettore`, as the page hears a choice made in its list
+   * (the system's own drop-down list is a window of its own, outside the page).
+   */
+  async function scegli(selettore, valore) {
+    await attendi(`${selettore} to choose "${valore}"`, ([s, v]) => {
+      const el = [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0 && !e.disabled);
+      if (!el || ![...el.options].some((o) => o.value === v)) return false;
+      if (el.value !== v) {
+        el.value = v;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+      return true;
+    }, [selettore, valore]);
+  }
+
+  /**
+   * Gives the window the outer size `larghezza` × `altezza` (as the X server resizes it: no
+   * window manager runs), and waits until the page has taken the new width.
+   */
+  async function dimensiona(larghezza, altezza) {
+    const xid = xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+    xdotool(display, 'windowsize', xid, String(larghezza), String(altezza));
+    await waitFor(`the window at ${larghezza} × ${altezza}`, async () => {
+      const { rect } = await w.send('window');
+      return rect?.w === larghezza && rect?.h === altezza && (await valuta((l) => innerWidth === l, larghezza));
+    });
+  }
+
   /** Starts the page again in `l`, on the project list. */
   async function inLingua(l) {
     const condizioni = js({ versione: VERSIONE_CONDIZIONI, quando: '2026-08-03' });
@@ -143,7 +173,7 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   }
 
   await inLingua(lingua);
-  return { w, ipc, valuta, attendi, clic, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
+  return { w, ipc, valuta, attendi, clic, scrivi, tasto, scegli, dimensiona, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
 }
 
 /** An error toast holding `testo`, waited for in the window `f`. */
