@@ -14,14 +14,22 @@ export const MISURE = [
 
 export const LINGUE = ['it', 'en', 'fr', 'de', 'sl'];
 
+/** A worker's texts on the weekly list as long as real ones, typed in by the walks. */
+export const NOMI_LUNGHI = {
+  nominativo: 'Giovanni Battista Santangelo',
+  qualifica: 'Operaio specializzato',
+  lavorazione: 'Scavo a sezione obbligata',
+};
+
 const LUNGA =
   'Muratura in mattoni semipieni con malta bastarda, compresi i tagli, gli sfridi, i ponteggi di servizio e ogni altro onere';
 
 /**
  * The walked project, made through `ipc(cmd, args)`: a bill with a long description, a price of
  * 1.234.567,89, a TOL index, a safety row and the search panel's list; a quote in "a corpo"; a
- * weekly list with a worker's long names and every day filled; a schedule in weeks.
- * Resolves with { progetto, lib }.
+ * weekly list with a worker's every day filled (short names: the walks type the long ones); a
+ * schedule in weeks.
+ * Resolves with { progetto, lib, lista }.
  */
 export async function preparaProgetto(ipc) {
   const p = await ipc('create_project', { input: { name: 'Scuola elementare di Via Roma' } });
@@ -58,7 +66,7 @@ export async function preparaProgetto(ipc) {
     await ipc('crono_riga', {
       computoId: c.id, rigaId: righe[i].id, durataGg, inizioTipo: 'consegna', inizioData: null, verso: null, genere: null, scartoGg: 0,
     });
-  return { progetto: p, lib };
+  return { progetto: p, lib, lista };
 }
 
 /**
@@ -132,6 +140,13 @@ export function forme() {
       ? {
           scorre: scorri.scrollWidth > scorri.clientWidth,
           colonneFuori: [...document.querySelectorAll('.sett-tabella thead th')].filter((th) => th.textContent.trim() && !dentro(th)).map((th) => th.textContent),
+          /* A line's texts, each with whether all of it is in sight in its field. */
+          testi: Object.fromEntries(
+            [...document.querySelectorAll('.sett-tabella tbody tr[data-riga] textarea')].map((e) => [
+              e.name,
+              [e.value, e.scrollHeight <= e.clientHeight + 1 && e.scrollWidth <= e.clientWidth + 1],
+            ]),
+          ),
         }
       : null,
     /* A period's amount runs upwards: it needs its box's height. */
@@ -151,8 +166,13 @@ export function forme() {
 export function formeGuaste(dove, vista, f) {
   const guasti = [];
   if (vista === 'bill' && !(f.descrizione >= 200)) guasti.push(`${dove}: description column ${f.descrizione} px`);
-  if (vista === 'weekly list' && (f.settimana?.scorre !== false || f.settimana.colonneFuori.length))
-    guasti.push(`${dove}: ${JSON.stringify(f.settimana)}`);
+  if (vista === 'weekly list') {
+    if (f.settimana?.scorre !== false || f.settimana.colonneFuori.length) guasti.push(`${dove}: ${JSON.stringify(f.settimana)}`);
+    for (const [campo, atteso] of Object.entries(NOMI_LUNGHI)) {
+      const [testo, intero] = f.settimana?.testi[campo] ?? [null, false];
+      if (testo !== atteso || !intero) guasti.push(`${dove}: the ${campo} "${testo}" ${testo === atteso ? 'cut' : `instead of "${atteso}"`}`);
+    }
+  }
   if (vista === 'schedule in weeks' && f.periodi.length) guasti.push(`${dove}: amounts cut ${JSON.stringify(f.periodi)}`);
   return guasti;
 }

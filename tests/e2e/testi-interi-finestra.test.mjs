@@ -5,9 +5,9 @@
 // every top view and every tab of a project with its sub-tabs; views opened with the real mouse.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { hasXvfb, startXvfb } from './desktop-harness.mjs';
+import { hasXvfb, startXvfb, waitFor } from './desktop-harness.mjs';
 import { apriFinestra } from './finestra.mjs';
-import { forme, formeGuaste, LINGUE, MISURE, preparaProgetto, tagliati } from './misure.mjs';
+import { forme, formeGuaste, LINGUE, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
 
 /**
  * The room WebKitGTK's chooser keeps beside its text, within its padding, in px: 5 before the
@@ -49,13 +49,14 @@ describe('texts whole in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
   let x;
   let f;
   let lib;
+  let lista;
   const problemi = [];
 
   before(async () => {
     x = await startXvfb();
     f = await apriFinestra(x.display, LINGUE[0]);
     await f.valuta(ascolta);
-    ({ lib } = await preparaProgetto(f.ipc));
+    ({ lib, lista } = await preparaProgetto(f.ipc));
   });
 
   after(async () => {
@@ -107,7 +108,16 @@ describe('texts whole in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
         await apriScheda('dl');
         await f.clic('.dl-sotto [data-sotto=settimanali]');
       },
-      () => f.attendi('the weekly list', () => !!document.querySelector('.sett-editor tbody tr[data-riga] input[name=g7]')?.value),
+      async () => {
+        await f.attendi('the weekly list', () => !!document.querySelector('.sett-editor tbody tr[data-riga] input[name=g7]')?.value);
+        // The worker's long texts, typed in on the real keyboard once and kept.
+        for (const [campo, testo] of Object.entries(NOMI_LUNGHI)) {
+          const campi = `.sett-editor tbody tr[data-riga] textarea[name=${campo}]`;
+          if ((await f.valuta((s) => document.querySelector(s).value, campi)) === testo) continue;
+          await f.scrivi(campi, testo);
+          await waitFor(`the ${campo} kept`, async () => (await f.ipc('list_righe_settimanali', { listaId: lista.id }))[0]?.[campo] === testo);
+        }
+      },
     ],
     ['schedule in weeks', () => apriScheda('crono'), () => f.attendi('the schedule', () => !!document.querySelector('.crono-tabella tfoot .crono-periodo.numero'))],
   ];

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer } from './harness.mjs';
-import { forme, formeGuaste, LINGUE, MISURE, preparaProgetto, tagliati } from './misure.mjs';
+import { forme, formeGuaste, LINGUE, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
 import { accettaTermini, attendiChe, caricaPagina, preparaArchivio } from './pagina.mjs';
 
 describe('texts whole at the window size', { timeout: 900_000 }, () => {
@@ -16,11 +16,12 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
   let page;
   const problemi = [];
   let lib;
+  let lista;
 
   before(async () => {
     browser = await launchBrowser();
     server = await startServer();
-    ({ lib } = await preparaProgetto((cmd, args) => ipc(server, cmd, args)));
+    ({ lib, lista } = await preparaProgetto((cmd, args) => ipc(server, cmd, args)));
 
     context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
     await accettaTermini(context);
@@ -74,7 +75,17 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
         await apriScheda('dl');
         await page.locator('.dl-sotto [data-sotto=settimanali]').click();
       },
-      async () => page.waitForFunction(() => document.querySelector('.sett-editor tbody tr[data-riga] input[name=g7]')?.value),
+      async () => {
+        await page.waitForFunction(() => document.querySelector('.sett-editor tbody tr[data-riga] input[name=g7]')?.value);
+        // The worker's long texts, typed in once and kept.
+        for (const [campo, testo] of Object.entries(NOMI_LUNGHI)) {
+          const c = page.locator(`.sett-editor tbody tr[data-riga] textarea[name=${campo}]`).first();
+          if ((await c.inputValue()) === testo) continue;
+          await c.fill(testo);
+          await c.press('Tab');
+          await attendiChe(() => ipc(server, 'list_righe_settimanali', { listaId: lista.id }), (r) => r[0]?.[campo] === testo, `the ${campo} kept`);
+        }
+      },
     ],
     ['schedule in weeks', () => apriScheda('crono'), async () => page.locator('.crono-tabella tfoot .crono-periodo.numero').first().waitFor()],
   ];
