@@ -173,6 +173,6 @@ export function formeGuaste(dove, vista, f) {
       if (testo !== atteso || !intero) guasti.push(`${dove}: the ${campo} "${testo}" ${testo === atteso ? 'cut' : `instead of "${atteso}"`}`);
     }
   }
-  if (vista === 'schedule in weeks' && f.periodi.length) guasti.push(`${dove}: amounts cut ${JSON.stringify(f.periodi)}`);
+  if (vista.startsWith('schedule') && f.periodi.length) guasti.push(`${dove}: amounts cut ${JSON.stringify(f.periodi)}`);
   return guasti;
 }

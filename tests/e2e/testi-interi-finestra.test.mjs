@@ -86,6 +86,12 @@ describe('texts whole in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
     await f.attendi(`the tab ${scheda}`, (s) => !!document.querySelector(`.navbar [data-scheda=${s}][aria-selected=true]`), scheda);
   };
 
+  /** The schedule shown in weeks or months, chosen in its own chooser. */
+  const inScala = async (scala) => {
+    await f.scegli('select[name=scala]', scala);
+    await f.attendi(`the schedule in ${scala}`, (x) => !!document.querySelector(`.crono-tabella[data-scala=${x}] tfoot .crono-periodo.numero`), scala);
+  };
+
   // Each named view: how to reach it, and what shows once it is loaded.
   const VISTE = [
     ['project list', aCasa, () => f.attendi('a project', () => !!document.querySelector('.prj-nome'))],
@@ -119,7 +125,8 @@ describe('texts whole in the desktop window', { skip: hasXvfb ? false : 'Xvfb or
         }
       },
     ],
-    ['schedule in weeks', () => apriScheda('crono'), () => f.attendi('the schedule', () => !!document.querySelector('.crono-tabella tfoot .crono-periodo.numero'))],
+    ['schedule in weeks', () => apriScheda('crono'), () => inScala('settimane')],
+    ['schedule in months', () => apriScheda('crono'), () => inScala('mesi')],
   ];
 
   test('the bill beside the search panel, the quote, the weekly list, the schedule and the project list', async () => {

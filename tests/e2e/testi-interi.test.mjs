@@ -1,8 +1,9 @@
 // Nothing cut at the window's size: in Chromium against the real program, at 1200 × 800 and
 // 1280 × 800 and in the five languages switched through the interface's own setting, no field,
 // chooser or cell holds a text wider than its box. The bill beside the search panel, the quote,
-// the weekly list, the schedule in weeks and the project list first, with what they must show;
-// then every top view and every tab of a project.
+// the weekly list with a worker's long texts typed in, the schedule in weeks and in months and
+// the project list first, with what they must show; then every top view and every tab of a
+// project. The desktop window's own walk shares its measures (misure.mjs).
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer } from './harness.mjs';
@@ -54,6 +55,12 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
     await page.locator(`.navbar [data-scheda=${scheda}][aria-selected=true]`).waitFor();
   };
 
+  /** The schedule shown in weeks or months, chosen in its own chooser. */
+  const inScala = async (scala) => {
+    await page.selectOption('select[name=scala]', scala);
+    await page.locator(`.crono-tabella[data-scala=${scala}] tfoot .crono-periodo.numero`).first().waitFor();
+  };
+
   // Each named view: how to reach it, and what shows once it is loaded.
   const VISTE = [
     ['project list', aCasa, async () => page.locator('.prj-nome').first().waitFor()],
@@ -87,7 +94,8 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
         }
       },
     ],
-    ['schedule in weeks', () => apriScheda('crono'), async () => page.locator('.crono-tabella tfoot .crono-periodo.numero').first().waitFor()],
+    ['schedule in weeks', () => apriScheda('crono'), () => inScala('settimane')],
+    ['schedule in months', () => apriScheda('crono'), () => inScala('mesi')],
   ];
 
   test('the bill beside the search panel, the quote, the weekly list, the schedule and the project list', async () => {
