@@ -85,9 +85,12 @@ describe('texts and names in the window', { skip: hasXvfb ? false : 'Xvfb or xdo
 
       await f.clic('.navbar [data-scheda=computo]');
       await f.clic('.contenuto button', testoIn(lingua, 'computo.tb.revisione'));
-      const voce = await f.attendi(`${lingua}: the SAL to choose`, () => document.querySelector('select[name=rev-sal]')?.options[1]?.textContent);
+      const [voce, sal1] = await f.attendi(`${lingua}: the SAL to choose`, () => {
+        const o = document.querySelector('select[name=rev-sal]')?.options[1];
+        return o && [o.textContent, o.value];
+      });
       assert.ok(voce.includes(SAL1[lingua]) && !voce.includes('2026-01-31'), `${lingua}: ${voce}`);
-      await f.scegli('select[name=rev-sal]', 1);
+      await f.scegli('select[name=rev-sal]', sal1);
       await f.attendi(`${lingua}: the first SAL's warning`, (t) => [...document.querySelectorAll('.rev-avviso')].some((e) => e.textContent === t), testoIn(lingua, 'rev.avv.primoSal'));
       await f.attendi(`${lingua}: the month proposed`, (m) => document.querySelector('input[name=rev-mesi]')?.value === m, MESE[lingua]);
       await f.clic('.contenuto button', testoIn(lingua, 'rev.sal.calcola'));

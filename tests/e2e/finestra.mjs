@@ -12,7 +12,7 @@ const js = (v) => JSON.stringify(v);
 
 /**
  * Opens the window on `display` in `lingua`; returns the walk's verbs over it:
- * { ipc, valuta, attendi, clic, scegli, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, w }.
+ * { ipc, valuta, attendi, clic, scrivi, tasto, scegli, dimensiona, trattieniIlPrimo, inLingua, vista, scheda, w }.
  */
 export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   const w = await startWindow(display, opzioni);
@@ -59,22 +59,6 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
     ultimoClic = Date.now();
     // The page fills the window below its menu bar.
     xdotool(display, 'mousemove', String(rect.x + px), String(rect.y + rect.h - alta + py), 'click', '--repeat', String(volte), '1');
-  }
-
-  /**
-   * Chooses the option at `indice` of the chooser `selettore`, as the keyboard does on a focused
-   * chooser (the engine's own pop-up list is a window of its own, outside the page).
-   */
-  async function scegli(selettore, indice) {
-    await attendi(`the chooser ${selettore}`, ([s, i]) => {
-      const c = document.querySelector(s);
-      if (!c || c.options.length <= i) return false;
-      c.focus();
-      c.selectedIndex = i;
-      c.dispatchEvent(new Event('input', { bubbles: true }));
-      c.dispatchEvent(new Event('change', { bubbles: true }));
-      return true;
-    }, [selettore, indice]);
   }
 
   /** The keyboard to the window, as a window manager gives it. */
@@ -145,6 +129,36 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
     return () => valuta(() => window.__partiti);
   }
 
+  /**
+   * Chooses `valore` in the chooser `selettore`, as the page hears a choice made in its list
+   * (the system's own drop-down list is a window of its own, outside the page).
+   */
+  async function scegli(selettore, valore) {
+    await attendi(`${selettore} to choose "${valore}"`, ([s, v]) => {
+      const el = [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0 && !e.disabled);
+      if (!el || ![...el.options].some((o) => o.value === v)) return false;
+      if (el.value !== v) {
+        el.value = v;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+      return true;
+    }, [selettore, valore]);
+  }
+
+  /**
+   * Gives the window the outer size `larghezza` × `altezza` (as the X server resizes it: no
+   * window manager runs), and waits until the page has taken the new width.
+   */
+  async function dimensiona(larghezza, altezza) {
+    const xid = xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+    xdotool(display, 'windowsize', xid, String(larghezza), String(altezza));
+    await waitFor(`the window at ${larghezza} × ${altezza}`, async () => {
+      const { rect } = await w.send('window');
+      return rect?.w === larghezza && rect?.h === altezza && (await valuta((l) => innerWidth === l, larghezza));
+    });
+  }
+
   /** Starts the page again in `l`, on the project list. */
   let linguaOra = lingua;
   async function inLingua(l) {
@@ -172,7 +186,7 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   }
 
   await inLingua(lingua);
-  return { w, ipc, valuta, attendi, clic, scegli, scrivi, tasto, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
+  return { w, ipc, valuta, attendi, clic, scrivi, tasto, scegli, dimensiona, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
 }
 
 /** An error toast holding `testo`, waited for in the window `f`. */

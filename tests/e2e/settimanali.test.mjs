@@ -92,9 +92,9 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       await editor.getByRole('button', { name: `+ ${testo('sett.tipo.operaio')}` }).click();
       const mario = editor.locator('tbody tr[data-riga]').nth(0);
       await mario.waitFor();
-      assert.equal(await mario.locator('input[name=qualifica]').getAttribute('placeholder'), testo('sett.qualifica.ph.operaio'));
-      await scrivi(mario.locator('input[name=nominativo]'), 'Mario Rossi');
-      await scrivi(mario.locator('input[name=lavorazione]'), 'Murature');
+      assert.equal(await mario.locator('textarea[name=qualifica]').getAttribute('placeholder'), testo('sett.qualifica.ph.operaio'));
+      await scrivi(mario.locator('textarea[name=nominativo]'), 'Mario Rossi');
+      await scrivi(mario.locator('textarea[name=lavorazione]'), 'Murature');
       for (const g of ['g1', 'g2', 'g3', 'g4', 'g5']) await scrivi(mario.locator(`input[name=${g}]`), '8');
       await scrivi(mario.locator('input[name=g6]'), '-3');
       await editor.getByRole('button', { name: `+ ${testo('sett.tipo.provvista')}` }).click();
@@ -102,8 +102,8 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       await sabbia.waitFor();
       await scrivi(sabbia.locator('input[name=g2]'), '3');
       // A supply's second field is its unit: it invites "u.m." and stores `um`.
-      assert.equal(await sabbia.locator('input[name=qualifica]').count(), 0);
-      const um = sabbia.locator('input[name=um]');
+      assert.equal(await sabbia.locator('textarea[name=qualifica]').count(), 0);
+      const um = sabbia.locator('textarea[name=um]');
       assert.equal(await um.getAttribute('placeholder'), testo('sett.qualifica.ph.provvista'));
       await scrivi(um, 'm³');
       await editor.locator('.sett-ore', { hasText: testo('sett.ore', '40,0') }).waitFor();
@@ -131,7 +131,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       await scrivi(sabbia.locator('input[name=g2]'), '');
       await righeQuando(server, listaId, (r) => r[1]?.tipo === 'nolo' && r[1].g2 === 0);
       // Another kind shows the qualification again; the unit stays as it was stored.
-      assert.equal(await sabbia.locator('input[name=qualifica]').inputValue(), '');
+      assert.equal(await sabbia.locator('textarea[name=qualifica]').inputValue(), '');
       assert.equal((await ipc(server, 'list_righe_settimanali', { listaId }))[1].um, 'm³');
 
       // An empty line goes without asking; a named one after the confirmation.

@@ -51,7 +51,7 @@ export function ComputoTab({ progetto, computi, prezzari }: PropsScheda) {
           title={t('computo.cerca.tit')}
           onClick={() => apri('search')}
         >
-          {t('com.cerca')}
+          <span class="btn-rail-testo">{t('com.cerca')}</span>
         </button>
         <button
           type="button"
@@ -59,7 +59,7 @@ export function ComputoTab({ progetto, computi, prezzari }: PropsScheda) {
           title={t('computo.rail.computi.tit')}
           onClick={() => apri('computi')}
         >
-          {t('computo.rail.computi')}
+          <span class="btn-rail-testo">{t('computo.rail.computi')}</span>
         </button>
       </div>
       {pannello.value === 'search' && (

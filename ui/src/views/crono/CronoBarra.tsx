@@ -49,7 +49,7 @@ export function CronoBarra({ computi, stato, onRipartisci }: Props) {
       </label>
       <label class="crono-campo">
         <span>{t('crono.scala')}</span>
-        <select value={c?.scala ?? 'mesi'} onChange={(e) => void stato.salvaTestata({ scala: e.currentTarget.value })}>
+        <select name="scala" value={c?.scala ?? 'mesi'} onChange={(e) => void stato.salvaTestata({ scala: e.currentTarget.value })}>
           {SCALE.map((s) => (
             <option key={s} value={s}>
               {t(`crono.scala.${s}`)}

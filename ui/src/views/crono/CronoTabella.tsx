@@ -71,7 +71,7 @@ export function CronoTabella({ stato }: { stato: StatoCrono }) {
   const eur = (centesimi: number) => (centesimi === 0 ? '' : UiFormat.eur(centesimi / 100));
 
   return (
-    <table ref={tabella} class="tabella crono-tabella">
+    <table ref={tabella} class="tabella crono-tabella" data-scala={crono.scala}>
       <colgroup>
         <col style={{ width: '28px' }} />
         <col style={{ width: '46px' }} />

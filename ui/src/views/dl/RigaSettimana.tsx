@@ -1,7 +1,9 @@
-// One line of a weekly list: its kind, three texts saved when they lose focus and the seven day
-// values saved when committed. Negative or emptied values are 0: a week has no negative hours.
+// One line of a weekly list: its kind, three texts saved when they lose focus (each wrapping
+// within its column) and the seven day values saved when committed. Negative or emptied values
+// are 0: a week has no negative hours.
 // On a supply the second text is its unit (`um`), which the printed total shows beside the
 // quantity; the qualification a line may already hold stays as it was stored.
+import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
@@ -23,13 +25,20 @@ export function RigaSettimana({ riga, onCambia, onElimina }: Props) {
   const t = useLingua();
   const segnaposto = TIPI_SETTIMANALI.find((k) => k.tipo === riga.tipo)?.segnaposto ?? null;
 
+  // A name, a qualification or a work as long as real ones wraps within its narrow column, the
+  // line growing taller, so that all of it stays in sight: the seven days and the total keep
+  // their room. One line of text all the same: Enter leaves the field, as from a one-line field.
   const testo = (campo: CampoTesto, ph: string | null = null) => (
-    <input
+    <AutoTextarea
       key={campo}
-      type="text"
       name={campo}
       value={riga[campo]}
       placeholder={ph ? t(ph) : undefined}
+      onKeyDown={(e) => {
+        if (e.key !== 'Enter') return;
+        e.preventDefault();
+        e.currentTarget.blur();
+      }}
       onBlur={(e) => {
         const v = e.currentTarget.value;
         if (v !== riga[campo]) onCambia({ ...riga, [campo]: v }, true);
