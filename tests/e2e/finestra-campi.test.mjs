@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { hasXvfb, startXvfb } from './desktop-harness.mjs';
-import { apriFinestra, erroreVisto } from './finestra.mjs';
+import { erroreVisto, inOgniLingua } from './finestra.mjs';
 import { attendiChe, testoIn } from './pagina.mjs';
 
 const LINGUE = ['en', 'de', 'it'];
@@ -19,21 +19,8 @@ describe('fields that keep what they held, in the window', { skip: hasXvfb ? fal
   });
   after(() => x?.stop());
 
-  /** Runs `corpo(f, lingua)` in one window, started again in each language in turn. */
-  async function inOgniLingua(corpo) {
-    const f = await apriFinestra(x.display, LINGUE[0]);
-    try {
-      for (const lingua of LINGUE) {
-        await f.inLingua(lingua);
-        await corpo(f, lingua);
-      }
-    } finally {
-      await f.stop();
-    }
-  }
-
   test('a price list’s year: only whole years 1900–2100 or none, a refused one kept and nothing said saved', async () => {
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const p = await f.ipc('create_libreria', { nome: `Listino ${lingua}` });
       await f.ipc('update_prezzario_meta', { id: p.id, meta: { nome: p.nome, fonte: null, anno: 2026, regione: null } });
       const anno = async () => (await f.ipc('list_prezzari')).find((l) => l.id === p.id).anno;
@@ -64,7 +51,7 @@ describe('fields that keep what they held, in the window', { skip: hasXvfb ? fal
   });
   test('the month of award typed as the language writes it is stored year first; a wrong month is refused and the kept one stays', async () => {
     const mostrato = { en: '06/2024', de: '06.2024', it: '06/2024' };
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const p = await f.ipc('create_project', { input: { name: `Aggiudicazione ${lingua}` } });
       const kept = async () => (await f.ipc('list_projects', { includeArchived: true })).find((x) => x.id === p.id).meseAggiudicazione;
       const campo = () => document.querySelector('input[name=meseAggiudicazione]')?.value;
@@ -94,7 +81,7 @@ describe('fields that keep what they held, in the window', { skip: hasXvfb ? fal
       de: { altro: ['1,234.56', '1.234,56'], quantitaAltra: ['1,234.5', '1.234,5'], decimali: '1,23456', proprio: ['1.234,5', 1234.5, '1.234,50'], terzo: '33,333' },
       it: { altro: ['1,234.56', '1.234,56'], quantitaAltra: ['1,234.5', '1.234,5'], decimali: '1,23456', proprio: ['1.234,5', 1234.5, '1.234,50'], terzo: '33,333' },
     };
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const c = casi[lingua];
       const p = await f.ipc('create_project', { input: { name: `Computo ${lingua}` } });
       const computo = await f.ipc('create_computo', { projectId: p.id, input: { titolo: 'Opere edili' } });

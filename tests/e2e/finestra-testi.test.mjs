@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { hasXvfb, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
-import { apriFinestra } from './finestra.mjs';
+import { inOgniLingua } from './finestra.mjs';
 import { attendiChe, progettoRevisione, testoIn } from './pagina.mjs';
 
 const LINGUE = ['en', 'de', 'it'];
@@ -23,27 +23,17 @@ describe('texts and names in the window', { skip: hasXvfb ? false : 'Xvfb or xdo
   });
   after(() => x?.stop());
 
-  /** Runs `corpo(f, lingua)` in one window, started again in each language in turn. */
-  async function inOgniLingua(corpo) {
-    const f = await apriFinestra(x.display, LINGUE[0]);
-    try {
-      for (const lingua of LINGUE) {
-        await f.inLingua(lingua);
-        await corpo(f, lingua);
-      }
-    } finally {
-      await f.stop();
-    }
-  }
-
   test('an analysis renamed and renamed back while the first save is held keeps the name typed last', async () => {
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const nome = `Estrich ${lingua}`;
       const a = await f.ipc('create_analisi', { input: { nome, speseGeneraliPct: 15, utilePct: 10 } });
       await f.inLingua(lingua);
       await f.vista('analisi');
       const voce = `[data-analisi="${a.id}"] .ana-voce-nome`;
       const partiti = await f.trattieniIlPrimo('update_analisi');
+      // Chosen first, its editor open beside the list, then named again with a double click.
+      await f.clic(voce);
+      await f.attendi(`${lingua}: the analysis chosen`, (id) => !!document.querySelector(`li[data-analisi="${id}"][aria-selected=true]`), a.id);
       for (const nuovo of [`${nome} alt`, nome]) {
         await f.clic(voce, null, 2);
         await f.scrivi('input[name=rinomina]', nuovo, 'Return');
@@ -58,7 +48,7 @@ describe('texts and names in the window', { skip: hasXvfb ? false : 'Xvfb or xdo
   });
 
   test('the breadcrumb, the schedule’s months, the visto’s date and the revision dialog speak the interface’s language', async () => {
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const nome = `Scuola Revisione ${lingua}`;
       const { computo } = await progettoRevisione(f.ipc, nome);
       const [riga] = await f.ipc('list_righe', { computoId: computo.id });
@@ -105,7 +95,7 @@ describe('texts and names in the window', { skip: hasXvfb ? false : 'Xvfb or xdo
   test('the texts the program writes into a project are in its documents language, whatever the interface’s', async () => {
     // interface language → the project's documents language
     const documenti = { en: 'it', de: 'en', it: 'de' };
-    await inOgniLingua(async (f, lingua) => {
+    await inOgniLingua(x.display, LINGUE, async (f, lingua) => {
       const d = documenti[lingua];
       const nome = `Lingua ${lingua}`;
       const p = await f.ipc('create_project', { input: { name: nome } });

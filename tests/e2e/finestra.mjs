@@ -192,3 +192,19 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
 /** An error toast holding `testo`, waited for in the window `f`. */
 export const erroreVisto = (f, testo) =>
   f.attendi(`the message "${testo}"`, (t) => [...document.querySelectorAll('.toast.toast-error')].some((e) => e.textContent.includes(t)), testo);
+
+/**
+ * Runs `corpo(f, lingua)` for each of `lingue` in one window on `display`, its page started again
+ * in each language in turn; the window is closed at the end, whatever happened.
+ */
+export async function inOgniLingua(display, lingue, corpo) {
+  const f = await apriFinestra(display, lingue[0]);
+  try {
+    for (const lingua of lingue) {
+      await f.inLingua(lingua);
+      await corpo(f, lingua);
+    }
+  } finally {
+    await f.stop();
+  }
+}
