@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "files/content_file.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ Result<std::string> extract_pdf_text(const std::filesystem::path& path) {
         if (length + joint > kLimiteTestoPdf - text.size())
             return fail(lettura("il testo supera 64 MiB"));
         if (joint) text += '\n';
+        const std::size_t start = text.size();
         text.append(utf8.data(), length);
+        replace_null_characters(text, start);
     }
     return text;
 }

@@ -20,18 +20,6 @@ std::string decode_outside_text(std::string&& bytes) {
                                                  : decode_with_bom(bytes, BomEncoding::None);
     }
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    // U+0000 is no character of a text: kept, it would reach the archive, whose copies then
-    // could not be restored.
-    if (text.find('\0') != std::string::npos) {
-        std::string clean;
-        clean.reserve(text.size() + 16);
-        for (char c : text) {
-            if (c == '\0')
-                clean += "\xEF\xBF\xBD";
-            else
-                clean += c;
-        }
-        text = std::move(clean);
-    }
+    replace_null_characters(text);
     return text;
 }

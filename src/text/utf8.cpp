@@ -111,3 +111,17 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+void replace_null_characters(std::string& text, std::size_t from) {
+    std::size_t at = text.find('\0', from);
+    if (at == std::string::npos) return;
+    std::string clean(text, 0, at);
+    clean.reserve(text.size() + 16);
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\0')
+            clean += "\xEF\xBF\xBD";
+        else
+            clean += text[at];
+    }
+    text = std::move(clean);
+}

@@ -36,5 +36,9 @@ bool is_valid_utf8(std::string_view bytes);
 // Replaces every byte that starts no well-formed sequence by U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
 
+// Replaces every U+0000 of `text` from byte `from` on by U+FFFD: a text read from outside may
+// hold one, and stored it would make the archive's copies unrestorable.
+void replace_null_characters(std::string& text, std::size_t from = 0);
+
 // Appends the UTF-8 form of `c`; a surrogate or a value past U+10FFFF is written as U+FFFD.
 void append_utf8(std::string& out, char32_t c);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/codice.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -46,6 +47,28 @@ TEST(DecodeOutsideText, ChoosesTheEncodingByValidityAndMark) {
          "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_outside_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(DecodeOutsideText, NullCharactersAreReplacedFromTheGivenByteOn) {
+    const struct {
+        std::string text;
+        std::size_t from;
+        std::string wanted;
+    } cases[] = {
+        {"", 0, ""},
+        {"Scavo", 0, "Scavo"},
+        {std::string("\0a\0\0", 4), 0,
+         "\xEF\xBF\xBD"
+         "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // a page appended after the text already read: only the new part is looked at
+        {std::string("p1\0|p2\0", 7), 3, std::string("p1\0|p2\xEF\xBF\xBD", 9)},
+        {"abc", 7, "abc"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        replace_null_characters(text, c.from);
+        EXPECT_EQ(text, c.wanted) << c.text.size();
+    }
 }
 
 TEST(NormCodice, DropsSeparatorsAndLowersEveryLetter) {
