@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conSchedaProgetto, euro, scriviData, testo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, scriviData, testo, trattieniIlPrimo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `crono-${nome}`,
@@ -72,7 +72,13 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await riapri(page, 'Scuola');
       const scelta = page.locator('select', { has: page.locator('option', { hasText: 'Variante' }) });
       assert.deepEqual(await scelta.locator('option').allTextContents(), ['Lavori', 'Variante']);
+      // While the other bill's schedule is read, the first one's stays in sight, and its header
+      // fields wait: a scale chosen then would go with the first bill's delivery date.
+      const letture = await trattieniIlPrimo(page, 'crono_leggi', 1500);
       await scelta.selectOption({ label: 'Variante' });
+      await page.locator('select[name=scala]:disabled').waitFor();
+      await attendiChe(() => letture.length, (n) => n === 1, 'the second bill read');
+      await page.locator('select[name=scala]:enabled').waitFor();
       await riga(page, 'Scavo').waitFor({ state: 'detached' });
       await page.getByText(testo('crono.stato.capitoli.molti', 0)).waitFor();
 

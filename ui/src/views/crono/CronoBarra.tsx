@@ -1,5 +1,7 @@
 // The schedule's toolbar: the bill (when there are several), the delivery date, the contract
-// time, the scale, the two proposal buttons and where the printing is.
+// time, the scale, the two proposal buttons and where the printing is. The header's fields wait
+// for the chosen bill's schedule: a change made before it is read would be lost, or sent with
+// the previous bill's header.
 import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
@@ -35,7 +37,11 @@ export function CronoBarra({ computi, stato, onRipartisci }: Props) {
       )}
       <label class="crono-campo">
         <span>{t('crono.consegna')}</span>
-        <DataInput value={c?.consegna ?? null} onChange={(consegna) => void stato.salvaTestata({ consegna })} />
+        <DataInput
+          value={c?.consegna ?? null}
+          disabled={!stato.pronto}
+          onChange={(consegna) => void stato.salvaTestata({ consegna })}
+        />
       </label>
       <label class="crono-campo">
         <span>{t('crono.tempoUtile')}</span>
@@ -44,12 +50,18 @@ export function CronoBarra({ computi, stato, onRipartisci }: Props) {
           decimali={0}
           minimo={0}
           value={tempo}
+          disabled={!stato.pronto}
           onCommit={(n) => void stato.salvaTestata({ tempoUtileGg: n ?? 0 })}
         />
       </label>
       <label class="crono-campo">
         <span>{t('crono.scala')}</span>
-        <select name="scala" value={c?.scala ?? 'mesi'} onChange={(e) => void stato.salvaTestata({ scala: e.currentTarget.value })}>
+        <select
+          name="scala"
+          value={c?.scala ?? 'mesi'}
+          disabled={!stato.pronto}
+          onChange={(e) => void stato.salvaTestata({ scala: e.currentTarget.value })}
+        >
           {SCALE.map((s) => (
             <option key={s} value={s}>
               {t(`crono.scala.${s}`)}

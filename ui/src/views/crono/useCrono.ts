@@ -24,6 +24,9 @@ export function useCrono(computi: Computo[]) {
   const inSequenza = useInSequenza();
   const scelto = useSignal('');
   const crono = useSignal<CronoLettura | null>(null);
+  // The bill the reading in `crono` belongs to: after a change of bill the previous one's reading
+  // stays on screen until the new one arrives, and its header must not be sent for the new bill.
+  const lettoDi = useSignal('');
   const occupato = useSignal(false);
   const selezionate = useSignal<ReadonlySet<string>>(new Set());
 
@@ -31,10 +34,17 @@ export function useCrono(computi: Computo[]) {
   const computoId = computi.some((c) => c.id === scelto.value) ? scelto.value : (computi[0]?.id ?? '');
 
   const ricarica = useCaricamento(
-    () => (computoId ? UiApi.cronoLeggi(computoId) : Promise.resolve(null)),
-    { applica: (letto) => (crono.value = letto) },
+    async () => ({ id: computoId, letto: computoId ? await UiApi.cronoLeggi(computoId) : null }),
+    {
+      applica: ({ id, letto }) => {
+        crono.value = letto;
+        lettoDi.value = id;
+      },
+    },
     [computoId],
   );
+  /** The schedule of the bill shown has been read: its header can be changed. */
+  const pronto = crono.value !== null && lettoDi.value === computoId;
 
   // Each save waits for the previous one and its new reading, so that the header fields it
   // resends are those of the latest schedule, never of one read before the last change.
@@ -51,7 +61,7 @@ export function useCrono(computi: Computo[]) {
   const salvaTestata = (cambio: CambioTestata) =>
     salva(async () => {
       const c = crono.value;
-      if (!c) return;
+      if (!c || lettoDi.value !== computoId) return;
       await UiApi.cronoTestata(
         computoId,
         cambio.consegna !== undefined ? cambio.consegna : c.consegna,
@@ -112,7 +122,7 @@ export function useCrono(computi: Computo[]) {
     selezionate.value = nuove;
   };
 
-  return { computoId, scelto, crono, occupato, selezionate, salvaTestata, salvaRiga, proponi, ripartisci, spunta };
+  return { computoId, scelto, crono, pronto, occupato, selezionate, salvaTestata, salvaRiga, proponi, ripartisci, spunta };
 }
 
 export type StatoCrono = ReturnType<typeof useCrono>;
