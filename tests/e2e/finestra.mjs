@@ -61,9 +61,32 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
     xdotool(display, 'mousemove', String(rect.x + px), String(rect.y + rect.h - alta + py), 'click', '--repeat', String(volte), '1');
   }
 
+  /**
+   * The X window of the program, looked up once. The search walks the whole window tree, and a
+   * tooltip closing meanwhile fails it: it is tried again.
+   */
+  let xidFinestra = null;
+  async function finestraX() {
+    xidFinestra ??= await waitFor('the X window of the program', () => {
+      try {
+        return xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0] || null;
+      } catch {
+        return null;
+      }
+    });
+    return xidFinestra;
+  }
+
   /** The keyboard to the window, as a window manager gives it. */
+  // Only when the window lacks it: giving the keyboard again makes the window lose and regain the
+  // focus, and the page's field in use hears a blur (a rename field closes on it).
   async function tastiera() {
-    const xid = xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+    const xid = await finestraX();
+    try {
+      if (Number(xdotool(display, 'getwindowfocus').trim()) === Number(xid)) return;
+    } catch {
+      // no window has the keyboard yet
+    }
     await focusWindow(display, xid);
   }
 
@@ -73,21 +96,26 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
    */
   async function scrivi(selettore, testo, dopo = 'Tab') {
     await tastiera();
-    // A dialog may give its first field the focus just after it opens: the field must keep the
-    // focus over two readings before the keys go.
-    await attendi(`the field ${selettore} with the keyboard`, (s) => {
-      const c = [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0);
-      if (!c) return false;
-      const tenuto = document.activeElement === c && c.dataset.provaFuoco === '1';
-      if (!tenuto) {
-        c.focus();
-        c.dataset.provaFuoco = '1';
-        return false;
-      }
-      delete c.dataset.provaFuoco;
-      c.select?.();
-      return c.selectionStart === 0 && c.selectionEnd === c.value.length;
-    }, selettore);
+    // A dialog may give its first field the focus just after it opens: the field must hold the
+    // focus, its text all selected, over two readings in a row before the keys go.
+    let [tenuto, stato] = [0, ''];
+    for (const fine = Date.now() + 15_000; tenuto < 2; await new Promise((r) => setTimeout(r, 100))) {
+      if (Date.now() > fine) throw new Error(`the field ${selettore} never held the keyboard (last: ${stato})`);
+      stato = await valuta((s) => {
+        const c = [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0);
+        if (!c) return 'missing';
+        if (document.activeElement !== c) {
+          c.focus();
+          return `focus on ${document.activeElement?.tagName}`;
+        }
+        if (c.selectionStart !== 0 || c.selectionEnd !== c.value.length) {
+          c.select?.();
+          return `selection ${c.selectionStart}-${c.selectionEnd} of ${c.value.length}`;
+        }
+        return 'ready';
+      }, selettore);
+      tenuto = stato === 'ready' ? tenuto + 1 : 0;
+    }
     if (testo !== '') xdotool(display, 'type', '--delay', '20', '--', testo);
     else xdotool(display, 'key', 'BackSpace');
     await attendi(`"${testo}" in the field ${selettore}`, ([s, t]) => {
@@ -151,7 +179,7 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
    * window manager runs), and waits until the page has taken the new width.
    */
   async function dimensiona(larghezza, altezza) {
-    const xid = xdotool(display, 'search', '--onlyvisible', '--name', 'Tarvomelin').trim().split('\n')[0];
+    const xid = await finestraX();
     xdotool(display, 'windowsize', xid, String(larghezza), String(altezza));
     await waitFor(`the window at ${larghezza} × ${altezza}`, async () => {
       const { rect } = await w.send('window');
@@ -186,6 +214,7 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
   }
 
   await inLingua(lingua);
+  await tastiera();
   return { w, ipc, valuta, attendi, clic, scrivi, tasto, scegli, dimensiona, trattieniIlPrimo, inLingua, vista, scheda, stop: () => w.stop() };
 }
 
