@@ -4,7 +4,16 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dictionary, scriviData, scriviNumero as scrivi, testo } from './pagina.mjs';
+import {
+  apriProgetto,
+  attendiChe,
+  conProva,
+  dictionary,
+  scriviData,
+  scriviNumero as scrivi,
+  testo,
+  trattieniIlPrimo,
+} from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 const it = dictionary('it');
@@ -67,6 +76,20 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await scrivi(campo(page, 'dl.sosp.stato'), 'Fermo');
       await scrivi(campo(page, 'dl.sosp.consistenza'), 'Due operai');
       await avviso(page, 'sage', testo('dl.sosp.completo.tit')).waitFor();
+
+      // A change of kind waits behind a save still on its way, which carries the kind it was made
+      // with: the kind chosen last is the one stored, with the text typed before it.
+      await trattieniIlPrimo(page, 'update_dl_atto', 1500);
+      await scrivi(campo(page, 'dl.sosp.stato'), 'Fermo del cantiere');
+      // The user's click on the chooser takes the keyboard from the field, whose save goes out too.
+      await select.focus();
+      await select.selectOption('proroga');
+      await campo(page, 'dl.pro.motivo').waitFor();
+      await attendiChe(
+        () => atti(server, p.id).then((l) => l.find((x) => x.id === a.id)),
+        (x) => x?.tipo === 'proroga' && x.sospStato === 'Fermo del cantiere',
+        'the kind chosen last was not kept',
+      );
 
       // The RUP tab lists only its acts; a new one starts from its template.
       await page.locator('.navbar [data-scheda=rup]').click();
@@ -149,7 +172,9 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       assert.equal(spazi(await quantificata.locator('.avviso-titolo').textContent()), spazi(testo('dl.ria.quantificata', eur)));
 
       // Every content stayed with the act across the changes of kind; the day counts are whole.
-      const [a] = await atti(server, p.id);
+      // The warning follows the screen's copy at once; the saves reach the program in order, the
+      // amount last.
+      const [a] = await attendiChe(() => atti(server, p.id), ([x]) => x?.riaDanni === 1250.5, 'the amount never stored');
       assert.equal(a.tipo, 'riserva');
       assert.equal(a.proDetermina, '2026-02-01');
       assert.equal(a.proGiorniChiesti, 10);

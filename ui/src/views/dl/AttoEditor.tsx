@@ -59,21 +59,26 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
     onCambiato(copia.value);
   };
 
+  // Each save sends the copy as it stands when its turn comes, so that it carries the kind and body
+  // a change of kind queued before it brought.
   const salva = async (parte: Partial<DlAtto> = {}) => {
     cambia(parte);
     try {
-      const input = inputDi(copia.value);
-      await inSequenza(() => UiApi.updateDlAtto(atto.id, input));
+      await inSequenza(() => UiApi.updateDlAtto(atto.id, inputDi(copia.value)));
     } catch (e) {
       erroreToast(e);
     }
   };
 
-  // The kind is changed by the program, which also decides whether the body follows it.
+  // The kind is changed by the program, which also decides whether the body follows it. The change
+  // waits behind the saves on their way, which carry the kind they were made with.
   const cambiaTipo = async (select: HTMLSelectElement) => {
+    const tipo = select.value;
     try {
-      const nuovo = await UiApi.cambiaTipoDlAtto(atto.id, select.value);
-      cambia({ tipo: nuovo.tipo, corpo: nuovo.corpo });
+      await inSequenza(async () => {
+        const nuovo = await UiApi.cambiaTipoDlAtto(atto.id, tipo);
+        cambia({ tipo: nuovo.tipo, corpo: nuovo.corpo });
+      });
     } catch (e) {
       select.value = copia.value.tipo;
       erroreToast(e);
