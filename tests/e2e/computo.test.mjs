@@ -220,7 +220,13 @@ describe('bill views', { timeout: 600_000 }, () => {
       await page.getByRole('button', { name: testo('computo.tot.applica') }).click();
       await page.waitForFunction(() => document.querySelectorAll('[data-tot=iva-su]').length === 1);
       const c = (await ipc(server, 'list_computi', { projectId: p.id }))[0];
-      assert.deepEqual((await ipc(server, 'list_righe', { computoId: c.id })).map((r) => r.iva), [4, 4]);
+      // The totals show the new rate at once; the rows are saved one after the other behind them.
+      const aliquote = await attendiChe(
+        async () => (await ipc(server, 'list_righe', { computoId: c.id })).map((r) => r.iva),
+        (a) => a.every((x) => x === 4),
+        'the rate stored on every row',
+      );
+      assert.deepEqual(aliquote, [4, 4]);
     });
   });
 
@@ -506,7 +512,13 @@ describe('bill views', { timeout: 600_000 }, () => {
       await prezzo.fill('2');
       await prezzo.press('Enter');
       await mostra(page, '.computo-totali [data-tot=imponibile] .numero', '11.177,00 €');
-      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.149').prezzoUnitario, 2);
+      // The total follows the screen; the row's save may still be on its way.
+      const ultima = await attendiChe(
+        async () => (await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.149'),
+        (r) => r.prezzoUnitario === 2,
+        'the price stored',
+      );
+      assert.equal(ultima.prezzoUnitario, 2);
 
       // Scrolled up to the header of "Murature", the row just above it is dragged onto it.
       const testa = page.locator('tbody[data-capitolo=Murature] tr.capitolo-testa');

@@ -5,7 +5,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testo } from './pagina.mjs';
 
 describe('reinforcement-bar and volume lists', { timeout: 300_000 }, () => {
   let browser;
@@ -61,9 +61,16 @@ describe('reinforcement-bar and volume lists', { timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.querySelector('[data-tot=volumi]')?.textContent?.includes('0,45'));
       assert.equal(piano(await vol.locator('[data-campo=risultato]').textContent()), '0,45 m³');
       assert.equal(piano(await page.locator('[data-tot=ferri]').textContent()), '12,43 kg');
-      const righe = await ipc(server, 'list_ferri_voci', { listaId: lista.id });
+      // The totals follow the screen; the saves may still be on their way.
+      const attese = [['ferro', 4, 12, 3.5, 0, 0], ['volume', 2, 0, 1.5, 0.3, 0.5]];
+      const righe = await attendiChe(
+        () => ipc(server, 'list_ferri_voci', { listaId: lista.id }),
+        (rr) => JSON.stringify(rr.map((r) => [r.tipo, r.numero, r.diametro, r.dim1, r.dim2, r.dim3])) === JSON.stringify(attese),
+        'the rows saved are not those shown',
+      );
       assert.deepEqual(righe.map((r) => [r.tipo, r.numero, r.diametro, r.dim1]), [['ferro', 4, 12, 3.5], ['volume', 2, 0, 1.5]]);
-      assert.equal((await ipc(server, 'list_ferri_liste', { projectId: p.id }))[0].titolo, 'Travi');
+      const [salvata] = await attendiChe(() => ipc(server, 'list_ferri_liste', { projectId: p.id }), ([l]) => l?.titolo === 'Travi', 'the title stored');
+      assert.equal(salvata.titolo, 'Travi');
 
       // An empty row goes at once; a filled one after confirmation.
       await page.getByRole('button', { name: testo('ferri.btn.ferro') }).click();

@@ -87,7 +87,8 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       for (const [k, v] of campi) await page.getByLabel(testo(k), { exact: true }).fill(v);
       await nome.click();
       await page.locator('.ctx-elenco li.attiva', { hasText: /^Infissi/ }).waitFor();
-      const [s] = await schede(server, p);
+      // The entry shows the name at once; the save may still be on its way.
+      const [s] = await attendiChe(() => schede(server, p), ([x]) => x?.elemento === 'Infissi' && x.freqInterventi === '5 anni', 'the sheet stored');
       assert.deepEqual(
         [s.elemento, s.descrizione, s.modalitaUso, s.anomalie, s.controlli, s.freqControlli, s.interventi, s.freqInterventi],
         ['Infissi', ...campi.map(([, v]) => v)],
@@ -100,7 +101,12 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       await nome.fill('');
       await page.getByLabel(testo('man.campo.descrizione')).click();
       await page.locator('.ctx-elenco li.attiva', { hasText: /^Elemento/ }).waitFor();
-      assert.deepEqual((await schede(server, p)).map((x) => x.elemento), ['Infissi', 'Elemento']);
+      const elementi = await attendiChe(
+        async () => (await schede(server, p)).map((x) => x.elemento),
+        (e) => e[1] === 'Elemento',
+        'the cleared name stored as "Elemento"',
+      );
+      assert.deepEqual(elementi, ['Infissi', 'Elemento']);
 
       // A description edited, another sheet chosen and the first again shows the new text.
       await page.locator('.ctx-elenco .ctx-voce', { hasText: 'Infissi' }).click();

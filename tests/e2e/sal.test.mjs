@@ -474,7 +474,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await valore(rigaCert(page, 'stampa.sal.recuperoSospeso')), '0,00 €');
       assert.equal(await rigaCert(page, 'stampa.sal.recupero', '20,00').count(), 0);
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 5970));
-      const [, s2] = await ipc(server, 'list_sal', { computoId: c.id });
+      // The preview follows the tick at once; the flag's save may still be on its way.
+      const [, s2] = await attendiChe(() => ipc(server, 'list_sal', { computoId: c.id }), ([, x]) => x?.recuperoSospeso === true, 'the suspension stored');
       assert.equal(s2.recuperoSospeso, true);
 
       // A switch whose command fails goes back, with the error toast.
