@@ -149,6 +149,17 @@ describe('schedule tab', { timeout: 300_000 }, () => {
 
       await scala.selectOption('trimestri');
       await attendiChe(() => leggi(server, c), (d) => d.scala === 'trimestri', 'scale stored');
+
+      // A proposal asked for as the contract time is left waits for it: the durations are
+      // proposed inside the time typed last, not the one stored before.
+      await trattieniIlPrimo(page, 'crono_testata', 1500);
+      await tempo.fill('30');
+      await barra.getByRole('button', { name: testo('crono.proponi') }).click();
+      await attendiChe(
+        () => leggi(server, c),
+        (d) => d.tempoUtileGg === 30 && d.oltreTermine === 0 && d.righe.filter((r) => !r.capitolo).every((r) => r.durataGg > 0 && r.durataGg <= 30),
+        'the durations were proposed inside the contract time stored before',
+      );
     }));
 
   test('durations typed row by row, Enter moving on', () =>
