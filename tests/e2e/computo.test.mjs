@@ -652,6 +652,33 @@ describe('bill views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('rows read again after a move keep a row whose save is on its way as typed', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Sposta', [
+        { codice: 'S.1', descrizione: 'Prima', qty: 1, prezzoUnitario: 10 },
+        { codice: 'S.2', descrizione: 'Seconda', qty: 1, prezzoUnitario: 20 },
+      ]);
+      const [prima, seconda] = await ipc(server, 'list_righe', { computoId: c.id });
+      await apri(page, server, 'Sposta');
+      const trPrima = page.locator(`tr[data-riga="${prima.id}"]`);
+      await trPrima.waitFor();
+      await trattieniIlPrimo(page, 'update_riga', 1500);
+      await trPrima.locator('textarea[name=descrizione]').fill('Prima, rivista');
+      // The user's click on the other row's arrow leaves the field, whose save goes out too.
+      await page.locator(`tr[data-riga="${seconda.id}"]`).getByTitle(testo('computo.riga.su')).click();
+      await page.waitForFunction((id) => document.querySelector('tr.riga')?.dataset.riga === id, seconda.id);
+      // A change of the row made as soon as the rows are read again, the text's save still on its
+      // way, sends the row as the screen shows it.
+      await scriviNumero(trPrima.locator('input[name=qty]'), '4');
+      await attendiChe(
+        () => ipc(server, 'list_righe', { computoId: c.id }),
+        ([a, b]) => a.id === seconda.id && b.id === prima.id && b.descrizione === 'Prima, rivista' && b.qty === 4,
+        'the row lost the text typed before the move',
+      );
+      await attendiChe(() => trPrima.locator('textarea[name=descrizione]').inputValue(), (v) => v === 'Prima, rivista', 'the row shows the older text');
+    });
+  });
+
   test('a measurement line added while a line’s save is on its way leaves that line as typed', async () => {
     await conProgramma(async ({ server, page }) => {
       const { c } = await conRighe(server, 'Misure', [{ codice: 'M.1', descrizione: 'Muro', prezzoUnitario: 100 }]);

@@ -144,9 +144,17 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const ripristinoInCorso = useSignal(false);
   const tabella = useRef<HTMLTableElement>(null);
 
+  // The rows whose save is on its way, with how many: a reading made before such a save landed
+  // holds an older copy of the row, so the screen's copy stays, in the place the reading gives it.
+  const inVolo = useRef(new Map<string, number>());
+  const conRigheInVolo = (lette: RigaComputo[]) =>
+    lette.map((r) => {
+      const aVideo = inVolo.current.has(r.id) ? righe.value.find((x) => x.id === r.id) : undefined;
+      return aVideo ? { ...aVideo, posizione: r.posizione } : r;
+    });
   const ricarica = useCaricamento(
     () => UiApi.listRighe(computo.id),
-    { applica: (l) => (righe.value = l), infine: () => (caricato.value = true) },
+    { applica: (l) => (righe.value = conRigheInVolo(l)), infine: () => (caricato.value = true) },
     [computo.id],
   );
   useCaricamento(
@@ -175,10 +183,17 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
   const inviaRiga = async (r: RigaComputo) => {
     const invio = nuovoInvio(r.id);
-    const salvata = await inSequenza(() =>
-      UiApi.updateRiga(r.id, inputDi(righe.value.find((x) => x.id === r.id) ?? r)),
-    );
-    if (ultimoInvio.current.get(r.id) === invio) sostituisci(salvata);
+    inVolo.current.set(r.id, (inVolo.current.get(r.id) ?? 0) + 1);
+    try {
+      const salvata = await inSequenza(() =>
+        UiApi.updateRiga(r.id, inputDi(righe.value.find((x) => x.id === r.id) ?? r)),
+      );
+      if (ultimoInvio.current.get(r.id) === invio) sostituisci(salvata);
+    } finally {
+      const resto = (inVolo.current.get(r.id) ?? 1) - 1;
+      if (resto > 0) inVolo.current.set(r.id, resto);
+      else inVolo.current.delete(r.id);
+    }
   };
 
   const salva = async (nuova: RigaComputo) => {
