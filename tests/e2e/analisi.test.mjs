@@ -203,6 +203,28 @@ describe('analysis views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('a rename in the list still on its way is kept by a save of the head made in the editor after it', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const a = await ipc(server, 'create_analisi', { input: { nome: 'Intonaco', um: 'm²', speseGeneraliPct: 15, utilePct: 10 } });
+      await apriVista(page, server, 'analisi');
+      const nome = voci(page).first().locator('.ana-voce-nome');
+      await nome.waitFor();
+      const arrivati = await trattieniIlPrimo(page, 'update_analisi', 1500);
+      await nome.dblclick();
+      await page.locator('input[name=rinomina]').fill('Intonaco civile');
+      // The user's click on the editor's field leaves the list's field, whose rename goes out.
+      const um = page.locator('input[name=um-analisi]');
+      await um.click();
+      await um.fill('m');
+      await um.press('Tab');
+      await attendiChe(() => arrivati.length, (n) => n === 2, 'the rename and the head did not both reach the program');
+      const salvata = async () => (await ipc(server, 'list_analisi')).find((x) => x.id === a.id);
+      await attendiChe(salvata, (x) => x.nome === 'Intonaco civile' && x.um === 'm', 'the head saved after the rename put the old name back');
+      await attendiChe(() => page.locator('input[name=nome-analisi]').inputValue(), (v) => v === 'Intonaco civile', 'the editor shows the old name');
+      await voci(page).first().getByText('Intonaco civile', { exact: true }).waitFor();
+    });
+  });
+
   test('the totals box shows the price a bill row gets, each part in whole cents', async () => {
     await conProgramma(async ({ server, page }) => {
       // Unrounded, 192,29 + 28,8435 + 22,113… would show 243,25 €.

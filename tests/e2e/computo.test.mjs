@@ -6,7 +6,15 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
-import { accettaTermini, attendiChe, preparaArchivio, scriviNumero, testo, trattieniIlPrimo } from './pagina.mjs';
+import {
+  accettaTermini,
+  attendiChe,
+  preparaArchivio,
+  scriviNumero,
+  testo,
+  trattieniIlPrimo,
+  trattieniLaPrimaRisposta,
+} from './pagina.mjs';
 
 async function ipc(server, cmd, args = {}) {
   const reply = await postIpc(server, cmd, args);
@@ -629,6 +637,106 @@ describe('bill views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a rate applied to every row keeps what is typed in a row while the rows before it are saved', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Lotto', [
+        { codice: 'L.1', descrizione: 'Prima', qty: 1, prezzoUnitario: 10, iva: 22 },
+        { codice: 'L.2', descrizione: 'Seconda', qty: 1, prezzoUnitario: 20, iva: 22 },
+      ]);
+      const righe = async () => ipc(server, 'list_righe', { computoId: c.id });
+      const seconda = (await righe())[1];
+      await apri(page, server, 'Lotto');
+      await page.locator('tr.riga').nth(1).waitFor();
+      // The first row's save is held: the rate reaches the second row only after it.
+      const arrivati = await trattieniIlPrimo(page, 'update_riga', 1500);
+      await page.locator('.computo-totali select').selectOption('10');
+      await page.getByRole('button', { name: testo('computo.tot.applica') }).click();
+      const descrizione = page.locator(`tr[data-riga="${seconda.id}"] textarea[name=descrizione]`);
+      await descrizione.fill('Seconda, in cemento armato');
+      await descrizione.press('Tab');
+      await attendiChe(() => arrivati.length, (n) => n === 3, 'the three saves did not all reach the program');
+      await attendiChe(
+        righe,
+        (l) => l.every((r) => r.iva === 10) && l[1].descrizione === 'Seconda, in cemento armato',
+        'the rate was saved with the text the row had before it was typed',
+      );
+      await attendiChe(() => descrizione.inputValue(), (v) => v === 'Seconda, in cemento armato', 'the row shows the older text');
+    });
+  });
+
+  test('rows read again after a move keep a row whose save is on its way as typed', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Sposta', [
+        { codice: 'S.1', descrizione: 'Prima', qty: 1, prezzoUnitario: 10 },
+        { codice: 'S.2', descrizione: 'Seconda', qty: 1, prezzoUnitario: 20 },
+      ]);
+      const [prima, seconda] = await ipc(server, 'list_righe', { computoId: c.id });
+      await apri(page, server, 'Sposta');
+      const trPrima = page.locator(`tr[data-riga="${prima.id}"]`);
+      await trPrima.waitFor();
+      await trattieniIlPrimo(page, 'update_riga', 1500);
+      await trPrima.locator('textarea[name=descrizione]').fill('Prima, rivista');
+      // The user's click on the other row's arrow leaves the field, whose save goes out too.
+      await page.locator(`tr[data-riga="${seconda.id}"]`).getByTitle(testo('computo.riga.su')).click();
+      await page.waitForFunction((id) => document.querySelector('tr.riga')?.dataset.riga === id, seconda.id);
+      // A change of the row made as soon as the rows are read again, the text's save still on its
+      // way, sends the row as the screen shows it.
+      await scriviNumero(trPrima.locator('input[name=qty]'), '4');
+      await attendiChe(
+        () => ipc(server, 'list_righe', { computoId: c.id }),
+        ([a, b]) => a.id === seconda.id && b.id === prima.id && b.descrizione === 'Prima, rivista' && b.qty === 4,
+        'the row lost the text typed before the move',
+      );
+      await attendiChe(() => trPrima.locator('textarea[name=descrizione]').inputValue(), (v) => v === 'Prima, rivista', 'the row shows the older text');
+    });
+  });
+
+  test('a measurement line added while a line’s save is on its way leaves that line as typed', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Misure', [{ codice: 'M.1', descrizione: 'Muro', prezzoUnitario: 100 }]);
+      const [riga] = await ipc(server, 'list_righe', { computoId: c.id });
+      await ipc(server, 'create_misura', { rigaId: riga.id, input: { parti: 1, lung: 4.2, larg: 1 } });
+      await apri(page, server, 'Misure');
+      await page.locator(`tr[data-riga="${riga.id}"]`).getByTitle(testo('computo.riga.misureSezione')).click();
+      const dettagli = page.locator(`tr[data-dettagli="${riga.id}"]`);
+      const prima = dettagli.locator('tr.misura').first();
+      await prima.waitFor();
+      await trattieniIlPrimo(page, 'update_misura', 1500);
+      await prima.locator('input[name=mis-lung]').fill('5');
+      // The user's click on the button leaves the field, whose save goes out too.
+      await dettagli.getByRole('button', { name: testo('mis.aggiungi') }).click();
+      await dettagli.locator('tr.misura').nth(1).waitFor();
+      await attendiChe(() => prima.locator('input[name=mis-lung]').inputValue(), (v) => v === '5,00', 'the line shows the length stored before');
+      // A later change of the line sends it as shown.
+      await scriviNumero(prima.locator('input[name=mis-larg]'), '2');
+      const linee = async () => ipc(server, 'list_misure', { rigaId: riga.id });
+      await attendiChe(linee, (l) => l.length === 2 && l[0].lung === 5 && l[0].larg === 2, 'the line lost the length typed');
+      await attendiChe(async () => (await ipc(server, 'list_righe', { computoId: c.id }))[0].qty, (q) => q === 11, 'the row quantity');
+      await attendiChe(() => page.locator(`tr[data-riga="${riga.id}"] [data-campo=qty]`).textContent(), (t) => /^11(,0+)?$/.test(piano(t)), 'the row shows its quantity');
+    });
+  });
+
+  test('a category chosen while the row’s save is answered late is not put back by that answer', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const { p, c } = await conRighe(server, 'Categorie', [{ codice: 'C.1', descrizione: 'Scavo', qty: 1, prezzoUnitario: 10 }]);
+      sql(`UPDATE projects SET avvio_procedura='2025-03-01' WHERE id='${p.id}'`);
+      const [riga] = await ipc(server, 'list_righe', { computoId: c.id });
+      await apri(page, server, 'Categorie');
+      const tr = page.locator(`tr[data-riga="${riga.id}"]`);
+      const tol = tr.locator('select[name=tol]');
+      await tol.waitFor();
+      const risposte = await trattieniLaPrimaRisposta(page, 'update_riga', 1500);
+      await tr.locator('textarea[name=descrizione]').fill('Scavo di sbancamento');
+      // The user's click on the chooser takes the keyboard from the field, whose save goes out.
+      await tol.focus();
+      await tol.selectOption('4');
+      const salvata = async () => (await ipc(server, 'list_righe', { computoId: c.id }))[0];
+      await attendiChe(salvata, (r) => r.tol === 4 && r.descrizione === 'Scavo di sbancamento', 'the category and the text stored');
+      await attendiChe(() => risposte.length, (n) => n === 1, 'the answer to the text never came');
+      await attendiChe(() => tol.inputValue(), (v) => v === '4', 'the late answer put the category back on screen');
+    });
+  });
+
   test('two quick renames of the bill, the first held on its way, store the second', async () => {
     await conProgramma(async ({ server, page }) => {
       const { p, c } = await conRighe(server, 'Titoli', [{ codice: 'T.1', descrizione: 'Voce', qty: 1, prezzoUnitario: 10 }]);
@@ -657,7 +765,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       await page.getByRole('button', { name: testo('qe.btn.iva') }).click();
       await page.locator('.toast-error', { hasText: testo('qe.iva.nessuna') }).waitFor();
 
-      await conRighe(server, 'Lavori', [
+      const { p } = await conRighe(server, 'Lavori', [
         { descrizione: 'Opere', qty: 1, prezzoUnitario: 900, iva: 10 },
         { descrizione: 'Sicurezza', qty: 1, prezzoUnitario: 30, sicurezza: true },
         { descrizione: 'Altro', qty: 1, prezzoUnitario: 70 },
@@ -686,6 +794,20 @@ describe('bill views', { timeout: 600_000 }, () => {
       assert.equal(piano(await somme.nth(2).locator('[data-campo=importo]').textContent()), '22,00 €');
       await mostra(page, '[data-qe=totale]', '1.312,00 €');
       if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'qe.png'), fullPage: true });
+
+      // A description left for the amount, its save held on its way, is not sent back old with
+      // the amount committed after it.
+      await trattieniIlPrimo(page, 'update_qe_somma', 1500);
+      const descrizione = somme.first().locator('input[name=qe-descrizione]');
+      const importo = somme.first().locator('input[name=qe-importo]');
+      await descrizione.fill('Imprevisti e arrotondamenti');
+      await importo.click();
+      await importo.fill('250');
+      await importo.press('Enter');
+      const prima = async () => (await ipc(server, 'quadro_economico', { projectId: p.id })).somme[0];
+      await attendiChe(prima, (s) => s.descrizione === 'Imprevisti e arrotondamenti' && s.importo === 250, 'the amount was sent with the old description');
+      await mostra(page, '[data-qe=totaleSomme]', '362,00 €');
+      assert.equal(await descrizione.inputValue(), 'Imprevisti e arrotondamenti');
 
       await somme.first().getByRole('button', { name: '✕' }).click();
       await page.getByRole('dialog').getByRole('button', { name: testo('qe.somma.togli.ok') }).click();

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conSchedaProgetto, euro, scriviData, testo, trattieniIlPrimo } from './pagina.mjs';
+import { attendiChe, conSchedaProgetto, euro, scriviData, scriviNumero, testo, trattieniIlPrimo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
   nome: `crono-${nome}`,
@@ -149,6 +149,17 @@ describe('schedule tab', { timeout: 300_000 }, () => {
 
       await scala.selectOption('trimestri');
       await attendiChe(() => leggi(server, c), (d) => d.scala === 'trimestri', 'scale stored');
+
+      // A proposal asked for as the contract time is left waits for it: the durations are
+      // proposed inside the time typed last, not the one stored before.
+      await trattieniIlPrimo(page, 'crono_testata', 1500);
+      await tempo.fill('30');
+      await barra.getByRole('button', { name: testo('crono.proponi') }).click();
+      await attendiChe(
+        () => leggi(server, c),
+        (d) => d.tempoUtileGg === 30 && d.oltreTermine === 0 && d.righe.filter((r) => !r.capitolo).every((r) => r.durataGg > 0 && r.durataGg <= 30),
+        'the durations were proposed inside the contract time stored before',
+      );
     }));
 
   test('durations typed row by row, Enter moving on', () =>
@@ -346,5 +357,23 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       assert.equal(await coppie.count(), 1);
       assert.deepEqual((await coppie.first().locator('td').allTextContents()).slice(0, 2), ['1.1 Scavo', '1.2 Rinterro']);
       assert.equal((await coppie.first().locator('td').allTextContents())[4], '5');
+
+      // The schedule read again while a cost's save is on its way leaves the cost as typed, and
+      // the next change sends it so.
+      await trattieniIlPrimo(page, 'set_dati_psc', 1500);
+      await costo.fill('30');
+      const scala = page.locator('.crono-barra select[name=scala]');
+      const riletto = page.waitForResponse((r) => r.url().endsWith('/ipc/quadro_psc'));
+      // The user's click on the chooser leaves the cost's field, whose save goes out.
+      await scala.focus();
+      await scala.selectOption('mesi');
+      await riletto;
+      await scriviNumero(ore, '8');
+      await attendiChe(
+        () => ipc(server, 'dati_psc', { projectId: p.id }),
+        (d) => d.costoOrario === 30 && d.oreGiorno === 8,
+        'the cost typed was lost',
+      );
+      assert.equal((await leggi(server, c)).scala, 'mesi');
     }));
 });

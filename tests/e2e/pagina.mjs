@@ -132,6 +132,25 @@ export async function trattieniIlPrimo(page, comando, ms = 700) {
   return arrivati;
 }
 
+/**
+ * Holds the reply to the first request of `comando` for `ms` milliseconds: the program has done
+ * the command at once, the page learns of it late. Returns the replies handed to the page.
+ */
+export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
+  const consegnate = [];
+  let prima = true;
+  await page.route(`**/ipc/${comando}`, async (route) => {
+    const risposta = await route.fetch();
+    if (prima) {
+      prima = false;
+      await new Promise((r) => setTimeout(r, ms));
+    }
+    await route.fulfill({ response: risposta });
+    consegnate.push(await risposta.json());
+  });
+  return consegnate;
+}
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

@@ -14,6 +14,7 @@ import {
   salvaDalDialogo,
   scriviNumero,
   testo,
+  trattieniIlPrimo,
 } from './pagina.mjs';
 import { readFile } from 'node:fs/promises';
 
@@ -132,12 +133,25 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       await avviso.waitFor({ state: 'detached' });
       await attendi(stored, (s) => s.sedeConclusione === '' && s.inizioAnticipato === true, 'flag kept');
 
-      // Imports from the bills.
+      // Imports from the bills. The click on the button leaves an item's field, whose save is held
+      // on its way: the items read again after the import show that item as typed, and its next
+      // change sends it so.
       const scelta = editor.locator('select[name=computo]');
       assert.equal(await scelta.inputValue(), computo.id);
+      await trattieniIlPrimo(page, 'update_preventivo_voce', 1500);
+      const primaVoce = editor.locator('.prev-tabella tbody tr[data-voce]').first();
+      const descrizione = primaVoce.locator('textarea[name=descrizione]');
+      await descrizione.fill('Tramezzi in laterizio');
       await page.getByRole('button', { name: testo('prev.importa') }).click();
       await toast(page, testo('prev.importate.molti', 3));
       await attendi(() => editor.locator('.prev-tabella tbody tr[data-voce]').count(), (n) => n === 5, 'five items');
+      await attendi(() => descrizione.inputValue(), (v) => v === 'Tramezzi in laterizio', 'the item shows the text stored before');
+      await scriviNumero(primaVoce.locator('input[name=qty]'), '3');
+      await attendi(
+        async () => (await ipc(server, 'list_preventivo_voci', { preventivoId: (await stored()).id }))[0],
+        (v) => v.descrizione === 'Tramezzi in laterizio' && v.qty === 3,
+        'the item lost the text typed before the import',
+      );
       assert.equal(await editor.locator('tr[data-voce]').nth(3).locator('textarea[name=descrizione]').inputValue(), 'Getto');
       await scelta.selectOption(vuoto.id);
       await page.getByRole('button', { name: testo('prev.importa') }).click();

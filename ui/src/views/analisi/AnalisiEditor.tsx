@@ -4,7 +4,7 @@
 // (1) A field shows what the user typed even when its save fails: the error toast tells.
 // (2) The head is saved whole (name, unit, both percentages, the note unchanged) on every leave.
 import { useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -37,9 +37,10 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
   const utile = useSignal(analisi.utilePct);
   const componenti = useSignal<AnalisiComponente[]>([]);
   // The name this editor last saved: a different name arriving from the view is a rename made
-  // in the list, which the field takes over so that the next save does not undo it.
+  // in the list, which the field takes over so that the next save does not undo it. It is taken
+  // over as soon as it is drawn, before the user can leave another field of the head.
   const nomeSalvato = useRef(analisi.nome);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (analisi.nome !== nomeSalvato.current) {
       nomeSalvato.current = analisi.nome;
       nome.value = analisi.nome;

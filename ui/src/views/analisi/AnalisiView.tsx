@@ -153,6 +153,11 @@ export function AnalisiView() {
     const nuovo = nome.trim();
     if (!nuovo) return;
     const salvato = risultati.peek().find((r) => r.id === a.id)?.nome ?? a.nome;
+    // The new name is shown at once, in the list and in the editor, so that a save of the head
+    // made in the editor after it carries it and does not put the old name back. A refused one
+    // gives the stored name back, unless another was typed meanwhile.
+    const mostra = (x: string) => aggiornaVoce({ ...(risultati.peek().find((r) => r.id === a.id) ?? a), nome: x });
+    if (nuovo !== salvato) mostra(nuovo);
     try {
       // The rest of the head is read when the save goes out, so that it carries what the saves
       // before it stored.
@@ -168,6 +173,7 @@ export function AnalisiView() {
       });
       if (esito.tipo === 'salvato') aggiornaVoce(esito.risposta);
     } catch (e) {
+      if (risultati.peek().find((r) => r.id === a.id)?.nome === nuovo) mostra(salvato);
       erroreToast(e);
     }
   }

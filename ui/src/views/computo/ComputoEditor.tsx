@@ -144,9 +144,17 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const ripristinoInCorso = useSignal(false);
   const tabella = useRef<HTMLTableElement>(null);
 
+  // The rows whose save is on its way, with how many: a reading made before such a save landed
+  // holds an older copy of the row, so the screen's copy stays, in the place the reading gives it.
+  const inVolo = useRef(new Map<string, number>());
+  const conRigheInVolo = (lette: RigaComputo[]) =>
+    lette.map((r) => {
+      const aVideo = inVolo.current.has(r.id) ? righe.value.find((x) => x.id === r.id) : undefined;
+      return aVideo ? { ...aVideo, posizione: r.posizione } : r;
+    });
   const ricarica = useCaricamento(
     () => UiApi.listRighe(computo.id),
-    { applica: (l) => (righe.value = l), infine: () => (caricato.value = true) },
+    { applica: (l) => (righe.value = conRigheInVolo(l)), infine: () => (caricato.value = true) },
     [computo.id],
   );
   useCaricamento(
@@ -160,16 +168,32 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
 
   // Whole-row saves, of one row or of many, go out one after the other, so that an older copy of
-  // a row never lands after a newer one; only the answer to a row's latest save is shown, since
-  // an earlier answer lacks what was changed after it.
+  // a row never lands after a newer one. Each save sends the row as the screen holds it when its
+  // turn comes: a save of many rows, made row by row, must carry what was typed in a row while
+  // the rows before it were being saved. Only the answer to a row's latest change is shown, since
+  // an earlier answer lacks what was changed after it: a category, a safety item or a waste
+  // share, sent by their own commands, count as changes too.
   const inSequenza = useInSequenza();
   const salvaTesto = useTestoInviato(inSequenza);
   const ultimoInvio = useRef(new Map<string, number>());
+  const nuovoInvio = (id: string) => {
+    const invio = (ultimoInvio.current.get(id) ?? 0) + 1;
+    ultimoInvio.current.set(id, invio);
+    return invio;
+  };
   const inviaRiga = async (r: RigaComputo) => {
-    const invio = (ultimoInvio.current.get(r.id) ?? 0) + 1;
-    ultimoInvio.current.set(r.id, invio);
-    const salvata = await inSequenza(() => UiApi.updateRiga(r.id, inputDi(r)));
-    if (ultimoInvio.current.get(r.id) === invio) sostituisci(salvata);
+    const invio = nuovoInvio(r.id);
+    inVolo.current.set(r.id, (inVolo.current.get(r.id) ?? 0) + 1);
+    try {
+      const salvata = await inSequenza(() =>
+        UiApi.updateRiga(r.id, inputDi(righe.value.find((x) => x.id === r.id) ?? r)),
+      );
+      if (ultimoInvio.current.get(r.id) === invio) sostituisci(salvata);
+    } finally {
+      const resto = (inVolo.current.get(r.id) ?? 1) - 1;
+      if (resto > 0) inVolo.current.set(r.id, resto);
+      else inVolo.current.delete(r.id);
+    }
   };
 
   const salva = async (nuova: RigaComputo) => {
@@ -281,6 +305,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   }, []);
 
   const impostaTol = async (r: RigaComputo, tol: number | null) => {
+    nuovoInvio(r.id);
     const perdeQuota = tol === null || !TOL_CON_RIFIUTI.has(tol);
     const nuova = { ...r, tol, quotaRifiuti: perdeQuota ? null : r.quotaRifiuti };
     sostituisci(nuova);
@@ -293,6 +318,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     }
   };
   const impostaSicVoce = async (r: RigaComputo, voce: string | null) => {
+    nuovoInvio(r.id);
     sostituisci({ ...r, sicVoce: voce });
     try {
       await UiApi.setRigaSicVoce(r.id, voce);
@@ -302,6 +328,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     }
   };
   const impostaQuota = async (r: RigaComputo, quota: number | null) => {
+    nuovoInvio(r.id);
     sostituisci({ ...r, quotaRifiuti: quota });
     try {
       await UiApi.setRigaQuotaRifiuti(r.id, quota);

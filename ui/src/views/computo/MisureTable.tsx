@@ -7,6 +7,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
 import type { Misura, MisuraInput } from '../../lib/tipi';
 import { parzialeMisura } from './calcoli';
@@ -30,10 +31,14 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
   const erroreToast = useErroreToast();
   const misure = useSignal<Misura[]>([]);
 
-  const ricarica = useCaricamento(() => UiApi.listMisure(rigaId), { applica: (l) => (misure.value = l) }, [rigaId]);
+  const ricarica = useCaricamento(
+    () => UiApi.listMisure(rigaId),
+    { applica: (l) => (misure.value = conCopieAVideo(l, misure.value)) },
+    [rigaId],
+  );
 
-  // Whole-line saves go out one after the other: an older copy of a line never lands after a
-  // newer one, and the row's quantity shown is the answer to the latest save.
+  // Whole-line saves, additions and removals go out one after the other: an older copy of a line
+  // never lands after a newer one, and the row's quantity shown is the answer to the latest one.
   const inSequenza = useInSequenza();
   const salva = async (m: Misura) => {
     misure.value = misure.value.map((x) => (x.id === m.id ? m : x));
@@ -45,7 +50,7 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
   };
   const aggiungi = async () => {
     try {
-      const qty = await UiApi.createMisura(rigaId, { parti: 1 });
+      const qty = await inSequenza(() => UiApi.createMisura(rigaId, { parti: 1 }));
       await ricarica();
       onQuantita(qty, misure.value.length);
     } catch (e) {
@@ -54,7 +59,7 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
   };
   const elimina = async (m: Misura) => {
     try {
-      const qty = await UiApi.deleteMisura(m.id);
+      const qty = await inSequenza(() => UiApi.deleteMisura(m.id));
       misure.value = misure.value.filter((x) => x.id !== m.id);
       onQuantita(qty, misure.value.length);
     } catch (e) {

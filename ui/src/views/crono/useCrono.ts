@@ -70,24 +70,34 @@ export function useCrono(computi: Computo[]) {
       );
     });
 
-  // The row's stored start rule, date, link, kind and lag go back unchanged with the new duration.
+  // The row's stored start rule, date, link, kind and lag go back unchanged with the new duration,
+  // as the latest reading holds them when the save's turn comes: a proposal queued before it
+  // may have changed them.
   const salvaRiga = (riga: RigaCronoVista, durataGg: number | null) =>
-    salva(() =>
-      UiApi.cronoRiga(computoId, riga.id, {
+    salva(() => {
+      const r = crono.value?.righe.find((x) => x.id === riga.id) ?? riga;
+      return UiApi.cronoRiga(computoId, riga.id, {
         durataGg,
-        inizioTipo: riga.inizioTipo ?? 'consegna',
-        inizioData: riga.inizioData ?? null,
-        verso: riga.verso ?? null,
-        genere: riga.genere ?? null,
-        scartoGg: riga.scartoGg ?? 0,
-      }),
-    );
+        inizioTipo: r.inizioTipo ?? 'consegna',
+        inizioData: r.inizioData ?? null,
+        verso: r.verso ?? null,
+        genere: r.genere ?? null,
+        scartoGg: r.scartoGg ?? 0,
+      });
+    });
+
+  // The proposal and the assignment wait behind the saves on their way too: they read the contract
+  // time and the rows' durations, and a row's save made before them would land after them.
+  const dopoIlResto = (comando: () => Promise<unknown>) =>
+    inSequenza(async () => {
+      await comando();
+      await ricarica();
+    });
 
   const proponi = async () => {
     occupato.value = true;
     try {
-      await UiApi.cronoProponi(computoId);
-      await ricarica();
+      await dopoIlResto(() => UiApi.cronoProponi(computoId));
       toast(t('crono.msg.proposta'), 'success');
     } catch (e) {
       erroreToast(e);
@@ -104,8 +114,8 @@ export function useCrono(computi: Computo[]) {
     }
     occupato.value = true;
     try {
-      await UiApi.cronoRipartisci(computoId, [...selezionate.value], giorni, criterio, euroAlGiorno);
-      await ricarica();
+      const righe = [...selezionate.value];
+      await dopoIlResto(() => UiApi.cronoRipartisci(computoId, righe, giorni, criterio, euroAlGiorno));
       return true;
     } catch (e) {
       erroreToast(e);

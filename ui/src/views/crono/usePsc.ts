@@ -7,9 +7,9 @@ import { UiApi } from '../../lib/api';
 import type { DatiPsc, QuadroPsc } from '../../lib/tipi';
 
 /**
- * The project's safety-plan data and summary, read again whenever the project or the shown
- * schedule changes. A failed reading empties the summary without a toast: the block then shows
- * its texts for no summary.
+ * The project's safety-plan data, read with the project, and its summary, read again whenever the
+ * project or the shown schedule changes. A failed reading empties the summary without a toast:
+ * the block then shows its texts for no summary.
  */
 export function usePsc(projectId: string, versioneCrono: unknown) {
   const erroreToast = useErroreToast();
@@ -28,18 +28,13 @@ export function usePsc(projectId: string, versioneCrono: unknown) {
     }
     if (vivo.current) quadro.value = q;
   };
+  // The data are read with the project only: the schedule changes none of them, and a reading
+  // made while a save of them is on its way would put the older values back on screen, for the
+  // next save to send. The summary follows the schedule too.
+  useCaricamento(() => UiApi.datiPsc(projectId), { applica: (letti) => (dati.value = letti), errore: false }, [projectId]);
   useCaricamento(
-    async () => {
-      const letti = await UiApi.datiPsc(projectId);
-      return { letti, q: await UiApi.quadroPsc(projectId) };
-    },
-    {
-      applica: ({ letti, q }) => {
-        dati.value = letti;
-        quadro.value = q;
-      },
-      errore: () => (quadro.value = null),
-    },
+    () => UiApi.quadroPsc(projectId),
+    { applica: (q) => (quadro.value = q), errore: () => (quadro.value = null) },
     [projectId, versioneCrono],
   );
 

@@ -13,6 +13,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
 import { separatoreDecimale } from '../../lib/numeri';
 import type { Computo, Preventivo, PreventivoInput, PreventivoVoce, PreventivoVoceInput, VocePrezzo } from '../../lib/tipi';
@@ -73,7 +74,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   // Items, bills and the address book that cannot be read leave their list empty, silently.
   const ricaricaVoci = useCaricamento(
     () => UiApi.listPreventivoVoci(preventivo.id),
-    { applica: (v) => (voci.value = v), errore: false },
+    { applica: (v) => (voci.value = conCopieAVideo(v, voci.value)), errore: false },
     [preventivo.id],
   );
   useCaricamento(

@@ -34,17 +34,28 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
     progetto.id,
   ]);
 
-  // Each change goes out after the ones before it: a sum's description and amount are sent
-  // whole, and an older copy must not land after a newer one.
+  // Each change goes out after the ones before it, with the reading that follows it: a sum's
+  // description and amount are sent whole, and an older copy must not land after a newer one.
   const inSequenza = useInSequenza();
   const esegui = async (azione: () => Promise<unknown>) => {
     try {
-      await inSequenza(azione);
-      await ricarica();
+      await inSequenza(async () => {
+        await azione();
+        await ricarica();
+      });
     } catch (e) {
       erroreToast(e);
     }
   };
+
+  // A sum is sent with the field changed and the other as read after the changes before it, when
+  // its turn comes: a description left just before an amount was committed is not sent back old.
+  const cambiaSomma = (id: string, cambio: { descrizione?: string; importo?: number }) =>
+    esegui(async () => {
+      const s = qe.value?.somme.find((x) => x.id === id);
+      if (!s) return;
+      await UiApi.updateQeSomma(id, cambio.descrizione ?? s.descrizione, cambio.importo ?? s.importo);
+    });
 
   const aggiungiSomma = () =>
     esegui(async () => {
@@ -158,7 +169,7 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
                   value={s.descrizione}
                   onBlur={(e) => {
                     const testo = e.currentTarget.value;
-                    if (testo !== s.descrizione) void esegui(() => UiApi.updateQeSomma(s.id, testo, s.importo));
+                    if (testo !== s.descrizione) void cambiaSomma(s.id, { descrizione: testo });
                   }}
                 />
               </td>
@@ -174,7 +185,7 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
                     centesimi
                     onCommit={(v) => {
                       const n = v ?? 0;
-                      if (n !== s.importo) void esegui(() => UiApi.updateQeSomma(s.id, s.descrizione, n));
+                      if (n !== s.importo) void cambiaSomma(s.id, { importo: n });
                     }}
                   />
                 )}
