@@ -374,6 +374,6 @@ describe('schedule tab', { timeout: 300_000 }, () => {
         (d) => d.costoOrario === 30 && d.oreGiorno === 8,
         'the cost typed was lost',
       );
-      assert.equal((await leggi(server, c)).scala, 'mesi');
+      await attendiChe(() => leggi(server, c), (d) => d.scala === 'mesi', 'the scale chosen meanwhile was not stored');
     }));
 });
