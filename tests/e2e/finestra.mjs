@@ -40,7 +40,8 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
    */
   let ultimoClic = 0;
   async function clic(selettore, testo = null, volte = 1) {
-    const punto = await attendi(`${selettore}${testo ? ` "${testo}"` : ''} to click`, ([s, t]) => {
+    const cosa = `${selettore}${testo ? ` "${testo}"` : ''} to click`;
+    const trova = () => attendi(cosa, ([s, t]) => {
       const el = [...document.querySelectorAll(s)].find(
         (e) => e.getClientRects().length > 0 && !e.disabled && (t === null || e.textContent.includes(t)),
       );
@@ -51,6 +52,16 @@ export async function apriFinestra(display, lingua = 'it', opzioni = {}) {
       const sotto = document.elementFromPoint(px, py);
       return sotto && (sotto === el || el.contains(sotto)) ? [px, py, innerHeight] : false;
     }, [selettore, testo]);
+    // A view still filling its columns moves what it shows: the element must stay in one place
+    // over two readings, else the press lands on what moved under the pointer.
+    let punto = await trova();
+    for (const fine = Date.now() + 15_000; ; ) {
+      await new Promise((r) => setTimeout(r, 150));
+      const ora = await trova();
+      if (js(ora) === js(punto)) break;
+      if (Date.now() > fine) throw new Error(`${cosa}: it never stayed in one place`);
+      punto = ora;
+    }
     const { rect } = await w.send('window');
     const [px, py, alta] = punto;
     // Presses close together in one place count on as one run (a third, a fourth click): a new
