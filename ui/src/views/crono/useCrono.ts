@@ -46,17 +46,20 @@ export function useCrono(computi: Computo[]) {
   /** The schedule of the bill shown has been read: its header can be changed. */
   const pronto = crono.value !== null && lettoDi.value === computoId;
 
-  // Each save waits for the previous one and its new reading, so that the header fields it
-  // resends are those of the latest schedule, never of one read before the last change.
-  const salva = (invio: () => Promise<unknown>) =>
+  // Each change waits for the previous one and its new reading, so that the header fields and
+  // rows it resends are those of the latest schedule, never of one read before the last change.
+  // The proposal and the assignment take their turn too: they read the contract time and the
+  // rows' durations, and a save made before them must land first. The schedule is read again
+  // even when the change fails, so that the screen shows what is stored.
+  const inTurno = (invio: () => Promise<unknown>) =>
     inSequenza(async () => {
       try {
         await invio();
-      } catch (e) {
-        erroreToast(e);
+      } finally {
+        await ricarica();
       }
-      await ricarica();
     });
+  const salva = (invio: () => Promise<unknown>) => inTurno(invio).catch(erroreToast);
 
   const salvaTestata = (cambio: CambioTestata) =>
     salva(async () => {
@@ -86,18 +89,10 @@ export function useCrono(computi: Computo[]) {
       });
     });
 
-  // The proposal and the assignment wait behind the saves on their way too: they read the contract
-  // time and the rows' durations, and a row's save made before them would land after them.
-  const dopoIlResto = (comando: () => Promise<unknown>) =>
-    inSequenza(async () => {
-      await comando();
-      await ricarica();
-    });
-
   const proponi = async () => {
     occupato.value = true;
     try {
-      await dopoIlResto(() => UiApi.cronoProponi(computoId));
+      await inTurno(() => UiApi.cronoProponi(computoId));
       toast(t('crono.msg.proposta'), 'success');
     } catch (e) {
       erroreToast(e);
@@ -115,7 +110,7 @@ export function useCrono(computi: Computo[]) {
     occupato.value = true;
     try {
       const righe = [...selezionate.value];
-      await dopoIlResto(() => UiApi.cronoRipartisci(computoId, righe, giorni, criterio, euroAlGiorno));
+      await inTurno(() => UiApi.cronoRipartisci(computoId, righe, giorni, criterio, euroAlGiorno));
       return true;
     } catch (e) {
       erroreToast(e);
