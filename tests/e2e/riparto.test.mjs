@@ -133,8 +133,12 @@ describe('cost-sharing tab', { timeout: 300_000 }, () => {
       await apri('Condominio Terzi');
       const quote = page.locator('table.rip-quote');
       const somma = tabellaUnita(page).locator('[data-campo=sommaMillesimi]');
-      await quote.locator('tbody tr').nth(2).locator('[data-campo=base]').waitFor();
-      assert.deepEqual(await quote.locator('[data-campo=base]').allInnerTexts(), ['333,333', '333,333', '333,333']);
+      // The units show before the shares are worked out: wait for the shares, not the rows.
+      await attendiChe(
+        () => quote.locator('[data-campo=base]').allInnerTexts(),
+        (t) => t.join('|') === '333,333|333,333|333,333',
+        'bases shown',
+      );
       assert.equal(await somma.innerText(), '999,999');
       assert.equal(await avvisoMillesimi(page).count(), 0);
 
