@@ -7,7 +7,7 @@ import { mkdir, readFile, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
-import { apriProgetto, bridge, caricaPagina, conProva, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -86,8 +86,13 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
 
       // Opening hands a private copy to the system (here: to the log).
       await righe.nth(1).locator('button[name=apri]').click();
-      for (let i = 0; i < 50 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 100));
-      const aperto = (await readFile(log, 'utf8')).trim();
+      // The log is made, then written: read it once its line is whole.
+      const riga = await attendiChe(
+        async () => (existsSync(log) ? readFile(log, 'utf8') : ''),
+        (t) => t.endsWith('\n'),
+        'the attachment was not handed to the system',
+      );
+      const aperto = riga.trim();
       assert.match(aperto, /\/tarvomelin-allegati\/[0-9a-f-]{36}\/foto\.jpeg$/);
       assert.deepEqual(await readFile(aperto), Buffer.alloc(1536, 2));
 
@@ -140,6 +145,9 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
       assert.equal(await page.evaluate(() => window.__tarvomelinProva.ultimoRitaglio()), null);
 
       await page.evaluate((src) => window.__tarvomelinProva.montaAnnotatore(src, []), png);
+      // The tools are drawn at once, the picture (and with it the apply button) once it has
+      // loaded: a shape asked for before that is not added.
+      await page.locator('button[name=applicaAnnotazione]:enabled').waitFor();
       await page.getByRole('button', { name: testo('img.ann.freccia') }).click();
       await page.locator('button[name=applicaAnnotazione]').click();
       const annotata = await page.evaluate(() => window.__tarvomelinProva.ultimaAnnotazione());
