@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
 describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, () => {
   let browser;
@@ -73,7 +73,12 @@ describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, ()
       await page.locator('.navbar [data-scheda=computo]').click();
       await page.locator('.navbar [data-scheda=elaborati]').click();
       await annessi.locator('.elab-linea-nome', { hasText: 'Impianti' }).waitFor();
-      assert.deepEqual(await collaudo.locator('.elab-linea-nome').allTextContents(), ['Opere edili', 'Impianti']);
+      // Each card asks for the bills on its own: the second card's lines may come later.
+      await attendiChe(
+        () => collaudo.locator('.elab-linea-nome').allTextContents(),
+        (nomi) => nomi.join('|') === 'Opere edili|Impianti',
+        "the tester's card names both bills",
+      );
 
       // A project outside Italian public works has neither card.
       await ipc(server, 'update_project', { id: p.id, input: { name: 'Scuola fascicoli', profilo: 'intl' } });
