@@ -107,12 +107,16 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
     conScheda(async ({ server, page }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Due' } });
       const arrivati = await trattieniIlPrimo(page, 'create_relazione', 1500);
+      let risposte = 0;
+      page.on('requestfinished', (r) => r.url().endsWith('/ipc/create_relazione') && risposte++);
       await apriProgetto(page, server, 'Scuola Due', 'relazioni');
       await page.locator('.navbar [data-scheda=relazioni][aria-selected=true]').waitFor();
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       await page.locator('.navbar [data-scheda=relazioni]').click();
       await area(page).waitFor();
       await attendiChe(() => arrivati.length, (n) => n === 2, 'both loads asked for a first report');
+      // The held request reaches the program only now: its answer says it has been done.
+      await attendiChe(() => risposte, (n) => n === 2, 'both requests for a first report answered');
       assert.equal((await lista(server, p)).length, 1);
       assert.equal(await page.locator('input[name=titolo]').inputValue(), 'Nuova relazione');
     }));
@@ -138,9 +142,11 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
         a.dispatchEvent(new DragEvent('drop', { dataTransfer: rilascia, bubbles: true, cancelable: true, clientX: r.left + 30, clientY: r.top + 40 }));
       });
       await area(page).locator('img').nth(1).waitFor();
-      assert.deepEqual(
-        await area(page).locator('img').first().evaluate((i) => [i.naturalWidth, i.style.width]),
-        [1600, '50%'],
+      // A picture enters the text with its source; its size is known once that has loaded.
+      await attendiChe(
+        () => area(page).locator('img').first().evaluate((i) => [i.naturalWidth, i.style.width]),
+        ([larghezza, stile]) => larghezza === 1600 && stile === '50%',
+        'the pasted picture redrawn to 1600 pixels, half the text wide',
       );
       const nomi = (h) => [...h.matchAll(/src="tmel-img:\/\/([0-9a-f]{64}\.png)"/g)].map((m) => m[1]);
       const [r] = await attendi(server, p, (l) => nomi(l[0].corpo).length === 2);
@@ -235,6 +241,9 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await page.locator('button[name=applicaRitaglio]:enabled').click();
       await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.hasAttribute('data-orig'));
       await page.getByRole('button', { name: testo('rel.img.annota'), exact: true }).click();
+      // The tools are drawn at once, the picture (and with it the apply button) once it has
+      // loaded: a shape asked for before that is not added.
+      await page.locator('button[name=applicaAnnotazione]:enabled').waitFor();
       await page.locator('.img-dialogo button[name=freccia]').click();
       await page.locator('button[name=applicaAnnotazione]').click();
       await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.hasAttribute('data-annot'));
