@@ -14,6 +14,7 @@ import {
   preparaArchivio,
   progetto,
   testo,
+  trattieniIlPrimo,
 } from './pagina.mjs';
 
 const TUTTE = [
@@ -39,7 +40,8 @@ describe('interface frame', { timeout: 240_000 }, () => {
 
   // A fresh context with the terms accepted and `archivio` in local storage before start. The
   // program keeps the interface language across pages, so each page starts it again in Italian.
-  async function apri(archivio = {}) {
+  // `prima` receives the page before it loads.
+  async function apri(archivio = {}, prima = async () => {}) {
     if (await commandExists(server, 'imposta_lingua_ui')) await postIpc(server, 'imposta_lingua_ui', { lingua: 'it' });
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     await accettaTermini(context);
@@ -47,6 +49,7 @@ describe('interface frame', { timeout: 240_000 }, () => {
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
+    await prima(page);
     await page.goto(server.url);
     await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
     return { context, page, problems };
@@ -349,6 +352,84 @@ describe('interface frame', { timeout: 240_000 }, () => {
       );
     } finally {
       await context.close();
+    }
+  });
+
+  test('answers to the start-up questions that come after the user has chosen leave the choices', async () => {
+    // The page asks the program for its language, the user's roles and the new-project defaults
+    // as it starts; here those answers are held until the user has changed each of them.
+    let rilascia;
+    const trattenute = new Promise((r) => (rilascia = r));
+    const consegnate = [];
+    const trattieni = (page) =>
+      Promise.all(
+        ['lingua_ui', 'ruoli_utente', 'preferenze_nuovo_progetto'].map((cmd) =>
+          page.route(`**/ipc/${cmd}`, async (route) => {
+            const risposta = await route.fetch();
+            await trattenute;
+            await route.fulfill({ response: risposta });
+            consegnate.push(cmd);
+          }),
+        ),
+      );
+    const { context, page, problems } = await apri({}, trattieni);
+    try {
+      await page.selectOption('select[name=linguaInterfaccia]', 'en');
+      await page.waitForFunction(() => document.documentElement.lang === 'en');
+      await page.click('[data-vista=preferenze]');
+      await page.check('input[name=ruolo-dl]');
+      await page.selectOption('select[name=linguaDocumenti]', 'de');
+      rilascia();
+      await attendiChe(() => consegnate.length, (n) => n === 3, 'the held answers were not delivered');
+
+      // The next choices are made on what the page holds once the answers are in.
+      const ruoli = page.waitForRequest(
+        (r) => r.url().endsWith('/ipc/imposta_ruoli_utente') && JSON.parse(r.postData()).ruoli !== 'dl',
+      );
+      await page.check('input[name=ruolo-rup]');
+      assert.equal(JSON.parse((await ruoli).postData()).ruoli, 'dl,rup');
+      await page.selectOption('select[name=profilo]', 'intl');
+      await attendiChe(
+        async () => JSON.stringify((await postIpc(server, 'preferenze_nuovo_progetto')).json?.ok),
+        (v) => v === JSON.stringify(['de', 'intl']),
+        'the new-project defaults stored',
+      );
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+      assert.equal(await page.inputValue('select[name=linguaPreferenze]'), 'en');
+      assert.equal(await page.isChecked('input[name=ruolo-dl]'), true);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      // What the program keeps goes back as the other walks expect it.
+      await postIpc(server, 'imposta_ruoli_utente', { ruoli: '' });
+      await postIpc(server, 'imposta_preferenze_nuovo_progetto', { lingua: null, profilo: 'it' });
+    }
+  });
+
+  test('two quick choices of roles, and of new-project defaults, are stored in the order made', async () => {
+    const { context, page, problems } = await apri();
+    try {
+      const ruoli = await trattieniIlPrimo(page, 'imposta_ruoli_utente');
+      const predefiniti = await trattieniIlPrimo(page, 'imposta_preferenze_nuovo_progetto');
+      await page.click('[data-vista=preferenze]');
+      await page.check('input[name=ruolo-dl]');
+      await page.check('input[name=ruolo-rup]');
+      await page.selectOption('select[name=linguaDocumenti]', 'de');
+      await page.selectOption('select[name=profilo]', 'intl');
+      await attendiChe(() => ruoli.length + predefiniti.length, (n) => n === 4, 'the four choices did not all reach the program');
+      assert.deepEqual(ruoli.map((a) => a.ruoli), ['dl', 'dl,rup']);
+      assert.deepEqual(predefiniti.map((a) => [a.lingua, a.profilo]), [['de', 'it'], ['de', 'intl']]);
+      await attendiChe(async () => (await postIpc(server, 'ruoli_utente')).json?.ok, (v) => v === 'dl,rup', 'the roles stored');
+      const attese = (await postIpc(server, 'sezioni_per_ruoli', { ruoli: 'dl,rup' })).json.ok;
+      await page.waitForFunction((ids) => {
+        const s = JSON.parse(localStorage.getItem('tarvomelin.sezioni') ?? '{}');
+        return Object.keys(s).length === 15 && Object.entries(s).every(([id, v]) => v === ids.includes(id));
+      }, attese);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await postIpc(server, 'imposta_ruoli_utente', { ruoli: '' });
+      await postIpc(server, 'imposta_preferenze_nuovo_progetto', { lingua: null, profilo: 'it' });
     }
   });
 

@@ -10,7 +10,7 @@ import { caricaRuoli } from '../stores/ruoli';
  */
 export function useAvvioFrame(): void {
   useEffect(() => {
-    UiApi.linguaUi().then(adottaLinguaProgramma, () => {});
+    void adottaLinguaProgramma();
     void caricaNuovoProgetto();
     void caricaRuoli();
     UiApi.copiaSicurezzaSeServe().catch(() => {});

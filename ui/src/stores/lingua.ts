@@ -16,8 +16,14 @@ export function linguaSalvata(): Lingua {
   return eLingua(valore) ? valore : 'it';
 }
 
+// Every switch gets the next number: a dictionary that arrives after a later switch has begun is
+// not made current, so the language shown is the last one asked for.
+let ultimaAttivazione = 0;
+
 async function rendiAttiva(lingua: Lingua): Promise<void> {
+  const mia = ++ultimaAttivazione;
   await caricaDizionario(lingua);
+  if (mia !== ultimaAttivazione) return;
   linguaAttiva.value = lingua;
   scrivi(CHIAVE_LINGUA, lingua);
   document.documentElement.lang = lingua;
@@ -29,17 +35,31 @@ async function rendiAttiva(lingua: Lingua): Promise<void> {
 // the language the user left.
 let invioLingua: Promise<unknown> = Promise.resolve();
 
+// The user's choices so far: the program's language, asked for at start, is adopted only if the
+// user has chosen none while the program was answering.
+let scelte = 0;
+
 /** The user's choice: switches the page and tells the program (whose menu follows it). */
 export async function setLingua(lingua: Lingua): Promise<void> {
+  scelte++;
   await rendiAttiva(lingua);
   invioLingua = invioLingua.then(() => UiApi.impostaLinguaUi(lingua)).catch(() => {});
 }
 
 /**
- * The language the program keeps, adopted at start when it differs from the page's own;
- * it is not sent back to the program, which already has it.
+ * At start: the language the program keeps, adopted when it differs from the page's own and the
+ * user has chosen none meanwhile; it is not sent back to the program, which already has it. A
+ * failure keeps the page's language.
  */
-export async function adottaLinguaProgramma(valore: unknown): Promise<void> {
+export async function adottaLinguaProgramma(): Promise<void> {
+  const primaDellaDomanda = scelte;
+  let valore: unknown;
+  try {
+    valore = await UiApi.linguaUi();
+  } catch {
+    return;
+  }
+  if (scelte !== primaDellaDomanda) return;
   if (eLingua(valore) && valore !== linguaAttiva.peek()) await rendiAttiva(valore);
 }
 

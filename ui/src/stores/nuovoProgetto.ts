@@ -10,11 +10,17 @@ export interface NuovoProgetto {
 
 export const nuovoProgetto = signal<NuovoProgetto>({ lingua: null, profilo: 'it' });
 
-/** At start: the defaults the program keeps; a failure keeps {null, "it"}. */
+// The user's choices so far: an answer asked for before the latest choice holds older defaults.
+let scelte = 0;
+// The choices reach the program one after the other, so it keeps the last.
+let invio: Promise<unknown> = Promise.resolve();
+
+/** At start: the defaults the program keeps, unless the user has chosen some meanwhile; a failure keeps {null, "it"}. */
 export async function caricaNuovoProgetto(): Promise<void> {
+  const primaDellaDomanda = scelte;
   try {
     const risposta = await UiApi.preferenzeNuovoProgetto();
-    if (!Array.isArray(risposta)) return;
+    if (!Array.isArray(risposta) || scelte !== primaDellaDomanda) return;
     const [lingua, profilo] = risposta;
     nuovoProgetto.value = {
       lingua: typeof lingua === 'string' ? lingua : null,
@@ -27,7 +33,8 @@ export async function caricaNuovoProgetto(): Promise<void> {
 }
 
 export function setNuovoProgetto(valore: NuovoProgetto): void {
+  scelte++;
   nuovoProgetto.value = { ...valore };
   annuncia('nuovoProgetto');
-  UiApi.impostaPreferenzeNuovoProgetto(valore.lingua, valore.profilo).catch(() => {});
+  invio = invio.then(() => UiApi.impostaPreferenzeNuovoProgetto(valore.lingua, valore.profilo)).catch(() => {});
 }
