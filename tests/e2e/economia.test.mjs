@@ -29,7 +29,8 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('eco.nuova') }).click();
       const titolo = page.locator('input[name=titolo-lista]');
       await titolo.waitFor();
-      assert.equal(await titolo.inputValue(), testo('eco.titoloNuovo'));
+      // The field takes the list's title a moment after it appears.
+      await attendiChe(() => titolo.inputValue(), (v) => v === testo('eco.titoloNuovo'), 'the new list title shown');
       const [lista] = await ipc(server, 'list_liste_economia', { projectId: p.id });
       assert.equal(lista.titolo, testo('eco.titoloNuovo'));
       // A date set elsewhere survives the title's edits; a blank title saves the default one.
