@@ -141,6 +141,29 @@ describe('day-work lists', { timeout: 300_000 }, () => {
     });
   });
 
+  test('a list made while the lists are on their way is made after they arrive, and stays chosen', async () => {
+    await conProva(browser, { nome: 'economia-presto' }, async ({ server, page }) => {
+      await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      // The lists' answer held on its way: read before the new list existed, it must not take
+      // that list off the panel.
+      let consegnata = false;
+      await page.route('**/ipc/list_liste_economia', async (route) => {
+        const risposta = await route.fetch();
+        await new Promise((r) => setTimeout(r, 1500));
+        consegnata = true;
+        await route.fulfill({ response: risposta });
+      });
+      const fatte = [];
+      page.on('request', (r) => r.url().endsWith('/ipc/create_lista_economia') && fatte.push(consegnata));
+      await apriProgetto(page, server, 'Presto', 'economia');
+      await page.getByRole('button', { name: testo('eco.nuova') }).click();
+      await page.locator('.economia-liste li.attiva', { hasText: testo('eco.titoloNuovo') }).waitFor();
+      await attendiChe(() => fatte, (f) => f.length === 1, 'the new list was never asked for');
+      assert.deepEqual(fatte, [true], 'the new list was asked for before the lists arrived');
+      await page.locator('input[name=titolo-lista]').waitFor();
+    });
+  });
+
   test('the card: one line per list, both documents with their names and toasts', async () => {
     await conProva(browser, { nome: 'economia-carta' }, async ({ server, page, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Carta' } });
