@@ -119,6 +119,30 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
     });
   });
 
+  test('an act made while the acts are on their way is made after they arrive, and stays chosen', async () => {
+    await conProva(browser, { nome: 'atti-presto' }, async ({ server, page }) => {
+      await ipc(server, 'create_project', { input: { name: 'Viadotto' } });
+      // The acts' answer held on its way: read before the new act existed, it must not take that
+      // act off the list.
+      let consegnata = false;
+      await page.route('**/ipc/list_dl_atti', async (route) => {
+        const risposta = await route.fetch();
+        await new Promise((r) => setTimeout(r, 1500));
+        consegnata = true;
+        await route.fulfill({ response: risposta });
+      });
+      const fatti = [];
+      page.on('request', (r) => r.url().endsWith('/ipc/create_dl_atto') && fatti.push(consegnata));
+      await apriProgetto(page, server, 'Viadotto', 'dl');
+      const pannello = page.locator('.dl-atti[data-lato=dl] .ctx');
+      await pannello.getByRole('button', { name: testo('dl.nuovo') }).click();
+      await pannello.locator('.dl-cert-voce.attiva', { hasText: testo('dl.tipo.ordine_servizio') }).waitFor();
+      await attendiChe(() => fatti, (f) => f.length === 1, 'the new act was never asked for');
+      assert.deepEqual(fatti, [true], 'the new act was asked for before the acts arrived');
+      await editor(page).waitFor();
+    });
+  });
+
   test('the legal terms and prescribed contents of the timed kinds', async () => {
     await conProva(browser, { nome: 'atti-termini', viewport: { width: 1400, height: 1000 } }, async ({ server, page }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Strada' } });

@@ -29,7 +29,8 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('eco.nuova') }).click();
       const titolo = page.locator('input[name=titolo-lista]');
       await titolo.waitFor();
-      assert.equal(await titolo.inputValue(), testo('eco.titoloNuovo'));
+      // The field takes the list's title a moment after it appears.
+      await attendiChe(() => titolo.inputValue(), (v) => v === testo('eco.titoloNuovo'), 'the new list title shown');
       const [lista] = await ipc(server, 'list_liste_economia', { projectId: p.id });
       assert.equal(lista.titolo, testo('eco.titoloNuovo'));
       // A date set elsewhere survives the title's edits; a blank title saves the default one.
@@ -137,6 +138,29 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('eco.elimina.ok') }).click();
       await page.getByText(testo('eco.nessuna')).waitFor();
       assert.deepEqual(await ipc(server, 'list_liste_economia', { projectId: p.id }), []);
+    });
+  });
+
+  test('a list made while the lists are on their way is made after they arrive, and stays chosen', async () => {
+    await conProva(browser, { nome: 'economia-presto' }, async ({ server, page }) => {
+      await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      // The lists' answer held on its way: read before the new list existed, it must not take
+      // that list off the panel.
+      let consegnata = false;
+      await page.route('**/ipc/list_liste_economia', async (route) => {
+        const risposta = await route.fetch();
+        await new Promise((r) => setTimeout(r, 1500));
+        consegnata = true;
+        await route.fulfill({ response: risposta });
+      });
+      const fatte = [];
+      page.on('request', (r) => r.url().endsWith('/ipc/create_lista_economia') && fatte.push(consegnata));
+      await apriProgetto(page, server, 'Presto', 'economia');
+      await page.getByRole('button', { name: testo('eco.nuova') }).click();
+      await page.locator('.economia-liste li.attiva', { hasText: testo('eco.titoloNuovo') }).waitFor();
+      await attendiChe(() => fatte, (f) => f.length === 1, 'the new list was never asked for');
+      assert.deepEqual(fatte, [true], 'the new list was asked for before the lists arrived');
+      await page.locator('input[name=titolo-lista]').waitFor();
     });
   });
 

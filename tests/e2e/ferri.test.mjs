@@ -29,7 +29,8 @@ describe('reinforcement-bar and volume lists', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('ferri.nuovo') }).click();
       const titolo = page.locator('input[name=titolo-lista]');
       await titolo.waitFor();
-      assert.equal(await titolo.inputValue(), testo('ferri.lista.titolo'));
+      // The field takes the list's title a moment after it appears.
+      await attendiChe(() => titolo.inputValue(), (v) => v === testo('ferri.lista.titolo'), 'the new list title shown');
       const [lista] = await ipc(server, 'list_ferri_liste', { projectId: p.id });
       // A blank title saves the default one.
       await titolo.fill('   ');

@@ -55,7 +55,12 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       const chiamate = [];
       page.on('request', (r) => r.url().includes('/ipc/') && chiamate.push(r.url().split('/ipc/')[1]));
       await apri('Scuola Uno');
-      assert.ok(chiamate.includes('list_schede_manutenzione') && chiamate.includes('get_piano_manutenzione_premessa'));
+      // The heading is drawn before the tab asks for its sheets and introduction.
+      await attendiChe(
+        () => chiamate,
+        (c) => c.includes('list_schede_manutenzione') && c.includes('get_piano_manutenzione_premessa'),
+        'the tab never asked for its sheets and introduction',
+      );
       await page.getByText(testo('man.premessa.desc')).waitFor();
       await page.getByText(testo('man.autosalva')).waitFor();
       assert.equal(await area(page).innerHTML(), '');
@@ -274,7 +279,12 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       await riapri(page, server, 'Scuola Tre');
       const prima = area(page).locator('img').first();
       await page.waitForFunction(() => document.querySelector('.editor-ricco img')?.src.startsWith('data:image/png'));
-      assert.deepEqual(await prima.evaluate((i) => [i.naturalWidth, i.draggable]), [1600, false]);
+      // The picture's size is known only once its new source has loaded, a moment after it is set.
+      await attendiChe(
+        () => prima.evaluate((i) => [i.naturalWidth, i.draggable]),
+        ([larghezza, trascinabile]) => larghezza === 1600 && trascinabile === false,
+        'the stored picture is not shown as it was put in',
+      );
       await prima.click();
       await page.keyboard.press('Delete');
       const dopo = await attendiPremessa(server, p, (h) => nomi(h).length === 2);

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, postIpc, startServer } from './harness.mjs';
-import { accettaTermini, dictionary, emit, emitUntil, preparaArchivio, testo, VERSIONE_CONDIZIONI } from './pagina.mjs';
+import { accettaTermini, attendiChe, dictionary, emit, emitUntil, preparaArchivio, testo, VERSIONE_CONDIZIONI } from './pagina.mjs';
 
 const OGGI = '2026-09-15';
 
@@ -116,7 +116,12 @@ describe('interface overlays', { timeout: 240_000 }, () => {
       await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
       const about = page.locator('[data-testid=about]');
       await emitUntil(server, 'show-about', null, about);
-      assert.equal(await about.locator('.splash-versione').textContent(), testo('comp.splash.versione', '1.1.3'));
+      // The version comes from the program: until it has answered, the screen shows "…".
+      await attendiChe(
+        () => about.locator('.splash-versione').textContent(),
+        (v) => v === testo('comp.splash.versione', '1.1.3'),
+        'the about screen shows another version',
+      );
       await about.locator('.splash-nome').click();
       assert.equal(await about.count(), 1, 'a click on the text keeps it open');
       await page.mouse.click(20, 20);

@@ -42,9 +42,12 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
   const conferma = useConferma();
   const liste = useSignal<L[]>([]);
   const scelta = useSignal<string | null>(null);
+  // A list made while the lists are on their way waits for them: their answer, read before the
+  // new list existed, would otherwise replace the panel that shows it.
+  const inOrdine = useInSequenza();
 
   useCaricamento(
-    () => p.carica(p.projectId),
+    () => inOrdine(() => p.carica(p.projectId)),
     {
       applica: (l) => {
         liste.value = l;
@@ -56,7 +59,7 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
 
   const nuova = async () => {
     try {
-      const lista = await p.crea(p.projectId);
+      const lista = await inOrdine(() => p.crea(p.projectId));
       liste.value = [...liste.value, lista];
       scelta.value = lista.id;
     } catch (e) {

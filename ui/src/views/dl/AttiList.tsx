@@ -6,6 +6,7 @@ import { CtxPanel } from '../../components/CtxPanel';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import type { DlAtto, Project } from '../../lib/tipi';
@@ -23,9 +24,12 @@ export function AttiList({ progetto, lato }: { progetto: Project; lato: LatoAtti
   const conferma = useConferma();
   const elenco = useSignal<DlAtto[]>([]);
   const scelto = useSignal<string | null>(null);
+  // An act made while the acts are on their way waits for them: their answer, read before the
+  // new act existed, would otherwise replace the list that shows it.
+  const inOrdine = useInSequenza();
 
   useCaricamento(
-    () => UiApi.listDlAtti(progetto.id),
+    () => inOrdine(() => UiApi.listDlAtti(progetto.id)),
     {
       applica: (atti) => {
         const miei = atti.filter((a) => latoDi(a.tipo) === lato);
@@ -40,7 +44,7 @@ export function AttiList({ progetto, lato }: { progetto: Project; lato: LatoAtti
 
   const crea = async () => {
     try {
-      const nuovo = await UiApi.createDlAtto(progetto.id, TIPO_NUOVO[lato]);
+      const nuovo = await inOrdine(() => UiApi.createDlAtto(progetto.id, TIPO_NUOVO[lato]));
       elenco.value = [...elenco.value, nuovo];
       scelto.value = nuovo.id;
     } catch (e) {
