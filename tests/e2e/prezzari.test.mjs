@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
@@ -79,7 +79,9 @@ describe('price-list views', { timeout: 600_000 }, () => {
         assert.equal(await r.locator('.prz-fonte').textContent(), 'Regione Lombardia · Lombardia');
         assert.equal(await n.locator('.prz-fonte').textContent(), '—');
         assert.equal(await u.locator('.prz-fonte').textContent(), 'Libreria personale');
-        // The analyses count comes from the list's analyses entry.
+        // The analyses count comes from the list's analyses entry, asked after the lists: until
+        // it arrives every row shows "—".
+        await r.locator('[data-col=analisi]', { hasText: '7' }).waitFor();
         assert.equal(await r.locator('[data-col=analisi]').textContent(), '7');
         assert.equal(await n.locator('[data-col=analisi]').textContent(), '—');
         // Buttons by kind: browse on libraries only, validity on lists with a year only.
