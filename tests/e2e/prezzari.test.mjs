@@ -384,6 +384,8 @@ describe('price-list views', { timeout: 600_000 }, () => {
       );
       await riga('lom', '10').getByText(testo('cat.scarico.pct', 50)).waitFor();
       if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-catalogo.png') });
+      // The row says "downloading" before its request leaves the page.
+      await attendiChe(() => scaricati.length, (n) => n > 0, 'the first download never left the page');
       assert.deepEqual(scaricati, ['https://cat.test/lom-10.pkg']);
 
       // Leaving the view does not stop the queue; its messages still show.
@@ -464,7 +466,8 @@ describe('price-list views', { timeout: 600_000 }, () => {
       const campo = pannello.locator('input[name=cercaVoci]');
       await page.waitForFunction(() => document.querySelectorAll('[data-testid=ricerca-voci] option').length === 2);
       assert.equal(await pannello.locator('option').first().textContent(), testo('cerca.tuttiProgetto'));
-      assert.equal(await campo.evaluate((e) => e === document.activeElement), true);
+      // The field takes the focus in an effect run after the lists are drawn.
+      await attendiChe(() => campo.evaluate((e) => e === document.activeElement), Boolean, 'the search field is not focused');
 
       await campo.pressSequentially('m');
       await pannello.getByText(testo('cerca.troppoCorto')).waitFor();
