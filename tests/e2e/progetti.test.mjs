@@ -241,6 +241,8 @@ describe('project views', { timeout: 300_000 }, () => {
         assert.equal(await prima.nth(0).textContent(), quando);
         assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
         assert.equal(await box.getByText(testo('home.scadenze.apri')).count(), 0);
+        // A deadline opens its project from the list, which comes by a command of its own.
+        await riga(page, 'Ponte').waitFor();
         await righe.nth(0).click();
         await page.locator(`.progetto[data-progetto="${progetto.id}"]`).waitFor();
         assert.equal(await schedaAttiva(page), 'computo');
