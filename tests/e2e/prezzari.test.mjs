@@ -285,6 +285,36 @@ describe('price-list views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a switch waits for the project’s choice of lists: pressed before it, it would drop the lists chosen', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const a = await ipc(server, 'create_libreria', { nome: 'Alfa' });
+      const b = await ipc(server, 'create_libreria', { nome: 'Beta' });
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'set_project_prezzari', { projectId: p.id, prezzarioIds: [a.id] });
+      // The project's choice comes late, as from a busy program; every list comes at once.
+      const letture = { chieste: 0, date: 0 };
+      await page.route('**/ipc/list_project_prezzari', async (route) => {
+        letture.chieste++;
+        const risposta = await route.fetch();
+        await pausa(1500);
+        await route.fulfill({ response: risposta });
+        letture.date++;
+      });
+      await apriProgetto(page, server, 'Scuola', 'prezzari');
+      const tab = page.locator('[data-testid=prezzari-progetto]');
+      const inviato = page.waitForRequest('**/ipc/set_project_prezzari');
+      await tab.locator(`tr[data-prezzario="${b.id}"] input[name=attivo]`).click();
+      assert.deepEqual((await inviato).postDataJSON().prezzarioIds, [a.id, b.id]);
+      await tab.locator(`tr[data-prezzario="${b.id}"][data-attivo]`).waitFor();
+      assert.deepEqual(await tab.locator('tr[data-attivo] .prz-nome').allTextContents(), ['Alfa', 'Beta']);
+      const progetto = async () => (await ipc(server, 'list_project_prezzari', { projectId: p.id })).map((x) => x.id);
+      await attendiChe(progetto, (ids) => ids.length === 2, 'the choice was not stored');
+      assert.deepEqual(await progetto(), [a.id, b.id]);
+      // Every reading of the choice held back has had its answer.
+      await attendiChe(() => letture.date === letture.chieste, Boolean, 'the held answers never reached the page');
+    });
+  });
+
   test('the search-table card counts the lists and rebuilds the tables', async () => {
     await conProgramma(async ({ server, page }) => {
       await ipc(server, 'create_libreria', { nome: 'Alfa' });
