@@ -124,6 +124,8 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
         assert.deepEqual(await pill(page, id), attesa ? [attesa] : [], id);
       }
       assert.deepEqual(await pill(page, 'relazioni'), ['Allegato I.7 al D.Lgs. 36/2023']);
+      // The reports come by a command of their own: until they do, the card says there are none.
+      await page.locator('[data-carta=relazioni] [data-relazione]').waitFor();
       assert.equal(await page.locator('[data-carta=relazioni] p.nota').textContent(), testo('elab.relazioni.desc'));
       assert.deepEqual(await pill(page, 'crono'), ['All. I.7 art. 22 lett. h)']);
       assert.deepEqual(await pill(page, 'ferri'), [testo('elab.pill.ferri')]);

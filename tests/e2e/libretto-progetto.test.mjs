@@ -43,7 +43,9 @@ describe('project bill and measurements book cards', { timeout: 300_000 }, () =>
   test('the measurements book in Excel: one line per bill, default name, file, toast', async () => {
     const carta = page.locator('[data-carta=libretto]');
     await carta.getByText(testo('elab.libretto.tit')).waitFor();
+    // The card is drawn at once, its lines when the bills arrive.
     const riga = carta.locator('.elab-linea', { hasText: 'Lavori' });
+    await riga.waitFor();
     assert.deepEqual(await riga.locator('button').allTextContents(), ['Lavori → PDF', 'Word', 'Excel']);
     await riga.locator('button[name=libretto-xlsx]').click();
     const dialogo = page.locator('.modal.file-browser');

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
@@ -79,7 +79,9 @@ describe('price-list views', { timeout: 600_000 }, () => {
         assert.equal(await r.locator('.prz-fonte').textContent(), 'Regione Lombardia · Lombardia');
         assert.equal(await n.locator('.prz-fonte').textContent(), '—');
         assert.equal(await u.locator('.prz-fonte').textContent(), 'Libreria personale');
-        // The analyses count comes from the list's analyses entry.
+        // The analyses count comes from the list's analyses entry, asked after the lists: until
+        // it arrives every row shows "—".
+        await r.locator('[data-col=analisi]', { hasText: '7' }).waitFor();
         assert.equal(await r.locator('[data-col=analisi]').textContent(), '7');
         assert.equal(await n.locator('[data-col=analisi]').textContent(), '—');
         // Buttons by kind: browse on libraries only, validity on lists with a year only.
@@ -283,6 +285,36 @@ describe('price-list views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a switch waits for the project’s choice of lists: pressed before it, it would drop the lists chosen', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const a = await ipc(server, 'create_libreria', { nome: 'Alfa' });
+      const b = await ipc(server, 'create_libreria', { nome: 'Beta' });
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'set_project_prezzari', { projectId: p.id, prezzarioIds: [a.id] });
+      // The project's choice comes late, as from a busy program; every list comes at once.
+      const letture = { chieste: 0, date: 0 };
+      await page.route('**/ipc/list_project_prezzari', async (route) => {
+        letture.chieste++;
+        const risposta = await route.fetch();
+        await pausa(1500);
+        await route.fulfill({ response: risposta });
+        letture.date++;
+      });
+      await apriProgetto(page, server, 'Scuola', 'prezzari');
+      const tab = page.locator('[data-testid=prezzari-progetto]');
+      const inviato = page.waitForRequest('**/ipc/set_project_prezzari');
+      await tab.locator(`tr[data-prezzario="${b.id}"] input[name=attivo]`).click();
+      assert.deepEqual((await inviato).postDataJSON().prezzarioIds, [a.id, b.id]);
+      await tab.locator(`tr[data-prezzario="${b.id}"][data-attivo]`).waitFor();
+      assert.deepEqual(await tab.locator('tr[data-attivo] .prz-nome').allTextContents(), ['Alfa', 'Beta']);
+      const progetto = async () => (await ipc(server, 'list_project_prezzari', { projectId: p.id })).map((x) => x.id);
+      await attendiChe(progetto, (ids) => ids.length === 2, 'the choice was not stored');
+      assert.deepEqual(await progetto(), [a.id, b.id]);
+      // Every reading of the choice held back has had its answer.
+      await attendiChe(() => letture.date === letture.chieste, Boolean, 'the held answers never reached the page');
+    });
+  });
+
   test('the search-table card counts the lists and rebuilds the tables', async () => {
     await conProgramma(async ({ server, page }) => {
       await ipc(server, 'create_libreria', { nome: 'Alfa' });
@@ -382,6 +414,8 @@ describe('price-list views', { timeout: 600_000 }, () => {
       );
       await riga('lom', '10').getByText(testo('cat.scarico.pct', 50)).waitFor();
       if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-catalogo.png') });
+      // The row says "downloading" before its request leaves the page.
+      await attendiChe(() => scaricati.length, (n) => n > 0, 'the first download never left the page');
       assert.deepEqual(scaricati, ['https://cat.test/lom-10.pkg']);
 
       // Leaving the view does not stop the queue; its messages still show.
@@ -462,7 +496,8 @@ describe('price-list views', { timeout: 600_000 }, () => {
       const campo = pannello.locator('input[name=cercaVoci]');
       await page.waitForFunction(() => document.querySelectorAll('[data-testid=ricerca-voci] option').length === 2);
       assert.equal(await pannello.locator('option').first().textContent(), testo('cerca.tuttiProgetto'));
-      assert.equal(await campo.evaluate((e) => e === document.activeElement), true);
+      // The field takes the focus in an effect run after the lists are drawn.
+      await attendiChe(() => campo.evaluate((e) => e === document.activeElement), Boolean, 'the search field is not focused');
 
       await campo.pressSequentially('m');
       await pannello.getByText(testo('cerca.troppoCorto')).waitFor();

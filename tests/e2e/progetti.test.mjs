@@ -6,7 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
@@ -241,6 +241,8 @@ describe('project views', { timeout: 300_000 }, () => {
         assert.equal(await prima.nth(0).textContent(), quando);
         assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
         assert.equal(await box.getByText(testo('home.scadenze.apri')).count(), 0);
+        // A deadline opens its project from the list, which comes by a command of its own.
+        await riga(page, 'Ponte').waitFor();
         await righe.nth(0).click();
         await page.locator(`.progetto[data-progetto="${progetto.id}"]`).waitFor();
         assert.equal(await schedaAttiva(page), 'computo');
@@ -387,6 +389,25 @@ describe('project views', { timeout: 300_000 }, () => {
       await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
       assert.deepEqual(arrivati.map((a) => a.input.client), ['Comune di Lodi', 'Comune di Como']);
       await attendiChe(salvato, (x) => x.client === 'Comune di Como', 'the project kept older values');
+    });
+  });
+
+  test('the identifying data opened again before the save on leaving has answered show what was left, and keep it', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const progetto = await apriAnagrafica(page, server);
+      // The answer to the save on leaving comes late, as from a busy program.
+      const consegnate = await trattieniLaPrimaRisposta(page, 'update_project', 3000);
+      await page.locator('.anag input[name=rup]').fill('Ing. Verdi');
+      await page.locator('.navbar [data-scheda=computo]').click();
+      const salvato = () => ipc(server, 'get_project', { id: progetto.id });
+      await attendiChe(salvato, (x) => x.rup === 'Ing. Verdi', 'the change is saved on leaving');
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      assert.equal(await page.locator('.anag input[name=rup]').inputValue(), 'Ing. Verdi');
+      // The next change saves the whole record: what was left goes with it.
+      await page.locator('.anag input[name=client]').fill('Comune di Pavia');
+      await attendiChe(salvato, (x) => x.client === 'Comune di Pavia', 'the next change was not saved');
+      assert.equal((await salvato()).rup, 'Ing. Verdi');
+      await attendiChe(() => consegnate.length, (n) => n >= 2, 'the held answer never reached the page');
     });
   });
 

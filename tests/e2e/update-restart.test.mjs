@@ -171,6 +171,8 @@ describe('application update and restart', { timeout: 120_000 }, () => {
     // The event stream, opened before the installation.
     const events = [];
     const stream = get({ host: '127.0.0.1', port, path: `/events?token=${token}`, headers: { Host: `127.0.0.1:${port}` } });
+    // The installation reports its progress on the stream: it must be open before that starts.
+    const aperto = new Promise((done) => stream.once('response', done));
     stream.on('response', (res) => {
       res.setEncoding('utf8');
       let buffer = '';
@@ -181,7 +183,7 @@ describe('application update and restart', { timeout: 120_000 }, () => {
       });
     });
     stream.on('error', () => {});
-    await new Promise((r) => setTimeout(r, 300));
+    await aperto;
 
     assert.deepEqual(await ipc('install_app_update'), { ok: true });
     assert.equal(await readFile(join(program, 'tarvomelin'), 'utf8'), NEW_PROGRAM);
@@ -199,6 +201,8 @@ describe('application update and restart', { timeout: 120_000 }, () => {
     assert.deepEqual(await exited, { code: 0, signal: null });
     const args = await waitFor('the new program', () => readFile(join(root, 'avvio.argomenti'), 'utf8').catch(() => null));
     assert.equal(args, '--serve\n--port\n0\n');
-    assert.equal(await readFile(join(root, 'avvio.ambiente'), 'utf8'), `${dataDir}\npresente\n`);
+    // The installed program writes its environment after its arguments.
+    const ambiente = await waitFor('its environment', () => readFile(join(root, 'avvio.ambiente'), 'utf8').catch(() => null));
+    assert.equal(ambiente, `${dataDir}\npresente\n`);
   });
 });

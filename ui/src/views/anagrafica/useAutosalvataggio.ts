@@ -2,8 +2,8 @@
 // saved ones, so opening the tab saves nothing. (2) A change starts, or restarts, a 900 ms
 // timer; a change that leaves the name empty stops it, so a project is never saved nameless.
 // (3) Leaving the tab with unsaved values sends them once more without waiting, replacing any
-// pending timer. (4) The saves, automatic, manual and on leaving, go out one after the other, so
-// that older values never land after newer ones.
+// pending timer, and hands them to the frame at once. (4) The saves, automatic, manual and on
+// leaving, go out one after the other, so that older values never land after newer ones.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -97,6 +97,9 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       fermaTimer();
       const v = valori.peek();
       if (!daSalvare(v)) return;
+      // The frame takes the values left at once: the tab opened again before the answer would
+      // show the project as it was, and its next save would store that back.
+      salvato.current({ ...progetto, ...inputDaValori(v) });
       invia(v).then(
         (p) => salvato.current(p),
         () => {},

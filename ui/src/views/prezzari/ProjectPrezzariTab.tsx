@@ -1,5 +1,6 @@
 // The project's price lists: which ones its searches use, and in which order. Every change shows
-// at once and sends the whole order; a refused change puts the previous order back.
+// at once and sends the whole order; a refused change puts the previous order back. Nothing can
+// be changed until the project's order has been read.
 import { useSignal } from '@preact/signals';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
@@ -25,11 +26,12 @@ export function sposta(ordine: readonly string[], da: string, a: string): string
   return out;
 }
 
-export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti } }: Props) {
+export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti, sceltaNota } }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const trascinato = useSignal<string | null>(null);
 
+  const nota = sceltaNota.value;
   const attivi = scelti.value.map((p) => p.id);
   const perId = new Map(tutti.value.map((p) => [p.id, p]));
   for (const p of scelti.value) if (!perId.has(p.id)) perId.set(p.id, p);
@@ -39,6 +41,7 @@ export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti } }: Pr
   ];
 
   async function imposta(ordine: string[]) {
+    if (!sceltaNota.peek()) return;
     const prima = scelti.peek();
     scelti.value = ordine.map((id) => perId.get(id)!).filter(Boolean);
     try {
@@ -80,9 +83,9 @@ export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti } }: Pr
                   data-prezzario={p.id}
                   data-attivo={attivo ? '' : undefined}
                   class={`${attivo ? '' : 'prz-inattivo'} ${trascinato.value === p.id ? 'prz-trascinato' : ''}`}
-                  draggable={attivo}
+                  draggable={attivo && nota}
                   onDragStart={(e) => {
-                    if (!attivo) return;
+                    if (!attivo || !nota) return;
                     trascinato.value = p.id;
                     e.dataTransfer?.setData('text/plain', p.id);
                   }}
@@ -105,6 +108,7 @@ export function ProjectPrezzariTab({ progetto, prezzari: { tutti, scelti } }: Pr
                         role="switch"
                         name="attivo"
                         checked={attivo}
+                        disabled={!nota}
                         onChange={() => void imposta(attivo ? attivi.filter((id) => id !== p.id) : [...attivi, p.id])}
                       />
                       <span />
