@@ -137,7 +137,8 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await campo.fill('Massetto');
       await campo.press('Enter');
       await voci(page).nth(1).getByText('Massetto').waitFor();
-      assert.equal((await salvata()).nome, 'Massetto');
+      // The list shows the new name at once; its save may still be on its way.
+      await attendiChe(async () => (await salvata()).nome, (n) => n === 'Massetto', 'the new name was not stored');
       // The double click chose the entry: its editor takes the new name, and a later save keeps it.
       await page.waitForFunction(() => document.querySelector('input[name=nome-analisi]')?.value === 'Massetto');
       await page.locator('input[name=um-analisi]').fill('m³');
@@ -377,7 +378,12 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.match(await scelta.textContent(), /A\.01 — Muratura/);
       assert.equal(await page.locator('input[name=nome-analisi]').getAttribute('readonly'), null);
       await page.getByRole('button', { name: testo('ana.componente.nuovo') }).waitFor();
-      assert.deepEqual(await ambito.locator('option').first().textContent(), `${testo('ana.ambito.mie')} · 2`);
+      // The scopes' counts are read again after the copy is selected.
+      await attendiChe(
+        () => ambito.locator('option').first().textContent(),
+        (v) => v === `${testo('ana.ambito.mie')} · 2`,
+        'the own scope does not count the copy',
+      );
 
       // Removing the list's analyses: asked with the counts, done, and the table reloads.
       await page.locator('.navbar [data-vista=prezzari]').click();
