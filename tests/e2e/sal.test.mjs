@@ -353,7 +353,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await righe.count(), 2);
       const campo = (i) => righe.nth(i).locator('input');
       assert.equal(await righe.nth(0).locator('input').count(), 1);
-      assert.equal(await righe.nth(0).locator('td').nth(5).textContent(), '6,00');
+      // The previous SAL's quantities are read apart from the rows: "—" until they come.
+      await attendiChe(() => righe.nth(0).locator('td').nth(5).textContent(), (v) => v === '6,00', 'the previous quantity');
       assert.equal(await righe.nth(1).locator('td').first().textContent(), '—');
 
       // Lower than the previous SAL: danger style; saved all the same.
