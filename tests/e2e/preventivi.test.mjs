@@ -137,7 +137,8 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       // on its way: the items read again after the import show that item as typed, and its next
       // change sends it so.
       const scelta = editor.locator('select[name=computo]');
-      assert.equal(await scelta.inputValue(), computo.id);
+      // The bills are read apart from the quote; the first is chosen when they come.
+      await attendi(() => scelta.inputValue(), (v) => v === computo.id, 'the first bill chosen');
       await trattieniIlPrimo(page, 'update_preventivo_voce', 1500);
       const primaVoce = editor.locator('.prev-tabella tbody tr[data-voce]').first();
       const descrizione = primaVoce.locator('textarea[name=descrizione]');
