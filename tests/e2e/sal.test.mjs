@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
+import { attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
@@ -207,6 +207,25 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('fatt.elimina.ok') }).click();
       await page.waitForFunction(() => document.querySelectorAll('[data-fatture] tbody tr').length === 1);
       assert.equal((await elenco()).length, 1);
+    });
+  });
+
+  test('an invoice asked for while the list is on its way is listed beside the stored one', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Fatture Tardi' } });
+      await apriContabilita(page, 'Fatture Tardi');
+      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+      const f = await ipc(server, 'create_fattura', { computoId: c.id });
+      await ipc(server, 'update_fattura', {
+        id: f.id,
+        input: { numero: '9/2025', data: null, emittente: '', descrizione: '', imponibile: 100, iva: 22, visto: false, dataVisto: null, note: '' },
+      });
+      await trattieniLaPrimaRisposta(page, 'list_fatture', 1500);
+      await riapri(page);
+      await page.getByRole('button', { name: testo('fatt.nuova') }).click();
+      const numeri = page.locator('[data-fatture] tbody tr input[name=numero]');
+      await attendiChe(() => numeri.evaluateAll((n) => n.map((x) => x.value).join('|')), (v) => v === '9/2025|', 'the invoice made left the list');
     });
   });
 
