@@ -7,7 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
@@ -157,6 +157,26 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.match(await voci(page).nth(0).getAttribute('class'), /scelta/);
       assert.equal(await nome.inputValue(), 'Massetto');
       assert.deepEqual((await ipc(server, 'list_analisi')).map((a) => a.nome), ['Massetto']);
+    });
+  });
+
+  test('a component or an analysis made while its list is on its way stays listed beside the stored one', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await nuovaAnalisi(server, 'Intonaco', [{ tipo: 'materiale', descrizione: 'Malta', quantita: 1, prezzoUnitario: 10 }]);
+      await trattieniLaPrimaRisposta(page, 'list_componenti', 1500);
+      await apriVista(page, server, 'analisi');
+      await page.getByRole('button', { name: testo('ana.componente.nuovo') }).click();
+      const descrizioni = page.locator('.ana-componenti tbody tr[data-componente] input[name=descrizione]');
+      await attendiChe(
+        () => descrizioni.evaluateAll((d) => d.map((x) => x.value).join('|')),
+        (v) => v === 'Malta|',
+        'the component added left the table',
+      );
+
+      await trattieniLaPrimaRisposta(page, 'search_analisi', 1500);
+      await apriVista(page, server, 'analisi');
+      await page.getByRole('button', { name: testo('ana.nuova') }).click();
+      await attendiChe(() => nomi(page), (n) => n.join('|') === `${testo('ana.nuova.nome')}|Intonaco`, 'the analysis made left the list');
     });
   });
 
