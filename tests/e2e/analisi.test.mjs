@@ -172,11 +172,15 @@ describe('analysis views', { timeout: 300_000 }, () => {
         (v) => v === 'Malta|',
         'the component added left the table',
       );
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page moves on or closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
 
       await trattieniLaPrimaRisposta(page, 'search_analisi', 1500);
       await apriVista(page, server, 'analisi');
       await page.getByRole('button', { name: testo('ana.nuova') }).click();
       await attendiChe(() => nomi(page), (n) => n.join('|') === `${testo('ana.nuova.nome')}|Intonaco`, 'the analysis made left the list');
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 

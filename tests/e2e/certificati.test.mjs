@@ -201,6 +201,9 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await pannello.locator('.dl-cert-voce', { hasText: testo('elab.cert.ultimazione') }).waitFor();
       await attendiChe(() => pannello.locator('.dl-cert-voce').count(), (n) => n === 2, 'the certificate made left the list');
       await pannello.locator('.dl-cert-voce.attiva', { hasText: testo('elab.cert.regolare') }).waitFor();
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 

@@ -258,6 +258,9 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
         (v) => v === 'Scavo|',
         'the item added left the table',
       );
+      // Each hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page moves on or closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
 
       await page.reload();
       await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
@@ -268,6 +271,7 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       const preventivi = page.locator('.prev-elenco li[data-preventivo]');
       await preventivi.filter({ hasText: 'Tetto' }).waitFor();
       await attendiChe(() => preventivi.count(), (n) => n === 2, 'the quote made left the list');
+      await page.unrouteAll({ behavior: 'wait' });
 
       await trattieniLaPrimaRisposta(page, 'get_impresa', 1500);
       await page.reload();
@@ -277,6 +281,7 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       await campo(card, 'pref.impresa.ragione').fill('Edil Rossi');
       await attendiChe(() => campo(card, 'pref.impresa.pec').inputValue(), (v) => v === 'vecchia@pec.it', 'the stored letterhead shown');
       assert.equal(await campo(card, 'pref.impresa.ragione').inputValue(), 'Edil Rossi');
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 

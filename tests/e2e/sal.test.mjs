@@ -226,6 +226,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('fatt.nuova') }).click();
       const numeri = page.locator('[data-fatture] tbody tr input[name=numero]');
       await attendiChe(() => numeri.evaluateAll((n) => n.map((x) => x.value).join('|')), (v) => v === '9/2025|', 'the invoice made left the list');
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 
