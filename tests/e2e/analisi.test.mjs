@@ -7,7 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
@@ -137,7 +137,8 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await campo.fill('Massetto');
       await campo.press('Enter');
       await voci(page).nth(1).getByText('Massetto').waitFor();
-      assert.equal((await salvata()).nome, 'Massetto');
+      // The list shows the new name at once; its save may still be on its way.
+      await attendiChe(async () => (await salvata()).nome, (n) => n === 'Massetto', 'the new name was not stored');
       // The double click chose the entry: its editor takes the new name, and a later save keeps it.
       await page.waitForFunction(() => document.querySelector('input[name=nome-analisi]')?.value === 'Massetto');
       await page.locator('input[name=um-analisi]').fill('m³');
@@ -156,6 +157,30 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.match(await voci(page).nth(0).getAttribute('class'), /scelta/);
       assert.equal(await nome.inputValue(), 'Massetto');
       assert.deepEqual((await ipc(server, 'list_analisi')).map((a) => a.nome), ['Massetto']);
+    });
+  });
+
+  test('a component or an analysis made while its list is on its way stays listed beside the stored one', async () => {
+    await conProgramma(async ({ server, page }) => {
+      await nuovaAnalisi(server, 'Intonaco', [{ tipo: 'materiale', descrizione: 'Malta', quantita: 1, prezzoUnitario: 10 }]);
+      await trattieniLaPrimaRisposta(page, 'list_componenti', 1500);
+      await apriVista(page, server, 'analisi');
+      await page.getByRole('button', { name: testo('ana.componente.nuovo') }).click();
+      const descrizioni = page.locator('.ana-componenti tbody tr[data-componente] input[name=descrizione]');
+      await attendiChe(
+        () => descrizioni.evaluateAll((d) => d.map((x) => x.value).join('|')),
+        (v) => v === 'Malta|',
+        'the component added left the table',
+      );
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page moves on or closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
+
+      await trattieniLaPrimaRisposta(page, 'search_analisi', 1500);
+      await apriVista(page, server, 'analisi');
+      await page.getByRole('button', { name: testo('ana.nuova') }).click();
+      await attendiChe(() => nomi(page), (n) => n.join('|') === `${testo('ana.nuova.nome')}|Intonaco`, 'the analysis made left the list');
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 
@@ -377,7 +402,12 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.match(await scelta.textContent(), /A\.01 — Muratura/);
       assert.equal(await page.locator('input[name=nome-analisi]').getAttribute('readonly'), null);
       await page.getByRole('button', { name: testo('ana.componente.nuovo') }).waitFor();
-      assert.deepEqual(await ambito.locator('option').first().textContent(), `${testo('ana.ambito.mie')} · 2`);
+      // The scopes' counts are read again after the copy is selected.
+      await attendiChe(
+        () => ambito.locator('option').first().textContent(),
+        (v) => v === `${testo('ana.ambito.mie')} · 2`,
+        'the own scope does not count the copy',
+      );
 
       // Removing the list's analyses: asked with the counts, done, and the table reloads.
       await page.locator('.navbar [data-vista=prezzari]').click();

@@ -7,7 +7,17 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, caricaPagina, conProva, salvaDalDialogo, scriviData, scriviNumero as scrivi, testo } from './pagina.mjs';
+import {
+  apriProgetto,
+  attendiChe,
+  caricaPagina,
+  conProva,
+  salvaDalDialogo,
+  scriviData,
+  scriviNumero as scrivi,
+  testo,
+  trattieniLaPrimaRisposta,
+} from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -174,6 +184,26 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('cert.elimina.ok') }).click();
       await voce.waitFor({ state: 'detached' });
       await page.locator('.dl-cert-editor h2', { hasText: testo('elab.cons.recesso') }).waitFor();
+    });
+  });
+
+  test('a certificate asked for while the list is on its way is listed beside the stored one', async () => {
+    await conProva(browser, { nome: 'cert-lista', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'create_certificato', { projectId: p.id, tipo: 'ultimazione' });
+      await caricaPagina(page, server);
+      await page.locator('.prj-nome', { hasText: 'Scuola' }).click();
+      await page.locator('.navbar [data-scheda=dl]').click();
+      await trattieniLaPrimaRisposta(page, 'list_certificati', 1500);
+      await page.locator('.dl-sotto [data-sotto=certificati]').click();
+      const pannello = page.locator('.dl-cert .ctx');
+      await pannello.getByRole('button', { name: testo('cert.nuovo.regolare') }).click();
+      await pannello.locator('.dl-cert-voce', { hasText: testo('elab.cert.ultimazione') }).waitFor();
+      await attendiChe(() => pannello.locator('.dl-cert-voce').count(), (n) => n === 2, 'the certificate made left the list');
+      await pannello.locator('.dl-cert-voce.attiva', { hasText: testo('elab.cert.regolare') }).waitFor();
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 

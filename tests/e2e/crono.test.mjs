@@ -122,6 +122,9 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await tempo.fill('90');
       await tempo.blur();
       await attendiChe(() => leggi(server, c), (d) => d.tempoUtileGg === 90, 'contract time stored');
+      // A refused text puts back the time of the schedule on screen, which is read again after
+      // the save: the reading must have arrived first.
+      await attendiChe(() => tempo.inputValue(), (v) => v === '90', 'contract time shown');
       for (const [scritto, rifiuto] of [
         ['abc', testo('com.numeroNonValido', 'abc')],
         ['-5', testo('com.numeroFuoriIntervallo', '-5', '≥ 0')],

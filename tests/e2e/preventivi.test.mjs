@@ -15,6 +15,7 @@ import {
   scriviNumero,
   testo,
   trattieniIlPrimo,
+  trattieniLaPrimaRisposta,
 } from './pagina.mjs';
 import { readFile } from 'node:fs/promises';
 
@@ -137,7 +138,8 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       // on its way: the items read again after the import show that item as typed, and its next
       // change sends it so.
       const scelta = editor.locator('select[name=computo]');
-      assert.equal(await scelta.inputValue(), computo.id);
+      // The bills are read apart from the quote; the first is chosen when they come.
+      await attendi(() => scelta.inputValue(), (v) => v === computo.id, 'the first bill chosen');
       await trattieniIlPrimo(page, 'update_preventivo_voce', 1500);
       const primaVoce = editor.locator('.prev-tabella tbody tr[data-voce]').first();
       const descrizione = primaVoce.locator('textarea[name=descrizione]');
@@ -236,6 +238,50 @@ describe('quotes and the letterhead', { timeout: 300_000 }, () => {
       assert.equal(await campo(card, 'pref.impresa.pec').inputValue(), 'edilrossi@pec.it');
       await card.locator('img').waitFor();
       assert.match(await card.locator('img').getAttribute('src'), /^data:image\/png;base64,/);
+    });
+  });
+
+  test('what is made or typed while its reading is on its way is kept: an item, a quote, the letterhead', async () => {
+    await conProva(browser, { nome: 'preventivi-letture', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Villa' } });
+      const prev = await ipc(server, 'create_preventivo', { projectId: p.id });
+      await ipc(server, 'update_preventivo', { id: prev.id, input: { numero: '7', oggetto: 'Tetto' } });
+      await ipc(server, 'create_preventivo_voce', { preventivoId: prev.id, input: { descrizione: 'Scavo', qty: 2, prezzo: 100 } });
+      await ipc(server, 'set_impresa', { profilo: { ragioneSociale: 'Vecchia Srl', pec: 'vecchia@pec.it' } });
+
+      await trattieniLaPrimaRisposta(page, 'list_preventivo_voci', 1500);
+      await apriProgetto(page, server, 'Villa', 'preventivo');
+      await page.getByRole('button', { name: testo('prev.btn.voce') }).click();
+      const descrizioni = page.locator('.prev-tabella tbody tr[data-voce] textarea[name=descrizione]');
+      await attendiChe(
+        () => descrizioni.evaluateAll((d) => d.map((x) => x.value).join('|')),
+        (v) => v === 'Scavo|',
+        'the item added left the table',
+      );
+      // Each hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page moves on or closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
+
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.locator('.prj-nome', { hasText: 'Villa' }).click();
+      await trattieniLaPrimaRisposta(page, 'list_preventivi', 1500);
+      await page.locator('.navbar [data-scheda=preventivo]').click();
+      await page.getByRole('button', { name: testo('prev.nuovo') }).click();
+      const preventivi = page.locator('.prev-elenco li[data-preventivo]');
+      await preventivi.filter({ hasText: 'Tetto' }).waitFor();
+      await attendiChe(() => preventivi.count(), (n) => n === 2, 'the quote made left the list');
+      await page.unrouteAll({ behavior: 'wait' });
+
+      await trattieniLaPrimaRisposta(page, 'get_impresa', 1500);
+      await page.reload();
+      await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
+      await page.click('[data-vista=preferenze]');
+      const card = page.locator('[data-card=impresa]');
+      await campo(card, 'pref.impresa.ragione').fill('Edil Rossi');
+      await attendiChe(() => campo(card, 'pref.impresa.pec').inputValue(), (v) => v === 'vecchia@pec.it', 'the stored letterhead shown');
+      assert.equal(await campo(card, 'pref.impresa.ragione').inputValue(), 'Edil Rossi');
+      await page.unrouteAll({ behavior: 'wait' });
     });
   });
 

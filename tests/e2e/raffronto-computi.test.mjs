@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, creaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, creaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
 
 const archivio = { 'tarvomelin.sezioni': JSON.stringify({ raffronti: true }) };
 
@@ -148,7 +148,9 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
       await tot('base').getByText(/150\.000,00/).waitFor();
       assert.match(await tot('atti').innerText(), /50\.000,00/);
       await page.locator('.raffronto-nota', { hasText: testo('raff.quinto.baseConAtti2').slice(0, 40) }).waitFor();
-      assert.equal(await tot('variazione').locator('strong').innerText(), '+10,00%');
+      // The base needs only A's rows and the acts; the variation needs B's rows too, which are
+      // read apart and may come later.
+      await attendiChe(() => tot('variazione').locator('strong').innerText(), (v) => v === '+10,00%', 'the variation over the base with the acts');
     });
   });
 

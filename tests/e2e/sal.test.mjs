@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conProva, testo, trattieniIlPrimo } from './pagina.mjs';
+import { attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
@@ -210,6 +210,28 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('an invoice asked for while the list is on its way is listed beside the stored one', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Fatture Tardi' } });
+      await apriContabilita(page, 'Fatture Tardi');
+      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+      const f = await ipc(server, 'create_fattura', { computoId: c.id });
+      await ipc(server, 'update_fattura', {
+        id: f.id,
+        input: { numero: '9/2025', data: null, emittente: '', descrizione: '', imponibile: 100, iva: 22, visto: false, dataVisto: null, note: '' },
+      });
+      await trattieniLaPrimaRisposta(page, 'list_fatture', 1500);
+      await riapri(page);
+      await page.getByRole('button', { name: testo('fatt.nuova') }).click();
+      const numeri = page.locator('[data-fatture] tbody tr input[name=numero]');
+      await attendiChe(() => numeri.evaluateAll((n) => n.map((x) => x.value).join('|')), (v) => v === '9/2025|', 'the invoice made left the list');
+      // The hold goes, once the replies it is handing over have gone: a reply still in its hands
+      // when the page closes is lost with an error.
+      await page.unrouteAll({ behavior: 'wait' });
+    });
+  });
+
   for (const lingua of ['it', 'sl'])
     test(`invoices in ${lingua}: amounts grouped in thousands, one typed with three decimals kept in cents`, async () => {
       await conProgramma(async ({ server, page }) => {
@@ -353,7 +375,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await righe.count(), 2);
       const campo = (i) => righe.nth(i).locator('input');
       assert.equal(await righe.nth(0).locator('input').count(), 1);
-      assert.equal(await righe.nth(0).locator('td').nth(5).textContent(), '6,00');
+      // The previous SAL's quantities are read apart from the rows: "—" until they come.
+      await attendiChe(() => righe.nth(0).locator('td').nth(5).textContent(), (v) => v === '6,00', 'the previous quantity');
       assert.equal(await righe.nth(1).locator('td').first().textContent(), '—');
 
       // Lower than the previous SAL: danger style; saved all the same.

@@ -1,6 +1,8 @@
 // The contractor's letterhead printed atop every quote: eight texts and a logo. Loaded when the
 // preferences open (the empty profile, without a message, when that fails). A chosen logo goes to
 // the image store at once; the profile, with the logo's name, only on "Salva carta intestata".
+// The fields and the save wait for the profile: read after them, it would put back what was
+// stored over what was typed, and a save before it would store an empty letterhead.
 import { useSignal } from '@preact/signals';
 import { useEffect } from 'preact/hooks';
 import { useLingua } from '../hooks/useLingua';
@@ -48,6 +50,7 @@ export function PreferenzeImpresaCard() {
   const profilo = useSignal<ImpresaProfilo>(PROFILO_VUOTO);
   const anteprima = useSignal('');
   const inCorso = useSignal(false);
+  const letto = useSignal(false);
 
   useEffect(() => {
     let vivo = true;
@@ -55,6 +58,7 @@ export function PreferenzeImpresaCard() {
       (p) => {
         if (!vivo) return;
         profilo.value = { ...PROFILO_VUOTO, ...p };
+        letto.value = true;
         if (!p.logo) return;
         UiApi.readImage(p.logo).then(
           (url) => {
@@ -63,7 +67,9 @@ export function PreferenzeImpresaCard() {
           () => {},
         );
       },
-      () => {},
+      () => {
+        if (vivo) letto.value = true;
+      },
     );
     return () => {
       vivo = false;
@@ -105,6 +111,7 @@ export function PreferenzeImpresaCard() {
               type="text"
               name={campo}
               value={profilo.value[campo]}
+              disabled={!letto.value}
               onInput={(e) => (profilo.value = { ...profilo.value, [campo]: e.currentTarget.value })}
             />
           </label>
@@ -115,13 +122,20 @@ export function PreferenzeImpresaCard() {
             type="file"
             name="logo"
             accept="image/*"
+            disabled={!letto.value}
             onChange={(e) => void sceltoLogo(e.currentTarget.files?.[0])}
           />
         </label>
       </div>
       {anteprima.value && <img class="pref-impresa-logo" src={anteprima.value} alt={t('pref.impresa.logo')} />}
       <div class="riga-bottoni">
-        <button type="button" class="btn btn-primary" name="salvaImpresa" disabled={inCorso.value} onClick={salva}>
+        <button
+          type="button"
+          class="btn btn-primary"
+          name="salvaImpresa"
+          disabled={inCorso.value || !letto.value}
+          onClick={salva}
+        >
           {t('pref.impresa.salva')}
         </button>
       </div>

@@ -3,6 +3,8 @@
 // read-only and nothing of it is saved.
 // (1) A field shows what the user typed even when its save fails: the error toast tells.
 // (2) The head is saved whole (name, unit, both percentages, the note unchanged) on every leave.
+// (3) A new component waits for the components' reading: answered after it, the reading would
+//     drop it from sight.
 import { useSignal } from '@preact/signals';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
@@ -36,6 +38,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
   const spese = useSignal(analisi.speseGeneraliPct);
   const utile = useSignal(analisi.utilePct);
   const componenti = useSignal<AnalisiComponente[]>([]);
+  const componentiLetti = useSignal(false);
   // The name this editor last saved: a different name arriving from the view is a rename made
   // in the list, which the field takes over so that the next save does not undo it. It is taken
   // over as soon as it is drawn, before the user can leave another field of the head.
@@ -47,7 +50,11 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
     }
   }, [analisi.nome]);
 
-  useCaricamento(() => UiApi.listComponenti(analisi.id), { applica: (l) => (componenti.value = l) }, [analisi.id]);
+  useCaricamento(
+    () => UiApi.listComponenti(analisi.id),
+    { applica: (l) => (componenti.value = l), infine: () => (componentiLetti.value = true) },
+    [analisi.id],
+  );
 
   async function salvaTesta() {
     if (solaLettura) return;
@@ -129,7 +136,13 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
           }}
         />
         {!solaLettura && (
-          <button type="button" class="btn" name="nuovo-componente" onClick={() => void aggiungi()}>
+          <button
+            type="button"
+            class="btn"
+            name="nuovo-componente"
+            disabled={!componentiLetti.value}
+            onClick={() => void aggiungi()}
+          >
             {t('ana.componente.nuovo')}
           </button>
         )}

@@ -3,6 +3,7 @@
 // analysis chosen. The state lives only while the view is shown.
 // (1) Only the latest search's answer lands: a newer change discards an older answer.
 // (2) A price list's analysis is never changed here: it opens read-only and can be copied.
+// (3) A new analysis waits for the list: answered after it, the list would drop it from sight.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
@@ -65,6 +66,7 @@ export function AnalisiView() {
   const testo = useSignal('');
   const modo = useSignal<ModoRicerca>('all');
   const cercando = useSignal(false);
+  const letta = useSignal(false);
   const scelta = useSignal<Analisi | null>(null);
   const rinomina = useSignal<{ id: string; testo: string } | null>(null);
   // Whole-record saves, from the list's rename as from the editor, go out in order: an older
@@ -101,6 +103,7 @@ export function AnalisiView() {
           if (!vivo.current || giro.current !== mio) return;
           risultati.value = Array.isArray(elenco) ? elenco : [];
           cercando.value = false;
+          letta.value = true;
           if (apertura) {
             if (!scelta.peek()) scelta.value = risultati.value[0] ?? null;
             void aggiornaGruppi();
@@ -109,6 +112,7 @@ export function AnalisiView() {
         (messaggio) => {
           if (!vivo.current || giro.current !== mio) return;
           cercando.value = false;
+          letta.value = true;
           if (apertura) {
             erroreToast(messaggio);
             return;
@@ -258,7 +262,13 @@ export function AnalisiView() {
       <div class="ana-corpo">
         <aside class="card ana-lato">
           {ambito.value.tipo === 'mie' && (
-            <button type="button" class="btn btn-primary" name="nuova-analisi" onClick={() => void nuova()}>
+            <button
+              type="button"
+              class="btn btn-primary"
+              name="nuova-analisi"
+              disabled={!letta.value}
+              onClick={() => void nuova()}
+            >
               {t('ana.nuova')}
             </button>
           )}

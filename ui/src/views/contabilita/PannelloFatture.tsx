@@ -1,6 +1,7 @@
 // Simplified accounting keeps the invoices of a bill in place of its SALs: the register on which
 // the works director puts the visto. Every figure shown is the one the attestation prints: each
-// invoice's gross total rounded to cents, the totals sums of those.
+// invoice's gross total rounded to cents, the totals sums of those. A new invoice waits for the
+// list: a list answered after it would drop it from sight.
 import { useSignal } from '@preact/signals';
 import { Avviso } from '../../components/Avviso';
 import { DataInput } from '../../components/DataInput';
@@ -51,8 +52,13 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
   const inSequenza = useInSequenza();
   const conferma = useConferma();
   const fatture = useSignal<Fattura[]>([]);
+  const lette = useSignal(false);
 
-  useCaricamento(() => UiApi.listFatture(computo.id), { applica: (f) => (fatture.value = f) }, [computo.id]);
+  useCaricamento(
+    () => UiApi.listFatture(computo.id),
+    { applica: (f) => (fatture.value = f), infine: () => (lette.value = true) },
+    [computo.id],
+  );
 
   const riga = (id: string) => fatture.value.find((f) => f.id === id);
   const cambia = (id: string, campi: Partial<Fattura>) => {
@@ -107,7 +113,7 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
   return (
     <section class="card fatture" data-fatture>
       <div class="sal-testa">
-        <button type="button" class="btn btn-primary btn-sm" onClick={() => void nuova()}>
+        <button type="button" class="btn btn-primary btn-sm" disabled={!lette.value} onClick={() => void nuova()}>
           {t('fatt.nuova')}
         </button>
         <span class="nota">{t('fatt.nota')}</span>

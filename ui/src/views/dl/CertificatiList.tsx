@@ -1,6 +1,7 @@
 // The closing certificates of a project: the side panel with the create buttons and the list,
 // and the editor of the chosen certificate. A new certificate is appended and chosen; the
-// program's order (by kind, then creation) returns at the next load.
+// program's order (by kind, then creation) returns at the next load. The create buttons wait for
+// the list: a list answered after a creation would drop the new certificate from sight.
 import { useSignal } from '@preact/signals';
 import { CtxPanel } from '../../components/CtxPanel';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -19,6 +20,7 @@ export function CertificatiList({ progetto }: { progetto: Project }) {
   const conferma = useConferma();
   const elenco = useSignal<Certificato[]>([]);
   const scelto = useSignal<string | null>(null);
+  const letto = useSignal(false);
 
   useCaricamento(
     () => UiApi.listCertificati(progetto.id),
@@ -27,6 +29,7 @@ export function CertificatiList({ progetto }: { progetto: Project }) {
         elenco.value = certificati;
         if (!certificati.some((c) => c.id === scelto.value)) scelto.value = certificati[0]?.id ?? null;
       },
+      infine: () => (letto.value = true),
     },
     [progetto.id],
   );
@@ -69,6 +72,7 @@ export function CertificatiList({ progetto }: { progetto: Project }) {
       type="button"
       class={`btn btn-sm ${primario ? 'btn-primary' : ''}`}
       data-tipo={k.tipo}
+      disabled={!letto.value}
       onClick={() => void crea(k.tipo)}
     >
       {t(k.nuovo)}

@@ -1,5 +1,6 @@
 // The "Preventivo" tab: the selected quote in the editor, and a side panel with the project's
 // quotes, the price-list search that adds items, and the address book that names the client.
+// A new quote waits for the list of quotes: a list answered after it would drop it from sight.
 import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
 import { CtxPanel } from '../../components/CtxPanel';
@@ -22,6 +23,7 @@ export function PreventiviTab({ progetto }: PropsScheda) {
   const conferma = useConferma();
   const preventivi = useSignal<Preventivo[]>([]);
   const scelto = useSignal<string | null>(null);
+  const letti = useSignal(false);
   const rubrica = useSignal<RubricaAnagrafica[]>([]);
   const nuovoCliente = useSignal('');
   const editor = useRef<AzioniPreventivo>(null);
@@ -33,6 +35,7 @@ export function PreventiviTab({ progetto }: PropsScheda) {
         preventivi.value = l;
         if (!l.some((x) => x.id === scelto.value)) scelto.value = l[0]?.id ?? null;
       },
+      infine: () => (letti.value = true),
     },
     [progetto.id],
   );
@@ -107,7 +110,13 @@ export function PreventiviTab({ progetto }: PropsScheda) {
   const attivo = preventivi.value.find((x) => x.id === scelto.value) ?? null;
   const lista = (
     <div class="prev-pannello">
-      <button type="button" class="btn btn-sm prev-nuovo" name="nuovo-preventivo" onClick={() => void nuovo()}>
+      <button
+        type="button"
+        class="btn btn-sm prev-nuovo"
+        name="nuovo-preventivo"
+        disabled={!letti.value}
+        onClick={() => void nuovo()}
+      >
         {t('prev.nuovo')}
       </button>
       {preventivi.value.length === 0 ? (

@@ -1,6 +1,8 @@
 // The editor of one quote: its head, its items and its totals. Every change shows at once; head
 // changes go to the program one at a time (the latest head is sent when the previous save
-// returns), so an older head can never arrive last and overwrite a newer one.
+// returns), so an older head can never arrive last and overwrite a newer one. Adding and
+// importing items wait for the first reading of the items: answered after them, it would drop
+// the items they made from sight.
 import type { ComponentChildren, Ref } from 'preact';
 import { useSignal } from '@preact/signals';
 import { useImperativeHandle, useRef } from 'preact/hooks';
@@ -67,6 +69,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   const voci = useSignal<PreventivoVoce[]>([]);
   const computi = useSignal<Computo[]>([]);
   const computoScelto = useSignal('');
+  const vociLette = useSignal(false);
   // The head the next save sends, and whether a save is already waiting to send it.
   const daSalvare = useRef<Preventivo>(preventivo);
   const salvataggioInAttesa = useRef(false);
@@ -74,7 +77,11 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   // Items, bills and the address book that cannot be read leave their list empty, silently.
   const ricaricaVoci = useCaricamento(
     () => UiApi.listPreventivoVoci(preventivo.id),
-    { applica: (v) => (voci.value = conCopieAVideo(v, voci.value)), errore: false },
+    {
+      applica: (v) => (voci.value = conCopieAVideo(v, voci.value)),
+      errore: false,
+      infine: () => (vociLette.value = true),
+    },
     [preventivo.id],
   );
   useCaricamento(
@@ -192,6 +199,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
           type="button"
           class="btn btn-sm"
           name="aggiungi-voce"
+          disabled={!vociLette.value}
           onClick={() => void aggiungiVoce({ codice: null, descrizione: '', um: null, qty: 0, prezzo: 0 })}
         >
           {t('prev.btn.voce')}
@@ -207,7 +215,13 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
             ))
           )}
         </select>
-        <button type="button" class="btn btn-sm" name="importa" disabled={!computoScelto.value} onClick={() => void importa()}>
+        <button
+          type="button"
+          class="btn btn-sm"
+          name="importa"
+          disabled={!computoScelto.value || !vociLette.value}
+          onClick={() => void importa()}
+        >
           {t('prev.importa')}
         </button>
       </div>
