@@ -145,8 +145,11 @@ export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
       prima = false;
       await new Promise((r) => setTimeout(r, ms));
     }
+    // The body is read before the page has it: a page that reloads or closes on the answer
+    // disposes of it.
+    const corpo = await risposta.json();
     await route.fulfill({ response: risposta });
-    consegnate.push(await risposta.json());
+    consegnate.push(corpo);
   });
   return consegnate;
 }
