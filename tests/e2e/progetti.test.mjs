@@ -22,8 +22,8 @@ describe('project views', { timeout: 300_000 }, () => {
   });
 
   // A fresh program and page for `corpo`; `prima` runs against the program (and its database
-  // file, through `sql`) before the page loads. `instrada` may set up the page's routes before
-  // it loads.
+  // file, through `sql`) before the page loads. `instrada` may set up the page (its routes, its
+  // clock) before it loads.
   async function conProgramma(corpo, prima = async () => {}, instrada = async () => {}) {
     await conProva(browser, { nome: 'prj' }, async ({ server, page, dataDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]);
@@ -311,66 +311,97 @@ describe('project views', { timeout: 300_000 }, () => {
     );
   });
 
+  // Time in the page runs as usual while the program starts (its splash and loads use timers),
+  // and stands still once the identifying data are open, so that only runFor moves it: what the
+  // walk checks of the 900 ms timer then holds however slow or busy the machine is. Answers the
+  // project and `salvataggi()`, the saves the page has made so far, each with the page's time
+  // and the values sent, as the page made them: the record is whole as soon as a step of the
+  // clock returns, before the request reaches the network.
+  async function anagraficaAFermo(page, server) {
+    const progetto = await apriAnagrafica(page, server);
+    // Ahead of the page's time however long the call takes to reach it: a minute on, as after a
+    // pause of the machine (what falls due meanwhile runs once, as the page would run it then).
+    await page.clock.pauseAt(new Date(Date.now() + 60_000));
+    await page.evaluate(() => {
+      window.__salvataggi = [];
+      const invia = window.fetch;
+      window.fetch = function (indirizzo, opzioni) {
+        if (String(indirizzo).includes('/ipc/update_project')) {
+          window.__salvataggi.push({ quando: Date.now(), input: JSON.parse(opzioni.body).input });
+        }
+        return invia.apply(this, arguments);
+      };
+    });
+    return { progetto, salvataggi: () => page.evaluate(() => window.__salvataggi) };
+  }
+
+  const conOrologio = (corpo) => conProgramma(corpo, async () => {}, (page) => page.clock.install());
+
   test('identifying data save 900 ms after the last change, never without a name, and on leaving', async () => {
-    await conProgramma(async ({ server, page }) => {
-      const progetto = await apriAnagrafica(page, server);
-      const salvataggi = [];
-      page.on('request', (r) => {
-        if (r.url().includes('/ipc/update_project')) salvataggi.push({ quando: Date.now(), input: r.postDataJSON().input });
-      });
+    await conOrologio(async ({ server, page }) => {
+      const { progetto, salvataggi } = await anagraficaAFermo(page, server);
+      const quanti = async () => (await salvataggi()).length;
       const stato = page.locator('[data-testid=stato-salvataggio]');
       assert.equal(await stato.textContent(), testo('anag.auto.nota'));
-      await page.waitForTimeout(1200);
-      assert.equal(salvataggi.length, 0, 'opening the tab saves nothing');
+      await page.clock.runFor(1200);
+      assert.equal(await quanti(), 0, 'opening the tab saves nothing');
       assert.equal(await page.locator('[data-testid=regime]').textContent(), testo('anag.rev.ignoto'));
 
-      // Each change restarts the timer. When each change reached the page is read in the page: on
-      // a busy machine the typing may return well after it.
+      // Each change restarts the timer: the first change's 900 ms are long past when the only
+      // save goes out, 900 ms after the second. When each change reached the page is read in the
+      // page, on its clock.
       await page.evaluate(() => {
         window.__input = [];
         document.addEventListener('input', () => window.__input.push(Date.now()), true);
       });
       const cliente = page.locator('.anag input[name=client]');
       await cliente.fill('Comune');
-      await page.waitForTimeout(300);
+      await page.clock.runFor(300);
       await cliente.fill('Comune di Pavia');
-      await attendiChe(() => salvataggi.length, (n) => n === 1, 'one save after the quiet');
+      await page.clock.runFor(899);
+      assert.equal(await quanti(), 0, 'no save before 900 ms of quiet');
+      await page.clock.runFor(1);
+      const [primo] = await attendiChe(salvataggi, (s) => s.length === 1, 'one save after the quiet');
       const tasti = await page.evaluate(() => window.__input);
       const pause = tasti.slice(1).map((t, i) => t - tasti[i]);
-      assert.ok(Math.max(...pause) < 850, `the changes came ${Math.max(...pause)} ms apart: too slow a machine for this check`);
+      assert.deepEqual(pause, [300], 'the changes came 300 ms apart');
       const ultimo = tasti[tasti.length - 1];
-      assert.ok(salvataggi[0].quando - ultimo >= 850, `saved ${salvataggi[0].quando - ultimo} ms after the last change`);
-      assert.equal(salvataggi[0].input.client, 'Comune di Pavia');
-      assert.equal(Object.keys(salvataggi[0].input).length, 21);
+      assert.equal(primo.quando - ultimo, 900, `saved ${primo.quando - ultimo} ms after the last change`);
+      assert.equal(primo.input.client, 'Comune di Pavia');
+      assert.equal(Object.keys(primo.input).length, 21);
       await stato.getByText(testo('anag.auto.salvato')).waitFor();
       assert.equal((await ipc(server, 'get_project', { id: progetto.id })).client, 'Comune di Pavia');
 
       // A trailing blank is a change, although the trimmed value sent is the same.
       await cliente.press('End');
       await cliente.pressSequentially(' ');
-      await attendiChe(() => salvataggi.length, (n) => n === 2, 'a trailing blank saves');
-      assert.equal(salvataggi[1].input.client, 'Comune di Pavia');
+      await page.clock.runFor(900);
+      const dopoSpazio = await attendiChe(salvataggi, (s) => s.length === 2, 'a trailing blank saves');
+      assert.equal(dopoSpazio[1].input.client, 'Comune di Pavia');
 
       // No name: nothing is saved and the button is off, until a name comes back.
       const nome = page.locator('.anag input[name=name]');
       await nome.fill('');
       await page.locator('.anag input[name=location]').fill('Pavia');
       assert.equal(await page.locator('button[name=salvaAnagrafica]').isDisabled(), true);
-      await page.waitForTimeout(1500);
-      assert.equal(salvataggi.length, 2, 'no save without a name');
+      await page.clock.runFor(1500);
+      assert.equal(await quanti(), 2, 'no save without a name');
       await nome.fill('Scuola Dante Alighieri');
-      await attendiChe(() => salvataggi.length, (n) => n === 3, 'a name back saves again');
-      assert.equal(salvataggi[2].input.location, 'Pavia');
+      await page.clock.runFor(900);
+      const conNome = await attendiChe(salvataggi, (s) => s.length === 3, 'a name back saves again');
+      assert.equal(conNome[2].input.location, 'Pavia');
       const briciola = () => page.locator('.briciola-progetto').textContent();
       await attendiChe(briciola, (s) => s === 'Scuola Dante Alighieri', 'the frame follows the saved name');
 
-      // Leaving within 900 ms still saves the change.
+      // Leaving within 900 ms, here 1 ms before the timer was due, still saves the change, once.
       await page.locator('.anag input[name=rup]').fill('Ing. Verdi');
+      await page.clock.runFor(899);
+      assert.equal(await quanti(), 3, 'the timer is not due yet');
       await page.locator('.navbar [data-scheda=computo]').click();
       const salvato = () => ipc(server, 'get_project', { id: progetto.id });
       await attendiChe(salvato, (x) => x.rup === 'Ing. Verdi', 'the change is saved on leaving');
-      await page.waitForTimeout(1200);
-      assert.equal(salvataggi.length, 4, 'the pending timer was replaced by the save on leaving');
+      await page.clock.runFor(1200);
+      assert.equal(await quanti(), 4, 'the pending timer was replaced by the save on leaving');
 
       // The manual save.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
@@ -379,11 +410,14 @@ describe('project views', { timeout: 300_000 }, () => {
       await toast(page, testo('anag.salvata'));
 
       // An automatic save held up on its way, then a manual one with newer values: they reach
-      // the program in the order they were made, and the newer values are kept.
+      // the program in the order they were made, and the newer values are kept. The clock stands
+      // still between the second change and the manual save, so no automatic save of its own
+      // comes between them.
       const arrivati = await trattieniIlPrimo(page, 'update_project', 2500);
-      const fatti = salvataggi.length;
+      const fatti = await quanti();
       await cliente.fill('Comune di Lodi');
-      await attendiChe(() => salvataggi.length, (n) => n === fatti + 1, 'the automatic save was not sent');
+      await page.clock.runFor(900);
+      await attendiChe(quanti, (n) => n === fatti + 1, 'the automatic save was not sent');
       await cliente.fill('Comune di Como');
       await page.locator('button[name=salvaAnagrafica]').click();
       await attendiChe(() => arrivati.length, (n) => n === 2, 'the two saves did not both reach the program');
@@ -393,18 +427,21 @@ describe('project views', { timeout: 300_000 }, () => {
   });
 
   test('the identifying data opened again before the save on leaving has answered show what was left, and keep it', async () => {
-    await conProgramma(async ({ server, page }) => {
-      const progetto = await apriAnagrafica(page, server);
-      // The answer to the save on leaving comes late, as from a busy program.
+    await conOrologio(async ({ server, page }) => {
+      const { progetto, salvataggi } = await anagraficaAFermo(page, server);
+      // The answer to the save on leaving comes late, as from a busy program. The clock stands
+      // still from the change to the leaving, so the save on leaving is the first one.
       const consegnate = await trattieniLaPrimaRisposta(page, 'update_project', 3000);
       await page.locator('.anag input[name=rup]').fill('Ing. Verdi');
       await page.locator('.navbar [data-scheda=computo]').click();
       const salvato = () => ipc(server, 'get_project', { id: progetto.id });
       await attendiChe(salvato, (x) => x.rup === 'Ing. Verdi', 'the change is saved on leaving');
+      assert.equal((await salvataggi()).length, 1, 'only the save on leaving went out');
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       assert.equal(await page.locator('.anag input[name=rup]').inputValue(), 'Ing. Verdi');
       // The next change saves the whole record: what was left goes with it.
       await page.locator('.anag input[name=client]').fill('Comune di Pavia');
+      await page.clock.runFor(900);
       await attendiChe(salvato, (x) => x.client === 'Comune di Pavia', 'the next change was not saved');
       assert.equal((await salvato()).rup, 'Ing. Verdi');
       await attendiChe(() => consegnate.length, (n) => n >= 2, 'the held answer never reached the page');
