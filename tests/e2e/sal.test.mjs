@@ -508,8 +508,15 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await partite.click();
       await page.locator('.toast-error').first().waitFor();
       assert.equal(await partite.isChecked(), true);
+      // Counted as it comes: the first toast may be gone by then, on a busy machine.
+      await page.evaluate(() => {
+        window.__nuoviErrori = 0;
+        new MutationObserver((cambi) => {
+          for (const c of cambi) for (const n of c.addedNodes) if (n.classList?.contains('toast-error')) window.__nuoviErrori++;
+        }).observe(document.body, { childList: true, subtree: true });
+      });
       await spunta(page, 'sal.recuperoSospeso').click();
-      await page.waitForFunction(() => document.querySelectorAll('.toast-error').length >= 2);
+      await page.waitForFunction(() => window.__nuoviErrori >= 1);
       assert.equal(await spunta(page, 'sal.recuperoSospeso').isChecked(), true);
 
       // No advance payment: no recovery line, no switch, no note.
