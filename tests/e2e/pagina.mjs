@@ -159,11 +159,12 @@ export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
  * only once its list has arrived notes `[true]`.
  */
 export async function trattieniLaLista(page, lista, nuovo, ms = 3000) {
-  const stato = { fatti: [], consegnate: 0 };
+  const stato = { fatti: [], consegnate: 0, ms };
   page.on('request', (r) => r.url().endsWith(`/ipc/${nuovo}`) && stato.fatti.push(stato.consegnate > 0));
   await page.route(`**/ipc/${lista}`, async (route) => {
     const risposta = await route.fetch();
-    for (let atteso = 0; atteso < ms && stato.fatti.length === 0; atteso += 50) await new Promise((r) => setTimeout(r, 50));
+    const fine = Date.now() + ms;
+    while (Date.now() < fine && stato.fatti.length === 0) await new Promise((r) => setTimeout(r, 50));
     // A request made a moment ago gets its answer before the list's, as the program would give it.
     await new Promise((r) => setTimeout(r, 300));
     stato.consegnate++;
@@ -177,9 +178,11 @@ export async function trattieniLaLista(page, lista, nuovo, ms = 3000) {
  * after it, and that `mostrato` (the new record, chosen) still shows.
  */
 export async function fattoDopoLaLista(stato, mostrato, cosa = 'the new record') {
-  await attendiChe(() => stato.fatti.length, (n) => n === 1, `${cosa} was never asked for`);
+  // A page that waits for its list asks only once the hold has run out.
+  const attesa = stato.ms + 10_000;
+  await attendiChe(() => stato.fatti.length, (n) => n === 1, `${cosa} was never asked for`, attesa);
   assert.deepEqual(stato.fatti, [true], `${cosa} was asked for before its list arrived`);
-  await attendiChe(() => stato.consegnate, (n) => n > 0, 'the list never arrived');
+  await attendiChe(() => stato.consegnate, (n) => n > 0, 'the list never arrived', attesa);
   await mostrato.waitFor();
   await new Promise((r) => setTimeout(r, 300));
   assert.ok(await mostrato.isVisible(), `${cosa} left the screen when its list arrived`);
