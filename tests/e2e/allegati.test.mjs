@@ -7,7 +7,7 @@ import { mkdir, readFile, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
-import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, fattoDopoLaLista, testo, trattieniLaLista } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -102,6 +102,21 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.querySelectorAll('.allegati-tabella tbody tr').length === 2);
       assert.equal(await page.locator('.allegati-conteggio').textContent(), '2');
       assert.equal((await ipc(server, 'list_allegati', { projectId: p.id })).length, 2);
+    });
+  });
+
+  test('a file attached while the list is on its way is attached after it arrives, and stays chosen', async () => {
+    await conProgramma(async ({ server, page, documentsDir }) => {
+      await writeFile(join(documentsDir, 'offerta.pdf'), Buffer.alloc(64, 1));
+      await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      const stato = await trattieniLaLista(page, 'list_allegati', 'add_allegato', 10_000);
+      await apriProgetto(page, server, 'Presto', 'allegati');
+      await page.locator('button[name=allega]').click();
+      const scelta = page.locator('.modal.file-browser');
+      await scelta.locator('.fb-voce', { hasText: /^offerta\.pdf$/ }).click();
+      await scelta.locator('.modal-piede .btn-primary').click();
+      await fattoDopoLaLista(stato, page.locator('.allegati-tabella tr.scelto', { hasText: 'offerta.pdf' }), 'the file');
+      assert.equal(await page.locator('.allegati-dettaglio input[name=nome]').inputValue(), 'offerta.pdf');
     });
   });
 

@@ -9,10 +9,12 @@ import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
 import {
   accettaTermini,
   attendiChe,
+  fattoDopoLaLista,
   preparaArchivio,
   scriviNumero,
   testo,
   trattieniIlPrimo,
+  trattieniLaLista,
   trattieniLaPrimaRisposta,
 } from './pagina.mjs';
 
@@ -153,6 +155,38 @@ describe('bill views', { timeout: 600_000 }, () => {
       if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'computi.png'), fullPage: true });
     });
   });
+
+  // A bill or a row made while its list is on its way: that list, read before the new one
+  // existed, must not take it off the screen nor choose another bill.
+  for (const caso of [
+    {
+      cosa: 'a bill',
+      lista: 'list_computi',
+      nuovo: 'create_computo',
+      premi: async (page) => {
+        await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
+        await page.getByRole('button', { name: testo('prog.computi.nuovo') }).click();
+      },
+      mostrato: (page) => page.locator('.computo-voce.scelto', { hasText: testo('prog.computo.titoloNuovo') }),
+    },
+    {
+      cosa: 'a row',
+      lista: 'list_righe',
+      nuovo: 'create_riga',
+      premi: (page) => page.getByRole('button', { name: testo('computo.panel.voceMano') }).click(),
+      mostrato: (page) => page.locator('tr[data-riga]'),
+    },
+  ]) {
+    test(`${caso.cosa} made while its list is on its way is made after it arrives, and stays`, async () => {
+      await conProgramma(async ({ server, page }) => {
+        await conRighe(server, 'Presto', []);
+        const stato = await trattieniLaLista(page, caso.lista, caso.nuovo);
+        await apri(page, server, 'Presto');
+        await caso.premi(page);
+        await fattoDopoLaLista(stato, caso.mostrato(page), caso.cosa);
+      });
+    });
+  }
 
   test('the warnings on price lists past their validity, dated without a time-zone shift', async () => {
     // West of Greenwich, a calendar day read as UTC midnight would show the day before.

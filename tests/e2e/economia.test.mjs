@@ -4,7 +4,17 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, euro, salvaDalDialogo, testo, trattieniIlPrimo } from './pagina.mjs';
+import {
+  apriProgetto,
+  attendiChe,
+  conProva,
+  euro,
+  fattoDopoLaLista,
+  salvaDalDialogo,
+  testo,
+  trattieniIlPrimo,
+  trattieniLaLista,
+} from './pagina.mjs';
 
 describe('day-work lists', { timeout: 300_000 }, () => {
   let browser;
@@ -161,6 +171,17 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await attendiChe(() => fatte, (f) => f.length === 1, 'the new list was never asked for');
       assert.deepEqual(fatte, [true], 'the new list was asked for before the lists arrived');
       await page.locator('input[name=titolo-lista]').waitFor();
+    });
+  });
+
+  test('an item added while the items are on their way is added after they arrive, and stays', async () => {
+    await conProva(browser, { nome: 'economia-voce-presto' }, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      await ipc(server, 'create_lista_economia', { projectId: p.id, titolo: 'Settimana' });
+      const stato = await trattieniLaLista(page, 'list_voci_economia', 'create_voce_economia');
+      await apriProgetto(page, server, 'Presto', 'economia');
+      await page.getByRole('button', { name: `+ ${testo('eco.tipo.manodopera')}` }).click();
+      await fattoDopoLaLista(stato, page.locator('.economia-tabella tbody tr [name=descrizione]'), 'the item');
     });
   });
 

@@ -5,7 +5,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, dataItaliana, salvaDalDialogo, scriviData, testo } from './pagina.mjs';
+import {
+  apriProgetto,
+  attendiChe,
+  conProva,
+  dataItaliana,
+  fattoDopoLaLista,
+  salvaDalDialogo,
+  scriviData,
+  testo,
+  trattieniLaLista,
+} from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -129,6 +139,17 @@ describe('works diary', { timeout: 300_000 }, () => {
       await dialogo.getByRole('button', { name: testo('gio.elimina.ok') }).click();
       await voce.waitFor({ state: 'detached' });
       await attendiChe(diario, (g) => g.length === 3 && !g.some((x) => x.id === primo.id), 'the day deleted');
+    });
+  });
+
+  test('today asked for while the days are on their way is made after they arrive, and stays chosen', async () => {
+    await conProva(browser, { nome: 'giornale-presto' }, async ({ server, page }) => {
+      await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      const stato = await trattieniLaLista(page, 'list_giornale', 'create_giornale_giorno');
+      await apriProgetto(page, server, 'Presto', 'dl');
+      await page.locator('.dl-sotto [data-sotto=giornale]').click();
+      await page.locator('button[name=gio-nuovo]').click();
+      await fattoDopoLaLista(stato, page.locator('.dl-gio .ctx .dl-cert-voce.attiva'), "today's day");
     });
   });
 

@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, bridge, caricaPagina, conSchedaProgetto, testo } from './pagina.mjs';
+import { attendiChe, bridge, caricaPagina, conSchedaProgetto, fattoDopoLaLista, testo, trattieniLaLista } from './pagina.mjs';
 
 describe('maintenance tab', { timeout: 300_000 }, () => {
   let browser;
@@ -134,6 +134,17 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       await area(page).waitFor();
       assert.deepEqual(await schede(server, p), []);
       assert.deepEqual(await elenco(page).allInnerTexts(), [testo('man.premessa')]);
+    }));
+
+  test('a sheet made while the sheets are on their way is made after they arrive, and stays open', () =>
+    conProgramma(async ({ server, page, apri }) => {
+      await ipc(server, 'create_project', { input: { name: 'Presto' } });
+      const stato = await trattieniLaLista(page, 'list_schede_manutenzione', 'create_scheda_manutenzione');
+      await apri('Presto');
+      await sezione(page, 'man.sec.schede');
+      await page.getByRole('button', { name: testo('man.nuova') }).click();
+      await fattoDopoLaLista(stato, page.locator('.ctx-elenco li.attiva', { hasText: 'Nuovo elemento' }), 'the sheet');
+      await page.getByPlaceholder(testo('man.elemento.ph')).waitFor();
     }));
 
   test('the editor: typed text saved by itself, commands with CSS, sizes, tables and notes', () =>

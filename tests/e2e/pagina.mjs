@@ -154,6 +154,43 @@ export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
   return consegnate;
 }
 
+/**
+ * Holds every answer of the list command `lista` until the page has asked for `nuovo` (or for
+ * `ms` at most), as a busy program might: the list read before the new record existed comes
+ * after it was made. Answers `{ fatti, consegnate }`: for each request of `nuovo`, whether a
+ * held answer had reached the page by then, and how many have. A page that makes the record
+ * only once its list has arrived notes `[true]`.
+ */
+export async function trattieniLaLista(page, lista, nuovo, ms = 3000) {
+  const stato = { fatti: [], consegnate: 0, ms };
+  page.on('request', (r) => r.url().endsWith(`/ipc/${nuovo}`) && stato.fatti.push(stato.consegnate > 0));
+  await page.route(`**/ipc/${lista}`, async (route) => {
+    const risposta = await route.fetch();
+    const fine = Date.now() + ms;
+    while (Date.now() < fine && stato.fatti.length === 0) await new Promise((r) => setTimeout(r, 50));
+    // A request made a moment ago gets its answer before the list's, as the program would give it.
+    await new Promise((r) => setTimeout(r, 300));
+    stato.consegnate++;
+    await route.fulfill({ response: risposta });
+  });
+  return stato;
+}
+
+/**
+ * Waits until the held list has reached the page, then checks that `nuovo` was asked for once,
+ * after it, and that `mostrato` (the new record, chosen) still shows.
+ */
+export async function fattoDopoLaLista(stato, mostrato, cosa = 'the new record') {
+  // A page that waits for its list asks only once the hold has run out.
+  const attesa = stato.ms + 10_000;
+  await attendiChe(() => stato.fatti.length, (n) => n === 1, `${cosa} was never asked for`, attesa);
+  assert.deepEqual(stato.fatti, [true], `${cosa} was asked for before its list arrived`);
+  await attendiChe(() => stato.consegnate, (n) => n > 0, 'the list never arrived', attesa);
+  await mostrato.waitFor();
+  await new Promise((r) => setTimeout(r, 300));
+  assert.ok(await mostrato.isVisible(), `${cosa} left the screen when its list arrived`);
+}
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

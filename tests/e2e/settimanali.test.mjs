@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, conProva, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, conProva, fattoDopoLaLista, salvaDalDialogo, testo, trattieniLaLista } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
@@ -172,6 +172,38 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       await page.locator(`.sett-editor[data-lista="${listaId}"]`).waitFor();
     });
   });
+
+  // A week, or a line of a week, made while its list is on its way: that list, read before the
+  // new one existed, must not take it off the screen.
+  for (const caso of [
+    {
+      cosa: 'a week',
+      lista: 'list_liste_settimanali',
+      nuovo: 'create_lista_settimanale',
+      premi: (page) => page.locator('button[name=nuova-settimana]').click(),
+      mostrato: (page) => page.locator('.sett .ctx .dl-cert-voce.attiva'),
+    },
+    {
+      cosa: 'a line',
+      lista: 'list_righe_settimanali',
+      nuovo: 'create_riga_settimanale',
+      prima: (server, p) => ipc(server, 'create_lista_settimanale', { projectId: p.id, dataInizio: '2026-03-02' }),
+      premi: (page) => page.locator('.sett-editor .barra-strumenti button').first().click(),
+      mostrato: (page) => page.locator('.sett-tabella tbody tr').filter({ hasNot: page.locator('td.nota') }),
+    },
+  ]) {
+    test(`${caso.cosa} made while its list is on its way is made after it arrives, and stays`, async () => {
+      await conProva(browser, { nome: 'sett-presto', viewport: { width: 1500, height: 900 } }, async ({ server, page }) => {
+        const p = await ipc(server, 'create_project', { input: { name: 'Presto' } });
+        await caso.prima?.(server, p);
+        const stato = await trattieniLaLista(page, caso.lista, caso.nuovo);
+        await apriProgetto(page, server, 'Presto', 'dl');
+        await page.locator('.dl-sotto [data-sotto=settimanali]').click();
+        await caso.premi(page);
+        await fattoDopoLaLista(stato, caso.mostrato(page), caso.cosa);
+      });
+    });
+  }
 
   test('the hours of a line and of the week as the list prints them', async () => {
     await conProva(browser, { nome: 'sett-ore', viewport: { width: 1500, height: 900 } }, async ({ server, page, dataDir }) => {

@@ -37,11 +37,13 @@ export function useVociLista<V extends { id: string }, I>(listaId: string, c: Co
   const voci = useSignal<V[]>([]);
   const inSequenza = useInSequenza();
 
-  useCaricamento(() => c.carica(listaId), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
+  // The rows are read through the changes' queue, and a row added while they are on their way
+  // waits for them: their answer, read before the new row existed, would otherwise replace it.
+  useCaricamento(() => inSequenza(() => c.carica(listaId)), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
 
   const aggiungi = async (input: I) => {
     try {
-      const nuova = await c.crea(listaId, input);
+      const nuova = await inSequenza(() => c.crea(listaId, input));
       voci.value = [...voci.value, nuova];
     } catch (e) {
       erroreToast(e);

@@ -20,14 +20,16 @@ export function AllegatiTab({ progetto }: PropsScheda) {
   const t = useLingua();
   const toast = useToast();
   const errore = useErroreToast();
-  // Whole-record saves go out in order: an older copy must never land after a newer one.
+  // Whole-record saves go out in order: an older copy must never land after a newer one. The
+  // list is read through the same queue, and a file attached while it is on its way waits for
+  // it: its answer, read before the file was attached, would otherwise replace the list.
   const inSequenza = useInSequenza();
   const conferma = useConferma();
   const allegati = useSignal<Allegato[]>([]);
   const scelto = useSignal<string | null>(null);
   const occupato = useSignal(false);
 
-  useCaricamento(() => UiApi.listAllegati(progetto.id), {
+  useCaricamento(() => inSequenza(() => UiApi.listAllegati(progetto.id)), {
     applica: (elenco) => {
       allegati.value = elenco;
       scelto.value = null;
@@ -59,7 +61,7 @@ export function AllegatiTab({ progetto }: PropsScheda) {
     try {
       for (const percorso of percorsi) {
         try {
-          nuovi.push(await UiApi.addAllegato(progetto.id, percorso, null));
+          nuovi.push(await inSequenza(() => UiApi.addAllegato(progetto.id, percorso, null)));
         } catch (e) {
           toast(t('alleg.err.nonAllegato', nomeFile(percorso), String(e)), 'error');
         }

@@ -25,7 +25,7 @@ interface Props {
   azioni?: ComponentChildren;
 }
 
-export function ComputiPanel({ projectId, docLang, computi: { computi, selezionato }, onPrezzariCambiati, azioni }: Props) {
+export function ComputiPanel({ projectId, docLang, computi: { computi, selezionato, inOrdine }, onPrezzariCambiati, azioni }: Props) {
   const t = useLingua();
   const toast = useToast();
   const erroreToast = useErroreToast();
@@ -50,7 +50,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
   const nuovo = () =>
     prova(async () => {
       const td = await testiDocumentoPronti(docLang);
-      aggiungi(await UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') }));
+      aggiungi(await inOrdine(() => UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') })));
     });
   const nelQe = (c: Computo) =>
     prova(async () => {
@@ -67,7 +67,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
     });
   const duplica = (c: Computo) =>
     prova(async () => {
-      aggiungi(await UiApi.duplicateComputo(c.id));
+      aggiungi(await inOrdine(() => UiApi.duplicateComputo(c.id)));
       toast(t('prog.computo.duplicato'), 'success');
     });
   const elimina = async (c: Computo) => {
@@ -138,6 +138,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
       {importa.value && (
         <ImportComputoDialog
           projectId={projectId}
+          inOrdine={inOrdine}
           onClose={() => (importa.value = false)}
           onImportato={(c) => {
             importa.value = false;

@@ -147,13 +147,17 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // The rows whose save is on its way, with how many: a reading made before such a save landed
   // holds an older copy of the row, so the screen's copy stays, in the place the reading gives it.
   const inVolo = useRef(new Map<string, number>());
+  const inSequenza = useInSequenza();
   const conRigheInVolo = (lette: RigaComputo[]) =>
     lette.map((r) => {
       const aVideo = inVolo.current.has(r.id) ? righe.value.find((x) => x.id === r.id) : undefined;
       return aVideo ? { ...aVideo, posizione: r.posizione } : r;
     });
+  // Every reading of the rows goes through the rows' queue (below): a row made while a reading is
+  // on its way waits for it, since that reading, made before the row existed, would otherwise
+  // replace the rows that show it; and an older reading never lands after a newer one.
   const ricarica = useCaricamento(
-    () => UiApi.listRighe(computo.id),
+    () => inSequenza(() => UiApi.listRighe(computo.id)),
     { applica: (l) => (righe.value = conRigheInVolo(l)), infine: () => (caricato.value = true) },
     [computo.id],
   );
@@ -173,7 +177,6 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // the rows before it were being saved. Only the answer to a row's latest change is shown, since
   // an earlier answer lacks what was changed after it: a category, a safety item or a waste
   // share, sent by their own commands, count as changes too.
-  const inSequenza = useInSequenza();
   const salvaTesto = useTestoInviato(inSequenza);
   const ultimoInvio = useRef(new Map<string, number>());
   const nuovoInvio = (id: string) => {
@@ -210,7 +213,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
 
   const crea = async (input: Partial<RigaInput>): Promise<RigaComputo | null> => {
     try {
-      const nuova = await UiApi.createRiga(computo.id, input);
+      const nuova = await inSequenza(() => UiApi.createRiga(computo.id, input));
       // A row put into its chapter's block moves the rows behind it: read the stored order again.
       if (righe.value.some((r) => r.posizione >= nuova.posizione)) await ricarica();
       else righe.value = [...righe.value, nuova];

@@ -3,17 +3,20 @@ import { useSignal } from '@preact/signals';
 import { Modal } from '../../components/Modal';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import type { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import type { Computo, Project } from '../../lib/tipi';
 
 interface Props {
   projectId: string;
+  /** The queue of the project's bills: the copy is made after a load of them still on its way. */
+  inOrdine: ReturnType<typeof useInSequenza>;
   onClose: () => void;
   onImportato: (computo: Computo) => void;
 }
 
-export function ImportComputoDialog({ projectId, onClose, onImportato }: Props) {
+export function ImportComputoDialog({ projectId, inOrdine, onClose, onImportato }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const progetti = useSignal<Project[]>([]);
@@ -41,7 +44,7 @@ export function ImportComputoDialog({ projectId, onClose, onImportato }: Props) 
   const importa = async () => {
     inCorso.value = true;
     try {
-      onImportato(await UiApi.importComputoInProject(scelto.value, projectId));
+      onImportato(await inOrdine(() => UiApi.importComputoInProject(scelto.value, projectId)));
     } catch (e) {
       erroreToast(e);
     } finally {

@@ -6,6 +6,7 @@ import { CtxPanel } from '../../components/CtxPanel';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -20,9 +21,12 @@ export function GiornaleList({ progetto }: { progetto: Project }) {
   const conferma = useConferma();
   const giorni = useSignal<GiornaleGiorno[]>([]);
   const scelto = useSignal<string | null>(null);
+  // Today's day asked for while the days are on their way waits for them: their answer, read
+  // before that day existed, would otherwise replace the list that shows it.
+  const inOrdine = useInSequenza();
 
   useCaricamento(
-    () => UiApi.listGiornale(progetto.id),
+    () => inOrdine(() => UiApi.listGiornale(progetto.id)),
     {
       applica: (elenco) => {
         giorni.value = elenco;
@@ -35,7 +39,7 @@ export function GiornaleList({ progetto }: { progetto: Project }) {
   // Today where the user is: in Italy the UTC date is still yesterday's until one or two o'clock.
   const oggi = async () => {
     try {
-      const giorno = await UiApi.createGiornaleGiorno(progetto.id, oggiLocale());
+      const giorno = await inOrdine(() => UiApi.createGiornaleGiorno(progetto.id, oggiLocale()));
       if (!giorni.value.some((g) => g.id === giorno.id))
         giorni.value = [...giorni.value, giorno].sort((a, b) => a.data.localeCompare(b.data));
       scelto.value = giorno.id;

@@ -5,6 +5,7 @@ import { CtxPanel } from '../../components/CtxPanel';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
@@ -22,9 +23,12 @@ export function ListeSettimanaliList({ progetto }: { progetto: Project }) {
   const conferma = useConferma();
   const elenco = useSignal<ListaSettimanale[]>([]);
   const scelta = useSignal<string | null>(null);
+  // A week made while the weeks are on their way waits for them: their answer, read before the
+  // new week existed, would otherwise replace the list that shows it.
+  const inOrdine = useInSequenza();
 
   useCaricamento(
-    () => UiApi.listListeSettimanali(progetto.id),
+    () => inOrdine(() => UiApi.listListeSettimanali(progetto.id)),
     {
       applica: (liste) => {
         elenco.value = liste;
@@ -36,7 +40,7 @@ export function ListeSettimanaliList({ progetto }: { progetto: Project }) {
 
   const nuova = async () => {
     try {
-      const lista = await UiApi.createListaSettimanale(progetto.id, lunediDi(oggiLocale()));
+      const lista = await inOrdine(() => UiApi.createListaSettimanale(progetto.id, lunediDi(oggiLocale())));
       if (!elenco.value.some((l) => l.id === lista.id)) elenco.value = [...elenco.value, lista].sort(perData);
       scelta.value = lista.id;
     } catch (e) {

@@ -36,8 +36,10 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
   // What was last read or sent for each line: a field left unchanged sends nothing.
   const inviate = useRef(new Map<string, string>());
 
+  // The lines are read through the same queue, and a line added while they are on their way
+  // waits for them: their answer, read before the new line existed, would otherwise replace it.
   useCaricamento(
-    () => UiApi.listRigheSettimanali(lista.id),
+    () => inSequenza(() => UiApi.listRigheSettimanali(lista.id)),
     {
       applica: (r) => {
         righe.value = r;
@@ -64,7 +66,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
 
   const aggiungi = async (tipo: string) => {
     try {
-      const nuova = await UiApi.createRigaSettimanale(lista.id, tipo);
+      const nuova = await inSequenza(() => UiApi.createRigaSettimanale(lista.id, tipo));
       inviate.current.set(nuova.id, JSON.stringify(inputDi(nuova)));
       righe.value = [...righe.value, nuova];
     } catch (e) {

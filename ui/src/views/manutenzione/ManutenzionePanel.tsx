@@ -10,6 +10,7 @@ import type { EditorRiccoStato } from '../../components/editor/useEditorRicco';
 import { CtxPanel, type SezionePannello } from '../../components/CtxPanel';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
+import type { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { testiDocumentoPronti } from '../../lib/testiDocumento';
@@ -26,6 +27,8 @@ interface Props {
   /** The introduction's editor, or null while a sheet is shown. */
   editor: EditorRiccoStato | null;
   schede: Signal<SchedaManutenzione[]>;
+  /** The tab's queue: the list is read through it, and a new sheet is made through it too. */
+  inOrdine: ReturnType<typeof useInSequenza>;
   selezionata: string | null;
   onScegli: (id: string | null) => void;
   sezione: Signal<string>;
@@ -135,7 +138,7 @@ function SezioneTabella({ editor }: { editor: EditorRiccoStato }) {
   );
 }
 
-function SezioneSchede({ projectId, docLang, schede, selezionata, onScegli }: Omit<Props, 'editor' | 'sezione'>) {
+function SezioneSchede({ projectId, docLang, schede, inOrdine, selezionata, onScegli }: Omit<Props, 'editor' | 'sezione'>) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const conferma = useConferma();
@@ -143,7 +146,7 @@ function SezioneSchede({ projectId, docLang, schede, selezionata, onScegli }: Om
   const nuova = async () => {
     try {
       const td = await testiDocumentoPronti(docLang);
-      const s = await UiApi.createSchedaManutenzione(projectId, td('man.elemento.nuovo'));
+      const s = await inOrdine(() => UiApi.createSchedaManutenzione(projectId, td('man.elemento.nuovo')));
       schede.value = [...schede.value, s];
       onScegli(s.id);
     } catch (e) {

@@ -27,10 +27,16 @@ function PianoManutenzione({ projectId, docLang }: { projectId: string; docLang:
   const premessa = useSignal('');
   const caricato = useSignal(false);
   const sezione = useSignal('testo');
-  const salvaScheda = useInSequenza();
+  // Sheet saves go out in order. The sheets are read through the same queue, and a sheet made
+  // while they are on their way waits for them: their answer, read before the new sheet
+  // existed, would otherwise replace the list that shows it and close its form.
+  const inOrdine = useInSequenza();
 
   useCaricamento(
-    () => Promise.all([UiApi.listSchedeManutenzione(projectId), UiApi.getPianoManutenzionePremessa(projectId)]),
+    () =>
+      inOrdine(() =>
+        Promise.all([UiApi.listSchedeManutenzione(projectId), UiApi.getPianoManutenzionePremessa(projectId)]),
+      ),
     {
       applica: ([lista, testo]) => {
         schede.value = lista;
@@ -59,7 +65,7 @@ function PianoManutenzione({ projectId, docLang }: { projectId: string; docLang:
   const aggiornaScheda = useCallback(async (id: string, input: SchedaManutenzioneInput) => {
     schede.value = schede.value.map((s) => (s.id === id ? { ...s, ...input } : s));
     try {
-      await salvaScheda(() => UiApi.updateSchedaManutenzione(id, input));
+      await inOrdine(() => UiApi.updateSchedaManutenzione(id, input));
     } catch (e) {
       erroreToast(e);
     }
@@ -88,6 +94,7 @@ function PianoManutenzione({ projectId, docLang }: { projectId: string; docLang:
         docLang={docLang}
         editor={scelta ? null : editor}
         schede={schede}
+        inOrdine={inOrdine}
         selezionata={selezionata.value}
         onScegli={scegli}
         sezione={sezione}

@@ -27,7 +27,7 @@ export function ImportaXpweComputo({ progetto, computi }: Props) {
 
   const importato = async (computoId: string) => {
     path.value = null;
-    computi.computi.value = await UiApi.listComputi(progetto.id);
+    computi.computi.value = await computi.inOrdine(() => UiApi.listComputi(progetto.id));
     computi.selezionato.value = computoId;
   };
 
