@@ -9,10 +9,12 @@ import {
   attendiChe,
   conProva,
   dictionary,
+  fattoDopoLaLista,
   scriviData,
   scriviNumero as scrivi,
   testo,
   trattieniIlPrimo,
+  trattieniLaLista,
 } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
@@ -124,21 +126,12 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await ipc(server, 'create_project', { input: { name: 'Viadotto' } });
       // The acts' answer held on its way: read before the new act existed, it must not take that
       // act off the list.
-      let consegnata = false;
-      await page.route('**/ipc/list_dl_atti', async (route) => {
-        const risposta = await route.fetch();
-        await new Promise((r) => setTimeout(r, 1500));
-        consegnata = true;
-        await route.fulfill({ response: risposta });
-      });
-      const fatti = [];
-      page.on('request', (r) => r.url().endsWith('/ipc/create_dl_atto') && fatti.push(consegnata));
+      const stato = await trattieniLaLista(page, 'list_dl_atti', 'create_dl_atto');
       await apriProgetto(page, server, 'Viadotto', 'dl');
       const pannello = page.locator('.dl-atti[data-lato=dl] .ctx');
       await pannello.getByRole('button', { name: testo('dl.nuovo') }).click();
-      await pannello.locator('.dl-cert-voce.attiva', { hasText: testo('dl.tipo.ordine_servizio') }).waitFor();
-      await attendiChe(() => fatti, (f) => f.length === 1, 'the new act was never asked for');
-      assert.deepEqual(fatti, [true], 'the new act was asked for before the acts arrived');
+      const nuovo = pannello.locator('.dl-cert-voce.attiva', { hasText: testo('dl.tipo.ordine_servizio') });
+      await fattoDopoLaLista(stato, nuovo, 'the new act');
       await editor(page).waitFor();
     });
   });

@@ -156,20 +156,11 @@ describe('day-work lists', { timeout: 300_000 }, () => {
       await ipc(server, 'create_project', { input: { name: 'Presto' } });
       // The lists' answer held on its way: read before the new list existed, it must not take
       // that list off the panel.
-      let consegnata = false;
-      await page.route('**/ipc/list_liste_economia', async (route) => {
-        const risposta = await route.fetch();
-        await new Promise((r) => setTimeout(r, 1500));
-        consegnata = true;
-        await route.fulfill({ response: risposta });
-      });
-      const fatte = [];
-      page.on('request', (r) => r.url().endsWith('/ipc/create_lista_economia') && fatte.push(consegnata));
+      const stato = await trattieniLaLista(page, 'list_liste_economia', 'create_lista_economia');
       await apriProgetto(page, server, 'Presto', 'economia');
       await page.getByRole('button', { name: testo('eco.nuova') }).click();
-      await page.locator('.economia-liste li.attiva', { hasText: testo('eco.titoloNuovo') }).waitFor();
-      await attendiChe(() => fatte, (f) => f.length === 1, 'the new list was never asked for');
-      assert.deepEqual(fatte, [true], 'the new list was asked for before the lists arrived');
+      const nuova = page.locator('.economia-liste li.attiva', { hasText: testo('eco.titoloNuovo') });
+      await fattoDopoLaLista(stato, nuova, 'the new list');
       await page.locator('input[name=titolo-lista]').waitFor();
     });
   });
