@@ -74,7 +74,8 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       assert.deepEqual(await scelta.locator('option').allTextContents(), ['Lavori', 'Variante']);
       // While the other bill's schedule is read, the first one's stays in sight, and its header
       // fields wait: a scale chosen then would go with the first bill's delivery date.
-      const letture = await trattieniIlPrimo(page, 'crono_leggi', 1500);
+      // Held long enough for the walk to see the fields wait, on a busy machine too.
+      const letture = await trattieniIlPrimo(page, 'crono_leggi', 5000);
       await scelta.selectOption({ label: 'Variante' });
       await page.locator('select[name=scala]:disabled').waitFor();
       await attendiChe(() => letture.length, (n) => n === 1, 'the second bill read');

@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo, trattieniIlPrimo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
 
 describe('reports tab and card', { timeout: 300_000 }, () => {
   let browser;
@@ -106,7 +106,21 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
   test('the tab left and opened again while its first report is being made holds one report', () =>
     conScheda(async ({ server, page }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola Due' } });
-      const arrivati = await trattieniIlPrimo(page, 'create_relazione', 1500);
+      // The first request for a first report is held until the tab opened again has asked too
+      // and been answered, however long leaving and opening the tab take on a busy machine.
+      const arrivati = [];
+      let rilascia;
+      const secondoFatto = new Promise((r) => (rilascia = r));
+      await page.route('**/ipc/create_relazione', async (route) => {
+        arrivati.push(route.request().postDataJSON());
+        if (arrivati.length === 1) {
+          await Promise.race([secondoFatto, new Promise((r) => setTimeout(r, 20_000))]);
+          await route.continue();
+          return;
+        }
+        await route.fulfill({ response: await route.fetch() });
+        rilascia();
+      });
       let risposte = 0;
       page.on('requestfinished', (r) => r.url().endsWith('/ipc/create_relazione') && risposte++);
       await apriProgetto(page, server, 'Scuola Due', 'relazioni');
