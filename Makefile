@@ -15,17 +15,13 @@ build: deps
 run: build
 	$(BUILD)/tarvomelin $(ARGS)
 
-# When a browser walk fails, its error is printed again last: the suite runs first, and its
-# output would otherwise sit in the middle of a long log.
-test: build
-	@rm -f $(BUILD)/e2e-report.txt
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { \
-	  if grep -q 'failing tests:' e2e-report.txt 2>/dev/null; then \
-	    echo '== browser walks that failed'; sed -n '/failing tests:/,$$p' e2e-report.txt | head -n 300; \
-	  fi; exit 1; }
+# Every test, with the time of the set-up, the build and each suite printed at the end.
+test:
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/run-tests
 
 bench: build
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && [ ! -d "$$b" ] || continue; echo "== $$b"; $$b; done
 
 clean:
 	rm -rf $(BUILD)
