@@ -285,20 +285,20 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
         // SAL 2, the last: 20,000.00 advanced, 6,000.00 and 10,000.00 recovered; the final
         // account of 80,000.00 less 29,850.00 paid and 14,000.00 still advanced.
-        await attendiChe(() => valore(residua), (v) => v === '400000', 'the advance left after SAL 2');
+        await attendiChe(() => valore(residua), (v) => v === '4000,00', 'the advance left after SAL 2');
         await conto.getByText(testoIn(lingua, 'stampa.contoFinale.saldoRiga')).waitFor();
-        assert.deepEqual(await righeConto(), ['8000000', '2985000', '1400000', '3615000']);
+        assert.deepEqual(await righeConto(), ['80000,00', '29850,00', '14000,00', '36150,00']);
 
         // A quantity saved moves both, as the papers would print them.
         const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
         await campo.fill('90');
         await campo.press('Enter');
-        await attendiChe(() => valore(residua), (v) => v === '200000', 'the advance left after 90,000.00');
-        await attendiChe(righeConto, (v) => v.join() === '9000000,2985000,1400000,4615000', 'the final account after 90,000.00');
+        await attendiChe(() => valore(residua), (v) => v === '2000,00', 'the advance left after 90,000.00');
+        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 29850,00 14000,00 46150,00', 'the final account after 90,000.00');
 
         // SAL 1: the advance left after it, no final account.
         await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
-        await attendiChe(() => valore(residua), (v) => v === '1400000', 'the advance left after SAL 1');
+        await attendiChe(() => valore(residua), (v) => v === '14000,00', 'the advance left after SAL 1');
         assert.equal(await conto.count(), 0);
 
         // Dates out of order are refused in the interface's language, naming both dates.
