@@ -3,7 +3,6 @@
 #include <array>
 #include <system_error>
 
-#include "files/import_temporaneo.h"
 #include "text/white_space.h"
 
 namespace {
@@ -22,6 +21,12 @@ bool is_lower_hex(char c) {
 
 constexpr std::size_t kDigestHexLength = 64;
 
+constexpr std::string_view kDefaultName = "allegato";
+
+// Leaves room for the extension a program may add and stays well below the 255 bytes a file
+// system allows in one name.
+constexpr std::size_t kMaxCopyNameBytes = 200;
+
 }  // namespace
 
 bool path_exists(const std::filesystem::path& path) {
@@ -31,9 +36,43 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 std::string clean_allegato_name(std::string_view text) {
-    const std::string last = ultimo_componente(text);
-    const std::string_view name = trim_white_space(last);
-    return name.empty() ? std::string("allegato") : std::string(name);
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        kept += static_cast<char>(c);
+    }
+    const std::string_view name = trim_white_space(kept);
+    return name.empty() ? std::string(kDefaultName) : std::string(name);
+}
+
+std::string allegato_name_from_path(std::string_view path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return clean_allegato_name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string allegato_copy_name(std::string_view nome) {
+    std::string name = clean_allegato_name(nome);
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.size() > kMaxCopyNameBytes) {
+        std::size_t end = kMaxCopyNameBytes;
+        // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+        name = std::string(trim_white_space(name));
+    }
+    if (name.empty() || name == "." || name == "..") return std::string(kDefaultName);
+    return name;
 }
 
 std::string allegato_extension(std::string_view source_path) {

@@ -1,8 +1,8 @@
 // How attached files and pictures are named in the data folder, and how texts refer to pictures.
 //
-// Owns: `path_exists`, `clean_allegato_name`, the content-addressed names of attachments and
-// pictures,
-// and the scan of "tmel-img://" picture references.
+// Owns: `path_exists`, `clean_allegato_name`, `allegato_name_from_path`, `allegato_copy_name`,
+// the content-addressed names of attachments and pictures, and the scan of "tmel-img://"
+// picture references.
 // Guarantees: (1) a stored name is made from the content alone (the lower-case hexadecimal
 // SHA-256 digest, 64 digits) plus an extension of ASCII letters and digits, so equal content
 // under one extension is one file, and a name never holds a path separator or ".."; (2) the
@@ -21,10 +21,19 @@
 // False on any failure (missing, no access, bad name).
 bool path_exists(const std::filesystem::path& path);
 
-// The display name of an attachment made from a path or a typed name: its last component
-// without control characters (as `ultimo_componente`), trimmed of Unicode white space;
-// "allegato" when nothing is left.
+// The display name of an attachment as the user typed it: without control characters, trimmed
+// of Unicode white space, "allegato" when nothing is left. "/" and "\" stay: a typed name such
+// as "Contratto Rep. n. 1234 del 28/07/2025" is a name, not a path.
 std::string clean_allegato_name(std::string_view text);
+
+// The display name of a file attached from `path`: its last component ("/" and "\" both
+// separate components), cleaned as `clean_allegato_name`.
+std::string allegato_name_from_path(std::string_view path);
+
+// The file name under which the attachment named `nome` is copied out: the cleaned name with
+// every "/" and "\" turned into "_", kept within 200 bytes (cut between two characters, the
+// file system refuses names above 255), and "allegato" for a name that is "." or "..".
+std::string allegato_copy_name(std::string_view nome);
 
 // The extension a stored attachment keeps from its source path: the text after the last "." of
 // the path's final component ("/" and "\" both separate components), reduced to its ASCII

@@ -130,7 +130,7 @@ Result<JsonOut> cmd_add_allegato(CommandContext& ctx) {
                     "note, posizione, created_at)\n"
                     "         VALUES (?1,?2,?3,?4,?5,?6,'',?7,"
                     "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
-                    {id, project_id, clean_allegato_name(src.string()), file,
+                    {id, project_id, allegato_name_from_path(src.string()), file,
                      static_cast<std::int64_t>(bytes.size()), categoria, posizione}));
     return reply(load_allegato(lock.conn(), id));
 }
@@ -180,9 +180,8 @@ Result<JsonOut> cmd_open_allegato(CommandContext& ctx) {
     const fs::path dir = *root / id;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return fail(refusal("cartella temporanea: " + AppError::io_errno(errno).cause));
-    std::string nome = clean_allegato_name(stored.nome);
-    if (nome == "." || nome == "..") nome = "allegato";
-    const fs::path copy = dir / nome;
+    // A typed name may hold "/" or "\" (a reference "n. 12/2025"): as a file name they become "_".
+    const fs::path copy = dir / allegato_copy_name(stored.nome);
     const std::string bytes = TRY(read_stored(stored.path, "apertura allegato: "));
     if (Status written = write_output_file(copy, bytes); !written)
         return fail(with_cause("apertura allegato: ", written.error()));

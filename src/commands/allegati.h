@@ -10,7 +10,9 @@
 // (empty, a separator, "..") is never opened, copied or removed; (4) paths from the page pass the
 // shared check before anything is read or written; (5) the copy that is opened lands in the
 // user's own private folder "tarvomelin-allegati" of the temporary folder, one folder per
-// attachment, so two attachments with one name never overwrite each other.
+// attachment, so two attachments with one name never overwrite each other; (6) only a source
+// path is cut to its last component when it names an attachment: a typed name is stored as
+// typed, "/" and "\" included, and becomes "_" only where the name is used as a file name.
 #pragma once
 
 #include <filesystem>

@@ -25,13 +25,19 @@ struct RigaDaCopiare {
     std::string id;
     RigaInput campi;
     std::int64_t posizione = 0;
+    // Kept as the row has them, not read again from the price list: the category, the safety
+    // letter and the waste share are the row's own choices.
+    std::optional<std::int64_t> tol;
+    std::optional<std::string> sic_voce;
+    std::optional<double> quota_rifiuti;
 };
 
 Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_view computo_id) {
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
         "SELECT id, codice, descrizione, um, qty, prezzo_unitario, voce_prezzo_id, capitolo, "
-        "sicurezza, incidenza_mdo, iva, posizione FROM righe_computo WHERE computo_id=?1 "
+        "sicurezza, incidenza_mdo, iva, posizione, tol, sic_voce, quota_rifiuti FROM righe_computo "
+        "WHERE computo_id=?1 "
         "ORDER BY posizione"));
     return db::query_all(stmt, {computo_id}, [](const db::Row& row) -> Result<RigaDaCopiare> {
         RigaDaCopiare r;
@@ -47,6 +53,9 @@ Result<std::vector<RigaDaCopiare>> righe_da_copiare(sqlite3* conn, std::string_v
         r.campi.incidenza_mdo = TRY(db::get_f64(row, 9));
         r.campi.iva = TRY(db::get_f64(row, 10));
         r.posizione = TRY(db::get_i64(row, 11));
+        r.tol = TRY(db::get_opt_i64(row, 12));
+        r.sic_voce = TRY(db::get_opt_text(row, 13));
+        r.quota_rifiuti = TRY(db::get_opt_f64(row, 14));
         return r;
     });
 }
@@ -113,6 +122,8 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
     // All rows first: the inserts below must not feed the cursor that reads them.
     const std::vector<RigaDaCopiare> righe = TRY(righe_da_copiare(conn, source_id));
     db::Statement insert_riga = TRY(db::Statement::prepare(conn, kInsertRigaSql));
+    db::Statement propri = TRY(db::Statement::prepare(
+        conn, "UPDATE righe_computo SET tol=?2, sic_voce=?3, quota_rifiuti=?4 WHERE id=?1"));
     db::Statement read_misure = TRY(db::Statement::prepare(
         conn,
         "SELECT descrizione, parti, lung, larg, hpeso, negativo, posizione FROM misure WHERE "
@@ -126,6 +137,9 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         bind_nuova_riga(insert_riga, riga_id, new_id, r.campi, r.posizione);
         TRY(insert_riga.run());
         TRY(insert_riga.reset());
+        propri.bind(1, riga_id).bind(2, r.tol).bind(3, r.sic_voce).bind(4, r.quota_rifiuti);
+        TRY(propri.run());
+        TRY(propri.reset());
         const std::vector<MisuraDaCopiare> misure = TRY(misure_da_copiare(read_misure, r.id));
         for (const MisuraDaCopiare& m : misure) {
             insert_misura.bind(1, db::new_uuid_v4())
@@ -201,9 +215,11 @@ Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
     const Computo source = TRY(load_computo(lock.conn(), id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const Project project = TRY(load_project(lock.conn(), source.project_id));
+    // A copy is where a variant starts: it stays out of the quadro economico until the user puts
+    // it in, so the works are never counted twice without a word.
     const std::string new_id =
         TRY(copy_computo(lock.conn(), source.id, source.project_id,
-                         titolo_copia(lock.conn(), project, source.titolo), source.nel_qe));
+                         titolo_copia(lock.conn(), project, source.titolo), false));
     TRY(tx.commit());
     return reply(load_computo(lock.conn(), new_id));
 }

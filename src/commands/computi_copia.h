@@ -6,7 +6,7 @@
 // command runs its whole copy (bill, rows, lines, price-list links) in one transaction under one
 // hold of the `Db` lock; (2) a copy has new identifiers for the bill, its rows and their
 // measurement lines, keeps every row's and line's position, copies quantities as stored (never
-// recomputed) and leaves `sic_voce` and `quota_rifiuti` empty.
+// recomputed) and keeps each row's `tol`, `sic_voce` and `quota_rifiuti` as the row has them.
 #pragma once
 
 #include <sqlite3.h>
@@ -21,7 +21,7 @@
 // Copies the bill `source_id` with its rows and their measurement lines into the project
 // `target_project_id`, titled `titolo`, counting in the quadro economico when `nel_qe`. The copy
 // comes last in the target's list and keeps the source's `fase`, `a_corpo` and `semplificata`;
-// each copied row takes the current `tol` of its linked price-list item (none without one).
+// each copied row keeps its own `tol`, `sic_voce` and `quota_rifiuti`.
 // Answers the new bill's id. Failures: the Db error (a missing source is "Query returned no
 // rows"; callers load the source first); nothing is undone here.
 Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
@@ -33,9 +33,9 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
 // language is read as the documents read it and never fails.
 std::string titolo_copia(sqlite3* conn, const Project& project, std::string_view titolo);
 
-// The bill `id` copied last in its own project as `titolo_copia` of its title, keeping `nel_qe`,
-// `fase`, `a_corpo` and `semplificata`. Answers the new bill; a missing source is NotFound "computo
-// <id>".
+// The bill `id` copied last in its own project as `titolo_copia` of its title, keeping `fase`,
+// `a_corpo` and `semplificata`, always outside the quadro economico. Answers the new bill; a
+// missing source is NotFound "computo <id>".
 Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx);
 
 // The bill `computoId` of another project copied last into `projectId`, always outside the

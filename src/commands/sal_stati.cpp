@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "conti/dati_registro.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "ipc/rifiuti.h"
 #include "text/iso_date.h"
 
 namespace {
@@ -24,9 +26,51 @@ constexpr const char* kPnrr =
     "con risorse PNRR (art. 1-bis del D.L. 107/2026, L. 152/2026): toglilo dal progetto se non è "
     "così";
 
-constexpr const char* kDataCertificata =
-    "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
-    "nel registro dei documenti emessi";
+// Only a real calendar day, or none: the suspension window, the deadlines and the price revision
+// read the stored text as a date.
+Status check_data_valida(const std::optional<std::string>& data) {
+    if (!data || parse_iso_date(*data)) return {};
+    return fail(rifiuto_data_non_valida(*data));
+}
+
+// A neighbouring statement of the same bill that has a date: its number and its date.
+struct SalVicino {
+    std::int64_t numero = 0;
+    std::string data;
+};
+
+// The dated statement of `computo_id` nearest to `numero` on one side: below it (`prima`) or
+// above it. Dates that are not calendar days (stored by older versions) are passed over.
+Result<std::optional<SalVicino>> sal_vicino(sqlite3* conn, std::string_view computo_id,
+                                            std::int64_t numero, bool prima) {
+    const std::vector<SalVicino> vicini = TRY(db::query_all(
+        conn,
+        prima ? "SELECT numero, data FROM sal WHERE computo_id=?1 AND numero<?2 AND data IS NOT "
+                "NULL ORDER BY numero DESC"
+              : "SELECT numero, data FROM sal WHERE computo_id=?1 AND numero>?2 AND data IS NOT "
+                "NULL ORDER BY numero",
+        {computo_id, numero}, [](const db::Row& row) -> Result<SalVicino> {
+            return SalVicino{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1))};
+        }));
+    for (const SalVicino& v : vicini)
+        if (parse_iso_date(v.data)) return std::optional<SalVicino>(v);
+    return std::optional<SalVicino>();
+}
+
+// The statements of a bill follow one another in time as in number: a date is refused when it
+// comes before the previous dated statement's or after the next one's (the same day is fine).
+// ISO dates compare as texts.
+Status check_ordine_date(sqlite3* conn, std::string_view computo_id, std::int64_t numero,
+                         const std::optional<std::string>& data) {
+    if (!data) return {};
+    if (const auto prima = TRY(sal_vicino(conn, computo_id, numero, true));
+        prima && *data < prima->data)
+        return fail(rifiuto_data_prima(*data, prima->numero, prima->data));
+    if (const auto dopo = TRY(sal_vicino(conn, computo_id, numero, false));
+        dopo && *data > dopo->data)
+        return fail(rifiuto_data_dopo(*data, dopo->numero, dopo->data));
+    return {};
+}
 
 AppError sal_non_trovato(std::string_view id) {
     return AppError::not_found("stato di avanzamento " + std::string(id));
@@ -103,31 +147,69 @@ JsonObjectWriter& scrivi_sal(JsonObjectWriter& w, const Sal& s) {
         .number("importo", s.importo);
 }
 
-// A statement as the list answers it: with the advance still to recover when it starts (what
-// was advanced less what the statements before it recovered), so that the editor's preview caps
-// the recovery where the certificate does.
+// A statement as the commands answer it: with the advance still to recover when it starts (what
+// was advanced less what the statements before it recovered), which caps the editor's preview
+// of the recovery where the certificate caps it, and after it (less its own recovery); the last
+// statement of its bill also carries the final account that closes on it, as the final
+// account's papers print it.
 struct SalElencato {
     Sal sal;
+    double da_recuperare_prima = 0.0;
     double da_recuperare = 0.0;
+    std::optional<ImportiContoFinale> conto_finale;
 };
 
-void append_json(std::string& out, const SalElencato& s) {
+}  // namespace
+
+void append_json(std::string& out, const ImportiContoFinale& c) {
     JsonObjectWriter w(out);
-    scrivi_sal(w, s.sal).number("anticipazioneDaRecuperare", s.da_recuperare);
+    w.number("ammontare", c.ammontare)
+        .number("acconti", c.acconti)
+        .opt_number("anticipazione", c.anticipazione)
+        .number("saldo", c.saldo);
 }
 
-Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct) {
+namespace {
+
+void append_json(std::string& out, const SalElencato& s) {
+    {
+        JsonObjectWriter w(out);
+        scrivi_sal(w, s.sal)
+            .number("anticipazioneAllInizio", s.da_recuperare_prima)
+            .number("anticipazioneDaRecuperare", s.da_recuperare);
+    }
+    if (!s.conto_finale) return;
+    // The final account is a member object: the statement's closing brace gives way to it.
+    out.pop_back();
+    out += ",\"contoFinale\":";
+    append_json(out, *s.conto_finale);
+    out += '}';
+}
+
+Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
     const RecuperoAnticipazione r =
         TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, pct));
-    return SalElencato{std::move(sal), round_importo(r.anticipazione - r.recuperato_prima, 2)};
+    SalElencato out;
+    out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
+    out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
+    if (ultimo)
+        out.conto_finale =
+            calc_importi_conto_finale(TRY(load_dati_conto_finale(conn, sal.computo_id)));
+    out.sal = std::move(sal);
+    return out;
 }
 
-// One statement as every command that answers a statement gives it.
+// One statement as every command that answers a single statement gives it.
 Result<SalElencato> elencato(sqlite3* conn, Result<Sal> sal) {
     if (!sal) return fail(std::move(sal).error());
     const Computo computo = TRY(load_computo(conn, sal->computo_id));
     const Project project = TRY(load_project(conn, computo.project_id));
-    return elencato(conn, std::move(*sal), project.anticipazione_pct);
+    db::Statement ultimo =
+        TRY(db::Statement::prepare(conn, "SELECT MAX(numero) FROM sal WHERE computo_id=?1"));
+    const std::int64_t massimo = TRY(db::query_first(
+        ultimo, {sal->computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const bool e_ultimo = sal->numero == massimo;
+    return elencato(conn, std::move(*sal), project.anticipazione_pct, e_ultimo);
 }
 
 }  // namespace
@@ -164,11 +246,13 @@ void append_json(std::string& out, const QuotaSubappaltatore& q) {
 
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                        const std::optional<std::string>& data) {
+    TRY(check_data_valida(data));
     sqlite3* conn = lock.conn();
     db::Statement numero_stmt = TRY(db::Statement::prepare(
         conn, "SELECT COALESCE(MAX(numero),0)+1 FROM sal WHERE computo_id=?1"));
     const std::int64_t numero = TRY(db::query_first(
         numero_stmt, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
     {
         db::Transaction tx = TRY(db::Transaction::begin(lock));
@@ -221,7 +305,8 @@ Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
             const Computo computo = TRY(load_computo(conn, computo_id));
             const Project project = TRY(load_project(conn, computo.project_id));
             for (const Sal& s : sal)
-                elenco.push_back(TRY(elencato(conn, s, project.anticipazione_pct)));
+                elenco.push_back(
+                    TRY(elencato(conn, s, project.anticipazione_pct, &s == &sal.back())));
         }
     }
     return reply_array(elenco);
@@ -254,17 +339,15 @@ Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx) {
 Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
-    // Only a real calendar day, or none: the suspension window and the price revision read the
-    // stored text as a date.
-    if (data && !parse_iso_date(*data))
-        return fail(AppError::other("data non valida: \u00AB" + *data + "\u00BB"));
+    TRY(check_data_valida(data));
     DbLock lock(expect_db(ctx.app));
     sqlite3* conn = lock.conn();
     Result<Sal> sal = load_sal(conn, id);
     if (!sal)
         return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
     if (sal->data == data) return reply(elencato(conn, std::move(sal)));
-    if (TRY(certificato_registrato(conn, *sal))) return fail(AppError::other(kDataCertificata));
+    if (TRY(certificato_registrato(conn, *sal))) return fail(rifiuto_data_certificata());
+    TRY(check_ordine_date(conn, sal->computo_id, sal->numero, data));
     TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
     return reply(elencato(conn, load_sal(conn, id)));
 }

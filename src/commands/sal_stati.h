@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "conti/dati_registro.h"
 #include "conti/dati_sal.h"
 #include "core/json.h"
 #include "db/db.h"
@@ -27,9 +28,14 @@
 
 // {"id","computoId","numero","data","note","recuperoSospeso","partite","createdAt","importo"}.
 // The commands that answer statements (`list_sal`, `create_sal`, `set_sal_data`) add
-// "anticipazioneDaRecuperare": the advance still to recover when the statement starts (0
-// without an advance).
+// "anticipazioneAllInizio" and "anticipazioneDaRecuperare": the advance still to recover when
+// the statement starts and after its own recovery, as `calc_recupero_anticipazione` has them (0
+// without an advance); the last statement of its bill adds "contoFinale", the amounts of the
+// final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
+
+// {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.
+void append_json(std::string& out, const ImportiContoFinale& conto);
 
 // {"id","salId","rigaId","codice","descrizione","um","prezzo","qtaTotale","qtaEseguita",
 // "posizione","importo","importoTotale"}.
@@ -38,9 +44,10 @@ void append_json(std::string& out, const SalRiga& riga);
 // {"subappaltatore","diretto","motivo","importo","righe"}.
 void append_json(std::string& out, const QuotaSubappaltatore& quota);
 
-// Makes the next statement of the bill `computo_id` dated `data` (stored as given) and answers
-// it read back. An unknown bill is refused by the foreign key (the Db error) and nothing is
-// written.
+// Makes the next statement of the bill `computo_id` dated `data` and answers it read back. A
+// date that is not a calendar day ("data non valida: «TEXT»") or that comes before the previous
+// dated statement's is refused, as an unknown bill is by the foreign key (the Db error); a
+// refusal writes nothing.
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                        const std::optional<std::string>& data);
 
@@ -54,7 +61,9 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx);
 Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx);
 // {id, data: ISO date or null} -> the statement read back. Refused: a text that is not a real
-// calendar day ("data non valida: «TEXT»"), and a change once a certificate of the bill has been
-// recorded since the statement was created; an unknown id is "stato di avanzamento " and the id.
+// calendar day ("data non valida: «TEXT»"), a change once a certificate of the bill has been
+// recorded since the statement was created, and a date before the previous dated statement's or
+// after the next one's (the message names both); an unknown id is "stato di avanzamento " and
+// the id. Each refusal of a date carries its dictionary key for the interface.
 Result<JsonOut> cmd_set_sal_data(CommandContext& ctx);
 Result<JsonOut> cmd_quote_subappaltatori_sal(CommandContext& ctx);

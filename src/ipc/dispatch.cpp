@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/task_pool.h"
+#include "ipc/rifiuti.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ Answer answer_of(Result<JsonOut> result, const CommandContext& ctx) {
     if (result) return {true, std::move(result->text)};
     // An argument refusal is the shell's message; it is shown as it is.
     if (!ctx.args_error.empty()) return {false, ctx.args_error};
-    return {false, map_app_error(std::move(result).error())};
+    return answer_of_error(std::move(result).error());
 }
 
 void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply& reply) {
@@ -28,7 +29,7 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
         try {
             Result<JsonOut> result = work->work();
             answer = result ? Answer{true, std::move(result->text)}
-                            : Answer{false, map_app_error(std::move(result).error())};
+                            : answer_of_error(std::move(result).error());
         } catch (const std::bad_alloc&) {
             // The work's resources (a transaction, files written so far) are undone as the
             // exception leaves them; the user reads why in the program's words.
@@ -61,6 +62,15 @@ bool holds_null_character(const Json& value) {
 }
 
 }  // namespace
+
+Answer answer_of_error(AppError error) {
+    Answer answer{false, map_app_error(std::move(error))};
+    if (std::optional<RifiutoNoto> noto = rifiuto_noto(answer.body)) {
+        answer.chiave = std::move(noto->chiave);
+        answer.argomenti = std::move(noto->argomenti);
+    }
+    return answer;
+}
 
 bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name, Json args,
                  const Reply& reply) {

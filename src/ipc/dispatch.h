@@ -15,17 +15,29 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "ipc/command.h"
 
 // What the page receives: on success `body` is the result's JSON text; otherwise `body` is the
-// message with which the page's promise is rejected (plain text, not JSON).
+// message with which the page's promise is rejected (plain text, not JSON), and a refusal the
+// interface can word itself also carries its dictionary key and the key's arguments.
 struct Answer {
     bool ok = false;
     std::string body;
+    std::string chiave;
+    std::vector<std::string> argomenti;
+
+    Answer() = default;
+    Answer(bool ok_, std::string body_) : ok(ok_), body(std::move(body_)) {}
 };
+
+// The answer of a failed command: `map_app_error`'s message, with the dictionary key and the
+// arguments of a refusal the interface knows (`rifiuto_noto`).
+Answer answer_of_error(AppError error);
 using Reply = std::function<void(Answer)>;
 
 struct CommandSpec {

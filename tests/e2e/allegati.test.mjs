@@ -1,13 +1,14 @@
 // The attachments tab, the picture dialogs and the rich-text picture routines, in Chromium
 // against the real program. Opening a file goes to the opener's log, never to a program.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
-import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, fattoDopoLaLista, testo, trattieniLaLista } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, fattoDopoLaLista, progettoConComputo, testo, trattieniLaLista } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -104,6 +105,50 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_allegati', { projectId: p.id })).length, 2);
     });
   });
+
+  for (const lingua of ['fr', 'it'])
+    test(`a typed name with slashes is kept whole (${lingua}): the tab, a safety copy, the final account's annexes`, async () => {
+      await conProgramma(async ({ server, page, documentsDir }) => {
+        await ipc(server, 'imposta_lingua_ui', { lingua });
+        const { p, computo } = await progettoConComputo(server, 'Scuola Nomi');
+        await ipc(server, 'create_sal', { computoId: computo.id, data: '2026-06-30' });
+        const sorgente = join(documentsDir, 'scansione.pdf');
+        await writeFile(sorgente, '%PDF-1.7 contratto');
+        await ipc(server, 'add_allegato', { projectId: p.id, srcPath: sorgente });
+        await apriProgetto(page, server, 'Scuola Nomi', 'allegati');
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+
+        const intero = 'Contratto Rep. n. 1234 del 28/07/2025';
+        const riga = page.locator('.allegati-tabella tbody tr').first();
+        await riga.click();
+        await page.locator('.allegati-dettaglio input[name=nome]').fill(intero);
+        await page.locator('.allegati-dettaglio select[name=voce]').selectOption('a');
+        await page.locator('.allegati-dettaglio input[name=note]').focus();
+        await attendiChe(async () => (await ipc(server, 'list_allegati', { projectId: p.id }))[0], (a) => a.nome === intero && a.voce === 'a', 'the name stored whole');
+
+        // Leaving the tab and coming back: the name as typed, its badge no extension of it.
+        await page.locator('.navbar [data-scheda=anagrafica]').click();
+        await page.locator('.navbar [data-scheda=allegati]').click();
+        await page.locator('.allegati-nome', { hasText: intero }).waitFor();
+        assert.equal(await page.locator('.allegati-tabella tbody tr .allegati-tipo').first().textContent(), 'FILE');
+
+        // The copy is proposed as a file name: its slashes become "_".
+        await riga.locator('button[name=salvaCopia]').click();
+        const scelta = page.locator('.modal.file-browser');
+        assert.equal(await scelta.locator('input[name=nomeFile]').inputValue(), 'Contratto Rep. n. 1234 del 28_07_2025');
+        await scelta.locator('.modal-piede button:not(.btn-primary)').first().click();
+
+        // A safety copy and its restore keep it; the final account's annexes list it whole.
+        const { file } = await ipc(server, 'copia_sicurezza_in', { cartella: documentsDir });
+        await ipc(server, 'update_allegato', { id: (await ipc(server, 'list_allegati', { projectId: p.id }))[0].id, nome: 'altro', categoria: '', note: '', voce: 'a' });
+        await ipc(server, 'ripristina_copia_sicurezza', { percorso: file });
+        assert.equal((await ipc(server, 'list_allegati', { projectId: p.id }))[0].nome, intero);
+        const pdf = join(documentsDir, 'allegati.pdf');
+        await ipc(server, 'export_fascicolo_pdf', { computoId: computo.id, outPath: pdf });
+        const testoPdf = execFileSync('pdftotext', ['-layout', pdf, '-']).toString().replace(/\s+/g, ' ');
+        assert.ok(testoPdf.includes(intero), testoPdf);
+      });
+    });
 
   test('a file attached while the list is on its way is attached after it arrives, and stays chosen', async () => {
     await conProgramma(async ({ server, page, documentsDir }) => {

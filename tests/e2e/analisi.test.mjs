@@ -373,7 +373,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await voci(page).filter({ hasText: 'A.01' }).locator('.ana-voce-nome').dblclick();
       await page.locator('input[name=rinomina]').fill('Non si può');
       await page.locator('input[name=rinomina]').press('Enter');
-      await page.locator('.toast.toast-error', { hasText: testo('com.errore', '') }).last().waitFor();
+      await page.locator('.toast.toast-error').last().waitFor();
       assert.equal((await ipc(server, 'list_analisi')).some((a) => a.nome === 'Non si può'), false);
 
       // The Word export of the selected analysis, read back.
@@ -469,7 +469,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       );
       await voceAnalisi.click();
       await voce.getByRole('button', { name: testo('computo.analisi.inserisci') }).click();
-      await toast(page, testo('com.errore', 'disco pieno'), 'error');
+      await toast(page, 'disco pieno', 'error');
       await page.waitForFunction(() => document.querySelectorAll('tr.riga').length === 2);
       assert.equal(await dialogo.isVisible(), true);
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 2);

@@ -438,7 +438,7 @@ describe('shared interface components', { timeout: 180_000 }, () => {
       await page.click('button[name=creaEsempio]');
       const toast = page.locator('.toast-error');
       await toast.waitFor();
-      assert.equal(await toast.textContent(), testo('com.errore', 'command comando_inesistente not found'));
+      assert.equal(await toast.textContent(), 'command comando_inesistente not found');
       assert.equal(await page.isEnabled('button[name=creaEsempio]'), true, 'the button is usable again');
     } finally {
       await context.close();

@@ -13,6 +13,7 @@ import {
   preparaArchivio,
   scriviNumero,
   testo,
+  testoIn,
   trattieniIlPrimo,
   trattieniLaLista,
   trattieniLaPrimaRisposta,
@@ -123,7 +124,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       );
 
       await voci.nth(0).getByRole('button', { name: 'Duplica il computo' }).click();
-      await toast(page, testo('prog.computo.duplicato'));
+      await toast(page, testo('prog.computo.duplicato.fuoriQe'));
       await voci.nth(2).waitFor();
       assert.match(await voci.nth(2).getAttribute('class'), /scelto/);
 
@@ -187,6 +188,31 @@ describe('bill views', { timeout: 600_000 }, () => {
       });
     });
   }
+
+  for (const lingua of ['fr', 'it'])
+    test(`${lingua}: a duplicated bill keeps its rows whole and starts outside the quadro economico`, async () => {
+      await conProgramma(async ({ server, page, sql }) => {
+        await ipc(server, 'imposta_lingua_ui', { lingua });
+        const { p, c } = await conRighe(server, 'Variante', [{ descrizione: 'Scavo', qty: 2, prezzoUnitario: 10 }]);
+        sql(`UPDATE righe_computo SET tol=5, sic_voce='b', quota_rifiuti=12.5 WHERE computo_id='${c.id}'`);
+        await apri(page, server, 'Variante');
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+        await page.getByRole('button', { name: testoIn(lingua, 'computo.rail.computi'), exact: true }).click();
+        const voci = page.locator('.computo-voce');
+        await voci.first().getByRole('button', { name: testoIn(lingua, 'prog.computo.duplica.tit') }).click();
+        await toast(page, testoIn(lingua, 'prog.computo.duplicato.fuoriQe'));
+        await voci.nth(1).locator('.badge', { hasText: testoIn(lingua, 'prog.computo.fuoriQe') }).waitFor();
+        const [, copia] = await ipc(server, 'list_computi', { projectId: p.id });
+        assert.equal(copia.nelQe, false);
+        const [riga] = await ipc(server, 'list_righe', { computoId: copia.id });
+        assert.deepEqual([riga.tol, riga.sicVoce, riga.quotaRifiuti], [5, 'b', 12.5]);
+
+        // One click puts it in.
+        await voci.nth(1).getByRole('button', { name: '∅' }).click();
+        await voci.nth(1).getByRole('button', { name: 'Σ' }).waitFor();
+        await attendiChe(async () => (await ipc(server, 'list_computi', { projectId: p.id }))[1].nelQe, (v) => v === true, 'the copy in the quadro economico');
+      });
+    });
 
   test('the warnings on price lists past their validity, dated without a time-zone shift', async () => {
     // West of Greenwich, a calendar day read as UTC midnight would show the day before.

@@ -161,7 +161,7 @@ print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["pro
         assert.equal(await dialogo.locator('.fb-voce', { hasText: 'altro.txt' }).count(), 0);
         await dialogo.locator('.fb-voce', { hasText: 'progetto.tmelarchivio' }).click();
         await dialogo.locator('.modal-piede .btn-primary').click();
-        await page.locator('.toast-error', { hasText: testo('com.errore', 'questo file non è una copia di sicurezza di Tarvomelin') }).waitFor();
+        await page.locator('.toast-error', { hasText: 'questo file non è una copia di sicurezza di Tarvomelin' }).waitFor();
         assert.equal(await page.locator('.modal').count(), 0, 'no confirmation is asked');
         await intatto();
 
@@ -173,7 +173,7 @@ print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["pro
         await page.locator('.modal', { hasText: /Rimettere dentro la copia del .+\?/ }).getByRole('button', { name: testo('pref.ripr.ok') }).click();
         await page
           .locator('.toast-error', {
-            hasText: testo('com.errore', "questa copia viene da una versione più nuova di Tarvomelin (formato 2): aggiorna l'app per ripristinarla"),
+            hasText: "questa copia viene da una versione più nuova di Tarvomelin (formato 2): aggiorna l'app per ripristinarla",
           })
           .waitFor();
         await intatto();

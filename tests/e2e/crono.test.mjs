@@ -112,7 +112,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
 
       // The toolbar's button stays enabled and shows the program's refusal.
       await barra.getByRole('button', { name: testo('crono.proponi') }).click();
-      await toast(page, testo('com.errore', 'errore: prima di proporre le durate serve il tempo utile in giorni'));
+      await toast(page, 'errore: prima di proporre le durate serve il tempo utile in giorni');
 
       await scriviData(page.getByLabel(testo('crono.consegna')), '2025-03-03');
       await attendiChe(() => leggi(server, c), (d) => d.consegna === '2025-03-03', 'delivery date stored');

@@ -138,7 +138,7 @@ describe('day-work lists', { timeout: 300_000 }, () => {
         route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disco pieno' }) }),
       );
       await compila(righe.nth(0), [['descrizione', 'Chiodi']]);
-      await toast(page, testo('com.errore', 'disco pieno'));
+      await toast(page, 'disco pieno');
       assert.equal(await righe.nth(0).locator('textarea[name=descrizione]').inputValue(), 'Chiodi');
       await page.unroute('**/ipc/update_voce_economia');
 

@@ -91,7 +91,7 @@ describe('reinforcement-bar and volume lists', { timeout: 300_000 }, () => {
       );
       await page.locator('.ferri-tabella tbody tr input[name=descrizione]').fill('Getto');
       await page.locator('.ferri-tabella tbody tr input[name=descrizione]').press('Tab');
-      await toast(page, testo('com.errore', 'disco pieno'));
+      await toast(page, 'disco pieno');
       await page.unroute('**/ipc/update_ferro_voce');
     });
   });

@@ -164,7 +164,7 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       risposte.push({ status: 500, body: '' });
       await bottone.click();
       await page.locator('.toast.toast-error', {
-        hasText: testo('com.errore', "errore: non riesco a raggiungere l'ISTAT: HTTP 500"),
+        hasText: "errore: non riesco a raggiungere l'ISTAT: HTTP 500",
       }).waitFor();
       await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
     });

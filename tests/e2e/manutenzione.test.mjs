@@ -216,7 +216,7 @@ describe('maintenance tab', { timeout: 300_000 }, () => {
       await area(page).click();
       await page.keyboard.press('Control+End');
       await page.keyboard.type('da non perdere');
-      await page.locator('.toast-error', { hasText: /^Errore: / }).first().waitFor();
+      await page.locator('.toast-error').first().waitFor();
       assert.match(await area(page).innerText(), /da non perdere/);
     }));
 

@@ -278,7 +278,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       // A refused change brings the previous order back and says why.
       await page.route('**/ipc/set_project_prezzari', (route) => route.fulfill(err('disco pieno')));
       await interruttore(a.id).click();
-      await toast(page, testo('com.errore', 'disco pieno'), 'error');
+      await toast(page, 'disco pieno', 'error');
       await tab.locator(`tr[data-prezzario="${a.id}"][data-attivo]`).waitFor();
       assert.deepEqual(await progetto(), [...base, b.id, a.id]);
       if (process.env.TARVOMELIN_SCREENSHOT_DIR) await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'prz-progetto.png') });

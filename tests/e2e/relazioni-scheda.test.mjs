@@ -436,7 +436,7 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       await dialogo.waitFor();
       await dialogo.locator('input[name=nomeFile]').fill('Altro.pdf');
       await dialogo.locator('.modal-piede .btn-primary').click();
-      await page.locator('.toast', { hasText: /^Errore: / }).first().waitFor();
+      await page.locator('.toast-error').first().waitFor();
 
       const vuota = await context.newPage();
       await apriProgetto(vuota, server, 'Vuoto', 'elaborati');

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
+import { attendiChe, conProva, testo, testoIn, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
 const eur = (page, n) =>
@@ -261,6 +261,62 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         assert.equal(spazi(await page.locator('[data-totale=conIva]').textContent()), '11.672,84 €');
         assert.equal(spazi(await righe.nth(1).locator('[data-col=totale]').textContent()), '1.506,18 €');
         assert.doesNotMatch(spazi(await page.locator('[data-fatture]').textContent()), /(^|[^\d.])\d{4},\d\d/);
+      });
+    });
+
+  for (const lingua of ['fr', 'it'])
+    test(`${lingua}: the advance left and the final account beside the SAL, and date refusals in the interface's words`, async () => {
+      await conProgramma(async ({ server, page }) => {
+        await ipc(server, 'imposta_lingua_ui', { lingua });
+        const p = await ipc(server, 'create_project', { input: { name: 'Anticipo Visto', anticipazionePct: 20 } });
+        const c = await computo(server, p.id, 'Opere', [{ descrizione: 'Opere', qty: 100, prezzoUnitario: 1000 }]);
+        for (const [d, q] of [['2026-03-10', 30], ['2026-04-10', 80]]) {
+          const s = await ipc(server, 'create_sal', { computoId: c.id, data: d });
+          const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
+          await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
+        }
+        await apriContabilita(page, 'Anticipo Visto');
+        await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
+        const cifre = (t) => (t ?? '').replace(/[^\d,]/g, '');
+        const valore = (loc) => loc.locator('.numero').textContent().then(cifre);
+        const residua = page.locator('[data-anticipazione-residua]');
+        const conto = page.locator('[data-conto-finale]');
+        const righeConto = async () => Promise.all([0, 1, 2, 3].map((i) => valore(conto.locator('.sal-cert-riga').nth(i))));
+
+        // SAL 2, the last: 20,000.00 advanced, 6,000.00 and 10,000.00 recovered; the final
+        // account of 80,000.00 less 29,850.00 paid and 14,000.00 still advanced.
+        await attendiChe(() => valore(residua), (v) => v === '4000,00', 'the advance left after SAL 2');
+        await conto.getByText(testoIn(lingua, 'stampa.contoFinale.saldoRiga')).waitFor();
+        assert.deepEqual(await righeConto(), ['80000,00', '29850,00', '14000,00', '36150,00']);
+
+        // A quantity saved moves both, as the papers would print them.
+        const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
+        await campo.fill('90');
+        await campo.press('Enter');
+        await attendiChe(() => valore(residua), (v) => v === '2000,00', 'the advance left after 90,000.00');
+        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 29850,00 14000,00 46150,00', 'the final account after 90,000.00');
+
+        // SAL 1: the advance left after it, no final account.
+        await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
+        await attendiChe(() => valore(residua), (v) => v === '14000,00', 'the advance left after SAL 1');
+        assert.equal(await conto.count(), 0);
+
+        // Dates out of order are refused in the interface's language, naming both dates.
+        const giorno = (iso) =>
+          page.evaluate((iso) => new Date(iso).toLocaleDateString(document.documentElement.lang === 'fr' ? 'fr-FR' : 'it-IT', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' }), iso);
+        const errore = async (chiave, ...args) => testoIn(lingua, 'com.errore', testoIn(lingua, chiave, ...args));
+        const campoData = page.locator('.sal-editor input[name=dataSal]');
+        await campoData.fill('11/04/2026');
+        await campoData.press('Enter');
+        const dopo = await errore('sal.err.dopoIlSuccessivo', await giorno('2026-04-11'), 2, await giorno('2026-04-10'));
+        const toastDopo = page.locator('.toast-error', { hasText: dopo });
+        await toastDopo.first().waitFor();
+        assert.doesNotMatch(await toastDopo.first().textContent(), /errore:/);
+        await page.locator('input[name=dataNuovoSal]').fill('01/04/2026');
+        await page.getByRole('button', { name: testoIn(lingua, 'sal.nuovo') }).click();
+        const prima = await errore('sal.err.primaDelPrecedente', await giorno('2026-04-01'), 2, await giorno('2026-04-10'));
+        await page.locator('.toast-error', { hasText: prima }).first().waitFor();
+        assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.data), ['2026-03-10', '2026-04-10']);
       });
     });
 

@@ -173,11 +173,15 @@ TEST(Allegati, UpdateCleansTheNameAndStoresTheRest) {
     AllegatiFixture f;
     write_file(f.src / "a.pdf", "a");
     const std::string id = f.add("p", f.src / "a.pdf")["id"];
+    // A typed name is a name, not a path: its "/" and "\\" stay.
     const struct {
         const char* nome;
         const char* stored;
-    } cases[] = {
-        {"  ", "allegato"}, {"cartella/verbale.pdf", "verbale.pdf"}, {" \tx.pdf ", "x.pdf"}};
+    } cases[] = {{"  ", "allegato"},
+                 {"cartella/verbale.pdf", "cartella/verbale.pdf"},
+                 {" \tx.pdf ", "x.pdf"},
+                 {"Contratto Rep. n. 1234 del 28/07/2025", "Contratto Rep. n. 1234 del 28/07/2025"},
+                 {"Perizia\\2 del\x01 3/5\n", "Perizia\\2 del 3/5"}};
     for (const auto& c : cases) {
         f.b.ok("update_allegato",
                Json{{"id", id}, {"nome", c.nome}, {"categoria", "Perizia"}, {"note", "n"}}.dump());
@@ -248,10 +252,21 @@ TEST(Allegati, OpeningCopiesIntoOneFolderPerAttachmentAndExportWritesTheBytes) {
     EXPECT_EQ(read_file(second), "secondo verbale");
     EXPECT_EQ(fs::status(copies).permissions() & fs::perms::all, fs::perms::owner_all);
 
-    // A display name that is no file name still gives a copy inside the attachment's folder.
-    f.b.exec("UPDATE allegati SET nome='..' WHERE id='" + one + "'");
-    f.b.ok("open_allegato", Json{{"id", one}}.dump());
-    EXPECT_EQ(read_file(copies / one / "allegato"), "primo verbale");
+    // A display name that is no file name still gives a copy inside the attachment's folder:
+    // its separators become "_", and ".." the default name.
+    const struct {
+        const char* nome;
+        const char* copia;
+    } names[] = {{"..", "allegato"},
+                 {"Contratto Rep. n. 1234 del 28/07/2025", "Contratto Rep. n. 1234 del 28_07_2025"},
+                 {"..\\..\\fuori", ".._.._fuori"}};
+    for (const auto& n : names) {
+        f.b.ok("update_allegato",
+               Json{{"id", one}, {"nome", n.nome}, {"categoria", ""}, {"note", ""}}.dump());
+        f.b.ok("open_allegato", Json{{"id", one}}.dump());
+        EXPECT_EQ(read_file(copies / one / n.copia), "primo verbale") << n.nome;
+    }
+    EXPECT_EQ(files_in(copies / one), 4u);  // verbale.pdf and the three above
 
     const fs::path out = f.b.dir / "uscita" / "copia.pdf";
     fs::create_directories(out.parent_path());

@@ -140,6 +140,8 @@ TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
     Backend b;
     b.exec(kDueProgetti);
     b.exec("INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('altro','p','Z',4)");
+    // A bill in the quadro economico gives a copy outside it.
+    b.exec("UPDATE computi SET nel_qe=1 WHERE id='c'");
     const Json copy = b.ok_json("duplicate_computo", R"({"id":"c"})");
     const std::string id = copy.value("id", "");
     const Json expected = {{"id", id},
@@ -153,15 +155,18 @@ TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
     EXPECT_EQ(copy.dump(), expected.dump());
     const Json righe = b.ok_json("list_righe", Json{{"computoId", id}}.dump());
     ASSERT_EQ(righe.size(), 2u);
-    // Quantities as stored (99, not the lines' 4.5), tol from the item now, classifications gone.
+    // Quantities as stored (99, not the lines' 4.5); the row's own category (3, not the item's
+    // 7), safety letter and waste share.
     EXPECT_EQ(righe[0]["qty"], 99.0);
-    EXPECT_EQ(righe[0]["tol"], 7);
-    EXPECT_TRUE(righe[0]["sicVoce"].is_null());
-    EXPECT_TRUE(righe[0]["quotaRifiuti"].is_null());
+    EXPECT_EQ(righe[0]["tol"], 3);
+    EXPECT_EQ(righe[0]["sicVoce"], "b");
+    EXPECT_EQ(righe[0]["quotaRifiuti"], 20.0);
     EXPECT_EQ(righe[0]["posizione"], 4);
     EXPECT_EQ(righe[0]["misureCount"], 2);
     EXPECT_NE(righe[0]["id"], "r1");
-    EXPECT_TRUE(righe[1]["tol"].is_null());  // its item no longer exists
+    EXPECT_EQ(righe[1]["tol"], 9);  // kept although its item no longer exists
+    EXPECT_TRUE(righe[1]["sicVoce"].is_null());
+    EXPECT_EQ(b.query_int("SELECT nel_qe FROM computi WHERE id='c'"), 1);
     EXPECT_EQ(righe[1]["posizione"], 7);
     const Json misure = b.ok_json("list_misure", Json{{"rigaId", righe[0]["id"]}}.dump());
     ASSERT_EQ(misure.size(), 2u);

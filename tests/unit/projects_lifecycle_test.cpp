@@ -165,16 +165,17 @@ TEST(DuplicateProject, CopiesIdentifyingDataAndBillsOnly) {
                                  "FROM computi WHERE project_id='" +
                                      c + "' ORDER BY posizione"),
               (std::vector<std::string>{"Primo|0|0|F1|1", "Secondo|1|1|-|0", "Terzo|2|1|-|0"}));
-    EXPECT_EQ(
-        dbtest::query_rows(
-            lock.conn(),
-            "SELECT r.descrizione, r.qty, r.posizione, ifnull(r.voce_prezzo_id,'-'), "
-            "ifnull(r.tol,'-'), ifnull(r.sic_voce,'-'), ifnull(r.quota_rifiuti,'-'), "
-            "(SELECT group_concat(m.parti || '@' || m.posizione) FROM misure m WHERE "
-            "m.riga_id=r.id) "
-            "FROM righe_computo r JOIN computi k ON k.id=r.computo_id WHERE k.project_id='" +
-                c + "' ORDER BY r.posizione"),
-        (std::vector<std::string>{"altra|2.0|1|-|-|-|-|NULL", "riga|7.0|3|v1|7|-|-|3.0@4,4.0@6"}));
+    // Each row whole: its own category, safety letter and waste share.
+    EXPECT_EQ(dbtest::query_rows(
+                  lock.conn(),
+                  "SELECT r.descrizione, r.qty, r.posizione, ifnull(r.voce_prezzo_id,'-'), "
+                  "ifnull(r.tol,'-'), ifnull(r.sic_voce,'-'), ifnull(r.quota_rifiuti,'-'), "
+                  "(SELECT group_concat(m.parti || '@' || m.posizione) FROM misure m WHERE "
+                  "m.riga_id=r.id) "
+                  "FROM righe_computo r JOIN computi k ON k.id=r.computo_id WHERE k.project_id='" +
+                      c + "' ORDER BY r.posizione"),
+              (std::vector<std::string>{"altra|2.0|1|-|4|-|-|NULL",
+                                        "riga|7.0|3|v1|1|S|0.5|3.0@4,4.0@6"}));
     for (const char* table : {"qe_somme", "relazioni"})
         EXPECT_EQ(dbtest::query_int(lock.conn(), std::string("SELECT COUNT(*) FROM ") + table +
                                                      " WHERE project_id='" + c + "'"),

@@ -64,7 +64,9 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
                          R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
                          R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
                          s1["createdAt"].get<std::string>() +
-                         R"(","importo":0.0,"anticipazioneDaRecuperare":0.0})");
+                         R"(","importo":0.0,"anticipazioneAllInizio":0.0,)"
+                         R"("anticipazioneDaRecuperare":0.0,"contoFinale":{"ammontare":0.0,)"
+                         R"("acconti":0.0,"anticipazione":null,"saldo":0.0}})");
     EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", id1}}.dump()),
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
@@ -297,6 +299,96 @@ TEST(SalStati, TheDateCanBeSetUntilItsCertificateIsRecorded) {
               "2026-12-15");
 }
 
+// A statement's date is a calendar day that keeps the statements in their order: the same
+// checks when it is created and when it is changed, and each refusal names both dates.
+TEST(SalStati, DatesAreCalendarDaysInTheStatementsOrder) {
+    Backend b;
+    seed_sal_bill(b, "");
+    const std::string id1 = add_sal(b, R"({"computoId":"c","data":"2026-03-10"})")["id"];
+    const std::string id2 = add_sal(b, R"({"computoId":"c","data":"2026-04-10"})")["id"];
+    const std::string lunga(300, 'x');
+    const std::string prima2 =
+        "errore: la data 09/04/2026 viene prima di quella dello stato di avanzamento n. 2 "
+        "(10/04/2026)";
+    struct Case {
+        const char* comando;  // "create" makes statement 3, "set" changes statement 2
+        std::string data;
+        std::string errore;  // "" when accepted
+    };
+    const Case cases[] = {
+        {"create", "2026-02-30", "errore: data non valida: «2026-02-30»"},
+        {"create", "31/12/2026", "errore: data non valida: «31/12/2026»"},
+        {"create", lunga, "errore: data non valida: «" + std::string(40, 'x') + "…»"},
+        {"create", "2026-04-09", prima2},
+        {"create", "2026-04-10", ""},  // the same day as the previous one
+        {"set", "2026-02-30", "errore: data non valida: «2026-02-30»"},
+        {"set", "2026-03-09",
+         "errore: la data 09/03/2026 viene prima di quella dello stato di avanzamento n. 1 "
+         "(10/03/2026)"},
+        {"set", "2026-04-11",
+         "errore: la data 11/04/2026 viene dopo quella dello stato di avanzamento n. 3 "
+         "(10/04/2026)"},
+        {"set", "2026-03-25", ""},
+    };
+    for (const Case& k : cases) {
+        const bool crea = std::string_view(k.comando) == "create";
+        const std::string args = crea ? Json{{"computoId", "c"}, {"data", k.data}}.dump()
+                                      : Json{{"id", id2}, {"data", k.data}}.dump();
+        const char* comando = crea ? "create_sal" : "set_sal_data";
+        if (k.errore.empty())
+            EXPECT_EQ(b.ok_json(comando, args)["data"], k.data) << k.comando << " " << k.data;
+        else
+            EXPECT_EQ(b.error(comando, args), k.errore) << k.comando << " " << k.data;
+    }
+    EXPECT_EQ(b.query_text("SELECT group_concat(numero || ' ' || data, ', ') FROM (SELECT * "
+                           "FROM sal ORDER BY numero)"),
+              "1 2026-03-10, 2 2026-03-25, 3 2026-04-10");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe"), 0);
+
+    // A statement without a date does not stand in the way; the nearest dated one does.
+    b.ok("set_sal_data", Json{{"id", id2}, {"data", nullptr}}.dump());
+    EXPECT_EQ(b.error("set_sal_data", Json{{"id", id1}, {"data", "2026-04-11"}}.dump()),
+              "errore: la data 11/04/2026 viene dopo quella dello stato di avanzamento n. 3 "
+              "(10/04/2026)");
+}
+
+// The advance left after each statement and the final account closing on the last one are the
+// figures of the papers: the recovery of the certificates and the final account's amounts.
+TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
+    Backend b;
+    seed_sal_bill(b, "('A',NULL,'Opere',NULL,1,100000,0)");
+    b.exec("UPDATE projects SET anticipazione_pct=20");
+    const std::string id1 = add_sal(b)["id"];
+    update(b, id_riga(b, id1, "A"), "30000");
+    const std::string id2 = add_sal(b)["id"];
+    update(b, id_riga(b, id2, "A"), "80000");
+
+    const Json elenco = b.ok_json("list_sal", R"({"computoId":"c"})");
+    ASSERT_EQ(elenco.size(), 2u);
+    // The advance of 20,000.00 less 6,000.00 recovered on SAL 1, then less 10,000.00 on SAL 2.
+    EXPECT_EQ(elenco[0]["anticipazioneAllInizio"], 20000);
+    EXPECT_EQ(elenco[0]["anticipazioneDaRecuperare"], 14000);
+    EXPECT_FALSE(elenco[0].contains("contoFinale"));
+    EXPECT_EQ(elenco[1]["anticipazioneAllInizio"], 14000);
+    EXPECT_EQ(elenco[1]["anticipazioneDaRecuperare"], 4000);
+    // 80,000.00 less 29,850.00 paid on SAL 1 less the 14,000.00 still advanced.
+    EXPECT_EQ(elenco[1]["contoFinale"].dump(),
+              R"({"ammontare":80000.0,"acconti":29850.0,"anticipazione":14000.0,"saldo":36150.0})");
+    {
+        DbLock lock(*b.app.db);
+        const ImportiContoFinale carta =
+            calc_importi_conto_finale(load_dati_conto_finale(lock.conn(), "c").value());
+        EXPECT_EQ(elenco[1]["contoFinale"]["saldo"], carta.saldo);
+        EXPECT_EQ(elenco[1]["contoFinale"]["anticipazione"], carta.anticipazione.value());
+    }
+    // A new statement takes the final account over; without an advance its line is null.
+    b.exec("UPDATE projects SET anticipazione_pct=0");
+    const Json terzo = add_sal(b);
+    EXPECT_EQ(terzo["contoFinale"]["anticipazione"], nullptr);
+    EXPECT_EQ(terzo["contoFinale"]["acconti"], 79600);
+    EXPECT_FALSE(b.ok_json("list_sal", R"({"computoId":"c"})")[1].contains("contoFinale"));
+}
+
 TEST(SalStati, SubcontractorQuotas) {
     Backend b;
     seed_sal_bill(b,
@@ -368,6 +460,15 @@ TEST(SalStati, BrowserFrontAnswersTheSameValues) {
     EXPECT_EQ(post("update_sal_riga", R"({"id":")" + riga + R"(","qtaEseguita":-1})"),
               R"({"err":"errore: la quantità contabilizzata non può essere negativa"})");
     EXPECT_EQ(post("quote_subappaltatori_sal", R"({"salId":")" + sal + R"("})"), R"({"ok":[]})");
+    // A refusal the interface words itself carries its dictionary key and arguments.
+    EXPECT_EQ(post("set_sal_data", R"({"id":")" + sal + R"(","data":"2026-02-30"})"),
+              R"({"err":"errore: data non valida: «2026-02-30»","chiave":"sal.err.dataNonValida",)"
+              R"("argomenti":["2026-02-30"]})");
+    post("set_sal_data", R"({"id":")" + sal + R"(","data":"2026-05-10"})");
+    EXPECT_EQ(post("create_sal", R"({"computoId":"c","data":"2026-05-09"})"),
+              R"j({"err":"errore: la data 09/05/2026 viene prima di quella dello stato di )j"
+              R"j(avanzamento n. 1 (10/05/2026)","chiave":"sal.err.primaDelPrecedente",)j"
+              R"j("argomenti":["2026-05-09","1","2026-05-10"]})j");
 }
 
 }  // namespace

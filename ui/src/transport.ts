@@ -3,8 +3,10 @@
 // browser front offers loopback HTTP with a per-launch token and an event stream.
 //
 // Guarantees:
-// (1) `invoke` and `shell` resolve with the envelope's "ok" value and reject with a plain message
-//     string (never an Error object), in both fronts, so a view can show the rejection as it is.
+// (1) `invoke` and `shell` resolve with the envelope's "ok" value and reject with the message
+//     text (never an Error object), in both fronts, so a view can show the rejection as it is: a
+//     plain string, or a `Rifiuto` (a String holding the same text) when the program gave the
+//     refusal a dictionary key, so that the interface can say it in its own language.
 // (2) Every event, from either front, goes through `window.__tarvomelinEvent`; a handler that
 //     throws does not keep the event from the other handlers.
 // (3) In the browser the token leaves the address bar as soon as this module loads and is kept in
@@ -42,6 +44,20 @@ function messageOf(reason: unknown): string {
   return String(reason);
 }
 
+/**
+ * A refusal of the program that the interface can word itself: the program's text (what
+ * `String()` gives), with the dictionary key of the refusal and the values of its placeholders.
+ */
+export class Rifiuto extends String {
+  constructor(
+    testo: string,
+    readonly chiave: string,
+    readonly argomenti: readonly string[],
+  ) {
+    super(testo);
+  }
+}
+
 function isEnvelope(value: unknown): value is Envelope {
   return typeof value === 'object' && value !== null && ('ok' in value || 'err' in value);
 }
@@ -58,7 +74,15 @@ function openEnvelope(reply: unknown, fallback: string): unknown {
     }
   }
   if (!isEnvelope(value)) throw fallback;
-  if ('err' in value) throw messageOf(value.err);
+  if ('err' in value) {
+    const testo = messageOf(value.err);
+    const { chiave, argomenti } = value as { chiave?: unknown; argomenti?: unknown };
+    if (typeof chiave === 'string' && chiave) {
+      const valori = Array.isArray(argomenti) ? argomenti.map((a) => String(a)) : [];
+      throw new Rifiuto(testo, chiave, valori);
+    }
+    throw testo;
+  }
   return value.ok;
 }
 

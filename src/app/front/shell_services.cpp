@@ -160,6 +160,16 @@ std::string answer_envelope(const Answer& answer) {
     } else {
         out += "{\"err\":";
         append_json_string(out, answer.body);
+        if (!answer.chiave.empty()) {
+            out += ",\"chiave\":";
+            append_json_string(out, answer.chiave);
+            out += ",\"argomenti\":[";
+            for (std::size_t i = 0; i < answer.argomenti.size(); ++i) {
+                if (i > 0) out += ',';
+                append_json_string(out, answer.argomenti[i]);
+            }
+            out += ']';
+        }
     }
     out += '}';
     return out;

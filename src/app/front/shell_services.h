@@ -56,5 +56,6 @@ Answer list_dir(App& app, const Json& args);
 std::expected<std::optional<std::string>, std::string> shell_opt_text(const Json& args,
                                                                       const char* key);
 
-// Wraps an answer in the envelope both fronts send: {"ok": <result>} or {"err": "<message>"}.
+// Wraps an answer in the envelope both fronts send: {"ok": <result>} or {"err": "<message>"},
+// the latter with "chiave" and "argomenti" when the refusal has a dictionary key.
 std::string answer_envelope(const Answer& answer);

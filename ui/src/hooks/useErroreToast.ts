@@ -1,9 +1,12 @@
 import { useCallback } from 'preact/hooks';
-import { t } from '../lib/testi';
+import { testoErrore } from '../lib/errori';
 import { useToast } from './useToast';
 
-/** Shows a failed command's message as the error toast "Errore: {0}". */
+/**
+ * Shows a failure as the error toast: a refusal the interface knows in its own language
+ * ("Errore: {0}" around the dictionary's text), any other in the program's words alone.
+ */
 export function useErroreToast(): (messaggio: unknown) => void {
   const toast = useToast();
-  return useCallback((messaggio: unknown) => toast(t('com.errore', String(messaggio)), 'error'), [toast]);
+  return useCallback((messaggio: unknown) => toast(testoErrore(messaggio), 'error'), [toast]);
 }

@@ -1,7 +1,7 @@
 // One function per command the interface calls, named after the command in camelCase. Arguments
 // are positional here and travel as one object with the command's camelCase keys. Every function
-// rejects with the program's message text, which views show through "com.errore" unless they
-// say otherwise.
+// rejects with the program's message text (see transport.ts), which views show through
+// lib/errori.ts unless they say otherwise.
 import { invoke } from '../transport';
 import type {
   Allegato,

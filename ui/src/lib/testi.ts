@@ -45,6 +45,11 @@ export function t(chiave: string, ...argomenti: unknown[]): string {
   return sostituisci(testo, argomenti);
 }
 
+/** True when the dictionaries have a text for `chiave` (Italian holds every key). */
+export function haTesto(chiave: string): boolean {
+  return Object.prototype.hasOwnProperty.call(italiano, chiave);
+}
+
 /** `t` of the ".uno" form when n is exactly 1, else ".molti"; n is {0}, the rest {1}, {2}… */
 export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
   return t(`${base}${n === 1 ? '.uno' : '.molti'}`, n, ...altri);

@@ -361,7 +361,23 @@ export interface Sal {
   createdAt: string;
   importo: number;
   /** The advance still to recover when this SAL starts (0 without an advance). */
+  anticipazioneAllInizio: number;
+  /** The advance still to recover after this SAL's own recovery (0 without an advance). */
   anticipazioneDaRecuperare: number;
+  /** On the last SAL of its bill: the final account that closes on it, as its papers print it. */
+  contoFinale?: ContoFinale;
+}
+
+/** The amounts of a bill's final account. */
+export interface ContoFinale {
+  /** The works executed, the last SAL's amount. */
+  ammontare: number;
+  /** What was paid on account (the previous SAL net of its retention). */
+  acconti: number;
+  /** The advance still to repay; null when the project grants none. */
+  anticipazione: number | null;
+  /** The credit left to the contractor; negative when the contractor owes. */
+  saldo: number;
 }
 
 /** An invoice of a bill kept in simplified accounting, with the works director's visto. */

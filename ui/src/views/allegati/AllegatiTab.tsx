@@ -15,6 +15,7 @@ import { nomeFile, nomeFileSicuro } from '../../lib/nomiFile';
 import type { Allegato } from '../../lib/tipi';
 import { CATEGORIE_ALLEGATO, VOCI_CONTO_FINALE, dimensioneAllegato, giornoAllegato, tipoAllegato } from './formatiAllegati';
 import './allegati.css';
+import { testoRifiuto } from '../../lib/errori';
 
 export function AllegatiTab({ progetto }: PropsScheda) {
   const t = useLingua();
@@ -63,7 +64,7 @@ export function AllegatiTab({ progetto }: PropsScheda) {
         try {
           nuovi.push(await inSequenza(() => UiApi.addAllegato(progetto.id, percorso, null)));
         } catch (e) {
-          toast(t('alleg.err.nonAllegato', nomeFile(percorso), String(e)), 'error');
+          toast(t('alleg.err.nonAllegato', nomeFile(percorso), testoRifiuto(e)), 'error');
         }
       }
       if (nuovi.length > 0) {

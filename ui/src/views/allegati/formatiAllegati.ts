@@ -8,10 +8,14 @@ export function dimensioneAllegato(byte: number): string {
   return `${(byte / 1_048_576).toFixed(1)} MB`;
 }
 
-/** The badge of a name: its extension upper-cased; "FILE" without a dot or with only a leading one. */
+/**
+ * The badge of a name: its extension upper-cased; "FILE" without a dot, with only a leading one,
+ * or when what follows the last dot is no extension (a typed "Rep. n. 1234 del 28/07/2025").
+ */
 export function tipoAllegato(nome: string): string {
   const punto = nome.lastIndexOf('.');
-  return punto <= 0 || punto === nome.length - 1 ? 'FILE' : nome.slice(punto + 1).toUpperCase();
+  const estensione = punto <= 0 ? '' : nome.slice(punto + 1);
+  return /^[A-Za-z0-9]{1,8}$/.test(estensione) ? estensione.toUpperCase() : 'FILE';
 }
 
 /** The day of attaching in the interface locale; "—" when the text is not a date. */

@@ -21,6 +21,7 @@ import { nomeFileSicuro } from '../../lib/nomiFile';
 import type { Analisi, ElencoAnalisi, ModoRicerca } from '../../lib/tipi';
 import { AnalisiEditor } from './AnalisiEditor';
 import './analisi.css';
+import { testoRifiuto } from '../../lib/errori';
 
 /** The own analyses, all of them, or those of one price list (its id). */
 type Ambito = { tipo: 'mie' } | { tipo: 'tutte' } | { tipo: 'listino'; id: string };
@@ -230,7 +231,7 @@ export function AnalisiView() {
       await UiApi.exportAnalisiDocx(a.id, percorso);
       toast(t('ana.esportata'), 'success');
     } catch (e) {
-      toast(t('ana.err.export', String(e)), 'error');
+      toast(t('ana.err.export', testoRifiuto(e)), 'error');
     }
   }
 

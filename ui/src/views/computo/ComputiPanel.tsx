@@ -67,8 +67,10 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
     });
   const duplica = (c: Computo) =>
     prova(async () => {
+      // The copy starts outside the quadro economico (a variant must not double the works):
+      // the toast says so, and ∅ puts it in with one click.
       aggiungi(await inOrdine(() => UiApi.duplicateComputo(c.id)));
-      toast(t('prog.computo.duplicato'), 'success');
+      toast(t('prog.computo.duplicato.fuoriQe'), 'success');
     });
   const elimina = async (c: Computo) => {
     const si = await conferma({

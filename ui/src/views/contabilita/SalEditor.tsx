@@ -5,6 +5,9 @@
 //     saved quantity: the figures below the rows never drift from what is stored.
 // (2) A switch moves at once and goes back if its command fails.
 // (3) The date shown is the stored one: a refused change leaves the field on it.
+// (4) The advance left after the SAL and the final account closing on the last SAL are the
+//     program's figures, the ones its papers print; they are read again after every change that
+//     moves them (a quantity, the suspension).
 import { useSignal } from '@preact/signals';
 import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
@@ -25,9 +28,13 @@ interface Props {
   precedente: Sal | null;
   /** Called with the SAL read back after its date was saved. */
   onAggiornato: (sal: Sal) => void;
+  /** Reads the SALs again, after a change that moves their advance and final-account figures. */
+  onRicarica: () => void;
+  /** This is the last SAL of the bill: the final account closes on it. */
+  ultimo: boolean;
 }
 
-export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: Props) {
+export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, onRicarica, ultimo }: Props) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const righe = useSignal<SalRiga[]>([]);
@@ -76,6 +83,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
     try {
       importoSal.value = await inSequenza(() => UiApi.updateSalRiga(id, qta));
       void caricaQuote();
+      onRicarica();
     } catch (e) {
       erroreToast(e);
     }
@@ -103,6 +111,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
     stato.value = valore;
     try {
       await comando(sal.id, valore);
+      onRicarica();
     } catch (e) {
       stato.value = !valore;
       erroreToast(e);
@@ -120,9 +129,10 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
     precedente: precedente?.importo ?? 0,
     anticipazionePct: pct,
     sospeso: sospesoEffettivo,
-    daRecuperare: sal.anticipazioneDaRecuperare ?? 0,
+    daRecuperare: sal.anticipazioneAllInizio ?? 0,
   });
   const avanzamento = totale === 0 ? 0 : (y / totale) * 100;
+  const conto = ultimo ? sal.contoFinale : undefined;
 
   const righeCertificato = (
     <>
@@ -241,7 +251,28 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato }: 
             <b>{t('sal.cert.n', sal.numero)}</b>
           </div>
           {righeCertificato}
+          {pct > 0 && (
+            <div class="sal-cert-riga sal-anticipazione" data-anticipazione-residua>
+              <span>{t('sal.anticipazione.residua')}</span>
+              <span class="numero">{UiFormat.eur(sal.anticipazioneDaRecuperare ?? 0)}</span>
+            </div>
+          )}
         </div>
+
+        {conto && (
+          <div class="sal-cert-riquadro" data-conto-finale>
+            <div class="sal-cert-titolo">
+              <b>{t('sal.contoFinale.tit')}</b>
+            </div>
+            <RigaCert testo={t('stampa.contoFinale.ammontare')} valore={UiFormat.eur(conto.ammontare)} />
+            <RigaCert testo={t('stampa.contoFinale.acconti')} valore={UiFormat.eur(conto.acconti)} />
+            {conto.anticipazione !== null && (
+              <RigaCert testo={t('stampa.sal.recuperoResiduo')} valore={UiFormat.eur(conto.anticipazione)} />
+            )}
+            <RigaCert testo={t('stampa.contoFinale.saldoRiga')} valore={UiFormat.eur(conto.saldo)} forte />
+            <p class="nota">{t('sal.contoFinale.nota')}</p>
+          </div>
+        )}
 
         {pct > 0 &&
           (pnrr ? (

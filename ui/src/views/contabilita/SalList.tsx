@@ -3,6 +3,7 @@
 // the chosen SAL. The list is read again whenever another SAL
 // is chosen, so the amounts the editor takes from the previous SAL are fresh.
 import { useSignal } from '@preact/signals';
+import { useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
@@ -74,7 +75,21 @@ export function SalList({ progetto, computo }: Props) {
     }
   };
 
+  // The SALs read again after a change in the editor; only the latest reading is kept, so a
+  // slower earlier one never replaces it.
+  const letture = useRef(0);
+  const ricarica = async () => {
+    const lettura = ++letture.current;
+    try {
+      const sal = await UiApi.listSal(computo.id);
+      if (lettura === letture.current) elenco.value = sal;
+    } catch (e) {
+      if (lettura === letture.current) erroreToast(e);
+    }
+  };
+
   const sal = elenco.value.find((s) => s.id === scelto.value) ?? null;
+  const ultimo = elenco.value.reduce<Sal | null>((u, s) => (u === null || s.numero > u.numero ? s : u), null);
 
   return (
     <section class="card sal-elenco">
@@ -127,6 +142,8 @@ export function SalList({ progetto, computo }: Props) {
           progetto={progetto}
           precedente={salPrecedente(elenco.value, sal)}
           onAggiornato={(nuovo) => (elenco.value = elenco.value.map((s) => (s.id === nuovo.id ? nuovo : s)))}
+          onRicarica={() => void ricarica()}
+          ultimo={ultimo?.id === sal.id}
         />
       )}
     </section>

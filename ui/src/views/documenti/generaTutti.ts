@@ -11,6 +11,7 @@ import { profiloMostraDocumento } from '../../stores/profilo';
 import { sezioneVisibile, sezioni } from '../../stores/sezioni';
 import { invoke } from '../../transport';
 import { DOCUMENTI_PROGETTO, documentoListato } from './documentiProgetto';
+import { testoRifiuto } from '../../lib/errori';
 
 export type FormatoTutti = 'pdf' | 'docx';
 
@@ -129,7 +130,7 @@ export async function generaInCartella(
       await d.scrivi(percorso);
       prodotti++;
     } catch (e) {
-      fallito(d.nome, e instanceof Error ? e.message : String(e));
+      fallito(d.nome, testoRifiuto(e));
     }
   }
   return { prodotti, saltati };

@@ -13,6 +13,7 @@ import { tPlurale } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import { descrizioneBreve, quantitaVoce, type AnteprimaXpwe } from '../../lib/xpwe';
 import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
+import { testoRifiuto } from '../../lib/errori';
 
 export interface PropsXpweImportDialog {
   projectId: string;
@@ -42,7 +43,7 @@ export function XpweImportDialog({ projectId, path, onClose, onImported }: Props
         percento.value = null;
       },
       (e) => {
-        if (vivo) errore.value = String(e);
+        if (vivo) errore.value = testoRifiuto(e);
       },
     );
     return () => {
@@ -58,7 +59,7 @@ export function XpweImportDialog({ projectId, path, onClose, onImported }: Props
       toast(t('xpwe.importato', esito.righe, esito.misure), 'success');
       onImported(esito.computoId);
     } catch (e) {
-      errore.value = String(e);
+      errore.value = testoRifiuto(e);
     } finally {
       importando.value = false;
     }

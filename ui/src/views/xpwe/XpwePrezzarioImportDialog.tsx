@@ -20,6 +20,7 @@ import {
   type EsitoImportPrezzarioXpwe,
 } from '../../lib/xpwe';
 import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
+import { testoRifiuto } from '../../lib/errori';
 
 export interface PropsXpwePrezzarioImportDialog {
   onClose: () => void;
@@ -55,7 +56,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
       fonte.value = '';
       anno.value = annoDaNome(scelto);
     } catch (e) {
-      if (path.peek() === scelto) errore.value = String(e);
+      if (path.peek() === scelto) errore.value = testoRifiuto(e);
     }
   };
 
@@ -74,7 +75,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
       toast(t('xprz.fatto', esito.voci, esito.analisi), 'success');
       onImported(esito);
     } catch (e) {
-      errore.value = String(e);
+      errore.value = testoRifiuto(e);
     } finally {
       importando.value = false;
     }

@@ -1,0 +1,112 @@
+#include "ipc/rifiuti.h"
+
+#include <cstdio>
+
+#include "text/iso_date.h"
+
+namespace {
+
+constexpr std::string_view kErrore = "errore: ";
+
+constexpr std::string_view kNonValidaApre = "data non valida: \u00AB";
+constexpr std::string_view kNonValidaChiude = "\u00BB";
+
+constexpr std::string_view kLaData = "la data ";
+constexpr std::string_view kPrima = " viene prima di quella dello stato di avanzamento n. ";
+constexpr std::string_view kDopo = " viene dopo quella dello stato di avanzamento n. ";
+
+constexpr std::string_view kCertificata =
+    "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
+    "nel registro dei documenti emessi";
+
+// A refused text is quoted whole up to this many bytes: a pasted paragraph does not become the
+// message.
+constexpr std::size_t kCitazioneMassima = 40;
+
+std::string citata(std::string_view testo) {
+    if (testo.size() <= kCitazioneMassima) return std::string(testo);
+    std::size_t fine = kCitazioneMassima;
+    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+    while (fine > 0 && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80) --fine;
+    return std::string(testo.substr(0, fine)) + "\u2026";
+}
+
+std::string giorno_it(const IsoDate& d) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%02d/%02d/%04d", d.day, d.month, d.year);
+    return out;
+}
+
+// The day of an ISO date in the Italian form; any other text as it is.
+std::string giorno(std::string_view iso) {
+    const std::optional<IsoDate> d = parse_iso_date(iso);
+    return d ? giorno_it(*d) : std::string(iso);
+}
+
+// The ISO day of "DD/MM/YYYY"; any other text as it is.
+std::string iso_di(std::string_view it) {
+    if (it.size() != 10 || it[2] != '/' || it[5] != '/') return std::string(it);
+    const std::string candidato = std::string(it.substr(6, 4)) + "-" +
+                                  std::string(it.substr(3, 2)) + "-" + std::string(it.substr(0, 2));
+    return parse_iso_date(candidato) ? candidato : std::string(it);
+}
+
+AppError fuori_ordine(std::string_view verso, std::string_view data, std::int64_t numero,
+                      std::string_view altra) {
+    return AppError::other(std::string(kLaData) + giorno(data) + std::string(verso) +
+                           std::to_string(numero) + " (" + giorno(altra) + ")");
+}
+
+// "DATE<verso>N (OTHER)" of the text after "la data ", or none.
+std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
+                                                         std::string_view verso) {
+    const std::size_t a = resto.find(verso);
+    if (a == std::string_view::npos) return std::nullopt;
+    const std::string_view data = resto.substr(0, a);
+    std::string_view coda = resto.substr(a + verso.size());
+    const std::size_t aperta = coda.find(" (");
+    if (aperta == std::string_view::npos || !coda.ends_with(')')) return std::nullopt;
+    const std::string_view numero = coda.substr(0, aperta);
+    const std::string_view altra = coda.substr(aperta + 2, coda.size() - aperta - 3);
+    if (numero.empty() || numero.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::vector<std::string>{iso_di(data), std::string(numero), iso_di(altra)};
+}
+
+}  // namespace
+
+AppError rifiuto_data_non_valida(std::string_view testo) {
+    return AppError::other(std::string(kNonValidaApre) + citata(testo) +
+                           std::string(kNonValidaChiude));
+}
+
+AppError rifiuto_data_prima(std::string_view data, std::int64_t numero, std::string_view altra) {
+    return fuori_ordine(kPrima, data, numero, altra);
+}
+
+AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::string_view altra) {
+    return fuori_ordine(kDopo, data, numero, altra);
+}
+
+AppError rifiuto_data_certificata() {
+    return AppError::other(std::string(kCertificata));
+}
+
+std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {
+    if (!messaggio.starts_with(kErrore)) return std::nullopt;
+    const std::string_view testo = messaggio.substr(kErrore.size());
+    if (testo == kCertificata) return RifiutoNoto{"sal.err.dataCertificata", {}};
+    if (testo.starts_with(kNonValidaApre) && testo.ends_with(kNonValidaChiude)) {
+        const std::string_view dentro = testo.substr(
+            kNonValidaApre.size(), testo.size() - kNonValidaApre.size() - kNonValidaChiude.size());
+        return RifiutoNoto{"sal.err.dataNonValida", {std::string(dentro)}};
+    }
+    if (testo.starts_with(kLaData)) {
+        const std::string_view resto = testo.substr(kLaData.size());
+        if (auto a = argomenti_ordine(resto, kPrima))
+            return RifiutoNoto{"sal.err.primaDelPrecedente", std::move(*a)};
+        if (auto a = argomenti_ordine(resto, kDopo))
+            return RifiutoNoto{"sal.err.dopoIlSuccessivo", std::move(*a)};
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,45 @@
+// Refusals the interface says in its own language.
+//
+// Owns: the refusals of a statement's date (their Italian words and their dictionary keys) and
+// `rifiuto_noto`, which finds the key and the arguments of such a refusal in the message that
+// reaches the page.
+// Guarantees: (1) every refusal made here is recognised by `rifiuto_noto` in the message that
+// `map_app_error` makes of it, with the key and the arguments it was made with (dates as ISO
+// days, so the interface writes them its own way); (2) any other message is recognised as none,
+// and the interface then shows the program's words.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+
+// A refusal the interface can word: the dictionary key of its text and the values of the
+// text's placeholders "{0}", "{1}"… in order.
+struct RifiutoNoto {
+    std::string chiave;
+    std::vector<std::string> argomenti;
+};
+
+// "data non valida: «TEXT»" (key "sal.err.dataNonValida", argument TEXT): `testo` is no calendar
+// day. A text longer than 40 bytes is quoted cut, with "…".
+AppError rifiuto_data_non_valida(std::string_view testo);
+
+// "la data DD/MM/YYYY viene prima di quella dello stato di avanzamento n. N (DD/MM/YYYY)" (key
+// "sal.err.primaDelPrecedente", arguments the date, N and the other date); `data` and `altra`
+// are ISO days.
+AppError rifiuto_data_prima(std::string_view data, std::int64_t numero, std::string_view altra);
+
+// The same with "viene dopo quella" (key "sal.err.dopoIlSuccessivo").
+AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::string_view altra);
+
+// "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato nel
+// registro dei documenti emessi" (key "sal.err.dataCertificata", no arguments).
+AppError rifiuto_data_certificata();
+
+// The key and arguments of `messaggio` when it is one of the refusals above as the page
+// receives it ("errore: " and the text); none otherwise.
+std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio);
