@@ -106,6 +106,14 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     return out;
 }
 
+double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale) {
+    return contrattuale == 0 ? 0 : riga.qta_totale * riga.prezzo / contrattuale * 100;
+}
+
+double eseguito_riga_corpo(const DatiSalRiga& riga) {
+    return riga.qta_totale == 0 ? 0 : riga.qta_eseguita / riga.qta_totale * 100;
+}
+
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
                                         double importo_contrattuale) {
     if (!(garanzia > 0.0) || !(importo_contrattuale > 0.0)) return {};

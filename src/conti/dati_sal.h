@@ -116,6 +116,11 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::string_view computo_id,
                                                           std::int64_t numero, double pct);
 
+// The percentages a lump-sum statement prints for a row: its share of the contract amount
+// `contrattuale`, and the part of its contract quantity executed; 0 where the base is 0.
+double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale);
+double eseguito_riga_corpo(const DatiSalRiga& riga);
+
 // (0, 0) when the guarantee or the contract amount is 0 or negative.
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
                                         double importo_contrattuale);

@@ -67,7 +67,7 @@ Result<std::string> build_analisi_docx(const Analisi& a,
     append_paragraph(
         doc,
         add_docx_campo(translate(lingua, "ana.tot.mdo"),
-                       format_quantita(lingua, calcolo.incidenza_manodopera_pct) + " %", false));
+                       format_percentuale(lingua, calcolo.incidenza_manodopera_pct) + " %", false));
     add_firme_docx(doc, intestazione, lingua);
 
     Result<std::string> bytes = pack_docx(doc);

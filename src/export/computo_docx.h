@@ -18,8 +18,16 @@
 
 // The rows table of a bill, shared with the project document: the bold heading row (the last
 // three headings right-aligned) and one row per printed row, 9 pt, grid 1150, 1050, 3500, 1250,
-// 650, 900, 1200, 1300.
-DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua lingua);
+// 650, 900, 1200, 1300. With `per_capitoli`, a bill with chapters lists them as its editor groups
+// them, each closed by a bold row "Totale capitolo «…»" with its subtotal; without, the rows
+// come in row order (the project document).
+DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua lingua,
+                                    bool per_capitoli);
+
+// After a bill with chapters: an empty paragraph, the heading "Riepilogo per capitoli" and a
+// table of each chapter's name, subtotal and share of the works. Nothing for a bill without.
+void add_riepilogo_capitoli_docx(DocxDocument& doc, const std::vector<RigaStampa>& righe,
+                                 Lingua lingua);
 
 // The document's bytes. Failure (Other): "generazione docx: " and the packing's cause.
 Result<std::string> build_computo_docx(const DatiComputoDoc& dati);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "db/capitolo.h"
+#include "export/capitoli_computo.h"
 #include "export/dati_computo.h"
 #include "export/numeri.h"
 #include "i18n/i18n.h"
@@ -71,54 +71,124 @@ double draw_testata(const PdfLayer& layer, const FontiPdf& fonti, const DatiComp
     return draw_colonne_computo_pdf(layer, fonti.grassetto, y - 2.52, lingua);
 }
 
-void draw_righe(Corpo& c, const DatiComputoDoc& dati) {
-    std::optional<std::string> capitolo_corrente;
-    for (const RigaStampa& r : dati.righe) {
-        // 1. The chapter heading, once per run of rows of one chapter.
-        if (non_vuoto(r.capitolo)) {
-            const std::string_view chiave = chiave_capitolo(r.capitolo);
-            if (!capitolo_corrente || chiave_capitolo(capitolo_corrente) != chiave) {
-                // A chapter title too long for the line wraps, 4.32 mm a line.
-                const double extra =
-                    static_cast<double>(
-                        wrap_text_pdf(c.layer, *r.capitolo, 8.5, c.fonti.grassetto, kLarghezzaTesto)
-                            .size() -
-                        1) *
-                    4.32;
-                if (c.y - 7.2 - extra < kFondoPagina) salto_semplice_computo_pdf(c);
-                draw_paragrafo_pdf(c.layer, *r.capitolo, 8.5, kXCodice, c.y - 2.16,
-                                   c.fonti.grassetto, kLarghezzaTesto, 4.32);
-                c.y = c.y - 2.16 - 5.04 - extra;
-                const double rule = c.y + 3.132;
-                draw_linea_riga(c.tabella, rule);
-                c.tabella.interruzioni.emplace_back(c.tabella.y_testata, rule);
-                c.tabella.y_testata = rule;
-                capitolo_corrente = r.capitolo;
-            }
-        } else {
-            capitolo_corrente.reset();
-        }
+// A chapter's heading across the table; a heading with no room under it starts a new page
+// without carry-forward lines.
+void draw_testa_capitolo(Corpo& c, const std::string& nome) {
+    // A chapter title too long for the line wraps, 4.32 mm a line.
+    const double extra =
+        static_cast<double>(
+            wrap_text_pdf(c.layer, nome, 8.5, c.fonti.grassetto, kLarghezzaTesto).size() - 1) *
+        4.32;
+    if (c.y - 7.2 - extra < kFondoPagina) salto_semplice_computo_pdf(c);
+    draw_paragrafo_pdf(c.layer, nome, 8.5, kXCodice, c.y - 2.16, c.fonti.grassetto, kLarghezzaTesto,
+                       4.32);
+    c.y = c.y - 2.16 - 5.04 - extra;
+    const double rule = c.y + 3.132;
+    draw_linea_riga(c.tabella, rule);
+    c.tabella.interruzioni.emplace_back(c.tabella.y_testata, rule);
+    c.tabella.y_testata = rule;
+}
 
-        // 2-7. The row; a page break carries the amount printed so far.
+// A chapter's closing line across the table: "Totale capitolo «…»" from the description's edge
+// and the subtotal in the amount column, bold. A line that does not fit carries forward.
+void draw_totale_capitolo(Corpo& c, const std::string& nome, double importo) {
+    const std::string valore = format_importo(c.lingua, importo);
+    const double spazio = kXImporto - kXDescrizione -
+                          text_width_pdf(c.layer, valore, kSizeRiga, c.fonti.grassetto) - 3;
+    const std::vector<std::string> righe =
+        wrap_text_pdf(c.layer, translate_fmt(c.lingua, "stampa.capitolo.totale", {nome}), kSizeRiga,
+                      c.fonti.grassetto, spazio);
+    const double altezza = static_cast<double>(righe.size()) * kPasso + 1.8;
+    if (c.y - altezza < kFondoPagina) c.salto_con_riporto(c.riporto);
+    draw_text_right(c.layer, valore, kSizeRiga, kXImporto, c.y, c.fonti.grassetto);
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        draw_text_pdf(c.layer, righe[i], kSizeRiga, kXDescrizione,
+                      c.y - static_cast<double>(i) * kPasso, c.fonti.grassetto);
+    c.y -= altezza;
+    const double rule = c.y + 3.42;
+    draw_linea_riga(c.tabella, rule);
+    c.tabella.interruzioni.emplace_back(c.tabella.y_testata, rule);
+    c.tabella.y_testata = rule;
+}
+
+void draw_righe(Corpo& c, const DatiComputoDoc& dati,
+                const std::vector<CapitoloComputo>& capitoli) {
+    // The row; a page break carries the amount printed so far.
+    const auto riga = [&](const RigaStampa& r) {
         const double importo = calc_importo(r.qty, r.prezzo_unitario);
         draw_riga_computo_pdf(
             c, r, [&](CorpoComputoPdf&) { c.salto_con_riporto(c.riporto); },
             [&] { c.riporto = round_importo(c.riporto + importo, 2); });
+    };
+    if (capitoli.empty())
+        for (const RigaStampa& r : dati.righe) riga(r);
+    for (const CapitoloComputo& capitolo : capitoli) {
+        const std::string nome = nome_capitolo(capitolo, c.lingua);
+        draw_testa_capitolo(c, nome);
+        for (const RigaStampa* r : capitolo.righe) riga(*r);
+        draw_totale_capitolo(c, nome, capitolo.importo);
     }
     end_tabella_pdf(c.tabella, c.y + 3.42);
 }
 
+// The summary by chapter under the table: a heading, then each chapter's name, subtotal and
+// share of the works; a line without room goes to a new page under the headings again.
+void draw_riepilogo_capitoli(Corpo& c, const std::vector<CapitoloComputo>& capitoli,
+                             double lavori) {
+    if (capitoli.empty()) return;
+    constexpr double kXQuota = kXImporto;
+    constexpr double kXImportoRiepilogo = 160.0;
+    const double larghezza_nome = kXImportoRiepilogo - 30 - kXCodice;
+    const auto testate = [&] {
+        draw_text_pdf(c.layer, translate(c.lingua, "imp.map.capitolo"), kSizeRiga, kXCodice, c.y,
+                      c.fonti.grassetto);
+        draw_text_right(c.layer, translate(c.lingua, "doc.col.importo"), kSizeRiga,
+                        kXImportoRiepilogo, c.y, c.fonti.grassetto);
+        draw_text_right(c.layer, translate(c.lingua, "stampa.capitoli.quota"), kSizeRiga, kXQuota,
+                        c.y, c.fonti.grassetto);
+        c.y -= 5.04;
+    };
+    const auto nuova_pagina = [&] {
+        auto [nuovo, top] = new_pdf_page(c.doc, c.fonti.regolare, c.lingua, c.pages);
+        c.layer = nuovo;
+        c.y = top;
+    };
+    c.y -= 7.2;
+    if (c.y - 5.04 - 5.04 - kPasso < kFondoPagina) nuova_pagina();
+    draw_text_pdf(c.layer, translate(c.lingua, "stampa.capitoli.riepilogo"), 8.5, kXCodice, c.y,
+                  c.fonti.grassetto);
+    c.y -= 5.04;
+    testate();
+    for (const CapitoloComputo& capitolo : capitoli) {
+        const std::vector<std::string> nome =
+            wrap_text_pdf(c.layer, nome_capitolo(capitolo, c.lingua), kSizeRiga, c.fonti.regolare,
+                          larghezza_nome);
+        const double altezza = static_cast<double>(nome.size()) * kPasso + 0.72;
+        if (c.y - altezza < kFondoPagina) {
+            nuova_pagina();
+            testate();
+        }
+        draw_text_right(c.layer, format_importo(c.lingua, capitolo.importo), kSizeRiga,
+                        kXImportoRiepilogo, c.y, c.fonti.regolare);
+        draw_text_right(c.layer,
+                        format_percentuale(c.lingua, quota_capitolo(capitolo.importo, lavori)),
+                        kSizeRiga, kXQuota, c.y, c.fonti.regolare);
+        for (std::size_t i = 0; i < nome.size(); ++i)
+            draw_text_pdf(c.layer, nome[i], kSizeRiga, kXCodice,
+                          c.y - static_cast<double>(i) * kPasso, c.fonti.regolare);
+        c.y -= altezza;
+    }
+}
+
 void draw_totali(Corpo& c, const DatiComputoDoc& dati) {
-    double lavori = 0;
+    const double lavori = totale_lavori_righe(dati.righe);
     double manodopera = 0;
     double sicurezza = 0;
     for (const RigaStampa& r : dati.righe) {
         const double importo = calc_importo(r.qty, r.prezzo_unitario);
-        lavori += importo;
         manodopera += calc_importo_pct(importo, r.incidenza_mdo);
         if (r.sicurezza) sicurezza += importo;
     }
-    lavori = round_importo(lavori, 2);
     manodopera = round_importo(manodopera, 2);
     sicurezza = round_importo(sicurezza, 2);
     const std::vector<GruppoIva> gruppi = group_iva_per_aliquota(dati);
@@ -192,7 +262,7 @@ void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
     const double ultima_codice =
         c.y - kPasso * static_cast<double>(codice.empty() ? 0 : codice.size() - 1);
     draw_note_grigie_pdf(c.layer, prezzario, ultima_codice, c.fonti.regolare);
-    draw_text_right(c.layer, format_importo_pdf(c.lingua, r.qty), kSizeRiga, kXQuantita, c.y,
+    draw_text_right(c.layer, format_quantita(c.lingua, r.qty), kSizeRiga, kXQuantita, c.y,
                     c.fonti.regolare);
     draw_text_right(c.layer, format_cifra(c.lingua, Cifra::prezzo, r.prezzo_unitario), kSizeRiga,
                     kXPrezzo, c.y, c.fonti.regolare);
@@ -305,7 +375,9 @@ Status export_computo_pdf(sqlite3* conn, std::string_view computo_id,
     Corpo corpo{{doc, fonti, lingua, pages, first, 0, {}}, 0};
     corpo.y = draw_testata(first, fonti, dati, lingua);
     corpo.tabella = begin_tabella_computo_pdf(first, corpo.y);
-    draw_righe(corpo, dati);
+    const std::vector<CapitoloComputo> capitoli = capitoli_computo(dati.righe);
+    draw_righe(corpo, dati, capitoli);
+    draw_riepilogo_capitoli(corpo, capitoli, totale_lavori_righe(dati.righe));
     draw_totali(corpo, dati);
     return finish_pdf(std::move(doc), out_path, pages, fonti.regolare,
                       translate(lingua, "doc.computo"), lingua);

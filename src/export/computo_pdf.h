@@ -7,8 +7,9 @@
 // `draw_riporto_giu_pdf`, `draw_riporto_su_pdf`, `CorpoComputoPdf`, `draw_riga_computo_pdf` and
 // `salto_semplice_computo_pdf`.
 // Guarantees: (1) the loader's errors end the export before anything is drawn; (2) the file is
-// written whole by the PDF/A pass, or the target is left as it was; (3) chapters are compared by
-// their trimmed key, the one chapter rule of the bill editor.
+// written whole by the PDF/A pass, or the target is left as it was; (3) a bill with chapters
+// prints them as its editor groups them (export/capitoli_computo.h), each under its heading and
+// closed by its subtotal, and the summary by chapter before the totals.
 #pragma once
 
 #include <sqlite3.h>

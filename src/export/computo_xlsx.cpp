@@ -1,12 +1,26 @@
 #include "export/computo_xlsx.h"
 
+#include <algorithm>
+
+#include "export/capitoli_computo.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 
+lxw_format* formato_cifra_xlsx(const XlsxFormats& formats, Cifra cifra, double x) {
+    const std::uint32_t decimali = std::min<std::uint32_t>(decimali_cifra(cifra, x), 3);
+    return raggruppa_cifra(cifra) ? formats.decimali[decimali]
+                                  : formats.decimali_semplici[decimali];
+}
+
+Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
+                           const XlsxFormats& formats) {
+    return write_xlsx_number(sheet, row, col, x, formato_cifra_xlsx(formats, Cifra::quantita, x));
+}
+
 void set_colonne_computo_xlsx(lxw_worksheet* sheet) {
-    const double widths[] = {22, 14, 62, 24, 9, 10, 14, 15};
-    for (lxw_col_t c = 0; c < 8; ++c)
+    const double widths[] = {22, 14, 62, 24, 9, 10, 14, 15, 12};
+    for (lxw_col_t c = 0; c < 9; ++c)
         (void)worksheet_set_column(sheet, c, c, widths[c], nullptr);  // a refused width is ignored
 }
 
@@ -14,7 +28,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
                                                 std::string_view title,
                                                 const std::vector<RigaStampa>& rows,
                                                 const XlsxFormats& f, std::uint32_t r,
-                                                Lingua lingua) {
+                                                Lingua lingua, bool per_capitoli) {
     lxw_format* header = workbook_add_format(workbook.wb);
     format_set_bold(header);
     format_set_bottom(header, LXW_BORDER_THIN);
@@ -35,17 +49,50 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
     worksheet_freeze_panes(sheet, r + 2, 0);
     double somma = 0;
     std::uint32_t row = r + 2;
-    for (const RigaStampa& riga : rows) {
+    const auto scrivi_riga = [&](const RigaStampa& riga) -> Status {
         const double importo = calc_importo(riga.qty, riga.prezzo_unitario);
         TRY(write_xlsx_text(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 1, riga.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 2, riga.descrizione, wrapped));
         TRY(write_xlsx_text(sheet, row, 3, riga.prezzario.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 4, riga.um.value_or(""), nullptr));
-        TRY(write_xlsx_number(sheet, row, 5, riga.qty, f.number));
+        TRY(write_xlsx_quantita(sheet, row, 5, riga.qty, f));
         TRY(write_xlsx_number(sheet, row, 6, riga.prezzo_unitario, f.prezzo));
         TRY(write_xlsx_number(sheet, row, 7, importo, f.money));
         somma += importo;
+        ++row;
+        return {};
+    };
+    const std::vector<CapitoloComputo> capitoli =
+        per_capitoli ? capitoli_computo(rows) : std::vector<CapitoloComputo>();
+    if (capitoli.empty())
+        for (const RigaStampa& riga : rows) TRY(scrivi_riga(riga));
+    for (const CapitoloComputo& c : capitoli) {
+        for (const RigaStampa* riga : c.righe) TRY(scrivi_riga(*riga));
+        TRY(write_xlsx_text(
+            sheet, row, 2,
+            translate_fmt(lingua, "stampa.capitolo.totale", {nome_capitolo(c, lingua)}), f.bold));
+        TRY(write_xlsx_number(sheet, row, 7, c.importo, f.money));
+        ++row;
+    }
+    if (!capitoli.empty()) {
+        // The summary by chapter, before the totals.
+        const double lavori = totale_lavori_righe(rows);
+        ++row;
+        TRY(write_xlsx_text(sheet, row++, 0, translate(lingua, "stampa.capitoli.riepilogo"),
+                            f.bold));
+        TRY(write_xlsx_text(sheet, row, 0, translate(lingua, "imp.map.capitolo"), header));
+        TRY(write_xlsx_text(sheet, row, 7, translate(lingua, "doc.col.importo"), header));
+        TRY(write_xlsx_text(sheet, row++, 8, translate(lingua, "stampa.capitoli.quota"), header));
+        for (const CapitoloComputo& c : capitoli) {
+            // The share as the papers print it: the cell holds the printed figure.
+            const double quota = round_importo(quota_capitolo(c.importo, lavori), 3);
+            TRY(write_xlsx_text(sheet, row, 0, nome_capitolo(c, lingua), nullptr));
+            TRY(write_xlsx_number(sheet, row, 7, c.importo, f.money));
+            TRY(write_xlsx_number(sheet, row, 8, quota,
+                                  formato_cifra_xlsx(f, Cifra::percentuale, quota)));
+            ++row;
+        }
         ++row;
     }
     TRY(write_xlsx_text(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
@@ -65,12 +112,10 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     std::string seconda = dati.committente ? *dati.committente : "\u2014";
     if (dati.luogo) seconda += " · " + *dati.luogo;
     TRY(write_xlsx_text(sheet, 1, 0, seconda, nullptr));
-    const std::uint32_t next =
-        TRY(write_foglio_computo_xlsx(workbook, sheet, dati.titolo, dati.righe, f, 3, lingua));
+    const std::uint32_t next = TRY(
+        write_foglio_computo_xlsx(workbook, sheet, dati.titolo, dati.righe, f, 3, lingua, true));
 
-    double lavori = 0;
-    for (const RigaStampa& r : dati.righe) lavori += calc_importo(r.qty, r.prezzo_unitario);
-    lavori = round_importo(lavori, 2);
+    const double lavori = totale_lavori_righe(dati.righe);
     const double iva = sum_iva_computo(dati);
     const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);
     TRY(write_xlsx_text(

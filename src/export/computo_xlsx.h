@@ -17,20 +17,34 @@
 
 #include "core/app_error.h"
 #include "export/dati_computo.h"
+#include "export/numeri.h"
 #include "i18n/lingua.h"
 #include "xlsx/xlsx.h"
 
-// Widths of columns A to H: 22, 14, 62, 24, 9, 10, 14, 15 (a refused width is ignored).
+// The cell format that shows `x` as the papers print it as `cifra` (a quantity, a percentage):
+// its own decimals, grouped when the papers group it.
+lxw_format* formato_cifra_xlsx(const XlsxFormats& formats, Cifra cifra, double x);
+
+// Writes the number `x` as a quantity at zero-based (`row`, `col`), shown as the papers print it.
+Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
+                           const XlsxFormats& formats);
+
+// Widths of columns A to I: 22, 14, 62, 24, 9, 10, 14, 15 and 12 for the chapters' shares (a
+// refused width is ignored).
 void set_colonne_computo_xlsx(lxw_worksheet* sheet);
 
 // Writes from the 0-based row `start` down: the title (bold), the eight headings, one line per
-// row, "Imponibile" with the sum of the row amounts; freezes the panes under the headings.
+// row, "Imponibile" with the sum of the row amounts; freezes the panes under the headings. With
+// `per_capitoli`, a bill with chapters lists them as its editor groups them, each closed by
+// "Totale capitolo «…»" and its subtotal, and puts the summary by chapter (name, subtotal, share
+// of the works in column I) before "Imponibile", after an empty line and with one after it;
+// without, the rows come in row order (the project workbook).
 // Answers the row after the taxable amount, or the writer's error ("generazione xlsx: ...").
 Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_worksheet* sheet,
                                                 std::string_view title,
                                                 const std::vector<RigaStampa>& rows,
                                                 const XlsxFormats& formats, std::uint32_t start,
-                                                Lingua lingua);
+                                                Lingua lingua, bool per_capitoli);
 
 // The workbook's bytes. Failure (Other): "generazione xlsx: " and the writer's message.
 Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati);

@@ -33,7 +33,7 @@ void draw_riga(Foglio& f, const RigaContabile& r) {
     if (f.fa_spazio(altezza))
         f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
     draw_codice_descrizione_pdf(f, celle, kRigaTesto);
-    draw_text_right(f.layer, format_importo(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_quantita(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, prezzo_di(r)), 8, 174, f.y,
                     f.fonti.regolare);
     draw_text_right(f.layer, format_importo(f.lang, calc_importo(qta_di(r), prezzo_di(r))), 8, 195,

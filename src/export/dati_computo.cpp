@@ -168,6 +168,12 @@ std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati) {
     return gruppi_iva({&dati.righe}, dati.iva_default);
 }
 
+double totale_lavori_righe(const std::vector<RigaStampa>& righe) {
+    double lavori = 0;
+    for (const RigaStampa& r : righe) lavori += calc_importo(r.qty, r.prezzo_unitario);
+    return round_importo(lavori, 2);
+}
+
 double sum_iva_computo(const DatiComputoDoc& dati) {
     return somma_iva(group_iva_per_aliquota(dati));
 }

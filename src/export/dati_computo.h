@@ -140,6 +140,9 @@ Result<std::vector<Misura>> collect_misure(db::Statement& stmt, std::string_view
 // is the percentage of its taxable amount rounded to cents.
 std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati);
 
+// The works of `righe`: their amounts summed in row order and rounded to cents.
+double totale_lavori_righe(const std::vector<RigaStampa>& righe);
+
 // The bill's VAT: the groups' VAT summed and rounded to cents.
 double sum_iva_computo(const DatiComputoDoc& dati);
 

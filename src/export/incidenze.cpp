@@ -10,9 +10,15 @@
 
 namespace {
 
+// The incidence of `parte` on `totale`, both taken to the cent first: the Word file and the PDF
+// print one figure.
 double percentuale(double parte, double totale) {
-    return totale > 0 ? parte / totale * 100 : 0;
+    const double lavori = round_importo(totale, 2);
+    return lavori > 0 ? round_importo(parte, 2) / lavori * 100 : 0;
 }
+
+// The Italian separators the PDF estimates print their numbers with, whatever the language.
+const Separatori kSeparatoriIt{".", ","};
 
 DocxRow riga_docx(const std::vector<std::string>& celle, bool bold, std::size_t prima_a_destra) {
     DocxRow row;
@@ -42,8 +48,9 @@ Result<std::string> chiudi_stima_docx(DocxDocument& doc, const DatiProgetto& dat
     append_paragraph(doc, add_docx_campo(translate(lingua, chiave_parte),
                                          format_importo(lingua, parte), bold == 1));
     append_paragraph(
-        doc, add_docx_campo(translate(lingua, chiave_incidenza),
-                            format_quantita(lingua, percentuale(parte, lavori)) + " %", bold == 2));
+        doc,
+        add_docx_campo(translate(lingua, chiave_incidenza),
+                       format_percentuale(lingua, percentuale(parte, lavori)) + " %", bold == 2));
     add_firme_docx(doc, dati.intestazione, lingua);
     return pack_documento_docx(doc, errore);
 }
@@ -74,7 +81,7 @@ void chiudi_report(TabellaReport& report, Lingua lingua, double totale_lavori,
     report.totali.push_back(
         {std::string(translate(lingua, chiave_parte)), format_importo_it(parte)});
     report.totali.push_back({std::string(translate(lingua, chiave_incidenza)),
-                             format_numero_breve(Lingua::It, percentuale(parte, lavori)) + "%",
+                             format_percentuale(kSeparatoriIt, percentuale(parte, lavori)) + "%",
                              true});
 }
 
@@ -165,7 +172,7 @@ Result<std::string> build_incidenza_mdo_docx(const DatiProgetto& dati) {
         if (!(r.costo > 0)) continue;  // no labour inside: counted in the totals only
         table.rows.push_back(riga_docx(
             {r.riga->codice.value_or(""), r.riga->descrizione, format_importo(lingua, r.importo),
-             format_quantita(lingua, r.riga->incidenza_mdo), format_importo(lingua, r.costo)},
+             format_percentuale(lingua, r.riga->incidenza_mdo), format_importo(lingua, r.costo)},
             false, 2));
     }
     append_table(doc, std::move(table));
@@ -183,10 +190,10 @@ TabellaReport make_incidenza_mdo_report(const DatiProgetto& dati) {
                                         "stampa.cmd.h.pctMdo", "stampa.cmd.h.manodopera"},
                                        {24, 73, 26, 22, 30}, {false, false, true, true, true});
     for (const RigaIncidenzaMdo& r : inc.righe)
-        report.rows.push_back(
-            {r.riga->codice.value_or(""), r.riga->descrizione, format_importo_it(r.importo),
-             format_cifra(Lingua::It, Cifra::aliquota, r.riga->incidenza_mdo) + "%",
-             format_importo_it(r.costo)});
+        report.rows.push_back({r.riga->codice.value_or(""), r.riga->descrizione,
+                               format_importo_it(r.importo),
+                               format_percentuale(kSeparatoriIt, r.riga->incidenza_mdo) + "%",
+                               format_importo_it(r.costo)});
     chiudi_report(report, lingua, inc.totale_lavori, "stampa.cmd.diCuiMdo", inc.totale_manodopera,
                   "stampa.cmd.incMdo");
     return report;

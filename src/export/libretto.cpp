@@ -5,6 +5,7 @@
 
 #include "db/load.h"
 #include "docx/docx.h"
+#include "export/computo_xlsx.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
@@ -171,7 +172,7 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         TRY(write_xlsx_text(riepilogo, row, 0, r.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(riepilogo, row, 1, r.descrizione, nullptr));
         TRY(write_xlsx_text(riepilogo, row, 2, r.um.value_or(""), nullptr));
-        TRY(write_xlsx_number(riepilogo, row, 3, r.qty, f.number));
+        TRY(write_xlsx_quantita(riepilogo, row, 3, r.qty, f));
         TRY(write_xlsx_number(riepilogo, row, 4, r.prezzo_unitario, f.prezzo));
         TRY(write_xlsx_number(riepilogo, row, 5, importo, f.money));
         totale += importo;

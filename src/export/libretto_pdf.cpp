@@ -74,7 +74,7 @@ void draw_riga(FoglioPdf& f, const RigaLibretto& r) {
     const std::vector<std::string> sommano =
         wrap_text_pdf(f.layer,
                       translate_fmt(f.lang, "stampa.libretto.sommano",
-                                    {r.um.value_or(""), format_importo(f.lang, r.qty)}),
+                                    {r.um.value_or(""), format_quantita(f.lang, r.qty)}),
                       kSize, f.fonti.grassetto, kLarghezzaTesto);
     for (std::size_t i = 0; i < sommano.size(); ++i) {
         if (i > 0) f.y -= kPasso;

@@ -83,6 +83,8 @@ RegolaCifra regola_di(Cifra cifra) {
             return {0, 3, false};
         case Cifra::misura:
             return {2, 3, false};
+        case Cifra::percentuale:
+            return {0, 3, false};
     }
     return {0, 3, false};
 }
@@ -188,8 +190,26 @@ std::string format_importo(const Separatori& separatori, double x) {
     return out;
 }
 
+bool raggruppa_cifra(Cifra cifra) {
+    return regola_di(cifra).raggruppa;
+}
+
+std::uint32_t decimali_cifra(Cifra cifra, double x) {
+    const std::string testo = format_cifra(Separatori{"", "."}, cifra, x);
+    const auto punto = testo.find('.');
+    return punto == std::string::npos ? 0 : static_cast<std::uint32_t>(testo.size() - punto - 1);
+}
+
 std::string format_quantita(Lingua lingua, double x) {
     return format_cifra(lingua, Cifra::quantita, x);
+}
+
+std::string format_percentuale(Lingua lingua, double x) {
+    return format_cifra(lingua, Cifra::percentuale, x);
+}
+
+std::string format_percentuale(const Separatori& separatori, double x) {
+    return format_cifra(separatori, Cifra::percentuale, x);
 }
 
 std::string format_numero_breve(Lingua lingua, double x) {

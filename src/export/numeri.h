@@ -9,6 +9,7 @@
 // (3) the functions keep no state and may be called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ enum class Cifra {
     // A factor or partial of a measurement line: as `quantita` but never fewer than two
     // decimals ("1,00", "0,80", "1,105").
     misura,
+    // A share or percentage the program computes (a row's labour share from an analysis, a SAL's
+    // progress, an estimate's incidence): the decimals it needs up to three, none added
+    // ("59,637", "26,875", "25"), no grouping.
+    percentuale,
 };
 
 // `x` as the figure `cifra` with the separators given. Beyond its kind's decimals a value is
@@ -56,13 +61,19 @@ enum class Cifra {
 std::string format_cifra(const Separatori& separatori, Cifra cifra, double x);
 std::string format_cifra(Lingua lingua, Cifra cifra, double x);
 
-// The quantity of a document: `format_cifra` with `Cifra::quantita`.
+// Whether `format_cifra` groups the thousands of a `cifra`.
+bool raggruppa_cifra(Cifra cifra);
+
+// How many decimals `format_cifra` shows for `x` as `cifra` (0 for NaN and infinities): what a
+// workbook's cell format must show for the cell to read as the papers print it.
+std::uint32_t decimali_cifra(Cifra cifra, double x);
+
+// The quantity of every paper, screen and workbook: `format_cifra` with `Cifra::quantita`.
 std::string format_quantita(Lingua lingua, double x);
 
-// The amount text of the PDF bodies, also for quantities: the same text as `format_importo`.
-inline std::string format_importo_pdf(Lingua lingua, double x) {
-    return format_importo(lingua, x);
-}
+// A computed share or percentage, without the sign: `format_cifra` with `Cifra::percentuale`.
+std::string format_percentuale(Lingua lingua, double x);
+std::string format_percentuale(const Separatori& separatori, double x);
 
 // The number with at most two decimals (trailing zeros and a bare separator dropped), the
 // language's decimal separator and no grouping: 22 gives "22", 10.5 "10,5", 1234.567 "1234,57".

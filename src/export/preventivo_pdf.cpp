@@ -136,7 +136,7 @@ double draw_voci(Stampa& st) {
         if (f.y - altezza < kFondoPagina) st.pagina_con_colonne();
         const double importo = calc_importo(r.qty, r.prezzo);
         somma += importo;
-        draw_text_right(f.layer, format_importo_pdf(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, format_quantita(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
                         f.fonti.regolare);
         draw_text_right(f.layer, format_importo(f.lang, importo), 8, 195, f.y, f.fonti.regolare);

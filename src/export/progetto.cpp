@@ -47,7 +47,7 @@ Result<std::string> build_project_docx(const DatiProgetto& dati) {
         const ComputoStampa& c = dati.computi[i];
         append_paragraph(doc, docx_paragraph());
         append_paragraph(doc, docx_paragraph(docx_run(c.titolo, 26, true)));
-        append_table(doc, make_tabella_computo_docx(c.righe, lingua));
+        append_table(doc, make_tabella_computo_docx(c.righe, lingua, false));
         append_paragraph(
             doc, docx_paragraph(
                      docx_run(translate_fmt(lingua, "stampa.imponibileComputo",
@@ -106,7 +106,7 @@ Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
     for (const ComputoStampa& c : dati.computi) {
         lxw_worksheet* sheet = TRY(foglio(c.titolo));
         set_colonne_computo_xlsx(sheet);
-        TRY(write_foglio_computo_xlsx(workbook, sheet, c.titolo, c.righe, f, 0, lingua));
+        TRY(write_foglio_computo_xlsx(workbook, sheet, c.titolo, c.righe, f, 0, lingua, false));
     }
 
     lxw_worksheet* sheet = TRY(foglio(translate(lingua, "elab.qe.tit")));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/load.h"
+#include "export/computo_xlsx.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
@@ -133,7 +134,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
         TRY(write_xlsx_text(sheet, row, 1, r.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
         TRY(write_xlsx_text(sheet, row, 3, r.um.value_or(""), nullptr));
-        TRY(write_xlsx_number(sheet, row, 4, qta_di(r), f.number));
+        TRY(write_xlsx_quantita(sheet, row, 4, qta_di(r), f));
         TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.prezzo));
         TRY(write_xlsx_number(sheet, row, 6, importo, f.money));
         totale += importo;

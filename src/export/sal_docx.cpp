@@ -32,7 +32,7 @@ void add_riga_destra(DocxDocument& doc, std::string text, unsigned size, bool bo
 }
 
 std::string pct_cell(Lingua lang, double x) {
-    return format_quantita(lang, x) + " %";
+    return format_percentuale(lang, x) + " %";
 }
 
 DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
@@ -55,11 +55,9 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     for (const DatiSalRiga& r : d.righe) {
         const std::string importo = format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo));
         if (d.a_corpo) {
-            const double aliquota =
-                contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
-            const double eseguito = r.qta_totale == 0 ? 0 : r.qta_eseguita / r.qta_totale * 100;
-            body.push_back({r.codice.value_or(""), r.descrizione, pct_cell(lang, aliquota),
-                            pct_cell(lang, eseguito),
+            body.push_back({r.codice.value_or(""), r.descrizione,
+                            pct_cell(lang, aliquota_riga_corpo(r, contrattuale)),
+                            pct_cell(lang, eseguito_riga_corpo(r)),
                             format_importo(lang, calc_importo(r.qta_totale, r.prezzo)), importo});
         } else {
             body.push_back({r.codice.value_or(""), r.descrizione, r.um.value_or(""),
@@ -160,7 +158,7 @@ Result<std::string> write_sal_docx(DatiSal d) {
         add_testo(doc, std::string(translate(lang, "stampa.sal.garanzia.tit")), k10pt, true);
         add_testo(doc,
                   translate_fmt(lang, "stampa.sal.garanzia",
-                                {format_quantita(lang, c.svincolo.avanzamento),
+                                {format_percentuale(lang, c.svincolo.avanzamento),
                                  format_importo(lang, c.svincolo.svincolabile),
                                  format_importo(lang, d.garanzia_importo)}),
                   k9pt);

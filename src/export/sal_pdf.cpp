@@ -27,7 +27,7 @@ constexpr double kStaccoFirma = 10.8;    // before the contractor's signature
 using Foglio = FoglioPdf;
 
 std::string pct_cell(Lingua lang, double x) {
-    return format_importo(lang, x) + " %";
+    return format_percentuale(lang, x) + " %";
 }
 
 void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_corpo) {
@@ -39,13 +39,12 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
     draw_codice_descrizione_pdf(f, celle, kRigaTesto);
     if (a_corpo) {
-        const double aliquota =
-            contrattuale == 0 ? 0 : r.qta_totale * r.prezzo / contrattuale * 100;
-        const double eseguito = r.qta_totale == 0 ? 0 : r.qta_eseguita / r.qta_totale * 100;
-        draw_text_right(f.layer, pct_cell(f.lang, aliquota), 8, 150, f.y, f.fonti.regolare);
-        draw_text_right(f.layer, pct_cell(f.lang, eseguito), 8, 174, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, pct_cell(f.lang, aliquota_riga_corpo(r, contrattuale)), 8, 150,
+                        f.y, f.fonti.regolare);
+        draw_text_right(f.layer, pct_cell(f.lang, eseguito_riga_corpo(r)), 8, 174, f.y,
+                        f.fonti.regolare);
     } else {
-        draw_text_right(f.layer, format_importo(f.lang, r.qta_eseguita), 8, 150, f.y,
+        draw_text_right(f.layer, format_quantita(f.lang, r.qta_eseguita), 8, 150, f.y,
                         f.fonti.regolare);
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
                         f.fonti.regolare);
@@ -104,7 +103,7 @@ void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
 void draw_garanzia(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
     if (!(c.importo_contrattuale > 0 && d.garanzia_importo > 0)) return;
     const std::string testo = translate_fmt(f.lang, "stampa.sal.garanzia",
-                                            {format_importo(f.lang, c.svincolo.avanzamento),
+                                            {format_percentuale(f.lang, c.svincolo.avanzamento),
                                              format_importo(f.lang, c.svincolo.svincolabile),
                                              format_importo(f.lang, d.garanzia_importo)});
     const double righe = static_cast<double>(

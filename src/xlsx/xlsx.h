@@ -36,14 +36,19 @@ struct XlsxWorkbook {
 
 // The formats every workbook takes its cells from: bold (bold font only), money ("#,##0.00 €"
 // with a no-break space before the euro sign), number ("#,##0.00"), a unit price as the
-// documents print it, two decimals or as many as it has up to four ("#,##0.00## €"), and a
-// measurement factor or partial, two decimals or three ("0.00#").
+// documents print it, two decimals or as many as it has up to four ("#,##0.00## €"), a
+// measurement factor or partial, two decimals or three ("0.00#"), and a figure with exactly 0 to
+// 3 decimals, grouped ("#,##0", "#,##0.0", "#,##0.00", "#,##0.000") or not ("0" to "0.000"):
+// a spreadsheet format cannot drop the decimal mark of a whole number, so a quantity or a
+// percentage takes the one of its own decimals.
 struct XlsxFormats {
     lxw_format* bold = nullptr;
     lxw_format* money = nullptr;
     lxw_format* number = nullptr;
     lxw_format* prezzo = nullptr;
     lxw_format* misura = nullptr;
+    lxw_format* decimali[4] = {};
+    lxw_format* decimali_semplici[4] = {};
 };
 
 // A new empty workbook. Failure (Other): "generazione xlsx: " and the cause.

@@ -83,7 +83,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.equal(await totale(page, 'sg'), '7,50 €');
       assert.equal(await totale(page, 'utile'), '5,75 €');
       assert.equal(await totale(page, 'prezzo'), '63,25 €');
-      assert.equal(await totale(page, 'mdo'), '40,0%');
+      assert.equal(await totale(page, 'mdo'), '40%');
       assert.equal(piano(await righe.nth(0).locator('[data-col=importo]').textContent()), '20,00 €');
 
       // The preview follows a percentage as it is typed; the commit saves it.

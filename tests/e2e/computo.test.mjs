@@ -380,6 +380,30 @@ describe('bill views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a measured quantity and a computed labour share show as the papers print them', async () => {
+    await conProgramma(async ({ server, page }) => {
+      const { c } = await conRighe(server, 'Cifre', [{ descrizione: 'Intonaco', um: 'm2', prezzoUnitario: 10, incidenzaMdo: 59.63710284595693 }]);
+      const [r] = await ipc(server, 'list_righe', { computoId: c.id });
+      for (const linea of [
+        { parti: 2, lung: 6.35, larg: 3.125 },
+        { parti: 1, lung: 12.4, larg: 3.125 },
+        { parti: 3, lung: 0.9, larg: 2.105, negativo: true },
+      ])
+        await ipc(server, 'create_misura', { rigaId: r.id, input: linea });
+      await apri(page, server, 'Cifre');
+      const riga = page.locator(`tr[data-riga="${r.id}"]`);
+      await attendiChe(() => riga.locator('[data-campo=qty]').textContent(), (t) => t.trim() === '72,754', 'the measured quantity');
+      await riga.getByTitle(testo('computo.riga.misureSezione')).click();
+      const quota = page.locator(`tr[data-dettagli="${r.id}"] input[name=incidenza]`);
+      assert.equal(await quota.inputValue(), '59,637');
+      // Through the field and out again: the share kept is the computed one, not the shown one.
+      await quota.focus();
+      await quota.press('Tab');
+      assert.equal(await quota.inputValue(), '59,637');
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[0].incidenzaMdo, 59.63710284595693);
+    });
+  });
+
   test('delete and undo with measurement lines; Ctrl+Z in a field does nothing', async () => {
     await conProgramma(async ({ server, page }) => {
       const { c } = await conRighe(server, 'Annulla', [
@@ -479,12 +503,12 @@ describe('bill views', { timeout: 600_000 }, () => {
       await linea.locator('input[name=mis-lung]').fill('2,5');
       await linea.locator('input[name=mis-lung]').press('Enter');
       await page.waitForFunction(
-        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.includes('2,50'),
+        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.trim() === '2,5',
         ultima.id,
       );
       await linea.locator('input[name=mis-negativo]').check();
       await page.waitForFunction(
-        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.includes('-2,50'),
+        (id) => document.querySelector(`tr[data-riga="${id}"] [data-campo=qty]`)?.textContent?.trim() === '-2,5',
         ultima.id,
       );
       assert.match(await linea.getAttribute('class'), /negativa/);
@@ -821,7 +845,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       await ipc(server, 'create_project', { input: { name: 'Zero' } });
       await apri(page, server, 'Zero', 'qe');
       await page.getByText(testo('qe.vuoto.lavori')).waitFor();
-      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /0,00% dei lavori/);
+      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /0% dei lavori/);
       await page.getByRole('button', { name: testo('qe.btn.iva') }).click();
       await page.locator('.toast-error', { hasText: testo('qe.iva.nessuna') }).waitFor();
 
@@ -832,7 +856,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       ]);
       await apri(page, server, 'Lavori', 'qe');
       await mostra(page, '[data-qe=a1]', '1.000,00 €');
-      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /3,00% dei lavori/);
+      assert.match(piano(await page.locator('[data-qe=a2]').textContent()), /3% dei lavori/);
       assert.equal(await page.getByText(testo('qe.vuoto.lavori')).count(), 0);
 
       await page.getByRole('button', { name: testo('qe.btn.somma') }).click();

@@ -399,13 +399,13 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await nuovo.click();
       await toast(page, testo('sal.creato', 3));
       const prec = page.locator('.sal-tabella tbody tr').first().locator('td').nth(5);
-      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '7,00');
+      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '7');
       await scheda(2).locator('.sal-elimina').click();
       await dialogo.getByRole('button', { name: testo('sal.elimina.ok', 2) }).click();
       await scheda(2).waitFor({ state: 'detached' });
       assert.equal(await attiva(), '3');
-      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '4,00');
-      assert.equal(await prec.textContent(), '4,00');
+      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '4');
+      assert.equal(await prec.textContent(), '4');
       assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 3]);
     });
   });
@@ -432,7 +432,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const campo = (i) => righe.nth(i).locator('input');
       assert.equal(await righe.nth(0).locator('input').count(), 1);
       // The previous SAL's quantities are read apart from the rows: "—" until they come.
-      await attendiChe(() => righe.nth(0).locator('td').nth(5).textContent(), (v) => v === '6,00', 'the previous quantity');
+      await attendiChe(() => righe.nth(0).locator('td').nth(5).textContent(), (v) => v === '6', 'the previous quantity');
       assert.equal(await righe.nth(1).locator('td').first().textContent(), '—');
 
       // Lower than the previous SAL: danger style; saved all the same.
@@ -483,7 +483,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByText(testo('sal.corpo.eti')).waitFor();
       const [sc] = await ipc(server, 'list_sal', { computoId: corpo.id });
       const riga = righe.first();
-      assert.equal(await riga.locator('td').nth(5).textContent(), '100,00 %');
+      assert.equal(await riga.locator('td').nth(5).textContent(), '100 %');
       assert.equal(await riga.locator('input').getAttribute('title'), testo('sal.pct.tit'));
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('25');
@@ -492,7 +492,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
       const importo150 = await eur(page, 150);
       await attendiChe(() => riga.locator('td').nth(7).textContent(), (v) => v === importo150, 'the row amount shown');
-      await attendiChe(() => page.locator('[data-totale=avanzamento]').textContent(), (v) => v === '25,0%', 'the progress shown');
+      await attendiChe(() => page.locator('[data-totale=avanzamento]').textContent(), (v) => v === '25%', 'the progress shown');
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('-10');
       await riga.locator('input').press('Enter');
@@ -508,7 +508,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByText(testo('sal.senzaRighe')).waitFor();
       assert.equal(await page.locator('[data-totale=computo]').textContent(), await eur(page, 0));
       assert.equal(await page.locator('[data-totale=importo]').textContent(), await eur(page, 0));
-      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '0,0%');
+      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '0%');
     });
   });
 
@@ -663,6 +663,39 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('a measured quantity and the progress show as the papers print them', async () => {
+    await conProgramma(async ({ server, page, dataDir }) => {
+      // A row measured by three lines (72,754) and two more; the SAL takes 860,00 of 3.200,00.
+      const p = await ipc(server, 'create_project', { input: { name: 'Tre decimali' } });
+      const c = await computo(server, p.id, 'Lavori', [
+        { descrizione: 'Intonaco', um: 'm2', qty: 0, prezzoUnitario: 10 },
+        { descrizione: 'Ponteggio', qty: 1, prezzoUnitario: 132.46 },
+        { descrizione: 'Tinteggiatura', qty: 1, prezzoUnitario: 2340 },
+      ]);
+      for (const linea of [
+        { parti: 2, lung: 6.35, larg: 3.125 },
+        { parti: 1, lung: 12.4, larg: 3.125 },
+        { parti: 3, lung: 0.9, larg: 2.105, negativo: true },
+      ])
+        await ipc(server, 'create_misura', { rigaId: c.righe[0], input: linea });
+      const s = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-10-01' });
+      const righe = await ipc(server, 'list_sal_righe', { salId: s.id });
+      for (const [i, q] of [72.754, 1, 0].entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
+      const out = join(dataDir, 'tre-decimali.pdf');
+      await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
+      const pdf = spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
+
+      await apriContabilita(page, 'Tre decimali');
+      await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('860'));
+      const riga = page.locator('.sal-tabella tbody tr', { hasText: 'Intonaco' });
+      assert.equal(await riga.locator('td').nth(3).textContent(), '72,754');
+      assert.equal(await riga.locator('input').inputValue(), '72,754');
+      assert.equal(await page.locator('[data-totale=avanzamento]').textContent(), '26,875%');
+      assert.equal(await page.locator('.sal-stampa-tabella tbody tr', { hasText: 'Intonaco' }).locator('td').nth(3).textContent(), '72,754');
+      assert.match(pdf, /Intonaco m2 72,754 10,00 727,54/);
+    });
+  });
+
   test('subcontractors, the negative net and the print area', async () => {
     await conProgramma(async ({ server, page, sql }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Palazzo Stampa', client: 'Comune di Lesa' } });
@@ -725,7 +758,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       );
       await area.getByText(testo('sal.stampa.computo', 'Restauro')).waitFor();
       const celle = await area.locator('tbody tr').first().locator('td').allTextContents();
-      assert.deepEqual(celle, ['R.01', 'Intonaco', 'm²', '2,00', await eur(page, 100), await eur(page, 200)]);
+      assert.deepEqual(celle, ['R.01', 'Intonaco', 'm²', '2', await eur(page, 100), await eur(page, 200)]);
       assert.equal((await area.locator('tbody tr').nth(1).locator('td').allTextContents())[0], '');
       const linee = area.locator('.sal-cert-riga');
       assert.equal(await linee.count(), 4);

@@ -253,7 +253,7 @@ TEST_F(ProgettoDocTest, pdf_bills_in_order_with_their_rows) {
     EXPECT_LT(arredi, lavori);
     const auto words = pdftest::words_of(out);
     EXPECT_EQ(pdftest::line_of(words, *pdftest::find_word(words, "A.01")),
-              "A.01 Scavo m3 3,50 10,00 35,00");
+              "A.01 Scavo m3 3,5 10,00 35,00");
     // 4 description lines, 1 code line, 3 price-list lines: 16.2 mm.
     const auto b02 = pdftest::find_word(words, "B.02"), b03 = pdftest::find_word(words, "B.03");
     ASSERT_TRUE(b02 && b03);

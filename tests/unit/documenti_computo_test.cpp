@@ -6,6 +6,9 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "command_test_support.h"
 #include "docx_test_support.h"
@@ -72,12 +75,17 @@ TEST_F(ComputoDocTest, pdf_rows_chapters_units_labels_and_totals) {
           "IVA 22% su 1.301,78", "IVA 10% su 501,00", "IVA complessiva", "TOTALE", "Pagina 1 di 1"})
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     EXPECT_LT(text.find("IVA 22% su"), text.find("IVA 10% su"));
-    // "A", " A" and "A\t" are one chapter; a row without chapter makes it print again.
+    // "A", " A" and "A\t" are one chapter, printed once with all its rows as the editor groups
+    // them, though a row without chapter stands between them; that row goes under the editor's
+    // name for the rows without one.
     const auto words = pdftest::words_of(out);
     int headings = 0;
     for (const auto& w : words)
         if (w.text == "A" && w.x_mm < 25) ++headings;
-    EXPECT_EQ(headings, 2);
+    EXPECT_EQ(headings, 2);  // its heading, and its line in the summary by chapter
+    EXPECT_TRUE(has(text, "Totale capitolo «A» 1.802,28")) << text;
+    EXPECT_TRUE(has(text, "Senza sezione")) << text;
+    EXPECT_LT(text.find("Totale capitolo «A»"), text.find("Voce r4")) << text;
     // The price-list labels, grey and small, under the codes.
     EXPECT_TRUE(has(text, "Prezzario 2025")) << text;
     // The second label, "Prezzario 2025 2026", is wider than the code column: its year wraps
@@ -123,8 +131,10 @@ TEST_F(ComputoDocTest, pdf_prints_a_row_created_into_a_chapter_under_its_one_hea
         if (w.x_mm < 40 && (w.text == "Demolizioni" || w.text == "Murature" ||
                             w.text == "Tinteggiature" || w.text.size() == 2))
             margine.push_back(w.text);
+    // Then the summary by chapter names them again, in the same order.
     EXPECT_EQ(margine, (std::vector<std::string>{"Demolizioni", "D1", "D2", "NP", "Murature", "M1",
-                                                 "Tinteggiature", "T1"}));
+                                                 "Tinteggiature", "T1", "Demolizioni", "Murature",
+                                                 "Tinteggiature"}));
 }
 
 TEST_F(ComputoDocTest, pdf_carry_forward_between_pages) {
@@ -198,10 +208,11 @@ TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
     std::vector<std::string> lines;
     const Json* table = nullptr;
     for (const Json& block : read["body"]) {
-        if (block.contains("tbl"))
-            table = &block["tbl"];
-        else
+        if (block.contains("tbl")) {
+            if (!table) table = &block["tbl"];  // the rows; the chapters' summary follows
+        } else {
             lines.push_back(docxtest::text_of(block["p"]));
+        }
     }
     ASSERT_TRUE(table);
     EXPECT_EQ((*table)["grid"], Json::parse("[1150,1050,3500,1250,650,900,1200,1300]"));
@@ -281,16 +292,26 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     EXPECT_TRUE(c["C6"]["wrap"].get<bool>());
     EXPECT_EQ(c["C6"]["valign"], "top");
     EXPECT_EQ(c["F6"]["v"], 1.125);
-    EXPECT_EQ(c["F6"]["fmt"], "#,##0.00");
+    EXPECT_EQ(c["F6"]["fmt"], "0.000");  // the quantity's own three decimals
+    EXPECT_EQ(c["F8"]["fmt"], "0");
     EXPECT_EQ(c["G6"]["fmt"], "#,##0.00##\u00A0€");
     EXPECT_EQ(c["H6"]["v"], 1388.81);
-    EXPECT_EQ(c["G9"]["v"], "Imponibile");
-    EXPECT_EQ(c["H9"]["v"], 1399.81);
-    EXPECT_FALSE(c.contains("G10"));
-    EXPECT_EQ(c["G11"]["v"], "IVA");
-    EXPECT_EQ(c["H11"]["v"], 307.96);
-    EXPECT_EQ(c["G12"]["v"], "Totale");
-    EXPECT_EQ(c["H12"]["v"], 1707.77);
+    // Each chapter closes with its subtotal; the summary by chapter comes before the totals.
+    EXPECT_EQ(c["C7"]["v"], "Totale capitolo «Scavi»");
+    EXPECT_EQ(c["H7"]["v"], 1388.81);
+    EXPECT_EQ(c["C10"]["v"], "Totale capitolo «Senza sezione»");
+    EXPECT_EQ(c["H10"]["v"], 11);
+    EXPECT_EQ(c["A12"]["v"], "Riepilogo per capitoli");
+    EXPECT_EQ(c["I13"]["v"], "Incidenza %");
+    EXPECT_EQ(c["A15"]["v"], "Senza sezione");
+    EXPECT_EQ(c["H15"]["v"], 11);
+    EXPECT_EQ(c["G17"]["v"], "Imponibile");
+    EXPECT_EQ(c["H17"]["v"], 1399.81);
+    EXPECT_FALSE(c.contains("G18"));
+    EXPECT_EQ(c["G19"]["v"], "IVA");
+    EXPECT_EQ(c["H19"]["v"], 307.96);
+    EXPECT_EQ(c["G20"]["v"], "Totale");
+    EXPECT_EQ(c["H20"]["v"], 1707.77);
     for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value()["f"].get<bool>());
 
     b.exec("UPDATE projects SET client=NULL, split_payment=1");
@@ -304,6 +325,103 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     b.exec("UPDATE projects SET location=NULL");
     EXPECT_EQ(b.ok("export_computo_xlsx", args(out, "c0")), "null");
     EXPECT_EQ(openpyxl(out)["cells"]["A2"]["v"], "\u2014");
+}
+
+// A bill of two chapters, one of them split by the other in row order: each chapter prints
+// once with all its rows, as the editor groups them, closed by its subtotal; the summary by
+// chapter (amount, share of the works) comes before the totals; in the three forms alike. The
+// same bill without chapters prints none of it.
+TEST_F(ComputoDocTest, chapters_close_with_subtotals_and_a_summary_in_every_form) {
+    riga("d1", 0, "'Demolizioni'", "'D.01'", "'m3'", 3, 1000);
+    riga("s1", 1, "'Strutture'", "'S.01'", "'m3'", 1, 91442.07);
+    riga("d2", 2, "'Demolizioni '", "'D.02'", "'m3'", 1, 4861.92);
+
+    const auto pdf = b.dir / "capitoli.pdf";
+    EXPECT_EQ(b.ok("export_computo_pdf", args(pdf)), "null");
+    pdftest::expect_pdfa(pdf);
+    const std::string text = pdftest::text_of(pdf);
+    std::size_t dopo = 0;
+    for (const char* line :
+         {"Demolizioni", "D.01", "D.02", "Totale capitolo «Demolizioni» 7.861,92", "Strutture",
+          "S.01", "Totale capitolo «Strutture» 91.442,07", "Riepilogo per capitoli",
+          "Capitolo Importo Incidenza %", "Demolizioni 7.861,92 7,917",
+          "Strutture 91.442,07 92,083", "Totale lavori (imponibile) 99.303,99"}) {
+        const std::size_t at = text.find(line, dopo);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        dopo = at + 1;
+    }
+
+    const auto docx = b.dir / "capitoli.docx";
+    EXPECT_EQ(b.ok("export_computo_docx", args(docx)), "null");
+    const Json read = docxtest::python_docx(docx);
+    std::vector<std::vector<std::string>> righe;  // the tables' rows, then each paragraph
+    for (const Json& block : read["body"]) {
+        if (block.contains("p")) {
+            righe.push_back({docxtest::text_of(block["p"])});
+            continue;
+        }
+        for (const Json& row : block["tbl"]["rows"]) {
+            std::vector<std::string> celle;
+            for (const Json& cell : row) celle.push_back(docxtest::text_of(cell[0]));
+            righe.push_back(celle);
+        }
+    }
+    const auto indice = [&](const std::vector<std::string>& cercata) {
+        const auto it = std::find(righe.begin(), righe.end(), cercata);
+        EXPECT_NE(it, righe.end()) << Json(cercata).dump() << "\n" << read.dump();
+        return it - righe.begin();
+    };
+    const auto subtotale = [](const std::string& nome, const std::string& importo) {
+        return std::vector<std::string>{"", "",     "Totale capitolo «" + nome + "»", "", "", "",
+                                        "", importo};
+    };
+    const std::vector<std::ptrdiff_t> ordine = {
+        indice({"Demolizioni", "D.01", "Voce d1", "", "m3", "3", "1.000,00", "3.000,00"}),
+        indice({"Demolizioni ", "D.02", "Voce d2", "", "m3", "1", "4.861,92", "4.861,92"}),
+        indice(subtotale("Demolizioni", "7.861,92")),
+        indice({"Strutture", "S.01", "Voce s1", "", "m3", "1", "91.442,07", "91.442,07"}),
+        indice(subtotale("Strutture", "91.442,07")),
+        indice({"Riepilogo per capitoli"}),
+        indice({"Capitolo", "Importo", "Incidenza %"}),
+        indice({"Demolizioni", "7.861,92", "7,917"}),
+        indice({"Strutture", "91.442,07", "92,083"}),
+        indice({"Imponibile: 99.303,99"})};
+    EXPECT_TRUE(std::is_sorted(ordine.begin(), ordine.end())) << Json(ordine).dump();
+
+    const auto xlsx = b.dir / "capitoli.xlsx";
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(xlsx)), "null");
+    const Json c = openpyxl(xlsx)["cells"];
+    for (const auto& [cella, valore] :
+         std::vector<std::pair<std::string, Json>>{{"B6", "D.01"},
+                                                   {"B7", "D.02"},
+                                                   {"C8", "Totale capitolo «Demolizioni»"},
+                                                   {"H8", 7861.92},
+                                                   {"B9", "S.01"},
+                                                   {"C10", "Totale capitolo «Strutture»"},
+                                                   {"H10", 91442.07},
+                                                   {"A12", "Riepilogo per capitoli"},
+                                                   {"A14", "Demolizioni"},
+                                                   {"H14", 7861.92},
+                                                   {"I14", 7.917},
+                                                   {"A15", "Strutture"},
+                                                   {"H15", 91442.07},
+                                                   {"I15", 92.083},
+                                                   {"G17", "Imponibile"},
+                                                   {"H17", 99303.99}})
+        EXPECT_EQ(c[cella]["v"], valore) << cella << "\n" << c.dump();
+    EXPECT_TRUE(c["C8"]["b"].get<bool>());
+    EXPECT_EQ(c["I14"]["fmt"], "0.000");
+
+    // Without chapters: the flat list of today.
+    b.exec("UPDATE righe_computo SET capitolo=NULL");
+    EXPECT_EQ(b.ok("export_computo_pdf", args(pdf)), "null");
+    EXPECT_EQ(b.ok("export_computo_docx", args(docx)), "null");
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(xlsx)), "null");
+    const std::string piatto =
+        pdftest::text_of(pdf) + docxtest::python_docx(docx).dump() + openpyxl(xlsx).dump();
+    for (const char* assente : {"Totale capitolo", "Riepilogo per capitoli", "Senza sezione"})
+        EXPECT_FALSE(has(piatto, assente)) << assente;
+    EXPECT_EQ(openpyxl(xlsx)["cells"]["G9"]["v"], "Imponibile");
 }
 
 // The workbook is saved with "." decimals even while the process runs under an Italian locale.

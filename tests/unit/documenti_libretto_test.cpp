@@ -211,7 +211,7 @@ TEST_F(LibrettoTest, three_decimal_factors_are_the_same_in_the_three_forms) {
     const auto sala = pdftest::find_word(words, "Sala");
     ASSERT_TRUE(sala);
     EXPECT_EQ(pdftest::line_of(words, *sala), "Sala 1,00 × 12,35 × 0,80 × 1,105 = 10,917");
-    EXPECT_NE(pdftest::text_of(pdf).find("SOMMANO m3 = 10,92"), std::string::npos);
+    EXPECT_NE(pdftest::text_of(pdf).find("SOMMANO m3 = 10,917"), std::string::npos);
 
     const auto docx = b.dir / "tre.docx";
     EXPECT_EQ(b.ok("export_libretto_docx", args(docx, "c0")), "null");
@@ -288,16 +288,16 @@ TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
         return pdftest::Parola{};
     };
     const pdftest::Parola s1 = sommano(w("Rinterro").bottom_mm);
-    EXPECT_EQ(pdftest::line_of(words, s1), "SOMMANO m3 = 3,50");
+    EXPECT_EQ(pdftest::line_of(words, s1), "SOMMANO m3 = 3,5");
     // The SOMMANO line ends at 195 mm; a row without lines has it 3.6 mm under its heading.
     const pdftest::Parola s2 = sommano(w("Trasporto").bottom_mm + 0.5);
-    EXPECT_EQ(pdftest::line_of(words, s2), "SOMMANO = 1,00");
+    EXPECT_EQ(pdftest::line_of(words, s2), "SOMMANO = 1");
     // Right-aligned by the engine's width estimate (half the size a character): the line of
-    // 17 characters starts 17 × 4 pt before 195 mm.
-    EXPECT_NEAR(s2.x_mm, 195 - 17 * 4 / 2.834646, 0.3);
+    // 14 characters starts 14 × 4 pt before 195 mm.
+    EXPECT_NEAR(s2.x_mm, 195 - 14 * 4 / 2.834646, 0.3);
     EXPECT_NEAR(w("Trasporto").baseline(8) - s2.baseline(8), 3.6, 0.1);
     const pdftest::Parola s3 = sommano(w("Extra").bottom_mm);
-    EXPECT_EQ(pdftest::line_of(words, s3), "SOMMANO kg = 3,00");
+    EXPECT_EQ(pdftest::line_of(words, s3), "SOMMANO kg = 3");
     EXPECT_NE(text.find("= 0,00"), std::string::npos) << text;  // the line without factors
 
     const Json rows = b.ok_json("list_documenti_emessi", R"({"projectId":"p1"})");
@@ -316,7 +316,7 @@ TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
     EXPECT_EQ(b.ok("export_libretto_pdf", args(en)), "null");
     EXPECT_EQ(pdftest::expect_pdfa(en).info_title, "Libretto delle misure");
     const std::string t_en = pdftest::text_of(en);
-    for (const char* atteso : {"MEASUREMENT BOOK", "TOTAL m3 = 3.50", "2.00 × 3.00"})
+    for (const char* atteso : {"MEASUREMENT BOOK", "TOTAL m3 = 3.5", "2.00 × 3.00"})
         EXPECT_NE(t_en.find(atteso), std::string::npos) << atteso << "\n" << t_en;
 
     // A bill without rows: the header and the signatures only.

@@ -408,7 +408,7 @@ TEST_F(MdoTest, pdf_lists_every_row_with_italian_numbers) {
     const std::string text = pdftest::text_of(out);
     for (const char* line : {"A.01 Voce c1-0 100,01 33,333% 33,34", "A.02 Voce c1-1 50,00 0% 0,00",
                              "Voce c2-0 -50,00 10% -5,00", "S.01 Voce c2-1 200,00 20% 40,00",
-                             "300,01", "68,34", "22,78%"})
+                             "300,01", "68,34", "22,779%"})
         EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;
     EXPECT_FALSE(stime_has(text, "X.01"));
     EXPECT_FALSE(stime_has(text, "STIMA INCIDENZA MANODOPERA")) << "English title expected\n"
@@ -504,7 +504,7 @@ TEST_F(SicurezzaTest, pdf_four_columns_and_breakdown_among_the_totals) {
          {"STIMA COSTI DELLA SICUREZZA", "Codice Descrizione All. XV", "Importo sicurezza",
           "S.04 Voce c1-1 d 40,00", "a) Apprestamenti previsti nel PSC 100,00",
           "d) Mezzi e servizi di protezione collettiva 40,00", "Voci senza categoria 60,00",
-          "Totale lavori 1.200,00", "di cui sicurezza 200,00", "Incidenza sicurezza 16,67%"})
+          "Totale lavori 1.200,00", "di cui sicurezza 200,00", "Incidenza sicurezza 16,667%"})
         EXPECT_TRUE(stime_has(text, line)) << line << "\n" << text;
     EXPECT_FALSE(stime_has(text, "L.01")) << "a row without safety is not listed";
     EXPECT_LT(text.find("a) Apprestamenti"), text.find("d) Mezzi"));

@@ -140,6 +140,33 @@ TEST(NumeriCifra, each_kind_prints_the_figure_as_kept) {
     EXPECT_EQ(format_cifra(Lingua::De, Cifra::aliquota, 13.5), "13,5");
 }
 
+// A computed share prints the decimals it needs up to three, rounded half away from zero on its
+// decimal text; a workbook cell takes as many decimals as the text shows.
+TEST(NumeriCifra, a_computed_share_prints_up_to_three_decimals) {
+    const std::vector<CifraCase> cases = {
+        {Cifra::percentuale, 59.63710284595693, "59,637"},
+        {Cifra::percentuale, 26.875, "26,875"},
+        {Cifra::percentuale, 7.917023273687191, "7,917"},
+        {Cifra::percentuale, 0.0005, "0,001"},
+        {Cifra::percentuale, -0.0005, "-0,001"},
+        {Cifra::percentuale, 12.5, "12,5"},
+        {Cifra::percentuale, 100, "100"},
+        {Cifra::percentuale, 1234.5, "1234,5"},
+        {Cifra::quantita, 2 * 6.35 * 3.125 + 12.40 * 3.125 - 3 * 0.90 * 2.105, "72,754"},
+    };
+    for (const auto& [cifra, x, text] : cases) {
+        EXPECT_EQ(format_cifra(Lingua::It, cifra, x), text) << x;
+        const auto virgola = text.find(',');
+        EXPECT_EQ(decimali_cifra(cifra, x),
+                  virgola == std::string::npos ? 0 : text.size() - virgola - 1)
+            << x;
+    }
+    EXPECT_EQ(format_percentuale(Lingua::En, 26.875), "26.875");
+    EXPECT_EQ(format_percentuale(Separatori{".", ","}, 59.6371), "59,637");
+    EXPECT_EQ(decimali_cifra(Cifra::prezzo, 10), 2u);
+    EXPECT_EQ(decimali_cifra(Cifra::quantita, kNonNumero), 0u);
+}
+
 struct DataCase {
     std::optional<std::string> date;
     std::string text;
@@ -234,5 +261,4 @@ TEST(FormatNumeroBreve, two_decimals_trimmed_in_the_language) {
     EXPECT_EQ(format_numero_breve(Lingua::En, 2.5), "2.5");
     EXPECT_EQ(format_numero_breve(Lingua::It, 1234.567), "1234,57");
     EXPECT_EQ(format_numero_breve(Lingua::It, -3.1), "-3,1");
-    EXPECT_EQ(format_importo_pdf(Lingua::It, 1234.5), "1.234,50");
 }

@@ -133,7 +133,7 @@ TEST_F(PreventivoPdf, LetterheadTotalsAndThePremisesClause) {
                                "Oggetto: Villa",
                                "Spett.le Anna",
                                "Codice Descrizione U.M. Q.tà Prezzo Importo",
-                               "A.1 Voce 2,00 100,00 200,00",
+                               "A.1 Voce 2 100,00 200,00",
                                "Imponibile 250,00",
                                "Sconto 10% -25,00",
                                "Netto 225,00",

@@ -179,7 +179,7 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
     // Row 10 is the third item: 2.5 × 1.235 is the cent-rounded 3.09, not 3.0875.
     EXPECT_EQ(c["A10"]["v"], 3);
     EXPECT_EQ(c["E10"]["v"], 2.5);
-    EXPECT_EQ(c["E10"]["fmt"], "#,##0.00");
+    EXPECT_EQ(c["E10"]["fmt"], "0.0");  // the quantity's own decimal
     EXPECT_EQ(c["F10"]["v"], 1.235);
     EXPECT_EQ(c["G10"]["v"], 3.09);
     EXPECT_EQ(c["G11"]["v"], 0.3);    // 3 × 0.1
@@ -342,9 +342,9 @@ TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
     const std::string t = pdftest::text_of(pdf);
     EXPECT_TRUE(t.contains("CONTO FINALE DEI LAVORI")) << t;
     EXPECT_TRUE(t.contains("Computo: Impianti")) << t;
-    // The long code wraps after its dots; quantities in the two-decimal amount form.
-    EXPECT_TRUE(t.contains("A12.B34.C56. Tubo m 2,50 10,00 25,00\nD78")) << t;
-    EXPECT_TRUE(t.contains("Quadro n 1,00 5,00 5,00")) << t;
+    // The long code wraps after its dots; quantities with their own decimals, as kept.
+    EXPECT_TRUE(t.contains("A12.B34.C56. Tubo m 2,5 10,00 25,00\nD78")) << t;
+    EXPECT_TRUE(t.contains("Quadro n 1 5,00 5,00")) << t;
     EXPECT_TRUE(t.contains("Ammontare del conto finale 30,00")) << t;
     EXPECT_TRUE(t.contains("A dedurre gli acconti corrisposti 49,75")) << t;
     EXPECT_TRUE(t.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -19,75")) << t;

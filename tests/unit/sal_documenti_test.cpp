@@ -85,7 +85,7 @@ TEST(SalDocumenti, CertificatePdfPrintsTheChainTheSuspensionAndTheGuarantee) {
     EXPECT_NE(t2.find("Anticipazione ancora da recuperare 2.000,00"), std::string::npos);
     EXPECT_NE(t2.find("25.000,00"), std::string::npos);
     const std::string t3 = pdftest::text_of(p3);
-    EXPECT_NE(t3.find("del 45,00% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
+    EXPECT_NE(t3.find("del 45% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
         << t3;
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
                             "avanzamento' AND project_id='p' AND computo_id='c' AND byte > 0 "
@@ -152,8 +152,11 @@ TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
         f.sal[0] + "','Zero',5,0,0,9);");
     const std::string t = pdftest::text_of(f.esporta("export_sal_pdf", 0, "c.pdf"));
     EXPECT_NE(t.find("Aliquota % Eseguito % Importo"), std::string::npos) << t;
-    EXPECT_NE(t.find("100,00 % 40,00 % 80,00"), std::string::npos) << t;
-    EXPECT_NE(t.find("Zero 0,00 % 0,00 % 0,00"), std::string::npos) << t;
+    // The percentages with the decimals they need; pdftotext may join a narrow " %" to its figure.
+    std::string stretto = t;
+    for (std::size_t at; (at = stretto.find(" %")) != std::string::npos;) stretto.erase(at, 1);
+    EXPECT_NE(stretto.find("100% 40% 80,00"), std::string::npos) << t;
+    EXPECT_NE(stretto.find("Zero 0% 0% 0,00"), std::string::npos) << t;
     const std::string d =
         testo_docx(docxtest::python_docx(f.esporta("export_sal_docx", 0, "c.docx")));
     EXPECT_NE(d.find("Importo voce\n"), std::string::npos) << d;

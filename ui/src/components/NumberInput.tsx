@@ -33,6 +33,8 @@ interface Props extends Attributi {
   onRifiuto?: (testo: string) => void;
   /** An amount in euro: the committed value is rounded to cents before it is shown and saved. */
   centesimi?: boolean;
+  /** The text of the value at rest, when the field shows it as the papers print it (the raw value still comes up for editing). */
+  formatta?: (valore: number) => string;
 }
 
 /** The range of a field as its refusal names it: "≥ 0", "> 0", "≤ 2100", "1900–2100". */
@@ -65,6 +67,7 @@ export function NumberInput({
   massimo,
   onRifiuto,
   centesimi = false,
+  formatta,
   class: classe,
   onKeyDown,
   ...altri
@@ -73,9 +76,13 @@ export function NumberInput({
   const toast = useToast();
   // The value the field held when it took the focus, restored when what is typed is no number.
   const iniziale = useRef<number | null>(value);
+  // The raw text the field took the focus with: left as it was, it stands for the value itself,
+  // not for its text, which shows at most ten decimals (a computed share keeps the rest).
+  const grezzoIniziale = useRef<string | null>(null);
   const vuoto = (s: string) => s.trim() === '';
   const valoreVuoto = consentiVuoto ? null : 0;
-  const mostrato = testo.value ?? (value === null ? '' : scriviEsatto(value, decimali, raggruppa));
+  const mostrato =
+    testo.value ?? (value === null ? '' : formatta ? formatta(value) : scriviEsatto(value, decimali, raggruppa));
   const fuori = (n: number) =>
     (minimo !== undefined && (minimoEscluso ? n <= minimo : n < minimo)) || (massimo !== undefined && n > massimo);
   const esito = (s: string): Esito => {
@@ -100,6 +107,7 @@ export function NumberInput({
         iniziale.current = value;
         const campo = e.currentTarget;
         const raw = grezzo(value);
+        grezzoIniziale.current = raw;
         // The raw text goes into the field here and now, selected, rather than at the next
         // drawing: typing that comes before that drawing would otherwise be overwritten by it.
         testo.value = raw;
@@ -127,7 +135,8 @@ export function NumberInput({
           onRifiuto?.(s);
           return;
         }
-        const letto = esitoTesto.valore;
+        const intatto = s === grezzoIniziale.current && value !== null && value === iniziale.current;
+        const letto = intatto ? value : esitoTesto.valore;
         // A fraction of a cent would print rounded while totals add it unrounded.
         const valore = centesimi && letto !== null ? round2(letto) : letto;
         if (valore !== letto) onChange?.(valore);

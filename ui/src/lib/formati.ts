@@ -23,7 +23,7 @@ function num(n: number, decimali = 2, massimo = decimali): string {
 }
 
 /** What a shown figure is, which fixes how many of its own decimals it shows (as on paper). */
-export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura';
+export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura' | 'percentuale';
 
 // [fewest decimals, most decimals, grouped]: the documents' rule for each kind of kept figure.
 const regole: Record<Cifra, [number, number, boolean]> = {
@@ -31,11 +31,14 @@ const regole: Record<Cifra, [number, number, boolean]> = {
   aliquota: [0, 20, false],
   quantita: [0, 3, false],
   misura: [2, 3, false],
+  // A share or percentage the program computes (a labour share, a SAL's progress, an incidence).
+  percentuale: [0, 3, false],
 };
 
 /**
  * A kept figure as the documents print it: a unit price with two decimals or as many as it has
- * up to four ("18,745"), a rate as typed ("13,5"), a quantity with its own decimals up to three.
+ * up to four ("18,745"), a rate as typed ("13,5"), a quantity with its own decimals up to three,
+ * a computed percentage with the decimals it needs up to three ("26,875").
  * Beyond them the value is rounded half away from zero on its decimal text, as amounts are.
  */
 function cifra(n: number, tipo: Cifra): string {

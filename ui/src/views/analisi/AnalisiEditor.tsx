@@ -310,7 +310,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
         </div>
         <div data-tot="mdo" class="ana-tot-mdo">
           <dt>{t('ana.tot.mdo')}</dt>
-          <dd class="numero">{UiFormat.num(p.incidenzaMdo, 1)}%</dd>
+          <dd class="numero">{UiFormat.cifra(p.incidenzaMdo, 'percentuale')}%</dd>
         </div>
       </dl>
     </section>

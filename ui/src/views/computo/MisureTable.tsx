@@ -126,7 +126,7 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
                   onChange={(e) => void salva({ ...m, negativo: e.currentTarget.checked })}
                 />
               </td>
-              <td class="numero mis-parziale">{UiFormat.num(parzialeMisura(m))}</td>
+              <td class="numero mis-parziale">{UiFormat.cifra(parzialeMisura(m), 'misura')}</td>
               <td>
                 <button type="button" class="btn-icona" title={t('mis.elimina')} onClick={() => elimina(m)}>
                   ✕

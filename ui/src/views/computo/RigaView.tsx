@@ -114,7 +114,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
         <td>
           {derivata ? (
             <span class="numero derivata" data-campo="qty" title={t('computo.riga.qtyDerivata')}>
-              {UiFormat.num(r.qty)}
+              {UiFormat.cifra(r.qty, 'quantita')}
             </span>
           ) : (
             <NumberInput
@@ -224,6 +224,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
                   <NumberInput
                     name="incidenza"
                     value={r.incidenzaMdo}
+                    formatta={(n) => UiFormat.cifra(n, 'percentuale')}
                     onCommit={(v) => {
                       const n = limita(v);
                       if (n !== r.incidenzaMdo) azioni.salva({ ...r, incidenzaMdo: n });

@@ -74,7 +74,7 @@ export function StampaComputo({ progetto, computo, righe, totali }: Props) {
               <td>{r.codice ?? ''}</td>
               <td>{r.descrizione}</td>
               <td>{r.um ?? ''}</td>
-              <td class="numero">{r.qty === 0 ? '' : UiFormat.num(r.qty)}</td>
+              <td class="numero">{r.qty === 0 ? '' : UiFormat.cifra(r.qty, 'quantita')}</td>
               <td class="numero">{UiFormat.prezzo(r.prezzoUnitario)}</td>
               <td class="numero">{UiFormat.eur(importoRiga(r))}</td>
             </tr>

@@ -206,14 +206,14 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                     <td class="sal-codice">{r.codice ?? '—'}</td>
                     <td>{r.descrizione}</td>
                     <td>{r.um ?? ''}</td>
-                    <td class="numero tenue">{UiFormat.num(r.qtaTotale)}</td>
+                    <td class="numero tenue">{UiFormat.cifra(r.qtaTotale, 'quantita')}</td>
                     <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                     <td class="numero tenue">
                       {aCorpo
-                        ? `${UiFormat.num(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 2)} %`
+                        ? `${UiFormat.cifra(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 'percentuale')} %`
                         : prec === undefined
                           ? '—'
-                          : UiFormat.num(prec)}
+                          : UiFormat.cifra(prec, 'quantita')}
                     </td>
                     <td>
                       <NumberInput
@@ -238,7 +238,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
           {t('sal.tot.computo')}: <span data-totale="computo">{UiFormat.eur(totale)}</span>
         </span>
         <span>
-          {t('sal.tot.avanzamento')}: <span class="pill pill-info" data-totale="avanzamento">{UiFormat.num(avanzamento, 1)}%</span>
+          {t('sal.tot.avanzamento')}: <span class="pill pill-info" data-totale="avanzamento">{UiFormat.cifra(avanzamento, 'percentuale')}%</span>
         </span>
         <strong>
           {t('sal.tot.importo')}: <span data-totale="importo">{UiFormat.eur(y)}</span>
@@ -360,7 +360,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                 <td>{r.codice ?? ''}</td>
                 <td>{r.descrizione}</td>
                 <td>{r.um ?? ''}</td>
-                <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.num(r.qtaEseguita)}</td>
+                <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.cifra(r.qtaEseguita, 'quantita')}</td>
                 <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                 <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
               </tr>

@@ -133,14 +133,14 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
           </tr>
           <tr class="qe-rientro" data-qe="a2">
             <td>
-              {t('qe.riga.a2')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.num(pctSic, 2))}</span>
+              {t('qe.riga.a2')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.cifra(pctSic, 'percentuale'))}</span>
             </td>
             <td class="numero">{UiFormat.eur(q.sicurezza)}</td>
             <td />
           </tr>
           <tr class="qe-rientro" data-qe="a3">
             <td>
-              {t('qe.riga.a3')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.num(pctMdo, 2))}</span>
+              {t('qe.riga.a3')} <span class="nota">{t('qe.nota.pctLavori', UiFormat.cifra(pctMdo, 'percentuale'))}</span>
             </td>
             <td class="numero">{UiFormat.eur(q.manodopera)}</td>
             <td />
