@@ -65,6 +65,8 @@ Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura&
 // decimal or hexadecimal character references replaced; anything else, and a reference to a
 // character XML forbids, is copied as written.
 std::string decode_xml_entities(std::string_view text);
+// The same decoding, appended to `out`.
+void decode_xml_entities_into(std::string& out, std::string_view text);
 
 // True when the two names are equal without regard to the case of ASCII letters.
 bool nome_uguale(std::string_view a, std::string_view b);
@@ -77,6 +79,8 @@ const XpweElemento* find_path(const XpweElemento& element, std::string_view path
 std::vector<const XpweElemento*> children_named(const XpweElemento* element, std::string_view name);
 // The trimmed text of the first child with that name; none without one or when it is blank.
 std::optional<std::string> child_text(const XpweElemento& element, std::string_view name);
+// `child_text` as a view into the tree, for texts that may be long and are not always kept.
+std::optional<std::string_view> child_view(const XpweElemento& element, std::string_view name);
 // `child_text` read as a number of the file; none when absent or not a readable number.
 std::optional<double> child_number(const XpweElemento& element, std::string_view name);
 // The value of the first attribute named "ID" (ASCII case ignored), or none.

@@ -270,14 +270,21 @@ TEST(XpweReader, TitleFromTheFileNameWithoutTheAuthorsFolders) {
         {"/home/studio/lavori/Impianti elettrici.PWE", "Impianti elettrici"},
         {"C:/Progetti\\misto/computo.metrico.xml", "computo.metrico"},
         {"strutture.xpwe", "strutture"},
-        {"\\\\server\\condivisa\\Opere di urbanizzazione", "Opere di urbanizzazione"},
-        // Titles written as titles (as this program writes its own) come back whole.
+        {"\\\\server\\condivisa\\Opere di urbanizzazione.Dcf", "Opere di urbanizzazione"},
+        {"C:\\Lavori\\Lotto 2.pwe", "Lotto 2"},
+        // Titles written as titles (as this program writes its own) come back whole: only the
+        // extensions of bill files make a path.
         {"Lotto 1/A - via Roma", "Lotto 1/A - via Roma"},
+        {"Lotto 1\\2", "Lotto 1\\2"},
+        {"Scuola E.Fermi", "Scuola E.Fermi"},
         {"Computo rev.2", "Computo rev.2"},
         {"Impresa Rossi S.r.l", "Impresa Rossi S.r.l"},
         {"Strada S.P. 12", "Strada S.P. 12"},
+        {"Relazione.docx", "Relazione.docx"},
+        {"\\\\server\\condivisa\\Opere di urbanizzazione",
+         "\\\\server\\condivisa\\Opere di urbanizzazione"},
+        {"D:\\LAVORI\\", "D:\\LAVORI\\"},
         // Nothing left of the name: the object, then the default.
-        {"D:\\LAVORI\\", "Scuola"},
         {"D:\\LAVORI\\ .xpwe", "Scuola"},
     };
     const std::string generali =
