@@ -172,6 +172,8 @@ struct Tokenizer {
     std::optional<XpweElemento> root;
     std::size_t contati = 0;
     std::vector<std::string>& testi_lunghi;
+    // A first reading that only counts: the refusals come before any element is kept.
+    bool solo_conta = false;
 
     template <typename T>
     std::span<const T> in_arena(std::span<const T> items) {
@@ -191,6 +193,7 @@ struct Tokenizer {
     // Adds a text run or CDATA section to the open top element. The first plain piece stays a
     // view of the text; a second piece, or one to decode, moves the text into the depth's buffer.
     void add_text(std::string_view piece, bool decode) {
+        if (solo_conta) return;
         Aperto& top = stack.back();
         if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode) {
             top.elemento.testo = piece;
@@ -221,6 +224,10 @@ struct Tokenizer {
 
     // Closes the top element: it takes its children and joins its parent's, or becomes the root.
     void close_top() {
+        if (solo_conta) {
+            stack.pop_back();
+            return;
+        }
         Aperto& top = stack.back();
         if (top.testo_nel_buffer) top.elemento.testo = keep_buffer();
         const std::size_t first = top.primo_figlio;
@@ -292,9 +299,14 @@ struct Tokenizer {
                 }
             }
             TRY(count(1));
+            if (solo_conta) continue;
             if (value.find('&') != std::string_view::npos)
                 value = in_arena(decode_xml_entities(value));
             attributi.emplace_back(name, value);
+        }
+        if (solo_conta) {
+            if (!self_closing) stack.push_back({element, 0, false});
+            return {};
         }
         element.attributi =
             in_arena(std::span<const std::pair<std::string_view, std::string_view>>(attributi));
@@ -371,7 +383,8 @@ struct Tokenizer {
         }
         while (!stack.empty()) close_top();
         if (progresso) progresso(total, total);
-        if (!root) return fail(AppError::other("XPWE: file XML vuoto o illeggibile"));
+        if (!root && !solo_conta)
+            return fail(AppError::other("XPWE: file XML vuoto o illeggibile"));
         return {};
     }
 };
@@ -381,6 +394,16 @@ struct Tokenizer {
 Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
                                   std::size_t max_elementi) {
     auto memoria = std::make_unique<MemoriaAlbero>();
+    // A text that could hold more elements and attributes than allowed (each takes at least two
+    // bytes) is first read only to count them: a file of millions of empty elements is refused
+    // before its tree takes any memory, at the cost of a second, allocation-free pass.
+    if (text.size() / 2 > max_elementi) {
+        const ProgressoLettura nessuno;
+        Tokenizer conta{text, nessuno, *memoria, max_elementi};
+        conta.solo_conta = true;
+        conta.stack.reserve(kMaxAnnidamento);
+        TRY(conta.run());
+    }
     Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
     tokenizer.stack.reserve(kMaxAnnidamento);
     tokenizer.buffers.resize(kMaxAnnidamento);
