@@ -588,6 +588,10 @@ Result<XpweDocumento> parse_xpwe_xml(
             return fail(AppError::other(message));
         };
         if (m.elenco.empty()) return nessuna();
+        // The list stands for the bill: its own refusals are the ones told.
+        m.testi_troppo_lunghi = 0;
+        m.righe_testi_lunghi.clear();
+        m.elenco_testi_lunghi.clear();
         for (const std::int64_t id : m.ordine) {
             const VoceElenco& v = m.elenco.at(id);
             if (v.tipo_ep != 0 || trim_white_space(v.descrizione_lunga).empty()) continue;

@@ -261,6 +261,39 @@ TEST(XpweReader, PriceListFallbackAndTitle) {
               std::string(90, 'o'));
 }
 
+// A description longer than an item may store refuses the item, counted in characters, not
+// bytes; the user is told which and why, and a file left without items says so.
+TEST(XpweReader, RefusesItemsWhoseDescriptionIsTooLong) {
+    std::string limite, oltre;
+    for (int i = 0; i < 16000; ++i) limite += "è";
+    oltre = limite + "a";
+    const std::string elenco =
+        "<EPItem ID='1'><Tariffa>A.1</Tariffa><DesEstesa>" + limite +
+        "</DesEstesa><Prezzo1>2</Prezzo1></EPItem><EPItem ID='2'><Tariffa>A.2</Tariffa>"
+        "<DesEstesa> " +
+        oltre + " </DesEstesa></EPItem><EPItem ID='3'><DesEstesa>" + oltre +
+        "</DesEstesa></EPItem>";
+    const XpweDocumento doc =
+        read(xpwe_documento(elenco,
+                            "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"
+                            "<VCItem><IDEP>3</IDEP></VCItem><VCItem><IDEP>2</IDEP></VCItem>"));
+    ASSERT_EQ(doc.voci.size(), 1u);
+    EXPECT_EQ(doc.voci[0].codice, "A.1");
+    EXPECT_EQ(doc.voci[0].descrizione, limite);
+    ASSERT_EQ(doc.avvisi.size(), 1u);
+    EXPECT_EQ(doc.avvisi[0],
+              "3 voci non importate: A.2: testo della voce troppo lungo (16001 caratteri); " +
+                  limite.substr(0, 60) + ": testo della voce troppo lungo (16001 caratteri)");
+
+    const Result<XpweDocumento> nessuna = parse_xpwe_xml(xpwe_documento(
+        "<EPItem ID='2'><Tariffa>A.2</Tariffa><DesEstesa>" + oltre + "</DesEstesa></EPItem>",
+        "<VCItem><IDEP>2</IDEP></VCItem>"));
+    ASSERT_FALSE(nessuna);
+    EXPECT_EQ(nessuna.error().cause,
+              "Il file XPWE non contiene voci importabili (né computo né elenco prezzi). 1 voci "
+              "non importate: A.2: testo della voce troppo lungo (16001 caratteri)");
+}
+
 TEST(XpweReader, TitleFromTheFileNameWithoutTheAuthorsFolders) {
     const struct {
         const char* nome;
