@@ -527,6 +527,24 @@ void BM_XpwePlainBillOfAHundredMegabytes(benchmark::State& state) {
 }
 BENCHMARK(BM_XpwePlainBillOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Half a million rows on one item of the longest description an item may store: the text is
+// held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every
+// row keeps its own copy.
+void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
+    misura_import(
+        state, "righe.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p, std::ios::binary);
+            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><DesEstesa>"
+                << std::string(16000, 'x')
+                << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
+            for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
+            out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
+        },
+        {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
+}
+BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_XpweEightMillionEmptyElements(benchmark::State& state) {
     misura_import(
         state, "vuoti.xpwe",

@@ -53,7 +53,7 @@ Json voce_campione(const XpweVoce& v) {
     }
     Json out = Json::object();
     out["codice"] = opt_text(v.codice);
-    out["descrizione"] = v.descrizione;
+    out["descrizione"] = v.descrizione.str();
     out["um"] = opt_text(v.um);
     out["prezzo"] = v.prezzo;
     out["qty"] = v.quantita;

@@ -61,7 +61,7 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& 
     for (const XpweVoce& v : voci) {
         if (trim_white_space(v.descrizione).empty()) continue;
         VoceImportata item;
-        item.descrizione = v.descrizione;
+        item.descrizione = v.descrizione.str();
         item.codice = v.codice;
         item.um = v.um;
         item.capitolo = v.capitolo;

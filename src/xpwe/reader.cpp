@@ -186,6 +186,7 @@ struct VoceElenco {
     std::string_view descrizione_lunga;
     std::string_view descrizione_breve;
     std::size_t caratteri_descrizione = 0;  // of the long one, counted only past the limit
+    TestoVoce testo;  // the long one as items store it, made once when it is not refused
     std::optional<std::string> um;
     double prezzo = 0.0;
     double inc_mdo = 0.0, inc_mat = 0.0, inc_attr = 0.0, inc_sic = 0.0;
@@ -298,6 +299,7 @@ void read_elenco(Mappatura& m, const XpweElemento* misurazioni,
             first_view(*item, {kDesEstesa, kDesRidotta, kDesBreve}).value_or(std::string_view());
         if (v.descrizione_lunga.size() > kMaxTestoVoce)
             v.caratteri_descrizione = count_chars(v.descrizione_lunga);
+        if (v.caratteri_descrizione <= kMaxTestoVoce) v.testo = std::string(v.descrizione_lunga);
         // The first price written counts, whatever bit 10 of Flags says: real files set that
         // bit on priced items, and dropping their prices would lose most of a bill's value.
         v.prezzo = child_number(*item, kPrezzo1)
@@ -377,7 +379,7 @@ bool testo_troppo_lungo(Mappatura& m, std::int64_t id, const VoceElenco& v) {
 
 XpweVoce voce_da_elenco(const Mappatura& m, std::int64_t id, const VoceElenco& v) {
     XpweVoce voce;
-    voce.descrizione = std::string(v.descrizione_lunga);
+    voce.descrizione = v.testo;
     voce.codice = v.codice;
     voce.um = v.um;
     voce.capitolo = v.capitolo;
@@ -425,7 +427,7 @@ std::vector<XpweVoce> read_voci_computo(Mappatura& m, const XpweElemento* misura
                 ++m.differenze_quantita;
                 if (m.righe_differenze.size() < kMaxRigheDifferenze) {
                     const std::string etichetta =
-                        voce.codice ? *voce.codice : truncate_chars(voce.descrizione, 30);
+                        voce.codice ? *voce.codice : truncate_chars(voce.descrizione.str(), 30);
                     m.righe_differenze.push_back(etichetta + " — nel file " +
                                                  fixed(voce.quantita, 3) + ", dalle misure " +
                                                  fixed(calcolata, 3));

@@ -24,7 +24,8 @@ XpweDocumento read(const std::string& xml) {
 std::string codes(const XpweDocumento& doc) {
     std::string out;
     for (const XpweVoce& v : doc.voci)
-        out += v.codice.value_or("-") + ":" + v.descrizione + "@" + std::to_string(v.prezzo) + " ";
+        out += v.codice.value_or("-") + ":" + v.descrizione.str() + "@" + std::to_string(v.prezzo) +
+               " ";
     return out;
 }
 
