@@ -6,7 +6,10 @@
 // Guarantees: (1) nothing here touches the database; (2) a file is refused only when it cannot be
 // read, is not an XPWE document or holds nothing to import; everything else the reader cannot use
 // is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
-// comes from `eval_formula`, so none is infinite or beyond 10^15.
+// comes from `eval_formula`, so none is infinite or beyond 10^15; (4) an item stores a
+// description of at most 16,000 characters: a price item with a longer one gives no item, and
+// the avviso "N voci non importate: " names the first few with "testo della voce troppo lungo (N
+// caratteri)"; a text is never cut.
 #pragma once
 
 #include <cstdint>

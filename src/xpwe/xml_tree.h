@@ -7,8 +7,11 @@
 // (2) no entity is ever defined by the file: a DOCTYPE is skipped whole and only the five XML
 // names, "&nbsp;" and character references decode, in one pass, so no reference expands into
 // more references; (3) a character reference to a character XML 1.0 forbids stays as written;
-// (4) the text is scanned once, forward, by byte index: time is linear in its size; (5) the tree
-// takes its memory from one arena (see `XpweAlbero`).
+// (4) the text is scanned forward by byte index, once, or twice when it is long enough to hold
+// more elements and attributes than allowed (the first pass only counts them, so such a text is
+// refused before any element is kept): time is linear in its size; (5) the tree takes its memory
+// from one arena (see `XpweAlbero`), and a long text that had to be joined or decoded is kept
+// as built, never copied again.
 #pragma once
 
 #include <cstddef>
