@@ -64,7 +64,7 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& 
         item.descrizione = v.descrizione.str();
         item.codice = v.codice;
         item.um = v.um;
-        item.capitolo = v.capitolo;
+        if (v.capitolo) item.capitolo = v.capitolo->str();
         item.prezzo = v.prezzo;
         item.incidenza_mdo = v.incidenza_mdo;
         out.push_back(std::move(item));

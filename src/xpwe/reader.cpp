@@ -133,7 +133,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-using Categorie = std::unordered_map<std::int64_t, std::string>;
+using Categorie = std::unordered_map<std::int64_t, TestoVoce>;
 
 Categorie load_category_map(const XpweElemento* capitoli_categorie, const ListaCategorie& lista) {
     Categorie out;
@@ -155,7 +155,7 @@ struct Collegamento {
     std::optional<std::int64_t> id;
 };
 
-std::optional<std::string> resolve_category(std::initializer_list<Collegamento> links) {
+std::optional<TestoVoce> resolve_category(std::initializer_list<Collegamento> links) {
     for (const Collegamento& link : links) {
         if (!link.id || *link.id < 1) continue;
         const auto found = link.tabella.find(*link.id);
@@ -190,7 +190,7 @@ struct VoceElenco {
     std::optional<std::string> um;
     double prezzo = 0.0;
     double inc_mdo = 0.0, inc_mat = 0.0, inc_attr = 0.0, inc_sic = 0.0;
-    std::optional<std::string> capitolo;
+    std::optional<TestoVoce> capitolo;
     std::int64_t tipo_ep = 0;
     std::optional<AnalisiLetta> analisi;
 };
@@ -413,7 +413,7 @@ std::vector<XpweVoce> read_voci_computo(Mappatura& m, const XpweElemento* misura
         XpweVoce voce = voce_da_elenco(m, *idep, *ep);
         voce.quantita = child_number(*item, kQuantita).value_or(0.0);
         voce.misure = read_misure(m, *item);
-        if (std::optional<std::string> capitolo =
+        if (std::optional<TestoVoce> capitolo =
                 resolve_category({{sub_categorie, child_integer(*item, kIDSbCat)},
                                   {categorie, child_integer(*item, kIDCat)},
                                   {super_categorie, child_integer(*item, kIDSpCat)}}))

@@ -79,7 +79,7 @@ struct XpweVoce {
     std::vector<XpweMisura> misure;
     std::optional<std::string> codice;  // at most 40 characters
     std::optional<std::string> um;      // at most 12 characters
-    std::optional<std::string> capitolo;
+    std::optional<TestoVoce> capitolo;  // shared, as the description
     // The analysis of its price item, read once and shared, read-only, by every row of that item.
     std::shared_ptr<const XpweAnalisi> analisi;
     double prezzo = 0.0;

@@ -84,7 +84,7 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
         "", generali));
     std::string chapters;
-    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-") + " ";
+    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-").str() + " ";
     EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap - ");
 }
 
