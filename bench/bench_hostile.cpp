@@ -29,6 +29,7 @@
 #include "db/db.h"
 #include "foglio/pacchetto_prezzario.h"
 #include "ipc/dispatch.h"
+#include "xpwe_generato.h"
 
 namespace {
 
@@ -335,10 +336,13 @@ struct Passo {
     const char* args = "{}";  // what the command takes besides the path
 };
 
+// The bound of reading an outside file: 64 MiB plus twice the file.
+constexpr double kLimiteDelFile = -1;
+
 // Runs `steps` on the file `name`, written by `write` into a freshly started program's folder,
 // and reports the largest rise of the peak resident size over one command (counter
-// "peak_extra_MiB") beside the figure it must stay under ("limite_MiB"). An answer without its
-// expected text fails the benchmark.
+// "peak_extra_MiB") beside the figure it must stay under ("limite_MiB"; `kLimiteDelFile` for 64
+// MiB plus twice the file). An answer without its expected text fails the benchmark.
 template <class Scrivi>
 void misura_import(benchmark::State& state, const char* name, Scrivi write,
                    std::initializer_list<Passo> steps, double limit_mib) {
@@ -373,9 +377,10 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
             }
         }
     }
-    state.counters["file_KiB"] = static_cast<double>(fs::file_size(path)) / 1024;
+    const double file_mib = static_cast<double>(fs::file_size(path)) / (1024 * 1024);
+    state.counters["file_KiB"] = file_mib * 1024;
     state.counters["peak_extra_MiB"] = extra_mib;
-    state.counters["limite_MiB"] = limit_mib;
+    state.counters["limite_MiB"] = limit_mib == kLimiteDelFile ? 64 + 2 * file_mib : limit_mib;
 }
 
 constexpr const char* kTesto = "il foglio supera il limite di 256 MiB di testo";
@@ -480,6 +485,144 @@ void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
         256);
 }
 BENCHMARK(BM_XpweAnalysisSharedByEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Files whose size is in one text or in millions of empty entries, beside plain ones ----
+// Each within 64 MiB plus twice the file; the time is the benchmark's own, to be read beside
+// the plain file of about the same size.
+
+// A plain bill of about `mb` megabytes: price items, rows and measurement lines.
+std::string bill_normale(int mb) {
+    return bench::generate_bill(5000, 640 * mb, 8);
+}
+
+void BM_XpweDescriptionOfTwoHundredFiftyMegabytes(benchmark::State& state) {
+    misura_import(
+        state, "descrizione.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p, std::ios::binary);
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweMisurazioni>"
+                   "<PweElencoPrezzi><EPItem ID='1'><Tariffa>A.1</Tariffa><DesEstesa>";
+            const std::string riga(1 << 20, 'x');
+            for (int i = 0; i < 250; ++i) out << riga;
+            out << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>"
+                   "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem></PweVociComputo>"
+                   "</PweMisurazioni></PweDocumento>\n";
+        },
+        {{"import_xpwe_preview", "testo della voce troppo lungo (262144000 caratteri)"},
+         {"import_xpwe_commit", "testo della voce troppo lungo (262144000 caratteri)",
+          R"({"projectId":"P"})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpweDescriptionOfTwoHundredFiftyMegabytes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_XpwePlainBillOfAHundredMegabytes(benchmark::State& state) {
+    misura_import(
+        state, "normale.xpwe",
+        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(100); },
+        {{"import_xpwe_preview", "\"nRighe\":64000"},
+         {"import_xpwe_commit", "\"righe\":64000", R"({"projectId":"P"})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpwePlainBillOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Half a million rows on one item of the longest description an item may store: the text is
+// held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every
+// row keeps its own copy.
+void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
+    misura_import(
+        state, "righe.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p, std::ios::binary);
+            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><DesEstesa>"
+                << std::string(16000, 'x')
+                << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
+            for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
+            out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
+        },
+        {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
+}
+BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XpweEightMillionEmptyElements(benchmark::State& state) {
+    misura_import(
+        state, "vuoti.xpwe",
+        [](const fs::path& p) {
+            std::string text = "<PweDocumento>";
+            text.reserve(33'000'000);
+            for (int i = 0; i < 8'000'000; ++i) text += "<x/>";
+            std::ofstream(p, std::ios::binary) << text << "</PweDocumento>";
+        },
+        {{"import_xpwe_preview", "più di 8.000.000 elementi e attributi"},
+         {"import_xpwe_commit", "più di 8.000.000 elementi e attributi", R"({"projectId":"P"})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpweEightMillionEmptyElements)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_XpwePlainBillOfThirtyTwoMegabytes(benchmark::State& state) {
+    misura_import(
+        state, "normale.xpwe",
+        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(32); },
+        {{"import_xpwe_preview", "\"nRighe\":20480"},
+         {"import_xpwe_commit", "\"righe\":20480", R"({"projectId":"P"})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpwePlainBillOfThirtyTwoMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An XLSX of one sheet (`cells`, the rows of <sheetData>) and the shared strings `sst` (the
+// <si> entries).
+void scrivi_xlsx_parti(const fs::path& path, const std::string& cells, const std::string& sst) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    Parti parts = parti_cartella(
+        "xl/workbook.xml",
+        "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRel +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+        "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml");
+    parts.emplace_back("xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" +
+                                                       cells + "</sheetData></worksheet>");
+    parts.emplace_back("xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + sst + "</sst>");
+    scrivi_zip(path, parts);
+}
+
+void BM_XlsxTenMillionEmptySharedStrings(benchmark::State& state) {
+    misura_import(
+        state, "vuoti.xlsx",
+        [](const fs::path& p) {
+            std::string sst = "<si><t>Scavo</t></si>";
+            sst.reserve(100'000'000);
+            for (int i = 1; i < 10'000'000; ++i) sst += "<si><t></t></si>";
+            scrivi_xlsx_parti(p, "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>12.5</v></c></row>",
+                              sst);
+        },
+        {{"import_preview", "\"totalRows\":1"},
+         {"import_analyze", "\"total\":1"},
+         {"import_commit", "\"vociCount\":1"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XlsxTenMillionEmptySharedStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A plain list of about the same compressed size: 20,000 items, their texts shared.
+void BM_XlsxPlainListOfTheSameSize(benchmark::State& state) {
+    misura_import(
+        state, "normale.xlsx",
+        [](const fs::path& p) {
+            std::string sst, cells;
+            for (int i = 0; i < 20000; ++i) {
+                sst += "<si><t>Voce " + std::to_string(i) + " di un listino qualsiasi, " +
+                       std::to_string(i * 7919 % 100003) + "</t></si>";
+                cells += "<row r=\"" + std::to_string(i + 1) + "\"><c t=\"s\"><v>" +
+                         std::to_string(i) + "</v></c><c><v>" + std::to_string(i % 997) +
+                         ".25</v></c></row>";
+            }
+            scrivi_xlsx_parti(p, cells, sst);
+        },
+        {{"import_preview", "\"totalRows\":20000"},
+         {"import_analyze", "\"total\":20000"},
+         {"import_commit", "\"vociCount\":20000"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XlsxPlainListOfTheSameSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Catalogue packages whose items are millions of empty values ----
 

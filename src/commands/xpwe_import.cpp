@@ -53,12 +53,12 @@ Json voce_campione(const XpweVoce& v) {
     }
     Json out = Json::object();
     out["codice"] = opt_text(v.codice);
-    out["descrizione"] = v.descrizione;
+    out["descrizione"] = v.descrizione.str();
     out["um"] = opt_text(v.um);
     out["prezzo"] = v.prezzo;
     out["qty"] = v.quantita;
     out["incidenzaMdo"] = v.incidenza_mdo;
-    out["capitolo"] = opt_text(v.capitolo);
+    out["capitolo"] = v.capitolo ? Json(v.capitolo->str()) : Json(nullptr);
     out["misure"] = std::move(misure);
     out["analisi"] = std::move(analisi);
     return out;
@@ -97,8 +97,8 @@ Json anteprima_xpwe(const XpweDocumento& doc, double importo) {
     std::int64_t n_analisi = 0;
     std::int64_t n_componenti = 0;
     for (const XpweVoce& v : doc.voci) {
-        if (v.capitolo && visti.insert(*v.capitolo).second) {
-            capitoli.push_back(*v.capitolo);
+        if (v.capitolo && visti.insert(v.capitolo->str()).second) {
+            capitoli.push_back(v.capitolo->str());
         }
         n_misure += static_cast<std::int64_t>(v.misure.size());
         if (v.analisi) {

@@ -24,17 +24,24 @@ Status TestiCondivisi::add(std::string_view text) {
 }
 
 Status TestiCondivisi::chiudi() {
-    if (ends.size() >= kLimiteCelleFoglio)
-        return fail(AppError::other("troppi testi condivisi nel file"));
-    if (data.size() > max_testo) return fail(troppo_testo());
-    ends.push_back(data.size());
+    if (n_ >= kLimiteCelleFoglio) return fail(AppError::other("troppi testi condivisi nel file"));
+    // Ends are kept in 32 bits: the budget of text must fit there.
+    static_assert(kLimiteTestoFoglio <= UINT32_MAX);
+    if (data.size() > max_testo || data.size() > UINT32_MAX) return fail(troppo_testo());
+    if (n_ % kBlocco == 0)
+        ends_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlocco));
+    ends_[n_ / kBlocco][n_ % kBlocco] = static_cast<std::uint32_t>(data.size());
+    ++n_;
     return {};
 }
 
 std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
-    if (index >= ends.size()) return std::nullopt;
-    const std::size_t start = index == 0 ? 0 : ends[index - 1];
-    return std::string_view(data).substr(start, ends[index] - start);
+    if (index >= n_) return std::nullopt;
+    const auto end_of = [&](std::uint64_t i) -> std::size_t {
+        return ends_[i / kBlocco][i % kBlocco];
+    };
+    const std::size_t start = index == 0 ? 0 : end_of(index - 1);
+    return std::string_view(data).substr(start, end_of(index) - start);
 }
 
 RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,18 +30,25 @@ AppError troppo_testo();
 // blanks stays a text, the empty one).
 CellaFoglio cella_testo_foglio(std::string_view text);
 
-// A workbook's shared strings, one text after the other, so that a table of any length is two
-// allocations; `add` fails once there are more texts than any sheet could hold cells, or once
-// the texts would pass `max_testo` bytes.
+// A workbook's shared strings, one text after the other, each entry only where its text ends:
+// four bytes an entry, kept in blocks that never move, so a table of millions of entries (empty
+// ones included) costs no more than its ends and no reallocation doubles it while it grows.
+// `add` fails once there are more texts than any sheet could hold cells, or once the texts
+// would pass `max_testo` bytes.
 struct TestiCondivisi {
     std::string data;
-    std::vector<std::size_t> ends;
     std::size_t max_testo = kLimiteTestoFoglio;
 
     Status add(std::string_view text);
     // Closes the text written at the end of `data` since the previous one as one entry.
     Status chiudi();
     std::optional<std::string_view> at(std::uint64_t index) const;
+    std::size_t size() const { return n_; }
+
+  private:
+    static constexpr std::size_t kBlocco = std::size_t{1} << 16;
+    std::vector<std::unique_ptr<std::uint32_t[]>> ends_;
+    std::size_t n_ = 0;
 };
 
 // One row of the sheet as gathered: its cells from column `first_col` on, gaps empty.

@@ -129,7 +129,7 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
         insert_riga.bind(1, riga_id)
             .bind(2, esito.computo_id)
             .bind(3, voce.codice)
-            .bind(4, voce.descrizione)
+            .bind(4, voce.descrizione.str())
             .bind(5, voce.um)
             .bind(6, qty)
             .bind(7, voce.prezzo)

@@ -61,10 +61,10 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& 
     for (const XpweVoce& v : voci) {
         if (trim_white_space(v.descrizione).empty()) continue;
         VoceImportata item;
-        item.descrizione = v.descrizione;
+        item.descrizione = v.descrizione.str();
         item.codice = v.codice;
         item.um = v.um;
-        item.capitolo = v.capitolo;
+        if (v.capitolo) item.capitolo = v.capitolo->str();
         item.prezzo = v.prezzo;
         item.incidenza_mdo = v.incidenza_mdo;
         out.push_back(std::move(item));

@@ -25,42 +25,33 @@ constexpr std::size_t kTestaCodifica = 300;
 constexpr std::size_t kMaxTitolo = 90;
 constexpr std::size_t kMaxRigheDifferenze = 8;
 constexpr std::size_t kMaxRigheAnalisi = 5;
+constexpr std::size_t kMaxRigheTestiLunghi = 8;
+// The longest description an item may store; a longer one is refused, never cut.
+constexpr std::size_t kMaxTestoVoce = 16000;
 
-bool is_ascii_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Where the extension of `name` starts (its dot), when it ends in one: a dot after at least one
-// character, then two to five ASCII letters or digits, at least one a letter ("strutture.xpwe";
-// not "rev.2", "S.r.l" or "n. 12").
-std::optional<std::size_t> extension_dot(std::string_view name) {
+// True when the name ends in the extension of a bill-of-quantities file (".xpwe", ".pwe",
+// ".xml", ".dcf", any case).
+bool ends_in_known_extension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    if (dot == std::string_view::npos) return false;
     const std::string_view ext = name.substr(dot + 1);
-    if (ext.size() < 2 || ext.size() > 5) return std::nullopt;
-    bool letter = false;
-    for (const char c : ext) {
-        if (is_ascii_letter(c))
-            letter = true;
-        else if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    if (!letter) return std::nullopt;
-    return dot;
+    for (const char* known : {"xpwe", "pwe", "xml", "dcf"})
+        if (nome_uguale(ext, known)) return true;
+    return false;
 }
 
 // The title a document's file name gives. Files carry there the author's own path
-// ("D:\LAVORI\…\strutture.xpwe"): a name that ends in an extension or holds a backslash is
-// a path, and its last part after either slash, without the extension, is the title. Any other
-// name is a title as written (this program writes the bill's title there, and "Lotto 1/A" must
-// come back whole). None when nothing is left.
+// ("D:\LAVORI\…\strutture.xpwe"): a name that ends in the extension of such a file is a path,
+// and its last part after either slash, without the extension (a dot that starts the part is
+// no extension), is the title. Any other name is a title as written, dots and slashes included
+// (this program writes the bill's title there: "Scuola E.Fermi" and "Lotto 1\2" must come back
+// whole). None when nothing is left.
 std::optional<std::string> titolo_da_nome_file(std::string_view name) {
-    std::string_view titolo = name;
-    if (extension_dot(name) || name.find('\\') != std::string_view::npos) {
+    std::string_view titolo = trim_white_space(name);
+    if (ends_in_known_extension(titolo)) {
         const std::size_t slash = titolo.find_last_of("/\\");
         if (slash != std::string_view::npos) titolo.remove_prefix(slash + 1);
-        if (const std::optional<std::size_t> dot = extension_dot(titolo))
-            titolo = titolo.substr(0, *dot);
+        if (const std::size_t dot = titolo.rfind('.'); dot != 0) titolo = titolo.substr(0, dot);
     }
     titolo = trim_white_space(titolo);
     if (titolo.empty()) return std::nullopt;
@@ -111,6 +102,20 @@ std::optional<std::string> first_text(const XpweElemento& e,
     return std::nullopt;
 }
 
+std::optional<std::string_view> first_view(const XpweElemento& e,
+                                           std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (std::optional<std::string_view> t = child_view(e, name)) return t;
+    return std::nullopt;
+}
+
+// The characters (Unicode scalar values) of a UTF-8 text.
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 std::string fixed(double value, int decimals) {
     char buffer[64];
     const auto [end, ec] =
@@ -128,7 +133,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-using Categorie = std::unordered_map<std::int64_t, std::string>;
+using Categorie = std::unordered_map<std::int64_t, TestoVoce>;
 
 Categorie load_category_map(const XpweElemento* capitoli_categorie, const ListaCategorie& lista) {
     Categorie out;
@@ -150,7 +155,7 @@ struct Collegamento {
     std::optional<std::int64_t> id;
 };
 
-std::optional<std::string> resolve_category(std::initializer_list<Collegamento> links) {
+std::optional<TestoVoce> resolve_category(std::initializer_list<Collegamento> links) {
     for (const Collegamento& link : links) {
         if (!link.id || *link.id < 1) continue;
         const auto found = link.tabella.find(*link.id);
@@ -159,9 +164,11 @@ std::optional<std::string> resolve_category(std::initializer_list<Collegamento> 
     return std::nullopt;
 }
 
+// Texts read from the tree stay views into it until an item that keeps them is made: the tree
+// outlives the mapping, and a text of any length is then copied at most once per item kept.
 struct ComponenteLetto {
     std::int64_t risorsa = -2;
-    std::optional<std::string> descrizione;
+    std::optional<std::string_view> descrizione;
     std::optional<std::string> um;
     double quantita = 0.0;
     std::optional<double> prezzo;
@@ -176,12 +183,14 @@ struct AnalisiLetta {
 
 struct VoceElenco {
     std::optional<std::string> codice;
-    std::string descrizione_lunga;
-    std::string descrizione_breve;
+    std::string_view descrizione_lunga;
+    std::string_view descrizione_breve;
+    std::size_t caratteri_descrizione = 0;  // of the long one, counted only past the limit
+    TestoVoce testo;  // the long one as items store it, made once when it is not refused
     std::optional<std::string> um;
     double prezzo = 0.0;
     double inc_mdo = 0.0, inc_mat = 0.0, inc_attr = 0.0, inc_sic = 0.0;
-    std::optional<std::string> capitolo;
+    std::optional<TestoVoce> capitolo;
     std::int64_t tipo_ep = 0;
     std::optional<AnalisiLetta> analisi;
 };
@@ -196,7 +205,7 @@ std::optional<AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
     for (const XpweElemento* item : items) {
         ComponenteLetto c;
         c.risorsa = child_integer(*item, kIDEP).value_or(-2);
-        c.descrizione = child_text(*item, kDescrizione);
+        c.descrizione = child_view(*item, kDescrizione);
         c.um = child_text(*item, kMisuraComponente);
         c.quantita = child_number(*item, kQt).value_or(0.0);
         c.prezzo = child_number(*item, kPrezzo);
@@ -224,6 +233,9 @@ struct Mappatura {
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::size_t saltate_senza_elenco = 0;
+    std::size_t testi_troppo_lunghi = 0;
+    std::vector<std::string> righe_testi_lunghi;  // one per price item, the first few
+    std::unordered_set<std::int64_t> elenco_testi_lunghi;
     std::size_t vedi_voce = 0;
     std::size_t formule_illeggibili = 0;
     std::size_t differenze_quantita = 0;
@@ -249,9 +261,9 @@ void build_analisi(Mappatura& m) {
                 risorsa = find_voce(m, letto.risorsa);
                 if (risorsa == nullptr) ++m.risorse_mancanti;
             }
-            std::string descrizione = letto.descrizione    ? *letto.descrizione
-                                      : risorsa != nullptr ? risorsa->descrizione_breve
-                                                           : std::string();
+            const std::string_view descrizione = letto.descrizione    ? *letto.descrizione
+                                                 : risorsa != nullptr ? risorsa->descrizione_breve
+                                                                      : std::string_view();
             if (trim_white_space(descrizione).empty() && letto.quantita == 0.0) continue;
             XpweComponente c;
             c.tipo = tipo_componente(risorsa);
@@ -283,18 +295,22 @@ void read_elenco(Mappatura& m, const XpweElemento* misurazioni,
         ++posizione;
         const std::int64_t id = parse_identifier(attribute_id(*item)).value_or(posizione);
         VoceElenco v;
-        v.descrizione_lunga = first_text(*item, {kDesEstesa, kDesRidotta, kDesBreve}).value_or("");
+        v.descrizione_lunga =
+            first_view(*item, {kDesEstesa, kDesRidotta, kDesBreve}).value_or(std::string_view());
+        if (v.descrizione_lunga.size() > kMaxTestoVoce)
+            v.caratteri_descrizione = count_chars(v.descrizione_lunga);
+        if (v.caratteri_descrizione <= kMaxTestoVoce) v.testo = std::string(v.descrizione_lunga);
         // The first price written counts, whatever bit 10 of Flags says: real files set that
         // bit on priced items, and dropping their prices would lose most of a bill's value.
         v.prezzo = child_number(*item, kPrezzo1)
                        .or_else([&] { return child_number(*item, kPrezzo); })
                        .or_else([&] { return child_number(*item, kPrezzo2); })
                        .value_or(0.0);
-        if (std::optional<std::string> codice = first_text(*item, {kTariffa, kArticolo}))
+        if (std::optional<std::string_view> codice = first_view(*item, {kTariffa, kArticolo}))
             v.codice = truncate_chars(*codice, kMaxCodice);
         v.descrizione_breve =
-            first_text(*item, {kDesRidotta, kDesBreve, kDesEstesa}).value_or(v.descrizione_lunga);
-        if (std::optional<std::string> um = child_text(*item, kUnMisura))
+            first_view(*item, {kDesRidotta, kDesBreve, kDesEstesa}).value_or(v.descrizione_lunga);
+        if (std::optional<std::string_view> um = child_view(*item, kUnMisura))
             v.um = truncate_chars(*um, kMaxUnitaLetta);
         v.inc_mdo = child_number(*item, kIncMDO).value_or(0.0);
         v.inc_mat = child_number(*item, kIncMAT).value_or(0.0);
@@ -346,9 +362,24 @@ std::vector<XpweMisura> read_misure(Mappatura& m, const XpweElemento& vc_item) {
     return out;
 }
 
+// True when the price item's description is longer than an item may store: the item made from
+// it is refused and counted, the first few price items named with the reason.
+bool testo_troppo_lungo(Mappatura& m, std::int64_t id, const VoceElenco& v) {
+    if (v.caratteri_descrizione <= kMaxTestoVoce) return false;
+    ++m.testi_troppo_lunghi;
+    if (m.righe_testi_lunghi.size() < kMaxRigheTestiLunghi &&
+        m.elenco_testi_lunghi.insert(id).second) {
+        const std::string etichetta =
+            v.codice ? *v.codice : truncate_chars(v.descrizione_lunga, 30);
+        m.righe_testi_lunghi.push_back(etichetta + ": testo della voce troppo lungo (" +
+                                       std::to_string(v.caratteri_descrizione) + " caratteri)");
+    }
+    return true;
+}
+
 XpweVoce voce_da_elenco(const Mappatura& m, std::int64_t id, const VoceElenco& v) {
     XpweVoce voce;
-    voce.descrizione = v.descrizione_lunga;
+    voce.descrizione = v.testo;
     voce.codice = v.codice;
     voce.um = v.um;
     voce.capitolo = v.capitolo;
@@ -378,10 +409,11 @@ std::vector<XpweVoce> read_voci_computo(Mappatura& m, const XpweElemento* misura
             ++m.vedi_voce;
             continue;
         }
+        if (testo_troppo_lungo(m, *idep, *ep)) continue;
         XpweVoce voce = voce_da_elenco(m, *idep, *ep);
         voce.quantita = child_number(*item, kQuantita).value_or(0.0);
         voce.misure = read_misure(m, *item);
-        if (std::optional<std::string> capitolo =
+        if (std::optional<TestoVoce> capitolo =
                 resolve_category({{sub_categorie, child_integer(*item, kIDSbCat)},
                                   {categorie, child_integer(*item, kIDCat)},
                                   {super_categorie, child_integer(*item, kIDSpCat)}}))
@@ -395,7 +427,7 @@ std::vector<XpweVoce> read_voci_computo(Mappatura& m, const XpweElemento* misura
                 ++m.differenze_quantita;
                 if (m.righe_differenze.size() < kMaxRigheDifferenze) {
                     const std::string etichetta =
-                        voce.codice ? *voce.codice : truncate_chars(voce.descrizione, 30);
+                        voce.codice ? *voce.codice : truncate_chars(voce.descrizione.str(), 30);
                     m.righe_differenze.push_back(etichetta + " — nel file " +
                                                  fixed(voce.quantita, 3) + ", dalle misure " +
                                                  fixed(calcolata, 3));
@@ -548,14 +580,24 @@ Result<XpweDocumento> parse_xpwe_xml(
 
     const bool da_elenco = doc.voci.empty();
     if (da_elenco) {
-        const auto nessuna = [] {
-            return fail(AppError::other(
-                "Il file XPWE non contiene voci importabili (né computo né elenco prezzi)."));
+        // Items refused for their text are named: the file is not empty of items, they are.
+        const auto nessuna = [&m] {
+            std::string message =
+                "Il file XPWE non contiene voci importabili (né computo né elenco prezzi).";
+            if (m.testi_troppo_lunghi > 0)
+                message += " " + std::to_string(m.testi_troppo_lunghi) +
+                           " voci non importate: " + join(m.righe_testi_lunghi, "; ");
+            return fail(AppError::other(message));
         };
         if (m.elenco.empty()) return nessuna();
+        // The list stands for the bill: its own refusals are the ones told.
+        m.testi_troppo_lunghi = 0;
+        m.righe_testi_lunghi.clear();
+        m.elenco_testi_lunghi.clear();
         for (const std::int64_t id : m.ordine) {
             const VoceElenco& v = m.elenco.at(id);
             if (v.tipo_ep != 0 || trim_white_space(v.descrizione_lunga).empty()) continue;
+            if (testo_troppo_lungo(m, id, v)) continue;
             doc.voci.push_back(voce_da_elenco(m, id, v));
         }
         if (doc.voci.empty()) return nessuna();
@@ -579,6 +621,9 @@ Result<XpweDocumento> parse_xpwe_xml(
         avvisi.push_back(std::to_string(m.saltate_senza_elenco) +
                          " voci di computo saltate: rimandano a una voce di elenco prezzi assente "
                          "nel file.");
+    if (m.testi_troppo_lunghi > 0)
+        avvisi.push_back(std::to_string(m.testi_troppo_lunghi) +
+                         " voci non importate: " + join(m.righe_testi_lunghi, "; "));
     if (m.vedi_voce > 0)
         avvisi.push_back(std::to_string(m.vedi_voce) +
                          " righe «vedi voce» non importate: Tarvomelin non le gestisce, la "

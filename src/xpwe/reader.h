@@ -6,7 +6,10 @@
 // Guarantees: (1) nothing here touches the database; (2) a file is refused only when it cannot be
 // read, is not an XPWE document or holds nothing to import; everything else the reader cannot use
 // is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
-// comes from `eval_formula`, so none is infinite or beyond 10^15.
+// comes from `eval_formula`, so none is infinite or beyond 10^15; (4) an item stores a
+// description of at most 16,000 characters: a price item with a longer one gives no item, and
+// the avviso "N voci non importate: " names the first few with "testo della voce troppo lungo (N
+// caratteri)"; a text is never cut.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +51,35 @@ struct XpweAnalisi {
     double utile_pct = 0.0;
 };
 
+// The description of a price item, shared by every bill row made from it: read once, so that a
+// file of many rows on one long item holds its text once, not once per row. Never null.
+class TestoVoce {
+  public:
+    TestoVoce() : testo_(vuoto()) {}
+    TestoVoce(std::string text) : testo_(std::make_shared<const std::string>(std::move(text))) {}
+    TestoVoce(const char* text) : TestoVoce(std::string(text)) {}
+    const std::string& str() const { return *testo_; }
+    operator std::string_view() const { return *testo_; }
+    friend bool operator==(const TestoVoce& a, std::string_view b) { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const TestoVoce& t) {
+        return out << t.str();
+    }
+
+  private:
+    static const std::shared_ptr<const std::string>& vuoto() {
+        static const auto empty = std::make_shared<const std::string>();
+        return empty;
+    }
+    std::shared_ptr<const std::string> testo_;
+};
+
 // One bill item, with the data of its price item.
 struct XpweVoce {
-    std::string descrizione;
+    TestoVoce descrizione;
     std::vector<XpweMisura> misure;
     std::optional<std::string> codice;  // at most 40 characters
     std::optional<std::string> um;      // at most 12 characters
-    std::optional<std::string> capitolo;
+    std::optional<TestoVoce> capitolo;  // shared, as the description
     // The analysis of its price item, read once and shared, read-only, by every row of that item.
     std::shared_ptr<const XpweAnalisi> analisi;
     double prezzo = 0.0;

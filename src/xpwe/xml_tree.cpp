@@ -40,6 +40,8 @@ class BlocchiGrandi final : public std::pmr::memory_resource {
 struct MemoriaAlbero {
     BlocchiGrandi blocchi;
     std::pmr::monotonic_buffer_resource arena{std::size_t{2} << 20, &blocchi};
+    // Long texts that had to be joined or decoded, kept as built rather than copied once more.
+    std::vector<std::string> testi_lunghi;
 };
 
 XpweAlbero::XpweAlbero(XpweElemento r, std::unique_ptr<MemoriaAlbero> m)
@@ -51,6 +53,7 @@ XpweAlbero::~XpweAlbero() = default;
 namespace {
 
 constexpr std::size_t kPassoProgresso = std::size_t{4} << 20;
+constexpr std::size_t kTestoLungo = std::size_t{1} << 20;
 
 // The byte length of the white-space character at `at`, or 0 when another character starts there.
 std::size_t white_space_at(std::string_view text, std::size_t at) {
@@ -148,9 +151,12 @@ struct Aperto {
 };
 
 struct Tokenizer {
-    Tokenizer(std::string_view t, const ProgressoLettura& p, std::pmr::monotonic_buffer_resource& m,
-              std::size_t max)
-        : text(t), progresso(p), memoria(m), max_elementi(max) {}
+    Tokenizer(std::string_view t, const ProgressoLettura& p, MemoriaAlbero& m, std::size_t max)
+        : text(t),
+          progresso(p),
+          memoria(m.arena),
+          max_elementi(max),
+          testi_lunghi(m.testi_lunghi) {}
 
     std::string_view text;
     const ProgressoLettura& progresso;
@@ -165,6 +171,9 @@ struct Tokenizer {
     std::vector<std::pair<std::string_view, std::string_view>> attributi;
     std::optional<XpweElemento> root;
     std::size_t contati = 0;
+    std::vector<std::string>& testi_lunghi;
+    // A first reading that only counts: the refusals come before any element is kept.
+    bool solo_conta = false;
 
     template <typename T>
     std::span<const T> in_arena(std::span<const T> items) {
@@ -184,6 +193,7 @@ struct Tokenizer {
     // Adds a text run or CDATA section to the open top element. The first plain piece stays a
     // view of the text; a second piece, or one to decode, moves the text into the depth's buffer.
     void add_text(std::string_view piece, bool decode) {
+        if (solo_conta) return;
         Aperto& top = stack.back();
         if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode) {
             top.elemento.testo = piece;
@@ -195,16 +205,31 @@ struct Tokenizer {
             top.testo_nel_buffer = true;
         }
         if (decode) {
-            buffer += decode_xml_entities(piece);
+            decode_xml_entities_into(buffer, piece);
         } else {
             buffer.append(piece);
         }
     }
 
+    // The joined or decoded text of the top element, made lasting: a short one copied into the
+    // arena (the depth's buffer keeps its capacity for the next element), a long one moved
+    // whole, so that a text of hundreds of megabytes is never held twice.
+    std::string_view keep_buffer() {
+        std::string& buffer = buffers[stack.size() - 1];
+        if (buffer.size() < kTestoLungo) return in_arena(buffer);
+        testi_lunghi.push_back(std::move(buffer));
+        buffer = std::string();
+        return testi_lunghi.back();
+    }
+
     // Closes the top element: it takes its children and joins its parent's, or becomes the root.
     void close_top() {
+        if (solo_conta) {
+            stack.pop_back();
+            return;
+        }
         Aperto& top = stack.back();
-        if (top.testo_nel_buffer) top.elemento.testo = in_arena(buffers[stack.size() - 1]);
+        if (top.testo_nel_buffer) top.elemento.testo = keep_buffer();
         const std::size_t first = top.primo_figlio;
         if (completati.size() > first) {
             top.elemento.figli = in_arena(std::span<const XpweElemento>(completati).subspan(first));
@@ -274,9 +299,14 @@ struct Tokenizer {
                 }
             }
             TRY(count(1));
+            if (solo_conta) continue;
             if (value.find('&') != std::string_view::npos)
                 value = in_arena(decode_xml_entities(value));
             attributi.emplace_back(name, value);
+        }
+        if (solo_conta) {
+            if (!self_closing) stack.push_back({element, 0, false});
+            return {};
         }
         element.attributi =
             in_arena(std::span<const std::pair<std::string_view, std::string_view>>(attributi));
@@ -353,7 +383,8 @@ struct Tokenizer {
         }
         while (!stack.empty()) close_top();
         if (progresso) progresso(total, total);
-        if (!root) return fail(AppError::other("XPWE: file XML vuoto o illeggibile"));
+        if (!root && !solo_conta)
+            return fail(AppError::other("XPWE: file XML vuoto o illeggibile"));
         return {};
     }
 };
@@ -363,7 +394,17 @@ struct Tokenizer {
 Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
                                   std::size_t max_elementi) {
     auto memoria = std::make_unique<MemoriaAlbero>();
-    Tokenizer tokenizer{text, progresso, memoria->arena, max_elementi};
+    // A text that could hold more elements and attributes than allowed (each takes at least two
+    // bytes) is first read only to count them: a file of millions of empty elements is refused
+    // before its tree takes any memory, at the cost of a second, allocation-free pass.
+    if (text.size() / 2 > max_elementi) {
+        const ProgressoLettura nessuno;
+        Tokenizer conta{text, nessuno, *memoria, max_elementi};
+        conta.solo_conta = true;
+        conta.stack.reserve(kMaxAnnidamento);
+        TRY(conta.run());
+    }
+    Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
     tokenizer.stack.reserve(kMaxAnnidamento);
     tokenizer.buffers.resize(kMaxAnnidamento);
     TRY(tokenizer.run());
@@ -371,10 +412,19 @@ Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura&
 }
 
 std::string decode_xml_entities(std::string_view text) {
-    std::size_t amp = text.find('&');
-    if (amp == std::string_view::npos) return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    decode_xml_entities_into(out, text);
+    return out;
+}
+
+void decode_xml_entities_into(std::string& out, std::string_view text) {
+    std::size_t amp = text.find('&');
+    if (amp == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    // Decoding never lengthens a text: the room it needs is known before it starts.
+    out.reserve(out.size() + text.size());
     std::size_t pos = 0;
     while (amp != std::string_view::npos) {
         out.append(text.substr(pos, amp - pos));
@@ -411,7 +461,6 @@ std::string decode_xml_entities(std::string_view text) {
         amp = text.find('&', pos);
     }
     out.append(text.substr(pos));
-    return out;
 }
 
 bool nome_uguale(std::string_view a, std::string_view b) {
@@ -451,16 +500,22 @@ std::vector<const XpweElemento*> children_named(const XpweElemento* element,
     return out;
 }
 
-std::optional<std::string> child_text(const XpweElemento& element, std::string_view name) {
+std::optional<std::string_view> child_view(const XpweElemento& element, std::string_view name) {
     const XpweElemento* child = find_child(element.figli, name);
     if (child == nullptr) return std::nullopt;
     const std::string_view trimmed = trim_white_space(child->testo);
     if (trimmed.empty()) return std::nullopt;
-    return std::string(trimmed);
+    return trimmed;
+}
+
+std::optional<std::string> child_text(const XpweElemento& element, std::string_view name) {
+    const std::optional<std::string_view> text = child_view(element, name);
+    if (!text) return std::nullopt;
+    return std::string(*text);
 }
 
 std::optional<double> child_number(const XpweElemento& element, std::string_view name) {
-    const std::optional<std::string> text = child_text(element, name);
+    const std::optional<std::string_view> text = child_view(element, name);
     if (!text) return std::nullopt;
     return eval_formula(*text);
 }

@@ -7,8 +7,11 @@
 // (2) no entity is ever defined by the file: a DOCTYPE is skipped whole and only the five XML
 // names, "&nbsp;" and character references decode, in one pass, so no reference expands into
 // more references; (3) a character reference to a character XML 1.0 forbids stays as written;
-// (4) the text is scanned once, forward, by byte index: time is linear in its size; (5) the tree
-// takes its memory from one arena (see `XpweAlbero`).
+// (4) the text is scanned forward by byte index, once, or twice when it is long enough to hold
+// more elements and attributes than allowed (the first pass only counts them, so such a text is
+// refused before any element is kept): time is linear in its size; (5) the tree takes its memory
+// from one arena (see `XpweAlbero`), and a long text that had to be joined or decoded is kept
+// as built, never copied again.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +68,8 @@ Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura&
 // decimal or hexadecimal character references replaced; anything else, and a reference to a
 // character XML forbids, is copied as written.
 std::string decode_xml_entities(std::string_view text);
+// The same decoding, appended to `out`.
+void decode_xml_entities_into(std::string& out, std::string_view text);
 
 // True when the two names are equal without regard to the case of ASCII letters.
 bool nome_uguale(std::string_view a, std::string_view b);
@@ -77,6 +82,8 @@ const XpweElemento* find_path(const XpweElemento& element, std::string_view path
 std::vector<const XpweElemento*> children_named(const XpweElemento* element, std::string_view name);
 // The trimmed text of the first child with that name; none without one or when it is blank.
 std::optional<std::string> child_text(const XpweElemento& element, std::string_view name);
+// `child_text` as a view into the tree, for texts that may be long and are not always kept.
+std::optional<std::string_view> child_view(const XpweElemento& element, std::string_view name);
 // `child_text` read as a number of the file; none when absent or not a readable number.
 std::optional<double> child_number(const XpweElemento& element, std::string_view name);
 // The value of the first attribute named "ID" (ASCII case ignored), or none.

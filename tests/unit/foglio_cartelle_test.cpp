@@ -538,6 +538,39 @@ TEST(FoglioCartelle, ReadsXlsRecordsAcrossContinue) {
     EXPECT_EQ(mostra_griglia(note->grid.rows), "[n\xEF\xBF\xBD]");
 }
 
+// A table of shared strings longer than the blocks it is kept in, empty entries among them:
+// every entry is found where it is, on both sides of a block's edge, and an index past the last
+// entry, or a table of more entries than a sheet could show, is refused.
+TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
+    dbtest::TempDir dir;
+    std::string sst = "<sst>";
+    for (int i = 0; i < 70000; ++i)
+        sst += i % 3 == 0 ? "<si><t/></si>" : "<si><t>t" + std::to_string(i) + "</t></si>";
+    sst += "</sst>";
+    const auto cella = [](int i) { return "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>"; };
+    scrivi_zip(
+        dir / "lunga.xlsx",
+        parti_xlsx_condivisi("<sheetData><row r=\"1\">" + cella(1) + cella(65535) + cella(65536) +
+                                 cella(65537) + cella(69999) + "</row></sheetData>",
+                             sst));
+    const Result<FoglioLetto> read = read_foglio(dir / "lunga.xlsx", std::nullopt);
+    ASSERT_TRUE(read) << errore(read);
+    EXPECT_EQ(mostra_griglia(read->grid.rows), "[t1||t65536|t65537|]");
+
+    scrivi_zip(dir / "oltre.xlsx",
+               parti_xlsx_condivisi(
+                   "<sheetData><row r=\"1\">" + cella(70000) + "</row></sheetData>", sst));
+    EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
+              "errore: lettura foglio 'Prezzi': testo condiviso inesistente '70000'");
+
+    TestiCondivisi troppi;
+    for (std::size_t i = 0; i < kLimiteCelleFoglio; ++i) ASSERT_TRUE(troppi.add(i == 7 ? "x" : ""));
+    EXPECT_EQ(format_app_error(troppi.add("").error()), "errore: troppi testi condivisi nel file");
+    EXPECT_EQ(troppi.at(7), "x");
+    EXPECT_EQ(troppi.at(kLimiteCelleFoglio - 1), "");
+    EXPECT_EQ(troppi.at(kLimiteCelleFoglio), std::nullopt);
+}
+
 }  // namespace
 
 }  // namespace foglio_cartelle_test

@@ -454,6 +454,34 @@ TEST_F(XpweCommands, ExportedBillComesBackThroughTheImport) {
               "fondazione,2.0,3.0,0.5,0 ; -,1.0,1.0,-,1");
 }
 
+TEST_F(XpweCommands, AnExportedBillKeepsItsTitleWhenImportedAgain) {
+    seed_xpwe_bill(b);
+    const std::filesystem::path out = b.dir / "titolo.xpwe";
+    const struct {
+        const char* scritto;
+        const char* riletto;
+    } cases[] = {
+        {"Scuola E.Fermi", "Scuola E.Fermi"},
+        {"Lotto 1\\2", "Lotto 1\\2"},
+        {"Lotto 1/A rev.2", "Lotto 1/A rev.2"},
+        {"C:\\Lavori\\Relazione.docx", "C:\\Lavori\\Relazione.docx"},
+        // Only a title that ends as a bill file's name is read as the author's path.
+        {"D:\\Lavori\\Strutture.XPWE", "Strutture"},
+        {"Copia di computo.Xml", "Copia di computo"},
+    };
+    for (const auto& c : cases) {
+        b.exec("UPDATE computi SET titolo='" + std::string(c.scritto) + "' WHERE id='c'");
+        ASSERT_EQ(b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", out}}.dump()),
+                  "null");
+        const Json esito =
+            b.ok_json("import_xpwe_commit", Json{{"projectId", "q"}, {"path", out}}.dump());
+        EXPECT_EQ(esito["titolo"], c.riletto) << c.scritto;
+        EXPECT_EQ(b.query_text("SELECT titolo FROM computi WHERE id='" +
+                               esito.value("computoId", "") + "'"),
+                  c.riletto);
+    }
+}
+
 TEST_F(XpweCommands, AnImportedBillExportedAndImportedAgainKeepsEveryRow) {
     // Factors and prices as real files hold them: more decimals than five, formulas, a sum that
     // is no short decimal, a negative line, a quantity without lines.

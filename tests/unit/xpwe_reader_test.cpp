@@ -24,7 +24,8 @@ XpweDocumento read(const std::string& xml) {
 std::string codes(const XpweDocumento& doc) {
     std::string out;
     for (const XpweVoce& v : doc.voci)
-        out += v.codice.value_or("-") + ":" + v.descrizione + "@" + std::to_string(v.prezzo) + " ";
+        out += v.codice.value_or("-") + ":" + v.descrizione.str() + "@" + std::to_string(v.prezzo) +
+               " ";
     return out;
 }
 
@@ -83,7 +84,7 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
         "", generali));
     std::string chapters;
-    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-") + " ";
+    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-").str() + " ";
     EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap - ");
 }
 
@@ -261,6 +262,39 @@ TEST(XpweReader, PriceListFallbackAndTitle) {
               std::string(90, 'o'));
 }
 
+// A description longer than an item may store refuses the item, counted in characters, not
+// bytes; the user is told which and why, and a file left without items says so.
+TEST(XpweReader, RefusesItemsWhoseDescriptionIsTooLong) {
+    std::string limite, oltre;
+    for (int i = 0; i < 16000; ++i) limite += "è";
+    oltre = limite + "a";
+    const std::string elenco =
+        "<EPItem ID='1'><Tariffa>A.1</Tariffa><DesEstesa>" + limite +
+        "</DesEstesa><Prezzo1>2</Prezzo1></EPItem><EPItem ID='2'><Tariffa>A.2</Tariffa>"
+        "<DesEstesa> " +
+        oltre + " </DesEstesa></EPItem><EPItem ID='3'><DesEstesa>" + oltre +
+        "</DesEstesa></EPItem>";
+    const XpweDocumento doc =
+        read(xpwe_documento(elenco,
+                            "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"
+                            "<VCItem><IDEP>3</IDEP></VCItem><VCItem><IDEP>2</IDEP></VCItem>"));
+    ASSERT_EQ(doc.voci.size(), 1u);
+    EXPECT_EQ(doc.voci[0].codice, "A.1");
+    EXPECT_EQ(doc.voci[0].descrizione, limite);
+    ASSERT_EQ(doc.avvisi.size(), 1u);
+    EXPECT_EQ(doc.avvisi[0],
+              "3 voci non importate: A.2: testo della voce troppo lungo (16001 caratteri); " +
+                  limite.substr(0, 60) + ": testo della voce troppo lungo (16001 caratteri)");
+
+    const Result<XpweDocumento> nessuna = parse_xpwe_xml(xpwe_documento(
+        "<EPItem ID='2'><Tariffa>A.2</Tariffa><DesEstesa>" + oltre + "</DesEstesa></EPItem>",
+        "<VCItem><IDEP>2</IDEP></VCItem>"));
+    ASSERT_FALSE(nessuna);
+    EXPECT_EQ(nessuna.error().cause,
+              "Il file XPWE non contiene voci importabili (né computo né elenco prezzi). 1 voci "
+              "non importate: A.2: testo della voce troppo lungo (16001 caratteri)");
+}
+
 TEST(XpweReader, TitleFromTheFileNameWithoutTheAuthorsFolders) {
     const struct {
         const char* nome;
@@ -270,14 +304,21 @@ TEST(XpweReader, TitleFromTheFileNameWithoutTheAuthorsFolders) {
         {"/home/studio/lavori/Impianti elettrici.PWE", "Impianti elettrici"},
         {"C:/Progetti\\misto/computo.metrico.xml", "computo.metrico"},
         {"strutture.xpwe", "strutture"},
-        {"\\\\server\\condivisa\\Opere di urbanizzazione", "Opere di urbanizzazione"},
-        // Titles written as titles (as this program writes its own) come back whole.
+        {"\\\\server\\condivisa\\Opere di urbanizzazione.Dcf", "Opere di urbanizzazione"},
+        {"C:\\Lavori\\Lotto 2.pwe", "Lotto 2"},
+        // Titles written as titles (as this program writes its own) come back whole: only the
+        // extensions of bill files make a path.
         {"Lotto 1/A - via Roma", "Lotto 1/A - via Roma"},
+        {"Lotto 1\\2", "Lotto 1\\2"},
+        {"Scuola E.Fermi", "Scuola E.Fermi"},
         {"Computo rev.2", "Computo rev.2"},
         {"Impresa Rossi S.r.l", "Impresa Rossi S.r.l"},
         {"Strada S.P. 12", "Strada S.P. 12"},
+        {"Relazione.docx", "Relazione.docx"},
+        {"\\\\server\\condivisa\\Opere di urbanizzazione",
+         "\\\\server\\condivisa\\Opere di urbanizzazione"},
+        {"D:\\LAVORI\\", "D:\\LAVORI\\"},
         // Nothing left of the name: the object, then the default.
-        {"D:\\LAVORI\\", "Scuola"},
         {"D:\\LAVORI\\ .xpwe", "Scuola"},
     };
     const std::string generali =

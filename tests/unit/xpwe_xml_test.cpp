@@ -98,6 +98,28 @@ TEST(XpweXml, ElementsAndAttributesAreCounted) {
         EXPECT_EQ(tree.error().cause,
                   "XPWE: il file contiene più di 8.000.000 elementi e attributi");
     }
+    // Long texts are counted before the tree is built: the first refusal met is still the one
+    // given, and a text within the limit is read as it is.
+    EXPECT_EQ(parse_xml_tree("<a/><b/><c/>           <d", {}, 4).error().cause,
+              "XPWE: tag XML non chiuso");
+    EXPECT_EQ(parse_xml_tree("<a/><b/><c/><d/><e/>   <f", {}, 4).error().cause,
+              "XPWE: il file contiene più di 8.000.000 elementi e attributi");
+    const Result<XpweAlbero> entro = parse_xml_tree("<a x='1'><b/>             text</a>", {}, 3);
+    ASSERT_TRUE(entro);
+    EXPECT_EQ(entro->radice.testo, "             text");
+}
+
+// A text of megabytes joined from runs and decoded is kept whole, and the texts after it are
+// gathered as before.
+TEST(XpweXml, LongJoinedTextsStayWhole) {
+    const std::string x(std::size_t{3} << 19, 'x'), y(std::size_t{3} << 19, 'y');
+    const Result<XpweAlbero> tree =
+        parse_xml_tree("<r><a>" + x + "&amp;<b/>" + y + "</a><c>1 &lt; 2</c><d>p<e/>q</d></r>");
+    ASSERT_TRUE(tree);
+    const XpweElemento& r = tree->radice;
+    EXPECT_TRUE(r.figli[0].testo == x + "&" + y);
+    EXPECT_EQ(r.figli[1].testo, "1 < 2");
+    EXPECT_EQ(r.figli[2].testo, "pq");
 }
 
 TEST(XpweXml, EntityDecoding) {
