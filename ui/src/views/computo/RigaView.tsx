@@ -81,6 +81,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             name="codice"
             class="riga-codice"
             value={r.codice ?? ''}
+            title={r.codice ?? undefined}
             onBlur={(e) => {
               const v = testoONull(e.currentTarget.value);
               if (v !== r.codice) azioni.salva({ ...r, codice: v });
