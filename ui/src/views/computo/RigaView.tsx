@@ -75,7 +75,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             {espansa ? '▾' : '▸'}
           </button>
         </td>
-        <td>
+        <td class="riga-cella-codice">
           <input
             type="text"
             name="codice"
