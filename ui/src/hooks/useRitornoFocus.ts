@@ -25,7 +25,9 @@ export function useRitornoFocus(aperto = true, riserva?: () => HTMLElement | nul
 
   useEffect(() => {
     if (!aperto) return;
-    const chi = apritore.current;
+    // An opener gone with what it was in (an entry of a menu that closed as the dialog opened):
+    // the focus that menu gave back, by now, takes its place.
+    const chi = apritore.current?.isConnected ? apritore.current : elementoAttivo();
     return () => {
       // After the closing render has taken the dialog out of the page.
       setTimeout(() => {
