@@ -129,7 +129,7 @@ export async function waitFor(what, probe, ms = 15_000) {
 
 /**
  * Starts the window on `display`. `dataDir` may be given to reuse a data folder across runs.
- * Returns { send(command, arg), evaluate(script), opened(), dataDir, output(), stop() }.
+ * Returns { send(command, arg), evaluate(script), opened(), dataDir, output(), exited, signal(name), stop() }.
  */
 export async function startWindow(display, { dataDir, env = {} } = {}) {
   requireBinary();
@@ -212,6 +212,8 @@ export async function startWindow(display, { dataDir, env = {} } = {}) {
     opened: apps.opened,
     output: () => output,
     exited,
+    /** Sends the program the signal `name` (as the session's end does with SIGTERM). */
+    signal: (name) => child.kill(name),
     async stop() {
       if (child.exitCode === null) {
         child.stdin.write(`${++next} quit\n`);
@@ -222,5 +224,64 @@ export async function startWindow(display, { dataDir, env = {} } = {}) {
       killGroup(child);
       await rm(root, { recursive: true, force: true });
     },
+  };
+}
+
+// Sends the X window `xid` the request a window manager sends when its close button is pressed
+// or Alt+F4 typed (WM_DELETE_WINDOW), through Xlib from Python's standard library: no window
+// manager runs under Xvfb. The request goes when a line comes on standard input, so that the
+// interpreter's start does not delay it.
+const DELETE_WINDOW = `
+import ctypes, sys
+x = ctypes.CDLL('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit('no display')
+e = XEvent()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+print('ready', flush=True)
+sys.stdin.readline()
+x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+`;
+
+/**
+ * Readies the request to close the X window `xid`, as its close button or Alt+F4 makes it under a
+ * window manager; resolves with the function that sends it (and resolves once it is sent).
+ */
+export async function closeAsWindowManager(display, xid) {
+  const child = spawn('/usr/bin/python3', ['-c', DELETE_WINDOW, String(xid)], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.setEncoding('utf8').on('data', (t) => (errors += t));
+  const ended = new Promise((done) => child.once('exit', (code) => done(code)));
+  await new Promise((done, fail) => {
+    child.stdout.setEncoding('utf8').once('data', done);
+    ended.then((code) => fail(new Error(`close request to window ${xid} ended (${code}): ${errors}`)));
+  });
+  return async () => {
+    child.stdin.end('\n');
+    const code = await ended;
+    if (code !== 0) throw new Error(`close request to window ${xid}: ${errors}`);
   };
 }

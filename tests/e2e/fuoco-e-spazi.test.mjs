@@ -1,6 +1,7 @@
 // Keyboard and room, in Chromium against the real program: the focus ring on the dark bars,
 // read from a pair of screenshots; the bill at the window's own size and wider, in Italian and
-// German; long item descriptions in quotes and day-work lists shown whole.
+// German; long item descriptions in quotes and day-work lists shown whole; the bill's and the
+// quote's code column holding a regional code whole.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
@@ -162,6 +163,39 @@ describe('keyboard and room', { timeout: 300_000 }, () => {
           assert.equal(dopo.scelto[0], 'Prezzario Regione Lazio 2026');
         }
       });
+  });
+
+  test('the code column of the bill and of the quote holds a 14-character code at 1200 × 800, a longer one whole on hover', async () => {
+    const CODICE = '01.A01.A10.010';
+    const LUNGO = '01.A01.A10.010.a.bis.2026';
+    await conProva(browser, { nome: 'codici', viewport: { width: 1200, height: 800 } }, async ({ server, page }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Codici' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
+      const prev = await ipc(server, 'create_preventivo', { projectId: p.id });
+      for (const codice of [CODICE, LUNGO]) {
+        await ipc(server, 'create_riga', {
+          computoId: c.id,
+          input: { codice, descrizione: LUNGA, um: 'm³', qty: 12.5, prezzoUnitario: 1234.56, sicurezza: codice === LUNGO },
+        });
+        await ipc(server, 'create_preventivo_voce', {
+          preventivoId: prev.id,
+          input: { codice, descrizione: LUNGA, um: 'm²', qty: 2, prezzo: 10 },
+        });
+      }
+      for (const [scheda, campo] of [
+        ['computo', '.computo-tabella tr.riga input[name=codice]'],
+        ['preventivo', '.prev-tabella tr[data-voce] input[name=codice]'],
+      ]) {
+        if (scheda === 'computo') await apriProgetto(page, server, 'Codici', scheda);
+        else await page.locator(`.navbar [data-scheda=${scheda}]`).click();
+        await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 2, campo);
+        const codici = await page.$$eval(campo, (els) => els.map((e) => [e.value, e.scrollWidth - e.clientWidth, e.title]));
+        const [[, oltre], [lungo, , titolo]] = codici;
+        assert.ok(oltre <= 0, `${scheda}: "${CODICE}" cut by ${oltre} px`);
+        assert.equal(lungo, LUNGO, scheda);
+        assert.equal(titolo, LUNGO, `${scheda}: the longer code on hover`);
+      }
+    });
   });
 
   test('a long description of a quote item and of a day-work item is shown whole', async () => {

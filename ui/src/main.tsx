@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import { App } from './App';
 import './index.css';
+import './lib/salvataggiInSospeso';
 import { runSelfCheck } from './selfCheck';
 import { avviaLingua } from './stores/lingua';
 import { isDesktop, shell } from './transport';

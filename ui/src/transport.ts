@@ -11,6 +11,8 @@
 //     throws does not keep the event from the other handlers.
 // (3) In the browser the token leaves the address bar as soon as this module loads and is kept in
 //     sessionStorage only: a reload of the tab keeps working, a new tab must be given the address.
+// (4) Every command on its way is known until its answer comes (`comandiInCorso`), so that the
+//     window about to close can wait for the saves already sent.
 
 type Envelope = { ok: unknown } | { err: unknown };
 
@@ -151,12 +153,30 @@ async function postDesktop(bridge: WebKitBridge | undefined, message: object): P
 // ---------------------------------------------------------------------------------------------
 // Public calls
 
-/** Calls a command of the program. Resolves with its result; rejects with its error text. */
-export async function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
-  if (isDesktop()) {
-    return (await postDesktop(window.webkit?.messageHandlers?.ipc, { cmd, args: args ?? {} })) as T;
+const inCorso = new Set<Promise<unknown>>();
+
+/**
+ * Settles when no command is on its way any longer, whatever the answers: a command sent after
+ * another's answer (a save whose pictures are stored first) is waited for too.
+ */
+export async function comandiInCorso(): Promise<void> {
+  while (inCorso.size > 0) {
+    await Promise.allSettled([...inCorso]);
+    await new Promise((r) => setTimeout(r, 0));
   }
-  return (await post(`/ipc/${encodeURIComponent(cmd)}`, args)) as T;
+}
+
+/** Calls a command of the program. Resolves with its result; rejects with its error text. */
+export function invoke<T = unknown>(cmd: string, args?: object): Promise<T> {
+  const risposta = isDesktop()
+    ? postDesktop(window.webkit?.messageHandlers?.ipc, { cmd, args: args ?? {} })
+    : post(`/ipc/${encodeURIComponent(cmd)}`, args);
+  inCorso.add(risposta);
+  const fine = () => {
+    inCorso.delete(risposta);
+  };
+  risposta.then(fine, fine);
+  return risposta as Promise<T>;
 }
 
 /**

@@ -313,6 +313,7 @@ Status run_desktop_front(App& app, const WindowConfig& window, const DesktopOpti
     gtk_container_add(GTK_CONTAINER(state->window), state->layout);
     g_signal_connect(state->window, "destroy",
                      G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    watch_close_requests(state);
     g_signal_connect(
         state->window, "window-state-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
@@ -343,11 +344,8 @@ Status run_desktop_front(App& app, const WindowConfig& window, const DesktopOpti
         });
         return {};
     };
-    app.quit = [state] {
-        on_main_thread([state] {
-            if (state->running) gtk_widget_destroy(state->window);
-        });
-    };
+    // A restart closes as the user would, so the page's held-back saves are sent first.
+    app.quit = [state] { on_main_thread([state] { request_close(state); }); };
 
     gtk_widget_show_all(state->window);
     webkit_web_view_load_uri(state->view, "tarvomelin://app/index.html");

@@ -3,7 +3,9 @@
 //
 // Guarantees: (1) every GTK and WebKit call runs on the main thread: replies and events coming
 // from other threads are handed over with g_main_context_invoke; (2) no worker ever waits on
-// the main loop; (3) synchronous commands run on the main thread, one at a time.
+// the main loop; (3) synchronous commands run on the main thread, one at a time; (4) whatever
+// closes the window (its button, the menu, the page, SIGTERM, SIGINT, SIGHUP) lets the page send
+// the saves it holds back first, waiting at most two seconds (desktop_close.cpp).
 #pragma once
 
 #include <functional>

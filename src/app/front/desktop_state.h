@@ -29,6 +29,9 @@ struct DesktopState {
     MemoriaRestituita memoria;  // when the answers last gave free heap back
     bool fullscreen = false;
     bool running = true;
+    // Closing: asked, the page saving what it holds back, then the window destroyed.
+    enum class Closing { No, Saving, Done } closing = Closing::No;
+    guint close_timer = 0;  // the limit of the page's saves, while it runs
 };
 
 // Runs `fn` on the main thread: at once when called there, otherwise at the loop's next turn.
@@ -36,6 +39,12 @@ void on_main_thread(std::function<void()> fn);
 
 // Builds the menu bar in `lingua` and puts it in place of the current one (main thread only).
 Status install_menu_bar(DesktopState& state, Lingua lingua);
+
+// Closing the window: the close button, the menu and the page's own request (all a delete event)
+// and the termination signals let the page send the saves it holds back first, then destroy the
+// window (see desktop_close.cpp). `request_close` starts that, once (main thread only).
+void watch_close_requests(DesktopState* state);
+void request_close(DesktopState* state);
 
 // Test hooks: the status snapshot of the page, and the line-based control channel on standard
 // input (see desktop_test_hooks.cpp).

@@ -2,8 +2,10 @@
 // sections, the rail switches between them and pressing the shown one closes the panel.
 import type { ComponentChildren } from 'preact';
 import { useSignal } from '@preact/signals';
+import { useRef } from 'preact/hooks';
 import { useLingua } from '../hooks/useLingua';
 import { usePannelloAperto } from '../hooks/usePannelloAperto';
+import { useRitornoFocus } from '../hooks/useRitornoFocus';
 
 export interface SezionePannello {
   id: string;
@@ -30,6 +32,9 @@ export function CtxPanel({ nome, titolo, icona = '▤', apertoPredef = true, sez
   const propria = useSignal(sezioni?.[0]?.id ?? '');
   const idAttivo = attiva ?? propria.value;
   const sezione = sezioni?.find((s) => s.id === idAttivo) ?? sezioni?.[0];
+  const rotaia = useRef<HTMLElement>(null);
+  // Closed from its own head, the panel gives the focus back to the rail button that opened it.
+  useRitornoFocus(aperto.value, () => rotaia.current?.querySelector<HTMLElement>('button'));
 
   function scegli(id: string) {
     if (aperto.value && sezione?.id === id) {
@@ -54,7 +59,7 @@ export function CtxPanel({ nome, titolo, icona = '▤', apertoPredef = true, sez
           <div class="ctx-contenuto">{sezione ? sezione.contenuto : children}</div>
         </div>
       )}
-      <nav class="ctx-rotaia">
+      <nav class="ctx-rotaia" ref={rotaia}>
         {sezioni ? (
           sezioni.map((s) => (
             <button

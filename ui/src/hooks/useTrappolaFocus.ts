@@ -1,5 +1,6 @@
 import { useEffect, type MutableRef } from 'preact/hooks';
 import { useLatest } from './useLatest';
+import { useRitornoFocus } from './useRitornoFocus';
 
 const FOCALIZZABILI =
   'button, [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
@@ -23,6 +24,7 @@ export function useTrappolaFocus(
 ): void {
   const ultimaChiudi = useLatest(chiudi);
   const ultimaAttiva = useLatest(attiva);
+  useRitornoFocus();
 
   useEffect(() => {
     const timer = setTimeout(() => {

@@ -49,12 +49,9 @@ export function EditorRicco({ editor, html, etichetta, onImmagineCambiata }: Pro
     area.querySelectorAll('img').forEach(preparaPerModifica);
     const smetti = editor.osserva(area);
     void showStoredImages(area);
-    const chiusura = () => editor.salvaOra(false);
-    window.addEventListener('pagehide', chiusura);
     return () => {
-      window.removeEventListener('pagehide', chiusura);
       smetti();
-      editor.salvaOra(false);
+      void editor.salvaOra(false);
     };
   }, []);
 
@@ -113,7 +110,7 @@ export function EditorRicco({ editor, html, etichetta, onImmagineCambiata }: Pro
         onClick={clic}
         onPointerDown={premi}
         onPaste={incolla}
-        onBlur={() => editor.salvaOra()}
+        onBlur={() => void editor.salvaOra()}
       />
       <ManiglieImmagine cornice={cornice} area={editor.area} img={scelta} onCambiata={(img) => onImmagineCambiata?.(img)} />
     </div>

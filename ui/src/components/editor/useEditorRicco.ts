@@ -1,11 +1,13 @@
 // The state of one rich-text editor that the area and a side panel share: the area, the last
 // selection made inside it, the pending save and the changes the panel asks for. A save sends
 // the area's HTML through the allow-list and the image store, one save at a time: an older
-// text arriving after a newer one would overwrite it.
-import { useCallback, useMemo, useRef } from 'preact/hooks';
+// text arriving after a newer one would overwrite it. A save still waiting is among the page's
+// saves held back, sent at once when the page is about to end.
+import { useCallback, useEffect, useMemo, useRef } from 'preact/hooks';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { storeInlineImages } from '../../lib/immaginiTesto';
+import { registraSalvataggio } from '../../lib/salvataggiInSospeso';
 import { ripulisciTestoRicco } from '../../lib/testoRicco';
 import {
   applicaDimensione,
@@ -48,18 +50,23 @@ export function useEditorRicco(opzioni: OpzioniEditor) {
   const selezione = useRef<Range | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  /** Saves now what the area holds, when a save was waiting or `sempre`. */
-  const salvaOra = useCallback((sempre = true) => {
+  /**
+   * Saves now what the area holds, when a save was waiting or `sempre`; resolves when the save
+   * has been answered (at once when there was nothing to save).
+   */
+  const salvaOra = useCallback((sempre = true): Promise<void> => {
     const inAttesa = timer.current !== null;
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
     const el = area.current;
-    if (!el || (!sempre && !inAttesa)) return;
+    if (!el || (!sempre && !inAttesa)) return Promise.resolve();
     const { salva, onTesto, soloVista } = ultime.current;
     const html = ripulisciTestoRicco(htmlDaSalvare(el, soloVista));
     onTesto?.(html);
-    void inSequenza(async () => salva(await storeInlineImages(html))).catch(() => undefined);
+    return inSequenza(async () => salva(await storeInlineImages(html))).catch(() => undefined);
   }, []);
+
+  useEffect(() => registraSalvataggio(() => salvaOra(false)), []);
 
   const programma = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);

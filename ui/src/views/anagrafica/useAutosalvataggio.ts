@@ -3,7 +3,8 @@
 // timer; a change that leaves the name empty stops it, so a project is never saved nameless.
 // (3) Leaving the tab with unsaved values sends them once more without waiting, replacing any
 // pending timer, and hands them to the frame at once. (4) The saves, automatic, manual and on
-// leaving, go out one after the other, so that older values never land after newer ones.
+// leaving, go out one after the other, so that older values never land after newer ones. (5) A
+// pending timer is among the page's saves held back: the page about to end sends it at once.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -11,6 +12,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
+import { registraSalvataggio } from '../../lib/salvataggiInSospeso';
 import { t } from '../../lib/testi';
 import type { Project } from '../../lib/tipi';
 import { UiApi } from '../../lib/api';
@@ -91,6 +93,16 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       if (vivo.current) manuale.value = false;
     }
   }
+
+  useEffect(
+    () =>
+      registraSalvataggio(() => {
+        if (timer.current === null) return;
+        fermaTimer();
+        return salvaAuto();
+      }),
+    [],
+  );
 
   useEffect(
     () => () => {

@@ -75,12 +75,13 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             {espansa ? '▾' : '▸'}
           </button>
         </td>
-        <td>
+        <td class="riga-cella-codice">
           <input
             type="text"
             name="codice"
             class="riga-codice"
             value={r.codice ?? ''}
+            title={r.codice ?? undefined}
             onBlur={(e) => {
               const v = testoONull(e.currentTarget.value);
               if (v !== r.codice) azioni.salva({ ...r, codice: v });

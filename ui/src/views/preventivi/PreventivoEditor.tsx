@@ -254,6 +254,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
                     name="codice"
                     class="prev-codice"
                     value={v.codice ?? ''}
+                    title={v.codice ?? undefined}
                     onBlur={(e) => cambiaVoce(v, { codice: e.currentTarget.value.trim() || null })}
                   />
                 </td>
