@@ -407,7 +407,8 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
     for (const auto& [k, v] : a.items()) keys += k + " ";
     for (const auto& [k, v] : a["sample"][0].items()) keys += k + " ";
     EXPECT_EQ(keys,
-              "total valid invalid prezziDubbi sample codice descrizione um prezzo capitolo "
+              "total valid invalid prezziDubbi prezziInLettereDiversi daIntestazioni "
+              "daContinuazione sample nonValide codice descrizione um prezzo capitolo "
               "incidenzaMdo introduzione tol valid error ");
     EXPECT_EQ(a["sample"][0]["error"], "prezzo mancante");
     EXPECT_EQ(a["sample"][1]["prezzo"], 2.5);
@@ -422,7 +423,8 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
     // Header rows beyond the grid leave nothing, and nothing to store.
     const Json beyond = {{"headerRows", 500}, {"colDescrizione", 1}, {"colPrezzo", 3}};
     EXPECT_EQ(analyze(beyond).dump(),
-              R"({"total":0,"valid":0,"invalid":0,"prezziDubbi":0,"sample":[]})");
+              R"({"total":0,"valid":0,"invalid":0,"prezziDubbi":0,"prezziInLettereDiversi":0,)"
+              R"("daIntestazioni":0,"daContinuazione":0,"sample":[],"nonValide":[]})");
     EXPECT_EQ(
         f.b.error("import_commit",
                   Json{{"path", path}, {"mapping", beyond}, {"meta", {{"nome", "X"}}}}.dump()),
