@@ -170,31 +170,22 @@ void BM_forme_ostili(benchmark::State& state) {
     const auto intestazione = s.dir / "intestazione.csv";
     {
         std::ofstream out(intestazione, std::ios::binary);
-        out << "1;" << std::string(1u << 20, 'x')
-            << ";;
-               ";
-            for (int i = 0; i < 2000; ++i) out
-            << "1." << i << ";voce " << i
-            << ";cad;1,00
-               ";
+        out << "1;" << std::string(1u << 20, 'x') << ";;\n";
+        for (int i = 0; i < 2000; ++i) out << "1." << i << ";voce " << i << ";cad;1,00\n";
     }
     const auto separatori = s.dir / "separatori.csv";
     {
         std::ofstream out(separatori, std::ios::binary);
-        out << "Codice;Descrizione;UM;Prezzo
-            A .1;
-        voce;
-        cad;
-        1, 00 " << std::string(10'000'000, ';')
-               << "\n";
+        out << "Codice;Descrizione;UM;Prezzo\nA.1;voce;cad;1,00\n"
+            << std::string(10'000'000, ';') << "\n";
     }
+    // As large as the file of separators, of ordinary rows.
     const auto piana = s.dir / "piana.csv";
     {
         std::ofstream out(piana, std::ios::binary);
-        out << "Codice;Descrizione;UM;Prezzo
-               ";
-            const std::string testo(100, 'x');
-        for (std::size_t size = 0; size < (11u << 20); size += testo.size() + 20)
+        out << "Codice;Descrizione;UM;Prezzo\n";
+        const std::string testo(100, 'x');
+        for (std::size_t size = 0; size < 10'000'000; size += testo.size() + 20)
             out << "A." << size << ';' << testo << ";cad;1,00\n";
     }
     const Json gerarchica = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},

@@ -118,6 +118,8 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
     // The grid is counted as the rectangle the preview pads every row to: rows × the widest row,
     // so one wide line among short ones counts as wide as it makes them all.
     std::size_t widest = 0;
+    // The width the rows use: past it no row holds anything but a long run of empty fields.
+    std::size_t usata = 0;
     bool record_started = false;  // an empty line is no record, a line of blanks is one
     State state = State::StartField;
 
@@ -143,6 +145,7 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
                 row.resize(fields);
             fields = 0;
             const std::size_t width = row.size();
+            usata = std::max(usata, width);
             ++out.total_rows;
             riga(row);
             // Records of one file mostly have the same width: a row taken whole by the visitor
@@ -199,7 +202,7 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
         }
     }
     TRY(end_record());
-    out.n_cols = widest;
+    out.n_cols = usata;
     return out;
 }
 

@@ -99,7 +99,8 @@ std::string testo_cella(const CellaFoglio& cell);
 // it has one outside quotes, comma when it has more commas than semicolons, semicolon otherwise.
 char rileva_separatore_csv(std::string_view text);
 
-// The size of delimited text's grid: its rows and its widest row.
+// The size of delimited text's grid: its rows and its widest row, not counting a long run of
+// empty fields at a row's end (a line of millions of separators is as wide as what it holds).
 struct MisuraCsv {
     std::size_t total_rows = 0;
     std::size_t n_cols = 0;

@@ -53,6 +53,15 @@ bool sembra_etichetta(std::string_view t) {
     return last != ':' && last != '.' && last != ';' && last != ',';
 }
 
+// The characters of `text`, kept in `conto` for the length `byte` it was counted at.
+std::size_t caratteri_tenuti(std::string_view text, std::size_t& byte, std::size_t& conto) {
+    if (byte != text.size()) {
+        conto = caratteri(text);
+        byte = text.size();
+    }
+    return conto;
+}
+
 void accoda(std::string& into, std::string_view text) {
     if (text.empty()) return;
     if (!into.empty()) into += ' ';
@@ -186,11 +195,20 @@ void ComposizioneVoci::chiudi_aperta() {
     RigaLetta& r = a.r;
     std::vector<std::string_view> parti;
     bool continuata = a.continuata;
+    std::string_view capitolo;
+    std::size_t caratteri_capitolo = 0;
+    std::vector<std::size_t> caratteri_parti;
     if (capitoli > 0) {
         const Intestazione& h = *catena[capitoli - 1];
-        if (!m_.col_capitolo) r.capitolo = h.titolo.empty() ? h.testo : h.titolo;
+        if (!m_.col_capitolo) {
+            capitolo = h.titolo.empty() ? h.testo : h.titolo;
+            caratteri_capitolo =
+                h.titolo.empty() ? caratteri_tenuti(h.testo, h.byte_contati, h.caratteri)
+                                 : caratteri_tenuti(h.titolo, h.byte_titolo, h.caratteri_titolo);
+        }
         if (!h.titolo.empty() && !h.testo.empty()) {
             parti.push_back(h.testo);
+            caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
             continuata = continuata || h.continuata;
         }
     }
@@ -201,10 +219,14 @@ void ComposizioneVoci::chiudi_aperta() {
         if (h.titolo_riga && h.titolo.empty()) continue;
         if (h.testo.empty()) continue;
         parti.push_back(h.testo);
+        caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
         continuata = continuata || h.continuata;
         vicina = &h;
     }
-    if (!a.etichetta.empty()) parti.push_back(a.etichetta);
+    if (!a.etichetta.empty()) {
+        parti.push_back(a.etichetta);
+        caratteri_parti.push_back(caratteri(a.etichetta));
+    }
 
     const bool da_intestazioni = !parti.empty();
     std::size_t lunghezza = r.descrizione.size();
@@ -212,9 +234,12 @@ void ComposizioneVoci::chiudi_aperta() {
     std::optional<std::size_t> troppi;
     if (lunghezza > kLunghezzaMassimaVoce) {
         std::size_t n = caratteri(r.descrizione);
-        for (const std::string_view p : parti) n += caratteri(p) + 1;
+        for (const std::size_t c : caratteri_parti) n += c + 1;
         if (n > kLunghezzaMassimaVoce) troppi = n;
     }
+    // A chapter's name is copied to each of its items, as their texts are: it has the same bound.
+    if (!troppi && caratteri_capitolo > kLunghezzaMassimaVoce) troppi = caratteri_capitolo;
+    if (!troppi && !capitolo.empty()) r.capitolo = std::string(capitolo);
     if (!troppi && !parti.empty()) {
         std::string descrizione;
         descrizione.reserve(lunghezza);
@@ -222,7 +247,7 @@ void ComposizioneVoci::chiudi_aperta() {
         accoda(descrizione, r.descrizione);
         r.descrizione = std::move(descrizione);
     }
-    if (!r.introduzione && vicina) r.introduzione = vicina->testo;
+    if (!troppi && !r.introduzione && vicina) r.introduzione = vicina->testo;
     VoceComposta v = componi(std::move(r), a.numero);
     if (troppi) {
         v.voce.valid = false;

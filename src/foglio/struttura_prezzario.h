@@ -90,6 +90,10 @@ class ComposizioneVoci {
         std::string testo;         // its text and the rows that continue it
         bool titolo_riga = false;  // written in capitals, without a price
         bool continuata = false;
+        // The characters of `testo` and `titolo`, counted once for each length they had: a long
+        // heading is not counted again for each of its items.
+        mutable std::size_t byte_contati = std::string::npos, caratteri = 0;
+        mutable std::size_t byte_titolo = std::string::npos, caratteri_titolo = 0;
     };
     // The item being assembled, handed on when the next row with a code comes.
     struct Aperta {

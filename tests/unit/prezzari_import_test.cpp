@@ -363,9 +363,10 @@ TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
                             R"(],"nCols":100,"totalRows":2000})"},
         {"piccola.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
                              R"(],"nCols":100,"totalRows":100})"},
+        // A line of separators and nothing else is as wide as what it holds.
         {"larga.csv", R"({"format":"csv","sheets":[],"sheet":"","rows":[)" +
-                          righe(riga("", 400'000, 1), riga("x", 400'000, 1), 25) +
-                          R"(],"nCols":400000,"totalRows":25})"},
+                          righe(riga("", 1, 1), riga("x", 1, 1), 25) +
+                          R"(],"nCols":1,"totalRows":25})"},
     };
     for (const auto& c : cases) {
         const std::string text =
