@@ -4,12 +4,14 @@
 // then a blank row: 150,000 rows, "continua"), and under 10,000 article headings whose text the
 // sub-items carry ("gerarchica"). Targets: each structure within 1.3 × the time of the same items
 // one a row (counters `continua_su_righe`, `gerarchica_su_righe`), and its peak memory beside
-// that of the rows (`picco_*_mib`).
+// that of the rows (`picco_*_mib`). Also the guess of the mapping on each file, and hostile
+// shapes against the memory bound of 64 MiB plus twice the file's size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench_support.h"
@@ -121,6 +123,112 @@ void BM_import_strutture_50000(benchmark::State& state) {
     state.counters["picco_gerarchica_mib"] = picco[2];
 }
 BENCHMARK(BM_import_strutture_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The guess on each 50,000-item file beside one analysis of it with the mapping it proposes
+// (target: `indovina_su_analisi_*` at most 1).
+void BM_indovina_50000(benchmark::State& state) {
+    Started s;
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const std::filesystem::path files[] = {scrivi_righe(s.dir, voci), scrivi_continua(s.dir, voci),
+                                           scrivi_gerarchica(s.dir, voci)};
+    const char* nomi[] = {"righe", "continua", "gerarchica"};
+    double indovina[3] = {0, 0, 0}, analisi[3] = {0, 0, 0}, picco[3] = {0, 0, 0};
+    for (auto _ : state)
+        for (std::size_t f = 0; f < 3; ++f) {
+            const bench::PiccoMemoria memoria;
+            auto start = std::chrono::steady_clock::now();
+            Answer g = s.call("import_guess_mapping", {{"path", files[f].string()}});
+            indovina[f] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            picco[f] = std::max(picco[f], memoria.extra_mib());
+            if (!g.ok) {
+                state.SkipWithError(g.body.c_str());
+                return;
+            }
+            start = std::chrono::steady_clock::now();
+            Answer a = s.call("import_analyze",
+                              {{"path", files[f].string()}, {"mapping", Json::parse(g.body)}});
+            analisi[f] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!a.ok) {
+                state.SkipWithError(a.body.c_str());
+                return;
+            }
+        }
+    for (std::size_t f = 0; f < 3; ++f) {
+        state.counters[std::string("indovina_su_analisi_") + nomi[f]] = indovina[f] / analisi[f];
+        state.counters[std::string("picco_indovina_") + nomi[f] + "_mib"] = picco[f];
+    }
+}
+BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Hostile shapes beside a plain list of the same size: a heading of 1 MiB over 2,000 items, and
+// one line of ten million separators. Each command's memory rise must stay within 64 MiB plus
+// twice the file's size (`*_oltre_limite_mib` at most 0), its time near the plain list's.
+void BM_forme_ostili(benchmark::State& state) {
+    Started s;
+    const auto intestazione = s.dir / "intestazione.csv";
+    {
+        std::ofstream out(intestazione, std::ios::binary);
+        out << "1;" << std::string(1u << 20, 'x') << ";;\n";
+        for (int i = 0; i < 2000; ++i) out << "1." << i << ";voce " << i << ";cad;1,00\n";
+    }
+    const auto separatori = s.dir / "separatori.csv";
+    {
+        std::ofstream out(separatori, std::ios::binary);
+        out << "Codice;Descrizione;UM;Prezzo\nA.1;voce;cad;1,00\n"
+            << std::string(10'000'000, ';') << "\n";
+    }
+    // As large as the file of separators, of ordinary rows.
+    const auto piana = s.dir / "piana.csv";
+    {
+        std::ofstream out(piana, std::ios::binary);
+        out << "Codice;Descrizione;UM;Prezzo\n";
+        const std::string testo(100, 'x');
+        for (std::size_t size = 0; size < 10'000'000; size += testo.size() + 20)
+            out << "A." << size << ';' << testo << ";cad;1,00\n";
+    }
+    const Json gerarchica = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},
+                             {"colUm", 2},      {"colPrezzo", 3}, {"struttura", "gerarchica"}};
+    const Json righe = {
+        {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2}, {"colPrezzo", 3}};
+    const struct {
+        const char* nome;
+        std::filesystem::path path;
+        Json mapping;
+    } files[] = {{"intestazione", intestazione, gerarchica},
+                 {"separatori", separatori, righe},
+                 {"piana", piana, righe}};
+    std::map<std::string, double> counters;
+    for (auto _ : state)
+        for (const auto& f : files) {
+            const double limite =
+                64.0 + 2.0 * static_cast<double>(std::filesystem::file_size(f.path)) / (1 << 20);
+            const struct {
+                const char* comando;
+                Json args;
+            } comandi[] = {
+                {"import_guess_mapping", {{"path", f.path.string()}}},
+                {"import_preview", {{"path", f.path.string()}}},
+                {"import_analyze", {{"path", f.path.string()}, {"mapping", f.mapping}}},
+                {"import_commit",
+                 {{"path", f.path.string()}, {"mapping", f.mapping}, {"meta", {{"nome", "x"}}}}},
+            };
+            for (const auto& c : comandi) {
+                const bench::PiccoMemoria memoria;
+                const auto start = std::chrono::steady_clock::now();
+                (void)s.call(c.comando, c.args);
+                const double t =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const std::string chiave = std::string(f.nome) + "_" + c.comando;
+                counters[chiave + "_s"] = std::max(counters[chiave + "_s"], t);
+                counters[chiave + "_oltre_limite_mib"] =
+                    std::max(counters[chiave + "_oltre_limite_mib"], memoria.extra_mib() - limite);
+            }
+        }
+    for (const auto& [k, v] : counters) state.counters[k] = v;
+}
+BENCHMARK(BM_forme_ostili)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "files/user_path.h"
 #include "foglio/anteprima_import.h"
 #include "foglio/mappa_indovinata.h"
+#include "foglio/struttura_prezzario.h"
 #include "ipc/args.h"
 
 namespace {
@@ -141,11 +142,16 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
-    const FoglioLetto foglio = TRY(read_foglio(path, mapping.sheet));
-    std::size_t dubbi = 0;
-    std::vector<VoceImportata> items = voci_da_righe(foglio.grid.rows, mapping, &dubbi);
-    ImportPreview preview = build_import_preview(std::move(items));
-    preview.prezzi_dubbi = dubbi;
+    // Item by item: only the counts, the sample and the invalid rows listed are kept.
+    CampioneImport campione;
+    const ConteggiLettura conti = TRY(visita_voci(
+        path, mapping, [](std::size_t) {},
+        [&](VoceComposta&& v) {
+            campione.aggiungi(std::move(v.voce), v.riga, v.da_intestazioni, v.da_continuazione);
+        }));
+    ImportPreview preview = std::move(campione).fine();
+    preview.prezzi_dubbi = conti.prezzi_dubbi;
+    preview.prezzi_in_lettere_diversi = conti.prezzi_in_lettere_diversi;
     return reply_record(preview);
 }
 
@@ -154,8 +160,26 @@ Result<JsonOut> cmd_import_guess_mapping(CommandContext& ctx) {
     const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
     LimitiFoglio limiti;
     limiti.righe = kRigheIndovinate;
-    const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
-    return reply_with([&](std::string& out) { append_json(out, indovina_mappa(foglio)); });
+    ColumnMapping m;
+    {
+        const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
+        m = indovina_mappa(foglio);
+    }
+    // The chapter levels are those of the whole list, not of its head: its rows are read again,
+    // one at a time, when there are more of them than the head.
+    if (m.struttura == StrutturaRighe::gerarchica && m.col_codice) {
+        LivelliCapitolo livelli;
+        std::size_t index = 0;
+        TRY(visit_foglio_rows(
+            path, m.sheet, [](std::size_t) {},
+            [&](RigaFoglio& row) {
+                if (index++ < m.header_rows) return;
+                const RigaLetta r = leggi_riga(m, row);
+                if (r.codice) livelli.riga(*r.codice, r.descrizione, ha_prezzo(r));
+            }));
+        m.livelli_capitolo = livelli.livelli();
+    }
+    return reply_with([&](std::string& out) { append_json(out, m); });
 }
 
 Result<JsonOut> cmd_import_commit(CommandContext& ctx) {

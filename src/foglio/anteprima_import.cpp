@@ -5,15 +5,80 @@
 
 #include "core/json.h"
 
+namespace {
+
+// Past this many chapters only the first item of each is kept, and past ten times as many none:
+// the sample takes one item from chapters spread over those kept.
+constexpr std::size_t kCapitoliTenuti = kCampioneAnteprimaImport * 10;
+
+}  // namespace
+
+void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intestazioni,
+                              bool da_continuazione) {
+    const std::size_t ordine = p_.total++;
+    p_.valid += v.valid;
+    da_intestazioni_ += da_intestazioni;
+    da_continuazione_ += da_continuazione;
+    if (!v.valid && riga > 0 && non_valide_.size() < kRigheNonValideMostrate)
+        non_valide_.push_back({riga, v.codice, v.error.value_or(std::string())});
+    const std::string nome = v.capitolo.value_or(std::string());
+    auto it = per_nome_.find(nome);
+    if (it == per_nome_.end()) {
+        if (capitoli_.size() >= kCapitoliTenuti) return;
+        it = per_nome_.emplace(nome, capitoli_.size()).first;
+        capitoli_.push_back({nome, {}});
+    }
+    Capitolo& c = capitoli_[it->second];
+    const std::size_t tenute = it->second < kCampioneAnteprimaImport ? kCampioneAnteprimaImport : 1;
+    if (c.voci.size() < tenute) c.voci.emplace_back(ordine, std::move(v));
+}
+
+ImportPreview CampioneImport::fine() && {
+    p_.invalid = p_.total - p_.valid;
+    std::vector<std::pair<std::size_t, VoceImportata>> scelte;
+    if (capitoli_.size() > kCampioneAnteprimaImport) {
+        // One item each from chapters spread evenly over the list.
+        for (std::size_t i = 0; i < kCampioneAnteprimaImport; ++i)
+            scelte.push_back(
+                std::move(capitoli_[i * capitoli_.size() / kCampioneAnteprimaImport].voci.front()));
+    } else {
+        // The first item of each chapter, then the second of each, and so on.
+        for (std::size_t k = 0; scelte.size() < kCampioneAnteprimaImport; ++k) {
+            bool altre = false;
+            for (Capitolo& c : capitoli_) {
+                if (k >= c.voci.size() || scelte.size() >= kCampioneAnteprimaImport) continue;
+                scelte.push_back(std::move(c.voci[k]));
+                altre = true;
+            }
+            if (!altre) break;
+        }
+    }
+    std::ranges::sort(scelte, {}, &std::pair<std::size_t, VoceImportata>::first);
+    for (auto& s : scelte) p_.sample.push_back(std::move(s.second));
+    capitoli_.clear();
+    per_nome_.clear();
+    p_.da_intestazioni = da_intestazioni_;
+    p_.da_continuazione = da_continuazione_;
+    p_.non_valide = std::move(non_valide_);
+    return std::move(p_);
+}
+
 ImportPreview build_import_preview(std::vector<VoceImportata> items) {
-    ImportPreview preview;
-    preview.total = items.size();
-    preview.valid = static_cast<std::size_t>(
-        std::ranges::count_if(items, [](const VoceImportata& v) { return v.valid; }));
-    preview.invalid = preview.total - preview.valid;
-    if (items.size() > kCampioneAnteprimaImport) items.resize(kCampioneAnteprimaImport);
-    preview.sample = std::move(items);
+    CampioneImport campione;
+    for (VoceImportata& v : items) campione.aggiungi(std::move(v));
+    ImportPreview preview = std::move(campione).fine();
+    // Without rows and sources, those counts say nothing.
+    preview.da_intestazioni.reset();
+    preview.da_continuazione.reset();
+    preview.non_valide.reset();
     return preview;
+}
+
+void append_json(std::string& out, const RigaNonValida& r) {
+    JsonObjectWriter w(out);
+    w.integer("riga", static_cast<std::int64_t>(r.riga))
+        .opt_text("codice", r.codice)
+        .text("errore", r.errore);
 }
 
 void append_json(std::string& out, const VoceImportata& v) {
@@ -28,5 +93,13 @@ void append_json(std::string& out, const ImportPreview& preview) {
         .integer("invalid", static_cast<std::int64_t>(preview.invalid));
     if (preview.prezzi_dubbi)
         w.integer("prezziDubbi", static_cast<std::int64_t>(*preview.prezzi_dubbi));
+    if (preview.prezzi_in_lettere_diversi)
+        w.integer("prezziInLettereDiversi",
+                  static_cast<std::int64_t>(*preview.prezzi_in_lettere_diversi));
+    if (preview.da_intestazioni)
+        w.integer("daIntestazioni", static_cast<std::int64_t>(*preview.da_intestazioni));
+    if (preview.da_continuazione)
+        w.integer("daContinuazione", static_cast<std::int64_t>(*preview.da_continuazione));
     w.array("sample", preview.sample);
+    if (preview.non_valide) w.array("nonValide", *preview.non_valide);
 }

@@ -1,16 +1,21 @@
 // The analysis answer of a price-list import: counts over every parsed item and the first few
 // of them, and the JSON forms of both.
 //
-// Owns: `ImportPreview`, `build_import_preview`, the JSON forms of `VoceImportata` and
-// `ImportPreview`, and `campi_voce_json`, the item fields every JSON form of an item shares.
-// Guarantees: (1) the counts cover every item given, only the sample is cut; (2) the sample
-// keeps the items' order, valid and invalid alike.
+// Owns: `ImportPreview`, `CampioneImport`, `build_import_preview`, the JSON forms of
+// `VoceImportata` and `ImportPreview`, and `campi_voce_json`, the item fields every JSON form of
+// an item shares.
+// Guarantees: (1) the counts cover every item given, only the sample and the list of invalid
+// rows are cut; (2) the sample keeps the items' order, valid and invalid alike, and holds the
+// first items of each chapter, spread over the chapters; (3) the items are taken one at a time
+// and only those that may be shown are kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -18,6 +23,15 @@
 
 // How many items an analysis sends back, whatever the size of the price list.
 inline constexpr std::size_t kCampioneAnteprimaImport = 40;
+// How many invalid rows an analysis lists.
+inline constexpr std::size_t kRigheNonValideMostrate = 200;
+
+// An invalid item of the analysis: the row it stands on, its code and why it is refused.
+struct RigaNonValida {
+    std::size_t riga = 0;
+    std::optional<std::string> codice;
+    std::string errore;
+};
 
 // The answer of an import analysis; `invalid` is `total` minus `valid`.
 struct ImportPreview {
@@ -27,17 +41,50 @@ struct ImportPreview {
     // The items whose price text ends in the other decimal mark; only the sheet analysis counts
     // them, so only it answers the key.
     std::optional<std::size_t> prezzi_dubbi;
+    // Only the sheet analysis counts these: items whose price in words differs from their price,
+    // items that took text from their headings, and from rows that continue them.
+    std::optional<std::size_t> prezzi_in_lettere_diversi;
+    std::optional<std::size_t> da_intestazioni;
+    std::optional<std::size_t> da_continuazione;
     std::vector<VoceImportata> sample;
+    // The first `kRigheNonValideMostrate` invalid rows, when their rows are known.
+    std::optional<std::vector<RigaNonValida>> non_valide;
 };
 
-// The counts of `items` and their first `kCampioneAnteprimaImport`, in order.
+// The analysis gathered item by item: every item counted, only those the sample may show kept.
+class CampioneImport {
+  public:
+    // `riga` is the item's row from 1, 0 when unknown.
+    void aggiungi(VoceImportata v, std::size_t riga = 0, bool da_intestazioni = false,
+                  bool da_continuazione = false);
+    ImportPreview fine() &&;
+
+  private:
+    struct Capitolo {
+        std::string nome;
+        std::vector<std::pair<std::size_t, VoceImportata>> voci;  // with their order
+    };
+    ImportPreview p_;
+    std::vector<Capitolo> capitoli_;
+    std::unordered_map<std::string, std::size_t> per_nome_;
+    std::vector<RigaNonValida> non_valide_;
+    std::size_t da_intestazioni_ = 0, da_continuazione_ = 0;
+};
+
+// The counts of `items` and a sample of at most `kCampioneAnteprimaImport` of them: the first of
+// each chapter in turn, in the items' order.
 ImportPreview build_import_preview(std::vector<VoceImportata> items);
 
 // {"codice","descrizione","um","prezzo","capitolo","incidenzaMdo","introduzione","tol","valid",
 //  "error"}; a non-finite number is null.
 void append_json(std::string& out, const VoceImportata& v);
 
-// {"total","valid","invalid","prezziDubbi" (when counted),"sample"}.
+// {"riga","codice","errore"}.
+void append_json(std::string& out, const RigaNonValida& r);
+
+// {"total","valid","invalid","prezziDubbi" (when counted),"prezziInLettereDiversi",
+//  "daIntestazioni","daContinuazione" (when counted),"sample","nonValide" (when known:
+//  [{"riga","codice","errore"}])}.
 void append_json(std::string& out, const ImportPreview& preview);
 
 // Writes the fields an item has alike whether it is stored (`VocePrezzo`) or only read from a

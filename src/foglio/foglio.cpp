@@ -1,6 +1,7 @@
 #include "foglio/foglio.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -61,30 +62,51 @@ std::string estensione_foglio(const std::filesystem::path& path) {
     return minuscole(std::string_view(name).substr(dot + 1));
 }
 
+namespace {
+
+// The separators of each of the first non-blank lines, outside quotes, for each candidate.
+constexpr std::array<char, 4> kSeparatori = {'\t', ';', ',', '|'};
+constexpr std::size_t kRigheSeparatore = 30;
+
+}  // namespace
+
 char rileva_separatore_csv(std::string_view text) {
-    std::string_view line;
-    for (std::size_t start = 0; start <= text.size();) {
+    std::vector<std::array<std::size_t, kSeparatori.size()>> conti;
+    for (std::size_t start = 0; start <= text.size() && conti.size() < kRigheSeparatore;) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view candidate = text.substr(start, end - start);
-        if (!candidate.empty() && candidate.back() == '\r') candidate.remove_suffix(1);
-        if (!trim_white_space(candidate).empty()) {
-            line = candidate;
-            break;
-        }
+        std::string_view line = text.substr(start, end - start);
         start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (trim_white_space(line).empty()) continue;
+        std::array<std::size_t, kSeparatori.size()> n{};
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (quoted) continue;
+            for (std::size_t k = 0; k < kSeparatori.size(); ++k) n[k] += c == kSeparatori[k];
+        }
+        conti.push_back(n);
     }
-    std::size_t tabs = 0, commas = 0, semicolons = 0;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') quoted = !quoted;
-        if (quoted) continue;
-        tabs += c == '\t';
-        commas += c == ',';
-        semicolons += c == ';';
-    }
-    if (tabs > 0) return '\t';
-    return commas > semicolons ? ',' : ';';
+    if (conti.empty()) return ';';
+    // The first line decides among the usual three: tab when it has one, comma when it has more
+    // commas than semicolons, semicolon otherwise.
+    const auto& prima = conti.front();
+    const std::size_t base = prima[0] > 0 ? 0 : prima[2] > prima[1] ? 2 : 1;
+    // Another separator wins only when it splits more of the lines into as many fields as the
+    // first: the one whose rows are the most regular.
+    auto regolari = [&](std::size_t k) {
+        if (conti.front()[k] == 0) return std::size_t{0};
+        return static_cast<std::size_t>(
+            std::ranges::count_if(conti, [&](const auto& n) { return n[k] == conti.front()[k]; }));
+    };
+    std::size_t scelto = base, migliore = regolari(base);
+    for (std::size_t k = 0; k < kSeparatori.size(); ++k)
+        if (regolari(k) > migliore) {
+            migliore = regolari(k);
+            scelto = k;
+        }
+    return kSeparatori[scelto];
 }
 
 Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::size_t max_cells,
@@ -96,20 +118,34 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
     // The grid is counted as the rectangle the preview pads every row to: rows × the widest row,
     // so one wide line among short ones counts as wide as it makes them all.
     std::size_t widest = 0;
+    // The width the rows use: past it no row holds anything but a long run of empty fields.
+    std::size_t usata = 0;
     bool record_started = false;  // an empty line is no record, a line of blanks is one
     State state = State::StartField;
 
+    // Empty fields are counted, and held only once a later field of the row has a value: a
+    // line of millions of separators costs no cells.
+    std::size_t fields = 0;
     auto end_field = [&]() -> Status {
-        widest = std::max(widest, row.size() + 1);
+        ++fields;
+        widest = std::max(widest, fields);
         if (out.total_rows + 1 > max_cells / widest) return fail(troppe_celle());
-        row.push_back(cella_testo(field));
+        CellaFoglio cell = cella_testo(field);
         field.clear();
+        if (std::holds_alternative<std::monostate>(cell)) return {};
+        if (row.size() + 1 < fields) row.resize(fields - 1);
+        row.push_back(std::move(cell));
         return {};
     };
     auto end_record = [&]() -> Status {
         if (record_started) {
             TRY(end_field());
+            // The row keeps its own number of fields, trailing empty ones included.
+            if (row.size() < fields && fields <= std::max<std::size_t>(row.size(), 64))
+                row.resize(fields);
+            fields = 0;
             const std::size_t width = row.size();
+            usata = std::max(usata, width);
             ++out.total_rows;
             riga(row);
             // Records of one file mostly have the same width: a row taken whole by the visitor
@@ -166,7 +202,7 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
         }
     }
     TRY(end_record());
-    out.n_cols = widest;
+    out.n_cols = usata;
     return out;
 }
 

@@ -34,9 +34,11 @@ using RigaFoglio = std::vector<CellaFoglio>;
 
 // The rows kept of a sheet, and the size of the whole sheet they were taken from.
 struct GrigliaFoglio {
-    std::vector<RigaFoglio> rows;  // delimited-text rows keep their own number of fields
-    std::size_t total_rows = 0;    // every row of the sheet, kept or not
-    std::size_t n_cols = 0;        // the widest row of the sheet
+    // Delimited-text rows keep their own number of fields, save a long run of empty ones at a
+    // row's end.
+    std::vector<RigaFoglio> rows;
+    std::size_t total_rows = 0;  // every row of the sheet, kept or not
+    std::size_t n_cols = 0;      // the widest row of the sheet
 };
 
 struct FoglioLetto {
@@ -92,11 +94,13 @@ std::string estensione_foglio(const std::filesystem::path& path);
 // text as it is; "" for an empty cell.
 std::string testo_cella(const CellaFoglio& cell);
 
-// The field separator by the first non-blank line: tab when it has one outside quotes, comma
-// when it has more commas than semicolons, semicolon otherwise.
+// The field separator: of tab, ";", "," and "|", the one that splits the most of the first 30
+// non-blank lines into as many fields as the first; on a tie the first line decides: tab when
+// it has one outside quotes, comma when it has more commas than semicolons, semicolon otherwise.
 char rileva_separatore_csv(std::string_view text);
 
-// The size of delimited text's grid: its rows and its widest row.
+// The size of delimited text's grid: its rows and its widest row, not counting a long run of
+// empty fields at a row's end (a line of millions of separators is as wide as what it holds).
 struct MisuraCsv {
     std::size_t total_rows = 0;
     std::size_t n_cols = 0;

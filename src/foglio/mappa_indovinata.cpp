@@ -35,12 +35,16 @@ const std::array<std::vector<std::string_view>, n_campi>& parole_campi() {
         {"descrizione", "descr", "denominazione", "oggetto"},
         {"mdo", "manodopera", "mano d'opera", "mano opera", "incidenza"},
         {"introduzione", "intestazione"},
-        {"codice", "cod.", "tariffa", "articolo", "voce", "n."},
+        {"codice", "cod.", "tariffa", "articolo", "voce"},
         {"prezzo", "importo", "euro", "€", "costo"},
         {"u.m", "um", "unità", "unita", "misura"},
     }};
     return parole;
 }
+
+// Words that may name the code column too, but only when no column has a stronger name: a
+// running number is headed so ("N. INTERVENTO").
+constexpr std::array<std::string_view, 5> kParoleNumero = {"n.", "n°", "numero", "nr.", "nr"};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -114,6 +118,33 @@ bool sembra_codice(std::string_view text) {
     return true;
 }
 
+// A bare number or letter that heads a list's part ("1", "01", "A").
+bool codice_nudo(std::string_view text) {
+    if (text.empty() || text.size() > 3) return false;
+    if (std::ranges::all_of(text, is_digit)) return true;
+    return text.size() == 1 &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+// A code that reads as a number ("01.001", "001", "1.1.2"): led by a zero, or with more than one
+// point and no comma.
+bool codice_numerico(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '0' && is_digit(text[1])) return true;
+    return std::ranges::count(text, '.') >= 2 && text.find(',') == std::string_view::npos &&
+           text.find(' ') == std::string_view::npos;
+}
+
+// What stands before a code's last point ("1.1" → "1").
+std::string_view prefisso(std::string_view text) {
+    const std::size_t dot = text.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : text.substr(0, dot);
+}
+
+// Whether the cell holds what a code column holds, numbers that read as codes included.
+bool sembra_codice_o_nudo(std::string_view text) {
+    return sembra_codice(text) || codice_nudo(text) || codice_numerico(text);
+}
+
 bool unita_nota(std::string_view text) {
     static const std::unordered_set<std::string_view> unita = {
         "m",    "m2",       "m3",    "m²",   "m³",   "mq",         "mc",        "ml",
@@ -129,13 +160,20 @@ bool unita_nota(std::string_view text) {
 
 // What a column's cells below the header hold.
 struct Colonna {
-    std::size_t piene = 0;      // cells that are not blank
-    std::size_t importi = 0;    // numbers, or texts that read as amounts
-    std::size_t codici = 0;     // texts that read as codes
-    std::size_t lunghezza = 0;  // bytes of all its texts
-    std::size_t corte = 0;      // texts of at most 12 bytes that are no amount
-    std::size_t unita = 0;      // texts that are a known unit of measure
+    std::size_t piene = 0;       // cells that are not blank
+    std::size_t importi = 0;     // numbers, or texts that read as amounts
+    std::size_t codici = 0;      // texts that read as codes
+    std::size_t lunghezza = 0;   // bytes of all its texts
+    std::size_t corte = 0;       // texts of at most 12 bytes that are no amount
+    std::size_t unita = 0;       // texts that are a known unit of measure
+    std::size_t numerici = 0;    // amounts written as codes: led by a zero, or nesting
+    std::size_t di_seguito = 0;  // whole numbers one more than the row before (1, 2, 3 …)
     std::unordered_set<std::string> distinti;
+
+    // A running number: never the code, never the price.
+    bool progressivo() const { return piene >= 4 && di_seguito * 10 >= (piene - 1) * 8; }
+    // Amounts that are codes: never the price.
+    bool di_codici() const { return importi > 0 && numerici * 2 >= importi; }
 };
 
 bool cella_importo(const CellaFoglio& cell) {
@@ -146,6 +184,8 @@ bool cella_importo(const CellaFoglio& cell) {
 
 std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati, std::size_t n) {
     std::vector<Colonna> cols(n);
+    std::vector<std::string> prima(n);
+    std::vector<std::optional<double>> numero_prima(n);
     for (const RigaFoglio* row : dati)
         for (std::size_t c = 0; c < row->size() && c < n; ++c) {
             const std::string text = testo_di(*row, c);
@@ -155,7 +195,21 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
             col.lunghezza += text.size();
             const bool importo = cella_importo((*row)[c]);
             col.importi += importo;
-            col.codici += std::holds_alternative<std::string>((*row)[c]) && sembra_codice(text);
+            const bool testo = std::holds_alternative<std::string>((*row)[c]);
+            // Codes nest: "1.2" after "1.1", "1.1" after "1".
+            const bool nidifica =
+                testo && !prefisso(text).empty() &&
+                (prefisso(text) == prefisso(prima[c]) || prefisso(text) == prima[c]);
+            col.codici += testo && text.size() <= 40 && (sembra_codice_o_nudo(text) || nidifica);
+            if (importo && testo && (codice_numerico(text) || nidifica)) ++col.numerici;
+            std::optional<double> numero;
+            if (const auto* d = std::get_if<double>(&(*row)[c]))
+                numero = *d;
+            else if (!text.empty() && text.size() <= 9 && std::ranges::all_of(text, is_digit))
+                numero = std::stod(text);
+            if (numero && numero_prima[c] && *numero == *numero_prima[c] + 1) ++col.di_seguito;
+            numero_prima[c] = numero;
+            prima[c] = text;
             col.corte += !importo && text.size() <= 12;
             col.unita += unita_nota(text);
             col.distinti.insert(text);
@@ -180,6 +234,17 @@ std::array<std::optional<std::size_t>, n_campi> campi_intestazione(const RigaFog
             break;
         }
     }
+    if (!found[codice])
+        for (std::size_t c = 0; c < row.size() && !found[codice]; ++c) {
+            if (std::holds_alternative<double>(row[c])) continue;
+            const std::string text = minuscole(testo_di(row, c));
+            if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
+            if (std::ranges::any_of(found, [&](const auto& f) { return f == c; })) continue;
+            if (std::ranges::any_of(kParoleNumero, [&](std::string_view w) {
+                    return text.starts_with(w) || text == w;
+                }))
+                found[codice] = c;
+        }
     return found;
 }
 
@@ -201,10 +266,6 @@ std::optional<std::size_t> migliore(std::size_t n, const std::vector<bool>& pres
         }
     }
     return best;
-}
-
-bool scritto_in_maiuscole(std::string_view text) {
-    return minuscole(text) != text && maiuscole(text) == text;
 }
 
 // The rows' structure: "continua" when rows with a code and no price are followed by rows without
@@ -237,43 +298,6 @@ StrutturaRighe indovina_struttura(const std::vector<const RigaFoglio*>& dati,
     return StrutturaRighe::righe;
 }
 
-// How many levels of headings, from the outermost, are written in capital letters (at least 1).
-std::size_t indovina_livelli(const std::vector<const RigaFoglio*>& dati, const ColumnMapping& m) {
-    struct Riga {
-        std::size_t livello;
-        bool maiuscole;
-        bool intestazione = false;
-    };
-    std::unordered_map<std::string, std::size_t> per_chiave;
-    std::vector<Riga> righe;
-    for (const RigaFoglio* row : dati) {
-        const std::string code = testo_di(*row, *m.col_codice);
-        if (code.empty()) continue;
-        const std::string key = chiave_codice(code);
-        std::size_t livello = 1;
-        for (const std::string_view p : prefissi_codice(key)) {
-            const auto it = per_chiave.find(std::string(p));
-            if (it == per_chiave.end()) continue;
-            righe[it->second].intestazione = true;
-            ++livello;
-        }
-        per_chiave[key] = righe.size();
-        righe.push_back({livello, scritto_in_maiuscole(testo_di(*row, m.col_descrizione))});
-    }
-    std::size_t livelli = 0;
-    for (std::size_t level = 1;; ++level) {
-        bool any = false, all_caps = true;
-        for (const Riga& r : righe)
-            if (r.intestazione && r.livello == level) {
-                any = true;
-                all_caps = all_caps && r.maiuscole;
-            }
-        if (!any || !all_caps) break;
-        livelli = level;
-    }
-    return std::max<std::size_t>(livelli, 1);
-}
-
 }  // namespace
 
 ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
@@ -293,6 +317,13 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
         // A row with an amount is data: the header, if any, stood above it ("euro (otto/28)"
         // beside a price names no column).
         if (std::ranges::any_of(rows[i], cella_importo)) break;
+        // So is a row with a code: a heading, whatever its words.
+        if (std::ranges::any_of(rows[i], [](const CellaFoglio& c) {
+                const auto* t = std::get_if<std::string>(&c);
+                return t &&
+                       (sembra_codice(trim_white_space(*t)) || codice_nudo(trim_white_space(*t)));
+            }))
+            break;
         const auto f = campi_intestazione(rows[i]);
         if (seen == 0 ? nomina_qualcosa(f) : f[descrizione] || f[prezzo]) {
             header = i;
@@ -322,6 +353,7 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
     std::optional<std::size_t> col_prezzo = named[prezzo];
     if (!col_prezzo)
         col_prezzo = prendi(migliore(n, prese, [&](std::size_t c) {
+            if (cols[c].di_codici() || cols[c].progressivo()) return 0.0;
             return frazione(cols[c].importi, c) >= 0.5 ? static_cast<double>(cols[c].importi) : 0;
         }));
     // Without a price column found, the price keeps its usual place, the second column, and the
@@ -330,13 +362,14 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
     std::optional<std::size_t> col_codice = named[codice];
     if (!col_codice)
         col_codice = prendi(migliore(n, prese, [&](std::size_t c) {
-            const bool ok =
-                frazione(cols[c].codici, c) >= 0.6 && frazione(cols[c].distinti.size(), c) >= 0.8;
+            const bool ok = !cols[c].progressivo() && frazione(cols[c].codici, c) >= 0.6 &&
+                            frazione(cols[c].distinti.size(), c) >= 0.8;
             return ok ? static_cast<double>(cols[c].codici) : 0;
         }));
     std::optional<std::size_t> col_descrizione = named[descrizione];
     if (!col_descrizione)
         col_descrizione = prendi(migliore(n, prese, [&](std::size_t c) {
+            if (cols[c].progressivo()) return 0.0;
             return frazione(cols[c].importi, c) < 0.5 ? static_cast<double>(cols[c].lunghezza) : 0;
         }));
     std::optional<std::size_t> col_um = named[um];
@@ -381,8 +414,13 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
 
     if (m.col_codice) {
         m.struttura = indovina_struttura(dati, *m.col_codice, m.col_prezzo);
-        if (m.struttura == StrutturaRighe::gerarchica)
-            m.livelli_capitolo = indovina_livelli(dati, m);
+        if (m.struttura == StrutturaRighe::gerarchica) {
+            LivelliCapitolo livelli;
+            for (const RigaFoglio* row : dati)
+                livelli.riga(testo_di(*row, *m.col_codice), testo_di(*row, m.col_descrizione),
+                             !testo_di(*row, m.col_prezzo).empty());
+            m.livelli_capitolo = livelli.livelli();
+        }
     }
 
     // The rows before the first that reads as an item (a description or code with a price) or
@@ -390,7 +428,7 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
     m.header_rows = header ? *header + 1 : 0;
     for (std::size_t i = header ? *header + 1 : 0; i < rows.size(); ++i) {
         const RigaFoglio& row = rows[i];
-        const bool ha_codice = m.col_codice && sembra_codice(testo_di(row, *m.col_codice));
+        const bool ha_codice = m.col_codice && sembra_codice_o_nudo(testo_di(row, *m.col_codice));
         const bool ha_testo = !testo_di(row, m.col_descrizione).empty();
         const bool ha_importo = m.col_prezzo < row.size() && cella_importo(row[m.col_prezzo]);
         if (ha_codice || (ha_testo && ha_importo)) {
@@ -399,4 +437,63 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
         }
     }
     return m;
+}
+
+void LivelliCapitolo::riga(std::string_view codice, std::string_view testo, bool prezzata) {
+    if (codice.empty()) return;
+    const std::string key = chiave_codice(codice);
+    const bool maiuscole = !prezzata && scritto_in_maiuscole(testo);
+    // A code written again on the article under its title stays the title it was.
+    if (const auto it = per_chiave_.find(key); it != per_chiave_.end()) {
+        righe_[it->second].maiuscole = righe_[it->second].maiuscole || maiuscole;
+        return;
+    }
+    Riga r{key, 1, maiuscole};
+    bool primo = true;
+    for (const std::string_view p : prefissi_codice(key)) {
+        const auto it = per_chiave_.find(std::string(p));
+        if (it == per_chiave_.end()) continue;
+        righe_[it->second].intestazione = true;
+        if (primo) r.capitolo = std::string(p);
+        primo = false;
+        ++r.livello;
+    }
+    per_chiave_.emplace(key, righe_.size());
+    righe_.push_back(std::move(r));
+}
+
+std::size_t LivelliCapitolo::livelli() const {
+    // For each chapter, its levels of headings from the outermost while all are in capitals.
+    struct Livello {
+        bool presente = false;
+        bool maiuscole = true;
+    };
+    std::unordered_map<std::string, std::vector<Livello>> per_capitolo;
+    std::vector<std::string> ordine;
+    for (const Riga& r : righe_) {
+        if (!r.intestazione) continue;
+        auto [it, nuovo] = per_capitolo.try_emplace(r.capitolo);
+        if (nuovo) ordine.push_back(r.capitolo);
+        if (it->second.size() < r.livello) it->second.resize(r.livello);
+        Livello& l = it->second[r.livello - 1];
+        l.presente = true;
+        l.maiuscole = l.maiuscole && r.maiuscole;
+    }
+    // The depth most chapters write; a chapter that skips a level does not turn it.
+    std::unordered_map<std::size_t, std::size_t> quanti;
+    for (const std::string& c : ordine) {
+        std::size_t d = 0;
+        for (const Livello& l : per_capitolo[c]) {
+            if (!l.presente || !l.maiuscole) break;
+            ++d;
+        }
+        if (d > 0) ++quanti[d];
+    }
+    std::size_t migliore = 1, volte = 0;
+    for (const auto& [d, n] : quanti)
+        if (n > volte || (n == volte && d < migliore)) {
+            migliore = d;
+            volte = n;
+        }
+    return migliore;
 }

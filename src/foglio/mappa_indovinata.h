@@ -9,6 +9,11 @@
 // (5) reading only: the grid is not changed and nothing is stored.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "foglio/foglio.h"
 #include "foglio/righe_prezzario.h"
 
@@ -16,3 +21,23 @@
 // structure of the rows and, for a hierarchical list, the levels of headings written in capitals
 // (at least 1). `sheet` is the sheet read, none for delimited text.
 ColumnMapping indovina_mappa(const FoglioLetto& foglio);
+
+// The chapter levels of a hierarchical list, judged over all its rows as they are read: for each
+// chapter, how many levels of its headings from the outermost are written in capitals; the
+// depth that most chapters write (at least 1), so that one chapter skipping a level does not
+// change it for the others.
+class LivelliCapitolo {
+  public:
+    void riga(std::string_view codice, std::string_view testo, bool prezzata);
+    std::size_t livelli() const;
+
+  private:
+    struct Riga {
+        std::string capitolo;  // the key of its outermost heading; its own for a chapter
+        std::size_t livello = 1;
+        bool maiuscole = false;
+        bool intestazione = false;
+    };
+    std::unordered_map<std::string, std::size_t> per_chiave_;
+    std::vector<Riga> righe_;
+};

@@ -6,6 +6,7 @@
 
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
+#include "text/codice.h"
 #include "text/white_space.h"
 
 namespace {
@@ -145,18 +146,104 @@ bool ha_prezzo(const RigaLetta& r) {
     return text && !trim_white_space(*text).empty();
 }
 
-bool prezzo_in_lettere(std::string_view text) {
+namespace {
+
+// The number written by Italian words run together ("duecentotrentaquattro",
+// "quattrocentosettanta", "milleduecento"), or none when they are no number.
+std::optional<double> numero_in_parole(std::string_view parole, std::size_t at, double totale,
+                                       double corrente) {
+    if (at == parole.size()) return totale + corrente;
+    struct Parola {
+        std::string_view testo;
+        double valore;
+        int tipo;  // 0 adds, 1 hundreds, 2 thousands, 3 "mille", 4 millions
+    };
+    static const Parola parole_note[] = {
+        {"diciassette", 17, 0}, {"diciannove", 19, 0}, {"quattordici", 14, 0}, {"diciotto", 18, 0},
+        {"quindici", 15, 0},    {"tredici", 13, 0},    {"quattro", 4, 0},      {"undici", 11, 0},
+        {"dodici", 12, 0},      {"sedici", 16, 0},     {"cinque", 5, 0},       {"dieci", 10, 0},
+        {"sette", 7, 0},        {"zero", 0, 0},        {"otto", 8, 0},         {"nove", 9, 0},
+        {"uno", 1, 0},          {"due", 2, 0},         {"tre", 3, 0},          {"sei", 6, 0},
+        {"un", 1, 0},           {"quaranta", 40, 0},   {"cinquanta", 50, 0},   {"sessanta", 60, 0},
+        {"settanta", 70, 0},    {"quarant", 40, 0},    {"cinquant", 50, 0},    {"sessant", 60, 0},
+        {"settant", 70, 0},     {"ottanta", 80, 0},    {"novanta", 90, 0},     {"trenta", 30, 0},
+        {"ottant", 80, 0},      {"novant", 90, 0},     {"trent", 30, 0},       {"venti", 20, 0},
+        {"vent", 20, 0},        {"cento", 100, 1},     {"cent", 100, 1},       {"milioni", 1e6, 4},
+        {"milione", 1e6, 4},    {"mille", 1000, 3},    {"mila", 1000, 2},
+    };
+    const std::string_view resto = parole.substr(at);
+    for (const Parola& p : parole_note) {
+        if (!resto.starts_with(p.testo)) continue;
+        double t = totale, c = corrente;
+        switch (p.tipo) {
+            case 0:
+                c += p.valore;
+                break;
+            case 1:
+                c = (c == 0 ? 1 : c) * 100;
+                break;
+            case 2:
+                if (c == 0) continue;
+                t += c * 1000;
+                c = 0;
+                break;
+            case 3:
+                if (c != 0) continue;
+                t += 1000;
+                break;
+            default:
+                t += (c == 0 ? 1 : c) * 1e6;
+                c = 0;
+                break;
+        }
+        if (const auto v = numero_in_parole(parole, at + p.testo.size(), t, c)) return v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> valore_in_lettere(std::string_view text) {
     std::string_view t = trim_white_space(text);
-    if (t.size() < 6 || !equals_ignoring_case(t.substr(0, 4), "euro")) return false;
-    if (t[4] != ' ' && t[4] != '(') return false;  // "Europa", "eurocent"
+    if (t.size() < 6 || t.size() > 200 || !equals_ignoring_case(t.substr(0, 4), "euro"))
+        return std::nullopt;
+    if (t[4] != ' ' && t[4] != '(') return std::nullopt;  // "Europa", "eurocent"
     t = trim_white_space(t.substr(4));
-    if (!t.empty() && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
-    // The words, a slash and the cents in figures: "otto/28", "duecentotrentaquattro/50".
-    const std::size_t slash = t.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) return false;
-    const std::string_view cents = trim_white_space(t.substr(slash + 1));
-    if (cents.empty() || cents.size() > 2 || !std::ranges::all_of(cents, is_digit)) return false;
-    return std::ranges::none_of(t.substr(0, slash), is_digit);
+    if (!t.empty() && t.front() == '(' && t.back() == ')')
+        t = trim_white_space(t.substr(1, t.size() - 2));
+    // The words, then a slash and the cents in figures when there are cents: "otto/28",
+    // "quattrocentosettanta".
+    double centesimi = 0;
+    if (const std::size_t slash = t.rfind('/'); slash != std::string_view::npos) {
+        const std::string_view cents = trim_white_space(t.substr(slash + 1));
+        if (cents.empty() || cents.size() > 2 || !std::ranges::all_of(cents, is_digit))
+            return std::nullopt;
+        centesimi = std::stoi(std::string(cents)) / (cents.size() == 1 ? 10.0 : 100.0);
+        t = trim_white_space(t.substr(0, slash));
+    }
+    std::string parole;
+    const std::string lower = minuscole(t);
+    for (std::size_t at = 0; at < lower.size(); ++at) {
+        const char c = lower[at];
+        if (c == ' ' || c == '-') continue;
+        // "tré", "ventitré": the accented vowel read as the plain one.
+        if (std::string_view(lower).substr(at, 2) == "\xC3\xA9" ||
+            std::string_view(lower).substr(at, 2) == "\xC3\xA8") {
+            parole += 'e';
+            ++at;
+            continue;
+        }
+        if (c < 'a' || c > 'z') return std::nullopt;
+        parole += c;
+    }
+    if (parole.empty()) return std::nullopt;
+    const auto intero = numero_in_parole(parole, 0, 0, 0);
+    if (!intero) return std::nullopt;
+    return *intero + centesimi;
+}
+
+bool prezzo_in_lettere(std::string_view text) {
+    return valore_in_lettere(text).has_value();
 }
 
 bool segno_decimale_finale(std::string_view text, char mark) {
@@ -278,28 +365,37 @@ std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const 
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
                                          const ColumnMapping& mapping, std::size_t* prezzi_dubbi) {
     std::vector<VoceImportata> items;
-    ComposizioneVoci voci(mapping, items, false);
+    ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { items.push_back(std::move(v.voce)); });
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        voci.riga(leggi_riga(mapping, rows[i]));
+        voci.riga(leggi_riga(mapping, rows[i]), i + 1);
     voci.fine();
     if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
     return items;
 }
 
+Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const ColumnMapping& mapping,
+                                    const std::function<void(std::size_t)>& al_piu,
+                                    const std::function<void(VoceComposta&&)>& voce) {
+    // Row by row: a list of long descriptions is never held twice, as a grid and as items.
+    ComposizioneVoci voci(mapping, voce);
+    std::size_t index = 0;
+    TRY(visit_foglio_rows(path, mapping.sheet, al_piu, [&](RigaFoglio& row) {
+        if (index++ < mapping.header_rows) return;
+        voci.riga(prendi_riga(mapping, row), index);
+    }));
+    voci.fine();
+    return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi()};
+}
+
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,
                                                          const ColumnMapping& mapping) {
-    // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     std::vector<VoceImportata> items;
-    ComposizioneVoci voci(mapping, items, true);
-    std::size_t index = 0;
-    TRY(visit_foglio_rows(
-        path, mapping.sheet,
+    TRY(visita_voci(
+        path, mapping,
         // Room for the items at once, up to a size that no bound on the file could make huge.
         [&](std::size_t al_piu) { items.reserve(std::min<std::size_t>(al_piu, 1u << 18)); },
-        [&](RigaFoglio& row) {
-            if (index++ < mapping.header_rows) return;
-            voci.riga(prendi_riga(mapping, row));
+        [&](VoceComposta&& v) {
+            if (v.voce.valid) items.push_back(std::move(v.voce));
         }));
-    voci.fine();
     return items;
 }

@@ -69,8 +69,12 @@ struct RigaLetta {
 bool ha_prezzo(const RigaLetta& r);
 
 // Whether a text is a price written in words, as the lists print it under the figure's row:
-// "euro (otto/28)", "Euro (duecentotrentaquattro/50)".
+// "euro (otto/28)", "Euro (duecentotrentaquattro/50)", "euro (quattrocentosettanta)", "euro
+// (zero)", "Euro duecentotrentaquattro/50", in any case.
 bool prezzo_in_lettere(std::string_view text);
+
+// The amount a price in words says, or none when the text is no price in words.
+std::optional<double> valore_in_lettere(std::string_view text);
 
 // Whether a price text, without its blanks and currency signs, ends in `mark` followed by one or
 // two digits ("8.28" for ".", "8,5" for ","): a decimal mark the list may use.

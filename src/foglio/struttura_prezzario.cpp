@@ -1,8 +1,11 @@
 #include "foglio/struttura_prezzario.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <utility>
 
+#include "text/codice.h"
 #include "text/white_space.h"
 
 namespace {
@@ -15,6 +18,54 @@ bool senza_mdo(const CellaFoglio& c) {
     if (std::holds_alternative<std::monostate>(c)) return true;
     const auto* text = std::get_if<std::string>(&c);
     return text && trim_white_space(*text).empty();
+}
+
+// Characters of UTF-8 text: the bytes that do not continue a sequence.
+std::size_t caratteri(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string troppo_lungo(std::size_t n) {
+    return "testo della voce troppo lungo (" + std::to_string(n) + " caratteri)";
+}
+
+// Whether a row's text starts as an entry of a list: "a)", "1)", "(2)", "- ", "• ".
+bool inizia_elenco(std::string_view t) {
+    if (t.size() >= 2 && t[1] == ')' && std::isalnum(static_cast<unsigned char>(t[0]))) return true;
+    if (t.size() >= 3 && t[0] == '(' && t[2] == ')') return true;
+    if (t.starts_with("- ") || t.starts_with("\xE2\x80\x93 ") || t.starts_with("\xE2\x80\xA2"))
+        return true;
+    return false;
+}
+
+// Whether a text announces the rows that follow it.
+bool annuncia(std::string_view t) {
+    t = trim_white_space(t);
+    return !t.empty() && t.back() == ':';
+}
+
+// A short text that ends no sentence: the label of a group of items ("cemento (EER 17 01 01)").
+bool sembra_etichetta(std::string_view t) {
+    t = trim_white_space(t);
+    if (t.empty() || caratteri(t) > 160) return false;
+    const char last = t.back();
+    return last != ':' && last != '.' && last != ';' && last != ',';
+}
+
+// The characters of `text`, kept in `conto` for the length `byte` it was counted at.
+std::size_t caratteri_tenuti(std::string_view text, std::size_t& byte, std::size_t& conto) {
+    if (byte != text.size()) {
+        conto = caratteri(text);
+        byte = text.size();
+    }
+    return conto;
+}
+
+void accoda(std::string& into, std::string_view text) {
+    if (text.empty()) return;
+    if (!into.empty()) into += ' ';
+    into += text;
 }
 
 }  // namespace
@@ -43,136 +94,342 @@ std::vector<std::string_view> prefissi_codice(std::string_view chiave) {
     return out;
 }
 
-ComposizioneVoci::ComposizioneVoci(const ColumnMapping& mapping, std::vector<VoceImportata>& out,
-                                   bool solo_valide)
-    : m_(mapping), out_(out), solo_valide_(solo_valide) {}
+bool scritto_in_maiuscole(std::string_view text) {
+    return minuscole(text) != text && maiuscole(text) == text;
+}
 
-VoceImportata ComposizioneVoci::componi(RigaLetta r) {
+ComposizioneVoci::ComposizioneVoci(const ColumnMapping& mapping, Uscita uscita)
+    : m_(mapping), uscita_(std::move(uscita)) {}
+
+VoceComposta ComposizioneVoci::componi(RigaLetta r, std::size_t numero) {
     dubbi_ += prezzo_dubbio(r.prezzo, m_.decimal);
-    return voce_da_riga_letta(m_, std::move(r));
+    VoceComposta out;
+    out.riga = numero;
+    out.voce = voce_da_riga_letta(m_, std::move(r));
+    VoceImportata& v = out.voce;
+    if (v.descrizione.size() > kLunghezzaMassimaVoce) {
+        const std::size_t n = caratteri(v.descrizione);
+        if (n > kLunghezzaMassimaVoce) {
+            v.valid = false;
+            v.error = troppo_lungo(n);
+        }
+    }
+    return out;
 }
 
-void ComposizioneVoci::emetti(VoceImportata v) {
-    if (!solo_valide_ || v.valid) out_.push_back(std::move(v));
+void ComposizioneVoci::emetti(VoceComposta v, std::optional<double> in_lettere) {
+    if (in_lettere && v.voce.valid && std::abs(*in_lettere - v.voce.prezzo) > 0.005)
+        ++lettere_diverse_;
+    uscita_(std::move(v));
 }
 
-void ComposizioneVoci::riga_sola(RigaLetta r) {
+void ComposizioneVoci::riga_sola(RigaLetta r, std::size_t numero) {
     if (!r.codice && r.descrizione.empty()) return;  // a blank row is no item
-    emetti(componi(std::move(r)));
+    emetti(componi(std::move(r), numero));
 }
 
-void ComposizioneVoci::riga(RigaLetta r) {
+void ComposizioneVoci::riga(RigaLetta r, std::size_t numero) {
     switch (m_.struttura) {
         case StrutturaRighe::righe:
-            riga_sola(std::move(r));
+            riga_sola(std::move(r), numero);
             return;
         case StrutturaRighe::continua:
-            riga_continua(std::move(r));
+            riga_continua(std::move(r), numero);
             return;
         case StrutturaRighe::gerarchica:
-            riga_gerarchica(std::move(r));
+            riga_gerarchica(std::move(r), numero);
             return;
     }
 }
 
-void ComposizioneVoci::riga_continua(RigaLetta r) {
+void ComposizioneVoci::riga_continua(RigaLetta r, std::size_t numero) {
+    auto chiudi = [&] {
+        VoceComposta v = componi(std::move(*aperta_continua_), numero_continua_);
+        v.da_continuazione = continuata_;
+        emetti(std::move(v), lettere_continua_);
+        aperta_continua_.reset();
+    };
     if (r.codice) {
-        if (aperta_) emetti(componi(std::move(*aperta_)));
-        aperta_ = std::move(r);
+        if (aperta_continua_) chiudi();
+        aperta_continua_ = std::move(r);
+        numero_continua_ = numero;
+        lettere_continua_.reset();
+        continuata_ = false;
         return;
     }
-    if (!aperta_) {
-        riga_sola(std::move(r));
+    if (!aperta_continua_) {
+        riga_sola(std::move(r), numero);
         return;
     }
-    RigaLetta& voce = *aperta_;
+    RigaLetta& voce = *aperta_continua_;
     // The figure's row repeats the price in words ("euro (otto/28)"): the price column already
     // says it, and in the description it would only hide the article's text.
-    if (!r.descrizione.empty() && !prezzo_in_lettere(r.descrizione)) {
-        if (!voce.descrizione.empty()) voce.descrizione += ' ';
-        voce.descrizione += r.descrizione;
+    if (const auto lettere = valore_in_lettere(r.descrizione)) {
+        lettere_continua_ = lettere;
+    } else if (!r.descrizione.empty()) {
+        accoda(voce.descrizione, r.descrizione);
+        continuata_ = true;
     }
     if (!voce.um) voce.um = std::move(r.um);
     if (!ha_prezzo(voce) && ha_prezzo(r)) voce.prezzo = std::move(r.prezzo);
     if (senza_mdo(voce.mdo) && !senza_mdo(r.mdo)) voce.mdo = std::move(r.mdo);
 }
 
-std::string_view ComposizioneVoci::testo_di(const Intestazione& h) const {
-    if (h.voce == std::string::npos) return h.testo;
-    return std::string_view(out_[h.voce].descrizione).substr(h.inizio);
+void ComposizioneVoci::chiudi_aperta() {
+    if (!aperta_) return;
+    Aperta a = std::move(*aperta_);
+    aperta_.reset();
+
+    std::vector<const Intestazione*> catena;
+    catena.reserve(a.catena.size());
+    for (const std::string& k : a.catena)
+        if (const auto it = intestazioni_.find(k); it != intestazioni_.end())
+            catena.push_back(&it->second);
+
+    // The chapter: the deepest of the outer levels, unless that is the item's own article
+    // written as text rather than as a title (a chapter that skips a level).
+    std::size_t capitoli = std::min(m_.livelli_capitolo, catena.size());
+    if (capitoli >= 2 && capitoli == catena.size() && catena.back()->titolo.empty() &&
+        !catena.back()->titolo_riga)
+        --capitoli;
+    RigaLetta& r = a.r;
+    std::vector<std::string_view> parti;
+    bool continuata = a.continuata;
+    std::string_view capitolo;
+    std::size_t caratteri_capitolo = 0;
+    std::vector<std::size_t> caratteri_parti;
+    if (capitoli > 0) {
+        const Intestazione& h = *catena[capitoli - 1];
+        if (!m_.col_capitolo) {
+            capitolo = h.titolo.empty() ? h.testo : h.titolo;
+            caratteri_capitolo =
+                h.titolo.empty() ? caratteri_tenuti(h.testo, h.byte_contati, h.caratteri)
+                                 : caratteri_tenuti(h.titolo, h.byte_titolo, h.caratteri_titolo);
+        }
+        if (!h.titolo.empty() && !h.testo.empty()) {
+            parti.push_back(h.testo);
+            caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
+            continuata = continuata || h.continuata;
+        }
+    }
+    const Intestazione* vicina = nullptr;
+    for (std::size_t i = capitoli; i < catena.size(); ++i) {
+        const Intestazione& h = *catena[i];
+        // A title deeper than the chapters names a group, not a part of the article.
+        if (h.titolo_riga && h.titolo.empty()) continue;
+        if (h.testo.empty()) continue;
+        parti.push_back(h.testo);
+        caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
+        continuata = continuata || h.continuata;
+        vicina = &h;
+    }
+    if (!a.etichetta.empty()) {
+        parti.push_back(a.etichetta);
+        caratteri_parti.push_back(caratteri(a.etichetta));
+    }
+
+    const bool da_intestazioni = !parti.empty();
+    std::size_t lunghezza = r.descrizione.size();
+    for (const std::string_view p : parti) lunghezza += p.size() + 1;
+    std::optional<std::size_t> troppi;
+    if (lunghezza > kLunghezzaMassimaVoce) {
+        std::size_t n = caratteri(r.descrizione);
+        for (const std::size_t c : caratteri_parti) n += c + 1;
+        if (n > kLunghezzaMassimaVoce) troppi = n;
+    }
+    // A chapter's name is copied to each of its items, as their texts are: it has the same bound.
+    if (!troppi && caratteri_capitolo > kLunghezzaMassimaVoce) troppi = caratteri_capitolo;
+    if (!troppi && !capitolo.empty()) r.capitolo = std::string(capitolo);
+    if (!troppi && !parti.empty()) {
+        std::string descrizione;
+        descrizione.reserve(lunghezza);
+        for (const std::string_view p : parti) accoda(descrizione, p);
+        accoda(descrizione, r.descrizione);
+        r.descrizione = std::move(descrizione);
+    }
+    if (!troppi && !r.introduzione && vicina) r.introduzione = vicina->testo;
+    VoceComposta v = componi(std::move(r), a.numero);
+    if (troppi) {
+        v.voce.valid = false;
+        v.voce.error = troppo_lungo(*troppi);
+    }
+    v.da_intestazioni = da_intestazioni;
+    v.da_continuazione = continuata;
+    emetti(std::move(v), a.in_lettere);
 }
 
-void ComposizioneVoci::riga_gerarchica(RigaLetta r) {
+void ComposizioneVoci::continua_aperta(const std::string& testo) {
+    Aperta& a = *aperta_;
+    accoda(a.r.descrizione, testo);
+    a.continuata = true;
+    in_continuazione_ = true;
+    if (a.chiave.empty()) return;
+    // The item may head rows below it: they open with its whole text.
+    const auto it = intestazioni_.find(a.chiave);
+    if (it == intestazioni_.end()) return;
+    accoda(it->second.testo, testo);
+    it->second.continuata = true;
+}
+
+void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
+    const bool prezzata = ha_prezzo(r);
+    if (!prezzata && r.descrizione.empty()) return;  // blank rows end nothing
+    if (!aperta_ && capo_.empty()) {
+        riga_sola(std::move(r), numero);
+        return;
+    }
+    if (prezzata) {
+        // The price of the article above, written on the rows below it.
+        if (aperta_ && !aperta_->chiave.empty() && !ha_prezzo(aperta_->r)) {
+            Aperta& a = *aperta_;
+            if (!r.descrizione.empty()) {
+                if (const auto lettere = valore_in_lettere(r.descrizione))
+                    a.in_lettere = lettere;
+                else
+                    continua_aperta(r.descrizione);
+            }
+            if (!a.r.um) a.r.um = std::move(r.um);
+            a.r.prezzo = std::move(r.prezzo);
+            if (senza_mdo(a.r.mdo) && !senza_mdo(r.mdo)) a.r.mdo = std::move(r.mdo);
+            if (!etichetta_.empty() && etichetta_capo_ == a.chiave) {
+                a.etichetta = std::move(etichetta_);
+                etichetta_.clear();
+            }
+            return;
+        }
+        // An item of the nearest heading, under its code.
+        const std::string capo =
+            aperta_ && !aperta_->chiave.empty() && !ha_prezzo(aperta_->r) ? aperta_->chiave : capo_;
+        chiudi_aperta();
+        const auto it = intestazioni_.find(capo);
+        if (it == intestazioni_.end()) {
+            riga_sola(std::move(r), numero);
+            return;
+        }
+        Aperta a;
+        a.numero = numero;
+        for (const std::string_view p : prefissi_codice(capo))
+            if (intestazioni_.contains(p)) a.catena.emplace_back(p);
+        a.catena.push_back(capo);
+        if (!etichetta_.empty() && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end())
+            a.etichetta = etichetta_;
+        r.codice = it->second.codice;
+        if (const auto lettere = valore_in_lettere(r.descrizione)) {
+            a.in_lettere = lettere;
+            r.descrizione.clear();
+        }
+        a.r = std::move(r);
+        aperta_ = std::move(a);
+        in_continuazione_ = false;
+        return;
+    }
+
+    if (const auto lettere = valore_in_lettere(r.descrizione)) {
+        if (aperta_) aperta_->in_lettere = lettere;
+        return;
+    }
+    // A title without a code names a part of the list, not of an item.
+    if (!r.um && scritto_in_maiuscole(r.descrizione)) {
+        etichetta_.clear();
+        in_continuazione_ = false;
+        return;
+    }
+    if (!aperta_) {
+        // Under a heading whose item has gone: the rows continue the heading.
+        const auto it = intestazioni_.find(capo_);
+        if (it != intestazioni_.end()) accoda(it->second.testo, r.descrizione);
+        return;
+    }
+    Aperta& a = *aperta_;
+    const bool intestazione = !a.chiave.empty() && !ha_prezzo(a.r);
+    if (intestazione) {
+        Intestazione& h = intestazioni_[a.chiave];
+        if (h.titolo_riga && h.titolo.empty()) {
+            // A note under a title: kept out of the chapter's name.
+            in_continuazione_ = true;
+            return;
+        }
+        // A row with the unit completes the article whose price comes below.
+        if (r.um) {
+            if (!a.r.um) a.r.um = std::move(r.um);
+            continua_aperta(r.descrizione);
+            return;
+        }
+        if (!in_continuazione_ && !annuncia(r.descrizione) && sembra_etichetta(r.descrizione) &&
+            !h.testo.empty()) {
+            etichetta_ = std::move(r.descrizione);
+            etichetta_capo_ = a.chiave;
+            return;
+        }
+        continua_aperta(r.descrizione);
+        return;
+    }
+    if (in_continuazione_ || annuncia(a.r.descrizione) || inizia_elenco(r.descrizione) ||
+        !sembra_etichetta(r.descrizione)) {
+        continua_aperta(r.descrizione);
+        return;
+    }
+    etichetta_ = std::move(r.descrizione);
+    etichetta_capo_ = a.catena.empty() ? std::string() : a.catena.back();
+}
+
+void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     if (!r.codice) {
-        riga_sola(std::move(r));
+        senza_codice(std::move(r), numero);
         return;
     }
     std::string chiave = chiave_codice(*r.codice);
-    // The rows above whose codes head this one, outermost first; each is a heading from now on.
-    std::vector<Intestazione*> catena;
-    for (const std::string_view prefisso : prefissi_codice(chiave)) {
-        const auto it = intestazioni_.find(prefisso);
-        if (it == intestazioni_.end()) continue;
-        Intestazione& h = it->second;
-        if (h.segnaposto != std::string::npos) {
-            da_togliere_.push_back(h.segnaposto);
-            h.segnaposto = std::string::npos;
-        }
-        catena.push_back(&h);
-    }
-
-    const std::size_t livelli = std::min(m_.livelli_capitolo, catena.size());
-    if (!m_.col_capitolo && livelli > 0) r.capitolo = std::string(testo_di(*catena[livelli - 1]));
-    std::string descrizione;
-    for (std::size_t i = livelli; i < catena.size(); ++i) {
-        const std::string_view testo = testo_di(*catena[i]);
-        if (testo.empty()) continue;
-        descrizione += testo;
-        descrizione += ' ';
-    }
-    if (!r.introduzione && catena.size() > livelli) {
-        const std::string_view vicina = testo_di(*catena.back());
-        if (!vicina.empty()) r.introduzione = std::string(vicina);
-    }
-
-    Intestazione propria;
-    if (!descrizione.empty()) {
-        propria.inizio = descrizione.size();
-        descrizione += r.descrizione;
-        r.descrizione = std::move(descrizione);
-    }
     const bool prezzata = ha_prezzo(r);
-    VoceImportata voce = componi(std::move(r));
-    if (prezzata ? voce.valid || !solo_valide_ : !solo_valide_) {
-        // A row without a price heads later rows only if a code below extends it: until then it
-        // stands as an item without a price, and goes at the end if one does.
-        if (!prezzata) propria.segnaposto = out_.size();
-        propria.voce = out_.size();
-        out_.push_back(std::move(voce));
-    } else {
-        propria.testo = voce.descrizione.substr(propria.inizio);
-        propria.inizio = 0;
+    if (aperta_) {
+        Aperta& a = *aperta_;
+        const bool senza_prezzo = !a.chiave.empty() && !ha_prezzo(a.r);
+        if (senza_prezzo && chiave.size() > a.chiave.size() && chiave.starts_with(a.chiave) &&
+            chiave[a.chiave.size()] == '.') {
+            aperta_.reset();  // only a heading
+        } else if (senza_prezzo && chiave == a.chiave && !prezzata) {
+            // The same code on a title and on the article under it: one heading.
+            Intestazione& h = intestazioni_[chiave];
+            if (h.titolo.empty()) h.titolo = std::move(h.testo);
+            h.testo = r.descrizione;
+            h.titolo_riga = false;
+            a.r.descrizione = std::move(r.descrizione);
+            a.numero = numero;
+            in_continuazione_ = false;
+            return;
+        } else {
+            chiudi_aperta();
+        }
     }
-    intestazioni_.insert_or_assign(std::move(chiave), std::move(propria));
+    Aperta a;
+    a.numero = numero;
+    for (const std::string_view p : prefissi_codice(chiave))
+        if (intestazioni_.contains(p)) a.catena.emplace_back(p);
+    capo_ = a.catena.empty() ? std::string() : a.catena.back();
+    // A label heads the items of its group, up to the next heading.
+    if (!etichetta_.empty()) {
+        if (prezzata && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end())
+            a.etichetta = etichetta_;
+        else
+            etichetta_.clear();
+    }
+    Intestazione h;
+    h.codice = *r.codice;
+    h.testo = r.descrizione;
+    h.titolo_riga = !prezzata && scritto_in_maiuscole(r.descrizione);
+    intestazioni_.insert_or_assign(chiave, std::move(h));
+    a.chiave = std::move(chiave);
+    a.r = std::move(r);
+    aperta_ = std::move(a);
+    in_continuazione_ = false;
 }
 
 void ComposizioneVoci::fine() {
-    if (aperta_) {
-        emetti(componi(std::move(*aperta_)));
-        aperta_.reset();
+    if (aperta_continua_) {
+        VoceComposta v = componi(std::move(*aperta_continua_), numero_continua_);
+        v.da_continuazione = continuata_;
+        emetti(std::move(v), lettere_continua_);
+        aperta_continua_.reset();
     }
+    chiudi_aperta();
     intestazioni_.clear();
-    if (da_togliere_.empty()) return;
-    std::ranges::sort(da_togliere_);
-    std::size_t next = 0, write = 0;
-    for (std::size_t read = 0; read < out_.size(); ++read) {
-        if (next < da_togliere_.size() && da_togliere_[next] == read) {
-            ++next;
-            continue;
-        }
-        if (write != read) out_[write] = std::move(out_[read]);
-        ++write;
-    }
-    out_.resize(write);
-    da_togliere_.clear();
 }

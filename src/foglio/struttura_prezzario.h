@@ -1,13 +1,18 @@
 // Items that span several rows of a price list, assembled as the rows are read.
 //
-// Owns: `chiave_codice`, `prefissi_codice`, `ComposizioneVoci`.
+// Owns: `chiave_codice`, `prefissi_codice`, `VoceComposta`, `ComposizioneVoci`,
+// `kLunghezzaMassimaVoce`.
 // Guarantees: (1) rows are taken one at a time in file order, so a list read row by row is never
-// held whole as a grid; (2) items come out in the order of their first row; (3) with the structure
-// "righe" the items are exactly those of `parse_riga_prezzario`, row by row; (4) a heading row
-// without a price is neither an item nor an invalid one.
+// held whole as a grid, and each item is handed on once it is whole; (2) items come out in the
+// order of their first row; (3) with the structure "righe" the items are exactly those of
+// `parse_riga_prezzario`, row by row; (4) a heading row without a price is neither an item nor an
+// invalid one; (5) a heading's text is held once, however many items open with it; an item whose
+// description would pass `kLunghezzaMassimaVoce` characters is refused before it is built.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,9 @@
 
 #include "db/records_prezzari.h"
 #include "foglio/righe_prezzario.h"
+
+// The longest description an item may have, its headings' texts included, in characters.
+inline constexpr std::size_t kLunghezzaMassimaVoce = 16'000;
 
 // A code read as its segments joined by "." : the separators ".", "-", "/", "_" and blanks all
 // become one "." and empty segments go ("1.01.3.a.1." → "1.01.3.a.1", "A-01 / 2" → "A.01.2").
@@ -26,24 +34,47 @@ std::string chiave_codice(std::string_view codice);
 // by "1.01.3").
 std::vector<std::string_view> prefissi_codice(std::string_view chiave);
 
+// Whether a text is written as a title: it has letters and none of them is lower case.
+bool scritto_in_maiuscole(std::string_view text);
+
+// An item as assembled, with where it comes from.
+struct VoceComposta {
+    VoceImportata voce;
+    std::size_t riga = 0;           // the row its first part stands on, from 1
+    bool da_intestazioni = false;   // its description opens with its headings' texts
+    bool da_continuazione = false;  // it holds the text of rows without a code that continue it
+};
+
 // Turns read rows into items by the mapping's structure:
 // - "righe": each row with a code or a description is an item;
 // - "continua": a row with a code opens an item that the following rows without a code complete
 //   (their texts after a blank, except a price in words; their unit, price and labour share where
 //   the item has none); rows before the first code are read one by one;
 // - "gerarchica": the rows above an item whose codes head its code are its headings; the outer
-//   `livelli_capitolo` of them name its chapter (the deepest of those), the texts of the deeper
-//   ones open its description, the nearest is its introduction. A row without a price whose code
-//   heads a later one is only a heading; without one below it is an item with "prezzo mancante".
-// Items go to `out`, all of them or only the valid ones. `fine` must be called after the last row.
+//   `livelli_capitolo` of them name its chapter (the deepest of those, unless it is the item's own
+//   article and not written as a title), the texts of the deeper ones open its description, the
+//   nearest is its introduction; a heading in capitals deeper than the chapters adds nothing. A
+//   row without a price whose code heads the next code is only a heading; otherwise it is an item
+//   with "prezzo mancante", unless rows without a code below it bring its price. Rows without a
+//   code: after a heading they continue its text (under a title they are a note, kept out of
+//   its name); after an item whose text ends with ":" or when they start as a list ("a)", "- ")
+//   they continue its description; a short text otherwise labels the items that follow, up to
+//   the next label or heading; with a price they are an item of the nearest heading, with its
+//   code; in capitals they are left out. A code written twice in a row on rows without a price
+//   names one heading: the first text its title, the second its article.
+// A price in words adds nothing to a description; when it disagrees with the price it is counted.
+// Items go to `uscita`. `fine` must be called after the last row.
 class ComposizioneVoci {
   public:
-    ComposizioneVoci(const ColumnMapping& mapping, std::vector<VoceImportata>& out,
-                     bool solo_valide);
-    void riga(RigaLetta r);
+    using Uscita = std::function<void(VoceComposta&&)>;
+    ComposizioneVoci(const ColumnMapping& mapping, Uscita uscita);
+    // `numero` is the row's number in the sheet, from 1.
+    void riga(RigaLetta r, std::size_t numero);
     void fine();
     // The items given so far whose price text ends in the other decimal mark.
     std::size_t prezzi_dubbi() const { return dubbi_; }
+    // The items given so far whose price in words differs from their price.
+    std::size_t prezzi_in_lettere_diversi() const { return lettere_diverse_; }
 
   private:
     struct HashTesto {
@@ -54,24 +85,61 @@ class ComposizioneVoci {
     };
     // A row with a code, as a heading of the rows below it.
     struct Intestazione {
-        std::string testo;                     // its own text, unless an item holds it
-        std::size_t voce = std::string::npos;  // the item whose description ends with the text
-        std::size_t inizio = 0;                // where the text starts in that description
-        std::size_t segnaposto = std::string::npos;  // its item "prezzo mancante", while unheaded
+        std::string codice;        // as written, trimmed
+        std::string titolo;        // the title, when the code stood first on a title row
+        std::string testo;         // its text and the rows that continue it
+        bool titolo_riga = false;  // written in capitals, without a price
+        bool continuata = false;
+        // The characters of `testo` and `titolo`, counted once for each length they had: a long
+        // heading is not counted again for each of its items.
+        mutable std::size_t byte_contati = std::string::npos, caratteri = 0;
+        mutable std::size_t byte_titolo = std::string::npos, caratteri_titolo = 0;
+    };
+    // The item being assembled, handed on when the next row with a code comes.
+    struct Aperta {
+        RigaLetta r;
+        std::size_t numero = 0;
+        std::string chiave;               // empty for an item without a code of its own
+        std::vector<std::string> catena;  // its headings' keys, outermost first
+        std::string etichetta;            // the label over its group
+        bool continuata = false;
+        std::optional<double> in_lettere;  // its price in words
     };
 
-    VoceImportata componi(RigaLetta r);
-    void emetti(VoceImportata v);
-    void riga_sola(RigaLetta r);
-    void riga_continua(RigaLetta r);
-    void riga_gerarchica(RigaLetta r);
-    std::string_view testo_di(const Intestazione& h) const;
+    void emetti(VoceComposta v, std::optional<double> in_lettere = std::nullopt);
+    VoceComposta componi(RigaLetta r, std::size_t numero);
+    void riga_sola(RigaLetta r, std::size_t numero);
+    void riga_continua(RigaLetta r, std::size_t numero);
+    void riga_gerarchica(RigaLetta r, std::size_t numero);
+    void senza_codice(RigaLetta r, std::size_t numero);
+    void chiudi_aperta();
+    void continua_aperta(const std::string& testo);
 
     const ColumnMapping& m_;
-    std::vector<VoceImportata>& out_;
-    bool solo_valide_;
-    std::optional<RigaLetta> aperta_;  // "continua": the item still taking rows
+    Uscita uscita_;
+    std::optional<RigaLetta> aperta_continua_;  // "continua": the item still taking rows
+    std::size_t numero_continua_ = 0;
+    std::optional<double> lettere_continua_;
+    bool continuata_ = false;
+    std::optional<Aperta> aperta_;  // "gerarchica"
     std::unordered_map<std::string, Intestazione, HashTesto, std::equal_to<>> intestazioni_;
-    std::vector<std::size_t> da_togliere_;  // placeholders whose rows turned out to be headings
+    std::string capo_;            // the nearest heading of the last row with a code
+    std::string etichetta_;       // the label of the current group of items
+    std::string etichetta_capo_;  // the heading the label's group stands under
+    bool in_continuazione_ = false;
     std::size_t dubbi_ = 0;
+    std::size_t lettere_diverse_ = 0;
 };
+
+// What a reading counts besides its items.
+struct ConteggiLettura {
+    std::size_t prezzi_dubbi = 0;
+    std::size_t prezzi_in_lettere_diversi = 0;
+};
+
+// Every item of the file, valid or not, handed to `voce` in order as it is assembled by the
+// mapping; the rows are never held as a grid for delimited text. `al_piu` as in
+// `visit_foglio_rows`; its failures as they are.
+Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const ColumnMapping& mapping,
+                                    const std::function<void(std::size_t)>& al_piu,
+                                    const std::function<void(VoceComposta&&)>& voce);

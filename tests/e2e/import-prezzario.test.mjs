@@ -4,13 +4,15 @@
 // dropped file, a file without valid rows, and a PDF read by its layouts and imported.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFile } from 'node:fs/promises';
+import { copyFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
 import { caricaPagina, conProva, testo } from './pagina.mjs';
 
+const listini = join(dirname(fileURLToPath(import.meta.url)), '../fixtures/listini');
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -127,7 +129,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(await cifra(page, 'valid'), '90');
       assert.equal(await cifra(page, 'invalid'), '10');
       assert.equal(await page.locator('.imp-campione tbody tr').count(), 40);
-      await page.getByText('Mostrate le prime 40 di 100 voci.').waitFor();
+      await page.getByText(testo('imp.mostrate', '40', '100')).waitFor();
       const nona = page.locator('.imp-campione tbody tr').nth(9);
       assert.equal(await nona.locator('.pill-warn').textContent(), 'prezzo mancante');
       await chiamate(1);
@@ -264,10 +266,12 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       // One item a row: every row that is not blank stands alone.
       await page.locator('select[name=struttura]').selectOption('righe');
       await attendiCifra('total', '7');
-      // Hierarchical: the chapter levels are asked for; no code here extends another.
+      // Hierarchical: the chapter levels are asked for; no code here extends another, and the
+      // rows without a code under each one bring its price, as the list prints them.
       await page.locator('select[name=struttura]').selectOption('gerarchica');
       await page.locator('input[name=livelliCapitolo]').waitFor();
-      await page.locator('.imp-campione tbody tr').first().locator('.pill-warn', { hasText: 'prezzo mancante' }).waitFor();
+      await attendiCifra('total', '3');
+      await attendiCifra('invalid', '0');
       await page.locator('select[name=struttura]').selectOption('continua');
       await page.locator('input[name=livelliCapitolo]').waitFor({ state: 'detached' });
       await attendiCifra('total', '3');
@@ -339,6 +343,58 @@ describe('price-list import page', { timeout: 600_000 }, () => {
         });
         assert.deepEqual(problemi, [], `at ${width} px`);
       }
+    });
+  });
+
+  test('two published lists imported as proposed: a regional hierarchy and a cost table', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      await copyFile(join(listini, 'lazio_2023_A.csv'), join(documentsDir, 'Lazio 2023 A.csv'));
+      await copyFile(join(listini, 'mipaaf_bosco.xlsx'), join(documentsDir, 'Bosco.xlsx'));
+      const importaComeProposto = async (nome) => {
+        await apriImport(page, server);
+        await page.locator('button[name=scegliFile]').click();
+        const browserFile = page.locator('.modal.file-browser');
+        await browserFile.locator('.fb-voce', { hasText: nome }).click();
+        await browserFile.locator('.modal-piede .btn-primary').click();
+        await page.locator('[data-testid=analisi-import]').waitFor();
+        await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      };
+      const conferma = async () => {
+        await page.locator('button[name=importa]').click();
+        await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached', timeout: 60_000 });
+      };
+
+      // The regional list: no header row, hierarchical, two levels of chapters; the sample
+      // shows items of many chapters, the invalid rows are listed with their line.
+      await importaComeProposto('Lazio 2023 A.csv');
+      assert.equal(await page.locator('input[name=headerRows]').inputValue(), '0');
+      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'gerarchica');
+      assert.equal(await page.locator('input[name=livelliCapitolo]').inputValue(), '2');
+      const codici = await page.locator('.imp-campione tbody tr .imp-codice').allTextContents();
+      const capitoli = new Set(codici.map((c) => c.trim().split('.')[0]));
+      assert.ok(capitoli.size >= 10, `chapters in the sample: ${[...capitoli]}`);
+      await page.locator('[data-testid=testi-da]').waitFor();
+      const nonValide = page.locator('[data-testid=righe-non-valide]');
+      await nonValide.locator('summary').click();
+      assert.ok((await nonValide.locator('tbody tr').count()) > 0);
+      await conferma();
+      assert.equal(
+        sql("SELECT descrizione || ' | ' || capitolo || ' | ' || prezzo || ' | ' || um FROM voci_prezzo WHERE codice='1.01.2.a.'"),
+        'Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun punto di perforazione, ' +
+          'su aree accessibili alle attrezzature di perforazione, compreso l’onere per lo spostamento da un foro al ' +
+          'successivo. È compreso quanto occorre per dare l’installazione completa. Per ogni installazione compresa la ' +
+          'prima e l’ultima: per distanza fino a 300 m | SONDAGGI GEOGNOSTICI A ROTAZIONE | 263.12 | cad',
+      );
+      assert.ok(Number(sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Lazio 2023 A'")) >= 2857);
+
+      // The cost table: the code is the column headed "CODICE", not the running number.
+      await importaComeProposto('Bosco.xlsx');
+      assert.equal(await page.locator('select[name=colCodice]').inputValue(), '3');
+      await conferma();
+      assert.equal(
+        sql("SELECT count(*) || ' ' || min(v.codice) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Bosco'"),
+        '27 1.A.1',
+      );
     });
   });
 

@@ -288,10 +288,10 @@ TEST(ImportStruttura, PriceTextsReadAsTheListsWriteThem) {
     const RigaFoglio blank = {std::string("Scavo"), std::string("   ")};
     EXPECT_EQ(parse_riga_prezzario(m, blank)->error, "prezzo mancante");
     for (const char* words : {"euro (otto/28)", "Euro (duecentotrentaquattro/50)",
-                              "EURO ( ventitré / 5 )", "euro novantanove/00"})
+                              "EURO ( ventitré / 5 )", "euro novantanove/00", "euro (otto)"})
         EXPECT_TRUE(prezzo_in_lettere(words)) << words;
-    for (const char* not_words :
-         {"euro", "euro (otto)", "euro 12/28", "Europa (otto/28)", "Scavo a sezione obbligata"})
+    for (const char* not_words : {"euro", "euro (vedi nota)", "euro 12/28", "Europa (otto/28)",
+                                  "Scavo a sezione obbligata"})
         EXPECT_FALSE(prezzo_in_lettere(not_words)) << not_words;
     const struct {
         const char* text;

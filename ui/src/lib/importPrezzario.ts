@@ -49,14 +49,28 @@ export interface VoceImportata {
   error: string | null;
 }
 
-/** The analysis of a file: counts over all of it and its first 40 items. */
+/** The analysis of a file: counts over all of it and up to 40 items, the first of each chapter. */
 export interface ImportPreview {
   total: number;
   valid: number;
   invalid: number;
   /** Items whose price text ends in the other decimal mark (sheet analysis only). */
   prezziDubbi?: number;
+  /** Items whose price in words differs from their price (sheet analysis only). */
+  prezziInLettereDiversi?: number;
+  /** Items that took text from their headings, and from rows continuing them (sheet analysis). */
+  daIntestazioni?: number;
+  daContinuazione?: number;
+  /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
+  nonValide?: RigaNonValida[];
   sample: VoceImportata[];
+}
+
+/** An invalid row of the analysis. */
+export interface RigaNonValida {
+  riga: number;
+  codice: string | null;
+  errore: string;
 }
 
 /** A saved column mapping; `mapping` is the JSON text the page wrote. */

@@ -440,8 +440,41 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                 {t('imp.prezziDubbi', UiFormat.num(an.prezziDubbi ?? 0, 0))}
               </span>
             )}
+            {(an.prezziInLettereDiversi ?? 0) > 0 && (
+              <span class="pill pill-warn" data-testid="prezzi-lettere">
+                {t('imp.prezziInLettereDiversi', UiFormat.num(an.prezziInLettereDiversi ?? 0, 0))}
+              </span>
+            )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
           </div>
+          {an.daIntestazioni !== undefined && (
+            <p class="nota" data-testid="testi-da">
+              {t('imp.testiDa', UiFormat.num(an.daIntestazioni, 0), UiFormat.num(an.daContinuazione ?? 0, 0))}
+            </p>
+          )}
+          {(an.nonValide?.length ?? 0) > 0 && (
+            <details class="imp-non-valide" data-testid="righe-non-valide">
+              <summary>{t('imp.nonValide', UiFormat.num(an.nonValide?.length ?? 0, 0), UiFormat.num(an.invalid, 0))}</summary>
+              <table class="tabella">
+                <thead>
+                  <tr>
+                    <th style={{ width: '80px' }}>{t('imp.col.riga')}</th>
+                    <th style={{ width: '130px' }}>{t('doc.col.codice')}</th>
+                    <th>{t('imp.col.esito')}</th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {an.nonValide?.map((r, i) => (
+                    <tr key={i}>
+                      <td>{r.riga}</td>
+                      <td class="imp-codice">{r.codice ?? '—'}</td>
+                      <td>{r.errore}</td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </details>
+          )}
           <table class="tabella imp-campione">
             <thead>
               <tr>
