@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "text/citazione.h"
 #include "text/iso_date.h"
 
 namespace {
@@ -257,7 +258,7 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     // Only a real calendar day, or none: the suspension window and the price revision read the
     // stored text as a date.
     if (data && !parse_iso_date(*data))
-        return fail(AppError::other("data non valida: \u00AB" + *data + "\u00BB"));
+        return fail(AppError::other("data non valida: \u00AB" + cita(*data) + "\u00BB"));
     DbLock lock(expect_db(ctx.app));
     sqlite3* conn = lock.conn();
     Result<Sal> sal = load_sal(conn, id);
