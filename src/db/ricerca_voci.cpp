@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -301,8 +302,23 @@ Result<std::optional<TabelleCodici>> tabelle_codici(sqlite3* conn,
 // this; the items found are then tested against the whole fragment.
 constexpr std::size_t kCaratteriCercati = 16;
 
-// The characters of a search text in which its words are looked for.
+// The start of a search text in which its words are looked for: at most this many characters
+// and this many words (runs of letters and digits, as the word tables cut them).
 constexpr std::size_t kCaratteriParole = 64;
+constexpr std::size_t kParoleCercate = 6;
+
+// The longest start of `text` that holds at most `n` words.
+std::string_view prime_parole(std::string_view text, std::size_t n) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool letter = c >= 0x80 || std::isalnum(c) != 0;
+        if (letter && !in_word && ++words > n) return text.substr(0, at);
+        in_word = letter;
+    }
+    return text;
+}
 
 // The longest start of `text` of at most `n` characters.
 std::string_view primi_caratteri(std::string_view text, std::size_t n) {
@@ -447,9 +463,10 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
         return std::move(found->hits);
 
-    // The words are looked for in the text's first characters: a phrase's cost grows with its
-    // words, and a text longer than this is a pasted code or description, whose start finds it.
-    const std::string_view parole = primi_caratteri(text, kCaratteriParole);
+    // The words are looked for in the text's start: a phrase's cost grows with its words, and a
+    // text longer than this is a pasted code or description, whose start finds it.
+    const std::string_view parole =
+        prime_parole(primi_caratteri(text, kCaratteriParole), kParoleCercate);
     const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
     if (Result<std::vector<VocePrezzo>> full =

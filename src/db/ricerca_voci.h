@@ -37,11 +37,10 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 // is its rank); with none, the full-text phase visits every list by name and the other phases
 // order by code alone. Phases:
 //  - a text without terms lists the first items by list rank and code, and nothing else runs;
-//  - full text, on the text's first 64 characters (a phrase costs by its words; a longer text
-//    is a pasted code or description): one FTS5 query per list on its own table (built when
-//    missing), hits grouped by
-//    list in rank order; a list whose id cannot name a table, or whose table cannot be built or
-//    its statement prepared, is skipped;
+//  - full text, on the text's start, at most 64 characters and 6 words (a phrase costs by its
+//    words; a longer text is a pasted code or description): one FTS5 query per list on its own
+//    table (built when missing), hits grouped by list in rank order; a list whose id cannot name a
+//    table, or whose table cannot be built or its statement prepared, is skipped;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII

@@ -61,14 +61,14 @@ Result<std::optional<std::string>> controlla_mese(const std::optional<std::strin
 
 Result<std::string> controlla_nome_prezzario(std::string_view nome) {
     const std::string_view pulito = trim_white_space(nome);
-    if (pulito.empty())
-        return fail(AppError::other("il nome del prezzario non può essere vuoto"));
-    const auto caratteri = static_cast<std::size_t>(
-        std::count_if(pulito.begin(), pulito.end(),
-                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (pulito.empty()) return fail(AppError::other("il nome del prezzario non può essere vuoto"));
+    const auto caratteri =
+        static_cast<std::size_t>(std::count_if(pulito.begin(), pulito.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
     if (caratteri > kNomeMassimo)
         return fail(AppError::other("il nome del prezzario supera i " +
-                                    std::to_string(kNomeMassimo) + " caratteri: «" +
-                                    cita(pulito) + "»"));
+                                    std::to_string(kNomeMassimo) + " caratteri: «" + cita(pulito) +
+                                    "»"));
     return std::string(nome);
 }

@@ -566,6 +566,8 @@ TEST(SearchVoci, a_table_of_pieces_built_in_batches_answers_as_the_full_read_unt
 
 TEST(SearchVoci, a_fragment_longer_than_every_code_finds_no_code_but_its_form_without_zeros) {
     RicercaFixture f;
+    f.item("lungo", f.kAlfa, "X.0123456789.0123456789.0123", "Codice lungo");
+    f.build(f.kAlfa);
     const Json both = {f.kAlfa, f.kBeta};
     const std::string zeros(100'000, '0');
     const struct {
@@ -575,8 +577,12 @@ TEST(SearchVoci, a_fragment_longer_than_every_code_finds_no_code_but_its_form_wi
         // "0012" and the codes that start with 12 once their leading zeros are gone.
         {zeros + "12", {"a3", "b1", "b2"}},
         {std::string(100'000, '7'), {}},
-        {"a01002001x", {}},  // one character longer than the longest code
-        {"a01002001", {"a1"}},
+        // The longest code is x012345678901234567890123, 25 characters.
+        {"x0123456789012345678901230", {}},
+        {"x012345678901234567890123", {"lungo"}},
+        // Past the pieces looked up, the rest of a fragment still decides.
+        {"2345678901234567890", {"lungo"}},
+        {"2345678901234567899", {}},
         {"1002001", {"a1"}},
     };
     for (const auto& c : cases)
