@@ -8,7 +8,8 @@
 // query's median above 15 ms (counter `mediana_max_ms`). And fragments from the middle of codes
 // ("R50", "05.001", "3.a.1") over a 50,000-item list whose codes they start none of: p50 under
 // 5 ms and p99 under 20 ms; the same list without its table of code pieces shows, for
-// comparison, the full read they cost without it.
+// comparison, the full read they cost without it. Fragments of 100, 1,000 and 100,000
+// characters over that list: the same targets.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -295,6 +296,53 @@ BENCHMARK(BM_search_voci_frammenti_50000)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500);
+
+// Fragments of 100, 1,000 and 100,000 characters over the same 50,000-item list: digits alone,
+// a code's pieces repeated ("3.a.1" and its separators), and letters; none is in a code. Each
+// must answer within the search's targets (p50 under 5 ms, p99 under 20 ms): a fragment longer
+// than every code finds no code at once, and the words are looked for in its start.
+void BM_search_voci_frammenti_lunghi_50000(benchmark::State& state) {
+    Started s;
+    std::vector<VoceImportata> voci = bench::voci_realistiche();
+    for (std::size_t i = 0; i < voci.size(); ++i)
+        voci[i].codice = codice_frammenti(static_cast<int>(i));
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id = db::insert_prezzario(lock.conn(), {"Lunghi", {}, {}, {}}, voci).value().id;
+    }
+    const auto length = static_cast<std::size_t>(state.range(0));
+    std::vector<std::string> texts;
+    for (const std::string_view piece : {"1", "3.a.1", "R", "0"}) {
+        std::string text;
+        while (text.size() < length) text += piece;
+        text.resize(length);
+        texts.push_back(text);
+    }
+    state.SetLabel(std::to_string(length) + " characters");
+    std::vector<double> all;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const Json args = {{"query", texts[turn++ % texts.size()]}, {"prezzarioId", id}};
+        const auto start = std::chrono::steady_clock::now();
+        Answer answer = s.call("search_voci", args);
+        all.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!answer.ok) {
+            state.SkipWithError(answer.body.substr(0, 200).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(answer.body.data());
+    }
+    report_percentiles(state, all);
+}
+BENCHMARK(BM_search_voci_frammenti_lunghi_50000)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
     Archive& a = Archive::get();

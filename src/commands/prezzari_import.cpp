@@ -186,7 +186,7 @@ Result<JsonOut> cmd_import_commit(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
-    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
     const std::vector<VoceImportata> items = TRY(read_voci_importabili(path, mapping));
     DbLock lock(expect_db(ctx.app));
     return reply(db::insert_prezzario(lock.conn(), meta, items));

@@ -32,7 +32,7 @@ Result<JsonOut> cmd_import_pdf_analyze(CommandContext& ctx) {
 Result<JsonOut> cmd_import_pdf_commit(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const PdfTemplate layout = TRY(arg_pdf_template(ctx));
-    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
     std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout));
     std::erase_if(items, [](const VoceImportata& v) { return !v.valid; });
     DbLock lock(expect_db(ctx.app));

@@ -10,6 +10,8 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/campi.h"
+#include "text/citazione.h"
 #include "text/iso_date.h"
 #include "text/white_space.h"
 
@@ -51,12 +53,23 @@ Result<PrezzarioMeta> decode_prezzario_meta(const Json& o) {
     return m;
 }
 
+Result<PrezzarioMeta> arg_prezzario_meta(CommandContext& ctx) {
+    // A year written as a number is judged first: 2026.5 is refused as the field refuses it,
+    // not as a wrong type; any other type is the decoder's to refuse.
+    if (auto it = ctx.args.find("meta"); it != ctx.args.end() && it->is_object())
+        if (auto a = it->find("anno"); a != it->end() && a->is_number())
+            *a = *TRY(controlla_anno(&*a));
+    PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    meta.nome = TRY(controlla_nome_prezzario(meta.nome));
+    return meta;
+}
+
 Status store_proroga_prezzario(Db& db, const std::string& id,
                                const std::optional<std::string>& valido_fino,
                                const std::optional<std::string>& atto) {
     const std::optional<std::string> day = trimmed_or_none(valido_fino);
     if (day && !parse_data_iso(*day))
-        return fail(AppError::other("data non valida: «" + *day + "». Serve AAAA-MM-GG."));
+        return fail(AppError::other("data non valida: «" + cita(*day) + "». Serve AAAA-MM-GG."));
     const std::optional<std::string> act = trimmed_or_none(atto);
     DbLock lock(db);
     db::Statement update = TRY(db::Statement::prepare(
@@ -75,7 +88,7 @@ Result<JsonOut> cmd_list_prezzari(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_prezzario_meta(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
     DbLock lock(expect_db(ctx.app));
     TRY(load_prezzario(lock.conn(), id));  // an unknown id is refused before anything is written
     db::Statement update = TRY(db::Statement::prepare(
@@ -90,7 +103,7 @@ Result<JsonOut> cmd_update_prezzario_meta(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_create_libreria(CommandContext& ctx) {
-    const std::string nome = TRY(arg_text(ctx, "nome"));
+    const std::string nome = TRY(controlla_nome_prezzario(TRY(arg_text(ctx, "nome"))));
     DbLock lock(expect_db(ctx.app));
     const std::string id = db::new_uuid_v4();
     db::Statement insert = TRY(db::Statement::prepare(

@@ -1,13 +1,14 @@
 // Price lists: the lists themselves, their description and validity, their deletion, and the
 // ordered choice of lists of each project.
 //
-// Owns: the JSON form of `Prezzario`, `decode_prezzario_meta`, `store_proroga_prezzario` and the
-// commands `list_prezzari`, `update_prezzario_meta`, `create_libreria`,
-// `set_prezzario_proroga`, `delete_prezzario`, `list_project_prezzari`, `set_project_prezzari`.
-// Guarantees: (1) every list may have its description, validity and deletion changed, editable
-// or not; (2) a validity date is checked before the database is touched, so a refused date
-// changes nothing; (3) a project's choice is rewritten in one transaction: a failure keeps the
-// previous choice whole; (4) a list's deletion is one transaction with its analyses and index.
+// Owns: the JSON form of `Prezzario`, `decode_prezzario_meta`, `arg_prezzario_meta`,
+// `store_proroga_prezzario` and the commands `list_prezzari`, `update_prezzario_meta`,
+// `create_libreria`, `set_prezzario_proroga`, `delete_prezzario`, `list_project_prezzari`,
+// `set_project_prezzari`. Guarantees: (1) every list may have its description, validity and
+// deletion changed, editable or not; (2) a validity date is checked before the database is touched,
+// so a refused date changes nothing; (3) a project's choice is rewritten in one transaction: a
+// failure keeps the previous choice whole; (4) a list's deletion is one transaction with its
+// analyses and index.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,11 @@ void append_json(std::string& out, const Prezzario& p);
 
 // "nome" required; "fonte", "anno" (an integer), "regione" optional, null as absent.
 Result<PrezzarioMeta> decode_prezzario_meta(const Json& object);
+
+// The argument "meta" of a command that stores a list's description: decoded as above, its name
+// and year then checked as the interface's fields check them (the name not blank, at most 200
+// characters once trimmed; a year 1900–2100 or none), each refused with the field's message.
+Result<PrezzarioMeta> arg_prezzario_meta(CommandContext& ctx);
 
 // Records until when the list stays in force and by which act, both trimmed, empty as NULL,
 // both always written. A date that `parse_data_iso` refuses: Other "data non valida: «DATE».

@@ -9,6 +9,7 @@
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "ipc/args.h"
+#include "ipc/campi.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ Result<JsonOut> cmd_create_project(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_project(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
+    ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
+    in.mese_aggiudicazione = TRY(controlla_mese(in.mese_aggiudicazione));
     DbLock lock(expect_db(ctx.app));
     // Every column the input covers is overwritten: the caller sends the whole record.
     db::Statement stmt = TRY(db::Statement::prepare(

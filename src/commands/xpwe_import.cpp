@@ -163,7 +163,7 @@ Result<JsonOut> cmd_import_xpwe_commit(CommandContext& ctx) {
 
 Result<JsonOut> cmd_import_xpwe_prezzario_commit(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
-    const PrezzarioMeta meta = TRY(arg_record<PrezzarioMeta>(ctx, "meta", decode_prezzario_meta));
+    const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
     ProgressoImport progresso = progresso_eventi(ctx.app, path.string());
     const EsitoImportPrezzarioXpwe esito =
         TRY(insert_prezzario_xpwe(expect_db(ctx.app), path, meta, &progresso));

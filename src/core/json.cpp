@@ -9,15 +9,34 @@
 #include "core/json_dom.h"
 #include "core/json_nesting.h"
 #include "core/json_stream.h"
+#include "core/json_testi.h"
+#include "text/citazione.h"
 
 std::string clip_for_message(std::string_view text, std::size_t max_bytes) {
-    if (text.size() <= max_bytes) return std::string(text);
-    std::size_t cut = max_bytes;
-    // Never split a character: step back over continuation bytes.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    std::string out(text.substr(0, cut));
-    out += "…";
-    return out;
+    return cita(text, max_bytes);
+}
+
+std::string json_troppo_annidato() {
+    return "struttura annidata oltre " + std::to_string(kMaxJsonDepth) + " livelli";
+}
+
+std::string json_numero_troppo_grande(std::string_view numero) {
+    return "numero troppo grande: '" + cita(numero) + "'";
+}
+
+std::string json_library_message(const nlohmann::detail::exception& e) {
+    // The library words it "[json.exception.out_of_range.406] number overflow parsing '1e999'".
+    if (e.id == 406) {
+        const std::string_view what = e.what();
+        constexpr std::string_view kParsing = "parsing '";
+        if (const std::size_t at = what.find(kParsing); at != std::string_view::npos) {
+            std::string_view numero = what.substr(at + kParsing.size());
+            if (numero.ends_with('\'')) numero.remove_suffix(1);
+            return json_numero_troppo_grande(numero);
+        }
+        return json_numero_troppo_grande("");
+    }
+    return clip_for_message(e.what());
 }
 
 namespace {
@@ -42,7 +61,7 @@ class ForwardingSax : public Json::json_sax_t {
     bool end_array() override { return inner_.end_array(); }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& e) override {
-        message = clip_for_message(e.what());
+        message = json_library_message(e);
         return false;
     }
     std::string message;
@@ -55,13 +74,13 @@ class ForwardingSax : public Json::json_sax_t {
 
 std::expected<void, std::string> walk_json(std::string_view text, Json::json_sax_t& handler) {
     if (NestingScan scan; !scan_nesting(scan, text, kMaxJsonDepth))
-        return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        return std::unexpected(json_troppo_annidato());
     ForwardingSax forward(handler);
     bool completed = false;
     try {
         completed = Json::sax_parse(text, &forward, Json::input_format_t::json, true);
     } catch (const Json::exception& e) {
-        return std::unexpected(clip_for_message(e.what()));
+        return std::unexpected(json_library_message(e));
     }
     if (!completed) return std::unexpected(forward.message);
     return {};

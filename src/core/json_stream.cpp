@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json_nesting.h"
+#include "core/json_testi.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ class FaultSax : public Json::json_sax_t {
     bool end_array() override { return true; }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& e) override {
-        message = clip_for_message(e.what());
+        message = json_library_message(e);
         return false;
     }
     std::string message;
@@ -537,14 +538,12 @@ std::string fault_message(int fd, const std::optional<std::string>& numero_tropp
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             if (!scan_nesting(scan, {piece.data(), static_cast<std::size_t>(n)}, kMaxJsonDepth))
-                return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+                return json_troppo_annidato();
         }
     }
-    // The library's own words for a number past the largest double, which quote its first
-    // characters only: the number is not read whole once more to word them.
-    if (numero_troppo_grande)
-        return clip_for_message("[json.exception.out_of_range.406] number overflow parsing '" +
-                                *numero_troppo_grande + "'");
+    // A number past the largest double, quoted by its first characters only: the number is not
+    // read whole once more to word it.
+    if (numero_troppo_grande) return json_numero_troppo_grande(*numero_troppo_grande);
     if (::lseek(fd, 0, SEEK_SET) != 0) return std::strerror(errno);
     CleanFileBuf buf(fd);
     std::istream in(&buf);
@@ -552,7 +551,7 @@ std::string fault_message(int fd, const std::optional<std::string>& numero_tropp
     try {
         Json::sax_parse(in, &sax, Json::input_format_t::json, true);
     } catch (const Json::exception& e) {
-        return clip_for_message(e.what());
+        return json_library_message(e);
     }
     return sax.message;
 }

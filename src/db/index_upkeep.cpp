@@ -1,6 +1,9 @@
 #include "db/index_upkeep.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "db/db.h"
@@ -9,6 +12,13 @@
 
 namespace db {
 namespace {
+
+// A batch of the code pieces' build aims at this many milliseconds under the lock, well inside
+// the 50 ms a command may wait; its size in items follows the measured pace, within bounds.
+constexpr double kBatchTargetMs = 15;
+constexpr std::int64_t kBatchMin = 500;
+constexpr std::int64_t kBatchMax = 200'000;
+constexpr auto kBatchPause = std::chrono::milliseconds(2);
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     auto stmt = TRY(Statement::prepare(conn, "SELECT id FROM prezzari"));
@@ -24,21 +34,21 @@ Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
 
 }  // namespace
 
-void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
+bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
     // The ids were read under an earlier hold of the lock: a list deleted since then must not
     // get a table that nothing would ever remove.
     {
         auto still = Statement::prepare(conn, "SELECT 1 FROM prezzari WHERE id=?1");
-        if (!still) return;
+        if (!still) return false;
         still->bind(1, prezzario_id);
-        if (auto row = still->step(); !row || !*row) return;
+        if (auto row = still->step(); !row || !*row) return false;
     }
     const Result<bool> exists = indice_prezzario_exists(conn, prezzario_id);
-    if (!exists) return;
+    if (!exists) return false;
     bool whole = !*exists;
     if (*exists) {
         const Result<bool> superato = indice_prezzario_superato(conn, prezzario_id);
-        if (!superato) return;
+        if (!superato) return false;
         whole = *superato;
     }
     Status built;
@@ -46,14 +56,40 @@ void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
         if (auto items = build_indice_prezzario(conn, prezzario_id); !items)
             built = fail(items.error());
     } else {
-        // A file made before the table of code pieces gets it alone: the word table is sound.
+        // A file made before the table of code pieces (or before its index of lengths) gets it
+        // in batches, the word table being sound; a build left unfinished goes on.
         const Result<bool> codici = indice_codici_exists(conn, prezzario_id);
-        if (!codici || *codici) return;
-        built = build_indice_codici(conn, prezzario_id);
+        if (!codici) return false;
+        if (*codici) {
+            const Result<bool> in_corso = indice_codici_in_corso(conn, prezzario_id);
+            if (!in_corso) return false;
+            if (*in_corso) return true;
+            const Result<bool> superato = indice_codici_superato(conn, prezzario_id);
+            if (!superato || !*superato) return false;
+        }
+        built = avvia_indice_codici(conn, prezzario_id);
+        if (built) return true;
     }
     if (!built)
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(built.error()).c_str());
+    return false;
+}
+
+bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& voci) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result<bool> done = passo_indice_codici(conn, prezzario_id, voci);
+    if (!done) {
+        std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
+                     format_app_error(done.error()).c_str());
+        return true;
+    }
+    // The next batch sized for the time aimed at, from this one's pace.
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double scaled = static_cast<double>(voci) * kBatchTargetMs / std::max(ms, 0.5);
+    voci = std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), kBatchMin, kBatchMax);
+    return *done;
 }
 
 void remove_obsolete_item_index(sqlite3* conn) {
@@ -83,9 +119,21 @@ void run_index_upkeep(Db& db) {
         if (!listed) return;
         ids = std::move(*listed);
     }
+    std::int64_t voci = kBatchMin * 4;
     for (const std::string& id : ids) {
-        DbLock lock(db);
-        upkeep_price_list_index(lock.conn(), id);
+        bool batches = false;
+        {
+            DbLock lock(db);
+            batches = upkeep_price_list_index(lock.conn(), id);
+        }
+        while (batches) {
+            {
+                DbLock lock(db);
+                batches = !upkeep_batch(lock.conn(), id, voci);
+            }
+            // The lock is not fair: a pause lets a waiting command have it before the next batch.
+            std::this_thread::sleep_for(kBatchPause);
+        }
     }
     DbLock lock(db);
     remove_obsolete_item_index(lock.conn());

@@ -2,13 +2,16 @@
 //
 // Owns: `run_index_upkeep` (the listing of the price lists, the per-list step, the removal of
 // the single item index of earlier versions).
-// Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list and
-// once for the removal, so commands interleave with the work; (2) nothing it meets reaches the
-// user: failures are written to standard error or dropped, as the price-list index Part says.
+// Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list, once
+// per batch of a table of code pieces built in batches (each about 15 ms, never meant to pass
+// 50 ms) and once for the removal, so commands interleave with the work; (2) nothing it meets
+// reaches the user: failures are written to standard error or dropped, as the price-list index Part
+// says.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 struct Db;
@@ -17,11 +20,17 @@ namespace db {
 
 // The per-list step, run under the `Db` lock for one price list: a list deleted since the ids
 // were read is skipped; otherwise, when its search table does not exist or was made without the
-// one-character prefix index, both its tables are built, and when only its table of code pieces
-// is missing, that one is. A failed build is written to standard error as "indice non costruito
-// per ID: ERROR". A failed test (an id that cannot name a table, a database error) skips the
-// list silently.
-void upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
+// one-character prefix index, both its tables are built; when only its table of code pieces is
+// missing or was made by an earlier version, its build in batches is started. Answers true when
+// batches of that build remain (also one left unfinished by an earlier run). A failed build is
+// written to standard error as "indice non costruito per ID: ERROR". A failed test (an id that
+// cannot name a table, a database error) skips the list silently.
+bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
+
+// One batch of that build under the `Db` lock, about `voci` rowids, then `voci` resized so the
+// next batch holds the lock for about 15 ms. Answers true when the build is over (a failure is
+// written to standard error and ends it: the searches keep reading the items).
+bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& voci);
 
 // Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing
 // the outcome to standard error; nothing happens when it is absent or the test fails.

@@ -1,10 +1,14 @@
 #include "db/indice_prezzario.h"
 
+#include <charconv>
+#include <optional>
 #include <vector>
 
+#include "db/app_meta.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
+#include "text/citazione.h"
 
 namespace db {
 namespace {
@@ -80,10 +84,14 @@ constexpr std::string_view kDropCodici =
     "         DROP TRIGGER IF EXISTS {t}_au;\n"
     "         DROP TABLE IF EXISTS {t};";
 
+// The index on the lengths of the codes the table keeps (FTS5 keeps them in its "_content" table,
+// column "c0") gives the longest code of the list at once, exact after every change: a fragment
+// longer than it is found in no code.
 constexpr std::string_view kCreateCodici =
     "\n         CREATE VIRTUAL TABLE {t} USING fts5(\n"
     "             codice_norm, tokenize='trigram', columnsize=0\n"
-    "         );";
+    "         );\n"
+    "         CREATE INDEX {t}_lung ON {t}_content(length(c0));";
 
 constexpr std::string_view kFillCodici =
     "INSERT INTO {t}(rowid, codice_norm)\n"
@@ -108,6 +116,18 @@ constexpr std::string_view kTriggersCodici =
     "                 WHERE rowid = new.rowid AND prezzario_id = '{id}';\n"
     "               END;";
 
+// The mark of a table of code pieces still being built: its value is the last item rowid whose
+// pieces are in. Searches do not use the table while it is there.
+std::string chiave_in_corso(std::string_view id) {
+    return "indice_codici_in_corso:" + std::string(id);
+}
+
+Status togli_in_corso(sqlite3* conn, std::string_view id) {
+    Statement del = TRY(Statement::prepare(conn, "DELETE FROM app_meta WHERE key=?1"));
+    del.bind(1, chiave_in_corso(id));
+    return del.run();
+}
+
 bool is_ascii_alnum(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -125,9 +145,8 @@ Result<std::string> nome_indice_prezzario(std::string_view id) {
         name += c;
     }
     if (name.size() <= 5)
-        return fail(
-            AppError::other("identificativo di prezzario non utilizzabile per un indice: «" +
-                            std::string(id) + "»"));
+        return fail(AppError::other(
+            "identificativo di prezzario non utilizzabile per un indice: «" + cita(id) + "»"));
     return name;
 }
 
@@ -148,13 +167,13 @@ bool is_editable(sqlite3* conn, std::string_view id) {
     return row && *row && sqlite3_column_int64(stmt->get(), 0) != 0;
 }
 
-// Drops, makes and fills one of the list's tables, with its triggers for an editable list;
-// inside the caller's transaction.
+// Drops, makes and fills one of the list's tables (left empty without `fill`), with its triggers
+// for an editable list; inside the caller's transaction.
 Status make_table(sqlite3* conn, std::string_view table, std::string_view id,
                   std::string_view drop_create, std::string_view fill, std::string_view triggers,
                   bool editable) {
     TRY(exec(conn, with_names(drop_create, table, id)));
-    {
+    if (!fill.empty()) {
         Statement insert = TRY(Statement::prepare(conn, with_names(fill, table, id)));
         insert.bind(1, id);
         TRY(insert.run());
@@ -163,10 +182,12 @@ Status make_table(sqlite3* conn, std::string_view table, std::string_view id,
     return {};
 }
 
-Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable) {
+// The table of code pieces made whole (`filled`) or empty, with no mark of a build in course.
+Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable, bool filled = true) {
     const std::string c = TRY(nome_indice_codici(id));
+    TRY(togli_in_corso(conn, id));
     return make_table(conn, c, id, std::string(kDropCodici) + std::string(kCreateCodici),
-                      kFillCodici, kTriggersCodici, editable);
+                      filled ? kFillCodici : std::string_view(), kTriggersCodici, editable);
 }
 
 }  // namespace
@@ -222,7 +243,77 @@ Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
     const std::string c = TRY(nome_indice_codici(id));
     TRY(exec(conn, with_names(kDropCodici, c, id)));
+    TRY(togli_in_corso(conn, id));
     return exec(conn, with_names(kDrop, t, id));
+}
+
+Result<bool> indice_codici_superato(sqlite3* conn, std::string_view id) {
+    const std::string c = TRY(nome_indice_codici(id));
+    Statement stmt =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1"));
+    stmt.bind(1, c + "_lung");
+    return !TRY(stmt.step());
+}
+
+Result<bool> indice_codici_in_corso(sqlite3* conn, std::string_view id) {
+    Statement stmt = TRY(Statement::prepare(conn, "SELECT 1 FROM app_meta WHERE key=?1"));
+    stmt.bind(1, chiave_in_corso(id));
+    return TRY(stmt.step());
+}
+
+Result<std::optional<std::int64_t>> indice_codici_pronto(sqlite3* conn, std::string_view id) {
+    using Answer = std::optional<std::int64_t>;
+    if (!TRY(indice_codici_exists(conn, id)) || TRY(indice_codici_superato(conn, id)) ||
+        TRY(indice_codici_in_corso(conn, id)))
+        return Answer();
+    const std::string c = TRY(nome_indice_codici(id));
+    Statement longest =
+        TRY(Statement::prepare(conn, "SELECT coalesce(max(length(c0)), 0) FROM " + c + "_content"));
+    return Answer(TRY(query_int_no_params(longest)));
+}
+
+Status avvia_indice_codici(sqlite3* conn, std::string_view id) {
+    Transaction tx = TRY(Transaction::begin(conn));
+    TRY(make_indice_codici(conn, id, is_editable(conn, id), false));
+    TRY(set_meta(conn, chiave_in_corso(id), "0"));
+    return tx.commit();
+}
+
+Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci) {
+    const std::optional<std::string> mark = TRY(get_meta(conn, chiave_in_corso(id)));
+    if (!mark) return true;
+    std::int64_t from = 0;
+    if (std::from_chars(mark->data(), mark->data() + mark->size(), from).ec != std::errc())
+        from = 0;
+    const std::string c = TRY(nome_indice_codici(id));
+    Transaction tx = TRY(Transaction::begin(conn));
+    // A window of rowids, whatever lists their items belong to: a batch reads at most `voci`
+    // items however the list's items lie among the others'.
+    Statement last =
+        TRY(Statement::prepare(conn, "SELECT coalesce(max(rowid), 0) FROM voci_prezzo"));
+    const std::int64_t end = TRY(query_int_no_params(last));
+    last = Statement();
+    if (from >= end) {
+        TRY(togli_in_corso(conn, id));
+        TRY(tx.commit());
+        return true;
+    }
+    const std::int64_t to = end - from > voci ? from + voci : end;
+    // The triggers already carry changed items into the table: what a batch meets again is
+    // replaced, never doubled.
+    Statement del =
+        TRY(Statement::prepare(conn, "DELETE FROM " + c + " WHERE rowid>?1 AND rowid<=?2"));
+    del.bind(1, from).bind(2, to);
+    TRY(del.run());
+    Statement insert = TRY(Statement::prepare(
+        conn, "INSERT INTO " + c +
+                  "(rowid, codice_norm) SELECT rowid, codice_norm FROM voci_prezzo "
+                  "WHERE +prezzario_id=?1 AND rowid>?2 AND rowid<=?3"));
+    insert.bind(1, id).bind(2, from).bind(3, to);
+    TRY(insert.run());
+    TRY(set_meta(conn, chiave_in_corso(id), std::to_string(to)));
+    TRY(tx.commit());
+    return false;
 }
 
 namespace {

@@ -3,22 +3,25 @@
 //
 // Owns: `nome_indice_prezzario`, `nome_indice_codici`, `build_indice_prezzario`,
 // `build_indice_codici`, `indice_prezzario_exists`, `indice_codici_exists`,
-// `indice_prezzario_superato`, `drop_indice_prezzario`, `StatoIndici` with `read_stato_indici`,
-// `rebuild_indici_prezzari`.
-// Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
-// (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
-// literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
-// triggers): a build that fails leaves the previous state, never an empty table that would count
-// as an index; (3) a table holds only its list's rows and is filled by one insert-from-select,
-// never by FTS5's rebuild (which would read every item of every list); (4) only an editable list
-// gets the triggers that carry item changes into its tables; (5) the two tables are built
-// together and dropped together.
-// The caller holds the `Db` lock and passes its connection.
+// `indice_prezzario_superato`, `drop_indice_prezzario`, `indice_codici_superato`,
+// `indice_codici_in_corso`, `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`,
+// `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id
+// reaches SQL text only after `nome_indice_prezzario` has accepted it (ASCII letters, digits and
+// hyphens), both as the table name and inside the triggers' quoted literals; every other value is
+// bound; (2) a build is one transaction (drop, create, fill, triggers): a build that fails leaves
+// the previous state, never an empty table that would count as an index; (3) a table holds only its
+// list's rows and is filled by one insert-from-select, never by FTS5's rebuild (which would read
+// every item of every list); (4) only an editable list gets the triggers that carry item changes
+// into its tables; (5) the two tables are built together and dropped together; (6) a table of code
+// pieces built in batches is marked in `app_meta` until its last batch, and no search uses it
+// meanwhile; a whole build or a drop removes the mark. The caller holds the `Db` lock and passes
+// its connection.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +55,27 @@ Result<bool> indice_prezzario_exists(sqlite3* conn, std::string_view id);
 
 // True when the list's table of code pieces exists.
 Result<bool> indice_codici_exists(sqlite3* conn, std::string_view id);
+
+// True when the list's table of code pieces (which must exist) was made by an earlier version,
+// without the index of its codes' lengths: it is then built again.
+Result<bool> indice_codici_superato(sqlite3* conn, std::string_view id);
+
+// True while the list's table of code pieces is being built in batches.
+Result<bool> indice_codici_in_corso(sqlite3* conn, std::string_view id);
+
+// The length (in characters) of the longest normalised code of the list when its table of code
+// pieces exists, is complete and current; none otherwise (searches then read the items).
+Result<std::optional<std::int64_t>> indice_codici_pronto(sqlite3* conn, std::string_view id);
+
+// Starts building the list's table of code pieces in batches, for a file made before it: the
+// table made empty with its triggers (so every change of an item from now on reaches it) and the
+// mark of a build in course, in one transaction.
+Status avvia_indice_codici(sqlite3* conn, std::string_view id);
+
+// One batch of that build: the pieces of the list's items among the next `voci` rowids of the
+// items' table put in, in one transaction. Answers true when the table is complete (the mark then
+// removed); true at once when no build is in course.
+Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci);
 
 // True when the list's table exists but was made without the one-character prefix index (by an
 // earlier version of the program), so that it should be built again.

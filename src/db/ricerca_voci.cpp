@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,46 +261,94 @@ std::string fts_string(std::string_view text) {
     return out + "\"";
 }
 
-// The items whose normalised code contains `norm`, found through the lists' tables of code
-// pieces: the same items, in the same order (by rowid: the plain statement reads the items
-// table from end to end) as the contains statement, whose LIKE they also pass, for stale or
-// case-folded pieces never to bring up an item it would not. None when the tables cannot
-// answer: a fragment under three characters has no piece, and a searched list with items but
-// without its table (not built yet, or an id that names none) would lose its hits.
-Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(
-    sqlite3* conn, const std::string& norm, std::span<const std::string> prezzari,
-    std::int64_t limit) {
-    using Answer = std::optional<std::vector<VocePrezzo>>;
-    if (count_chars(norm) < 3) return Answer();
+// The searched lists' tables of code pieces, when every searched list with items has one,
+// complete and current: the tables by list id, and the longest normalised code among them.
+struct TabelleCodici {
+    std::vector<std::pair<std::string, std::string>> tabelle;  // list id, table
+    std::int64_t piu_lungo = 0;
+};
+
+// None when a searched list with items has no such table (not built yet, being built in batches,
+// made by an earlier version, or an id that names none): the items are then read as before.
+Result<std::optional<TabelleCodici>> tabelle_codici(sqlite3* conn,
+                                                    std::span<const std::string> prezzari) {
+    using Answer = std::optional<TabelleCodici>;
     std::vector<std::string> lists(prezzari.begin(), prezzari.end());
     if (lists.empty())
         lists = TRY(query_all(conn, "SELECT id FROM prezzari", {},
                               [](const Row& row) { return get_text(row, 0); }));
     std::sort(lists.begin(), lists.end());
     lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
-
-    const std::string match = fts_string(norm);
-    const std::string like = contains_pattern(norm);
-    std::vector<std::pair<std::int64_t, VocePrezzo>> found;
+    TabelleCodici out;
     for (const std::string& id : lists) {
         const Result<std::string> table = nome_indice_codici(id);
-        const bool indexed = table && TRY(indice_codici_exists(conn, id));
-        if (!indexed) {
+        const std::optional<std::int64_t> longest =
+            table ? TRY(indice_codici_pronto(conn, id)) : std::nullopt;
+        if (!longest) {
             Statement any = TRY(Statement::prepare(
                 conn, "SELECT 1 FROM voci_prezzo WHERE prezzario_id=?1 LIMIT 1"));
             any.bind(1, id);
             if (TRY(any.step())) return Answer();
             continue;
         }
+        out.tabelle.emplace_back(id, *table);
+        out.piu_lungo = std::max(out.piu_lungo, *longest);
+    }
+    return Answer(std::move(out));
+}
+
+// The characters of a fragment whose pieces are looked up: a code holding the fragment holds
+// its start, and the lookup's cost grows with the pieces, so a long fragment costs no more than
+// this; the items found are then tested against the whole fragment.
+constexpr std::size_t kCaratteriCercati = 16;
+
+// The start of a search text in which its words are looked for: at most this many characters
+// and this many words (runs of letters and digits, as the word tables cut them).
+constexpr std::size_t kCaratteriParole = 64;
+constexpr std::size_t kParoleCercate = 6;
+
+// The longest start of `text` that holds at most `n` words.
+std::string_view prime_parole(std::string_view text, std::size_t n) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool letter = c >= 0x80 || std::isalnum(c) != 0;
+        if (letter && !in_word && ++words > n) return text.substr(0, at);
+        in_word = letter;
+    }
+    return text;
+}
+
+// The longest start of `text` of at most `n` characters.
+std::string_view primi_caratteri(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n) break;
+    }
+    return text.substr(0, at);
+}
+
+// The items whose normalised code contains `norm`, found through the lists' tables of code
+// pieces: the same items, in the same order (by rowid: the plain statement reads the items
+// table from end to end) as the contains statement, whose LIKE they also pass, for stale or
+// case-folded pieces never to bring up an item it would not. `norm` has three characters or
+// more (a shorter fragment has no piece).
+Result<std::vector<VocePrezzo>> code_pieces_hits(sqlite3* conn, const std::string& norm,
+                                                 const TabelleCodici& tabelle, std::int64_t limit) {
+    const std::string match = fts_string(primi_caratteri(norm, kCaratteriCercati));
+    const std::string like = contains_pattern(norm);
+    std::vector<std::pair<std::int64_t, VocePrezzo>> found;
+    for (const auto& [id, table] : tabelle.tabelle) {
         // The "+" keeps the list test off the list index: the pieces' table stays the outer
         // loop, in rowid order, and the limit stops it.
         const std::string sql =
-            std::string(VOCE_PREZZO_SELECT) + ", v.rowid AS voce_rowid\n FROM " + *table +
-            "\n JOIN voci_prezzo v ON v.rowid = " + *table +
-            ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + *table +
+            std::string(VOCE_PREZZO_SELECT) + ", v.rowid AS voce_rowid\n FROM " + table +
+            "\n JOIN voci_prezzo v ON v.rowid = " + table +
+            ".rowid\n JOIN prezzari p ON p.id = v.prezzario_id\n WHERE " + table +
             " MATCH ?1 AND +v.prezzario_id = ?2 AND v.codice_norm LIKE ?3 "
             "ESCAPE '\\'\n ORDER BY " +
-            *table + ".rowid LIMIT ?4";
+            table + ".rowid LIMIT ?4";
         Statement stmt = TRY(Statement::prepare(conn, sql));
         const Param params[] = {match, id, like, limit};
         Rows rows = TRY(bind_params_rows(stmt, params));
@@ -315,17 +364,28 @@ Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(
         if (static_cast<std::int64_t>(hits.size()) >= limit) break;
         hits.push_back(std::move(v));
     }
-    return Answer(std::move(hits));
+    return hits;
 }
 
-// The items whose normalised code starts with (or, failing that, contains) `norm`.
+// The items whose normalised code starts with (or, failing that, contains) `norm`. With the
+// searched lists' tables of code pieces complete, their longest code bounds the search: a
+// fragment longer than it is in no code, and is answered at once.
 Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
                             std::span<const std::string> prezzari, std::int64_t limit) {
     CodeHits code;
-    if (const std::optional<std::string> upper = past_prefix(norm))
-        TRY(add_code_hits(conn, "v.codice_norm >= ? AND v.codice_norm < ?", {norm, *upper},
-                          prezzari, CodeOrder::ByRankAndCode, limit, code));
     const std::string_view nz = codice_senza_zeri(norm);
+    Result<std::optional<TabelleCodici>> tabelle = tabelle_codici(conn, prezzari);
+    const std::optional<std::int64_t> piu_lungo =
+        tabelle && *tabelle ? std::optional((*tabelle)->piu_lungo) : std::nullopt;
+    const auto oltre = [&](std::string_view text) {
+        return piu_lungo && static_cast<std::int64_t>(count_chars(text)) > *piu_lungo;
+    };
+    // The code without its leading zeros is never longer than the code.
+    if (oltre(nz)) return code;
+    if (!oltre(norm))
+        if (const std::optional<std::string> upper = past_prefix(norm))
+            TRY(add_code_hits(conn, "v.codice_norm >= ? AND v.codice_norm < ?", {norm, *upper},
+                              prezzari, CodeOrder::ByRankAndCode, limit, code));
     if (static_cast<std::int64_t>(code.hits.size()) < limit && !nz.empty()) {
         if (const std::optional<std::string> upper = past_prefix(nz)) {
             const bool merge = !code.hits.empty();
@@ -334,15 +394,16 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
             if (merge) sort_by_rank_and_code(code.hits, prezzari);
         }
     }
-    if (code.hits.empty()) {
+    if (code.hits.empty() && !oltre(norm)) {
         // The tables of code pieces answer without reading every item; the contains statement
         // stands in when they cannot, or fail.
-        if (Result<std::optional<std::vector<VocePrezzo>>> pieces =
-                code_pieces_hits(conn, norm, prezzari, limit);
-            pieces && *pieces) {
-            for (VocePrezzo& v : **pieces)
-                if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
-            return code;
+        if (tabelle && *tabelle && count_chars(norm) >= 3) {
+            if (Result<std::vector<VocePrezzo>> pieces =
+                    code_pieces_hits(conn, norm, **tabelle, limit)) {
+                for (VocePrezzo& v : *pieces)
+                    if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
+                return code;
+            }
         }
         TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
                           prezzari, CodeOrder::AsFound, limit, code));
@@ -402,12 +463,17 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
         return std::move(found->hits);
 
+    // The words are looked for in the text's start: a phrase's cost grows with its words, and a
+    // text longer than this is a pasted code or description, whose start finds it.
+    const std::string_view parole =
+        prime_parole(primi_caratteri(text, kCaratteriParole), kParoleCercate);
+    const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
     if (Result<std::vector<VocePrezzo>> full =
-            full_text_phase(conn, build_fts_query(text, mode, field), prezzari, limit))
+            full_text_phase(conn, build_fts_query(parole, mode, field), prezzari, limit))
         main = std::move(*full);
     else
-        main = TRY(like_phase(conn, text, terms, prezzari, mode, field, limit));
+        main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit));
 
     if (!found || found->hits.empty()) return main;
     std::vector<VocePrezzo> out = std::move(found->hits);

@@ -37,17 +37,20 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 // is its rank); with none, the full-text phase visits every list by name and the other phases
 // order by code alone. Phases:
 //  - a text without terms lists the first items by list rank and code, and nothing else runs;
-//  - full text: one FTS5 query per list on its own table (built when missing), hits grouped by
-//    list in rank order; a list whose id cannot name a table, or whose table cannot be built or
-//    its statement prepared, is skipped;
+//  - full text, on the text's start, at most 64 characters and 6 words (a phrase costs by its
+//    words; a longer text is a pasted code or description): one FTS5 query per list on its own
+//    table (built when missing), hits grouped by list in rank order; a list whose id cannot name a
+//    table, or whose table cannot be built or its statement prepared, is skipped;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII
 //    digit: prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
 //    substring of `codice_norm`, looked up in the lists' tables of code pieces when every
-//    searched list with items has one and the text has three characters or more (the same hits
-//    in the same order as the plain statement, which runs otherwise); a failure there drops
-//    the code hits, nothing else. When the
+//    searched list with items has one, complete and current, and the text has three characters
+//    or more (the same hits in the same order as the plain statement, which runs otherwise); a
+//    failure there drops the code hits, nothing else. With those tables, a text longer than the
+//    longest code of the searched lists finds no code at once (its form without leading zeros
+//    may still start one). When the
 //    code hits fill the limit they are the answer and the word phases do not run (so a missing
 //    table is not built then).
 // Answers the code hits, then the other hits not among them, cut to the limit. Fails only with

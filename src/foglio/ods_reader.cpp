@@ -6,6 +6,7 @@
 #include "foglio/griglia_foglio.h"
 #include "foglio/xml_flusso.h"
 #include "foglio/zip_membri.h"
+#include "text/citazione.h"
 #include "text/white_space.h"
 
 namespace {
@@ -107,7 +108,8 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
                 const auto done = std::from_chars(v.data(), v.data() + v.size(), x);
                 if (!has_attribute_value || done.ec != std::errc() ||
                     done.ptr != v.data() + v.size())
-                    return fail(AppError::other("numero non valido '" + attribute_value + "'"));
+                    return fail(
+                        AppError::other("numero non valido '" + cita(attribute_value) + "'"));
                 value = x;
                 break;
             }

@@ -6,6 +6,7 @@
 
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
+#include "text/citazione.h"
 #include "text/codice.h"
 #include "text/white_space.h"
 
@@ -117,7 +118,7 @@ std::expected<double, std::string> parse_prezzo(std::string_view text, std::stri
     }
     const std::optional<double> value = read_decimal(number);
     if (!value || !numero_da_file_valido(*value))
-        return std::unexpected("prezzo non numerico: '" + std::string(text) + "'");
+        return std::unexpected("prezzo non numerico: '" + cita(text) + "'");
     return *value;
 }
 
@@ -312,7 +313,7 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
         if (numero_da_file_valido(*number))
             v.prezzo = *number;
         else
-            v.error = "prezzo non numerico: '" + testo_cella(r.prezzo) + "'";
+            v.error = "prezzo non numerico: '" + cita(testo_cella(r.prezzo)) + "'";
     } else {
         const std::string& text = std::get<std::string>(r.prezzo);
         auto price = parse_prezzo(text, m.decimal);
@@ -323,7 +324,7 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     }
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)
-        v.error = "incidenza manodopera fuori da 0–100: '" + testo_cella(r.mdo) + "'";
+        v.error = "incidenza manodopera fuori da 0–100: '" + cita(testo_cella(r.mdo)) + "'";
     v.valid = !v.error;
     return v;
 }

@@ -5,6 +5,7 @@
 
 #include "foglio/griglia_foglio.h"
 #include "foglio/xml_flusso.h"
+#include "text/citazione.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -133,7 +134,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
 
     auto riferimento = [](std::string_view ref) -> Result<PosizioneCella> {
         if (auto pos = indice_colonna_riga(ref)) return *pos;
-        return fail(AppError::other("riferimento di cella non valido '" + std::string(ref) + "'"));
+        return fail(AppError::other("riferimento di cella non valido '" + cita(ref) + "'"));
     };
     auto fine_cella = [&]() -> Status {
         switch (tipo) {
@@ -141,7 +142,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 const std::string_view v = trim_white_space(value);
                 if (v.empty()) return {};  // a styled cell without a value
                 const auto x = numero(v);
-                if (!x) return fail(AppError::other("numero non valido '" + value + "'"));
+                if (!x) return fail(AppError::other("numero non valido '" + cita(value) + "'"));
                 return aggiungi_cella(raccolta, at.row, at.col, *x);
             }
             case TipoCella::Condiviso: {
@@ -149,7 +150,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 const auto index = intero(trim_white_space(value));
                 const auto text = index ? sst.at(*index) : std::nullopt;
                 if (!text)
-                    return fail(AppError::other("testo condiviso inesistente '" + value + "'"));
+                    return fail(
+                        AppError::other("testo condiviso inesistente '" + cita(value) + "'"));
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text));
             }
             case TipoCella::Booleano:
@@ -193,7 +195,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             const char* r = attributo(attributes, "r");
             const auto n = r ? intero(r) : std::nullopt;
             if (r != nullptr && (!n || *n == 0))
-                return fail(AppError::other("numero di riga non valido '" + std::string(r) + "'"));
+                return fail(AppError::other("numero di riga non valido '" + cita(r) + "'"));
             row = n ? *n - 1 : (any_row ? row + 1 : 0);
             any_row = true;
             next_col = 0;

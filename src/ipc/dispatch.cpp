@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/task_pool.h"
+#include "core/json_testi.h"
 #include "ipc/rifiuti.h"
 
 namespace {
@@ -33,7 +34,7 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
         } catch (const std::bad_alloc&) {
             // The work's resources (a transaction, files written so far) are undone as the
             // exception leaves them; the user reads why in the program's words.
-            answer = {false, work->interrupted + "memoria insufficiente"};
+            answer = {false, work->interrupted + std::string(kMemoriaInsufficiente)};
         } catch (const std::exception& e) {
             answer = {false, work->interrupted + e.what()};
         } catch (...) {
@@ -93,6 +94,8 @@ bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view 
     Result<JsonOut> result = [&]() -> Result<JsonOut> {
         try {
             return it->sync(ctx);
+        } catch (const std::bad_alloc&) {
+            return fail(AppError::other(std::string(kMemoriaInsufficiente)));
         } catch (const std::exception& e) {
             // A body never throws on purpose; an escaped exception (allocation, a library) is
             // still answered, as an error, so the page's promise settles.
@@ -114,7 +117,13 @@ std::string command_not_found_message(std::string_view name) {
 std::expected<Json, std::string> parse_command_args(std::string_view name, std::string_view text) {
     const std::string command = clip_for_message(name);
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
-    auto parsed = parse_json(text);
+    std::expected<Json, JsonParseError> parsed = std::unexpected(JsonParseError{});
+    try {
+        parsed = parse_json(text);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected("invalid args for command `" + command +
+                               "`: " + std::string(kMemoriaInsufficiente));
+    }
     if (!parsed) {
         const JsonParseError& e = parsed.error();
         if (e.duplicate)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/citazione.h"
 #include "text/iso_date.h"
 
 namespace {
@@ -19,17 +20,10 @@ constexpr std::string_view kCertificata =
     "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
     "nel registro dei documenti emessi";
 
-// A refused text is quoted whole up to this many bytes: a pasted paragraph does not become the
-// message.
-constexpr std::size_t kCitazioneMassima = 40;
+// A refused date is quoted shortly: a pasted paragraph does not become the message.
+constexpr std::size_t kCitazioneData = 40;
 
-std::string citata(std::string_view testo) {
-    if (testo.size() <= kCitazioneMassima) return std::string(testo);
-    std::size_t fine = kCitazioneMassima;
-    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
-    while (fine > 0 && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80) --fine;
-    return std::string(testo.substr(0, fine)) + "\u2026";
-}
+std::string citata(std::string_view testo) { return cita(testo, kCitazioneData); }
 
 std::string giorno_it(const IsoDate& d) {
     char out[16];

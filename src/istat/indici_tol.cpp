@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "core/json.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "i18n/i18n.h"
+#include "text/citazione.h"
 
 namespace {
 
@@ -86,12 +89,23 @@ Result<IndiciTolStato> save_indice_a_mano(Db& db, std::string_view mese, std::ui
                                           double valore) {
     DbLock lock(db);
     if (!is_mese_valido(mese))
-        return fail(AppError::other("mese non utilizzabile: «" + std::string(mese) + "»"));
+        return fail(AppError::other("mese non utilizzabile: «" + cita(mese) + "»"));
     if (tol < 1 || tol > kTipologieTol)
         return fail(AppError::other("la Tabella A.1 prevede venti tipologie: «" +
                                     std::to_string(tol) + "» non è una di quelle"));
-    if (!std::isfinite(valore) || !(valore > 0))
-        return fail(AppError::other("un indice ISTAT è un numero maggiore di zero"));
+    // Above 0 at the tenth ISTAT publishes (5e-324 would show as 0,0) and below 100,000:
+    // construction-cost indices are published on bases near 100. The field's own refusal.
+    if (!std::isfinite(valore) || !(std::round(valore * 10) > 0) || !(valore < 100'000)) {
+        std::string testo;
+        if (std::isfinite(valore) && valore == std::trunc(valore) && std::fabs(valore) < 1e15)
+            testo = std::to_string(static_cast<std::int64_t>(valore));
+        else if (std::isfinite(valore))
+            append_json_number(testo, valore);
+        else
+            testo = std::isnan(valore) ? "NaN" : (valore > 0 ? "inf" : "-inf");
+        return fail(AppError::other(translate_fmt(Lingua::It, "com.numeroFuoriIntervallo",
+                                                  {cita(testo), "> 0, < 100.000"})));
+    }
     const std::string base = TRY(load_base_indici_tol(lock.conn())).value_or("");
     TRY(db::execute(lock.conn(),
                     "INSERT INTO indici_tol (mese, tol, valore, base, preso_il, fonte) "

@@ -62,8 +62,9 @@ Result<IndiciTolMese> load_vista_mese(sqlite3* conn, std::string_view mese);
 
 // Stores a value by hand and answers the state after it. Takes the `Db` lock itself. Refused
 // (Other), in this order, writing nothing: "mese non utilizzabile: «M»", "la Tabella A.1 prevede
-// venti tipologie: «N» non è una di quelle", "un indice ISTAT è un numero maggiore di zero". A
-// row that exists keeps its base; a new one takes the archive base.
+// venti tipologie: «N» non è una di quelle", and for a value that is not finite, is 0 at the tenth
+// or is not below 100,000 the index field's own "«V» è fuori dall’intervallo ammesso (> 0,
+// < 100.000): …". A row that exists keeps its base; a new one takes the archive base.
 Result<IndiciTolStato> save_indice_a_mano(Db& db, std::string_view mese, std::uint8_t tol,
                                           double valore);
 

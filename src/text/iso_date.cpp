@@ -1,5 +1,6 @@
 #include "text/iso_date.h"
 
+#include "text/citazione.h"
 #include "text/white_space.h"
 
 namespace {
@@ -74,21 +75,20 @@ std::expected<std::int64_t, std::string> parse_data_iso(std::string_view text) {
         const std::string_view piece = trimmed.substr(
             start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
         if (count == 3)
-            return std::unexpected("data «" + std::string(text) +
-                                   "»: attesa nella forma AAAA-MM-GG");
+            return std::unexpected("data «" + cita(text) + "»: attesa nella forma AAAA-MM-GG");
         pieces[count++] = piece;
         if (dash == std::string_view::npos) break;
         start = dash + 1;
     }
     if (count != 3)
-        return std::unexpected("data «" + std::string(text) + "»: attesa nella forma AAAA-MM-GG");
+        return std::unexpected("data «" + cita(text) + "»: attesa nella forma AAAA-MM-GG");
     const auto year = signed_decimal(pieces[0]);
     if (!year) return std::unexpected(std::string("anno non valido"));
     const auto month = signed_decimal(pieces[1]);
     if (!month) return std::unexpected(std::string("mese non valido"));
     const auto day = signed_decimal(pieces[2]);
     if (!day) return std::unexpected(std::string("giorno non valido"));
-    const std::string out_of_range = "data «" + std::string(text) + "» fuori intervallo";
+    const std::string out_of_range = "data «" + cita(text) + "» fuori intervallo";
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::unexpected(out_of_range);
 
     const auto days = days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day));

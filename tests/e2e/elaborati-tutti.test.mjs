@@ -334,6 +334,12 @@ describe('the documents tab: cards, generate-all and safe names', { timeout: 600
         ['😀'.repeat(60), '😀'.repeat(50)],
         // The cut leaves a blank at the end, which goes too.
         [`${'x'.repeat(199)} y`, 'x'.repeat(199)],
+        // Never a hidden file, nor "." or "..": what climbs folders or hides the file goes.
+        ['..', 'documento'],
+        ['.', 'documento'],
+        ['../../x/evil', 'x_evil'],
+        [' .\u00a0.config', 'config'],
+        ['Lotto 2.1.', 'Lotto 2.1.'],
       ];
       const risultati = await page.evaluate(
         (c) => c.map(([nome]) => window.__tarvomelinProva.nomeFileSicuro(nome, 'documento')),

@@ -55,14 +55,21 @@ Result<AsyncWork> lento_test(CommandContext& ctx) {
                      }};
 }
 
+Result<JsonOut> esaurita_test(CommandContext&) {
+    throw std::bad_alloc();
+}
+
 Result<AsyncWork> senza_memoria_test(CommandContext&) {
     return AsyncWork{
         "ripristino interrotto: ", []() -> Result<JsonOut> { throw std::bad_alloc(); }};
 }
 
 constexpr CommandSpec kTestTable[] = {
-    {"lento_test", nullptr, lento_test},     {"persona_test", persona_test, nullptr},
-    {"rifiuta_test", rifiuta_test, nullptr}, {"senza_memoria_test", nullptr, senza_memoria_test},
+    {"esaurita_test", esaurita_test, nullptr},
+    {"lento_test", nullptr, lento_test},
+    {"persona_test", persona_test, nullptr},
+    {"rifiuta_test", rifiuta_test, nullptr},
+    {"senza_memoria_test", nullptr, senza_memoria_test},
     {"somma_test", somma_test, nullptr},
 };
 
@@ -170,6 +177,8 @@ TEST(Dispatch, AsyncCommandsAnswerFromThePoolAndNameInterruptedWork) {
     EXPECT_EQ(broken.answer.body, "copia interrotta: disco staccato");
     EXPECT_EQ(call(app, "senza_memoria_test", "{}").answer.body,
               "ripristino interrotto: memoria insufficiente");
+    // A command that is not a background one says the same, never the library's name for it.
+    EXPECT_EQ(call(app, "esaurita_test", "{}").answer.body, "errore: memoria insufficiente");
     Outcome refused = call(app, "lento_test", "{}");
     EXPECT_EQ(refused.answer.body,
               "invalid args `esplodi` for command `lento_test`: command lento_test missing "

@@ -164,10 +164,21 @@ TEST(ParsePrezzo, ReadsPricesAsWritten) {
         EXPECT_DOUBLE_EQ(*got, c.value) << c.text;
     }
     for (const char* bad : {"12,50 EUR", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN", "-Infinity",
-                            "1e999", "2e15", "-2e15", "1\t2", "1,2,3"}) {
+                            "1e999", "2e15", "-2e15", "1,2,3"}) {
         const auto got = parse_prezzo(bad, bad == std::string("1.2.3") ? "." : ",");
         ASSERT_FALSE(got) << bad << " gave " << *got;
         EXPECT_EQ(got.error(), "prezzo non numerico: '" + std::string(bad) + "'");
+    }
+    // What cannot be seen is quoted by its code; a long text by its first 200 bytes.
+    for (const auto& [bad, quoted] : std::vector<std::pair<std::string, std::string>>{
+             {"1\xEF\xBB\xBF,35", "1U+FEFF,35"},
+             {"1\t2", "1U+00092"},
+             {"1\xE2\x80\x8B" "0", "1U+200B0"},
+             {"9" + std::string(300, 'x'), "9" + std::string(199, 'x') + "…"},
+         }) {
+        const auto got = parse_prezzo(bad, ",");
+        ASSERT_FALSE(got) << bad;
+        EXPECT_EQ(got.error(), "prezzo non numerico: '" + quoted + "'");
     }
 }
 

@@ -72,9 +72,23 @@ TEST_F(ArchivioIndici, ValuesByHandRefusedWriteNothing) {
         const char* message;
     } refused[] = {
         {R"({"mese":"2025-01","tol":1,"valore":0})",
-         "errore: un indice ISTAT è un numero maggiore di zero"},
+         "errore: «0» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
         {R"({"mese":"2025-01","tol":1,"valore":-3})",
-         "errore: un indice ISTAT è un numero maggiore di zero"},
+         "errore: «-3» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
+        {R"({"mese":"2025-01","tol":1,"valore":1e308})",
+         "errore: «1e+308» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
+        {R"({"mese":"2025-01","tol":1,"valore":5e-324})",
+         "errore: «5e-324» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
+        {R"({"mese":"2025-01","tol":1,"valore":100000})",
+         "errore: «100000» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
+        {R"({"mese":"2025-01","tol":1,"valore":0.04})",
+         "errore: «0.04» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
+         "valore precedente"},
         {R"({"mese":"2025-01","tol":0,"valore":5})",
          "errore: la Tabella A.1 prevede venti tipologie: «0» non è una di quelle"},
         {R"({"mese":"2025-01","tol":21,"valore":5})",
@@ -98,8 +112,8 @@ TEST_F(ArchivioIndici, ValuesByHandRefusedWriteNothing) {
 
 TEST_F(ArchivioIndici, ValueByHandKeepsARowsBaseOrTakesTheArchiveBase) {
     // Without any base, a new value by hand has none.
-    b.ok("indici_tol_a_mano", R"({"mese":"2000-01","tol":2,"valore":0.0001})");
-    EXPECT_EQ(archivio(), "2000-01|2|0.0001||mano");
+    b.ok("indici_tol_a_mano", R"({"mese":"2000-01","tol":2,"valore":0.05})");
+    EXPECT_EQ(archivio(), "2000-01|2|0.05||mano");
     b.ok("indici_tol_svuota");
 
     istat("2025-01", 1, 100, "INDTOL_CST_2021");

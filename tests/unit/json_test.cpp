@@ -94,14 +94,21 @@ TEST(Json, BoundsTheNestingDepthAndLetsNoReaderExceptionOut) {
     EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, "1")));
     auto deep = parse_json(R"({"a":)" + nested(100000, "") + R"(,"b":1})");
     ASSERT_FALSE(deep);
-    EXPECT_EQ(deep.error().message, "nesting deeper than 512 levels");
+    EXPECT_EQ(deep.error().message, "struttura annidata oltre 512 livelli");
     EXPECT_FALSE(parse_json(nested(kMaxJsonDepth + 1, "")));
     // Brackets inside texts are not nesting.
     EXPECT_TRUE(parse_json(R"({"a":")" + std::string(2000, '[') + R"(\"["})"));
-    for (const char* text : {"1e999", R"({"x":-1e400})", "[1,2e99999]"}) {
+    // A number past the largest double, in the program's words whoever reads it.
+    for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+             {"1e999", "numero troppo grande: '1e999'"},
+             {R"({"x":-1e400})", "numero troppo grande: '-1e400'"},
+             {"[1,2e99999]", "numero troppo grande: '2e99999'"},
+             {"[1" + std::string(400, '0') + "e999]",
+              "numero troppo grande: '1" + std::string(199, '0') + "…'"},
+         }) {
         auto parsed = parse_json(text);
         ASSERT_FALSE(parsed) << text;
-        EXPECT_NE(parsed.error().message.find("number overflow"), std::string::npos);
+        EXPECT_EQ(parsed.error().message, message);
     }
 }
 
@@ -138,10 +145,11 @@ TEST(Json, WalksATextEventByEventUnderTheSameBounds) {
     } count;
     EXPECT_TRUE(walk_json(R"({"a":[1,2.5,"x",null,true]})", count));
     EXPECT_EQ(count.values, 5);
-    EXPECT_EQ(walk_json(std::string(600, '['), count).error(), "nesting deeper than 512 levels");
+    EXPECT_EQ(walk_json(std::string(600, '['), count).error(),
+              "struttura annidata oltre 512 livelli");
     auto overflow = walk_json("[1e999]", count);
     ASSERT_FALSE(overflow);
-    EXPECT_NE(overflow.error().find("number overflow"), std::string::npos);
+    EXPECT_EQ(overflow.error(), "numero troppo grande: '1e999'");
 }
 
 // Every event as text, so that two walks can be compared whole.

@@ -50,9 +50,9 @@ TEST(PrezzariListe, UpdateMetaWritesAllFourColumns) {
             .dump());
     EXPECT_EQ(full["anno"], 2024);
     EXPECT_EQ(full["regione"], "Veneto");
-    const Json only_name =
-        b.ok_json("update_prezzario_meta", Json{{"id", id}, {"meta", {{"nome", ""}}}}.dump());
-    EXPECT_EQ(only_name["nome"], "");
+    const Json only_name = b.ok_json("update_prezzario_meta",
+                                     Json{{"id", id}, {"meta", {{"nome", "  Solo  "}}}}.dump());
+    EXPECT_EQ(only_name["nome"], "  Solo  ");
     EXPECT_EQ(only_name["fonte"], nullptr);
     EXPECT_EQ(only_name["anno"], nullptr);
     EXPECT_EQ(only_name["regione"], nullptr);
@@ -60,13 +60,58 @@ TEST(PrezzariListe, UpdateMetaWritesAllFourColumns) {
 
     EXPECT_EQ(b.error("update_prezzario_meta", R"({"id":"zz","meta":{"nome":"x"}})"),
               "risorsa non trovata: prezzario zz");
-    EXPECT_EQ(b.error("update_prezzario_meta",
-                      Json{{"id", id}, {"meta", {{"nome", "x"}, {"anno", 2024.5}}}}.dump()),
-              "invalid args `meta` for command `update_prezzario_meta`: invalid type: floating "
-              "point `2024.5`, expected i64");
     EXPECT_EQ(b.error("update_prezzario_meta", Json{{"id", id}, {"meta", Json::object()}}.dump()),
               "invalid args `meta` for command `update_prezzario_meta`: missing field `nome`");
-    EXPECT_EQ(b.query_text("SELECT nome FROM prezzari WHERE id='" + id + "'"), "");
+    EXPECT_EQ(b.query_text("SELECT nome FROM prezzari WHERE id='" + id + "'"), "  Solo  ");
+}
+
+TEST(PrezzariListe, MetaRefusesWhatItsFieldsRefuseAndStoresNothing) {
+    Backend b;
+    const std::string id = create_libreria(b, "L");
+    b.ok("update_prezzario_meta",
+         Json{{"id", id}, {"meta", {{"nome", "Reg"}, {"anno", 2026}}}}.dump());
+    const std::string fuori =
+        "» è fuori dall’intervallo ammesso (1900–2100): il campo torna al "
+        "valore precedente";
+    const std::string lungo(201, 'N');
+    const struct {
+        Json meta;
+        std::string message;
+    } refused[] = {
+        {{{"nome", "Reg"}, {"anno", -5}}, "errore: «-5" + fuori},
+        {{{"nome", "Reg"}, {"anno", 0}}, "errore: «0" + fuori},
+        {{{"nome", "Reg"}, {"anno", 99999}}, "errore: «99999" + fuori},
+        {{{"nome", "Reg"}, {"anno", 1899}}, "errore: «1899" + fuori},
+        {{{"nome", "Reg"}, {"anno", 2026.5}},
+         "errore: «2026.5» non è un numero intero: il campo torna al valore precedente"},
+        {{{"nome", "Reg"}, {"anno", "2026"}},
+         "invalid args `meta` for command `update_prezzario_meta`: invalid type: string "
+         "\"2026\", expected i64"},
+        {{{"nome", ""}}, "errore: il nome del prezzario non può essere vuoto"},
+        {{{"nome", " \t "}}, "errore: il nome del prezzario non può essere vuoto"},
+        {{{"nome", lungo}},
+         "errore: il nome del prezzario supera i 200 caratteri: «" + std::string(200, 'N') + "…»"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(b.error("update_prezzario_meta", Json{{"id", id}, {"meta", c.meta}}.dump()),
+                  c.message)
+            << c.meta.dump().substr(0, 60);
+        EXPECT_EQ(b.query_text("SELECT nome || '|' || anno FROM prezzari WHERE id='" + id + "'"),
+                  "Reg|2026");
+    }
+    // The bounds themselves, and a name of 200 characters of two bytes each, are kept.
+    for (const Json& anno : {Json(1900), Json(2100), Json(2026.0), Json(nullptr)})
+        EXPECT_EQ(
+            b.ok_json("update_prezzario_meta",
+                      Json{{"id", id}, {"meta", {{"nome", "Reg"}, {"anno", anno}}}}.dump())["anno"],
+            anno.is_null() ? Json(nullptr) : Json(anno.get<std::int64_t>()));
+    std::string accentato;
+    for (int i = 0; i < 200; ++i) accentato += "è";
+    EXPECT_EQ(b.ok_json("update_prezzario_meta",
+                        Json{{"id", id}, {"meta", {{"nome", accentato}}}}.dump())["nome"],
+              accentato);
+    EXPECT_EQ(b.error("create_libreria", R"({"nome":"  "})"),
+              "errore: il nome del prezzario non può essere vuoto");
 }
 
 TEST(PrezzariListe, ProrogaStoresTrimmedValidDatesOnly) {

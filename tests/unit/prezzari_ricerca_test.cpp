@@ -11,6 +11,7 @@
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
 #include "db/ricerca_voci.h"
+#include "text/codice.h"
 
 namespace {
 
@@ -469,6 +470,126 @@ TEST(SearchVoci, a_fragment_inside_codes_finds_through_the_pieces_what_the_full_
               std::vector<std::string>{});
 }
 
+// The search answers of `asked` in order.
+std::vector<std::vector<std::string>> answers_of(Lists& f, const std::vector<Json>& asked) {
+    std::vector<std::vector<std::string>> out;
+    for (const Json& args : asked) out.push_back(f.search(args));
+    return out;
+}
+
+TEST(SearchVoci, a_table_of_pieces_built_in_batches_answers_as_the_full_read_until_complete) {
+    Lists f;
+    f.list("aaaa-0001", "Alfa");
+    f.list("bbbb-0002", "Beta", 1);
+    // The two lists' items interleaved by rowid, as items added over time lie.
+    for (int i = 0; i < 120; ++i) {
+        char code[32];
+        std::snprintf(code, sizeof code, "%02d.A%02d.R%02d.%03d", i % 7 + 1, i % 4, 48 + i % 5, i);
+        f.item("i" + std::to_string(i), i % 2 ? "aaaa-0001" : "bbbb-0002", code,
+               "Voce " + std::to_string(i));
+    }
+    f.build("aaaa-0001");
+    f.build("bbbb-0002");
+    std::vector<Json> asked;
+    for (const char* text : {"R50", "A02.R5", "3.R49", "R48.01", "R50.9"})
+        for (const std::vector<std::string>& l :
+             std::vector<std::vector<std::string>>{{}, {"aaaa-0001"}, {"bbbb-0002", "aaaa-0001"}})
+            asked.push_back({{"query", text}, {"prezzarioIds", l}, {"field", "codice"}});
+    const auto complete = answers_of(f, asked);
+
+    // As a file of an earlier version: one list's table made without the index of its codes'
+    // lengths, the other list's table never made (nor its triggers).
+    f.b.exec("DROP INDEX pcod_aaaa0001_lung");
+    f.b.exec(
+        "DROP TRIGGER pcod_bbbb0002_ai; DROP TRIGGER pcod_bbbb0002_ad; "
+        "DROP TRIGGER pcod_bbbb0002_au; DROP TABLE pcod_bbbb0002");
+    EXPECT_EQ(answers_of(f, asked), complete) << "the full read, before the build";
+
+    const auto locked = [&](auto step) {
+        DbLock lock(*f.b.app.db);
+        return step(lock.conn());
+    };
+    for (const char* id : {"aaaa-0001", "bbbb-0002"}) {
+        ASSERT_TRUE(locked([&](sqlite3* c) { return db::upkeep_price_list_index(c, id); })) << id;
+        EXPECT_TRUE(locked([&](sqlite3* c) { return db::indice_codici_in_corso(c, id).value(); }));
+    }
+    // Batches of seven rowids: after each, the code hits stay those of the full read, although
+    // the tables hold only part of the pieces. Items added, changed and deleted in the editable
+    // list during the build reach its table.
+    int batch = 0;
+    bool done_a = false, done_b = false;
+    while (!done_a || !done_b) {
+        if (!done_a)
+            done_a = locked(
+                [](sqlite3* c) { return db::passo_indice_codici(c, "aaaa-0001", 7).value(); });
+        if (!done_b)
+            done_b = locked([](sqlite3* c) {
+                std::int64_t voci = 7;
+                return db::upkeep_batch(c, "bbbb-0002", voci);
+            });
+        if (++batch == 3) {
+            f.item("nuova", "bbbb-0002", "09.R50.900", "Nuova");
+            f.b.exec("UPDATE voci_prezzo SET codice='77.R50.777' WHERE id='i2'");
+            f.b.exec("DELETE FROM voci_prezzo WHERE id='i4'");
+        }
+        for (const Json& a : asked) {
+            const std::vector<std::string> got = f.search(a);
+            const std::vector<std::string> contains =
+                ricerca_contains_ids(f.b, norm_codice(a["query"].get<std::string>()),
+                                     a["prezzarioIds"].get<std::vector<std::string>>(), 50);
+            ASSERT_GE(got.size(), contains.size()) << a.dump() << " batch " << batch;
+            EXPECT_TRUE(std::equal(contains.begin(), contains.end(), got.begin()))
+                << a.dump() << " batch " << batch;
+        }
+    }
+    EXPECT_GE(batch, 120 / 7);
+    for (const char* id : {"aaaa-0001", "bbbb-0002"}) {
+        EXPECT_FALSE(locked([&](sqlite3* c) { return db::indice_codici_in_corso(c, id).value(); }));
+        EXPECT_TRUE(locked([&](sqlite3* c) { return db::indice_codici_pronto(c, id).value(); }))
+            << id;
+        // The pieces are those of the list's items as they are now, each once.
+        const std::string t = db::nome_indice_codici(id).value();
+        EXPECT_EQ(f.b.query_text("SELECT group_concat(rowid || ':' || codice_norm) FROM (SELECT "
+                                 "rowid, codice_norm FROM " +
+                                 t + " ORDER BY rowid)"),
+                  f.b.query_text("SELECT group_concat(rowid || ':' || codice_norm) FROM (SELECT "
+                                 "rowid, codice_norm FROM voci_prezzo WHERE prezzario_id='" +
+                                 std::string(id) + "' ORDER BY rowid)"))
+            << id;
+    }
+    // And the answers are those of tables built whole.
+    const auto after = answers_of(f, asked);
+    f.build("aaaa-0001");
+    f.build("bbbb-0002");
+    EXPECT_EQ(answers_of(f, asked), after);
+}
+
+TEST(SearchVoci, a_fragment_longer_than_every_code_finds_no_code_but_its_form_without_zeros) {
+    RicercaFixture f;
+    f.item("lungo", f.kAlfa, "X.0123456789.0123456789.0123", "Codice lungo");
+    f.build(f.kAlfa);
+    const Json both = {f.kAlfa, f.kBeta};
+    const std::string zeros(100'000, '0');
+    const struct {
+        std::string text;
+        std::vector<std::string> ids;
+    } cases[] = {
+        // "0012" and the codes that start with 12 once their leading zeros are gone.
+        {zeros + "12", {"a3", "b1", "b2"}},
+        {std::string(100'000, '7'), {}},
+        // The longest code is x012345678901234567890123, 25 characters.
+        {"x0123456789012345678901230", {}},
+        {"x012345678901234567890123", {"lungo"}},
+        // Past the pieces looked up, the rest of a fragment still decides.
+        {"2345678901234567890", {"lungo"}},
+        {"2345678901234567899", {}},
+        {"1002001", {"a1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.search({{"query", c.text}, {"prezzarioIds", both}, {"field", "codice"}}), c.ids)
+            << c.text.substr(0, 20);
+}
+
 TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
     Lists f;
     f.b.ok("delete_prezzario",
@@ -532,11 +653,15 @@ TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_c
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),
               1);
 
-    // A file made before the tables of code pieces gets its list's one at the first start.
+    // A file made before the tables of code pieces gets its list's one after the first start,
+    // in batches.
     f.b.exec("DROP TABLE pcod_aaaa0001");
     {
         DbLock lock(*f.b.app.db);
-        db::upkeep_price_list_index(lock.conn(), "aaaa-0001");
+        EXPECT_TRUE(db::upkeep_price_list_index(lock.conn(), "aaaa-0001"));
+        std::int64_t voci = 1;
+        while (!db::upkeep_batch(lock.conn(), "aaaa-0001", voci)) {
+        }
     }
     EXPECT_EQ(f.b.query_text("SELECT group_concat(codice_norm) FROM pcod_aaaa0001"), "a1");
 

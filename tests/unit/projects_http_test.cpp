@@ -140,7 +140,7 @@ TEST(ProjectsBrowserFront, HostileRequestsAreAnsweredAndChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"nesting 100,000 deep", command("list_projects", deep), "HTTP/1.1 200",
-         "invalid args for command `list_projects`: nesting deeper than 512 levels", true},
+         "invalid args for command `list_projects`: struttura annidata oltre 512 livelli", true},
         {"number out of range", command("list_projects", R"({"includeArchived":1e999})"),
          "HTTP/1.1 200", R"({"err":"invalid args for command `list_projects`: )", true},
         {"negative number out of range", command("get_project", R"({"id":-1e400})"), "HTTP/1.1 200",

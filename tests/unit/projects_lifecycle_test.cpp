@@ -688,8 +688,7 @@ TEST(ProjectBackup, HostileFilesAreRefusedAndWriteNothing) {
              t.replace(t.find("22.0"), 4, "1e999");
              return t;
          }(),
-         "errore: backup non valido: [json.exception.out_of_range.406] number overflow parsing "
-         "'1e999'"},
+         "errore: backup non valido: numero troppo grande: '1e999'"},
         {"a key given twice in a row",
          [&] {
              std::string t = good_text;
@@ -717,7 +716,7 @@ TEST(ProjectBackup, HostileFilesAreRefusedAndWriteNothing) {
     too_deep.insert(too_deep.size() - 1, R"(,"extra":)" + deep);
     write_file(b.dir / "ostile.tmelproj", too_deep);
     EXPECT_EQ(b.error("import_project_backup", args({{"inPath", b.dir / "ostile.tmelproj"}})),
-              "errore: backup non valido: nesting deeper than 512 levels");
+              "errore: backup non valido: struttura annidata oltre 512 livelli");
     EXPECT_EQ(count_rows(), rows_before);
 
     // The unspoilt file imports, picture and all.

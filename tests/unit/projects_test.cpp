@@ -140,6 +140,23 @@ TEST(Projects, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects"), 0);
 }
 
+TEST(Projects, AMonthOfAwardIsAMonthOrNothingAsItsFieldRefuses) {
+    Backend b;
+    const std::string id = b.ok_json("create_project", R"({"input":{"name":"Scuola"}})")["id"];
+    const auto update = [&](const Json& mese) {
+        return Json{{"id", id}, {"input", {{"name", "Scuola"}, {"meseAggiudicazione", mese}}}}
+            .dump();
+    };
+    b.ok("update_project", update("2024-06"));
+    for (const char* mese : {"06/2024", "2024-13", "2024-00", "abc", "2024-6", "2024-06-01"})
+        EXPECT_EQ(b.error("update_project", update(mese)),
+                  "errore: «" + std::string(mese) +
+                      "» non è un mese: il campo torna al valore precedente")
+            << mese;
+    EXPECT_EQ(b.query_text("SELECT mese_aggiudicazione FROM projects"), "2024-06");
+    EXPECT_EQ(b.ok_json("update_project", update("  "))["meseAggiudicazione"], nullptr);
+}
+
 TEST(Projects, UnknownIdIsNotFoundAndChangesNothing) {
     Backend b;
     b.ok("create_project", R"({"input":{"name":"Resta"}})");

@@ -264,6 +264,10 @@ TEST(SalStati, TheDateCanBeSetUntilItsCertificateIsRecorded) {
              {"30/11/2026", "errore: data non valida: «30/11/2026»"},
              {"2026-02-30", "errore: data non valida: «2026-02-30»"},
              {"", "errore: data non valida: «»"},
+             // A refusal quotes 200 bytes at most, and what cannot be seen by its code.
+             {"2026-11-30" + std::string(1'000'000, 'x'),
+              "errore: data non valida: «2026-11-30" + std::string(190, 'x') + "…»"},
+             {"2026-11-30\xEF\xBB\xBF", "errore: data non valida: «2026-11-30U+FEFF»"},
          })
         EXPECT_EQ(b.error("set_sal_data", data(valore)), errore) << valore;
     EXPECT_EQ(b.error("set_sal_data", R"({"id":"manca","data":"2026-11-30"})"),

@@ -3,12 +3,17 @@
 // path into another folder, and control characters, which are not valid in file names
 // everywhere: all become "_". A name is also kept within 200 bytes of UTF-8, cut between two
 // characters: the file system refuses names above 255 bytes, and the extension and a sequence
-// number still have to fit.
+// number still have to fit. A name never starts with ".": "..", "." or "../../x" would name a
+// hidden file or a folder, so the dots, separators and blanks a title starts with are dropped.
 
 // eslint-disable-next-line no-control-regex
 const VIETATI = /[/\\\u0000-\u001f\u007f]/g;
 
 const OTTETTI_MASSIMI = 200;
+
+/** What a title may start with that would make its file hidden or climb folders. */
+const INIZIO_PERCORSO = /^[ ./\\]+/;
+const INIZIO_NASCOSTO = /^[\s.]+/;
 
 /** The bytes of `c` (one code point, or a lone surrogate) in UTF-8. */
 function ottettiUtf8(c: string): number {
@@ -30,7 +35,8 @@ function tagliaUtf8(testo: string, massimo: number): string {
 
 /** `nome` made safe as a file name, trimmed and within 200 bytes; `ripiego` when nothing is left. */
 export function nomeFileSicuro(nome: string, ripiego: string): string {
-  return tagliaUtf8(nome.replace(VIETATI, '_').trim(), OTTETTI_MASSIMI).trimEnd() || ripiego;
+  const pulito = nome.replace(INIZIO_PERCORSO, '').replace(VIETATI, '_').trim().replace(INIZIO_NASCOSTO, '');
+  return tagliaUtf8(pulito, OTTETTI_MASSIMI).trimEnd() || ripiego;
 }
 
 /** The path of the file `nome` in the folder `cartella`. */
