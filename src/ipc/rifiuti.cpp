@@ -23,7 +23,9 @@ constexpr std::string_view kCertificata =
 // A refused date is quoted shortly: a pasted paragraph does not become the message.
 constexpr std::size_t kCitazioneData = 40;
 
-std::string citata(std::string_view testo) { return cita(testo, kCitazioneData); }
+std::string citata(std::string_view testo) {
+    return cita(testo, kCitazioneData);
+}
 
 std::string giorno_it(const IsoDate& d) {
     char out[16];
