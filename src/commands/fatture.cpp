@@ -90,8 +90,12 @@ Result<JsonOut> cmd_create_fattura(CommandContext& ctx) {
         const std::int64_t posizione = TRY(db::query_first(
             prossima, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
         TRY(db::execute(lock.conn(),
-                        "INSERT INTO fatture (id, computo_id, posizione, created_at) VALUES "
-                        "(?1,?2,?3, strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
+                        "INSERT INTO fatture (id, computo_id, posizione, iva, created_at) VALUES "
+                        "(?1,?2,?3,"
+                        // The project's own VAT rate, which the user set for its works.
+                        "COALESCE((SELECT p.iva_default FROM computi c JOIN projects p ON "
+                        "p.id=c.project_id WHERE c.id=?2),22.0),"
+                        "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
                         {id, computo_id, posizione}));
         db::Statement read = TRY(db::Statement::prepare(lock.conn(), select_fatture("id=?1")));
         f = TRY(db::query_first(read, {id}, db::read_fattura));

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "db/db.h"
 #include "db/load.h"
+#include "db/ordering.h"
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
@@ -54,7 +55,8 @@ Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
         count, {prezzario_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
                             " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n"
-                            "         WHERE v.prezzario_id=?1 ORDER BY v.codice LIMIT ?2";
+                            "         WHERE v.prezzario_id=?1 ORDER BY v.codice COLLATE " +
+                            std::string(db::kCollazioneCodice) + " LIMIT ?2";
     db::Statement select = TRY(db::Statement::prepare(lock.conn(), sql));
     db::Rows rows = TRY(db::bind_two_params(select, prezzario_id, limit));
     std::vector<VocePrezzo> voci;

@@ -2,12 +2,30 @@
 
 #include "db/capitolo.h"
 #include "db/migrations.h"
+#include "db/ordering.h"
 #include "db/schema.h"
 #include "db/sum_aggregates.h"
 #include "db/uuid.h"
 #include "importi/sql_functions.h"
 
 namespace db {
+namespace {
+
+int collazione_codice(void* /*unused*/, int na, const void* a, int nb, const void* b) {
+    return compare_codici(
+        std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
+        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
+}
+
+Status register_collazione_codice(sqlite3* conn) {
+    const std::string nome(kCollazioneCodice);
+    const int rc = sqlite3_create_collation_v2(conn, nome.c_str(), SQLITE_UTF8, nullptr,
+                                               collazione_codice, nullptr);
+    if (rc == SQLITE_OK) return {};
+    return fail(last_error(conn));
+}
+
+}  // namespace
 
 Result<Connection> open_database(const std::filesystem::path& file) {
     // 4. Read-write, created when missing, URI names, multi-thread mode, extended codes.
@@ -34,6 +52,7 @@ Status register_sql_functions(sqlite3* conn) {
     TRY(register_imp_pct(conn));
     TRY(register_sum_aggregates(conn));
     TRY(register_chiave_capitolo(conn));
+    TRY(register_collazione_codice(conn));
     return {};
 }
 

@@ -21,6 +21,27 @@ std::int64_t read_piece(std::string_view piece) {
     return value;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The end of the run that starts at `i`: digits, or anything but digits.
+std::size_t run_end(std::string_view text, std::size_t i) {
+    const bool digits = is_digit(text[i]);
+    while (i < text.size() && is_digit(text[i]) == digits) ++i;
+    return i;
+}
+
+// Two runs of digits as the numbers they write: leading zeros aside, the longer is greater,
+// and of two as long the first differing digit decides.
+int compare_number_runs(std::string_view a, std::string_view b) {
+    while (a.size() > 1 && a.front() == '0') a.remove_prefix(1);
+    while (b.size() > 1 && b.front() == '0') b.remove_prefix(1);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 template <class T>
 int three_way(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -53,6 +74,21 @@ int compare_text_bytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+int compare_codici(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::size_t ei = run_end(a, i), ej = run_end(b, j);
+        const std::string_view x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+        const int c = is_digit(x.front()) && is_digit(y.front()) ? compare_number_runs(x, y)
+                                                                 : compare_text_bytes(x, y);
+        if (c != 0) return c;
+        i = ei;
+        j = ej;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return compare_text_bytes(a, b);
+}
+
 bool interferenza_before(const InterferenzaKey& x, const InterferenzaKey& y) {
     if (int c = three_way(x.dal, y.dal); c != 0) return c < 0;
     if (int c = compare_dotted_numbers(x.a_numero, y.a_numero); c != 0) return c < 0;
@@ -76,7 +112,7 @@ bool PrezzarioOrder::before(const VoceOrderKey& x, const VoceOrderKey& y) const 
         if (px != py) return px < py;
     }
     if (!x.codice || !y.codice) return !x.codice && y.codice;
-    return compare_text_bytes(*x.codice, *y.codice) < 0;
+    return compare_codici(*x.codice, *y.codice) < 0;
 }
 
 }  // namespace db

@@ -1,10 +1,11 @@
 // Record ordering where the database's ORDER BY cannot give the order.
 //
-// Owns: dotted numbers ("2.10" after "2.9"), the order of the safety summary's interferences
-// and the order of searched price-list items by the user's choice of price lists.
-// Guarantees: (1) every rule is a strict "less than" suited to std::stable_sort: records it finds
-// equal keep the order in which they were produced; (2) texts compare on their UTF-8 bytes as
-// unsigned values, the shorter first when one is a prefix of the other; (3) nothing here fails.
+// Owns: dotted numbers ("2.10" after "2.9"), the order of codes ("3.01.2" before "3.01.10"), the
+// order of the safety summary's interferences and the order of searched price-list items by the
+// user's choice of price lists. Guarantees: (1) every rule is a strict "less than" suited to
+// std::stable_sort: records it finds equal keep the order in which they were produced; (2) texts
+// other than codes compare on their UTF-8 bytes as unsigned values, the shorter first when one is a
+// prefix of the other; (3) nothing here fails.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,17 @@ int compare_dotted_numbers(std::string_view a, std::string_view b);
 // Byte by byte as unsigned values; a prefix comes first.
 int compare_text_bytes(std::string_view a, std::string_view b);
 
+// The order of price codes, one rule for every list sorted by code: piece by piece, a run of
+// ASCII digits against a run of digits as the number it writes ("3.01.2" before "3.01.10",
+// however long), any other piece byte by byte, a piece of digits against another by their first
+// bytes; a code that is the start of another first. Codes equal so far ("3.1" and "3.01") go
+// byte by byte, so that only identical texts are equal. Negative, zero or positive.
+int compare_codici(std::string_view a, std::string_view b);
+
+// The name of the SQL collation that orders by `compare_codici`, registered on every
+// connection: ORDER BY codice COLLATE CODICE.
+inline constexpr std::string_view kCollazioneCodice = "CODICE";
+
 // What the interference order reads of a record of the safety summary.
 struct InterferenzaKey {
     std::int64_t dal = 0;        // first day of the overlap
@@ -54,7 +66,8 @@ class PrezzarioOrder {
     explicit PrezzarioOrder(std::span<const std::string> ids);
     // The position of the first equal id; an id not in L sorts after all of them (size of L).
     std::size_t position(std::string_view prezzario_id) const;
-    // By position in L (only when L is not empty), then by code: no code first, then as texts.
+    // By position in L (only when L is not empty), then by code: no code first, then as
+    // `compare_codici` orders them.
     bool before(const VoceOrderKey& x, const VoceOrderKey& y) const;
 
   private:

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "db/indice_prezzario.h"
+#include "db/ordering.h"
 #include "db/readers.h"
 #include "text/codice.h"
 #include "text/utf8.h"
@@ -48,7 +49,8 @@ std::string top_ranked_sql(const std::string& table) {
 // " ORDER BY " the list rank (when lists are given) and the code.
 std::string order_clause(std::span<const std::string> prezzari, std::vector<Param>& params) {
     const std::string rank = order_by_prezzari(prezzari, params);
-    return " ORDER BY " + (rank.empty() ? std::string() : rank + ", ") + "v.codice";
+    return " ORDER BY " + (rank.empty() ? std::string() : rank + ", ") + "v.codice COLLATE " +
+           std::string(kCollazioneCodice);
 }
 
 Status append_rows(sqlite3* conn, const std::string& sql, std::span<const Param> params,
@@ -226,20 +228,10 @@ std::string contains_pattern(std::string_view text) {
     return out + "%";
 }
 
-// Code hits in list rank order, then by code (no code first, then byte order), keeping the order
-// of equal items: the two prefix statements' runs merged.
+// Code hits in list rank order, then by code (no code first, then as codes order), keeping the
+// order of equal items: the two prefix statements' runs merged.
 void sort_by_rank_and_code(std::vector<VocePrezzo>& hits, std::span<const std::string> prezzari) {
-    std::unordered_map<std::string_view, std::size_t> rank;
-    for (std::size_t i = 0; i < prezzari.size(); ++i) rank.emplace(prezzari[i], i);
-    auto rank_of = [&](const VocePrezzo& v) {
-        auto it = rank.find(v.prezzario_id);
-        return it == rank.end() ? prezzari.size() : it->second;
-    };
-    std::stable_sort(hits.begin(), hits.end(), [&](const VocePrezzo& a, const VocePrezzo& b) {
-        const std::size_t ra = rank_of(a), rb = rank_of(b);
-        if (ra != rb) return ra < rb;
-        return a.codice < b.codice;
-    });
+    sort_voci_by_prezzari(hits, prezzari);
 }
 
 // The number of characters (code points) of a UTF-8 text.

@@ -80,9 +80,9 @@ RegolaCifra regola_di(Cifra cifra) {
             // A double's shortest text never has more than 38 fraction digits we can read.
             return {0, 38, false};
         case Cifra::quantita:
-            return {0, 3, false};
+            return {0, 3, true};
         case Cifra::misura:
-            return {2, 3, false};
+            return {2, 3, true};
         case Cifra::percentuale:
             return {0, 3, false};
     }

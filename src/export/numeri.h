@@ -43,7 +43,8 @@ enum class Cifra {
     // A rate or a percentage: as typed, every decimal it has and none added ("13,5", "1,005",
     // "22"), no grouping.
     aliquota,
-    // A quantity: its own decimals up to three, none added ("2,5", "642,625", "3"), no grouping.
+    // A quantity: its own decimals up to three, none added ("2,5", "642,625", "3"), thousands
+    // grouped as amounts are ("3.180,4").
     quantita,
     // A factor or partial of a measurement line: as `quantita` but never fewer than two
     // decimals ("1,00", "0,80", "1,105").
@@ -80,7 +81,7 @@ std::string format_percentuale(const Separatori& separatori, double x);
 std::string format_numero_breve(Lingua lingua, double x);
 
 // The quantity with the Italian separators whatever the language: `format_cifra` with
-// `Cifra::quantita` and ",".
+// `Cifra::quantita`, "." and ",".
 std::string format_numero_it(double x);
 
 // "DD/MM/YYYY" from a stored ISO date or timestamp ("2024-03-05T10:00" gives "05/03/2024").

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "db/load.h"
+#include "db/ordering.h"
 #include "db/rows.h"
 #include "export/documento.h"
 #include "export/docx_blocchi.h"
@@ -44,8 +45,14 @@ Result<std::vector<RigaBill>> righe_di(sqlite3* conn, std::string_view computo_i
                          {computo_id}, read_riga);
 }
 
-// std::string compares by unsigned bytes: the byte order of UTF-8 keys.
-using Voci = std::map<std::string, VoceRaffronto>;
+// Items in the order of codes, as every list sorted by code (an item without a code by its
+// description, in the same order).
+struct PrimaNeiCodici {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return db::compare_codici(a, b) < 0;
+    }
+};
+using Voci = std::map<std::string, VoceRaffronto, PrimaNeiCodici>;
 
 VoceRaffronto& voce_di(Voci& voci, const RigaBill& r) {
     const std::string& chiave = r.codice.empty() ? r.descrizione : r.codice;

@@ -61,9 +61,9 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
 
       const righe = page.locator('.allegati-tabella tbody tr');
       assert.deepEqual(await righe.locator('.allegati-tipo').allTextContents(), ['PDF', 'JPEG', 'FILE']);
-      assert.deepEqual(await righe.locator('.allegati-dimensione').allTextContents(), ['1023 B', '2 KB', '1.5 MB']);
+      assert.deepEqual(await righe.locator('.allegati-dimensione').allTextContents(), ['1.023 B', '2 KB', '1,5 MB']);
       assert.equal(await page.locator('.allegati-conteggio').textContent(), '3');
-      assert.equal(await page.locator('.allegati-spazio').textContent(), '1.5 MB');
+      assert.equal(await page.locator('.allegati-spazio').textContent(), '1,5 MB');
 
       // The last one attached is selected: its name cleared and left becomes "allegato".
       const nome = page.locator('.allegati-dettaglio input[name=nome]');

@@ -51,7 +51,7 @@ describe('safety-copies card', { timeout: 300_000 }, () => {
       assert.match(await readFile(log, 'utf8'), new RegExp(cartella.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
 
       await card.getByRole('button', { name: testo('pref.copie.ora') }).click();
-      const fatta = page.locator('.toast-success', { hasText: /^Copia fatta: 1 progetto, \d+ KB\.$/ });
+      const fatta = page.locator('.toast-success', { hasText: /^Copia fatta: 1 progetto, \d[\d.]* KB\.$/ });
       await fatta.waitFor();
       await card.locator('tbody tr').first().waitFor();
       assert.equal(await card.locator('tbody tr').count(), 1);
@@ -66,10 +66,10 @@ describe('safety-copies card', { timeout: 300_000 }, () => {
       await card.locator('tbody tr').nth(3).waitFor();
       const righe = await card.locator('tbody tr').evaluateAll((rs) => rs.map((r) => [...r.cells].slice(0, 4).map((c) => c.textContent)));
       const per = (peso) => righe.find((r) => r[2] === peso);
-      assert.ok(per('1024 KB'), JSON.stringify(righe));
-      assert.equal(per('1.0 MB')[0], '—');
-      assert.equal(per('1 KB')[0], '—');
-      assert.equal(per('1024 KB')[3], '0.9');
+      assert.ok(per('1.024 KB'), JSON.stringify(righe));
+      assert.equal(per('1,0 MB')[0], '—');
+      assert.equal(per('100 B')[0], '—');
+      assert.equal(per('1.024 KB')[3], '0.9');
 
       // Restoring the real copy: cancelled, nothing happens; confirmed, the project is back.
       await ipc(server, 'delete_project', { id: p.id });
@@ -139,7 +139,7 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
 
         await sceglie('pref.copie.altrove', 'pref.copie.scegliDove', altrove);
         await dialogo.locator('.modal-piede .btn-primary').click();
-        await page.locator('.toast-success', { hasText: /^Copia salvata: 1 progetto, \d+ KB\.$/ }).waitFor();
+        await page.locator('.toast-success', { hasText: /^Copia salvata: 1 progetto, \d[\d.]* KB\.$/ }).waitFor();
         const salvate = (await readdir(altrove)).filter((n) => n.endsWith('.tmelarchivio'));
         assert.equal(salvate.length, 1);
         const salvata = join(altrove, salvate[0]);

@@ -244,13 +244,13 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await riga(page, 'Rinterro').getByRole('checkbox').check();
       await ripartisci.click();
       const dialogo = page.getByRole('dialog', { name: testo('crono.rip.titolo') });
-      await dialogo.getByText(testo('crono.rip.agisce', 2)).waitFor();
+      await dialogo.getByText(testo('crono.rip.agisce.molti', 2)).waitFor();
       await dialogo.getByText(testo('crono.rip.sequenza.desc')).waitFor();
       await dialogo.getByLabel(testo('crono.rip.giorni')).fill('20');
       await dialogo.getByLabel(testo('crono.rip.criterio')).selectOption('produzione');
       await dialogo.getByText(testo('crono.rip.produzione.desc')).waitFor();
       await dialogo.getByLabel(testo('crono.rip.euroGiorno')).fill('200');
-      await dialogo.getByRole('button', { name: testo('crono.rip.applica', 2) }).click();
+      await dialogo.getByRole('button', { name: testo('crono.rip.applica.molti', 2) }).click();
       await dialogo.waitFor({ state: 'detached' });
       const letto = await leggi(server, c);
       const durate = righe.map((r) => letto.righe.find((x) => x.id === r.id).durataGg);
@@ -270,7 +270,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       await giorni.blur();
       await toast(page, testo('com.numeroNonValido', 'trenta'));
       assert.equal(await giorni.inputValue(), '30');
-      await dialogo.getByRole('button', { name: testo('crono.rip.applica', 2) }).click();
+      await dialogo.getByRole('button', { name: testo('crono.rip.applica.molti', 2) }).click();
       await dialogo.waitFor({ state: 'detached' });
       const riletto = await attendiChe(
         () => leggi(server, c),

@@ -118,12 +118,12 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       assert.deepEqual(await righe.nth(0).locator('td').allTextContents().then((c) => [c[0], c[1], c[3], c[4]]), [
         'Stato di avanzamento',
         'SAL 1.docx',
-        '1.0 MB',
+        '1,0 MB',
         `${'b'.repeat(16)}…${'b'.repeat(8)}`,
       ]);
       assert.equal(await righe.nth(0).locator('td').nth(4).getAttribute('title'), grande);
       assert.equal(await righe.nth(1).locator('td').nth(0).textContent(), 'Libretto delle misure');
-      assert.equal(await righe.nth(2).locator('td').nth(3).textContent(), '1024 KB');
+      assert.equal(await righe.nth(2).locator('td').nth(3).textContent(), '1.024 KB');
       assert.notEqual(await righe.nth(1).locator('td').nth(2).textContent(), '—');
       const headers = await page.locator('.emessi-tabella thead th').allTextContents();
       assert.deepEqual(headers, ['emessi.col.documento', 'emessi.col.file', 'emessi.col.prodotto', 'emessi.col.peso', 'emessi.col.impronta'].map((k) => testo(k)));

@@ -88,7 +88,7 @@ describe('texts and names in the window', { skip: hasXvfb ? false : 'Xvfb or xdo
 
       await f.scheda(`Forniture ${lingua}`, 'contabilita');
       await f.attendi(`${lingua}: the visto's date ${GIORNO[lingua]}`, (d) =>
-        [...document.querySelectorAll('[data-fatture] tbody tr .fatture-visto')].some((e) => e.textContent.includes(d)), GIORNO[lingua]);
+        [...document.querySelectorAll('[data-fatture] tbody tr .fatture-visto input[name=dataVisto]')].some((e) => e.value === d), GIORNO[lingua]);
     });
   });
 

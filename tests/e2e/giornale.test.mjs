@@ -84,7 +84,7 @@ describe('works diary', { timeout: 300_000 }, () => {
       const editor = page.locator(`.dl-cert-editor[data-giorno="${id}"]`);
       assert.equal(await editor.getByLabel(testo('gio.data')).inputValue(), dataItaliana(oggi));
       const contatore = editor.locator('.dl-gio-compilate');
-      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 0, 11));
+      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate.molti', 0, 11));
       assert.equal(
         spazi(await editor.locator('p.nota').first().textContent()),
         spazi(testo('gio.nota.1') + testo('gio.nota.strong') + testo('gio.nota.2')),
@@ -118,7 +118,7 @@ describe('works diary', { timeout: 300_000 }, () => {
         (g) => g[3].meteo === '  pioggia\nforte ' && g[3].operai === '2 muratori' && g[3].operaiN === 3,
         'texts and workers stored',
       );
-      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate', 1, 11));
+      assert.equal(spazi(await contatore.textContent()), testo('gio.compilate.uno', 1, 11));
       await totale.fill('-4');
       await totale.press('Tab');
       await attendiChe(diario, (g) => g[3].operaiN === 0, 'a negative count stored as 0');

@@ -358,7 +358,13 @@ export async function salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, m
   await bottone.click();
   await dialogo.waitFor();
   assert.equal(await dialogo.locator('input[name=nomeFile]').inputValue(), nomeAtteso);
+  // A file already there is replaced only once the dialog has asked.
+  const esisteva = existsSync(file);
   await dialogo.locator('.modal-piede .btn-primary').click();
+  if (esisteva) {
+    await dialogo.locator('.fb-sostituire').waitFor();
+    await dialogo.locator('.modal-piede .btn-primary').click();
+  }
   await dialogo.waitFor({ state: 'detached' });
   for (let i = 0; i < 100 && !existsSync(file); ++i) await page.waitForTimeout(100);
   assert.ok(existsSync(file), nomeAtteso);

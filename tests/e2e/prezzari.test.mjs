@@ -384,8 +384,8 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await cat.getByText(testo('cat.nota.nascoste', 2)).waitFor();
       await cat.getByText(testo('cat.generato', '2026-12-01')).waitFor();
       const riga = (listino, edizione) => cat.locator(`tr[data-url="https://cat.test/${listino}-${edizione}.pkg"]`);
-      assert.equal(await riga('tos', '2025').locator('td').nth(3).textContent(), '1.0 MB');
-      assert.equal(await riga('lom', '10').locator('td').nth(3).textContent(), '2.0 MB');
+      assert.equal(await riga('tos', '2025').locator('td').nth(3).textContent(), '1,0 MB');
+      assert.equal(await riga('lom', '10').locator('td').nth(3).textContent(), '2,0 MB');
       assert.equal(await riga('ven', '1').locator('td').nth(3).textContent(), '—');
       assert.equal(await riga('ven', '1').locator('td').nth(2).textContent(), '—');
       assert.equal(await riga('tos', '2025').locator('.pill-info').textContent(), testo('cat.stato.aggiorna', '2024'));

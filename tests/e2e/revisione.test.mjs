@@ -55,14 +55,15 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       const mesi = dialogo.locator('input[name=rev-mesi]');
       await page.waitForFunction(() => document.querySelector('input[name=rev-mesi]')?.value !== '');
       assert.equal(await mesi.inputValue(), '02/2026 03/2026 04/2026');
-      assert.equal(await dialogo.locator('input[name=rev-importo]').inputValue(), '10000,00');
+      assert.equal(await dialogo.locator('input[name=rev-importo]').inputValue(), '10.000,00');
 
       await dialogo.getByRole('button', { name: testo('rev.sal.calcola') }).click();
       const esito = dialogo.locator('[data-testid=rev-esito]');
       await esito.waitFor();
       const figure = piano(await esito.textContent());
-      for (const atteso of ['100,0000', '105,0000', '5,00%', '2,00%', '180,00 €'])
+      for (const atteso of ['100,0000', '105,0000', '5,00%', '2,00%', '180,00 €', testo('rev.sal.ispx', '02/2026 · 03/2026 · 04/2026')])
         assert.ok(figure.includes(atteso), `${atteso} in ${figure}`);
+      assert.doesNotMatch(figure, /\d{4}-\d{2}/, 'months as the interface writes them');
 
       const salva = page.locator('.modal.file-browser');
       await esito.getByRole('button', { name: testo('rev.sal.stampaPdf') }).click();
@@ -115,14 +116,14 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       const esito = dialogo.locator('[data-testid=rev-esito]');
       await esito.getByText(euroEn(attesa.calcolo.salRevisionale)).waitFor();
       assert.deepEqual(inviati, [6800.58]);
-      assert.equal(await importo.inputValue(), '6800.58');
+      assert.equal(await importo.inputValue(), '6,800.58');
 
       // A word goes back to the amount before it, with the reason; the figures are computed on
       // what the field shows.
       await importo.fill('ten thousand');
       await calcola.click();
       await page.locator('.toast-error', { hasText: inglese('com.numeroNonValido', 'ten thousand') }).waitFor();
-      assert.equal(await importo.inputValue(), '6800.58');
+      assert.equal(await importo.inputValue(), '6,800.58');
       await attendiChe(() => inviati.length, (n) => n === 2, 'computed again');
       assert.deepEqual(inviati, [6800.58, 6800.58]);
       await esito.getByText(euroEn(attesa.calcolo.salRevisionale)).waitFor();

@@ -3,12 +3,17 @@
 // chooser or cell holds a text wider than its box. The bill beside the search panel, the quote,
 // the weekly list with a worker's long texts typed in, the schedule in weeks and in months and
 // the project list first, with what they must show; then every top view and every tab of a
-// project. The desktop window's own walk shares its measures (misure.mjs).
+// project; then the price revision with five months typed, the import wizard on its longest
+// structure and an analysis whose component is labour. The desktop window's own walk shares its
+// measures (misure.mjs).
 import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer } from './harness.mjs';
 import { forme, formeGuaste, LINGUE, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
-import { accettaTermini, attendiChe, caricaPagina, preparaArchivio } from './pagina.mjs';
+import { accettaTermini, attendiChe, caricaPagina, preparaArchivio, testoIn } from './pagina.mjs';
 
 describe('texts whole at the window size', { timeout: 900_000 }, () => {
   let browser;
@@ -18,11 +23,20 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
   const problemi = [];
   let lib;
   let lista;
+  let documenti;
 
   before(async () => {
     browser = await launchBrowser();
-    server = await startServer();
+    // A price list to import, in the folder the file dialog opens on.
+    documenti = await mkdtemp(join(tmpdir(), 'tarvomelin-testi-'));
+    await writeFile(join(documenti, 'Listino.csv'), 'Codice;Descrizione;Unità;Prezzo\nA.1;Scavo;m3;10,50\nA.2;Rinterro;m3;8,00\n');
+    server = await startServer({ env: { TARVOMELIN_DOCUMENTS_DIR: documenti } });
     ({ lib, lista } = await preparaProgetto((cmd, args) => ipc(server, cmd, args)));
+    const analisi = await ipc(server, 'create_analisi', { input: { nome: 'Muratura', speseGeneraliPct: 15, utilePct: 10 } });
+    await ipc(server, 'create_componente', {
+      analisiId: analisi.id,
+      input: { tipo: 'manodopera', descrizione: 'Operaio comune', um: 'h', quantita: 2, prezzoUnitario: 30 },
+    });
 
     context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
     await accettaTermini(context);
@@ -36,6 +50,7 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
     await context?.close();
     await server?.stop();
     await browser?.close();
+    if (documenti) await rm(documenti, { recursive: true, force: true });
   });
 
   const inLingua = async (lingua) => {
@@ -169,6 +184,53 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
               guasti.push(`${larghezza} px, ${lingua}, ${scheda} › ${sotto}: ${JSON.stringify(t)}`);
           }
         }
+      }
+    }
+    assert.deepEqual(guasti, []);
+    assert.deepEqual(problemi, []);
+  });
+
+  test('the price revision, the import wizard and an analysis of labour', async () => {
+    const guasti = [];
+    const misura = async (dove, radice) => {
+      for (const t of await page.evaluate(tagliati, radice)) guasti.push(`${dove}: ${JSON.stringify(t)}`);
+    };
+    for (const [larghezza, altezza] of MISURE) {
+      await page.setViewportSize({ width: larghezza, height: altezza });
+      for (const lingua of LINGUE) {
+        await inLingua(lingua);
+        const dove = `${larghezza} px, ${lingua}`;
+
+        // The revision with the months of a five-month period typed in.
+        await aCasa();
+        await apriScheda('computo');
+        await page.getByRole('button', { name: testoIn(lingua, 'computo.tb.revisione') }).click();
+        const revisione = page.locator('[data-testid=revisione]');
+        await revisione.locator('[data-testid=rev-pesi]').waitFor();
+        await revisione.locator('input[name=rev-mesi]').fill('01/2025 02/2025 03/2025 04/2025 05/2025');
+        await misura(`${dove}, revision`, '.modal');
+        await page.keyboard.press('Escape');
+        await revisione.waitFor({ state: 'detached' });
+
+        // The import wizard with its longest structure chosen.
+        await aCasa();
+        await page.locator('.navbar [data-vista=prezzari]').click();
+        await page.locator('button[name=importaPrezzario]').click();
+        await page.locator('button[name=scegliFile]').click();
+        const dialogo = page.locator('.modal.file-browser');
+        await dialogo.locator('.fb-voce', { hasText: 'Listino.csv' }).click();
+        await dialogo.locator('.modal-piede .btn-primary').click();
+        await page.locator('[data-testid=anteprima-foglio]').waitFor();
+        await page.selectOption('select[name=struttura]', 'gerarchica');
+        await misura(`${dove}, import wizard`, '[data-testid=import-wizard]');
+        await page.locator('[data-testid=import-wizard] button[name=annulla]').click();
+        await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
+
+        // An analysis whose component is labour.
+        await page.locator('.navbar [data-vista=analisi]').click();
+        await page.locator('.ana-voce').first().click();
+        await page.locator('.ana-componenti tr[data-componente] select[name=tipo]').waitFor();
+        await misura(`${dove}, analysis`, '.contenuto');
       }
     }
     assert.deepEqual(guasti, []);

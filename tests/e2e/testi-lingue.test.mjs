@@ -1,12 +1,50 @@
 // Texts in the user's language and in the project's, in Chromium against the real program. In
+// French the space before a colon, plurals by count, sizes in octets, the question before a saved
+// file replaces another and two bills' files that never share a name; in Italian the project's
+// VAT on a new invoice, the visto's chosen date, the same question and codes in their order. In
 // German the breadcrumb's label, the schedule's month names and the visto's date come from the
 // dictionaries and the interface's order of dates. In English, a project whose documents are
 // Italian gets its first bill, its quadro economico's sums and its documents' file names in
 // Italian, and in German once the user has switched its documents language.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFile, stat, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, testoIn } from './pagina.mjs';
+
+/**
+ * Saves through the page's file dialog, opened by `bottone`, under the name it proposes, over a
+ * file already there: the dialog asks in `lingua`; cancelled, the file is untouched; asked again
+ * and confirmed, it is replaced. Answers the name proposed.
+ */
+async function sostituisciDalDialogo(page, documentsDir, bottone, lingua) {
+  const dialogo = page.locator('.modal.file-browser');
+  await bottone.click();
+  const nome = await dialogo.locator('input[name=nomeFile]').inputValue();
+  const file = join(documentsDir, nome);
+  await writeFile(file, 'vecchio');
+  // The listing read before the file was there: the folder is read again by going into it.
+  await dialogo.locator('.fb-percorso').fill(documentsDir);
+  await dialogo.locator('.fb-percorso').press('Enter');
+  await dialogo.locator('.fb-voce', { hasText: nome }).waitFor();
+  await dialogo.locator('input[name=nomeFile]').fill(nome);
+  await dialogo.locator('.modal-piede .btn-primary').click();
+  await dialogo.locator('.fb-sostituire', { hasText: testoIn(lingua, 'comp.file.sostituire', nome) }).waitFor();
+  assert.equal(await dialogo.locator('.modal-piede .btn-primary').textContent(), testoIn(lingua, 'comp.file.sostituisci'));
+  await dialogo.locator('.modal-piede .btn', { hasText: testoIn(lingua, 'com.annulla') }).click();
+  await dialogo.waitFor({ state: 'detached' });
+  assert.equal(await readFile(file, 'utf8'), 'vecchio');
+
+  await bottone.click();
+  await dialogo.locator('.modal-piede .btn-primary').click();
+  await dialogo.locator('.fb-sostituire').waitFor();
+  await dialogo.locator('.modal-piede .btn-primary').click();
+  await dialogo.waitFor({ state: 'detached' });
+  await attendiChe(async () => (await stat(file)).size, (n) => n > 100, `${nome} replaced`);
+  return nome;
+}
 
 
 describe('texts in the interface language and in the documents language', { timeout: 300_000 }, () => {
@@ -43,7 +81,8 @@ describe('texts in the interface language and in the documents language', { time
       assert.equal(nomi[2], 'März');
 
       await page.locator('.navbar [data-scheda=contabilita]').click();
-      await page.locator('[data-fatture] tbody tr .fatture-visto', { hasText: '05.03.2025' }).waitFor();
+      const visto = page.locator('[data-fatture] tbody tr .fatture-visto input[name=dataVisto]');
+      await attendiChe(() => visto.inputValue(), (v) => v === '05.03.2025', 'the visto date as German writes it');
     });
   });
 
@@ -95,6 +134,100 @@ describe('texts in the interface language and in the documents language', { time
       await page.getByRole('button', { name: testoIn('en', 'prog.computi.nuovo') }).click();
       const computi = await attendiChe(() => ipc(server, 'list_computi', { projectId: p.id }), (l) => l.length === 2, 'new bill');
       assert.equal(computi[1].titolo, testoIn('de', 'prog.computo.titoloNuovo'));
+    });
+  });
+
+  test('in French: the colon, plurals by count, sizes, the replace question and the bills\' file names', async () => {
+    const archivio = { 'tarvomelin.lingua': 'fr' };
+    const fr = (chiave, ...args) => testoIn('fr', chiave, ...args);
+    await conProva(browser, { nome: 'testi-fr', archivio, viewport: { width: 1280, height: 800 } }, async ({ server, page, dataDir, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'École' } });
+      await ipc(server, 'update_project', { id: p.id, input: { name: 'École', avvioProcedura: '2024-03-01', docLang: 'it' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: testoIn('it', 'elab.computo.tit') } });
+      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Fouille', qty: 1, prezzoUnitario: 100 } });
+
+      // One row of one without a category: the singular; the totals' labels with their colon.
+      await apriProgetto(page, server, 'École', 'computo');
+      await page.locator('.avviso', { hasText: fr('computo.tol.senza.uno', 1, 1) }).waitFor();
+      const etichetta = fr('com.etichetta', fr('computo.tot.imponibile'));
+      assert.match(etichetta, /^Montant HT\u00a0:$/);
+      await page.getByText(etichetta).first().waitFor();
+
+      // The project's bill and the single bill of the same title propose two names.
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      const dialogo = page.locator('.modal.file-browser');
+      const proposto = async (bottone) => {
+        await page.locator(bottone).click();
+        const nome = await dialogo.locator('input[name=nomeFile]').inputValue();
+        await dialogo.locator('.modal-piede .btn', { hasText: fr('com.annulla') }).click();
+        await dialogo.waitFor({ state: 'detached' });
+        return nome;
+      };
+      const delProgetto = await proposto('button[name=computo-pdf]');
+      assert.equal(delProgetto, `${testoIn('it', 'elab.computo.tit')} - École.pdf`);
+      assert.equal(
+        await proposto('[data-carta=computoSingolo] button[name=computoSingolo-pdf]'),
+        `${testoIn('it', 'elab.file.computoSingolo', testoIn('it', 'elab.computo.tit'), 'École')}.pdf`,
+      );
+
+      // Saving over a file asks first, in French.
+      const nome = await sostituisciDalDialogo(page, documentsDir, page.locator('button[name=computo-pdf]'), 'fr');
+      assert.equal(nome, delProgetto);
+
+      // The register of issued documents gives sizes in octets, with the French decimal mark.
+      execFileSync('sqlite3', [
+        join(dataDir, 'tarvomelin.sqlite'),
+        `INSERT INTO documenti_emessi VALUES ('d1','${p.id}',NULL,'Libretto','L.pdf','${'a'.repeat(64)}',3250586,'2026-03-02T10:00:00Z'),` +
+          `('d2','${p.id}',NULL,'Conto','C.pdf','${'b'.repeat(64)}',587,'2026-03-01T10:00:00Z')`,
+      ]);
+      await page.locator('[data-sotto=emessi]').click();
+      const righe = page.locator('.emessi-tabella tbody tr');
+      await righe.nth(1).waitFor();
+      assert.deepEqual(await righe.evaluateAll((r) => r.map((x) => x.cells[3].textContent)), ['3,1\u00a0Mo', '587\u00a0o']);
+    });
+  });
+
+  test('in Italian: the project\'s VAT on a new invoice, the visto\'s date, the replace question and codes in order', async () => {
+    await conProva(browser, { nome: 'testi-it', viewport: { width: 1280, height: 800 } }, async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
+      await ipc(server, 'update_project', { id: p.id, input: { name: 'Scuola', ivaDefault: 10, docLang: 'it' } });
+      const c = await ipc(server, 'create_computo', { projectId: p.id, input: { titolo: 'Lavori' } });
+      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Scavo', qty: 1, prezzoUnitario: 1000 } });
+      await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+      const libreria = await ipc(server, 'create_libreria', { nome: 'Listino Codici' });
+      for (const codice of ['3.01.10', '3.01.2', '3.01.1', '3.01'])
+        await ipc(server, 'create_voce', { prezzarioId: libreria.id, input: { codice, descrizione: `Voce ${codice}`, prezzo: 1 } });
+
+      // A new invoice proposes the project's 10 %; ticked, its visto is dated today, and any
+      // other day can be chosen.
+      await apriProgetto(page, server, 'Scuola', 'contabilita');
+      await page.getByRole('button', { name: testoIn('it', 'fatt.nuova') }).click();
+      const riga = page.locator('[data-fatture] tbody tr[data-fattura]').first();
+      assert.equal(await riga.locator('input[name=iva]').inputValue(), '10,00');
+      await riga.locator('input[name=visto]').check();
+      const data = riga.locator('input[name=dataVisto]');
+      const oggi = new Date();
+      const due = (n) => String(n).padStart(2, '0');
+      const iso = `${oggi.getFullYear()}-${due(oggi.getMonth() + 1)}-${due(oggi.getDate())}`;
+      assert.equal(await data.inputValue(), `${due(oggi.getDate())}/${due(oggi.getMonth() + 1)}/${oggi.getFullYear()}`);
+      const fattura = async () => (await ipc(server, 'list_fatture', { computoId: c.id }))[0];
+      await attendiChe(fattura, (f) => f.visto && f.dataVisto === iso, 'the visto dated today');
+      await data.fill('05/03/2025');
+      await data.press('Tab');
+      await attendiChe(fattura, (f) => f.dataVisto === '2025-03-05', 'the visto dated as chosen');
+      assert.equal((await fattura()).iva, 10);
+
+      // Saving over a file asks first, in Italian.
+      await page.locator('.navbar [data-scheda=elaborati]').click();
+      await sostituisciDalDialogo(page, documentsDir, page.locator('[data-carta=computoSingolo] button[name=computoSingolo-pdf]'), 'it');
+
+      // A price list's codes, piece by piece as numbers.
+      await page.locator('.briciola-link').click();
+      await page.locator('.navbar [data-vista=prezzari]').click();
+      await page.locator(`tr[data-prezzario="${libreria.id}"] button[name=sfoglia]`).click();
+      const codici = page.locator('tr[data-voce] input[name=codice]');
+      await attendiChe(() => codici.count(), (n) => n === 4, 'the four items');
+      assert.deepEqual(await codici.evaluateAll((l) => l.map((e) => e.value)), ['3.01', '3.01.1', '3.01.2', '3.01.10']);
     });
   });
 });

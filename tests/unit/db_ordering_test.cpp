@@ -78,6 +78,43 @@ struct Interferenza {
     std::string label;
 };
 
+TEST(CodeOrder, piece_by_piece_numbers_as_numbers_and_only_identical_texts_equal) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int atteso;
+    };
+    const Case cases[] = {
+        {"3.01.2", "3.01.10", -1},  // numbers, not digits one by one
+        {"3.01.9", "3.01.10", -1},
+        {"3.01", "3.01.1", -1},  // a start comes first
+        {"3.01.10", "3.01.10.a", -1},
+        {"A.02", "A.10", -1},  // text pieces, then numbers
+        {"A.10", "B.02", -1},
+        {"01.A01.A10.010", "01.A01.A9.020", 1},  // digits inside a piece are numbers too
+        {"E.01.010.a", "E.01.010.b", -1},
+        {"3.1", "3.01", 1},  // equal numbers: the bytes decide ("0" < "1")
+        {"3.01", "3.01", 0},
+        {"", "0", -1},
+        {"99999999999999999999999", "100000000000000000000000", -1},  // beyond 64 bits
+        {"12.05", "120.1", -1},
+        {"Z912", "Z1000", -1},
+        {"a", "B", 1},        // byte order across cases
+        {"é.2", "é.10", -1},  // UTF-8 pieces by their bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db::compare_codici(c.a, c.b), c.atteso) << c.a << " / " << c.b;
+        EXPECT_EQ(db::compare_codici(c.b, c.a), -c.atteso) << c.b << " / " << c.a;
+    }
+    std::vector<std::string> codici = {"3.01.10", "3.01.2", "3.01", "3.1", "3.01.1", "2.9", "10"};
+    std::sort(codici.begin(), codici.end(), [](const std::string& a, const std::string& b) {
+        return db::compare_codici(a, b) < 0;
+    });
+    // "3.1" writes the numbers of "3.01": it goes beside it, before the codes that go on.
+    EXPECT_EQ(codici, (std::vector<std::string>{"2.9", "3.01", "3.1", "3.01.1", "3.01.2", "3.01.10",
+                                                "10"}));
+}
+
 TEST(InterferenzaOrder, by_day_numbers_then_row_ids) {
     // Listed in the expected order; the test sorts a reversed copy.
     const std::vector<Interferenza> expected = {

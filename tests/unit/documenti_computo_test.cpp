@@ -223,7 +223,7 @@ TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
     EXPECT_EQ(header[2][0]["jc"], nullptr);
     const Json& r1 = (*table)["rows"][1];
     EXPECT_EQ(r1[3][0]["runs"][0]["t"], "Prezzario 2025");
-    EXPECT_EQ(r1[5][0]["runs"][0]["t"], "1234,5");
+    EXPECT_EQ(r1[5][0]["runs"][0]["t"], "1.234,5");
     EXPECT_EQ(r1[7][0]["runs"][0]["t"], "1.234,50");
     EXPECT_FALSE(r1[7][0]["runs"][0]["b"].get<bool>());
     const auto has_line = [&](const std::string& l) {
@@ -245,7 +245,7 @@ TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
     EXPECT_EQ(b.ok("export_computo_docx", args(out)), "null");
     read = docxtest::python_docx(out);
     std::string all = read.dump();
-    for (const char* l : {"Chapter", "Code", "Taxable amount", "1,234.50", "1234.5"})
+    for (const char* l : {"Chapter", "Code", "Taxable amount", "1,234.50", "1,234.5"})
         EXPECT_TRUE(has(all, l)) << l << "\n" << all;
     b.exec("UPDATE projects SET doc_lang=NULL");
     EXPECT_EQ(b.ok("export_computo_docx", args(out)), "null");

@@ -360,7 +360,7 @@ TEST_F(MaterialiTest, docx_lists_each_row_with_unit_and_quantity_in_bill_order) 
     EXPECT_EQ(t["grid"], Json::parse("[1200,5400,900,1500]"));
     const std::vector<std::vector<std::string>> attese = {
         {"Codice", "Materiale impiegato", "U.M.", "Q.t\u00e0"},
-        {"", "Cavo", "m", "1234,5"},
+        {"", "Cavo", "m", "1.234,5"},
         {"M.01", "Tubo rame", "m", "3,5"},
         {"M.01", "Tubo rame", "m", "-2,5"},
         {"A.1", "Sedia", "cad", "2"}};
@@ -402,7 +402,7 @@ TEST_F(MaterialiTest, pdf_counts_the_materials_and_signs_for_the_works_director)
     EXPECT_EQ(b.ok("export_relazione_materiali_pdf", args(out, "pm")), "null");
     pdftest::expect_pdfa(out);
     const std::string testo = pdftest::text_of(out);
-    for (const char* atteso : {"Relazione contenente la tipologia", "Cavo", "1234,5", "-2,5",
+    for (const char* atteso : {"Relazione contenente la tipologia", "Cavo", "1.234,5", "-2,5",
                                "Sedia", "Materiali elencati 4", "Il Direttore dei lavori"})
         EXPECT_TRUE(elaborati_has(testo, atteso)) << atteso << "\n" << testo;
     for (const char* assente : {"Recinzione", "Fuori quadro", "Unita vuota", "Quantita zero",

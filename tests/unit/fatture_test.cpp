@@ -50,6 +50,14 @@ TEST(Fatture, NewInvoicesTakeTheNextPositionFromOneAndKeepTheirDefaults) {
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM fatture WHERE computo_id='nessuno'"), 0);
 }
 
+TEST(Fatture, ANewInvoiceProposesTheProjectsVatRate) {
+    FattureFixture f;
+    f.b.exec("UPDATE projects SET iva_default=10 WHERE id='p'");
+    EXPECT_EQ(f.crea()["iva"], 10);
+    f.b.exec("UPDATE projects SET iva_default=4.5 WHERE id='p'");
+    EXPECT_EQ(f.crea()["iva"], 4.5);
+}
+
 TEST(Fatture, UpdateStoresTheNineFieldsAndListsByPositionThenDate) {
     FattureFixture f;
     const Json a = f.crea();

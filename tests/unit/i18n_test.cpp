@@ -333,6 +333,15 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
     }
 }
 
+TEST(I18nFiles, french_puts_a_no_break_space_before_high_punctuation) {
+    const auto files = read_dictionary_files();
+    ASSERT_TRUE(files.contains("fr"));
+    // An ordinary space there lets a line end before ":", ";", "?" or "!".
+    for (const auto& [key, text] : files.at("fr"))
+        for (std::string_view segno : {" :", " ;", " ?", " !"})
+            EXPECT_EQ(text.find(segno), std::string::npos) << key << " \"" << text << "\"";
+}
+
 TEST(I18nFiles, the_program_embeds_the_files_of_the_source_tree) {
     for (const char* name : {"it.json", "en.json", "fr.json", "de.json", "sl.json", "tol.json"})
         EXPECT_EQ(embedded_text(name), read_source_file(std::string("i18n/") + name)) << name;

@@ -72,9 +72,12 @@ TEST(NumeriImporto, explicit_separators_serve_the_fixed_italian_form) {
     EXPECT_EQ(format_importo(Separatori{"'", "."}, -9876543.21), "-9'876'543.21");
 }
 
-TEST(NumeriQuantita, at_most_three_decimals_without_grouping) {
+TEST(NumeriQuantita, at_most_three_decimals_with_thousands_grouped) {
     const std::vector<NumberCase> cases = {
-        {Lingua::It, 1234.5, "1234,5"},
+        {Lingua::It, 1234.5, "1.234,5"},
+        {Lingua::It, 3180.4, "3.180,4"},
+        {Lingua::En, 3180.4, "3,180.4"},
+        {Lingua::It, -999.5, "-999,5"},
         {Lingua::It, 12.3456, "12,346"},
         {Lingua::En, -1.25, "-1.25"},
         {Lingua::It, 1.0004, "1"},
@@ -82,14 +85,14 @@ TEST(NumeriQuantita, at_most_three_decimals_without_grouping) {
         {Lingua::It, 3, "3"},
         {Lingua::It, 0, "0"},
         {Lingua::It, 100, "100"},
-        {Lingua::Fr, 1234567.125, "1234567,125"},
+        {Lingua::Fr, 1234567.125, "1\u202F234\u202F567,125"},
         {Lingua::It, -0.0001, "-0"},    // the sign stays though the digits round to zero
         {Lingua::It, 2.0625, "2,063"},  // ties go away from zero, as amounts round
         {Lingua::It, 0.1875, "0,188"},
         {Lingua::It, -2.0625, "-2,063"},
         {Lingua::It, 642.625, "642,625"},
         {Lingua::It, 1.0005, "1,001"},  // the decimal text decides, not the binary below it
-        {Lingua::It, 1e20, "100000000000000000000"},
+        {Lingua::It, 1e20, "100.000.000.000.000.000.000"},
         {Lingua::It, kNonNumero, "NaN"},
         {Lingua::It, -kNonNumero, "NaN"},
         {Lingua::It, kInfinito, "inf"},
@@ -106,9 +109,10 @@ struct NumeroCase {
 
 TEST(NumeriNumeroIt, a_quantity_with_a_comma_in_every_language) {
     const std::vector<NumeroCase> cases = {
-        {12.5, "12,5"},      {100, "100"},           {0.125, "0,125"},     {38.405, "38,405"},
-        {-2.25, "-2,25"},    {1234.567, "1234,567"}, {0.0004, "0"},        {-0.0004, "-0"},
-        {kNonNumero, "NaN"}, {kInfinito, "inf"},     {-kInfinito, "-inf"},
+        {12.5, "12,5"},     {100, "100"},         {0.125, "0,125"},
+        {38.405, "38,405"}, {-2.25, "-2,25"},     {1234.567, "1.234,567"},
+        {0.0004, "0"},      {-0.0004, "-0"},      {kNonNumero, "NaN"},
+        {kInfinito, "inf"}, {-kInfinito, "-inf"},
     };
     for (const auto& [x, text] : cases) EXPECT_EQ(format_numero_it(x), text) << x;
 }
@@ -129,7 +133,7 @@ TEST(NumeriCifra, each_kind_prints_the_figure_as_kept) {
         {Cifra::aliquota, 1.005, "1,005"},    {Cifra::aliquota, 13.5, "13,5"},
         {Cifra::aliquota, 22, "22"},          {Cifra::aliquota, 0.123456, "0,123456"},
         {Cifra::aliquota, 1234.5, "1234,5"},  {Cifra::quantita, 1.005, "1,005"},
-        {Cifra::quantita, 1234.5, "1234,5"},  {Cifra::misura, 1, "1,00"},
+        {Cifra::quantita, 1234.5, "1.234,5"}, {Cifra::misura, 1, "1,00"},
         {Cifra::misura, 0.8, "0,80"},         {Cifra::misura, 1.105, "1,105"},
         {Cifra::misura, 10.9172, "10,917"},   {Cifra::misura, -6, "-6,00"},
         {Cifra::prezzo, kNonNumero, "NaN"},   {Cifra::aliquota, -kInfinito, "-inf"},
@@ -248,7 +252,7 @@ TEST(NumeriLocale, texts_do_not_follow_the_process_locale) {
     const std::string numero = format_numero_it(0.5);
     const std::string importo = format_importo(Lingua::En, 1234.5);
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(quantita, "1234.5");
+    EXPECT_EQ(quantita, "1,234.5");
     EXPECT_EQ(numero, "0,5");
     EXPECT_EQ(importo, "1,234.50");
 }

@@ -231,6 +231,23 @@ TEST(SearchVoci, codes_come_first_by_prefix_then_zero_stripped_then_substring) {
             << c.query << " " << c.lists.dump() << " " << c.field;
 }
 
+TEST(SearchVoci, codes_are_ordered_piece_by_piece_as_numbers_in_the_search_and_the_list) {
+    Lists f;
+    f.list("dddd-0004", "Delta");
+    const char* codici[] = {"3.01.10", "3.01.2", "3.01", "3.01.1", "3.01.9", "3.01.10.a"};
+    for (std::size_t i = 0; i < std::size(codici); ++i)
+        f.item("d" + std::to_string(i), "dddd-0004", codici[i], "Voce");
+    f.build("dddd-0004");
+    const std::vector<std::string> atteso = {"d2", "d3", "d1", "d4", "d0", "d5"};
+    EXPECT_EQ(f.search({{"query", "3.01"}, {"prezzarioId", "dddd-0004"}, {"field", "codice"}}),
+              atteso);
+    EXPECT_EQ(f.search({{"query", " "}, {"prezzarioId", "dddd-0004"}}), atteso);
+    std::vector<std::string> elenco;
+    for (const Json& v : f.b.ok_json("list_voci", R"({"prezzarioId":"dddd-0004"})"))
+        elenco.push_back(v["id"]);
+    EXPECT_EQ(elenco, atteso);
+}
+
 TEST(SearchVoci, one_letter_terms_and_codes_that_fill_the_limit) {
     Lists f;
     f.list("ssss-0001", "Scavi");

@@ -102,7 +102,7 @@ TEST(PrezzariVoci, ReadOnlyListsRefuseEditsButNotDeletion) {
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
 }
 
-TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesByBytes) {
+TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesAsCodes) {
     VociFixture f;
     for (const Json& code : {Json("a"), Json("A.9"), Json("B"), Json(nullptr), Json("A.10")})
         f.create({{"codice", code}, {"descrizione", "d"}});
@@ -114,11 +114,11 @@ TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesByBytes) {
                 (v["codice"].is_null() ? std::string("-") : v["codice"].get<std::string>()) + ",";
         return out;
     };
-    EXPECT_EQ(codes(""), "-,A.10,A.9,B,a,");
-    EXPECT_EQ(codes(R"(,"limit":null)"), "-,A.10,A.9,B,a,");
+    EXPECT_EQ(codes(""), "-,A.9,A.10,B,a,");
+    EXPECT_EQ(codes(R"(,"limit":null)"), "-,A.9,A.10,B,a,");
     EXPECT_EQ(codes(R"(,"limit":0)"), "-,");
     EXPECT_EQ(codes(R"(,"limit":-5)"), "-,");
-    EXPECT_EQ(codes(R"(,"limit":2)"), "-,A.10,");
+    EXPECT_EQ(codes(R"(,"limit":2)"), "-,A.9,");
     EXPECT_EQ(f.b.error("list_voci", R"({"prezzarioId":"x","limit":1.5})"),
               "invalid args `limit` for command `list_voci`: invalid type: floating point `1.5`, "
               "expected i64");

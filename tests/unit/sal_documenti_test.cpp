@@ -102,7 +102,7 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
     EXPECT_NE(testo.find("STATO AVANZAMENTO LAVORI n. 3 del 2027-02-01"), std::string::npos);
     EXPECT_NE(testo.find("del 45% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
         << testo;
-    EXPECT_NE(testo.find("\n45000\n"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("\n45.000\n"), std::string::npos) << testo;
     EXPECT_NE(testo.find("Recupero anticipazione (20%): \u2212 4.000,00"), std::string::npos);
     bool grid = false;
     std::vector<int> sizes;

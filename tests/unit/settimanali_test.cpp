@@ -206,7 +206,7 @@ TEST_F(SettimanaleDoc, docx_grid_cells_formats_note_and_english) {
              "Ven", "Sab", "Dom", "Totale"},
             {"Operaio", "Mario Rossi", "muratore", "Murature", "8", "8", "8", "8", "8", "", "",
              "40 ore"},
-            {"Operaio", "", "", "", "7,5", "1234,5", "", "", "", "", "", "1242 ore"},
+            {"Operaio", "", "", "", "7,5", "1.234,5", "", "", "", "", "", "1.242 ore"},
             {"Provvista", "Cemento", "", "", "2,5", "", "1", "", "", "", "", "3,5 sacchi"},
             {"Provvista", "Ghiaia", "", "", "2,5", "", "1", "", "", "", "", "3,5 "},
             {"Nolo / mezzo d'opera", "Escavatore", "", "", "4", "", "", "", "", "", "", "4 ore"},
@@ -275,7 +275,7 @@ TEST_F(SettimanaleDoc, pdf_cells_empty_week_and_refusals) {
           // A name wider than its column wraps under itself; a day's figure stays whole, with
           // its own decimals as in the Word file.
           "Operaio — Mario muratore Murature 8 8 8 8 8 40 ore\nRossi\n",
-          "Operaio — 7,5 1234,5 1242 ore\n", "Provvista — 2,5 1 3,5 sacchi\nCemento\n",
+          "Operaio — 7,5 1.234,5 1.242 ore\n", "Provvista — 2,5 1 3,5 sacchi\nCemento\n",
           "Provvista — Ghiaia 2,5 1 3,5\n", "4 4 ore\nd'opera —\nEscavatore\n",
           "Operaio — Luigi 2 2 ore\n", "Il Direttore dei lavori"})
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;

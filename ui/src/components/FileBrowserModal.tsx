@@ -32,6 +32,8 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
   const scelti = useSignal<string[]>([]);
   const nome = useSignal(nomePredef);
   const indirizzo = useSignal<string | null>(null);
+  // The name of an existing file the user chose to save over, asked about before it is replaced.
+  const daSostituire = useSignal<string | null>(null);
 
   const voci = useComputed<VoceCartella[]>(() => {
     const elenco = cartella.value?.entries ?? [];
@@ -45,14 +47,27 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
 
   function entra(path: string) {
     scelti.value = [];
+    daSostituire.value = null;
     indirizzo.value = null;
     void vai(path);
+  }
+
+  // Saving over a file listed here asks first; a name that is a folder is no file to write.
+  function salvaIn(n: string) {
+    const esistente = cartella.value?.entries.find((v) => v.name === n);
+    if (esistente?.dir) return;
+    if (esistente && daSostituire.value !== n) {
+      daSostituire.value = n;
+      return;
+    }
+    richiesta.rispondi([unisciPercorso(qui, n)]);
   }
 
   function clic(v: VoceCartella) {
     if (v.dir && !soloCartelle) return;
     if (modo === 'salva') {
       nome.value = v.name;
+      daSostituire.value = null;
       return;
     }
     scelti.value = multipla
@@ -65,14 +80,14 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
   function doppioClic(v: VoceCartella) {
     if (v.dir) entra(unisciPercorso(qui, v.name));
     else if (modo === 'apri') richiesta.rispondi([unisciPercorso(qui, v.name)]);
-    else richiesta.rispondi([unisciPercorso(qui, v.name)]);
+    else salvaIn(v.name);
   }
 
   function conferma() {
     if (!cartella.value) return;
     if (modo === 'salva') {
       const n = nome.value.trim();
-      if (n && !n.includes('/')) richiesta.rispondi([unisciPercorso(qui, n)]);
+      if (n && !n.includes('/')) salvaIn(n);
       return;
     }
     if (soloCartelle && scelti.value.length === 0) {
@@ -141,12 +156,20 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
           <input
             name="nomeFile"
             value={nome.value}
-            onInput={(e) => (nome.value = e.currentTarget.value)}
+            onInput={(e) => {
+              nome.value = e.currentTarget.value;
+              daSostituire.value = null;
+            }}
             onKeyDown={(e) => {
               if (e.key === 'Enter') conferma();
             }}
           />
         </label>
+      )}
+      {daSostituire.value !== null && (
+        <div class="fb-sostituire" role="alert">
+          <span>{t('comp.file.sostituire', daSostituire.value)}</span>
+        </div>
       )}
       <div class="modal-piede">
         {(opzioni.filters?.length ?? 0) > 1 && (
@@ -161,7 +184,13 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
           {t('com.annulla')}
         </button>
         <button type="button" class="btn btn-primary" disabled={!puoConfermare} onClick={conferma}>
-          {modo === 'salva' ? t('com.salva') : soloCartelle ? t('comp.file.scegli') : t('comp.file.apri')}
+          {daSostituire.value !== null
+            ? t('comp.file.sostituisci')
+            : modo === 'salva'
+              ? t('com.salva')
+              : soloCartelle
+                ? t('comp.file.scegli')
+                : t('comp.file.apri')}
         </button>
       </div>
     </Modal>

@@ -1,6 +1,6 @@
 // Display formats of amounts, numbers and dates, always in the current interface locale.
 import { formattatore, round2, roundImporto } from './numeri';
-import { localeAttivo } from './testi';
+import { localeAttivo, t } from './testi';
 
 // Grouping is asked for outright: a locale's default (Italian, Slovenian) leaves four-digit
 // numbers ungrouped, so "4097,92 €" would stand beside "18.626,93 €" while paper groups both.
@@ -29,8 +29,8 @@ export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura' | 'percentuale
 const regole: Record<Cifra, [number, number, boolean]> = {
   prezzo: [2, 4, true],
   aliquota: [0, 20, false],
-  quantita: [0, 3, false],
-  misura: [2, 3, false],
+  quantita: [0, 3, true],
+  misura: [2, 3, true],
   // A share or percentage the program computes (a labour share, a SAL's progress, an incidence).
   percentuale: [0, 3, false],
 };
@@ -105,4 +105,15 @@ function dataOra(testo: string, stileData: 'short' | 'medium' = 'short'): string
   return d.toLocaleString(localeAttivo(), { dateStyle: stileData, timeStyle: 'short' });
 }
 
-export const UiFormat = { eur, num, cifra, prezzo, date, dataLunga, dataOra, round2 } as const;
+/**
+ * A file's size as the language writes it: below 1.024 bytes the bytes ("587 B", "587 o"), below
+ * 1.048.576 the kibibytes rounded ("2 KB", "2 ko"), else the mebibytes with one decimal, in the
+ * language's decimal mark ("1,5 MB", "3,1 Mo", "1.5 MB").
+ */
+function peso(byte: number): string {
+  if (byte < 1024) return t('peso.byte', num(byte, 0));
+  if (byte < 1_048_576) return t('peso.kb', num(Math.round(byte / 1024), 0));
+  return t('peso.mb', num(byte / 1_048_576, 1));
+}
+
+export const UiFormat = { eur, num, cifra, prezzo, date, dataLunga, dataOra, peso, round2 } as const;

@@ -50,9 +50,25 @@ export function haTesto(chiave: string): boolean {
   return Object.prototype.hasOwnProperty.call(italiano, chiave);
 }
 
-/** `t` of the ".uno" form when n is exactly 1, else ".molti"; n is {0}, the rest {1}, {2}… */
+const regolePlurali = new Map<string, Intl.PluralRules>();
+
+/**
+ * `t` of the ".uno" form when the language says n with its singular ("1" everywhere, "0" too in
+ * French, "101" in Slovenian), else ".molti"; n is {0}, the rest {1}, {2}…
+ */
 export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
-  return t(`${base}${n === 1 ? '.uno' : '.molti'}`, n, ...altri);
+  const locale = localeAttivo();
+  let regole = regolePlurali.get(locale);
+  if (!regole) {
+    regole = new Intl.PluralRules(locale);
+    regolePlurali.set(locale, regole);
+  }
+  return t(`${base}${regole.select(n) === 'one' ? '.uno' : '.molti'}`, n, ...altri);
+}
+
+/** A label followed by the colon as the language writes it: "Imponibile:", "Montant HT :". */
+export function conDuePunti(etichetta: string): string {
+  return t('com.etichetta', etichetta);
 }
 
 /** The locale of the current dictionary, else the Italian one, else "it-IT". */

@@ -1,11 +1,10 @@
-// The texts of the safety-copies card: sizes with a point whatever the language, dates in the
-// active locale.
+// The texts of the safety-copies card: sizes and dates as the active language writes them.
+import { UiFormat } from '../lib/formati';
 import { localeAttivo } from '../lib/testi';
 
-/** A byte count as "N KB" (whole, at least 1) below one MiB, else "N.N MB". */
+/** A copy's size as the language writes it (`UiFormat.peso`). */
 export function testoPeso(byte: number): string {
-  if (byte < 1_048_576) return `${Math.max(1, Math.floor(byte / 1024 + 0.5))} KB`;
-  return `${(byte / 1_048_576).toFixed(1)} MB`;
+  return UiFormat.peso(byte);
 }
 
 /** A copy's creation time in the active locale (medium date, short time), "—" when unreadable. */

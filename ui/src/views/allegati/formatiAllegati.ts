@@ -1,11 +1,10 @@
 // Display forms of the attachments list.
+import { UiFormat } from '../../lib/formati';
 import { localeAttivo } from '../../lib/testi';
 
-/** Below 1,024 bytes "N B", below 1,048,576 the kibibytes rounded ("2 KB"), else mebibytes with one decimal ("1.5 MB"). */
+/** An attachment's size as the language writes it (`UiFormat.peso`). */
 export function dimensioneAllegato(byte: number): string {
-  if (byte < 1024) return `${byte} B`;
-  if (byte < 1_048_576) return `${Math.round(byte / 1024)} KB`;
-  return `${(byte / 1_048_576).toFixed(1)} MB`;
+  return UiFormat.peso(byte);
 }
 
 /**

@@ -188,7 +188,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
       <table class="tabella ana-componenti">
         <thead>
           <tr>
-            <th style={{ width: '130px' }}>{t('ana.col.tipo')}</th>
+            <th style={{ width: '150px' }}>{t('ana.col.tipo')}</th>
             <th>{t('ana.col.descrizione')}</th>
             <th style={{ width: '64px' }}>{t('ana.col.um')}</th>
             <th class="destra" style={{ width: '90px' }}>{t('ana.col.quantita')}</th>

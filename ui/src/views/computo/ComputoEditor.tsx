@@ -16,7 +16,7 @@ import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { tPlurale } from '../../lib/testi';
+import { tPlurale, conDuePunti } from '../../lib/testi';
 import type { Computo, Misura, PrezzarioNonValido, Project, RigaComputo, RigaInput } from '../../lib/tipi';
 import {
   TOL_CON_RIFIUTI,
@@ -680,14 +680,14 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
           </span>
         </div>
 
-        {conTol && senzaTol > 0 && <Avviso grado="warn" titolo={t('computo.tol.senza', senzaTol, elenco.length)} />}
+        {conTol && senzaTol > 0 && <Avviso grado="warn" titolo={tPlurale('computo.tol.senza', senzaTol, elenco.length)} />}
         {sicSenzaVoce.length > 0 && (
           <Avviso
             grado="warn"
             titolo={t('computo.sic.manca.tit')}
             testo={
               <>
-                {t(
+                {tPlurale(
                   'computo.sic.manca.testo',
                   sicSenzaVoce.length,
                   UiFormat.eur(sommaRighe(sicSenzaVoce)),
@@ -783,13 +783,13 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         </div>
         <div class="computo-stato" data-stato-computo>
           <span>
-            {t('computo.tot.imponibile')}: {UiFormat.eur(totali.imponibile)}
+            {conDuePunti(t('computo.tot.imponibile'))} {UiFormat.eur(totali.imponibile)}
           </span>
           <span>
-            {t('computo.tot.totIva')}: {UiFormat.eur(totali.totIva)}
+            {conDuePunti(t('computo.tot.totIva'))} {UiFormat.eur(totali.totIva)}
           </span>
           <span>
-            {t('computo.tot.totale')}: {UiFormat.eur(totali.totale)}
+            {conDuePunti(t('computo.tot.totale'))} {UiFormat.eur(totali.totale)}
           </span>
         </div>
         <StampaComputo progetto={progetto} computo={computo} righe={elenco} totali={totali} />

@@ -217,7 +217,7 @@ export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props
                   </label>
                 )}
                 <div class="rev-campi">
-                  <label class="campo">
+                  <label class="campo rev-mesi">
                     <span>{t('rev.sal.mesi')}</span>
                     <input
                       type="text"
@@ -231,7 +231,7 @@ export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props
                     <span>{t('rev.sal.importo')}</span>
                     <NumberInput
                       name="rev-importo"
-                      raggruppa={false}
+                      centesimi
                       consentiVuoto
                       value={importo.value}
                       onChange={(n) => (importo.value = n)}
@@ -268,9 +268,9 @@ export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props
                 {r?.calcolo && (
                   <div class="rev-esito" data-testid="rev-esito">
                     <dl>
-                      <dt>{t('rev.sal.ismo', r.meseBase)}</dt>
+                      <dt>{t('rev.sal.ismo', scriviMese(r.meseBase))}</dt>
                       <dd>{UiFormat.num(r.calcolo.isMo, 4)}</dd>
-                      <dt>{t('rev.sal.ispx', r.mesiRilevazione.join(' · '))}</dt>
+                      <dt>{t('rev.sal.ispx', r.mesiRilevazione.map((m) => scriviMese(m)).join(' · '))}</dt>
                       <dd>{UiFormat.num(r.calcolo.isPx, 4)}</dd>
                       <dt>{t('rev.sal.coeff')}</dt>
                       <dd>{`${UiFormat.num(r.calcolo.coefficiente * 100, 2)}%`}</dd>

@@ -2,6 +2,7 @@
 // split payment. Hidden on screen.
 import { useEffect, useState } from 'preact/hooks';
 import { useLingua } from '../../hooks/useLingua';
+import { conDuePunti } from '../../lib/testi';
 import { UiFormat } from '../../lib/formati';
 import { round2 } from '../../lib/numeri';
 import type { Computo, Project, RigaComputo } from '../../lib/tipi';
@@ -82,13 +83,13 @@ export function StampaComputo({ progetto, computo, righe, totali }: Props) {
         </tbody>
       </table>
       <p>
-        {t('computo.tot.imponibile')}: {UiFormat.eur(totali.imponibile)}
+        {conDuePunti(t('computo.tot.imponibile'))} {UiFormat.eur(totali.imponibile)}
       </p>
       <p>
-        {t('computo.iva')}: {UiFormat.eur(totali.totIva)}
+        {conDuePunti(t('computo.iva'))} {UiFormat.eur(totali.totIva)}
       </p>
       <p>
-        {t('computo.tot.totale')}: {UiFormat.eur(round2(totali.imponibile + totali.totIva))}
+        {conDuePunti(t('computo.tot.totale'))} {UiFormat.eur(round2(totali.imponibile + totali.totIva))}
       </p>
     </div>
   );

@@ -13,7 +13,6 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { scriviData } from '../../lib/giorni';
 import { calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
 import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Fattura, FatturaInput } from '../../lib/tipi';
@@ -195,10 +194,11 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
                     {UiFormat.eur(totaleFattura(f))}
                   </td>
                   <td>
-                    <label class="fatture-visto">
+                    <div class="fatture-visto">
                       <input
                         type="checkbox"
                         name="visto"
+                        aria-label={t('fatt.col.visto')}
                         checked={f.visto}
                         onChange={(e) =>
                           cambiaESalva(
@@ -209,8 +209,18 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
                           )
                         }
                       />
-                      <span class="nota">{f.visto ? (f.dataVisto ? scriviData(f.dataVisto) : t('fatt.vistata')) : t('fatt.daVerificare')}</span>
-                    </label>
+                      {/* The day of the visto: today when ticked, any other chosen after. */}
+                      {f.visto ? (
+                        <DataInput
+                          name="dataVisto"
+                          aria-label={t('fatt.dataVisto')}
+                          value={f.dataVisto}
+                          onChange={(dataVisto) => cambiaESalva(f.id, { dataVisto })}
+                        />
+                      ) : (
+                        <span class="nota">{t('fatt.daVerificare')}</span>
+                      )}
+                    </div>
                   </td>
                   <td>
                     <input

@@ -15,6 +15,7 @@ import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
+import { conDuePunti } from '../../lib/testi';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { calcImporto, sommaImporti } from '../../lib/numeri';
@@ -235,13 +236,13 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 
       <div class="sal-totali">
         <span>
-          {t('sal.tot.computo')}: <span data-totale="computo">{UiFormat.eur(totale)}</span>
+          {conDuePunti(t('sal.tot.computo'))} <span data-totale="computo">{UiFormat.eur(totale)}</span>
         </span>
         <span>
-          {t('sal.tot.avanzamento')}: <span class="pill pill-info" data-totale="avanzamento">{UiFormat.cifra(avanzamento, 'percentuale')}%</span>
+          {conDuePunti(t('sal.tot.avanzamento'))} <span class="pill pill-info" data-totale="avanzamento">{UiFormat.cifra(avanzamento, 'percentuale')}%</span>
         </span>
         <strong>
-          {t('sal.tot.importo')}: <span data-totale="importo">{UiFormat.eur(y)}</span>
+          {conDuePunti(t('sal.tot.importo'))} <span data-totale="importo">{UiFormat.eur(y)}</span>
         </strong>
       </div>
 
@@ -304,7 +305,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                   {q.subappaltatore}
                   {q.diretto && (
                     <span class="pill pill-warn sal-diretto" title={q.motivo ? t(q.motivo) : undefined}>
-                      {t('stampa.sal.sub.colDiretto')}: {t('stampa.sal.sub.si')}
+                      {conDuePunti(t('stampa.sal.sub.colDiretto'))} {t('stampa.sal.sub.si')}
                     </span>
                   )}
                 </span>

@@ -5,6 +5,7 @@ import { useSignal } from '@preact/signals';
 import { Modal } from '../../components/Modal';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
+import { tPlurale } from '../../lib/testi';
 import type { StatoCrono } from './useCrono';
 
 const CRITERI = ['sequenza', 'insieme', 'produzione'] as const;
@@ -23,7 +24,7 @@ export function RipartisciDialogo({ stato, onClose }: { stato: StatoCrono; onClo
 
   return (
     <Modal titolo={t('crono.rip.titolo')} onClose={onClose}>
-      <p class="nota">{t('crono.rip.agisce', n)}</p>
+      <p class="nota">{tPlurale('crono.rip.agisce', n)}</p>
       <label class="crono-campo-dialogo">
         <span>{t('crono.rip.criterio')}</span>
         <select value={criterio.value} onChange={(e) => (criterio.value = e.currentTarget.value)}>
@@ -61,7 +62,7 @@ export function RipartisciDialogo({ stato, onClose }: { stato: StatoCrono; onClo
           {t('com.annulla')}
         </button>
         <button type="button" class="btn btn-primary" disabled={stato.occupato.value} onClick={() => void applica()}>
-          {t('crono.rip.applica', n)}
+          {tPlurale('crono.rip.applica', n)}
         </button>
       </div>
     </Modal>

@@ -8,6 +8,7 @@ import { NumberInput } from '../../components/NumberInput';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
+import { tPlurale } from '../../lib/testi';
 import { UiApi } from '../../lib/api';
 import type { GiornaleGiorno, GiornaleGiornoInput } from '../../lib/tipi';
 import { Aiuto, CampoData } from './campi';
@@ -85,7 +86,7 @@ export function GiornaleEditor({ giorno, onCambiato }: Props) {
         <div class="dl-gio-data">
           <CampoData name="data" etichetta="gio.data" value={g.data} onSalva={(v) => void salva({ data: v ?? '' })} />
         </div>
-        <span class="pill dl-gio-compilate">{t('gio.compilate', compilate, VOCI_GIORNATA.length)}</span>
+        <span class="pill dl-gio-compilate">{tPlurale('gio.compilate', compilate, VOCI_GIORNATA.length)}</span>
       </div>
       <p class="nota">
         {t('gio.nota.1')}

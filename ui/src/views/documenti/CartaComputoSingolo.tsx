@@ -28,6 +28,13 @@ export function CartaComputoSingolo({ progetto, occupato }: PropsCarta) {
     progetto.id,
   ]);
   const xpwe = profiloMostraDocumento(progetto.profilo, 'xpwe');
+  // A bill titled as the project's bill would be proposed the project bill card's file name: the
+  // name then says that it is the single bill, so that neither file replaces the other.
+  const nomeDelProgetto = `${td('elab.computo.tit')} - ${progetto.name}`;
+  const nomeFile = (c: Computo, formato: FormatoDocumento) => {
+    const proprio = formato === 'pdf' ? `${c.titolo} - ${progetto.name}` : c.titolo || td('elab.file.computo');
+    return proprio === nomeDelProgetto ? td('elab.file.computoSingolo', c.titolo, progetto.name) : proprio;
+  };
   const formati = COMANDI.filter(([f]) => f !== 'xpwe' || xpwe);
 
   return (
@@ -51,10 +58,7 @@ export function CartaComputoSingolo({ progetto, occupato }: PropsCarta) {
               disabled={occupato}
               onClick={() =>
                 void esporta({
-                  nome:
-                    formato === 'pdf'
-                      ? `${c.titolo} - ${progetto.name}`
-                      : c.titolo || td('elab.file.computo'),
+                  nome: nomeFile(c, formato),
                   formato,
                   comando,
                   argomenti: { computoId: c.id },

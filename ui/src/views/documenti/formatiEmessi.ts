@@ -1,10 +1,9 @@
 // Display forms of the register of issued documents.
 import { UiFormat } from '../../lib/formati';
 
-/** Below 1,048,576 bytes the kibibytes rounded ("1024 KB"); from there the mebibytes with one decimal ("1.0 MB"). */
+/** A file's size as the language writes it (`UiFormat.peso`). */
 export function pesoFile(byte: number): string {
-  if (byte < 1_048_576) return `${Math.round(byte / 1024)} KB`;
-  return `${(byte / 1_048_576).toFixed(1)} MB`;
+  return UiFormat.peso(byte);
 }
 
 /** The first 16 digits of a fingerprint, "…" and its last 8. */

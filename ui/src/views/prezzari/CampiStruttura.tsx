@@ -14,7 +14,7 @@ export function CampiStruttura({ mappa, onChange }: PropsCampiStruttura) {
   const struttura = mappa.struttura ?? 'righe';
   return (
     <>
-      <label class="campo">
+      <label class="campo imp-struttura">
         <span>{t('imp.map.struttura')}</span>
         <select name="struttura" value={struttura} onChange={(e) => onChange({ struttura: e.currentTarget.value as StrutturaRighe })}>
           {STRUTTURE.map((s) => (

@@ -10,7 +10,7 @@ import { useWindowEvent } from '../../hooks/useWindowEvent';
 import { catalogoRaggruppato, piuVecchiaDellInstallata } from '../../lib/catalogo';
 import { nomeEvento } from '../../lib/eventi';
 import { UiFormat } from '../../lib/formati';
-import { tPlurale } from '../../lib/testi';
+import { t, tPlurale } from '../../lib/testi';
 import type { AvanzamentoDownload, CatalogoVista, CatEdizioneVista } from '../../lib/tipi';
 import {
   accoda,
@@ -27,9 +27,9 @@ interface Props {
   onInstallato: () => void;
 }
 
-/** The size in MB with one decimal and a point, "—" for an undeclared size. */
+/** The size in MB with one decimal as the language writes it, "—" for an undeclared size. */
 export function pesoMb(byte: number): string {
-  return byte ? `${(byte / 1_048_576).toFixed(1)} MB` : '—';
+  return byte ? t('peso.mb', UiFormat.num(byte / 1_048_576, 1)) : '—';
 }
 
 /** The percentage of a download, none without a declared size. */

@@ -1,6 +1,7 @@
 // The on-screen comparison of two bills: rows grouped into items, each item new, removed,
 // changed or unchanged, the totals, and the check of the variation against the thresholds of the
 // public-works code (15 %, the fifth of 20 %, half of the contract).
+import { confrontaCodici } from '../../lib/codici';
 import { calcImporto, round2 } from '../../lib/numeri';
 import type { DlAtto, RigaComputo } from '../../lib/tipi';
 
@@ -105,8 +106,8 @@ export function confrontaComputi(righeA: ReadonlyArray<RigaComputo>, righeB: Rea
       stato,
     };
   });
-  // Array.prototype.sort is stable: equal texts keep the order of the keys.
-  return righe.sort((x, y) => (x.codice || x.descrizione).localeCompare(y.codice || y.descrizione));
+  // In the order of codes, as the printed comparison lists them.
+  return righe.sort((x, y) => confrontaCodici(x.codice || x.descrizione, y.codice || y.descrizione));
 }
 
 export function totaliRaffronto(righe: ReadonlyArray<RigaRaffronto>): TotaliRaffronto {

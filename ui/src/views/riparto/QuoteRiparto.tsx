@@ -4,6 +4,7 @@ import { useSignal } from '@preact/signals';
 import { Avviso } from '../../components/Avviso';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
+import { conDuePunti } from '../../lib/testi';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { Riparto } from '../../lib/tipi';
@@ -131,7 +132,7 @@ export function QuoteRiparto({ riparto, nomeProgetto, stato: { unita, righe, cal
         .filter((a) => a !== 'rip.avviso.millesimi')
         .map((a) =>
           a === 'rip.avviso.parziale' ? (
-            <Avviso key={a} grado="warn" titolo={`${t('rip.esito.escluse')}: ${c.escluse}`} testo={t(a)} />
+            <Avviso key={a} grado="warn" titolo={`${conDuePunti(t('rip.esito.escluse'))} ${c.escluse}`} testo={t(a)} />
           ) : (
             <Avviso key={a} grado="danger" titolo={c.norma} testo={t(a)} />
           ),
