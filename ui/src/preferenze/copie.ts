@@ -1,6 +1,23 @@
 // The texts of the safety-copies card: sizes with a point whatever the language, dates in the
 // active locale.
-import { localeAttivo } from '../lib/testi';
+import { localeAttivo, t } from '../lib/testi';
+import type { FileNonPreso } from '../lib/tipi';
+
+// The reasons whose words the dictionaries hold; any other (a failure of the system) is shown in
+// the program's own words.
+const MOTIVI_TRADOTTI = new Set([
+  'assente',
+  'collegamentoSimbolico',
+  'nonRegolare',
+  'oltreLimite',
+  'collegamentoFisico',
+  'contenutoDiverso',
+]);
+
+/** Why a restore did not take a file, in the active language. */
+export function testoMotivo(file: FileNonPreso): string {
+  return MOTIVI_TRADOTTI.has(file.motivo) ? t(`pref.ripr.motivo.${file.motivo}`) : file.testo;
+}
 
 /** A byte count as "N KB" (whole, at least 1) below one MiB, else "N.N MB". */
 export function testoPeso(byte: number): string {
