@@ -133,14 +133,14 @@ void note_refused(SafetyCopySummary& summary, std::string_view name, const OwnFi
         case OwnFileFault::kMissing:
             return note_not_taken(summary, name, "assente", "assente nella copia");
         case OwnFileFault::kSymbolicLink:
-            return note_not_taken(summary, name, "collegamentoSimbolico", "collegamento simbolico");
+            return note_not_taken(summary, name, "simbolico", "collegamento simbolico");
         case OwnFileFault::kNotRegular:
             return note_not_taken(summary, name, "nonRegolare", "non è un file regolare");
         case OwnFileFault::kTooLarge:
             return note_not_taken(summary, name, "oltreLimite",
                                   "oltre " + std::to_string(kMaxContentFileBytes >> 20) + " MB");
         case OwnFileFault::kHardLink:
-            return note_not_taken(summary, name, "collegamentoFisico",
+            return note_not_taken(summary, name, "fisico",
                                   "collegamento fisico a un file fuori dalla copia");
         case OwnFileFault::kUnreadable:
             return note_not_taken(summary, name, "errore", why.cause);

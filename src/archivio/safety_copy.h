@@ -38,7 +38,7 @@ struct SafetyCopyTable {
 extern const std::array<SafetyCopyTable, 41> kSafetyCopyTables;
 
 // A content file of an archive that a restore did not take: its name, the reason's code
-// ("assente", "collegamentoSimbolico", "nonRegolare", "oltreLimite", "collegamentoFisico",
+// ("assente", "simbolico", "nonRegolare", "oltreLimite", "fisico",
 // "contenutoDiverso", "errore") and the reason in Italian ("assente nella copia", …; for
 // "errore" the system's cause).
 struct ContentNotTaken {

@@ -183,7 +183,7 @@ TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTakenAndEachRefusalSaysWhy) {
     };
     const std::vector<Case> cases = {
         {"doc.txt", [&](const fs::path& at) { fs::create_symlink(b.dir / "segreto.txt", at); },
-         "collegamentoSimbolico", "collegamento simbolico"},
+         "simbolico", "collegamento simbolico"},
         {"tubo.txt", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
          "nonRegolare", "non è un file regolare"},
         {"cartella.pdf", [](const fs::path& at) { fs::create_directory(at); }, "nonRegolare",
@@ -196,7 +196,7 @@ TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTakenAndEachRefusalSaysWhy) {
          },
          "oltreLimite", "oltre 200 MB"},
         {"fisico.txt", [&](const fs::path& at) { fs::create_hard_link(b.dir / "segreto.txt", at); },
-         "collegamentoFisico", "collegamento fisico a un file fuori dalla copia"},
+         "fisico", "collegamento fisico a un file fuori dalla copia"},
         {"assente.png", nullptr, "assente", "assente nella copia"},
     };
     std::string names = "[";

@@ -7,10 +7,10 @@ import type { FileNonPreso } from '../lib/tipi';
 // the program's own words.
 const MOTIVI_TRADOTTI = new Set([
   'assente',
-  'collegamentoSimbolico',
+  'simbolico',
   'nonRegolare',
   'oltreLimite',
-  'collegamentoFisico',
+  'fisico',
   'contenutoDiverso',
 ]);
 
