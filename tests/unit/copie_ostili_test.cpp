@@ -50,7 +50,7 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
     const fs::path protective = copies / std::string(kProtectiveCopyName);
     const std::string newer = "questa copia viene da una versione più nuova di Tarvomelin";
 
-    // Rows each with its own set of columns: more sets than the prepared statements kept.
+    // Rows each with its own set of columns, 100 sets in one table.
     std::string many_sets;
     const char* optional[] = {"client", "location", "ente", "oggetto", "cup", "cig", "rup"};
     for (int i = 0; i < 100; ++i) {
@@ -161,6 +161,22 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
         }
         fs::remove(file);
     }
+}
+
+// Rows that each give their own columns keep each value in its column, and a column a row leaves
+// out takes its declared default.
+TEST(CopieOstili, RowsWithTheirOwnColumnsKeepTheirValuesAndTheDefaultsOfTheOthers) {
+    Backend b;
+    const fs::path file = b.dir / "colonne.tmelarchivio";
+    write_file(file, ostile_copy(R"("projects":[)" +
+                                 ostile_project("a", R"(,"client":"C-a","iva_default":4)") + "," +
+                                 ostile_project("b", R"(,"status":"chiuso","location":"L-b")") +
+                                 "," + ostile_project("c") + "]"));
+    (void)b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", file}}.dump());
+    EXPECT_EQ(b.query_text("SELECT group_concat(id || '|' || ifnull(client, '') || '|' || "
+                           "ifnull(location, '') || '|' || iva_default || '|' || status, ';') "
+                           "FROM (SELECT * FROM projects ORDER BY id)"),
+              "a|C-a||4.0|bozza;b||L-b|22.0|chiuso;c|||22.0|bozza");
 }
 
 // The content files of a copy received from someone: only its own regular files are taken;
