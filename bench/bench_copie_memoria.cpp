@@ -16,6 +16,10 @@
 //   "elenco_extra_MiB"); the time of each under three times the time of the program's own copy
 //   of about the same size plus a second. Each prints beside it that own copy's rise and time
 //   ("propria_…" counters, and a line on the standard error).
+// - project rows by their sets of columns: 120,000 rows each with its own ten of the 21 optional
+//   columns, the same rows each with all of them, 40,000 rows each with its own set: each
+//   restore under 2.5 times the archive plus 64 MiB, and the rows with their own sets within
+//   twice the time of the rows with one set.
 // A run over its limit is reported as an error.
 #include <benchmark/benchmark.h>
 
@@ -24,8 +28,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "db/db.h"
@@ -404,6 +412,109 @@ void BM_OstileContenutoOltreIlLimite(benchmark::State& state) {
                       progetto));
 }
 
+// The optional columns of a project row (those a row may leave out), each with a value it may
+// hold.
+const std::vector<std::pair<std::string, std::string>> kColonneFacoltative = {
+    {"client", R"("Comune di Trento")"},
+    {"location", R"("Via Roma 1")"},
+    {"iva_default", "10"},
+    {"status", R"("bozza")"},
+    {"archived", "0"},
+    {"ente", R"("Provincia")"},
+    {"oggetto", R"("Manutenzione straordinaria della scuola")"},
+    {"cup", R"("J41B21000010001")"},
+    {"cig", R"("9000000000")"},
+    {"rup", R"("Ing. Rossi")"},
+    {"tecnico", R"("Arch. Bianchi")"},
+    {"split_payment", "1"},
+    {"doc_lang", R"("it")"},
+    {"profilo", R"("it")"},
+    {"avvio_procedura", R"("2024-01-15")"},
+    {"mese_aggiudicazione", R"("2024-06")"},
+    {"metodologia_revisione", R"("B")"},
+    {"anticipazione_pct", "20"},
+    {"garanzia_importo", "1500.5"},
+    {"esecutore", R"("Edil Srl")"},
+    {"pnrr", "1"},
+};
+
+// `rows` project rows, written as a file from elsewhere would be: with `own_sets`, each gives
+// its own set of ten of the optional columns (no two rows the same set), else every row gives
+// all of them.
+void progetti_per_colonne(std::ostream& out, int rows, bool own_sets) {
+    std::mt19937 random(42);
+    std::set<std::uint32_t> used;
+    const std::size_t n = kColonneFacoltative.size();
+    out << R"("projects":[)";
+    for (int i = 0; i < rows; ++i) {
+        std::uint32_t set = (1u << n) - 1;
+        while (own_sets) {
+            std::vector<std::size_t> order(n);
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            set = 0;
+            for (std::size_t k = 0; k < 10; ++k) set |= 1u << order[k];
+            if (used.insert(set).second) break;
+        }
+        out << (i ? "," : "") << R"({"id":"p)" << i << R"(","name":"Progetto )" << i
+            << R"(","created_at":"2024-01-01T00:00:00Z",)"
+            << R"("updated_at":"2024-01-01T00:00:00Z")";
+        for (std::size_t c = 0; c < n; ++c)
+            if (set & (1u << c))
+                out << ",\"" << kColonneFacoltative[c].first
+                    << "\":" << kColonneFacoltative[c].second;
+        out << '}';
+    }
+    out << ']';
+}
+
+// Project rows with their own sets of columns cost what rows with one set cost: 120,000 rows
+// each with its own ten of the 21 optional columns, the same rows each with all of them, and
+// 40,000 rows each with its own set, each restored on a fresh program under 2.5 times the
+// archive plus 64 MiB; the rows with their own sets within twice the time of those with one.
+void BM_RipristinoRigheSecondoLeColonne(benchmark::State& state) {
+    Archivi archivi;
+    const auto scrivi = [&](const char* name, int rows, bool own_sets) {
+        return ostile(archivi, name, nulla,
+                      [&](std::ostream& out) { progetti_per_colonne(out, rows, own_sets); });
+    };
+    const fs::path proprie = scrivi("proprie.tmelarchivio", 120'000, true);
+    const fs::path una = scrivi("una.tmelarchivio", 120'000, false);
+    const fs::path poche = scrivi("poche.tmelarchivio", 40'000, true);
+    Misura m_proprie, m_una, m_poche;
+    for (auto _ : state) {
+        m_proprie = misura_archivio(proprie);
+        m_una = misura_archivio(una);
+        m_poche = misura_archivio(poche);
+    }
+    const auto limite = [](const Misura& m) { return 2.5 * m.file_mib + 64; };
+    const auto riga = [&](const char* what, const Misura& m) {
+        std::fprintf(stderr, "  %-36s %6.1f MiB: restore +%6.1f MiB (bound %6.1f) %6.2f s; %s\n",
+                     what, m.file_mib, m.ripristino_mib, limite(m), m.ripristino_s,
+                     m.esito.c_str());
+    };
+    riga("120,000 rows, each its own set", m_proprie);
+    riga("120,000 rows, one set", m_una);
+    riga("40,000 rows, each its own set", m_poche);
+    std::fprintf(stderr, "  own sets against one set: %.2f s against %.2f s (bound %.2f s)\n",
+                 m_proprie.ripristino_s, m_una.ripristino_s, 2 * m_una.ripristino_s);
+    state.counters["proprie_MiB"] = m_proprie.ripristino_mib;
+    state.counters["proprie_limite_MiB"] = limite(m_proprie);
+    state.counters["proprie_s"] = m_proprie.ripristino_s;
+    state.counters["una_MiB"] = m_una.ripristino_mib;
+    state.counters["una_limite_MiB"] = limite(m_una);
+    state.counters["una_s"] = m_una.ripristino_s;
+    state.counters["poche_MiB"] = m_poche.ripristino_mib;
+    state.counters["poche_limite_MiB"] = limite(m_poche);
+    for (const Misura* m : {&m_proprie, &m_una, &m_poche})
+        if (m->esito != "ripristinata") state.SkipWithError(("not restored: " + m->esito).c_str());
+    if (m_proprie.ripristino_mib > limite(m_proprie) || m_una.ripristino_mib > limite(m_una) ||
+        m_poche.ripristino_mib > limite(m_poche))
+        state.SkipWithError("a restore over its memory bound");
+    else if (m_proprie.ripristino_s > 2 * m_una.ripristino_s)
+        state.SkipWithError("rows with their own sets over twice the time of one set");
+}
+
 BENCHMARK(BM_RipristinoConVociProprie)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RipristinoConUnaRelazioneDi100MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RipristinoConUnMembroIgnotoDi260MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -418,6 +529,7 @@ BENCHMARK(BM_OstileContenutiDiMilioniDiNomi)->Iterations(1)->Unit(benchmark::kMi
 BENCHMARK(BM_OstileInteroOltre64Bit)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileNumeroDiMegabyte)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OstileContenutoOltreIlLimite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RipristinoRigheSecondoLeColonne)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

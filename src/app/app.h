@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ struct App {
     App& operator=(const App&) = delete;
 
     Paths paths;
+    // When this run of the program began: the program's own temporary files last changed before
+    // it are what an earlier run left half-written.
+    std::chrono::system_clock::time_point started_at = std::chrono::system_clock::now();
     std::unique_ptr<Db> db;  // managed state, registered by setup_app
 
     // Sends an event to the page; may be called from any thread. Dropped when no front listens.

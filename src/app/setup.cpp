@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/task_pool.h"
+#include "archivio/temporanei.h"
 #include "db/app_meta.h"
 #include "db/connection.h"
 #include "db/db.h"
@@ -106,5 +107,11 @@ Status setup_app(App& app) {
     // 16. The index upkeep on the pool, which is joined before the Db is destroyed.
     if (!app.pool || !app.pool->submit([&db] { db::run_index_upkeep(db); }))
         return fail(AppError::other("impossibile avviare la manutenzione degli indici"));
+
+    // 17. What an earlier run left half-written (killed while it wrote a file) goes, on the
+    // pool beside the first commands: it needs no database and waits for nothing.
+    (void)app.pool->submit([paths = app.paths, started = app.started_at] {
+        (void)remove_stale_temporaries(paths.data_dir, paths.documents_dir, started);
+    });
     return {};
 }

@@ -1,7 +1,7 @@
 // The setup hook: everything that must be ready before the first command is handled.
 //
 // Owns: the start-up sequence (data folder, seed copy, database, print header, `Db`, menu,
-// index-upkeep work).
+// index-upkeep work, the removal of what an earlier run left half-written).
 // Guarantees: (1) on success `app.db` holds the one connection, on an up-to-date file, and the
 // index-upkeep work has been handed to `app.pool` (joined before the `Db` is destroyed);
 // (2) only the fatal failures are returned: the data folder cannot be made, the database cannot
@@ -16,7 +16,7 @@
 
 struct App;
 
-// Runs the sixteen steps of start-up on `app`, whose paths are already resolved. Runs once, on
+// Runs the seventeen steps of start-up on `app`, whose paths are already resolved. Runs once, on
 // the main thread, before any command is dispatched.
 Status setup_app(App& app);
 

@@ -157,11 +157,7 @@ using ColumnIndex = std::unordered_map<std::string, std::size_t>;
 class ArchiveSax : public JsonStreamSax {
   public:
     ArchiveSax(ArchiveContents& out, std::vector<ColumnIndex> columns, std::string_view prefix)
-        : out_(out),
-          columns_(std::move(columns)),
-          prefix_(prefix),
-          layout_index_(out.tables.size()),
-          faulty_(out.tables.size()) {
+        : out_(out), columns_(std::move(columns)), prefix_(prefix), faulty_(out.tables.size()) {
         for (std::size_t t = 0; t < out_.tables.size(); ++t)
             if (out_.tables[t].name == "allegati") {
                 allegati_ = t;
@@ -473,29 +469,14 @@ class ArchiveSax : public JsonStreamSax {
                                        row.index, fault_why_));
         }
         if (!keeping()) return;
-        layout_.clear();
+        const std::size_t at = table.present.size();
+        table.present.append(table.present_bytes(), '\0');
         for (std::size_t c = 0; c < present_.size(); ++c)
             if (present_[c]) {
-                layout_.push_back(c);
+                table.present[at + c / 8] =
+                    static_cast<char>(table.present[at + c / 8] | (1 << (c % 8)));
                 table.values.append(std::move(values_[c]));
             }
-        table.row_layout.push_back(layout_of(table));
-    }
-
-    // The entry of `table.layouts` equal to `layout_`, added when new; most rows of a table
-    // give the same columns as the row before them.
-    std::uint32_t layout_of(ArchiveTableRows& table) {
-        if (!table.row_layout.empty() && table.layouts[table.row_layout.back()] == layout_)
-            return table.row_layout.back();
-        // Any other set is found by its bytes in constant time, however many sets there are.
-        std::string& key = layout_key_;
-        key.assign(reinterpret_cast<const char*>(layout_.data()),
-                   layout_.size() * sizeof(std::size_t));
-        auto& known = layout_index_[levels_.back().table];
-        const auto [it, added] =
-            known.try_emplace(key, static_cast<std::uint32_t>(table.layouts.size()));
-        if (added) table.layouts.push_back(layout_);
-        return it->second;
     }
 
     std::size_t table_named(std::string_view name) const {
@@ -529,9 +510,6 @@ class ArchiveSax : public JsonStreamSax {
     std::size_t column_ = kNone;
     std::size_t fault_column_ = kNone;
     std::string fault_why_;
-    std::vector<std::size_t> layout_;
-    std::string layout_key_;
-    std::vector<std::unordered_map<std::string, std::uint32_t>> layout_index_;  // by table
     bool blob_ok_ = false;                  // the BLOB's object read so far is {"__b64__": …}
     std::optional<std::string> blob_text_;  // its text
     std::string number_;                    // the last number as the file writes it

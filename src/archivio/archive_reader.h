@@ -82,10 +82,12 @@ struct ArchiveTableRows {
     std::vector<ColumnShape> shape;  // the table's columns as the database declares them
     bool listed = false;             // "tabelle" has a member of that name
     std::uint64_t count = 0;         // the elements of that member's list
-    // The distinct sets of columns the rows give, as positions in `shape` in ascending order.
-    std::vector<std::vector<std::size_t>> layouts;
-    std::vector<std::uint32_t> row_layout;  // for each row, its entry of `layouts`
-    SqlValueStore values;  // row after row, the values of its layout's columns in order
+    // For each row kept, which columns of `shape` it gives: `present_bytes()` bytes a row, one
+    // bit per column in `shape`'s order. However many different sets of columns the rows give,
+    // a row costs these few bytes beside its values.
+    std::string present;
+    std::size_t present_bytes() const { return (shape.size() + 7) / 8; }
+    SqlValueStore values;  // row after row, the values of the columns it gives, in `shape`'s order
 };
 
 // What a restore reads from an archive.

@@ -181,11 +181,16 @@ Result<Glance> glance_at(const fs::path& path, ContentFiles* unlisted) {
 
 }  // namespace
 
-Result<fs::path> copies_dir(const fs::path& documents_dir, const fs::path& data_dir) {
+fs::path copies_dir_location(const fs::path& documents_dir, const fs::path& data_dir) {
     const fs::path& base = documents_dir.empty() ? data_dir : documents_dir;
-    if (base.empty())
+    if (base.empty()) return {};
+    return base / "Tarvomelin" / "Copie di sicurezza";
+}
+
+Result<fs::path> copies_dir(const fs::path& documents_dir, const fs::path& data_dir) {
+    const fs::path dir = copies_dir_location(documents_dir, data_dir);
+    if (dir.empty())
         return fail(refusal("cartella dei documenti: cartella dell'utente non determinabile"));
-    const fs::path dir = base / "Tarvomelin" / "Copie di sicurezza";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(refusal("cartella delle copie: " + ec.message()));

@@ -1,8 +1,8 @@
 // The folder of the safety copies: where it is, which of its files are copies and in which
 // order, the short description of one copy, and the pruning that keeps five automatic copies.
 //
-// Owns: `copies_dir`, `list_safety_copies`, `is_automatic_copy_name`, `SafetyCopyCard`,
-// `read_safety_copy_card`, `list_safety_copy_cards` and `prune_safety_copies`.
+// Owns: `copies_dir`, `copies_dir_location`, `list_safety_copies`, `is_automatic_copy_name`,
+// `SafetyCopyCard`, `read_safety_copy_card`, `list_safety_copy_cards` and `prune_safety_copies`.
 // Guarantees: (1) a copy is an entry whose name is valid UTF-8 and ends in ".tmelarchivio"
 // (case-sensitive); entries in subfolders are not looked at; (2) copies are listed in descending
 // byte order of their names, so automatic copies ("archivio-" and the local time) come newest
@@ -27,6 +27,10 @@
 // system's message.
 Result<std::filesystem::path> copies_dir(const std::filesystem::path& documents_dir,
                                          const std::filesystem::path& data_dir);
+
+// Where `copies_dir` puts the copies folder, not created; empty when neither folder is known.
+std::filesystem::path copies_dir_location(const std::filesystem::path& documents_dir,
+                                          const std::filesystem::path& data_dir);
 
 // The copies of `folder`, newest name first; empty when the folder cannot be read.
 std::vector<std::filesystem::path> list_safety_copies(const std::filesystem::path& folder);

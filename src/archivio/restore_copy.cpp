@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "archivio/archive_reader.h"
@@ -35,8 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
-// Enough for every set of a table's usual optional columns (seven give 128), a few MiB at most.
-constexpr std::size_t kKeptStatements = 256;
 constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
 
@@ -66,7 +66,7 @@ enum class Copied { Written, Forged, Failed };
 // left staged for the caller to publish. A file whose name is a content digest is staged only
 // when its bytes match that digest (else `Forged`, and nothing stays behind).
 Copied stage_content_file(int source, const fs::path& target, std::string_view name,
-                          std::optional<StagedOutputFile>& staged) {
+                          std::optional<StagedOutputFile>& staged, std::string& cause) {
     const bool digest = is_digest_name(name);
     bool forged = false;
     Result<StagedOutputFile> written =
@@ -99,7 +99,9 @@ Copied stage_content_file(int source, const fs::path& target, std::string_view n
         staged.emplace(std::move(*written));
         return Copied::Written;
     }
-    return forged ? Copied::Forged : Copied::Failed;
+    if (forged) return Copied::Forged;
+    cause = written.error().cause;
+    return Copied::Failed;
 }
 
 // The names of the entries of `folder`, none when it cannot be read.
@@ -112,13 +114,40 @@ std::unordered_set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// Counts `name` among the missing, keeping its reason while few are kept: a list of millions of
-// missing names costs no memory beyond the count.
-void note_missing(SafetyCopySummary& summary, const std::string& name, const std::string& why) {
+// Counts `name` among the files not taken, keeping it with its reason while fewer than
+// `kListedNotTaken` are kept: a list of millions of refused names costs no memory beyond the
+// count.
+void note_not_taken(SafetyCopySummary& summary, std::string_view name, std::string_view motivo,
+                    std::string testo) {
     ++summary.mancanti;
-    if (summary.motivi_mancanti.size() < kKeptReasons)
-        summary.motivi_mancanti.push_back(name + ": " + why);
+    if (motivo == "assente") ++summary.assenti;
+    if (summary.non_presi.size() < kListedNotTaken)
+        summary.non_presi.push_back({std::string(name), motivo, std::move(testo)});
+    else
+        ++summary.non_presi_altri;
 }
+
+// The reason's code and text of a content file `open_own_file` refused.
+void note_refused(SafetyCopySummary& summary, std::string_view name, const OwnFileRefusal& why) {
+    switch (why.fault) {
+        case OwnFileFault::kMissing:
+            return note_not_taken(summary, name, "assente", "assente nella copia");
+        case OwnFileFault::kSymbolicLink:
+            return note_not_taken(summary, name, "simbolico", "collegamento simbolico");
+        case OwnFileFault::kNotRegular:
+            return note_not_taken(summary, name, "nonRegolare", "non è un file regolare");
+        case OwnFileFault::kTooLarge:
+            return note_not_taken(summary, name, "oltreLimite",
+                                  "oltre " + std::to_string(kMaxContentFileBytes >> 20) + " MB");
+        case OwnFileFault::kHardLink:
+            return note_not_taken(summary, name, "fisico",
+                                  "collegamento fisico a un file fuori dalla copia");
+        case OwnFileFault::kUnreadable:
+            return note_not_taken(summary, name, "errore", why.cause);
+    }
+}
+
+constexpr std::string_view kForged = "il contenuto non corrisponde al nome";
 
 // The archive's content files checked and copied before the database lock: each waits staged
 // beside its target, or was found already in place, and those that cannot be taken are counted
@@ -172,31 +201,34 @@ PreparedContents prepare_contents(const ArchiveContents& archive, const fs::path
     for (const std::uint32_t at : names) {
         const std::string name(name_at(at));
         if (!is_safe_file_name(name)) continue;
-        Result<OwnFile> opened = here.contains(name)
-                                     ? open_own_file(source_dir / name, kMaxContentFileBytes)
-                                     : Result<OwnFile>(fail(AppError::io_errno(ENOENT)));
-        if (!opened) {
-            if (!found_in_data(name)) note_missing(summary, name, opened.error().cause);
+        std::variant<OwnFile, OwnFileRefusal> opened =
+            here.contains(name) ? open_own_file(source_dir / name, kMaxContentFileBytes)
+                                : OwnFileRefusal{OwnFileFault::kMissing, {}};
+        if (const auto* refused = std::get_if<OwnFileRefusal>(&opened)) {
+            if (!found_in_data(name)) note_refused(summary, name, *refused);
             continue;
         }
-        const Fd file(opened->fd);
+        const OwnFile& own = std::get<OwnFile>(opened);
+        const Fd file(own.fd);
         const fs::path target =
             (archive.allegati_files.contains(name) ? folders.allegati : folders.images) / name;
-        if (content_file_in_place(target, opened->size)) {
-            prepared.in_place.push_back({source_dir / name, target, name, opened->size});
+        if (content_file_in_place(target, own.size)) {
+            prepared.in_place.push_back({source_dir / name, target, name, own.size});
             continue;
         }
         std::optional<StagedOutputFile> staged;
-        switch (stage_content_file(file.get(), target, name, staged)) {
+        std::string cause;
+        switch (stage_content_file(file.get(), target, name, staged, cause)) {
             case Copied::Written:
-                prepared.staged.emplace_back(std::move(*staged), opened->size);
+                prepared.staged.emplace_back(std::move(*staged), own.size);
                 break;
             case Copied::Forged:
                 // A changed file is not the picture the texts name.
-                note_missing(summary, name, "il contenuto non corrisponde al nome");
+                note_not_taken(summary, name, "contenutoDiverso", std::string(kForged));
                 break;
             case Copied::Failed:
-                break;  // a file that cannot be read or written is passed over, as the copy does
+                note_not_taken(summary, name, "errore", cause);
+                break;
         }
     }
     return prepared;
@@ -218,17 +250,21 @@ void publish_contents(PreparedContents& prepared, SafetyCopySummary& summary,
     }
     for (const PreparedContents::InPlace& file : prepared.in_place) {
         if (content_file_in_place(file.target, file.size)) continue;
-        Result<OwnFile> opened = open_own_file(file.source, kMaxContentFileBytes);
-        if (!opened) {
-            note_missing(summary, file.name, opened.error().cause);
+        std::variant<OwnFile, OwnFileRefusal> opened =
+            open_own_file(file.source, kMaxContentFileBytes);
+        if (const auto* refused = std::get_if<OwnFileRefusal>(&opened)) {
+            note_refused(summary, file.name, *refused);
             continue;
         }
-        const Fd source(opened->fd);
+        const Fd source(std::get<OwnFile>(opened).fd);
         std::optional<StagedOutputFile> staged;
+        std::string cause;
         const bool there = entry_exists(file.target);
-        const Copied copied = stage_content_file(source.get(), file.target, file.name, staged);
+        const Copied copied =
+            stage_content_file(source.get(), file.target, file.name, staged, cause);
         if (copied == Copied::Forged)
-            note_missing(summary, file.name, "il contenuto non corrisponde al nome");
+            note_not_taken(summary, file.name, "contenutoDiverso", std::string(kForged));
+        if (copied == Copied::Failed) note_not_taken(summary, file.name, "errore", cause);
         if (copied != Copied::Written || !staged->publish()) continue;
         ++summary.contenuti;
         if (!there) written.paths.push_back(file.target);
@@ -241,50 +277,73 @@ Result<std::vector<std::string>> own_prezzari(sqlite3* conn) {
                          [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
-// The position of `column` in `layout`, a list of positions in `shape`, or none.
-std::optional<std::size_t> position_in(const ArchiveTableRows& table,
-                                       const std::vector<std::size_t>& layout,
-                                       std::string_view column) {
-    for (std::size_t i = 0; i < layout.size(); ++i)
-        if (table.shape[layout[i]].name == column) return i;
-    return std::nullopt;
+// The value each column of `table` takes when an INSERT leaves it out, in `shape`'s order:
+// its declared default evaluated once (a default the schema computes, such as the clock, is the
+// same for every row of one restore), or null.
+Result<std::vector<SqlValue>> column_defaults(sqlite3* conn, const ArchiveTableRows& table) {
+    std::vector<SqlValue> defaults(table.shape.size());
+    db::Statement info = TRY(db::Statement::prepare(
+        conn, "SELECT name, dflt_value FROM pragma_table_info(?1) WHERE dflt_value IS NOT NULL"));
+    info.bind(1, table.name);
+    while (TRY(info.step())) {
+        const auto* name = sqlite3_column_text(info.get(), 0);
+        const auto* expression = sqlite3_column_text(info.get(), 1);
+        if (!name || !expression) continue;
+        for (std::size_t c = 0; c < table.shape.size(); ++c) {
+            if (table.shape[c].name != reinterpret_cast<const char*>(name)) continue;
+            // The schema's own text, never the archive's.
+            db::Statement value = TRY(db::Statement::prepare(
+                conn, "SELECT " + std::string(reinterpret_cast<const char*>(expression))));
+            if (TRY(value.step())) defaults[c] = read_column_value(value.get(), 0);
+        }
+    }
+    return defaults;
 }
 
 // Inserts the rows of every listed table, in the list's order, with one prepared INSERT per
-// table and set of columns. A link of a project to a price list that is not stored (a catalogue
-// list no longer installed) is passed over.
+// table that names every column: a column a row leaves out takes its default, as it would if
+// the INSERT left it out. Rows with as many different sets of columns as there are rows cost
+// what rows with one set cost: one statement, no set kept. A link of a project to a price list
+// that is not stored (a catalogue list no longer installed) is passed over.
 Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
     db::Statement count =
         TRY(db::Statement::prepare(conn, "SELECT COUNT(*) FROM prezzari WHERE id=?1"));
     for (const ArchiveTableRows& table : archive.tables) {
-        // The prepared INSERTs by set of columns, at most `kKeptStatements` at a time: a table
-        // whose rows each give their own set costs what one with a single set costs.
-        std::unordered_map<std::uint32_t, db::Statement> inserts;
-        const bool links = table.name == "project_prezzari";
+        if (table.present.empty() || table.shape.empty()) continue;
+        const std::vector<SqlValue> defaults = TRY(column_defaults(conn, table));
+        std::vector<std::string_view> names;
+        for (const ColumnShape& column : table.shape) names.push_back(column.name);
+        db::Statement insert = TRY(db::Statement::prepare(conn, insert_row_sql(table.name, names)));
+        std::optional<std::size_t> link;  // the column prezzario_id of project_prezzari
+        if (table.name == "project_prezzari")
+            for (std::size_t c = 0; c < table.shape.size(); ++c)
+                if (table.shape[c].name == "prezzario_id") link = c;
+
         SqlValueStore::Reader values(table.values);
         std::vector<StoredValue> row(table.shape.size());
-        for (const std::uint32_t l : table.row_layout) {
-            const std::vector<std::size_t>& layout = table.layouts[l];
-            for (std::size_t i = 0; i < layout.size(); ++i) row[i] = values.next();
-            if (layout.empty()) continue;  // no member names a column: nothing to insert
-            if (links) {
-                const auto at = position_in(table, layout, "prezzario_id");
-                const bool text = at && row[*at].kind == StoredValue::kText;
-                const std::int64_t n =
-                    TRY(db::query_first(count, {text ? std::string(row[*at].bytes) : std::string()},
-                                        [](const db::Row& r) { return db::get_i64(r, 0); }));
+        std::vector<char> given(table.shape.size());
+        const std::size_t width = table.present_bytes();
+        for (std::size_t at = 0; at < table.present.size(); at += width) {
+            bool any = false;
+            for (std::size_t c = 0; c < table.shape.size(); ++c) {
+                given[c] = (table.present[at + c / 8] >> (c % 8)) & 1;
+                if (given[c]) row[c] = values.next();
+                any = any || given[c];
+            }
+            if (!any) continue;  // no member names a column: nothing to insert
+            if (link) {
+                const bool text = given[*link] && row[*link].kind == StoredValue::kText;
+                const std::int64_t n = TRY(
+                    db::query_first(count, {text ? std::string(row[*link].bytes) : std::string()},
+                                    [](const db::Row& r) { return db::get_i64(r, 0); }));
                 if (n == 0) continue;
             }
-            if (!inserts.contains(l) && inserts.size() == kKeptStatements) inserts.clear();
-            db::Statement& insert = inserts[l];
-            if (!insert.get()) {
-                std::vector<std::string_view> names;
-                for (const std::size_t c : layout) names.push_back(table.shape[c].name);
-                insert = TRY(db::Statement::prepare(conn, insert_row_sql(table.name, names)));
+            for (std::size_t c = 0; c < table.shape.size(); ++c) {
+                const int index = static_cast<int>(c + 1);
+                const int bound = given[c] ? bind_stored_value(insert.get(), index, row[c])
+                                           : bind_sql_value(insert.get(), index, defaults[c]);
+                if (bound != SQLITE_OK) return fail(db::last_error(conn));
             }
-            for (std::size_t i = 0; i < layout.size(); ++i)
-                if (bind_stored_value(insert.get(), static_cast<int>(i + 1), row[i]) != SQLITE_OK)
-                    return fail(db::last_error(conn));
             Status ran = insert.run();
             sqlite3_reset(insert.get());
             TRY(std::move(ran));
@@ -348,6 +407,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     if (archive.row_fault) return fail(std::move(*archive.row_fault));
 
     SafetyCopySummary summary;
+    summary.restored = true;
     summary.file = archive_path.string();
     summary.byte = streamed->bytes;
     for (const ArchiveTableRows& table : archive.tables) {
@@ -366,7 +426,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     sqlite3* const conn = lock.conn();
     WrittenFiles written;  // the protective copy's temporary file, the content files
     const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
-    const std::string pending = "." + std::string(kProtectiveCopyName) + ".in-corso";
+    const std::string pending(kPendingProtectiveCopyName);
     written.paths.push_back(folders.copies / pending);
     TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies, pending));
 
@@ -378,5 +438,13 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     if (ec) return fail(refusal("scrittura della copia: " + ec.message()));
     TRY(transaction.commit());
     written.keep();
+    std::sort(summary.non_presi.begin(), summary.non_presi.end(),
+              [](const ContentNotTaken& a, const ContentNotTaken& b) { return a.nome < b.nome; });
+    for (const ContentNotTaken& item : summary.non_presi)
+        std::fprintf(stderr, "ripristino: file non preso: %s: %s\n", item.nome.c_str(),
+                     item.testo.c_str());
+    if (summary.non_presi_altri > 0)
+        std::fprintf(stderr, "ripristino: e altri %llu file non presi\n",
+                     static_cast<unsigned long long>(summary.non_presi_altri));
     return summary;
 }

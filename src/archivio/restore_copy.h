@@ -28,6 +28,11 @@
 // does not begin with "archivio-", so the pruning never counts it among the automatic copies.
 inline constexpr std::string_view kProtectiveCopyName = "prima-del-ripristino.tmelarchivio";
 
+// The hidden name the protective copy is written under, renamed into place once the restore
+// went through.
+inline constexpr std::string_view kPendingProtectiveCopyName =
+    ".prima-del-ripristino.tmelarchivio.in-corso";
+
 // The newest archive format this program reads.
 inline constexpr std::int64_t kSafetyCopyVersion = 1;
 
@@ -38,7 +43,9 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 // and copies its content files without it, and holds it from the protective copy to the commit
 // (the protective copy, the rows, the renames of the content files). Returns the summary: `file`
 // the path as given, `progetti` and `prezzari_propri` the rows the archive holds, `contenuti` the
-// files copied, `mancanti` those found nowhere, `byte` the archive's size. Refusals (Other):
+// files copied, `mancanti` those not taken (`assenti` of them found nowhere, the others refused:
+// a link, not a regular file, above the attachment limit, a second name of another file), the
+// first fifty named with their reasons in `non_presi`, `byte` the archive's size. Refusals (Other):
 // "lettura della copia: ", "la copia non è leggibile: " with the parser's message or with the
 // table, column, row and reason of a value that does not fit, "questo file non è una copia di
 // sicurezza di Tarvomelin", "questa copia viene da una versione più nuova di Tarvomelin (formato

@@ -104,7 +104,7 @@ AppError too_large() {
 class Spool {
   public:
     Spool(const fs::path& folder, const std::string& file_name)
-        : path_(folder / ("." + file_name + ".righe-in-corso")),
+        : path_(folder / ("." + file_name + std::string(kCopySpoolSuffix))),
           fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {
         if (fd_.get() >= 0 && ::unlink(path_.c_str()) == 0) path_.clear();
     }
@@ -192,6 +192,17 @@ void append_json(std::string& out, const SafetyCopySummary& s) {
         .integer("contenuti", static_cast<std::int64_t>(s.contenuti))
         .integer("mancanti", static_cast<std::int64_t>(s.mancanti))
         .integer("byte", static_cast<std::int64_t>(s.byte));
+    if (!s.restored) return;
+    w.integer("assenti", static_cast<std::int64_t>(s.assenti))
+        .array("nonPresi", s.non_presi)
+        .integer("nonPresiAltri", static_cast<std::int64_t>(s.non_presi_altri));
+}
+
+void append_json(std::string& out, const ContentNotTaken& item) {
+    JsonObjectWriter(out)
+        .text("nome", item.nome)
+        .text("motivo", item.motivo)
+        .text("testo", item.testo);
 }
 
 std::mutex& safety_copies_mutex() {

@@ -37,6 +37,22 @@ struct SafetyCopyTable {
 };
 extern const std::array<SafetyCopyTable, 41> kSafetyCopyTables;
 
+// A content file of an archive that a restore did not take: its name, the reason's code
+// ("assente", "simbolico", "nonRegolare", "oltreLimite", "fisico",
+// "contenutoDiverso", "errore") and the reason in Italian ("assente nella copia", …; for
+// "errore" the system's cause).
+struct ContentNotTaken {
+    std::string nome;
+    std::string_view motivo;
+    std::string testo;
+};
+
+// How many of the files not taken a restore names one by one.
+inline constexpr std::size_t kListedNotTaken = 50;
+
+// The end of the hidden name of the file a copy's rows wait in while the copy is written.
+inline constexpr std::string_view kCopySpoolSuffix = ".righe-in-corso";
+
 // What a copy (or a restore) did; the JSON keys file, progetti, prezzariPropri, contenuti,
 // mancanti, byte in that order.
 struct SafetyCopySummary {
@@ -46,11 +62,18 @@ struct SafetyCopySummary {
     std::uint64_t contenuti = 0;
     std::uint64_t mancanti = 0;
     std::uint64_t byte = 0;
-    // Why the first hundred missing files are missing, "<name>: <reason>"; not part of the reply.
-    std::vector<std::string> motivi_mancanti;
+    // A restore's alone (a copy's reply has none of them): of `mancanti`, the files the copy
+    // does not hold; and every file not taken with its reason, the first `kListedNotTaken` of
+    // them in name order, and the count of the others. Replied as "assenti", "nonPresi" (each
+    // {"nome", "motivo": a code, "testo": the reason in Italian}) and "nonPresiAltri".
+    bool restored = false;
+    std::uint64_t assenti = 0;
+    std::vector<ContentNotTaken> non_presi;
+    std::uint64_t non_presi_altri = 0;
 };
 
 void append_json(std::string& out, const SafetyCopySummary& summary);
+void append_json(std::string& out, const ContentNotTaken& item);
 
 // The one lock of the copies' files: held around `write_safety_copy` and the pruning, and by
 // the restore while it reads an archive and copies its contents. Always taken before the `Db`

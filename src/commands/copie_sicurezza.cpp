@@ -11,6 +11,7 @@
 #include "archivio/copies_folder.h"
 #include "archivio/restore_copy.h"
 #include "archivio/safety_copy.h"
+#include "archivio/temporanei.h"
 #include "backup/content_folders.h"
 #include "db/db.h"
 #include "db/rows.h"
@@ -35,6 +36,21 @@ Result<SafetyCopyFolders> folders_of(const App& app) {
     folders.allegati = TRY(allegati_dir(app));
     return folders;
 }
+
+// Removes the program's temporary files older than the start when it goes out of scope, unless
+// the work it guards went through.
+struct SweepUnlessDone {
+    explicit SweepUnlessDone(App& guarded) : app(guarded) {}
+    App& app;
+    bool done = false;
+    SweepUnlessDone(const SweepUnlessDone&) = delete;
+    SweepUnlessDone& operator=(const SweepUnlessDone&) = delete;
+    ~SweepUnlessDone() {
+        if (!done)
+            (void)remove_stale_temporaries(app.paths.data_dir, app.paths.documents_dir,
+                                           app.started_at);
+    }
+};
 
 // The automatic copy's work: null when no copy is due or when anything fails (said on stderr).
 Result<JsonOut> copy_if_due(App& app) {
@@ -119,10 +135,14 @@ Result<AsyncWork> ripristina_copia_sicurezza(CommandContext& ctx) {
     const fs::path percorso = TRY(arg_user_path(ctx, "percorso"));
     App& app = ctx.app;
     return AsyncWork{"ripristino interrotto: ", [&app, percorso]() -> Result<JsonOut> {
+                         // Whatever a refused or failed restore (or an earlier run) left
+                         // half-written goes, also when the work ends by an exception.
+                         SweepUnlessDone sweep{app};
                          const SafetyCopyFolders folders = TRY(folders_of(app));
                          std::lock_guard copies_lock(safety_copies_mutex());
                          const SafetyCopySummary summary =
                              TRY(restore_safety_copy(expect_db(app), folders, percorso));
+                         sweep.done = true;
                          // Documents written from now on carry the restored letterhead.
                          DbLock lock(expect_db(app));
                          load_print_header(lock.conn());

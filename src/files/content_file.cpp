@@ -46,13 +46,25 @@ Result<int> open_content_file(const fs::path& path) {
     return TRY(open_regular(path)).first;
 }
 
-Result<OwnFile> open_own_file(const fs::path& path, std::uintmax_t limit) {
-    const auto [fd, size] = TRY(open_regular(path, false));
-    if (size > limit) {
-        ::close(fd);
-        return fail(AppError::io(testo_oltre_limite(limit)));
+std::variant<OwnFile, OwnFileRefusal> open_own_file(const fs::path& path, std::uintmax_t limit) {
+    const auto refused = [](OwnFileFault fault, std::string cause = {}) {
+        return OwnFileRefusal{fault, std::move(cause)};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP) return refused(OwnFileFault::kSymbolicLink);
+        if (errno == ENOENT) return refused(OwnFileFault::kMissing);
+        return refused(OwnFileFault::kUnreadable, AppError::io_errno(errno).cause);
     }
-    return OwnFile{fd, size};
+    Fd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refused(OwnFileFault::kUnreadable, AppError::io_errno(errno).cause);
+    if (!S_ISREG(st.st_mode)) return refused(OwnFileFault::kNotRegular);
+    if (st.st_nlink > 1) return refused(OwnFileFault::kHardLink);
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > limit) return refused(OwnFileFault::kTooLarge);
+    return OwnFile{file.release(), size};
 }
 
 Status read_file_chunks(const fs::path& path, std::size_t chunk,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/app_error.h"
 
@@ -39,8 +40,24 @@ struct OwnFile {
     std::uintmax_t size = 0;  // its size when opened
 };
 
-// The file at `path` opened for reading only when its own last component is a regular file,
-// never a symbolic link (O_NOFOLLOW), pipe, device or folder, of at most `limit` bytes: what
-// a file that comes with someone else's archive may be. Failures (Io): the system's cause,
-// "è un collegamento simbolico", "non è un file regolare", or "il file supera i N MiB".
-Result<OwnFile> open_own_file(const std::filesystem::path& path, std::uintmax_t limit);
+// Why `open_own_file` did not open a file.
+enum class OwnFileFault {
+    kMissing,       // nothing of that name
+    kSymbolicLink,  // a symbolic link, not followed
+    kNotRegular,    // a folder, a pipe, a device, a socket
+    kTooLarge,      // above the caller's limit
+    kHardLink,      // a regular file with more than one name: its bytes may belong elsewhere
+    kUnreadable,    // any other failure of the system: `cause` says which
+};
+
+struct OwnFileRefusal {
+    OwnFileFault fault = OwnFileFault::kUnreadable;
+    std::string cause;  // the system's cause, for kUnreadable
+};
+
+// The file at `path` opened for reading only when its own last component is a regular file with
+// a single name, never a symbolic link (O_NOFOLLOW), pipe, device, folder or a second name of a
+// file that lies elsewhere, of at most `limit` bytes: what a file that comes with someone else's
+// archive may be. Opening never blocks. The refusal says why.
+std::variant<OwnFile, OwnFileRefusal> open_own_file(const std::filesystem::path& path,
+                                                    std::uintmax_t limit);

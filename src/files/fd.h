@@ -3,7 +3,7 @@
 // Owns: `Fd`.
 // Guarantees: (1) the descriptor is closed on every path out of the scope, once; (2) `close`
 // closes it early and reports the result, which on some file systems carries the last write
-// error.
+// error; (3) `release` hands it over, not closed.
 #pragma once
 
 #include <unistd.h>
@@ -17,6 +17,12 @@ class Fd {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     int close() {
         int rc = ::close(fd_);
         fd_ = -1;

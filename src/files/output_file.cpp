@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -101,6 +102,16 @@ Status write_output_with(const fs::path& target, const std::function<Status(int)
 }
 
 }  // namespace
+
+bool is_output_temp_name(std::string_view name) {
+    constexpr std::string_view marker = ".tmp-";
+    constexpr std::size_t digits = 8;
+    if (name.size() < 1 + 1 + marker.size() + digits || name.front() != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - digits);
+    return name.substr(name.size() - digits - marker.size(), marker.size()) == marker &&
+           std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 Status write_output_file(const fs::path& target, std::string_view bytes) {
     return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });

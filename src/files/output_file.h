@@ -29,6 +29,10 @@
 // buffer; nothing here copies it.
 Status write_output_file(const std::filesystem::path& target, std::string_view bytes);
 
+// True for the name of the hidden temporary file a writer here gives its target while it writes
+// it: ".NAME.tmp-" and eight lower-case hexadecimal digits.
+bool is_output_temp_name(std::string_view name);
+
 // Where a producer hands the bytes of the file, in order.
 using OutputSink = std::function<Status(std::string_view)>;
 

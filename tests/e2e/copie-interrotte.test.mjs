@@ -1,15 +1,16 @@
 // Safety copies and restores killed with SIGKILL at several moments: the program started again
-// finds the database whole (and, after a restore, in one of its two states), and every archive
-// in the copies folder whole. The database and the archives are read back by Python, not by the
+// finds the database whole (and, after a restore, in one of its two states), every archive
+// in the copies folder whole, and no file half-written. The database and the archives are read back by Python, not by the
 // program.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, ftruncateSync, writeFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { BIN, TOKEN, ipc, postIpc, requireBinary, tempDir } from './harness.mjs';
+import { attendiChe } from './pagina.mjs';
 
 const cartelle = [];
 // The programs still running: a walk that fails half-way leaves none behind to hold this file open.
@@ -100,6 +101,42 @@ c.commit()`, db);
       }
     }
     assert.ok(stati.has('Dopo'), 'some kill came before the commit');
+  });
+
+  test('a restore killed while it copies content files leaves none half-written after the next start', { timeout: 120_000 }, async () => {
+    const dataDir = await tempDir('killcont-data');
+    const documentsDir = await tempDir('killcont-docs');
+    const ricevuta = await tempDir('killcont-copia');
+    cartelle.push(dataDir, documentsDir, ricevuta);
+    // A copy from elsewhere: large content files (sparse, so made at once) beside an archive.
+    mkdirSync(join(ricevuta, 'contenuti'));
+    const nomi = [1, 2, 3].map((n) => `allegato-grande-${n}.pdf`);
+    for (const nome of nomi) {
+      const fd = openSync(join(ricevuta, 'contenuti', nome), 'w');
+      ftruncateSync(fd, 150 << 20);
+      closeSync(fd);
+    }
+    const archivio = join(ricevuta, 'r.tmelarchivio');
+    writeFileSync(archivio, JSON.stringify({ format: 'tarvomelin-archivio', version: 1, contenuti: nomi, tabelle: {} }));
+    // The user's own files in the same folder, one named close to the program's temporary names.
+    const immagini = join(dataDir, 'images');
+    mkdirSync(immagini, { recursive: true });
+    const mie = ['foto.png', 'foto.png.tmp-0a1b2c3d'];
+    for (const nome of mie) writeFileSync(join(immagini, nome), 'mia');
+    const parziali = () => readdirSync(immagini).filter((n) => /^\..+\.tmp-[0-9a-f]{8}$/.test(n));
+
+    let p = await avvia(dataDir, documentsDir);
+    void postIpc(p.server, 'ripristina_copia_sicurezza', { percorso: archivio }).catch(() => undefined);
+    // Killed the moment a content file is being written.
+    const fino = Date.now() + 30_000;
+    while (parziali().length === 0 && Date.now() < fino) await new Promise((r) => setTimeout(r, 1));
+    await p.uccidi();
+    assert.ok(parziali().length > 0, 'the kill came while a content file was being copied');
+
+    p = await avvia(dataDir, documentsDir);
+    await attendiChe(async () => parziali(), (x) => x.length === 0, 'half-written files after the start');
+    await p.ferma();
+    for (const nome of mie) assert.equal(readFileSync(join(immagini, nome), 'utf8'), 'mia', nome);
   });
 
   test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: 600_000 }, async () => {

@@ -1,12 +1,12 @@
 // The safety-copies card of the preferences in Chromium against the real program: the folder,
 // the list with its sizes and dates, a copy now, and the restore with its confirmation.
 import assert from 'node:assert/strict';
-import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { readdir, readFile, rm, symlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
-import { caricaPagina, conProva, testo } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, testo } from './pagina.mjs';
 
 /** An archive file of exactly `byte` bytes that the list reads as a copy. */
 function archivio(byte, creato) {
@@ -97,17 +97,37 @@ c.executemany("INSERT INTO prezzari (id,nome,created_at,listino_id) VALUES (?,?,
 c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
       const vera = JSON.parse(await readFile(join(cartella, (await readdir(cartella)).find((n) => n.startsWith('archivio-'))), 'utf8'));
       await writeFile(join(cartella, 'c-manca.tmelarchivio'), JSON.stringify({ ...vera, contenuti: ['manca.png'] }));
+      // A copy from someone else whose content file is a link to a file outside it.
+      await writeFile(join(tmp, 'fuori.txt'), 'segreto');
+      await symlink(join(tmp, 'fuori.txt'), join(cartella, 'contenuti', 'doc.txt'));
+      await writeFile(join(cartella, 'b-rifiuta.tmelarchivio'), JSON.stringify({ ...vera, contenuti: ['doc.txt', 'manca.png'] }));
       await page.reload();
       await page.locator('[data-testid=splash]').waitFor({ state: 'detached' });
       await page.click('[data-vista=preferenze]');
-      // Newest name first: the protective copy, then this one.
-      await card.locator('tbody tr').nth(5).waitFor();
+      // Newest name first: the protective copy, then these two.
+      await card.locator('tbody tr').nth(6).waitFor();
       const rigaManca = card.locator('tbody tr').nth(1);
       await rigaManca.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
       const chiede = page.locator('.modal');
       await chiede.getByText(testo('pref.ripr.listini.molti', 3)).waitFor();
       await chiede.getByRole('button', { name: testo('pref.ripr.ok') }).click();
       await page.locator('.toast-error', { hasText: testo('pref.ripr.mancanti', 1, 1) }).waitFor();
+      const nonPresi = card.locator('.pref-copie-non-presi li');
+      assert.deepEqual(await nonPresi.allTextContents(), [`manca.png: ${testo('pref.ripr.motivo.assente')}`]);
+
+      // A file refused is named with its reason, and "not in the copy" is not said of it.
+      await card.locator('tbody tr').nth(2).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
+      await page.locator('.toast-error', { hasText: testo('pref.ripr.nonPresi', 1, 2) }).waitFor();
+      await attendiChe(
+        () => nonPresi.allTextContents(),
+        (x) => x.length === 2 && x[0] === `doc.txt: ${testo('pref.ripr.motivo.simbolico')}`,
+        'the files not taken',
+      );
+      assert.deepEqual(await nonPresi.allTextContents(), [
+        `doc.txt: ${testo('pref.ripr.motivo.simbolico')}`,
+        `manca.png: ${testo('pref.ripr.motivo.assente')}`,
+      ]);
     });
   });
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
     const fs::path protective = copies / std::string(kProtectiveCopyName);
     const std::string newer = "questa copia viene da una versione più nuova di Tarvomelin";
 
-    // Rows each with its own set of columns: more sets than the prepared statements kept.
+    // Rows each with its own set of columns, 100 sets in one table.
     std::string many_sets;
     const char* optional[] = {"client", "location", "ente", "oggetto", "cup", "cig", "rup"};
     for (int i = 0; i < 100; ++i) {
@@ -162,10 +163,26 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
     }
 }
 
-// The content files of a copy received from someone: a link to a file outside, a pipe and a
-// file above the attachment limit are not taken, and count as missing with their reason; a name
-// listed many times is looked at once.
-TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTaken) {
+// Rows that each give their own columns keep each value in its column, and a column a row leaves
+// out takes its declared default.
+TEST(CopieOstili, RowsWithTheirOwnColumnsKeepTheirValuesAndTheDefaultsOfTheOthers) {
+    Backend b;
+    const fs::path file = b.dir / "colonne.tmelarchivio";
+    write_file(file, ostile_copy(R"("projects":[)" +
+                                 ostile_project("a", R"(,"client":"C-a","iva_default":4)") + "," +
+                                 ostile_project("b", R"(,"status":"chiuso","location":"L-b")") +
+                                 "," + ostile_project("c") + "]"));
+    (void)b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", file}}.dump());
+    EXPECT_EQ(b.query_text("SELECT group_concat(id || '|' || ifnull(client, '') || '|' || "
+                           "ifnull(location, '') || '|' || iva_default || '|' || status, ';') "
+                           "FROM (SELECT * FROM projects ORDER BY id)"),
+              "a|C-a||4.0|bozza;b||L-b|22.0|chiuso;c|||22.0|bozza");
+}
+
+// The content files of a copy received from someone: only its own regular files are taken;
+// each other kind is not, and the restore's answer names it with its reason; a name listed
+// many times is looked at once.
+TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTakenAndEachRefusalSaysWhy) {
     Backend b;
     const fs::path data = b.dir / "data";
     const fs::path dir = b.dir / "ricevuta";
@@ -174,40 +191,80 @@ TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTaken) {
     const std::string good_name = sha256_hex(good) + ".png";
     write_file(contenuti / good_name, good);
     write_file(b.dir / "segreto.txt", "outside the data folder");
-    fs::create_symlink(b.dir / "segreto.txt", contenuti / "doc.txt");
-    ASSERT_EQ(::mkfifo((contenuti / "tubo.txt").c_str(), 0600), 0);
-    {
-        // Sparse: above 200 MiB on paper, nothing on the disk.
-        std::ofstream(contenuti / "grande.pdf");
-        fs::resize_file(contenuti / "grande.pdf", 201ull << 20);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // none: listed but not in the copy
+        const char* motivo;
+        const char* testo;
+    };
+    const std::vector<Case> cases = {
+        {"doc.txt", [&](const fs::path& at) { fs::create_symlink(b.dir / "segreto.txt", at); },
+         "simbolico", "collegamento simbolico"},
+        {"tubo.txt", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "nonRegolare", "non è un file regolare"},
+        {"cartella.pdf", [](const fs::path& at) { fs::create_directory(at); }, "nonRegolare",
+         "non è un file regolare"},
+        {"grande.pdf",
+         [](const fs::path& at) {
+             // Sparse: above 200 MiB on paper, nothing on the disk.
+             std::ofstream(at).close();
+             fs::resize_file(at, 201ull << 20);
+         },
+         "oltreLimite", "oltre 200 MB"},
+        {"fisico.txt", [&](const fs::path& at) { fs::create_hard_link(b.dir / "segreto.txt", at); },
+         "fisico", "collegamento fisico a un file fuori dalla copia"},
+        {"assente.png", nullptr, "assente", "assente nella copia"},
+    };
+    std::string names = "[";
+    for (const Case& c : cases) {
+        if (c.make) c.make(contenuti / c.name);
+        names += std::string(names.size() > 1 ? "," : "") + "\"" + c.name + "\"";
     }
-    std::string names = "[\"doc.txt\",\"tubo.txt\",\"grande.pdf\"";
     for (int i = 0; i < 1000; ++i) names += ",\"" + good_name + "\",\"doc.txt\"";
     names += "]";
     write_file(dir / "r.tmelarchivio",
                ostile_copy(R"("allegati":[],"projects":[)" + ostile_project("a") + "]",
                            R"("contenuti":)" + names + ","));
 
-    SafetyCopySummary summary;
-    {
-        const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
-        Result<SafetyCopySummary> done = restore_safety_copy(
-            *b.app.db, {copies, data / "images", data / "allegati"}, dir / "r.tmelarchivio");
-        ASSERT_TRUE(done) << done.error().cause;
-        summary = *done;
-    }
-    EXPECT_EQ(summary.contenuti, 1u);
-    EXPECT_EQ(summary.mancanti, 3u);
-    std::sort(summary.motivi_mancanti.begin(), summary.motivi_mancanti.end());
-    EXPECT_EQ(summary.motivi_mancanti,
-              std::vector<std::string>({"doc.txt: è un collegamento simbolico",
-                                        "grande.pdf: il file supera i 200 MiB",
-                                        "tubo.txt: non è un file regolare"}));
+    const Json summary =
+        b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", dir / "r.tmelarchivio"}}.dump());
+    EXPECT_EQ(summary["contenuti"], 1);
+    EXPECT_EQ(summary["mancanti"], cases.size());
+    EXPECT_EQ(summary["assenti"], 1);
+    EXPECT_EQ(summary["nonPresiAltri"], 0);
+    Json expected = Json::array();
+    std::vector<const Case*> by_name;
+    for (const Case& c : cases) by_name.push_back(&c);
+    std::sort(by_name.begin(), by_name.end(),
+              [](const Case* x, const Case* y) { return std::string(x->name) < y->name; });
+    for (const Case* c : by_name)
+        expected.push_back({{"nome", c->name}, {"motivo", c->motivo}, {"testo", c->testo}});
+    EXPECT_EQ(summary["nonPresi"], expected);
     EXPECT_EQ(read_file(data / "images" / good_name), good);
-    for (const char* name : {"doc.txt", "tubo.txt", "grande.pdf"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "images" / name))) << name;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "allegati" / name))) << name;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "images" / c.name))) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "allegati" / c.name))) << c.name;
     }
+}
+
+// Of thousands of files not taken, the answer names the first fifty by name and counts the rest.
+TEST(CopieOstili, ManyFilesNotTakenAreNamedFiftyAndCounted) {
+    Backend b;
+    const fs::path dir = b.dir / "ricevuta";
+    std::string names = "[";
+    for (int i = 0; i < 3000; ++i)
+        names += (i ? ",\"f" : "\"f") + std::to_string(10000 + i) + ".png\"";
+    names += "]";
+    write_file(dir / "r.tmelarchivio", ostile_copy(R"("projects":[)" + ostile_project("a") + "]",
+                                                   R"("contenuti":)" + names + ","));
+    const Json summary =
+        b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", dir / "r.tmelarchivio"}}.dump());
+    EXPECT_EQ(summary["mancanti"], 3000);
+    EXPECT_EQ(summary["assenti"], 3000);
+    ASSERT_EQ(summary["nonPresi"].size(), 50u);
+    EXPECT_EQ(summary["nonPresi"][0]["nome"], "f10000.png");
+    EXPECT_EQ(summary["nonPresi"][49]["nome"], "f10049.png");
+    EXPECT_EQ(summary["nonPresiAltri"], 2950);
 }
 
 }  // namespace

@@ -91,7 +91,10 @@ TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
                              {"prezzariPropri", 1},
                              {"contenuti", 1},
                              {"mancanti", 0},
-                             {"byte", fs::file_size(file)}}));
+                             {"byte", fs::file_size(file)},
+                             {"assenti", 0},
+                             {"nonPresi", Json::array()},
+                             {"nonPresiAltri", 0}}));
     EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Scuola");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi WHERE id='c'"), 1);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM subappalti WHERE id='s'"), 1);

@@ -495,6 +495,19 @@ export interface RiepilogoCopia {
   contenuti: number;
   mancanti: number;
   byte: number;
+  /** After a restore only: of `mancanti`, the files the copy does not hold. */
+  assenti?: number;
+  /** After a restore only: the first fifty files not taken, by name, with their reason. */
+  nonPresi?: FileNonPreso[];
+  /** After a restore only: how many more files were not taken. */
+  nonPresiAltri?: number;
+}
+
+/** A content file a restore did not take: `motivo` is the reason's code, `testo` its Italian words. */
+export interface FileNonPreso {
+  nome: string;
+  motivo: string;
+  testo: string;
 }
 
 /** The description of one safety-copy archive. */

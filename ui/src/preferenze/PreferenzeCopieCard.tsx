@@ -10,9 +10,9 @@ import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
 import { apriFile } from '../lib/dialoghiFile';
 import { tPlurale } from '../lib/testi';
-import type { SchedaCopia } from '../lib/tipi';
+import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
 import { Card } from './Card';
-import { testoPeso, testoQuando } from './copie';
+import { testoMotivo, testoPeso, testoQuando } from './copie';
 
 function unPercorso(scelta: string | string[] | null): string | null {
   return typeof scelta === 'string' ? scelta : null;
@@ -26,6 +26,8 @@ export function PreferenzeCopieCard() {
   const copie = useSignal<SchedaCopia[]>([]);
   const cartella = useSignal('');
   const occupato = useSignal(false);
+  // The files the last restore did not take, with their reasons, and how many more.
+  const nonPresi = useSignal<{ elenco: FileNonPreso[]; altri: number } | null>(null);
 
   const ricaricaElenco = useCaricamento(() => UiApi.elencoCopieSicurezza(), {
     applica: (c) => (copie.value = c),
@@ -77,14 +79,25 @@ export function PreferenzeCopieCard() {
     occupato.value = true;
     try {
       const r = await UiApi.ripristinaCopiaSicurezza(percorso);
-      if (r.mancanti > 0) toast(t('pref.ripr.mancanti', r.progetti, r.mancanti), 'error');
-      else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
+      esitoRipristino(r);
       await ricarica();
     } catch (e) {
       erroreToast(e);
     } finally {
       occupato.value = false;
     }
+  }
+
+  // "Not in the copy" is said only of the files the copy lacks; the others not taken are named
+  // with their reasons.
+  function esitoRipristino(r: RiepilogoCopia) {
+    const assenti = r.assenti ?? r.mancanti;
+    const rifiutati = r.mancanti - assenti;
+    const elenco = r.nonPresi ?? [];
+    nonPresi.value = elenco.length > 0 ? { elenco, altri: r.nonPresiAltri ?? 0 } : null;
+    if (rifiutati > 0) toast(t('pref.ripr.nonPresi', r.progetti, r.mancanti), 'error');
+    else if (assenti > 0) toast(t('pref.ripr.mancanti', r.progetti, assenti), 'error');
+    else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
   }
 
   async function ripristinaDaFile() {
@@ -130,6 +143,19 @@ export function PreferenzeCopieCard() {
           {t('pref.copie.daFile')}
         </button>
       </div>
+      {nonPresi.value && (
+        <div class="pref-copie-non-presi">
+          <p class="nota">{t('pref.ripr.nonPresi.tit')}</p>
+          <ul>
+            {nonPresi.value.elenco.map((f) => (
+              <li key={f.nome}>
+                <code>{f.nome}</code>: {testoMotivo(f)}
+              </li>
+            ))}
+          </ul>
+          {nonPresi.value.altri > 0 && <p class="nota">{t('pref.ripr.nonPresi.altri', nonPresi.value.altri)}</p>}
+        </div>
+      )}
       {copie.value.length === 0 ? (
         <p class="nota">{t('pref.copie.vuoto')}</p>
       ) : (

@@ -1,6 +1,23 @@
 // The texts of the safety-copies card: sizes and dates as the active language writes them.
 import { UiFormat } from '../lib/formati';
-import { localeAttivo } from '../lib/testi';
+import { localeAttivo, t } from '../lib/testi';
+import type { FileNonPreso } from '../lib/tipi';
+
+// The reasons whose words the dictionaries hold; any other (a failure of the system) is shown in
+// the program's own words.
+const MOTIVI_TRADOTTI = new Set([
+  'assente',
+  'simbolico',
+  'nonRegolare',
+  'oltreLimite',
+  'fisico',
+  'contenutoDiverso',
+]);
+
+/** Why a restore did not take a file, in the active language. */
+export function testoMotivo(file: FileNonPreso): string {
+  return MOTIVI_TRADOTTI.has(file.motivo) ? t(`pref.ripr.motivo.${file.motivo}`) : file.testo;
+}
 
 /** A copy's size as the language writes it (`UiFormat.peso`). */
 export function testoPeso(byte: number): string {
