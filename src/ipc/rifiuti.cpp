@@ -20,11 +20,8 @@ constexpr std::string_view kCertificata =
     "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
     "nel registro dei documenti emessi";
 
-// A refused date is quoted shortly: a pasted paragraph does not become the message.
-constexpr std::size_t kCitazioneData = 40;
-
 std::string citata(std::string_view testo) {
-    return cita(testo, kCitazioneData);
+    return cita(testo);
 }
 
 std::string giorno_it(const IsoDate& d) {

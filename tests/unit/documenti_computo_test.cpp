@@ -292,8 +292,8 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     EXPECT_TRUE(c["C6"]["wrap"].get<bool>());
     EXPECT_EQ(c["C6"]["valign"], "top");
     EXPECT_EQ(c["F6"]["v"], 1.125);
-    EXPECT_EQ(c["F6"]["fmt"], "0.000");  // the quantity's own three decimals
-    EXPECT_EQ(c["F8"]["fmt"], "0");
+    EXPECT_EQ(c["F6"]["fmt"], "#,##0.000");  // the quantity's own three decimals, grouped
+    EXPECT_EQ(c["F8"]["fmt"], "#,##0");
     EXPECT_EQ(c["G6"]["fmt"], "#,##0.00##\u00A0€");
     EXPECT_EQ(c["H6"]["v"], 1388.81);
     // Each chapter closes with its subtotal; the summary by chapter comes before the totals.

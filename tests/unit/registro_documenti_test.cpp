@@ -179,7 +179,7 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
     // Row 10 is the third item: 2.5 × 1.235 is the cent-rounded 3.09, not 3.0875.
     EXPECT_EQ(c["A10"]["v"], 3);
     EXPECT_EQ(c["E10"]["v"], 2.5);
-    EXPECT_EQ(c["E10"]["fmt"], "0.0");  // the quantity's own decimal
+    EXPECT_EQ(c["E10"]["fmt"], "#,##0.0");  // the quantity's own decimal, grouped
     EXPECT_EQ(c["F10"]["v"], 1.235);
     EXPECT_EQ(c["G10"]["v"], 3.09);
     EXPECT_EQ(c["G11"]["v"], 0.3);    // 3 × 0.1

@@ -322,7 +322,7 @@ TEST(SalStati, DatesAreCalendarDaysInTheStatementsOrder) {
     const Case cases[] = {
         {"create", "2026-02-30", "errore: data non valida: «2026-02-30»"},
         {"create", "31/12/2026", "errore: data non valida: «31/12/2026»"},
-        {"create", lunga, "errore: data non valida: «" + std::string(40, 'x') + "…»"},
+        {"create", lunga, "errore: data non valida: «" + std::string(200, 'x') + "…»"},
         {"create", "2026-04-09", prima2},
         {"create", "2026-04-10", ""},  // the same day as the previous one
         {"set", "2026-02-30", "errore: data non valida: «2026-02-30»"},
