@@ -348,7 +348,8 @@ const TABELLA = [
     nome: 'CSV: a line of 400,000 fields, then 24 lines "x"',
     file: 'larga.csv',
     scrivi: () => `${';'.repeat(399_999)}\n${righeX(24)}`,
-    passi: [['import_preview', anteprima(25, 400_000, 25)]],
+    // A row's run of empty fields at its end is counted, not kept: the sheet is one column wide.
+    passi: [['import_preview', anteprima(25, 1, 25)]],
     MiB: 256,
   },
   {
