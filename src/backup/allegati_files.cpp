@@ -3,6 +3,7 @@
 #include <array>
 #include <system_error>
 
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace {
@@ -36,21 +37,7 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 std::string clean_allegato_name(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-        if (c == 0xC2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        kept += static_cast<char>(c);
-    }
+    const std::string kept = without_control_characters(text);
     const std::string_view name = trim_white_space(kept);
     return name.empty() ? std::string(kDefaultName) : std::string(name);
 }

@@ -4,6 +4,7 @@
 #include "files/content_file.h"
 #include "files/output_file.h"
 #include "text/base64.h"
+#include "text/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -17,22 +18,7 @@ Result<std::string> bytes_data_url(std::string_view data_url, std::uintmax_t lim
 std::string ultimo_componente(std::string_view filename) {
     const std::size_t cut = filename.find_last_of("/\\");
     if (cut != std::string_view::npos) filename.remove_prefix(cut + 1);
-    std::string name;
-    name.reserve(filename.size());
-    for (std::size_t i = 0; i < filename.size(); ++i) {
-        const auto c = static_cast<unsigned char>(filename[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-        if (c == 0xC2 && i + 1 < filename.size()) {
-            const auto next = static_cast<unsigned char>(filename[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        name += static_cast<char>(c);
-    }
-    return name;
+    return without_control_characters(filename);
 }
 
 std::string nome_file_import(std::string_view filename) {

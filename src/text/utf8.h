@@ -42,3 +42,7 @@ void replace_null_characters(std::string& text, std::size_t from = 0);
 
 // Appends the UTF-8 form of `c`; a surrogate or a value past U+10FFFF is written as U+FFFD.
 void append_utf8(std::string& out, char32_t c);
+
+// `text` without its control characters (U+0000–U+001F, U+007F and U+0080–U+009F), which a
+// name shown to the user or made into a file name must not hold.
+std::string without_control_characters(std::string_view text);
