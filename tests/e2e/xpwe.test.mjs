@@ -97,7 +97,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
 
       await titolo.fill('Importato');
       await dialogo.locator('[name=creaComputo]').click();
-      await page.locator('.toast', { hasText: testo('xpwe.importato', 45, 1) }).first().waitFor();
+      await page.locator('.toast', { hasText: testo('xpwe.importato.molti', 45) + testo('xpwe.importato.misure.uno', 1) }).first().waitFor();
       await dialogo.waitFor({ state: 'detached' });
       await page.locator('.computi-elenco li.scelto', { hasText: 'Importato' }).waitFor();
       assert.equal(sql("SELECT count(*) FROM righe_computo r JOIN computi c ON c.id=r.computo_id WHERE c.titolo='Importato'"), '45');

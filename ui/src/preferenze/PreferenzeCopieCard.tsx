@@ -153,7 +153,7 @@ export function PreferenzeCopieCard() {
               </li>
             ))}
           </ul>
-          {nonPresi.value.altri > 0 && <p class="nota">{t('pref.ripr.nonPresi.altri', nonPresi.value.altri)}</p>}
+          {nonPresi.value.altri > 0 && <p class="nota">{tPlurale('pref.ripr.nonPresi.altri', nonPresi.value.altri)}</p>}
         </div>
       )}
       {copie.value.length === 0 ? (
