@@ -138,7 +138,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         // Delete after confirmation.
         await n.locator('button[name=elimina]').click();
         await page.getByText(testo('prz.elimina.tit', 'Nazionale')).waitFor();
-        await page.getByText(testo('prz.elimina.testo', '0')).waitFor();
+        await page.getByText(testo('prz.elimina.testo.molti', '0')).waitFor();
         await page.getByRole('button', { name: testo('prz.elimina.ok') }).click();
         await toast(page, testo('prz.eliminato'), 'success');
         await n.waitFor({ state: 'detached' });

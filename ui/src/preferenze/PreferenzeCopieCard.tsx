@@ -95,8 +95,9 @@ export function PreferenzeCopieCard() {
     const rifiutati = r.mancanti - assenti;
     const elenco = r.nonPresi ?? [];
     nonPresi.value = elenco.length > 0 ? { elenco, altri: r.nonPresiAltri ?? 0 } : null;
-    if (rifiutati > 0) toast(t('pref.ripr.nonPresi', r.progetti, r.mancanti), 'error');
-    else if (assenti > 0) toast(t('pref.ripr.mancanti', r.progetti, assenti), 'error');
+    const ripristinati = tPlurale('pref.ripr.progetti', r.progetti);
+    if (rifiutati > 0) toast(ripristinati + tPlurale('pref.ripr.nonPresi', r.mancanti), 'error');
+    else if (assenti > 0) toast(ripristinati + tPlurale('pref.ripr.mancanti', assenti), 'error');
     else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
   }
 
