@@ -414,7 +414,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await riga.locator('button[name=togli-analisi]').click();
       const dialogo = page.getByRole('dialog');
       await dialogo.getByText(testo('ana.togli.tit.molti', 2, 'Listino Prova')).waitFor();
-      await dialogo.getByText(testo('ana.togli.testo', 2, 'Listino Prova', 2)).waitFor();
+      await dialogo.getByText(`${testo('ana.togli.testo.molti', 2, 'Listino Prova')} ${testo('ana.togli.restano.molti', 2)}`).waitFor();
       await dialogo.getByRole('button', { name: testo('ana.togli.ok') }).click();
       await toast(page, testo('ana.togli.fatto.molti', 2), 'success');
       await page.waitForFunction(

@@ -46,7 +46,10 @@ export function PrezzarioAnalisiImport({ prezzario, elenco, onCambiato }: Props)
   async function togli() {
     const si = await conferma({
       titolo: tPluraleScritto('ana.togli.tit', conteggio, UiFormat.num(conteggio, 0), prezzario.nome),
-      testo: t('ana.togli.testo', UiFormat.num(conteggio, 0), prezzario.nome, UiFormat.num(prezzario.vociCount, 0)),
+      testo: [
+        tPluraleScritto('ana.togli.testo', conteggio, UiFormat.num(conteggio, 0), prezzario.nome),
+        tPluraleScritto('ana.togli.restano', prezzario.vociCount, UiFormat.num(prezzario.vociCount, 0)),
+      ].join(' '),
       etichettaOk: t('ana.togli.ok'),
     });
     if (!si) return;
