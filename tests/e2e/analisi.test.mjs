@@ -288,17 +288,17 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await cerca.waitFor();
       assert.equal(await page.locator('select[name=ambito]').count(), 0);
       const stato = page.getByTestId('stato-ricerca');
-      await page.waitForFunction((t) => document.querySelector('[data-testid=stato-ricerca]')?.textContent === t, testo('ana.cerca.tutte', 9));
+      await page.waitForFunction((t) => document.querySelector('[data-testid=stato-ricerca]')?.textContent === t, testo('ana.cerca.tutte.molti', 9));
 
       await cerca.fill('s');
       await stato.getByText(testo('cerca.troppoCorto')).waitFor();
       assert.equal(await voci(page).count(), 9);
       await cerca.fill('  scavo ');
       await page.waitForFunction(() => document.querySelectorAll('.ana-voce').length === 1);
-      assert.equal(await stato.textContent(), testo('ana.cerca.esito', 1, 9));
+      assert.equal(await stato.textContent(), testo('ana.cerca.esito.molti', 9, 1));
       await cerca.fill('zzz');
       await page.getByText(testo('ana.cerca.niente')).waitFor();
-      assert.equal(await stato.textContent(), testo('ana.cerca.esito', 0, 9));
+      assert.equal(await stato.textContent(), testo('ana.cerca.esito.molti', 9, 0));
 
       // More than 200 hits: 200 shown and the notice.
       for (let i = 10; i <= 205; i++) await nuovaAnalisi(server, `Intonaco ${i}`);
@@ -336,7 +336,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await fileBrowser.waitFor();
       await fileBrowser.locator('.fb-voce', { hasText: 'analisi.csv' }).click();
       await fileBrowser.locator('.modal-piede .btn-primary').click();
-      await toast(page, testo('prz.analisi.fatto', 2, 3), 'success');
+      await toast(page, testo('prz.analisi.fatto.molti', 2) + testo('prz.analisi.componenti.molti', 3), 'success');
       const avvisi = page.locator('.toast.toast-error');
       await avvisi.first().waitFor();
       const testoAvvisi = await avvisi.first().textContent();
@@ -413,10 +413,10 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await page.locator('.navbar [data-vista=prezzari]').click();
       await riga.locator('button[name=togli-analisi]').click();
       const dialogo = page.getByRole('dialog');
-      await dialogo.getByText(testo('ana.togli.tit', 2, 'Listino Prova')).waitFor();
-      await dialogo.getByText(testo('ana.togli.testo', 2, 'Listino Prova', 2)).waitFor();
+      await dialogo.getByText(testo('ana.togli.tit.molti', 2, 'Listino Prova')).waitFor();
+      await dialogo.getByText(`${testo('ana.togli.testo.molti', 2, 'Listino Prova')} ${testo('ana.togli.restano.molti', 2)}`).waitFor();
       await dialogo.getByRole('button', { name: testo('ana.togli.ok') }).click();
-      await toast(page, testo('ana.togli.fatto', 2), 'success');
+      await toast(page, testo('ana.togli.fatto.molti', 2), 'success');
       await page.waitForFunction(
         (id) => document.querySelector(`tr[data-prezzario="${id}"] [data-col=analisi]`)?.textContent === '—',
         listino.id,

@@ -109,7 +109,7 @@ describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
       assert.match(await avviso.getAttribute('class'), /avviso-warn/);
       assert.equal(
         spazi(await avviso.locator('.avviso-testo').textContent()),
-        spazi(`${testo('cert.penale.conto', 5, '1', await eur(page, 1000))} ${testo('cert.penale.regola')}`),
+        spazi(`${testo('cert.penale.conto.molti', 5, '1', await eur(page, 1000))} ${testo('cert.penale.regola')}`),
       );
 
       // Residues bring their term; emptying them hides it but keeps the stored date.

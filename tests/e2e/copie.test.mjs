@@ -111,14 +111,14 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
       const chiede = page.locator('.modal');
       await chiede.getByText(testo('pref.ripr.listini.molti', 3)).waitFor();
       await chiede.getByRole('button', { name: testo('pref.ripr.ok') }).click();
-      await page.locator('.toast-error', { hasText: testo('pref.ripr.mancanti', 1, 1) }).waitFor();
+      await page.locator('.toast-error', { hasText: testo('pref.ripr.progetti.uno', 1) + testo('pref.ripr.mancanti.uno', 1) }).waitFor();
       const nonPresi = card.locator('.pref-copie-non-presi li');
       assert.deepEqual(await nonPresi.allTextContents(), [`manca.png: ${testo('pref.ripr.motivo.assente')}`]);
 
       // A file refused is named with its reason, and "not in the copy" is not said of it.
       await card.locator('tbody tr').nth(2).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
       await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
-      await page.locator('.toast-error', { hasText: testo('pref.ripr.nonPresi', 1, 2) }).waitFor();
+      await page.locator('.toast-error', { hasText: testo('pref.ripr.progetti.uno', 1) + testo('pref.ripr.nonPresi.molti', 2) }).waitFor();
       await attendiChe(
         () => nonPresi.allTextContents(),
         (x) => x.length === 2 && x[0] === `doc.txt: ${testo('pref.ripr.motivo.simbolico')}`,

@@ -40,7 +40,7 @@ describe('tax-deduction tab', { timeout: 300_000 }, () => {
 
       await apri('Casa');
       await page.locator('.det-fonti li', { hasText: 'Prezzario Lazio 2025' }).waitFor();
-      await page.locator('.avviso-warn', { hasText: '1 / 3' }).getByText(testo('det.fonti.aMano', 1, euro(500))).waitFor();
+      await page.locator('.avviso-warn', { hasText: '1 / 3' }).getByText(testo('det.fonti.aMano.uno', 1, euro(500))).waitFor();
       await page.locator('.avviso-warn', { hasText: testo('det.avviso.anno', 2026) }).waitFor();
       // 3,500 + 10 % VAT = 3,850 at 50 %: 1,925 in ten instalments of 192.50.
       await page.locator('.det-conto tr', { hasText: `${testo('det.detrazione')} (50%)` }).getByText(euro(1925)).waitFor();

@@ -150,28 +150,28 @@ describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
       await campo(page, 'dl.pro.motivo').waitFor();
       assert.equal(await editor(page).locator('.avviso').count(), 0);
       await scriviData(campo(page, 'dl.pro.determina'), '2026-01-31');
-      await avviso(page, 'sage', testo('dl.pro.termine.ok', 30)).waitFor();
+      await avviso(page, 'sage', testo('dl.pro.termine.ok.molti', 30)).waitFor();
       await scriviData(campo(page, 'dl.pro.determina'), '2026-02-01');
-      await avviso(page, 'warn', testo('dl.pro.termine.tardi', 31)).waitFor();
+      await avviso(page, 'warn', testo('dl.pro.termine.tardi.molti', 31)).waitFor();
       // A count of days is whole: a fraction is refused, the field keeps what it held.
       await scrivi(campo(page, 'dl.pro.chiesti'), '10,4');
       await page.locator('.toast-error', { hasText: testo('com.numeroIntero', '10,4') }).first().waitFor();
       await scrivi(campo(page, 'dl.pro.chiesti'), '10');
-      assert.equal(await editor(page).getByText(testo('dl.pro.effetto', 7)).count(), 0);
+      assert.equal(await editor(page).getByText(testo('dl.pro.effetto.molti', 7)).count(), 0);
       await scrivi(campo(page, 'dl.pro.concessi'), '7');
-      await editor(page).getByText(testo('dl.pro.effetto', 7)).waitFor();
+      await editor(page).getByText(testo('dl.pro.effetto.molti', 7)).waitFor();
 
       await select.selectOption('relazione_risoluzione');
       await scriviData(campo(page, 'dl.ris.termine'), '2026-01-16');
-      await avviso(page, 'sage', testo('dl.ris.termine.ok', 15)).waitFor();
+      await avviso(page, 'sage', testo('dl.ris.termine.ok.molti', 15)).waitFor();
       await scriviData(campo(page, 'dl.ris.termine'), '2026-01-15');
-      await avviso(page, 'danger', testo('dl.ris.termine.corto', 14)).waitFor();
+      await avviso(page, 'danger', testo('dl.ris.termine.corto.molti', 14)).waitFor();
 
       await select.selectOption('sinistro');
       await scriviData(campo(page, 'dl.sin.denuncia'), '2026-01-06');
-      await avviso(page, 'sage', testo('dl.sin.denuncia.inTempo', 5)).waitFor();
+      await avviso(page, 'sage', testo('dl.sin.denuncia.inTempo.molti', 5)).waitFor();
       await scriviData(campo(page, 'dl.sin.denuncia'), '2026-01-07');
-      await avviso(page, 'danger', testo('dl.sin.denuncia.tardi', 6)).waitFor();
+      await avviso(page, 'danger', testo('dl.sin.denuncia.tardi.molti', 6)).waitFor();
       await avviso(page, 'danger', testo('dl.sin.mancante.tit', 5)).waitFor();
       await scrivi(campo(page, 'dl.sin.a'), 'Crollo');
       await avviso(page, 'warn', testo('dl.sin.mancante.tit', 4)).waitFor();

@@ -110,7 +110,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.deepEqual(await anteprima.locator('tbody tr').nth(1).locator('td').allTextContents(), [
         '2', 'A.1', 'Voce numero 1', 'm2', '1,50',
       ]);
-      await page.getByText(testo('imp.anteprima.righe', '101', 'CSV')).waitFor();
+      await page.getByText(testo('imp.anteprima.righe.molti', '101', 'CSV')).waitFor();
       assert.equal(await page.locator('input[name=nome]').inputValue(), 'Listino Lombardia 2025');
       // The guess from the header: "Numero" is taken for the unit.
       const mappa = {};
@@ -129,7 +129,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(await cifra(page, 'valid'), '90');
       assert.equal(await cifra(page, 'invalid'), '10');
       assert.equal(await page.locator('.imp-campione tbody tr').count(), 40);
-      await page.getByText(testo('imp.mostrate', '40', '100')).waitFor();
+      await page.getByText(testo('imp.mostrate.molti', '100', '40')).waitFor();
       const nona = page.locator('.imp-campione tbody tr').nth(9);
       assert.equal(await nona.locator('.pill-warn').textContent(), 'prezzo mancante');
       await chiamate(1);
@@ -205,7 +205,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       const velo = page.locator('.imp-velo');
       // Both texts at once: the veil goes when the list is stored, and a busy machine may be slow
       // to look twice.
-      await velo.filter({ hasText: testo('imp.attesa.conVoci', '90') }).filter({ hasText: testo('imp.velo.2') }).waitFor();
+      await velo.filter({ hasText: testo('imp.attesa.conVoci.molti', '90') }).filter({ hasText: testo('imp.velo.2') }).waitFor();
       await toast(page, testo('imp.fatto.molti', 90), 'success');
       assert.equal(avviati.length, 1, 'one import, with the year taken');
       await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
@@ -260,7 +260,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
 
       // The comma read on prices written with a point: every item is flagged.
       await page.locator('select[name=decimal]').selectOption(',');
-      await page.locator('[data-testid=prezzi-dubbi]', { hasText: testo('imp.prezziDubbi', '3') }).waitFor();
+      await page.locator('[data-testid=prezzi-dubbi]', { hasText: testo('imp.prezziDubbi.molti', '3') }).waitFor();
       await page.locator('select[name=decimal]').selectOption('.');
       await page.locator('[data-testid=prezzi-dubbi]').waitFor({ state: 'detached' });
       // One item a row: every row that is not blank stands alone.

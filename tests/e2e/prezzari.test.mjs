@@ -138,7 +138,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         // Delete after confirmation.
         await n.locator('button[name=elimina]').click();
         await page.getByText(testo('prz.elimina.tit', 'Nazionale')).waitFor();
-        await page.getByText(testo('prz.elimina.testo', '0')).waitFor();
+        await page.getByText(testo('prz.elimina.testo.molti', '0')).waitFor();
         await page.getByRole('button', { name: testo('prz.elimina.ok') }).click();
         await toast(page, testo('prz.eliminato'), 'success');
         await n.waitFor({ state: 'detached' });
@@ -421,7 +421,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       // Leaving the view does not stop the queue; its messages still show.
       await page.click('[data-vista=progetti]');
       await libera('https://cat.test/lom-10.pkg', ok({ id: 'x1', nome: 'Lombardia', vociCount: 12345 }));
-      await toast(page, testo('cat.scaricato', 'Lombardia', '12.345'), 'success');
+      await toast(page, testo('cat.scaricato.molti', '12.345', 'Lombardia'), 'success');
       await page.click('[data-vista=prezzari]');
       await riga('tos', '2025').getByText(testo('cat.scarico')).waitFor();
       await riga('ven', '1').getByText(testo('cat.inAttesa')).waitFor();
@@ -429,7 +429,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await toast(page, 'Toscana 2025: rete giù', 'error');
       risposta = vista([ed('ven', 'Veneto', '1', 'nuovo', { byte: 0, voci: null })]);
       await libera('https://cat.test/ven-1.pkg', ok({ id: 'x2', nome: 'Veneto', vociCount: 5 }));
-      await toast(page, testo('cat.scaricato', 'Veneto', '5'), 'success');
+      await toast(page, testo('cat.scaricato.molti', '5', 'Veneto'), 'success');
       await toast(page, testo('cat.fatto', 2) + testo('cat.fatto.falliti', 1), 'error');
       // The forced reading at the end; the frame's count follows it.
       await page.waitForFunction(() => document.querySelector('[data-vista=prezzari] .nav-conteggio')?.textContent === '1');

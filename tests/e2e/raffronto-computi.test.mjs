@@ -97,7 +97,10 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
       const righe = page.locator('.raffronto-tabella tbody tr');
       const codici = await righe.evaluateAll((rs) => rs.map((r) => r.children[0].textContent + '|' + r.children[1].textContent + '|' + r.dataset.stato));
       assert.deepEqual(codici.sort(), ['—|Scavo|soppressa', '—||soppressa', 'C.1|Maiuscolo|soppressa', 'c.1|Minuscolo|soppressa', 'N.01|Nuova|nuova', 'Q.01|Quasi|soppressa'].sort());
-      assert.equal(await tot('conteggi').innerText(), testo('raff.conteggi', '1', '5', '0'));
+      assert.equal(
+        await tot('conteggi').innerText(),
+        [testo('raff.nuove.uno', 1), testo('raff.soppresse.molti', 5), testo('raff.variate.molti', 0)].join(' · '),
+      );
       assert.match(await tot('delta').innerText(), /\+15\.000,00\s€ \(in più\)/);
       assert.equal(await tot('variazione').locator('strong').innerText(), '+15,00%');
       await page.locator('.raffronto-nota', { hasText: testo('raff.quinto.base').slice(0, 40) }).waitFor();

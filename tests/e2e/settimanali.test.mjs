@@ -106,7 +106,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       const um = sabbia.locator('textarea[name=um]');
       assert.equal(await um.getAttribute('placeholder'), testo('sett.qualifica.ph.provvista'));
       await scrivi(um, 'm³');
-      await editor.locator('.sett-ore', { hasText: testo('sett.ore', '40,0') }).waitFor();
+      await editor.locator('.sett-ore', { hasText: testo('sett.ore.molti', '40,0') }).waitFor();
       assert.equal(spazi(await mario.locator('[data-campo=totale]').textContent()), '40,0');
 
       const listaId = liste[2].id;
@@ -127,7 +127,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
 
       // The kind is saved as soon as it changes; an emptied day saves 0.
       await sabbia.locator('select[name=tipo]').selectOption('nolo');
-      await editor.locator('.sett-ore', { hasText: testo('sett.ore', '43,0') }).waitFor();
+      await editor.locator('.sett-ore', { hasText: testo('sett.ore.molti', '43,0') }).waitFor();
       await scrivi(sabbia.locator('input[name=g2]'), '');
       await righeQuando(server, listaId, (r) => r[1]?.tipo === 'nolo' && r[1].g2 === 0);
       // Another kind shows the qualification again; the unit stays as it was stored.
@@ -145,7 +145,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       await dialogo.getByText(testo('sett.riga.elimina.tit', 'Mario Rossi')).waitFor();
       await dialogo.getByRole('button', { name: testo('sett.riga.elimina.ok') }).click();
       await righeQuando(server, listaId, (r) => r.length === 1);
-      await editor.locator('.sett-ore', { hasText: testo('sett.ore', '0,0') }).waitFor();
+      await editor.locator('.sett-ore', { hasText: testo('sett.ore.molti', '0,0') }).waitFor();
 
       // The note is saved when it loses focus.
       const note = editor.getByLabel(testo('sett.note'), { exact: true });
@@ -225,7 +225,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       const editor = page.locator(`.sett-editor[data-lista="${lista.id}"]`);
       await editor.locator('tbody tr[data-riga]').nth(1).waitFor();
       assert.deepEqual((await editor.locator('tbody tr[data-riga] [data-campo=totale]').allTextContents()).map(spazi), ['15,25', '40,5']);
-      assert.equal(spazi(await editor.locator('.sett-ore').textContent()), testo('sett.ore', '55,75'));
+      assert.equal(spazi(await editor.locator('.sett-ore').textContent()), testo('sett.ore.molti', '55,75'));
 
       // The print states the same hours.
       const pdf = `${dataDir}/lista.pdf`;

@@ -68,9 +68,9 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await apri('Scuola Due');
       await scriviData(page.getByLabel(testo('sub.f.trasmissione')), '2025-03-01');
       await scriviData(page.getByLabel(testo('sub.f.inizio')), '2025-03-20');
-      await page.locator('.avviso-danger', { hasText: testo('sub.preavviso.corto', 19) }).waitFor();
+      await page.locator('.avviso-danger', { hasText: testo('sub.preavviso.corto.molti', 19) }).waitFor();
       await scriviData(page.getByLabel(testo('sub.f.inizio')), '2025-03-21');
-      await page.locator('.avviso-sage', { hasText: testo('sub.preavviso.ok', 20) }).waitFor();
+      await page.locator('.avviso-sage', { hasText: testo('sub.preavviso.ok.molti', 20) }).waitFor();
       await attendiChe(
         () => lista(server, p),
         ([s]) => s.dataTrasmissione === '2025-03-01' && s.dataInizio === '2025-03-21',

@@ -1,6 +1,7 @@
 // Texts in the user's language and in the project's, in Chromium against the real program. In
-// French the space before a colon, plurals by count, sizes in octets, the question before a saved
-// file replaces another and two bills' files that never share a name; in Italian the project's
+// French the space before a colon, plurals by count (a row of one, a notice of one day or of
+// twenty), sizes in octets, the question before a saved file replaces another and two bills'
+// files that never share a name; in Italian the project's
 // VAT on a new invoice, the visto's chosen date, the same question and codes in their order. In
 // German the breadcrumb's label, the schedule's month names and the visto's date come from the
 // dictionaries and the interface's order of dates. In English, a project whose documents are
@@ -184,6 +185,22 @@ describe('texts in the interface language and in the documents language', { time
       const righe = page.locator('.emessi-tabella tbody tr');
       await righe.nth(1).waitFor();
       assert.deepEqual(await righe.evaluateAll((r) => r.map((x) => x.cells[3].textContent)), ['3,1\u00a0Mo', '587\u00a0o']);
+
+      // A notice of one day reads in the singular, one of twenty in the plural.
+      for (const [nome, inizio] of [['Un jour', '2025-03-02'], ['Vingt jours', '2025-03-21']]) {
+        await ipc(server, 'create_subappalto', { projectId: p.id });
+        const { id, projectId, posizione, ...dati } = (await ipc(server, 'list_subappalti', { projectId: p.id })).at(-1);
+        await ipc(server, 'update_subappalto', { id, input: { ...dati, subappaltatore: nome, dataTrasmissione: '2025-03-01', dataInizio: inizio } });
+      }
+      await page.locator('.navbar [data-scheda=subappalti]').click();
+      await page.locator('.ctx-elenco li', { hasText: 'Un jour' }).click();
+      await page.locator('.avviso-danger', { hasText: fr('sub.preavviso.corto.uno', 1) }).waitFor();
+      await page.locator('.ctx-elenco li', { hasText: 'Vingt jours' }).click();
+      await page.locator('.avviso-sage', { hasText: fr('sub.preavviso.ok.molti', 20) }).waitFor();
+      assert.deepEqual(
+        [fr('sub.preavviso.corto.uno', 1), fr('sub.preavviso.ok.molti', 20)],
+        ['Préavis de seulement 1 jour', 'Préavis de 20 jours\u00a0: respecté'],
+      );
     });
   });
 

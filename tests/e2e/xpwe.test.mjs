@@ -97,7 +97,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
 
       await titolo.fill('Importato');
       await dialogo.locator('[name=creaComputo]').click();
-      await page.locator('.toast', { hasText: testo('xpwe.importato', 45, 1) }).first().waitFor();
+      await page.locator('.toast', { hasText: testo('xpwe.importato.molti', 45) + testo('xpwe.importato.misure.uno', 1) }).first().waitFor();
       await dialogo.waitFor({ state: 'detached' });
       await page.locator('.computi-elenco li.scelto', { hasText: 'Importato' }).waitFor();
       assert.equal(sql("SELECT count(*) FROM righe_computo r JOIN computi c ON c.id=r.computo_id WHERE c.titolo='Importato'"), '45');
@@ -145,7 +145,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       ]);
       await page.screenshot({ path: join(process.env.SCREENSHOT_DIR ?? '/tmp', 'xpwe-listino.png') });
       await dialogo.locator('[name=importaListino]').click();
-      await page.locator('.toast', { hasText: testo('xprz.fatto', 4, 2) }).first().waitFor();
+      await page.locator('.toast', { hasText: testo('xprz.fatto.molti', 4) + testo('xprz.fatto.analisi.molti', 2) }).first().waitFor();
       await dialogo.waitFor({ state: 'detached' });
       await page.locator('.prz-tabella tr', { hasText: 'Listino 2024 rev 2019' }).waitFor();
       assert.equal(sql("SELECT anno || '|' || count(*) FROM prezzari p JOIN analisi a ON a.prezzario_id=p.id WHERE p.nome='Listino 2024 rev 2019'"), '2025|2');
@@ -177,7 +177,7 @@ describe('XPWE import dialogs', { timeout: 300_000 }, () => {
       const pillole = await dialogo.locator('.xpwe-pillole .pill').allTextContents();
       assert.deepEqual(pillole.slice(0, 2), [testo('xprz.voci.molti', 3), testo('xprz.analisi.uno', 1)]);
       await dialogo.locator('[name=importaListino]').click();
-      await page.locator('.toast', { hasText: testo('xprz.fatto', 3, 1) }).first().waitFor();
+      await page.locator('.toast', { hasText: testo('xprz.fatto.molti', 3) + testo('xprz.fatto.analisi.uno', 1) }).first().waitFor();
       assert.equal(sql("SELECT group_concat(codice, ',') FROM (SELECT codice FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Computo scuola' ORDER BY v.rowid)"), 'E.01,E.02,E.03');
     });
   });

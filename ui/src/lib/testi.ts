@@ -57,13 +57,18 @@ const regolePlurali = new Map<string, Intl.PluralRules>();
  * French, "101" in Slovenian), else ".molti"; n is {0}, the rest {1}, {2}…
  */
 export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
+  return tPluraleScritto(base, n, n, ...altri);
+}
+
+/** `tPlurale` with the count shown as `scritto` (a grouped or decimal figure) in place of n. */
+export function tPluraleScritto(base: string, n: number, scritto: string | number, ...altri: unknown[]): string {
   const locale = localeAttivo();
   let regole = regolePlurali.get(locale);
   if (!regole) {
     regole = new Intl.PluralRules(locale);
     regolePlurali.set(locale, regole);
   }
-  return t(`${base}${regole.select(n) === 'one' ? '.uno' : '.molti'}`, n, ...altri);
+  return t(`${base}${regole.select(n) === 'one' ? '.uno' : '.molti'}`, scritto, ...altri);
 }
 
 /** A label followed by the colon as the language writes it: "Imponibile:", "Montant HT :". */

@@ -95,8 +95,9 @@ export function PreferenzeCopieCard() {
     const rifiutati = r.mancanti - assenti;
     const elenco = r.nonPresi ?? [];
     nonPresi.value = elenco.length > 0 ? { elenco, altri: r.nonPresiAltri ?? 0 } : null;
-    if (rifiutati > 0) toast(t('pref.ripr.nonPresi', r.progetti, r.mancanti), 'error');
-    else if (assenti > 0) toast(t('pref.ripr.mancanti', r.progetti, assenti), 'error');
+    const ripristinati = tPlurale('pref.ripr.progetti', r.progetti);
+    if (rifiutati > 0) toast(ripristinati + tPlurale('pref.ripr.nonPresi', r.mancanti), 'error');
+    else if (assenti > 0) toast(ripristinati + tPlurale('pref.ripr.mancanti', assenti), 'error');
     else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
   }
 
@@ -153,7 +154,7 @@ export function PreferenzeCopieCard() {
               </li>
             ))}
           </ul>
-          {nonPresi.value.altri > 0 && <p class="nota">{t('pref.ripr.nonPresi.altri', nonPresi.value.altri)}</p>}
+          {nonPresi.value.altri > 0 && <p class="nota">{tPlurale('pref.ripr.nonPresi.altri', nonPresi.value.altri)}</p>}
         </div>
       )}
       {copie.value.length === 0 ? (

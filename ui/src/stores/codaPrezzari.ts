@@ -7,7 +7,7 @@ import type { FunzioneToast } from '../components/ToastProvider';
 import { UiApi } from '../lib/api';
 import { annuncia } from '../lib/eventi';
 import { UiFormat } from '../lib/formati';
-import { t } from '../lib/testi';
+import { t, tPluraleScritto } from '../lib/testi';
 import type { CatalogoVista, CatEdizioneVista } from '../lib/tipi';
 
 export interface StatoCoda {
@@ -94,7 +94,7 @@ async function esegui(toast: FunzioneToast): Promise<void> {
     try {
       const installato = await UiApi.scaricaPrezzario(voce.url, voce.sha256, voce.byte);
       ok++;
-      toast(t('cat.scaricato', installato.nome, UiFormat.num(installato.vociCount, 0)), 'success');
+      toast(tPluraleScritto('cat.scaricato', installato.vociCount, UiFormat.num(installato.vociCount, 0), installato.nome), 'success');
       for (const f of [...installati]) f();
     } catch (messaggio) {
       falliti++;

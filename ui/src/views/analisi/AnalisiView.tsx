@@ -22,6 +22,7 @@ import type { Analisi, ElencoAnalisi, ModoRicerca } from '../../lib/tipi';
 import { AnalisiEditor } from './AnalisiEditor';
 import './analisi.css';
 import { testoRifiuto } from '../../lib/errori';
+import { tPluraleScritto } from '../../lib/testi';
 
 /** The own analyses, all of them, or those of one price list (its id). */
 type Ambito = { tipo: 'mie' } | { tipo: 'tutte' } | { tipo: 'listino'; id: string };
@@ -244,8 +245,8 @@ export function AnalisiView() {
 
   let stato: string;
   if (troppoCorto) stato = t('cerca.troppoCorto');
-  else if (q) stato = t('ana.cerca.esito', UiFormat.num(risultati.value.length, 0), UiFormat.num(totale, 0));
-  else stato = t('ana.cerca.tutte', UiFormat.num(totale, 0));
+  else if (q) stato = tPluraleScritto('ana.cerca.esito', totale, UiFormat.num(totale, 0), UiFormat.num(risultati.value.length, 0));
+  else stato = tPluraleScritto('ana.cerca.tutte', totale, UiFormat.num(totale, 0));
 
   return (
     <div class="ana-vista" data-testid="analisi">

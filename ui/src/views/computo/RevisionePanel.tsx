@@ -12,7 +12,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { scriviData } from '../../lib/giorni';
 import { leggiElencoMesi, scriviMese } from '../../lib/mesi';
-import { linguaAttiva } from '../../lib/testi';
+import { linguaAttiva, tPlurale } from '../../lib/testi';
 import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { ArgomentiRevisione, ModoSicurezza, PesiTol, RevisioneSal, Sal } from '../../lib/tipi';
 import { nomeTol } from '../../lib/tolCategorie';
@@ -137,7 +137,7 @@ export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props
             <p class={`rev-stato ${p.calcolabile ? '' : 'rev-stato-blocco'}`} data-testid="rev-stato">
               {p.calcolabile
                 ? t('rev.pesi.ok')
-                : t(
+                : tPlurale(
                     'rev.pesi.blocco',
                     p.vociNonClassificate,
                     UiFormat.eur(p.totaleNonClassificato),

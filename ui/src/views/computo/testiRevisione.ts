@@ -5,7 +5,7 @@
 // failure, say) is shown as it came.
 import { UiFormat } from '../../lib/formati';
 import { scriviMese } from '../../lib/mesi';
-import { t } from '../../lib/testi';
+import { t, tPlurale } from '../../lib/testi';
 
 interface Forma {
   re: RegExp;
@@ -16,7 +16,7 @@ interface Forma {
 const FORME: readonly Forma[] = [
   {
     re: /^(\d+) lavorazioni per (-?\d+(?:\.\d+)?) euro non hanno una tipologia:/,
-    testo: (m) => t('rev.ost.nonClassificate', m[1], UiFormat.eur(Number(m[2]))),
+    testo: (m) => tPlurale('rev.ost.nonClassificate', Number(m[1]), UiFormat.eur(Number(m[2]))),
   },
   { re: /^nessuna tipologia da ponderare$/, testo: () => t('rev.ost.nessunaTipologia') },
   { re: /^manca il mese di aggiudicazione della miglior offerta:/, testo: () => t('rev.ost.senzaAggiudicazione') },

@@ -4,7 +4,7 @@ import { useSignal } from '@preact/signals';
 import { Avviso } from '../../components/Avviso';
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
-import { conDuePunti } from '../../lib/testi';
+import { conDuePunti, tPlurale } from '../../lib/testi';
 import { UiFormat } from '../../lib/formati';
 import type { DatiPsc, QuadroPsc } from '../../lib/tipi';
 
@@ -112,7 +112,7 @@ export function PscBlocco({ dati, quadro, salva }: Props) {
           {quadro?.giornoPeggiore && (
             <p class="nota">
               <strong>{conDuePunti(t('psc.affollato'))}</strong>{' '}
-              {t('psc.affollato.testo', UiFormat.date(quadro.giornoPeggiore), quadro.lavorazioniQuelGiorno)}
+              {tPlurale('psc.affollato.testo', quadro.lavorazioniQuelGiorno, UiFormat.date(quadro.giornoPeggiore))}
             </p>
           )}
           <h4>{t('psc.interferenze')}</h4>

@@ -11,6 +11,7 @@ import { UiFormat } from '../../lib/formati';
 import { formattatore } from '../../lib/numeri';
 import { useDetrazione } from './useDetrazione';
 import './detrazione.css';
+import { tPlurale } from '../../lib/testi';
 
 const BONUS = ['det.bonus.ristrutturazione', 'det.bonus.ecobonus', 'det.bonus.sismabonus', 'det.bonus.mobili'];
 
@@ -68,7 +69,7 @@ export function DetrazioneTab({ progetto }: PropsScheda) {
           <Avviso
             grado="warn"
             titolo={`${q.righeSenzaFonte} / ${q.righeConFonte + q.righeSenzaFonte}`}
-            testo={t('det.fonti.aMano', q.righeSenzaFonte, UiFormat.eur(q.importoSenzaFonte))}
+            testo={tPlurale('det.fonti.aMano', q.righeSenzaFonte, UiFormat.eur(q.importoSenzaFonte))}
           />
         )}
 

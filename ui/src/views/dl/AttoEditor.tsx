@@ -22,6 +22,7 @@ import {
   type LatoAtti,
 } from './atti';
 import { CampoData, CampoNumero } from './campi';
+import { tPlurale } from '../../lib/testi';
 
 interface Props {
   atto: DlAtto;
@@ -135,7 +136,7 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
     giorni !== null && (
       <Avviso
         grado={entro(giorni) ? 'sage' : fuori}
-        titolo={t(entro(giorni) ? chiavi.ok : chiavi.no, giorni)}
+        titolo={tPlurale(entro(giorni) ? chiavi.ok : chiavi.no, giorni)}
         testo={t(chiavi.regola)}
       />
     );
@@ -224,7 +225,7 @@ export function AttoEditor({ atto, lato, onCambiato }: Props) {
         <>
           {numero('proGiorniChiesti', 'dl.pro.chiesti')}
           {numero('proGiorniConcessi', 'dl.pro.concessi')}
-          {a.proGiorniConcessi > 0 && <p class="nota">{t('dl.pro.effetto', a.proGiorniConcessi)}</p>}
+          {a.proGiorniConcessi > 0 && <p class="nota">{tPlurale('dl.pro.effetto', a.proGiorniConcessi)}</p>}
           {data('proDetermina', 'dl.pro.determina')}
           {termine(giorniTra(a.data, a.proDetermina), (g) => g <= 30, 'warn', {
             ok: 'dl.pro.termine.ok',

@@ -5,13 +5,14 @@ import { Avviso } from '../../components/Avviso';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import type { CalcoloPenale } from '../../lib/tipi';
+import { tPlurale } from '../../lib/testi';
 
 export function AvvisoPenale({ penale }: { penale: CalcoloPenale }) {
   const t = useLingua();
   const frasi = [
     penale.aliquota > 0
-      ? t('cert.penale.conto', String(penale.ritardo), UiFormat.cifra(penale.aliquota, 'aliquota'), UiFormat.eur(penale.importo))
-      : t('cert.penale.senzaAliquota', String(penale.ritardo)),
+      ? tPlurale('cert.penale.conto', penale.ritardo, UiFormat.cifra(penale.aliquota, 'aliquota'), UiFormat.eur(penale.importo))
+      : tPlurale('cert.penale.senzaAliquota', penale.ritardo),
     penale.alTetto ? t('cert.penale.tetto', UiFormat.eur(penale.tetto)) : null,
     penale.aliquotaFuori ? t('cert.penale.fuori') : null,
     t('cert.penale.regola'),

@@ -16,6 +16,7 @@ import type { ListaSettimanale, RigaSettimanale, RigaSettimanaleInput } from '..
 import { CampoData } from './campi';
 import { RigaSettimana } from './RigaSettimana';
 import { GIORNI, NOMI_GIORNI, TIPI_SETTIMANALI, giornoDellaSettimana, oreSettimana } from './settimanali';
+import { tPluraleScritto } from '../../lib/testi';
 
 interface Props {
   lista: ListaSettimanale;
@@ -92,6 +93,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
     }
   };
 
+  const ore = oreSettimana(righe.value);
   return (
     <section class="card sett-editor" data-lista={lista.id}>
       <div class="sett-testa">
@@ -103,7 +105,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
             if (v) salvaLista(v, lista.note);
           }}
         />
-        <span class="pill pill-info sett-ore">{t('sett.ore', UiFormat.num(oreSettimana(righe.value), 1, 3))}</span>
+        <span class="pill pill-info sett-ore">{tPluraleScritto('sett.ore', ore, UiFormat.num(ore, 1, 3))}</span>
       </div>
       <p class="nota">
         {t('sett.nota.1')}

@@ -31,7 +31,7 @@ import {
   type ImportProfile,
   type PdfTemplate,
 } from '../../lib/importPrezzario';
-import { tPlurale } from '../../lib/testi';
+import { tPlurale, tPluraleScritto } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
@@ -218,7 +218,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     if (!percorso || nome.peek().trim() === '' || importando.peek() || rifiuto.rifiutato()) return;
     importando.value = true;
     const a = analisi.peek();
-    velo.value = a ? t('imp.attesa.conVoci', UiFormat.num(a.valid, 0)) : t('imp.attesa.generico');
+    velo.value = a ? tPluraleScritto('imp.attesa.conVoci', a.valid, UiFormat.num(a.valid, 0)) : t('imp.attesa.generico');
     try {
       await prossimoFrame();
       const meta = metaDaTesti(nome.peek(), fonte.peek(), anno.peek(), regione.peek());
@@ -335,7 +335,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
             </table>
           </div>
           <p class="nota imp-righe">
-            {t('imp.anteprima.righe', UiFormat.num(a.totalRows, 0), a.format.toUpperCase())}
+            {tPluraleScritto('imp.anteprima.righe', a.totalRows, UiFormat.num(a.totalRows, 0), a.format.toUpperCase())}
             {a.sheets.length > 1 && (
               <>
                 {t('imp.foglio')}{' '}
@@ -437,12 +437,12 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
             </div>
             {(an.prezziDubbi ?? 0) > 0 && (
               <span class="pill pill-warn" data-testid="prezzi-dubbi">
-                {t('imp.prezziDubbi', UiFormat.num(an.prezziDubbi ?? 0, 0))}
+                {tPluraleScritto('imp.prezziDubbi', an.prezziDubbi ?? 0, UiFormat.num(an.prezziDubbi ?? 0, 0))}
               </span>
             )}
             {(an.prezziInLettereDiversi ?? 0) > 0 && (
               <span class="pill pill-warn" data-testid="prezzi-lettere">
-                {t('imp.prezziInLettereDiversi', UiFormat.num(an.prezziInLettereDiversi ?? 0, 0))}
+                {tPluraleScritto('imp.prezziInLettereDiversi', an.prezziInLettereDiversi ?? 0, UiFormat.num(an.prezziInLettereDiversi ?? 0, 0))}
               </span>
             )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
@@ -510,7 +510,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
             </tbody>
           </table>
           {an.total > an.sample.length && (
-            <p class="nota">{t('imp.mostrate', UiFormat.num(an.sample.length, 0), UiFormat.num(an.total, 0))}</p>
+            <p class="nota">{tPluraleScritto('imp.mostrate', an.total, UiFormat.num(an.total, 0), UiFormat.num(an.sample.length, 0))}</p>
           )}
         </section>
       )}

@@ -10,7 +10,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { tPlurale } from '../../lib/testi';
+import { tPlurale, tPluraleScritto } from '../../lib/testi';
 import type { ElencoAnalisi, Prezzario } from '../../lib/tipi';
 import { ImportaXpwePrezzario } from '../xpwe/ImportaXpwePrezzario';
 import { CatalogoPanel } from './CatalogoPanel';
@@ -59,7 +59,7 @@ export function PrezzariView() {
   async function elimina(p: Prezzario) {
     const ok = await conferma({
       titolo: t('prz.elimina.tit', p.nome),
-      testo: t('prz.elimina.testo', UiFormat.num(p.vociCount, 0)),
+      testo: tPluraleScritto('prz.elimina.testo', p.vociCount, UiFormat.num(p.vociCount, 0)),
       etichettaOk: t('prz.elimina.ok'),
     });
     if (!ok) return;

@@ -9,6 +9,7 @@ import { UiApi } from '../../lib/api';
 import { apriFile } from '../../lib/dialoghiFile';
 import { UiFormat } from '../../lib/formati';
 import type { ElencoAnalisi, Prezzario } from '../../lib/tipi';
+import { tPluraleScritto } from '../../lib/testi';
 
 interface Props {
   prezzario: Prezzario;
@@ -31,7 +32,8 @@ export function PrezzarioAnalisiImport({ prezzario, elenco, onCambiato }: Props)
     inCorso.value = true;
     try {
       const esito = await UiApi.importAnalisiPrezzario(prezzario.id, percorso);
-      toast(t('prz.analisi.fatto', UiFormat.num(esito.analisi, 0), UiFormat.num(esito.componenti, 0)), 'success');
+      toast(tPluraleScritto('prz.analisi.fatto', esito.analisi, UiFormat.num(esito.analisi, 0)) +
+          tPluraleScritto('prz.analisi.componenti', esito.componenti, UiFormat.num(esito.componenti, 0)), 'success');
       if (esito.avvisi.length > 0) toast(esito.avvisi.join(' '), 'error');
       onCambiato();
     } catch (e) {
@@ -43,14 +45,17 @@ export function PrezzarioAnalisiImport({ prezzario, elenco, onCambiato }: Props)
 
   async function togli() {
     const si = await conferma({
-      titolo: t('ana.togli.tit', UiFormat.num(conteggio, 0), prezzario.nome),
-      testo: t('ana.togli.testo', UiFormat.num(conteggio, 0), prezzario.nome, UiFormat.num(prezzario.vociCount, 0)),
+      titolo: tPluraleScritto('ana.togli.tit', conteggio, UiFormat.num(conteggio, 0), prezzario.nome),
+      testo: [
+        tPluraleScritto('ana.togli.testo', conteggio, UiFormat.num(conteggio, 0), prezzario.nome),
+        tPluraleScritto('ana.togli.restano', prezzario.vociCount, UiFormat.num(prezzario.vociCount, 0)),
+      ].join(' '),
       etichettaOk: t('ana.togli.ok'),
     });
     if (!si) return;
     try {
       const tolte = await UiApi.eliminaAnalisiPrezzario(prezzario.id);
-      toast(t('ana.togli.fatto', UiFormat.num(tolte, 0)), 'success');
+      toast(tPluraleScritto('ana.togli.fatto', tolte, UiFormat.num(tolte, 0)), 'success');
       onCambiato();
     } catch (e) {
       erroreToast(e);

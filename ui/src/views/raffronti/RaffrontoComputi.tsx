@@ -17,6 +17,7 @@ import {
   totaliRaffronto,
   verificaQuinto,
 } from './raffrontoVoci';
+import { tPlurale } from '../../lib/testi';
 
 const MENO = '\u2212';
 
@@ -111,7 +112,11 @@ export function RaffrontoComputi({ projectId, computi, computoA, computoB, scegl
           </strong>
         </div>
         <p class="nota" data-tot="conteggi">
-          {t('raff.conteggi', String(tot.nuove), String(tot.soppresse), String(tot.variate))}
+          {[
+            tPlurale('raff.nuove', tot.nuove),
+            tPlurale('raff.soppresse', tot.soppresse),
+            tPlurale('raff.variate', tot.variate),
+          ].join(' · ')}
         </p>
         {quinto && (
           <div class="raffronto-quinto">

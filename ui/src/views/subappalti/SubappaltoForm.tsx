@@ -11,6 +11,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { Subappalto } from '../../lib/tipi';
 import type { StatoSubappalti } from './useSubappalti';
+import { tPlurale } from '../../lib/testi';
 
 interface Props {
   subappalto: Subappalto;
@@ -86,7 +87,7 @@ export function SubappaltoForm({ subappalto: s, stato: { elenco, quadro, ricaric
       {q && q.preavviso !== null && (
         <Avviso
           grado={q.preavvisoCorto ? 'danger' : 'sage'}
-          titolo={t(q.preavvisoCorto ? 'sub.preavviso.corto' : 'sub.preavviso.ok', q.preavviso)}
+          titolo={tPlurale(q.preavvisoCorto ? 'sub.preavviso.corto' : 'sub.preavviso.ok', q.preavviso)}
           testo={t('sub.preavviso.regola')}
         />
       )}

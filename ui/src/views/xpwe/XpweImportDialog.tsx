@@ -56,7 +56,7 @@ export function XpweImportDialog({ projectId, path, onClose, onImported }: Props
     percento.value = null;
     try {
       const esito = await UiApi.importXpweCommit(projectId, path, titolo.value);
-      toast(t('xpwe.importato', esito.righe, esito.misure), 'success');
+      toast(tPlurale('xpwe.importato', esito.righe) + tPlurale('xpwe.importato.misure', esito.misure), 'success');
       onImported(esito.computoId);
     } catch (e) {
       errore.value = testoRifiuto(e);

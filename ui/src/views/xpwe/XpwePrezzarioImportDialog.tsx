@@ -72,7 +72,7 @@ export function XpwePrezzarioImportDialog({ onClose, onImported }: PropsXpwePrez
         anno: anno.value,
         regione: null,
       });
-      toast(t('xprz.fatto', esito.voci, esito.analisi), 'success');
+      toast(tPlurale('xprz.fatto', esito.voci) + tPlurale('xprz.fatto.analisi', esito.analisi), 'success');
       onImported(esito);
     } catch (e) {
       errore.value = testoRifiuto(e);
