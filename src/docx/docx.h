@@ -24,6 +24,13 @@
 enum class DocxJc { Left, Center, Right, Justify };
 
 // A PNG picture placed inline with the text, `cx` × `cy` EMU (914,400 per inch).
+// Run sizes in half-points, as a document counts them.
+inline constexpr unsigned k8pt = 16;
+inline constexpr unsigned k9pt = 18;
+inline constexpr unsigned k10pt = 20;
+inline constexpr unsigned k11pt = 22;
+inline constexpr unsigned k12pt = 24;
+
 struct DocxPicture {
     std::string png;
     std::uint32_t cx = 0;

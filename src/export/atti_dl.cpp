@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr unsigned k10pt = 20;
-constexpr unsigned k12pt = 24;
-
 // The PDF layout: every text at 20 mm, headings and lines wrapped to the text area.
 constexpr double kSinistra = 20;
 constexpr double kSpazioAtto = 14.4;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-
 // The PDF layout: labels at 20 mm, values ending at 190 mm, rows 4.32 mm apart, the lines of
 // a wrapped value 3.6 mm apart, paragraphs wrapped to the text area.
 constexpr double kSinistra = 20;

@@ -20,14 +20,7 @@ constexpr double kStaccoRiga = 1.8;
 constexpr double kSpazioAtto = 7.2;          // the least room an act needs below its first line
 constexpr double kLarghezzaAtto = 195 - 28;  // acts from 28 mm to the text edge
 
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-constexpr unsigned k11pt = 22;
-constexpr unsigned k12pt = 24;
-
-using Foglio = FoglioPdf;
-
-void draw_riga(Foglio& f, const RigaContabile& r) {
+void draw_riga(FoglioPdf& f, const RigaContabile& r) {
     const CelleRigaPdf celle = wrap_celle_riga_pdf(f, r.codice, r.descrizione, r.um);
     const double altezza = static_cast<double>(celle.n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
@@ -41,7 +34,7 @@ void draw_riga(Foglio& f, const RigaContabile& r) {
     f.y -= altezza;
 }
 
-void draw_importi(Foglio& f, const ImportiContoFinale& i) {
+void draw_importi(FoglioPdf& f, const ImportiContoFinale& i) {
     f.fa_spazio(i.anticipazione ? 28.8 + 4.32 : 28.8);
     const Lingua lang = f.lang;
     f.y -= 5.76;
@@ -67,7 +60,7 @@ void draw_importi(Foglio& f, const ImportiContoFinale& i) {
 
 // One act, measured whole before it is drawn: it moves to a new page when its lines would end
 // below the limit, and one longer than a page goes on line by line.
-void draw_atto(Foglio& f, const std::vector<std::string>& righe) {
+void draw_atto(FoglioPdf& f, const std::vector<std::string>& righe) {
     f.fa_spazio(std::max(kSpazioAtto, kRigaTesto * static_cast<double>(righe.size())));
     for (const std::string& riga : righe) {
         f.fa_spazio(kRigaTesto);
@@ -105,7 +98,7 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
     const Lingua lang = parse_lingua(d.intestazione.lingua);
     NuovoDocumentoPdf nd = new_pdf_document(kTipoContoFinale, 210, 297);
     const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
-    Foglio f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
+    FoglioPdf f{nd.doc, fonti, lang, {}, get_pdf_layer(nd.doc, nd.pagina, nd.livello)};
     f.pages.push_back(f.layer);
 
     const std::string titolo(translate(lang, "stampa.contoFinale.titolo"));

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr unsigned k8pt = 16;
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-
 // The italic lines: a stored attachment's note and an empty item.
 void add_corsivo(DocxDocument& doc, std::string text, unsigned size) {
     DocxRun run = docx_run(std::move(text), size);

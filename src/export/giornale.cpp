@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-constexpr unsigned k12pt = 24;
-
 // The PDF layout: texts at 20 mm, the continuation lines of an entry at 26 mm, entries wrapped
 // at 124 characters.
 constexpr double kSinistra = 20;

@@ -12,13 +12,7 @@
 #include "importi/importi.h"
 #include "xlsx/xlsx.h"
 
-namespace {
-
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-constexpr unsigned k11pt = 22;
-
-}  // namespace
+namespace {}  // namespace
 
 DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
                              const char* chiave_importo) {

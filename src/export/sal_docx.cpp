@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr unsigned k8pt = 16;
-constexpr unsigned k9pt = 18;
-constexpr unsigned k10pt = 20;
-constexpr unsigned k11pt = 22;
-constexpr unsigned k12pt = 24;
-
 void add_testo(DocxDocument& doc, std::string text, unsigned size, bool bold = false,
                bool italic = false) {
     DocxRun run = docx_run(std::move(text), size, bold);

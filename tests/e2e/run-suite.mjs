@@ -6,10 +6,14 @@
 import { run } from 'node:test';
 import { spec, tap } from 'node:test/reporters';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [report, concurrency] = process.argv.slice(2);
+const [report, asked] = process.argv.slice(2);
+// The cores this run may use (a run held to some cores by taskset counts only those), and never
+// fewer than eight files at once: a walk spends much of its time waiting on the page.
+const concurrency = Number(asked) || Math.max(8, os.availableParallelism());
 const dir = path.dirname(fileURLToPath(import.meta.url));
 const lunghi = ['testi-interi-finestra', 'computo', 'campi-fedeli-finestra', 'finestra-testi',
   'copie-interrotte'];
@@ -26,7 +30,7 @@ const files = tutti
   .sort((a, b) => rango(a.f) - rango(b.f) || a.i - b.i)
   .map(({ f }) => path.join(dir, f));
 
-const stream = run({ files, concurrency: Number(concurrency) || 1 });
+const stream = run({ files, concurrency });
 stream.on('test:fail', () => { process.exitCode = 1; });
 stream.compose(tap).pipe(process.stdout);
 stream.compose(new spec()).pipe(fs.createWriteStream(report));
