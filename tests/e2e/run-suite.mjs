@@ -11,12 +11,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const [report, asked] = process.argv.slice(2);
-// The cores this run may use (a run held to some cores by taskset counts only those), and never
-// fewer than eight files at once: a walk spends much of its time waiting on the page.
-const concurrency = Number(asked) || Math.max(8, os.availableParallelism());
+// Half as many files again as the cores this run may use (a run held to some cores by taskset
+// counts only those), and never fewer than eight: a walk spends much of its time waiting on the
+// page, and eight files at once kept two cores busy.
+const concurrency = Number(asked) || Math.max(8, Math.round(os.availableParallelism() * 1.5));
 const dir = path.dirname(fileURLToPath(import.meta.url));
-const lunghi = ['testi-interi-finestra', 'computo', 'campi-fedeli-finestra', 'finestra-testi',
-  'copie-interrotte'];
+const lunghi = ['computo', 'testi-interi-finestra-1200', 'testi-interi-finestra-1280',
+  'campi-fedeli-finestra', 'finestra-testi', 'copie-interrotte', 'testi-interi-finestra'];
 const finestra = (nome) => nome.includes('finestra') || nome.startsWith('desktop-');
 const tutti = fs.readdirSync(dir).filter((f) => f.endsWith('.test.mjs')).sort();
 const rango = (f) => {
