@@ -116,9 +116,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
 }
 
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
-                                             std::size_t max_testo) {
+                                             const LimitiFoglio& limiti) {
     TestiCondivisi sst;
-    sst.max_testo = max_testo;
+    sst.max_testo = limiti.max_testo;
+    sst.max_memoria = limiti.max_memoria;
     TRY(leggi_record_biff12(
         archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
             if (type != kSstItem) return {};
@@ -165,8 +166,11 @@ Status leggi_record_biff12(
     return {};
 }
 
-Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti) {
+Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
+                                 const LimitiFoglio& limiti_file) {
+    // The file's bytes are held while the archive is read.
+    LimitiFoglio limiti = limiti_file;
+    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
@@ -202,9 +206,13 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             TestiCondivisi sst;
             if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti.max_testo));
-            RaccoltaCelle raccolta = raccolta_per(limiti, sst.data.size());
-            TRY(leggi_celle(archive, part, sst, raccolta));
-            return griglia_da_celle(std::move(raccolta));
+                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti));
+            // A sheet read twice is inflated twice: each reading counts as the first.
+            const std::uint64_t inflated = archive.inflated;
+            return raccogli_foglio(limiti, sst.testo(), sst.memoria(),
+                                   [&](RaccoltaCelle& raccolta) {
+                                       archive.inflated = inflated;
+                                       return leggi_celle(archive, part, sst, raccolta);
+                                   });
         });
 }

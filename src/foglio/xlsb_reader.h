@@ -16,7 +16,7 @@
 #include "foglio/cartella.h"
 #include "foglio/zip_membri.h"
 
-Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet,
+Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
                                  const LimitiFoglio& limiti);
 
 // Gives each record of the part `name` to `take` with its type and its data. Failures: those

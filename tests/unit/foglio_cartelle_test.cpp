@@ -323,18 +323,31 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
                          testo +
                          "</text:p></table:table-cell></table:table-row>"
                          "</table:table>"));
-    for (const char* name : {"condiviso.xlsx", "ripetuto.ods"})
+    // Far more than 64 MiB and twice their size: the memory limit comes first; with no memory
+    // limit, the text limit.
+    LimitiFoglio senza_memoria;
+    senza_memoria.max_memoria = SIZE_MAX - 1;
+    for (const char* name : {"condiviso.xlsx", "ripetuto.ods"}) {
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
+                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file")
+            << name;
+        EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt, senza_memoria)),
                   "errore: il foglio supera il limite di 256 MiB di testo")
             << name;
-    // The same text in 100 × 100 cells is read as before.
+    }
+    // The same text in 100 × 30 cells, 30 MB from a file of a few kilobytes, is read as before;
+    // in 100 × 100 cells it is 100 MB, more than the file allows.
     scrivi_zip(dir / "piccolo.xlsx",
-               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
+               parti_xlsx_condivisi(celle_condivise(100, 30), sst_xlsx(testo)));
     auto read = read_foglio(dir / "piccolo.xlsx", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
     ASSERT_EQ(read->grid.rows.size(), 100u);
-    EXPECT_EQ(read->grid.rows[99].size(), 100u);
-    EXPECT_EQ(std::get<std::string>(read->grid.rows[99][99]), testo);
+    EXPECT_EQ(read->grid.rows[99].size(), 30u);
+    EXPECT_EQ(std::get<std::string>(read->grid.rows[99][29]), testo);
+    scrivi_zip(dir / "oltre.xlsx",
+               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
+    EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
 }
 
 // A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
