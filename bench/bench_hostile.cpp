@@ -710,14 +710,15 @@ void BM_OdsItemsOnRowsOfRepeatedEmptyCells(benchmark::State& state) {
 }
 BENCHMARK(BM_OdsItemsOnRowsOfRepeatedEmptyCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 9,000 rows of 1,000 numbers: nine million values written in one row, refused.
+// 9,000 items whose rows hold 1,000 numbers, nine million values written in one row: each row
+// handed over and let go, read.
 void BM_OdsNineMillionRepeatedNumbers(benchmark::State& state) {
     misura_import(
         state, "numeri.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, 9000, 1, 998); },
-        {{"import_guess_mapping", kMemoria},
-         {"import_preview", kMemoria},
-         {"import_analyze", kMemoria},
-         {"import_commit", kMemoria}},
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"nCols\":1001,\"totalRows\":9000}"},
+         {"import_analyze", "\"total\":9000"},
+         {"import_commit", "\"vociCount\":9000"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_OdsNineMillionRepeatedNumbers)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -144,13 +144,15 @@ void pota(RaccoltaCelle& r) {
 
 // The rows a grid keeps beyond the first `kRigheInsieme` (counted with the width), each as wide
 // as the rectangle, must fit in what is left of the budget; with `righe_se_stanno` fewer are
-// kept instead.
+// kept instead. A kept row holds its cells in place of the item it was counted as.
 Status verifica_tenute(RaccoltaCelle& r) {
     if (r.consegna || r.vuota || r.max_righe <= kRigheInsieme) return {};
     const std::uint64_t height = r.bottom - r.top + 1, width = r.right - r.left + 1;
     const std::uint64_t kept = std::min<std::uint64_t>(height, r.max_righe);
     if (kept <= kRigheInsieme) return {};
-    const std::uint64_t per_riga = width * kCostoVuota + sizeof(RigaFoglio);
+    const std::uint64_t celle = width * kCostoVuota + sizeof(RigaFoglio);
+    if (celle <= kCostoRiga) return {};
+    const std::uint64_t per_riga = celle - kCostoRiga;
     if (memoria_basta(r, (kept - kRigheInsieme) * per_riga)) return {};
     if (!r.righe_se_stanno) return fail(troppa_memoria());
     const std::uint64_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
@@ -212,6 +214,12 @@ std::uint64_t byte_testo(const CellaFoglio& cell) {
     return text ? text->size() : 0;
 }
 
+// A value as the field of an item holds it.
+std::uint64_t costo_valore(const CellaFoglio& cell) {
+    const std::uint64_t bytes = byte_testo(cell);
+    return bytes > kTestoInPosto ? bytes + kCostoTesto : 0;
+}
+
 // Puts `value` in the columns `col`..`col + cols - 1` of the row.
 void metti(RigaRaccolta& r, std::uint64_t col, CellaFoglio value, std::uint64_t cols) {
     if (col < r.first_col) {
@@ -254,7 +262,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
     // Each value as a field of an item, each row that holds one as an item.
     const bool nuova = raccolta.righe_piene == 0 || row != raccolta.ultima_riga;
-    TRY(conta_memoria(raccolta, byte_testo(value) + kCostoCella, cols));
+    TRY(conta_memoria(raccolta, costo_valore(value), cols));
     if (nuova) TRY(conta_memoria(raccolta, kCostoRiga));
     TRY(conta_testo(raccolta, byte_testo(value), cols));
     if (nuova && raccolta.righe_piene > 0 && row < raccolta.ultima_riga) raccolta.in_ordine = false;
@@ -295,12 +303,12 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
     if (row > UINT64_MAX - count) return fail(troppe_celle());
     TRY(allarga(raccolta, row, row + count - 1, source->first_col,
                 source->first_col + source->cells.size() - 1));
-    std::uint64_t bytes = 0, values = 0;
+    std::uint64_t bytes = 0, costo = kCostoRiga;
     for (const CellaFoglio& c : source->cells) {
         bytes += byte_testo(c);
-        values += !std::holds_alternative<std::monostate>(c);
+        costo += costo_valore(c);
     }
-    TRY(conta_memoria(raccolta, kCostoRiga + bytes + values * kCostoCella, count - 1));
+    TRY(conta_memoria(raccolta, costo, count - 1));
     TRY(conta_testo(raccolta, bytes, count - 1));
     raccolta.righe_piene += count - 1;
     raccolta.ultima_riga = row + count - 1;

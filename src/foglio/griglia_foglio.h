@@ -32,11 +32,14 @@ AppError troppo_testo();
 // "il foglio supera il limite di memoria di 64 MiB più il doppio del file"
 AppError troppa_memoria();
 
-// What a value and a row cost once handed on, besides the value's text: as much as a field and
-// an item of the import keep for them. A row is handed over, and a preview keeps, up to
-// `kRigheInsieme` rows at once, each as wide as the sheet.
-inline constexpr std::size_t kCostoCella = 32;
+// What a row and a value cost once handed on: as much as an item of the import and its field
+// keep for them. A row that holds a value is one item; a value is its text when the text is too
+// long to be held inside the field (more than `kTestoInPosto` bytes), with the allocator's
+// share (`kCostoTesto`). A row is handed over, and a preview keeps, up to `kRigheInsieme` rows
+// at once, each as wide as the sheet.
 inline constexpr std::size_t kCostoRiga = 256;
+inline constexpr std::size_t kTestoInPosto = 15;
+inline constexpr std::size_t kCostoTesto = 24;
 inline constexpr std::size_t kRigheInsieme = 32;
 
 // A text cell of a workbook: its text without the white space at its two ends (a text of

@@ -535,11 +535,11 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     EXPECT_EQ(rows, 600u);
     EXPECT_EQ(al_piu, 600u);
 
-    // An explicit budget, the file's bytes included: 600 rows of one number are 600 items of
-    // one field, and one row as wide as the sheet held `kRigheInsieme` times.
+    // An explicit budget, the file's bytes included: 600 rows of one number are 600 items, and
+    // one row as wide as the sheet held `kRigheInsieme` times.
     LimitiFoglio stretto;
     stretto.righe = 25;
-    stretto.max_memoria = 600 * (kCostoRiga + kCostoCella) - 1;
+    stretto.max_memoria = 600 * kCostoRiga - 1;
     celle = "<sheetData>";
     for (int r = 1; r <= 600; ++r) celle += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
     scrivi_zip(dir / "stretta.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
