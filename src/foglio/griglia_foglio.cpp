@@ -62,10 +62,6 @@ Status TestiCondivisi::aggiungi(std::string_view piece) {
 Status TestiCondivisi::chiudi() {
     if (n_ >= kLimiteCelleFoglio) return fail(AppError::other("troppi testi condivisi nel file"));
     if (testo_ + aperto_ > max_testo) return fail(troppo_testo());
-    // An empty table has no block yet: its first entry opens one only when it has text.
-    if (aperto_ == 0 && blocchi_.empty()) {
-        TRY(spazio(0));
-    }
     // Ends are kept in 32 bits, each within its block: a block is never that large.
     static_assert(kLimiteTestoFoglio <= UINT32_MAX);
     if (n_ % kFini == 0) {
@@ -85,6 +81,8 @@ Status TestiCondivisi::chiudi() {
 std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
     if (index >= n_) return std::nullopt;
     const auto end_of = [&](std::uint64_t i) -> std::size_t { return ends_[i / kFini][i % kFini]; };
+    // The first block is opened by the first entry with text: the ones before it are empty.
+    if (blocchi_.empty() || index < blocchi_.front().first) return std::string_view();
     // The block of the entry: the last whose first entry is not after it.
     const auto b = std::upper_bound(blocchi_.begin(), blocchi_.end(), index,
                                     [](std::uint64_t i, const Blocco& x) { return i < x.first; }) -
