@@ -140,18 +140,19 @@ void pota(RaccoltaCelle& r) {
     r.rows.erase(from, r.rows.end() - 1);
 }
 
-// The rows a grid keeps beyond the first `kRigheInsieme` (counted with the width), each as wide
-// as the rectangle, must fit in what is left of the budget; with `righe_se_stanno` fewer are
-// kept instead. A kept row holds its cells in place of the item it was counted as.
+// The rows a grid keeps, each as wide as the rectangle, must fit in what is left of the budget
+// beside what was counted for them: the first `kRigheInsieme` with the width, and an item for
+// each that holds a value. With `righe_se_stanno` fewer are kept instead.
 Status verifica_tenute(RaccoltaCelle& r) {
     if (r.consegna || r.vuota || r.max_righe <= kRigheInsieme) return {};
     const std::uint64_t height = r.bottom - r.top + 1, width = r.right - r.left + 1;
     const std::uint64_t kept = std::min<std::uint64_t>(height, r.max_righe);
     if (kept <= kRigheInsieme) return {};
-    const std::uint64_t celle = width * kCostoVuota + sizeof(RigaFoglio);
-    if (celle <= kCostoRiga) return {};
-    const std::uint64_t per_riga = celle - kCostoRiga;
-    if (memoria_basta(r, (kept - kRigheInsieme) * per_riga)) return {};
+    const std::uint64_t per_riga = width * kCostoVuota + sizeof(RigaFoglio);
+    const std::uint64_t contate =
+        kRigheInsieme * width * kCostoVuota + std::min(kept, r.righe_piene) * kCostoRiga;
+    const std::uint64_t tenute = kept * per_riga;
+    if (tenute <= contate || memoria_basta(r, tenute - contate)) return {};
     if (!r.righe_se_stanno) return fail(troppa_memoria());
     const std::uint64_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
     r.max_righe = kRigheInsieme + static_cast<std::size_t>(left / per_riga);

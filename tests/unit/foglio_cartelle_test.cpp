@@ -535,6 +535,19 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     EXPECT_EQ(rows, 600u);
     EXPECT_EQ(al_piu, 600u);
 
+    // A value in A1 and one in A1048576: a million rows between them, empty, are 64 MB as a
+    // grid, but are handed over one at a time.
+    scrivi_zip(dir / "alta.xlsx", parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c><v>1</v></c>"
+                                                          "</row><row r=\"1048576\"><c><v>2</v>"
+                                                          "</c></row></sheetData>"}));
+    EXPECT_EQ(errore(read_foglio(dir / "alta.xlsx", std::nullopt)), memoria);
+    rows = 0;
+    ASSERT_TRUE(visit_foglio_rows(
+        dir / "alta.xlsx", std::nullopt, [&](std::size_t n) { al_piu = n; },
+        [&](RigaFoglio& row) { rows += row.size() == 1; }));
+    EXPECT_EQ(rows, 1048576u);
+    EXPECT_EQ(al_piu, 2u);
+
     // An explicit budget, the file's bytes included: 600 rows of one number are 600 items, and
     // one row as wide as the sheet held `kRigheInsieme` times.
     LimitiFoglio stretto;
