@@ -7,6 +7,10 @@
 
 namespace {
 
+// The largest record read: a shared string of 32,767 characters with all its runs and
+// phonetic data is well below it.
+constexpr std::uint32_t kRecordMassimo = 4u << 20;
+
 // Record types.
 constexpr std::uint32_t kRowHdr = 0;
 constexpr std::uint32_t kCellBlank = 1, kCellRk = 2, kCellError = 3, kCellBool = 4, kCellReal = 5,
@@ -154,6 +158,11 @@ Status leggi_record_biff12(
             std::size_t at = done;
             std::uint32_t type = 0, size = 0;
             if (!varint(b, at, 2, type) || !varint(b, at, 4, size)) break;
+            // A record waits whole for its last bytes: one larger than any the format writes
+            // is refused rather than held.
+            if (size > kRecordMassimo)
+                return fail(AppError::other("record troppo grande nella parte '" +
+                                            std::string(name) + "'"));
             if (b.size() - at < size) break;
             TRY(take(type, b.substr(at, size)));
             done = at + size;

@@ -20,7 +20,8 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
                                  const LimitiFoglio& limiti);
 
 // Gives each record of the part `name` to `take` with its type and its data. Failures: those
-// of `leggi_membro`, a record cut short ("record troncato nella parte 'NAME'").
+// of `leggi_membro`, a record cut short ("record troncato nella parte 'NAME'"), a record of
+// more than 4 MiB ("record troppo grande nella parte 'NAME'").
 Status leggi_record_biff12(
     ArchivioZip& archive, std::string_view name,
     const std::function<Status(std::uint32_t type, std::string_view data)>& take);

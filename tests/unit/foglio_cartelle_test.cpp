@@ -228,6 +228,20 @@ TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
                    "office:value-type=\"float\" office:value=\"1\" "
                    "table:number-columns-repeated=\"11\"/></table:table-row></table:table>"),
          "errore: il foglio supera il limite di 10.000.000 celle"},
+        // A tag of 9 MiB, the parser's memory: refused before it is held whole, whether the
+        // bytes are an attribute's or a comment's, with '>' inside or not.
+        {"attributo.xlsx",
+         parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c r=\"A1\" x=\"" +
+                                 std::string(9 << 20, '>') + "\"><v>1</v></c></row></sheetData>"}),
+         "errore: lettura foglio 'Prezzi': la parte 'xl/worksheets/sheet1.xml' contiene un "
+         "elemento più grande di 8 MiB"},
+        {"commento.ods",
+         parti_ods("<!--" + std::string(9 << 20, 'x') + "--><table:table table:name=\"S\"/>"),
+         "errore: apertura foglio: la parte 'content.xml' contiene un elemento più grande di "
+         "8 MiB"},
+        {"record.xlsb", parti_xlsb({u"S"}, {record(7, std::string(5 << 20, 'x'))}, {}),
+         "errore: lettura foglio 'S': record troppo grande nella parte "
+         "'xl/worksheets/sheet1.bin'"},
         {"spazi.ods",
          parti_ods("<table:table table:name=\"S\"><table:table-row><table:table-cell "
                    "office:value-type=\"string\"><text:p><text:s text:c=\"2000000000\"/>"
