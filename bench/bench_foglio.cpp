@@ -2,8 +2,8 @@
 // ones) in a 6-column XLSX as libxlsxwriter writes it, with shared strings. Its grid alone;
 // `import_analyze` of it, as the wizard calls it after each edit (target under 0.5 s); and
 // `import_commit` of it end to end into a real database with its search table (target at most
-// 2 × storing and indexing the same items, counter `rapporto`); the memory each raises beside
-// 64 MiB and twice the file.
+// 2 × storing and indexing the same items, counter `rapporto`); the guess of its mapping; the
+// memory each raises beside 64 MiB and twice the file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -67,6 +67,28 @@ void BM_import_analyze_xlsx_50000(benchmark::State& state) {
     riporta_memoria(state, picco, args["path"]);
 }
 BENCHMARK(BM_import_analyze_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The guess of the mapping, as the wizard asks it when the file is chosen: the same mapping as
+// the one the benchmarks above give, within the memory of the file.
+void BM_import_guess_mapping_xlsx_50000(benchmark::State& state) {
+    bench::Started s("foglio");
+    const Json args = {{"path", bench::scrivi_xlsx(s.dir, bench::voci_realistiche()).string()}};
+    double picco = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)malloc_trim(0);
+        const bench::PiccoMemoria memoria;
+        state.ResumeTiming();
+        Answer a = s.call("import_guess_mapping", args);
+        picco = std::max(picco, memoria.extra_mib());
+        if (!a.ok || Json::parse(a.body)["colDescrizione"] != 1) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+    }
+    riporta_memoria(state, picco, args["path"]);
+}
+BENCHMARK(BM_import_guess_mapping_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_import_commit_xlsx_50000(benchmark::State& state) {
     bench::Started s("foglio");
