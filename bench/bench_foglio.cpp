@@ -2,10 +2,14 @@
 // ones) in a 6-column XLSX as libxlsxwriter writes it, with shared strings. Its grid alone;
 // `import_analyze` of it, as the wizard calls it after each edit (target under 0.5 s); and
 // `import_commit` of it end to end into a real database with its search table (target at most
-// 2 × storing and indexing the same items, counter `rapporto`).
+// 2 × storing and indexing the same items, counter `rapporto`); the guess of its mapping; the
+// memory each raises beside 64 MiB and twice the file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "bench_support.h"
@@ -15,6 +19,16 @@
 namespace {
 
 constexpr int kRows = bench::kVociRealistiche;
+
+// The rise of the peak resident size over one command (`picco_mib`) beside the bound of
+// reading the file: 64 MiB and twice its size (`limite_mib`).
+void riporta_memoria(benchmark::State& state, double picco, const Json& path) {
+    const double file_mib =
+        static_cast<double>(std::filesystem::file_size(path.get<std::string>())) / (1 << 20);
+    state.counters["file_mib"] = file_mib;
+    state.counters["picco_mib"] = picco;
+    state.counters["limite_mib"] = 64 + 2 * file_mib;
+}
 
 void BM_read_foglio_xlsx_50000(benchmark::State& state) {
     bench::Folder dir("foglio");
@@ -35,8 +49,14 @@ void BM_import_analyze_xlsx_50000(benchmark::State& state) {
     const std::vector<VoceImportata> voci = bench::voci_realistiche();
     const Json args = {{"path", bench::scrivi_xlsx(s.dir, voci).string()},
                        {"mapping", bench::mapping_realistico()}};
+    double picco = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        (void)malloc_trim(0);
+        const bench::PiccoMemoria memoria;
+        state.ResumeTiming();
         Answer a = s.call("import_analyze", args);
+        picco = std::max(picco, memoria.extra_mib());
         if (!a.ok) {
             state.SkipWithError(a.body.c_str());
             break;
@@ -44,8 +64,31 @@ void BM_import_analyze_xlsx_50000(benchmark::State& state) {
         benchmark::DoNotOptimize(a.body.data());
     }
     state.counters["descrizione_media"] = bench::descrizione_media(voci);
+    riporta_memoria(state, picco, args["path"]);
 }
 BENCHMARK(BM_import_analyze_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The guess of the mapping, as the wizard asks it when the file is chosen: the same mapping as
+// the one the benchmarks above give, within the memory of the file.
+void BM_import_guess_mapping_xlsx_50000(benchmark::State& state) {
+    bench::Started s("foglio");
+    const Json args = {{"path", bench::scrivi_xlsx(s.dir, bench::voci_realistiche()).string()}};
+    double picco = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)malloc_trim(0);
+        const bench::PiccoMemoria memoria;
+        state.ResumeTiming();
+        Answer a = s.call("import_guess_mapping", args);
+        picco = std::max(picco, memoria.extra_mib());
+        if (!a.ok || Json::parse(a.body)["colDescrizione"] != 1) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+    }
+    riporta_memoria(state, picco, args["path"]);
+}
+BENCHMARK(BM_import_guess_mapping_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_import_commit_xlsx_50000(benchmark::State& state) {
     bench::Started s("foglio");
@@ -54,12 +97,17 @@ void BM_import_commit_xlsx_50000(benchmark::State& state) {
                        {"mapping", bench::mapping_realistico()},
                        {"meta", {{"nome", "Bench"}}}};
     const double riferimento = bench::secondi_riferimento(s, voci);
-    double secondi = 0;
+    double secondi = 0, picco = 0;
     int runs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        (void)malloc_trim(0);
+        const bench::PiccoMemoria memoria;
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         Answer a = s.call("import_commit", args);
         secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        picco = std::max(picco, memoria.extra_mib());
         ++runs;
         if (!a.ok || Json::parse(a.body)["vociCount"] != kRows) {
             state.SkipWithError(a.body.c_str());
@@ -70,6 +118,7 @@ void BM_import_commit_xlsx_50000(benchmark::State& state) {
         state.ResumeTiming();
     }
     bench::riporta_rapporto(state, secondi, runs, riferimento, voci);
+    riporta_memoria(state, picco, args["path"]);
 }
 BENCHMARK(BM_import_commit_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

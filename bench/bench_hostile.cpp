@@ -5,6 +5,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -365,14 +366,18 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
             if (command == "import_analyze" || command == "import_commit")
                 args["mapping"] = mapping;
             if (command == "import_commit") args["meta"] = {{"nome", "Ostile"}};
+            // Memory freed by the steps before is given back first: reused, it would hide the
+            // rise of this one.
+            (void)malloc_trim(0);
             std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
             const long base = status_kib("VmRSS:");
             const Answer answer = started.call(step.command, args);
             extra_mib =
                 std::max(extra_mib, static_cast<double>(status_kib("VmHWM:") - base) / 1024);
             if (answer.body.find(step.answer) == std::string::npos) {
-                state.SkipWithError(
-                    (std::string(step.command) + ": " + answer.body.substr(0, 200)).c_str());
+                state.SkipWithError((std::string(step.command) + ": " + answer.body.substr(0, 200) +
+                                     " (peak_extra_MiB " + std::to_string(extra_mib) + ")")
+                                        .c_str());
                 return;
             }
         }
@@ -383,14 +388,23 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
     state.counters["limite_MiB"] = limit_mib == kLimiteDelFile ? 64 + 2 * file_mib : limit_mib;
 }
 
-constexpr const char* kTesto = "il foglio supera il limite di 256 MiB di testo";
+constexpr const char* kMemoria =
+    "il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+// The answer of a guess: a mapping.
+constexpr const char* kMappa = "\"colPrezzo\":";
 constexpr const char* kCelle = "il foglio supera il limite di 10.000.000 celle";
 
+// Workbooks of a few kilobytes whose one text would fill hundreds of megabytes once shown in
+// every cell: refused by every step within 64 MiB and twice the file.
 void BM_XlsxSharedStringInAMillionCells(benchmark::State& state) {
     misura_import(
         state, "condiviso.xlsx",
         [](const fs::path& p) { scrivi_xlsx(p, std::string(32767, 'x'), 10000, 100); },
-        {{"import_preview", kTesto}, {"import_analyze", kTesto}, {"import_commit", kTesto}}, 512);
+        {{"import_guess_mapping", kMemoria},
+         {"import_preview", kMemoria},
+         {"import_analyze", kMemoria},
+         {"import_commit", kMemoria}},
+        kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxSharedStringInAMillionCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -398,7 +412,10 @@ void BM_XlsbSharedStringInAHundredThousandCells(benchmark::State& state) {
     misura_import(
         state, "condiviso.xlsb",
         [](const fs::path& p) { scrivi_xlsb(p, std::string(10000, 'x'), 1000, 100); },
-        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+        {{"import_guess_mapping", kMemoria},
+         {"import_preview", kMemoria},
+         {"import_commit", kMemoria}},
+        kLimiteDelFile);
 }
 BENCHMARK(BM_XlsbSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -406,7 +423,10 @@ void BM_XlsSharedStringInAHundredThousandCells(benchmark::State& state) {
     misura_import(
         state, "condiviso.xls",
         [](const fs::path& p) { scrivi_xls(p, std::string(8000, 'x'), 400, 250); },
-        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+        {{"import_guess_mapping", kMemoria},
+         {"import_preview", kMemoria},
+         {"import_commit", kMemoria}},
+        kLimiteDelFile);
 }
 BENCHMARK(BM_XlsSharedStringInAHundredThousandCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -414,7 +434,10 @@ void BM_OdsCellRepeatedTenMillionTimes(benchmark::State& state) {
     misura_import(
         state, "ripetuto.ods",
         [](const fs::path& p) { scrivi_ods(p, std::string(100000, 'x'), 1000, 10000); },
-        {{"import_preview", kTesto}, {"import_commit", kTesto}}, 512);
+        {{"import_guess_mapping", kMemoria},
+         {"import_preview", kMemoria},
+         {"import_commit", kMemoria}},
+        kLimiteDelFile);
 }
 BENCHMARK(BM_OdsCellRepeatedTenMillionTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -422,15 +445,16 @@ void BM_XlsxOneGigabyteSharedString(benchmark::State& state) {
     misura_import(
         state, "gigante.xlsx",
         [](const fs::path& p) { scrivi_xlsx(p, std::string(1'000'000'000, 'x'), 1, 2); },
-        {{"import_preview", kTesto}}, 768);
+        {{"import_preview", kMemoria}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxOneGigabyteSharedString)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 2,000 rows of 100 cells: the preview keeps its 25.
 void BM_XlsxPreviewKeepsItsRows(benchmark::State& state) {
     misura_import(
         state, "anteprima.xlsx",
-        [](const fs::path& p) { scrivi_xlsx(p, std::string(1000, 'x'), 2000, 100); },
-        {{"import_preview", "\"nCols\":100,\"totalRows\":2000}"}}, 128);
+        [](const fs::path& p) { scrivi_xlsx(p, std::string(100, 'x'), 2000, 100); },
+        {{"import_preview", "\"nCols\":100,\"totalRows\":2000}"}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxPreviewKeepsItsRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -595,7 +619,8 @@ void BM_XlsxTenMillionEmptySharedStrings(benchmark::State& state) {
             scrivi_xlsx_parti(p, "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>12.5</v></c></row>",
                               sst);
         },
-        {{"import_preview", "\"totalRows\":1"},
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"totalRows\":1"},
          {"import_analyze", "\"total\":1"},
          {"import_commit", "\"vociCount\":1"}},
         kLimiteDelFile);
@@ -617,12 +642,86 @@ void BM_XlsxPlainListOfTheSameSize(benchmark::State& state) {
             }
             scrivi_xlsx_parti(p, cells, sst);
         },
-        {{"import_preview", "\"totalRows\":20000"},
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"totalRows\":20000"},
          {"import_analyze", "\"total\":20000"},
          {"import_commit", "\"vociCount\":20000"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxPlainListOfTheSameSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Workbooks of a few kilobytes whose sheets are millions of empty or repeated cells ----
+// Read within 64 MiB and twice the file, or refused within it.
+
+// 600 items, each row ending in a value at XFD: a rectangle of almost ten million cells, nearly
+// all empty.
+void BM_XlsxItemsOnRowsAsWideAsTheSheet(benchmark::State& state) {
+    misura_import(
+        state, "larga.xlsx",
+        [](const fs::path& p) {
+            std::string cells;
+            for (int r = 1; r <= 600; ++r) {
+                const std::string n = std::to_string(r);
+                cells += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" +
+                         n + "\"><v>12.5</v></c><c r=\"XFD" + n + "\"><v>1</v></c></row>";
+            }
+            scrivi_xlsx_parti(p, cells, "<si><t>Scavo a sezione obbligata</t></si>");
+        },
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"nCols\":16384,\"totalRows\":600}"},
+         {"import_analyze", "\"total\":600"},
+         {"import_commit", "\"vociCount\":600"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XlsxItemsOnRowsAsWideAsTheSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An ODS of `rows` repeats of one row: a text, a price, then `empty` empty cells (one element
+// repeated) and a number repeated over `repeated` columns.
+void scrivi_ods_ripetuto(const fs::path& path, int rows, int empty, int repeated) {
+    const std::string ns = "urn:oasis:names:tc:opendocument:xmlns:";
+    scrivi_zip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                      {"content.xml",
+                       "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"" + ns +
+                           "office:1.0\" xmlns:table=\"" + ns + "table:1.0\" xmlns:text=\"" + ns +
+                           "text:1.0\"><office:body><office:spreadsheet><table:table "
+                           "table:name=\"S\"><table:table-row table:number-rows-repeated=\"" +
+                           std::to_string(rows) +
+                           "\"><table:table-cell office:value-type=\"string\"><text:p>Scavo a "
+                           "sezione obbligata</text:p></table:table-cell><table:table-cell "
+                           "office:value-type=\"float\" office:value=\"12.5\"/><table:table-cell "
+                           "table:number-columns-repeated=\"" +
+                           std::to_string(empty) +
+                           "\"/><table:table-cell office:value-type=\"float\" office:value=\"1\" "
+                           "table:number-columns-repeated=\"" +
+                           std::to_string(repeated) +
+                           "\"/></table:table-row></table:table></office:spreadsheet></office:body>"
+                           "</office:document-content>"}});
+}
+
+// 1,900 items whose rows are 5,000 cells wide, nearly all of them empty: read.
+void BM_OdsItemsOnRowsOfRepeatedEmptyCells(benchmark::State& state) {
+    misura_import(
+        state, "vuote.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, 1900, 4997, 1); },
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"nCols\":5000,\"totalRows\":1900}"},
+         {"import_analyze", "\"total\":1900"},
+         {"import_commit", "\"vociCount\":1900"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_OdsItemsOnRowsOfRepeatedEmptyCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 9,000 items whose rows hold 1,000 numbers, nine million values written in one row: each row
+// handed over and let go, read.
+void BM_OdsNineMillionRepeatedNumbers(benchmark::State& state) {
+    misura_import(
+        state, "numeri.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, 9000, 1, 998); },
+        {{"import_guess_mapping", kMappa},
+         {"import_preview", "\"nCols\":1001,\"totalRows\":9000}"},
+         {"import_analyze", "\"total\":9000"},
+         {"import_commit", "\"vociCount\":9000"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_OdsNineMillionRepeatedNumbers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Catalogue packages whose items are millions of empty values ----
 

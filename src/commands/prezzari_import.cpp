@@ -160,6 +160,8 @@ Result<JsonOut> cmd_import_guess_mapping(CommandContext& ctx) {
     const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
     LimitiFoglio limiti;
     limiti.righe = kRigheIndovinate;
+    // Rows as wide as a sheet can be are fewer: the head kept is what the file's size allows.
+    limiti.righe_se_stanno = true;
     ColumnMapping m;
     {
         const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));

@@ -9,7 +9,7 @@ constexpr std::string_view kApertura = "apertura foglio: ";
 
 bool e_limite(const AppError& error) {
     return error.cause == troppe_celle().cause || error.cause == troppo_testo().cause ||
-           error.cause == troppo_decompresso().cause;
+           error.cause == troppa_memoria().cause || error.cause == troppo_decompresso().cause;
 }
 
 }  // namespace

@@ -21,13 +21,17 @@
 
 namespace {
 
+// What a workbook's reading holds that its budget does not count: the pieces of a part being
+// inflated and parsed, a text or a row being built.
+constexpr std::size_t kRiservaNonContata = std::size_t{8} << 20;
+
 CellaFoglio cella_testo(std::string_view field) {
     const std::string_view trimmed = trim_white_space(field);
     if (trimmed.empty()) return std::monostate{};
     return std::string(trimmed);
 }
 
-using LettoreCartella = Result<CartellaLetta> (*)(std::string_view bytes,
+using LettoreCartella = Result<CartellaLetta> (*)(std::string& bytes,
                                                   const std::optional<std::string>& sheet,
                                                   const LimitiFoglio& limiti);
 
@@ -42,7 +46,7 @@ LettoreCartella lettore_per(std::string_view ext) {
 // An extension written in lower case names the one format to try. Written otherwise (".XLS"),
 // the formats are tried in turn and the first that opens the file reads it; only a failure to
 // open lets the next one try.
-Result<CartellaLetta> leggi_cartella(std::string_view bytes, std::string_view written,
+Result<CartellaLetta> leggi_cartella(std::string& bytes, std::string_view written,
                                      std::string_view ext, const std::optional<std::string>& sheet,
                                      const LimitiFoglio& limiti) {
     if (written == ext) return lettore_per(ext)(bytes, sheet, limiti);
@@ -54,6 +58,10 @@ Result<CartellaLetta> leggi_cartella(std::string_view bytes, std::string_view wr
 }
 
 }  // namespace
+
+std::size_t memoria_per_file(std::uintmax_t size) {
+    return kMargineMemoriaFoglio + 2 * static_cast<std::size_t>(std::min(size, kLimiteFileFoglio));
+}
 
 std::string estensione_foglio(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
@@ -246,8 +254,13 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
         const std::string ext = estensione_foglio(path);
         const std::string name = path.filename().string();
         const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
-        const std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
-        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, limiti));
+        std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
+        LimitiFoglio entro = limiti;
+        // What the reading may hold, the file's bytes included: all the file allows, less what
+        // nobody counts (the pieces of a part being inflated, the parser's, a row being built).
+        if (entro.max_memoria == SIZE_MAX)
+            entro.max_memoria = memoria_per_file(bytes.size()) - kRiservaNonContata;
+        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, entro));
         return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
                            std::move(read.grid)};
     }
@@ -264,9 +277,10 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
-        FoglioLetto foglio = TRY(read_foglio(path, sheet));
-        al_piu(foglio.grid.rows.size());
-        for (RigaFoglio& row : foglio.grid.rows) riga(row);
+        LimitiFoglio limiti;
+        limiti.visita = &riga;
+        limiti.al_piu = &al_piu;
+        TRY(read_foglio(path, sheet, limiti));
         return {};
     }
     const std::string& text = *delimitato;

@@ -9,7 +9,9 @@
 // at most 256 MiB ("errore I/O: non è un file regolare", "errore I/O: il file supera i 256 MiB");
 // (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
 // celle"), checked while it is built, so a file of millions of tiny fields cannot exhaust
-// memory; for a workbook it is the used rectangle that is counted, as each cell arrives; (3) a
+// memory; for a workbook it is the used rectangle that is counted, as each cell arrives, and what
+// the reading holds and hands on stays within 64 MiB and twice the file ("il foglio supera il
+// limite di memoria di 64 MiB più il doppio del file"); (3) a
 // ZIP-based workbook inflates at most 1 GiB in all ("il file decompresso supera il limite di 1
 // GiB"), and no XML part with a DOCTYPE is read; (4) no state is
 // kept between calls and nothing is written; (5) text decoding never fails: malformed bytes
@@ -53,14 +55,27 @@ inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
 // The bytes of text a sheet may hold while it is read: as much as the largest file accepted.
 inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
 
+// What reading a file may raise the program's memory by: 64 MiB and twice the file.
+inline constexpr std::size_t kMargineMemoriaFoglio = std::size_t{64} << 20;
+std::size_t memoria_per_file(std::uintmax_t size);
+
 // What one reading of a sheet may hold. Every limit applies to the whole sheet whatever
 // `righe` is, so a reading that keeps a few rows accepts and refuses the same files as one
-// that keeps them all.
+// that keeps them all (save the rows a grid keeps beyond the first few, counted as held).
 struct LimitiFoglio {
     std::size_t max_cells = kLimiteCelleFoglio;
     std::size_t max_testo = kLimiteTestoFoglio;
+    // The bytes a workbook's reader may hold and hand on; SIZE_MAX for what the file's size
+    // allows (`memoria_per_file`, less the file's bytes and what the reader holds of them).
+    std::size_t max_memoria = SIZE_MAX;
     // The first rows of the grid that are kept; the others are counted, then let go.
     std::size_t righe = SIZE_MAX;
+    // When the rows to keep would pass the memory budget, fewer are kept instead of refusing.
+    bool righe_se_stanno = false;
+    // When set, a workbook's rows are handed to `visita` as they are read, none kept; before
+    // the first, `al_piu` is told a number of rows that hold a value the sheet does not exceed.
+    const std::function<void(RigaFoglio&)>* visita = nullptr;
+    const std::function<void(std::size_t)>* al_piu = nullptr;
 };
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
@@ -78,9 +93,9 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 
 // The rows of the sheet that `read_foglio` reads with no `limiti`, in order, each handed to
 // `riga`, which may take its cells; before the first, `al_piu` is told a number of rows the
-// sheet does not exceed. Delimited text is split row by row and never held as a grid (each row
-// is let go once `riga` returns); a workbook is read whole first. The same failures and limits
-// as `read_foglio`.
+// sheet does not exceed. Neither is ever held as a grid: delimited text is split row by row
+// (each row let go once `riga` returns), a workbook's sheet is read once to measure it and once
+// more to hand its rows over. The same failures and limits as `read_foglio`.
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga);

@@ -1,6 +1,7 @@
 #include "foglio/griglia_foglio.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "text/white_space.h"
@@ -17,43 +18,112 @@ CellaFoglio cella_testo_foglio(std::string_view text) {
     return std::string(trim_white_space(text));
 }
 
+AppError troppa_memoria() {
+    return AppError::other(
+        "il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+}
+
 Status TestiCondivisi::add(std::string_view text) {
-    if (text.size() > max_testo - std::min(max_testo, data.size())) return fail(troppo_testo());
-    data += text;
+    TRY(aggiungi(text));
     return chiudi();
+}
+
+Status TestiCondivisi::spazio(std::size_t more) {
+    if (!blocchi_.empty() && blocchi_.back().capacity - inizio_ - aperto_ >= more) return {};
+    // A new block takes the entry being written whole; the block it leaves keeps its room
+    // unless the entry was all it held.
+    const std::size_t needed = aperto_ + more;
+    const std::size_t capacity = std::max(kTesto, needed + needed / 2);
+    const bool sola = !blocchi_.empty() && blocchi_.back().first == n_;
+    if (capacity > max_memoria - std::min(max_memoria, memoria_)) return fail(troppa_memoria());
+    Blocco b{std::make_unique_for_overwrite<char[]>(capacity), capacity, n_};
+    if (aperto_ > 0) std::memcpy(b.data.get(), aperto(), aperto_);
+    memoria_ += capacity;
+    if (sola) {
+        memoria_ -= blocchi_.back().capacity;
+        blocchi_.back() = std::move(b);
+    } else {
+        blocchi_.push_back(std::move(b));
+    }
+    inizio_ = 0;
+    return {};
+}
+
+Status TestiCondivisi::aggiungi(std::string_view piece) {
+    if (piece.empty()) return {};
+    if (piece.size() > max_testo - std::min(max_testo, testo_ + aperto_))
+        return fail(troppo_testo());
+    TRY(spazio(piece.size()));
+    std::memcpy(aperto() + aperto_, piece.data(), piece.size());
+    aperto_ += piece.size();
+    return {};
 }
 
 Status TestiCondivisi::chiudi() {
     if (n_ >= kLimiteCelleFoglio) return fail(AppError::other("troppi testi condivisi nel file"));
-    // Ends are kept in 32 bits: the budget of text must fit there.
+    if (testo_ + aperto_ > max_testo) return fail(troppo_testo());
+    // Ends are kept in 32 bits, each within its block: a block is never that large.
     static_assert(kLimiteTestoFoglio <= UINT32_MAX);
-    if (data.size() > max_testo || data.size() > UINT32_MAX) return fail(troppo_testo());
-    if (n_ % kBlocco == 0)
-        ends_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlocco));
-    ends_[n_ / kBlocco][n_ % kBlocco] = static_cast<std::uint32_t>(data.size());
+    if (n_ % kFini == 0) {
+        const std::size_t bytes = kFini * sizeof(std::uint32_t);
+        if (bytes > max_memoria - std::min(max_memoria, memoria_)) return fail(troppa_memoria());
+        ends_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kFini));
+        memoria_ += bytes;
+    }
+    inizio_ += aperto_;
+    testo_ += aperto_;
+    aperto_ = 0;
+    ends_[n_ / kFini][n_ % kFini] = static_cast<std::uint32_t>(inizio_);
     ++n_;
     return {};
 }
 
 std::optional<std::string_view> TestiCondivisi::at(std::uint64_t index) const {
     if (index >= n_) return std::nullopt;
-    const auto end_of = [&](std::uint64_t i) -> std::size_t {
-        return ends_[i / kBlocco][i % kBlocco];
-    };
-    const std::size_t start = index == 0 ? 0 : end_of(index - 1);
-    return std::string_view(data).substr(start, end_of(index) - start);
+    const auto end_of = [&](std::uint64_t i) -> std::size_t { return ends_[i / kFini][i % kFini]; };
+    // The first block is opened by the first entry with text: the ones before it are empty.
+    if (blocchi_.empty() || index < blocchi_.front().first) return std::string_view();
+    // The block of the entry: the last whose first entry is not after it.
+    const auto b = std::upper_bound(blocchi_.begin(), blocchi_.end(), index,
+                                    [](std::uint64_t i, const Blocco& x) { return i < x.first; }) -
+                   1;
+    const std::size_t start = index == b->first ? 0 : end_of(index - 1);
+    return std::string_view(b->data.get() + start, end_of(index) - start);
 }
 
-RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo) {
+RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo, std::size_t memoria) {
     RaccoltaCelle r;
     r.max_cells = limiti.max_cells;
     r.max_testo = limiti.max_testo;
-    r.max_righe = limiti.righe;
+    r.max_memoria = limiti.max_memoria;
+    // A sheet handed over row by row is first measured, none of its rows kept.
+    r.max_righe = limiti.visita ? 0 : limiti.righe;
+    r.righe_se_stanno = limiti.righe_se_stanno && !limiti.visita;
     r.testo = testo;
+    r.memoria = memoria;
     return r;
 }
 
+bool memoria_basta(const RaccoltaCelle& r, std::uint64_t bytes) {
+    return r.max_memoria == SIZE_MAX || bytes <= r.max_memoria - std::min(r.max_memoria, r.memoria);
+}
+
+Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes) {
+    return conta_memoria(r, bytes, 1);
+}
+
+Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes, std::uint64_t times) {
+    if (r.max_memoria == SIZE_MAX) return {};
+    const std::size_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
+    if (bytes != 0 && times > left / bytes) return fail(troppa_memoria());
+    r.memoria += bytes * times;
+    return {};
+}
+
 namespace {
+
+// An empty place of a row as a grid holds it.
+constexpr std::uint64_t kCostoVuota = sizeof(CellaFoglio);
 
 // The first row past the kept ones.
 std::uint64_t fine_righe_tenute(const RaccoltaCelle& r) {
@@ -70,11 +140,31 @@ void pota(RaccoltaCelle& r) {
     r.rows.erase(from, r.rows.end() - 1);
 }
 
+// The rows a grid keeps, each as wide as the rectangle, must fit in what is left of the budget
+// beside what was counted for them: the first `kRigheInsieme` with the width, and an item for
+// each that holds a value. With `righe_se_stanno` fewer are kept instead.
+Status verifica_tenute(RaccoltaCelle& r) {
+    if (r.consegna || r.vuota || r.max_righe <= kRigheInsieme) return {};
+    const std::uint64_t height = r.bottom - r.top + 1, width = r.right - r.left + 1;
+    const std::uint64_t kept = std::min<std::uint64_t>(height, r.max_righe);
+    if (kept <= kRigheInsieme) return {};
+    const std::uint64_t per_riga = width * kCostoVuota + sizeof(RigaFoglio);
+    const std::uint64_t contate =
+        kRigheInsieme * width * kCostoVuota + std::min(kept, r.righe_piene) * kCostoRiga;
+    const std::uint64_t tenute = kept * per_riga;
+    if (tenute <= contate || memoria_basta(r, tenute - contate)) return {};
+    if (!r.righe_se_stanno) return fail(troppa_memoria());
+    const std::uint64_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
+    r.max_righe = kRigheInsieme + static_cast<std::size_t>(left / per_riga);
+    pota(r);
+    return {};
+}
+
 // Widens the rectangle to hold rows `row`..`last_row` and columns `col`..`last_col`, unless
-// it would then pass the limit.
+// it would then pass the limit. A wider rectangle is counted as the rows held at once.
 Status allarga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t last_row, std::uint64_t col,
                std::uint64_t last_col) {
-    const bool first = r.rows.empty();
+    const bool first = r.vuota;
     const std::uint64_t top = first ? row : std::min(r.top, row);
     const std::uint64_t bottom = first ? last_row : std::max(r.bottom, last_row);
     const std::uint64_t left = first ? col : std::min(r.left, col);
@@ -83,6 +173,11 @@ Status allarga(RaccoltaCelle& r, std::uint64_t row, std::uint64_t last_row, std:
     if (last_row < row || last_col < col || height > r.max_cells || width > r.max_cells ||
         height * width > r.max_cells)
         return fail(troppe_celle());
+    if (width > r.larghezza_contata) {
+        TRY(conta_memoria(r, kCostoVuota * kRigheInsieme, width - r.larghezza_contata));
+        r.larghezza_contata = width;
+    }
+    r.vuota = false;
     r.top = top;
     r.bottom = bottom;
     r.left = left;
@@ -118,20 +213,14 @@ std::uint64_t byte_testo(const CellaFoglio& cell) {
     return text ? text->size() : 0;
 }
 
-}  // namespace
+// A value as the field of an item holds it.
+std::uint64_t costo_valore(const CellaFoglio& cell) {
+    const std::uint64_t bytes = byte_testo(cell);
+    return bytes > kTestoInPosto ? bytes + kCostoTesto : 0;
+}
 
-Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols) {
-    if (cols == 0) return {};
-    if (col > UINT64_MAX - cols) return fail(troppe_celle());
-    TRY(allarga(raccolta, row, row, col, col + cols - 1));
-    TRY(conta_testo(raccolta, byte_testo(value), cols));
-    // A row past the kept ones is held only while it is the last: a cell out of order there
-    // has been counted, and is let go at once.
-    if (row >= fine_righe_tenute(raccolta) && !raccolta.rows.empty() &&
-        raccolta.rows.back().row > row)
-        return {};
-    RigaRaccolta& r = riga(raccolta, row, col);
+// Puts `value` in the columns `col`..`col + cols - 1` of the row.
+void metti(RigaRaccolta& r, std::uint64_t col, CellaFoglio value, std::uint64_t cols) {
     if (col < r.first_col) {
         r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
         r.first_col = col;
@@ -140,19 +229,93 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     if (r.cells.size() < to) r.cells.resize(to);
     for (std::size_t k = from; k + 1 < to; ++k) r.cells[k] = value;
     r.cells[to - 1] = std::move(value);
+}
+
+// Hands over the empty rows before the current one, then the current one `times` over, each as
+// wide as the rectangle.
+void consegna_corrente(ConsegnaRighe& c, std::uint64_t times) {
+    RigaRaccolta& current = *c.current;
+    for (; c.next < current.row; ++c.next) {
+        RigaFoglio empty(c.width);
+        (*c.riga)(empty);
+    }
+    RigaFoglio cells = std::move(current.cells);
+    if (current.first_col > c.left)
+        cells.insert(cells.begin(), current.first_col - c.left, CellaFoglio{});
+    cells.resize(c.width);
+    for (std::uint64_t i = 1; i < times; ++i) {
+        RigaFoglio copy = cells;
+        (*c.riga)(copy);
+    }
+    (*c.riga)(cells);
+    c.next = current.row + times;
+    c.current.reset();
+}
+
+}  // namespace
+
+Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
+                      CellaFoglio value, std::uint64_t cols) {
+    if (cols == 0) return {};
+    if (col > UINT64_MAX - cols) return fail(troppe_celle());
+    TRY(allarga(raccolta, row, row, col, col + cols - 1));
+    // Each value as a field of an item, each row that holds one as an item.
+    const bool nuova = raccolta.righe_piene == 0 || row != raccolta.ultima_riga;
+    TRY(conta_memoria(raccolta, costo_valore(value), cols));
+    if (nuova) TRY(conta_memoria(raccolta, kCostoRiga));
+    TRY(conta_testo(raccolta, byte_testo(value), cols));
+    if (nuova && raccolta.righe_piene > 0 && row < raccolta.ultima_riga) raccolta.in_ordine = false;
+    if (nuova) ++raccolta.righe_piene;
+    raccolta.ultima_riga = row;
+    TRY(verifica_tenute(raccolta));
+    if (raccolta.consegna) {
+        ConsegnaRighe& c = *raccolta.consegna;
+        if (c.current && c.current->row != row) {
+            if (row < c.current->row) return fail(AppError::other("celle fuori ordine"));
+            consegna_corrente(c, 1);
+        }
+        if (row < c.next) return fail(AppError::other("celle fuori ordine"));
+        if (!c.current) c.current = RigaRaccolta{row, col, {}};
+        metti(*c.current, col, std::move(value), cols);
+        return {};
+    }
+    // A row past the kept ones is held only while it is the last: a cell out of order there
+    // has been counted, and is let go at once.
+    if (row >= fine_righe_tenute(raccolta) && !raccolta.rows.empty() &&
+        raccolta.rows.back().row > row)
+        return {};
+    metti(riga(raccolta, row, col), col, std::move(value), cols);
     pota(raccolta);
     return {};
 }
 
 Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count) {
-    if (count <= 1 || raccolta.rows.empty() || raccolta.rows.back().row != row) return {};
+    if (count <= 1) return {};
+    const RigaRaccolta* source = nullptr;
+    if (raccolta.consegna) {
+        if (raccolta.consegna->current && raccolta.consegna->current->row == row)
+            source = &*raccolta.consegna->current;
+    } else if (!raccolta.rows.empty() && raccolta.rows.back().row == row) {
+        source = &raccolta.rows.back();
+    }
+    if (source == nullptr) return {};
     if (row > UINT64_MAX - count) return fail(troppe_celle());
-    const RigaRaccolta& source = raccolta.rows.back();
-    TRY(allarga(raccolta, row, row + count - 1, source.first_col,
-                source.first_col + source.cells.size() - 1));
-    std::uint64_t bytes = 0;
-    for (const CellaFoglio& c : source.cells) bytes += byte_testo(c);
+    TRY(allarga(raccolta, row, row + count - 1, source->first_col,
+                source->first_col + source->cells.size() - 1));
+    std::uint64_t bytes = 0, costo = kCostoRiga;
+    for (const CellaFoglio& c : source->cells) {
+        bytes += byte_testo(c);
+        costo += costo_valore(c);
+    }
+    TRY(conta_memoria(raccolta, costo, count - 1));
     TRY(conta_testo(raccolta, bytes, count - 1));
+    raccolta.righe_piene += count - 1;
+    raccolta.ultima_riga = row + count - 1;
+    TRY(verifica_tenute(raccolta));
+    if (raccolta.consegna) {
+        consegna_corrente(*raccolta.consegna, count);
+        return {};
+    }
     const std::uint64_t fine = fine_righe_tenute(raccolta);
     const std::uint64_t copies = row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
     for (std::uint64_t i = 1; i <= copies; ++i) {
@@ -165,9 +328,10 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
 
 GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta) {
     GrigliaFoglio out;
-    if (raccolta.rows.empty()) return out;
+    if (raccolta.vuota) return out;
     out.total_rows = raccolta.bottom - raccolta.top + 1;
     out.n_cols = raccolta.right - raccolta.left + 1;
+    if (raccolta.rows.empty()) return out;
     const std::size_t width = out.n_cols;
     const std::uint64_t fine = fine_righe_tenute(raccolta);
     std::vector<RigaFoglio>& grid = out.rows;
@@ -181,4 +345,43 @@ GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta) {
         grid.push_back(std::move(r.cells));
     }
     return out;
+}
+
+Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t testo,
+                                        std::size_t memoria, RaccoltaCelle&& misura,
+                                        const std::function<Status(RaccoltaCelle&)>& leggi) {
+    const bool in_ordine = misura.in_ordine;
+    const std::uint64_t top = misura.top, left = misura.left, piene = misura.righe_piene;
+    GrigliaFoglio out = griglia_da_celle(std::move(misura));
+    out.rows.clear();
+    if (limiti.al_piu) (*limiti.al_piu)(static_cast<std::size_t>(piene));
+    if (out.total_rows == 0) return out;
+    if (!in_ordine) {
+        // Cells that come back to an earlier row can only be placed once all are read.
+        RaccoltaCelle tutta = raccolta_per(limiti, testo, memoria);
+        tutta.max_righe = SIZE_MAX;
+        tutta.righe_se_stanno = false;
+        TRY(leggi(tutta));
+        GrigliaFoglio grid = griglia_da_celle(std::move(tutta));
+        for (RigaFoglio& row : grid.rows) (*limiti.visita)(row);
+        return out;
+    }
+    RaccoltaCelle consegna = raccolta_per(limiti, testo, memoria);
+    consegna.consegna = ConsegnaRighe{limiti.visita, top, left, out.n_cols, top, std::nullopt};
+    TRY(leggi(consegna));
+    if (consegna.consegna->current) consegna_corrente(*consegna.consegna, 1);
+    return out;
+}
+
+Result<GrigliaFoglio> raccogli_foglio(const LimitiFoglio& limiti, std::size_t testo,
+                                      std::size_t memoria,
+                                      const std::function<Status(RaccoltaCelle&)>& leggi) {
+    RaccoltaCelle misura = raccolta_per(limiti, testo, memoria);
+    if (limiti.visita == nullptr) {
+        TRY(leggi(misura));
+        return griglia_da_celle(std::move(misura));
+    }
+    // Measured first, nothing kept: the rectangle tells where each row's cells go.
+    TRY(leggi(misura));
+    return consegna_misurata(limiti, testo, memoria, std::move(misura), leggi);
 }

@@ -1,7 +1,9 @@
-// The cells of one workbook sheet gathered as they are read, then laid out as the grid.
+// The cells of one workbook sheet gathered as they are read, then laid out as the grid, or handed
+// over row by row.
 //
 // Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `griglia_da_celle`,
-// the cell limit's error `troppe_celle` and the text limit's error `troppo_testo`.
+// `raccogli_foglio`, the cell limit's error `troppe_celle`, the text limit's error
+// `troppo_testo` and the memory limit's error `troppa_memoria`.
 // Guarantees: (1) the grid is the smallest rectangle holding every gathered cell, its first
 // row and column the first that hold a value; (2) the rectangle, rows × columns, is checked
 // against the limit as each cell arrives, before the cell is kept, so a stray value far away
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,29 +29,67 @@ AppError troppe_celle();
 // "il foglio supera il limite di 256 MiB di testo"
 AppError troppo_testo();
 
+// "il foglio supera il limite di memoria di 64 MiB più il doppio del file"
+AppError troppa_memoria();
+
+// What a row and a value cost once handed on: as much as an item of the import and its field
+// keep for them. A row that holds a value is one item; a value is its text when the text is too
+// long to be held inside the field (more than `kTestoInPosto` bytes), with the allocator's
+// share (`kCostoTesto`). A row is handed over, and a preview keeps, up to `kRigheInsieme` rows
+// at once, each as wide as the sheet.
+inline constexpr std::size_t kCostoRiga = 256;
+inline constexpr std::size_t kTestoInPosto = 15;
+inline constexpr std::size_t kCostoTesto = 24;
+inline constexpr std::size_t kRigheInsieme = 32;
+
 // A text cell of a workbook: its text without the white space at its two ends (a text of
 // blanks stays a text, the empty one).
 CellaFoglio cella_testo_foglio(std::string_view text);
 
-// A workbook's shared strings, one text after the other, each entry only where its text ends:
-// four bytes an entry, kept in blocks that never move, so a table of millions of entries (empty
-// ones included) costs no more than its ends and no reallocation doubles it while it grows.
-// `add` fails once there are more texts than any sheet could hold cells, or once the texts
-// would pass `max_testo` bytes.
-struct TestiCondivisi {
-    std::string data;
+// A workbook's shared strings, one text after the other in blocks of text that never move, each
+// entry only where its text ends in its block: four bytes an entry, the ends kept in blocks too,
+// so a table of millions of entries (empty ones included) costs no more than its ends, and no
+// reallocation doubles the table while it grows. An entry never spans two blocks: one that
+// outgrows the room left is moved whole to a new block. `add` and `aggiungi` fail once there
+// are more texts than any sheet could hold cells, once the texts would pass `max_testo` bytes,
+// or once the blocks held would pass `max_memoria` bytes.
+class TestiCondivisi {
+  public:
     std::size_t max_testo = kLimiteTestoFoglio;
+    std::size_t max_memoria = SIZE_MAX;
 
     Status add(std::string_view text);
-    // Closes the text written at the end of `data` since the previous one as one entry.
+    // Appends `piece` to the entry being written.
+    Status aggiungi(std::string_view piece);
+    // The entry being written, which may be shortened (`accorcia`) before it is closed.
+    char* aperto() { return blocchi_.empty() ? nullptr : blocchi_.back().data.get() + inizio_; }
+    std::size_t aperto_size() const { return aperto_; }
+    void accorcia(std::size_t size) { aperto_ = std::min(aperto_, size); }
+    // Closes the entry being written (possibly empty) as one entry.
     Status chiudi();
     std::optional<std::string_view> at(std::uint64_t index) const;
     std::size_t size() const { return n_; }
+    // The bytes of text of every entry.
+    std::size_t testo() const { return testo_; }
+    // The bytes the table holds: its blocks of text and of ends.
+    std::size_t memoria() const { return memoria_; }
 
   private:
-    static constexpr std::size_t kBlocco = std::size_t{1} << 16;
-    std::vector<std::unique_ptr<std::uint32_t[]>> ends_;
+    struct Blocco {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t first = 0;  // the index of its first entry
+    };
+    static constexpr std::size_t kFini = std::size_t{1} << 16;
+    static constexpr std::size_t kTesto = std::size_t{1} << 20;
+    Status spazio(std::size_t more);
+    std::vector<Blocco> blocchi_;
+    std::vector<std::unique_ptr<std::uint32_t[]>> ends_;  // each end within its block
     std::size_t n_ = 0;
+    std::size_t inizio_ = 0;  // where the entry being written starts in the last block
+    std::size_t aperto_ = 0;  // its bytes so far
+    std::size_t testo_ = 0;
+    std::size_t memoria_ = 0;
 };
 
 // One row of the sheet as gathered: its cells from column `first_col` on, gaps empty.
@@ -58,20 +99,51 @@ struct RigaRaccolta {
     RigaFoglio cells;
 };
 
+// Where the rows of a sheet go as they end, once the sheet has been measured: its rectangle.
+struct ConsegnaRighe {
+    const std::function<void(RigaFoglio&)>* riga = nullptr;
+    std::uint64_t top = 0, left = 0, width = 0;
+    std::uint64_t next = 0;  // the next row to hand over
+    std::optional<RigaRaccolta> current;
+};
+
 struct RaccoltaCelle {
     std::vector<RigaRaccolta> rows;                          // by row, ascending
     std::uint64_t top = 0, bottom = 0, left = 0, right = 0;  // the rectangle so far, inclusive
     std::size_t max_cells = kLimiteCelleFoglio;
     std::size_t max_testo = kLimiteTestoFoglio;
     std::size_t testo = 0;  // the bytes of text counted so far, the shared strings' included
+    std::size_t max_memoria = SIZE_MAX;
+    std::size_t memoria = 0;  // the bytes counted so far, the shared strings' included
     // The rows kept from the first on; a later row is counted against the limits, held only
     // while it is the last one (a row repeated after it needs its cells), then let go.
     std::size_t max_righe = SIZE_MAX;
+    // When the rows kept would pass the memory budget, fewer are kept instead.
+    bool righe_se_stanno = false;
+    // The rows that hold a value, repeated ones included; whether every cell came at or below
+    // the row of the one before.
+    std::uint64_t righe_piene = 0;
+    bool in_ordine = true;
+    std::uint64_t ultima_riga = 0;
+    std::uint64_t larghezza_contata = 0;
+    bool vuota = true;  // no cell gathered yet: the rectangle is not set
+    // When set, every row is handed over as it ends instead of being kept.
+    std::optional<ConsegnaRighe> consegna;
 };
 
-// An empty gathering under `limiti`, `testo` bytes of its budget already taken (by the
-// shared strings, or by another sheet read at the same time).
-RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo = 0);
+// An empty gathering under `limiti`, `testo` bytes of its text budget and `memoria` bytes of
+// its memory budget already taken (by the shared strings, or by another sheet read at the same
+// time).
+RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo = 0,
+                           std::size_t memoria = 0);
+
+// Fails with the memory limit when `bytes` more (`times` over) would pass what is left of the
+// budget; a budget of SIZE_MAX is none.
+Status conta_memoria(RaccoltaCelle& raccolta, std::uint64_t bytes);
+Status conta_memoria(RaccoltaCelle& raccolta, std::uint64_t bytes, std::uint64_t times);
+
+// Whether `bytes` more, held for a while, would stay within what is left of the budget.
+bool memoria_basta(const RaccoltaCelle& raccolta, std::uint64_t bytes);
 
 // Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
 // cell at the same place wins). Fails with the cell limit when the rectangle would pass it, and
@@ -84,5 +156,22 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
 Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count);
 
 // The grid of the gathered cells: every kept row as long as the rectangle is wide, its gaps
-// empty; no rows for no cells. `total_rows` and `n_cols` are the whole rectangle's.
+// empty; no rows for no cells. `total_rows` and `n_cols` are the whole rectangle's. The rows
+// kept, as wide as the rectangle, were counted against the budget as the cells came.
 GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta);
+
+// The sheet whose cells `leggi` gathers into the `RaccoltaCelle` it is given, under `limiti`,
+// `testo` and `memoria` bytes already taken. Without `limiti.visita`, as `griglia_da_celle`
+// lays them out. With it, `leggi` is called twice: once to measure the sheet (nothing kept),
+// then once more to hand each row to the visitor as it ends, as long as the rectangle is wide;
+// the grid returned holds no rows, only the sheet's size. A sheet whose cells come out of order
+// is gathered whole, then handed over.
+// The second half of `raccogli_foglio` with `limiti.visita`, for a reader that measures its
+// sheet itself (`misura`, gathered under `raccolta_per(limiti, ...)`): hands the rows over.
+Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t testo,
+                                        std::size_t memoria, RaccoltaCelle&& misura,
+                                        const std::function<Status(RaccoltaCelle&)>& leggi);
+
+Result<GrigliaFoglio> raccogli_foglio(const LimitiFoglio& limiti, std::size_t testo,
+                                      std::size_t memoria,
+                                      const std::function<Status(RaccoltaCelle&)>& leggi);

@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "foglio/griglia_foglio.h"
 #include "foglio/xml_flusso.h"
@@ -60,24 +64,16 @@ Valore tipo_valore(const char* type) {
     return Valore::Testo;
 }
 
-}  // namespace
-
-Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti) {
-    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
-    if (ha_membro(archive, "mimetype")) {
-        const std::string mime = TRY(in_apertura(membro_intero(archive, "mimetype")));
-        if (trim_white_space(mime) != "application/vnd.oasis.opendocument.spreadsheet")
-            return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
-    }
-
-    std::vector<std::string> names;
-    // The first sheet is kept in case the one asked for is missing, so both count against
-    // one text budget: the named one gets what the first left.
-    RaccoltaCelle first = raccolta_per(limiti), named = raccolta_per(limiti);
-    std::optional<std::size_t> named_index;  // the sheet asked for, when it is not the first
-    RaccoltaCelle* target = nullptr;         // where the cells of the current sheet go, if kept
-    std::optional<AppError> cell_error;      // a fault of a kept sheet's cell, not of the XML
+// Reads content.xml once: every sheet's name into `names`, and the cells of each sheet into
+// the gathering `dest` gives for it (none: the sheet is skipped). `dest` is asked when the
+// sheet starts, with its index and the names so far. A failure of a kept sheet's cell is put in
+// `cell_error` besides being returned.
+Status scorri_ods(ArchivioZip& archive,
+                  const std::function<RaccoltaCelle*(std::size_t index,
+                                                     const std::vector<std::string>& names)>& dest,
+                  std::vector<std::string>& names, std::optional<AppError>& cell_error) {
+    names.clear();
+    RaccoltaCelle* target = nullptr;  // where the cells of the current sheet go, if kept
 
     int tables = 0;  // open <table:table>: 1 inside a sheet, more inside a table held in a cell
     std::uint64_t row = 0, col = 0, row_repeat = 1, col_repeat = 1;
@@ -92,9 +88,10 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
     auto cresce = [&](std::uint64_t n) -> Status {
         const std::size_t left = target->max_testo - std::min(target->max_testo, target->testo);
         if (n > left - std::min(left, text.size())) return fail(troppo_testo());
+        if (n > UINT64_MAX / 4 || !memoria_basta(*target, 2 * (text.size() + n)))
+            return fail(troppa_memoria());
         return {};
     };
-
     auto fine_cella = [&]() -> Status {
         CellaFoglio value;
         switch (tipo) {
@@ -137,16 +134,7 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
             if (++tables > 1) return {};
             const char* sheet_name = attributo(attributes, kName);
             names.emplace_back(sheet_name ? sheet_name : "");
-            const std::size_t index = names.size() - 1;
-            target = nullptr;
-            if (index == 0) {
-                target = &first;
-                if (sheet && names[0] == *sheet) named_index = 0;
-            } else if (!named_index && sheet && names[index] == *sheet) {
-                named_index = index;
-                target = &named;
-                named.testo = first.testo;
-            }
+            target = dest(names.size() - 1, names);
             row = 0;
             return {};
         }
@@ -238,16 +226,72 @@ Result<CartellaLetta> leggi_ods(std::string_view bytes, const std::optional<std:
         text += piece;
         return {};
     };
-    if (Status read = analizza_parte_xml(archive, "content.xml", g); !read) {
-        if (cell_error) {
-            const std::size_t index = target == &first ? 0 : named_index.value_or(0);
-            return fail(errore_lettura(names.at(index), *cell_error));
-        }
-        return fail(errore_apertura(read.error()));
+    return analizza_parte_xml(archive, "content.xml", g);
+}
+
+}  // namespace
+
+Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti_file) {
+    // The file's bytes are held while the archive is read.
+    LimitiFoglio limiti = limiti_file;
+    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
+    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
+    if (ha_membro(archive, "mimetype")) {
+        const std::string mime = TRY(in_apertura(membro_intero(archive, "mimetype")));
+        if (trim_white_space(mime) != "application/vnd.oasis.opendocument.spreadsheet")
+            return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
     }
+    const std::uint64_t inflated = archive.inflated;
+
+    std::vector<std::string> names;
+    // The first sheet is kept in case the one asked for is missing, so both count against
+    // one budget: the named one gets what the first left.
+    RaccoltaCelle first = raccolta_per(limiti), named = raccolta_per(limiti);
+    std::optional<std::size_t> named_index;  // the sheet asked for, when it is not the first
+    std::optional<AppError> cell_error;      // a fault of a kept sheet's cell, not of the XML
+    std::size_t reading = 0;                 // the sheet whose cells were read last
+    auto sbaglio = [&](const AppError& error) {
+        if (cell_error) return errore_lettura(names.at(reading), *cell_error);
+        return errore_apertura(error);
+    };
+    const auto scelta = [&](std::size_t index,
+                            const std::vector<std::string>& listed) -> RaccoltaCelle* {
+        if (index == 0) {
+            reading = 0;
+            if (sheet && listed[0] == *sheet) named_index = 0;
+            return &first;
+        }
+        if (!named_index && sheet && listed[index] == *sheet) {
+            named_index = index;
+            reading = index;
+            named.testo = first.testo;
+            named.memoria = first.memoria;
+            return &named;
+        }
+        return nullptr;
+    };
+    if (Status read = scorri_ods(archive, scelta, names, cell_error); !read)
+        return fail(sbaglio(read.error()));
     if (names.empty()) return fail(nessun_foglio());
     const std::size_t index = named_index.value_or(0);
     std::string chosen = names[index];
-    return CartellaLetta{std::move(names), std::move(chosen),
-                         griglia_da_celle(std::move(index == 0 ? first : named))};
+    if (limiti.visita == nullptr)
+        return CartellaLetta{std::move(names), std::move(chosen),
+                             griglia_da_celle(std::move(index == 0 ? first : named))};
+    // Measured above; read once more to hand the chosen sheet's rows over.
+    std::vector<std::string> again;
+    Result<GrigliaFoglio> grid = consegna_misurata(
+        limiti, 0, 0, std::move(index == 0 ? first : named), [&](RaccoltaCelle& raccolta) {
+            archive.inflated = inflated;
+            reading = index;
+            return scorri_ods(
+                archive,
+                [&](std::size_t i, const std::vector<std::string>&) {
+                    return i == index ? &raccolta : nullptr;
+                },
+                again, cell_error);
+        });
+    if (!grid) return fail(sbaglio(grid.error()));
+    return CartellaLetta{std::move(names), std::move(chosen), std::move(*grid)};
 }

@@ -140,9 +140,10 @@ Result<std::string> testo_unicode(Pezzi& p) {
 }
 
 // The shared strings: XLUnicodeRichExtendedString after the two counts.
-Result<TestiCondivisi> leggi_sst(Pezzi& p, std::size_t max_testo) {
+Result<TestiCondivisi> leggi_sst(Pezzi& p, const LimitiFoglio& limiti) {
     TestiCondivisi sst;
-    sst.max_testo = max_testo;
+    sst.max_testo = limiti.max_testo;
+    sst.max_memoria = limiti.max_memoria;
     TRY(p.skip(4));  // total references
     const std::uint32_t unique = TRY(p.number(4));
     std::string text;
@@ -170,7 +171,7 @@ struct Globali {
     TestiCondivisi sst;
 };
 
-Result<Globali> leggi_globali(std::string_view stream, std::size_t max_testo) {
+Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limiti) {
     auto bof = record_at(stream, 0);
     if (!bof || bof->type != kBof || bof->data.size() < 2)
         return fail(AppError::other("il flusso della cartella non inizia con un record BOF"));
@@ -195,7 +196,7 @@ Result<Globali> leggi_globali(std::string_view stream, std::size_t max_testo) {
             out.fogli.push_back(std::move(f));
         } else if (r->type == kSst) {
             Pezzi p = con_seguiti(stream, *r, at);
-            out.sst = TRY(leggi_sst(p, max_testo));
+            out.sst = TRY(leggi_sst(p, limiti));
         }
     }
     return fail(AppError::other("la cartella finisce prima del record EOF"));
@@ -338,16 +339,24 @@ Result<std::string> flusso_cartella(std::string_view bytes) {
 
 }  // namespace
 
-Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti) {
+Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti_file) {
     const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
-    Globali globali = TRY(in_apertura(leggi_globali(stream, limiti.max_testo)));
+    // The stream is held beside the file's bytes until the workbook is opened; then the bytes
+    // are let go, and only the stream is held.
+    LimitiFoglio limiti = limiti_file;
+    limiti.max_memoria -= std::min(limiti.max_memoria, stream.size());
+    LimitiFoglio aprendo = limiti;
+    aprendo.max_memoria -= std::min(aprendo.max_memoria, bytes.size());
+    Globali globali = TRY(in_apertura(leggi_globali(stream, aprendo)));
+    std::string().swap(bytes);
     std::vector<std::string> names;
     for (const FoglioXls& f : globali.fogli) names.push_back(f.name);
     return leggi_foglio_scelto(
         std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
-            RaccoltaCelle raccolta = raccolta_per(limiti, globali.sst.data.size());
-            TRY(leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta));
-            return griglia_da_celle(std::move(raccolta));
+            return raccogli_foglio(
+                limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
+                    return leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta);
+                });
         });
 }

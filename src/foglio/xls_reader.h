@@ -16,5 +16,5 @@
 #include "core/app_error.h"
 #include "foglio/cartella.h"
 
-Result<CartellaLetta> leggi_xls(std::string_view bytes, const std::optional<std::string>& sheet,
+Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::string>& sheet,
                                 const LimitiFoglio& limiti);

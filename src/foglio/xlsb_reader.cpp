@@ -7,6 +7,10 @@
 
 namespace {
 
+// The largest record read: a shared string of 32,767 characters with all its runs and
+// phonetic data is well below it.
+constexpr std::uint32_t kRecordMassimo = 4u << 20;
+
 // Record types.
 constexpr std::uint32_t kRowHdr = 0;
 constexpr std::uint32_t kCellBlank = 1, kCellRk = 2, kCellError = 3, kCellBool = 4, kCellReal = 5,
@@ -116,9 +120,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
 }
 
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
-                                             std::size_t max_testo) {
+                                             const LimitiFoglio& limiti) {
     TestiCondivisi sst;
-    sst.max_testo = max_testo;
+    sst.max_testo = limiti.max_testo;
+    sst.max_memoria = limiti.max_memoria;
     TRY(leggi_record_biff12(
         archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
             if (type != kSstItem) return {};
@@ -153,6 +158,11 @@ Status leggi_record_biff12(
             std::size_t at = done;
             std::uint32_t type = 0, size = 0;
             if (!varint(b, at, 2, type) || !varint(b, at, 4, size)) break;
+            // A record waits whole for its last bytes: one larger than any the format writes
+            // is refused rather than held.
+            if (size > kRecordMassimo)
+                return fail(AppError::other("record troppo grande nella parte '" +
+                                            std::string(name) + "'"));
             if (b.size() - at < size) break;
             TRY(take(type, b.substr(at, size)));
             done = at + size;
@@ -165,8 +175,11 @@ Status leggi_record_biff12(
     return {};
 }
 
-Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti) {
+Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
+                                 const LimitiFoglio& limiti_file) {
+    // The file's bytes are held while the archive is read.
+    LimitiFoglio limiti = limiti_file;
+    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
@@ -202,9 +215,13 @@ Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             TestiCondivisi sst;
             if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti.max_testo));
-            RaccoltaCelle raccolta = raccolta_per(limiti, sst.data.size());
-            TRY(leggi_celle(archive, part, sst, raccolta));
-            return griglia_da_celle(std::move(raccolta));
+                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti));
+            // A sheet read twice is inflated twice: each reading counts as the first.
+            const std::uint64_t inflated = archive.inflated;
+            return raccogli_foglio(limiti, sst.testo(), sst.memoria(),
+                                   [&](RaccoltaCelle& raccolta) {
+                                       archive.inflated = inflated;
+                                       return leggi_celle(archive, part, sst, raccolta);
+                                   });
         });
 }

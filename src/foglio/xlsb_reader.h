@@ -16,11 +16,12 @@
 #include "foglio/cartella.h"
 #include "foglio/zip_membri.h"
 
-Result<CartellaLetta> leggi_xlsb(std::string_view bytes, const std::optional<std::string>& sheet,
+Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
                                  const LimitiFoglio& limiti);
 
 // Gives each record of the part `name` to `take` with its type and its data. Failures: those
-// of `leggi_membro`, a record cut short ("record troncato nella parte 'NAME'").
+// of `leggi_membro`, a record cut short ("record troncato nella parte 'NAME'"), a record of
+// more than 4 MiB ("record troppo grande nella parte 'NAME'").
 Status leggi_record_biff12(
     ArchivioZip& archive, std::string_view name,
     const std::function<Status(std::uint32_t type, std::string_view data)>& take);

@@ -27,37 +27,46 @@ bool hex(char c) {
 }
 
 // Excel writes characters that XML cannot hold as "_xHHHH_" (and a literal "_x" as "_x005F_").
-void decodifica_escape_ooxml(std::string& text, std::size_t from) {
-    if (text.find("_x", from) == std::string::npos) return;
-    std::string out;
-    std::size_t at = from;
-    while (at < text.size()) {
-        if (at + 7 <= text.size() && text[at] == '_' && text[at + 1] == 'x' && hex(text[at + 2]) &&
+// Decoded in place, since a decoded character is never longer than its escape; gives the new
+// size.
+std::size_t decodifica_escape_ooxml(char* text, std::size_t size) {
+    const std::string_view view(text, size);
+    std::size_t at = view.find("_x");
+    if (at == std::string_view::npos) return size;
+    std::size_t out = at;
+    while (at < size) {
+        if (at + 7 <= size && text[at] == '_' && text[at + 1] == 'x' && hex(text[at + 2]) &&
             hex(text[at + 3]) && hex(text[at + 4]) && hex(text[at + 5]) && text[at + 6] == '_') {
             unsigned code = 0;
-            std::from_chars(text.data() + at + 2, text.data() + at + 6, code, 16);
-            append_utf8(out, static_cast<char32_t>(code));
+            std::from_chars(text + at + 2, text + at + 6, code, 16);
+            std::string utf8;
+            append_utf8(utf8, static_cast<char32_t>(code));
+            std::memcpy(text + out, utf8.data(), utf8.size());
+            out += utf8.size();
             at += 7;
         } else {
-            out += text[at++];
+            text[out++] = text[at++];
         }
     }
-    text.replace(from, std::string::npos, out);
+    return out;
+}
+
+void decodifica_escape_ooxml(std::string& text) {
+    text.resize(decodifica_escape_ooxml(text.data(), text.size()));
 }
 
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
-                                             std::size_t max_testo) {
+                                             const LimitiFoglio& limiti) {
     TestiCondivisi sst;
-    sst.max_testo = max_testo;
+    sst.max_testo = limiti.max_testo;
+    sst.max_memoria = limiti.max_memoria;
     bool in_si = false, in_t = false;
     int phonetic = 0;  // inside <rPh>: the reading aid of East Asian texts, not the text
-    std::size_t start = 0;
     GestoreXml g;
     g.start = [&](std::string_view name, const char**) -> Status {
         const std::string_view local = nome_locale(name);
         if (local == "si") {
             in_si = true;
-            start = sst.data.size();
         } else if (local == "rPh") {
             ++phonetic;
         } else if (local == "t") {
@@ -74,7 +83,8 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
         } else if (local == "si" && in_si) {
             in_si = false;
             // The text is already in place: decoded there, then closed as one entry.
-            decodifica_escape_ooxml(sst.data, start);
+            if (sst.aperto_size() > 0)
+                sst.accorcia(decodifica_escape_ooxml(sst.aperto(), sst.aperto_size()));
             TRY(sst.chiudi());
         }
         return {};
@@ -82,9 +92,7 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
     g.text = [&](std::string_view text) -> Status {
         if (!in_t) return {};
         // A text still being read is stopped as soon as the table passes the budget.
-        if (sst.data.size() + text.size() > sst.max_testo) return fail(troppo_testo());
-        sst.data += text;
-        return {};
+        return sst.aggiungi(text);
     };
     TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
     return sst;
@@ -167,7 +175,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 if (!has_v) return {};
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
             case TipoCella::InLinea:
-                decodifica_escape_ooxml(value, 0);
+                decodifica_escape_ooxml(value);
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
         }
         return {};
@@ -235,6 +243,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         // A text still being read is stopped as soon as it would pass what is left of the budget.
         const std::size_t left = raccolta.max_testo - std::min(raccolta.max_testo, raccolta.testo);
         if (value.size() + text.size() > left) return fail(troppo_testo());
+        if (!memoria_basta(raccolta, 2 * (value.size() + text.size())))
+            return fail(troppa_memoria());
         value += text;
         return {};
     };
@@ -301,8 +311,11 @@ std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
     return PosizioneCella{row - 1, col - 1};
 }
 
-Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti) {
+Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::string>& sheet,
+                                 const LimitiFoglio& limiti_file) {
+    // The file's bytes are held while the archive is read.
+    LimitiFoglio limiti = limiti_file;
+    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
     ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
     std::vector<FoglioOpc> fogli;
     std::string sst_part;
@@ -343,9 +356,13 @@ Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             TestiCondivisi sst;
             if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti.max_testo));
-            RaccoltaCelle raccolta = raccolta_per(limiti, sst.data.size());
-            TRY(leggi_celle(archive, chosen.part, sst, raccolta));
-            return griglia_da_celle(std::move(raccolta));
+                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti));
+            // A sheet read twice is inflated twice: each reading counts as the first.
+            const std::uint64_t inflated = archive.inflated;
+            return raccogli_foglio(limiti, sst.testo(), sst.memoria(),
+                                   [&](RaccoltaCelle& raccolta) {
+                                       archive.inflated = inflated;
+                                       return leggi_celle(archive, chosen.part, sst, raccolta);
+                                   });
         });
 }

@@ -20,7 +20,7 @@
 
 // Opens the workbook in `bytes` and reads the sheet named `sheet` (the first when absent or
 // unknown). Failures: `errore_apertura`, `nessun_foglio`, `errore_lettura`, the limits.
-Result<CartellaLetta> leggi_xlsx(std::string_view bytes, const std::optional<std::string>& sheet,
+Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::string>& sheet,
                                  const LimitiFoglio& limiti);
 
 struct RelazioneOpc {

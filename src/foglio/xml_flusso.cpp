@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,21 @@
 namespace {
 
 constexpr char kSeparatore = ' ';
+
+// No block the parser asks for is larger: it holds the piece being parsed and the token it is
+// in (a tag with its attributes, a comment), while text is handed over as it comes. A token
+// of megabytes can only be hostile, and would otherwise be held whole however large.
+constexpr std::size_t kBloccoParser = std::size_t{8} << 20;
+
+void* alloca_parser(std::size_t size) {
+    return size > kBloccoParser ? nullptr : std::malloc(size);
+}
+
+void* rialloca_parser(void* block, std::size_t size) {
+    return size > kBloccoParser ? nullptr : std::realloc(block, size);
+}
+
+const XML_Memory_Handling_Suite kMemoriaParser = {alloca_parser, rialloca_parser, std::free};
 
 struct ParserFree {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
@@ -56,9 +72,9 @@ void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_
 
 Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore,
                           NomiXml nomi) {
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(
-        nomi == NomiXml::Espansi ? XML_ParserCreateNS(nullptr, kSeparatore)
-                                 : XML_ParserCreate(nullptr));
+    const XML_Char separatore[] = {kSeparatore, '\0'};
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate_MM(
+        nullptr, &kMemoriaParser, nomi == NomiXml::Espansi ? separatore : nullptr));
     if (!parser) return fail(AppError::other("memoria insufficiente per leggere il file"));
     Stato s;
     s.parser = parser.get();
@@ -75,6 +91,9 @@ Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const Ges
                       last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
             return {};
         if (s.error) return fail(*s.error);
+        if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY)
+            return fail(AppError::other("la parte '" + s.part +
+                                        "' contiene un elemento più grande di 8 MiB"));
         return fail(AppError::other("la parte '" + s.part + "' non è XML valido (riga " +
                                     std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                                     XML_ErrorString(XML_GetErrorCode(parser.get())) + ")"));

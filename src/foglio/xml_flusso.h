@@ -4,7 +4,9 @@
 // Guarantees: (1) a part is parsed piece by piece as it inflates: only the current piece and
 // the element being read are held; (2) a part that declares a DOCTYPE is refused before any of
 // its declarations is read, so no entity is ever defined or expanded; (3) names carry their
-// namespace: "URI NAME" (URI, a blank, the local name), or the bare name without a namespace.
+// namespace: "URI NAME" (URI, a blank, the local name), or the bare name without a namespace;
+// (4) the parser holds at most a few blocks of 8 MiB: a token larger than that (a tag, a
+// comment) is refused, never buffered whole.
 #pragma once
 
 #include <functional>
@@ -28,7 +30,8 @@ enum class NomiXml { Espansi, ComeScritti };
 
 // Parses the part `name` of the archive. Failures: those of `leggi_membro`; a handler's error;
 // Other "la parte 'NAME' contiene una dichiarazione DOCTYPE, non ammessa"; Other "la parte
-// 'NAME' non è XML valido (riga N: CAUSE)".
+// 'NAME' non è XML valido (riga N: CAUSE)"; Other "la parte 'NAME' contiene un elemento più
+// grande di 8 MiB".
 Status analizza_parte_xml(ArchivioZip& archive, std::string_view name, const GestoreXml& gestore,
                           NomiXml nomi = NomiXml::Espansi);
 

@@ -278,7 +278,7 @@ function xpweAnalisi(componenti, righe) {
 
 // ---- The table ----
 
-const TESTO = 'errore: il foglio supera il limite di 256 MiB di testo';
+const MEMORIA = 'errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file';
 const CELLE = 'errore: il foglio supera il limite di 10.000.000 celle';
 const INTESTAZIONE = 'CodiceVoce;Tipo;Quantita;PrezzoUnitario\n';
 const X = (n) => 'x'.repeat(n);
@@ -299,43 +299,43 @@ const TABELLA = [
     nome: 'XLSX: a 32,767-character shared string in 10,000 × 100 cells',
     file: 'condivisa.xlsx',
     scrivi: () => xlsx(X(32767), 1, 10000, 100),
-    passi: [['import_preview', TESTO], ['import_analyze', TESTO], ['import_commit', TESTO]],
-    MiB: 512,
+    passi: [['import_preview', MEMORIA], ['import_analyze', MEMORIA], ['import_commit', MEMORIA]],
+    MiB: 66,
   },
   {
     nome: 'XLSB: a 10,000-character shared string in 1,000 × 100 cells',
     file: 'condivisa.xlsb',
     scrivi: () => xlsb(X(10000), 1000, 100),
-    passi: [['import_preview', TESTO], ['import_commit', TESTO]],
-    MiB: 512,
+    passi: [['import_preview', MEMORIA], ['import_commit', MEMORIA]],
+    MiB: 66,
   },
   {
     nome: 'XLS: an 8,000-character shared string in 400 × 250 cells',
     file: 'condivisa.xls',
     scrivi: () => xls(X(8000), 400, 250),
-    passi: [['import_preview', TESTO], ['import_commit', TESTO]],
-    MiB: 512,
+    passi: [['import_preview', MEMORIA], ['import_commit', MEMORIA]],
+    MiB: 66,
   },
   {
     nome: 'ODS: a 100,000-character cell over 1,000 columns, its row repeated 10,000 times',
     file: 'ripetuta.ods',
     scrivi: () => ods(X(100000), 1000, 10000),
-    passi: [['import_preview', TESTO], ['import_commit', TESTO]],
-    MiB: 512,
+    passi: [['import_preview', MEMORIA], ['import_commit', MEMORIA]],
+    MiB: 66,
   },
   {
     nome: 'XLSX: one shared string of 1,000,000,000 "x" in A1 and B1',
     file: 'gigante.xlsx',
     scrivi: () => xlsx(X(1_000_000), 1000, 1, 2),
-    passi: [['import_preview', TESTO]],
-    MiB: 768,
+    passi: [['import_preview', MEMORIA]],
+    MiB: 66,
   },
   {
-    nome: 'XLSX: a 1,000-character shared string in 2,000 × 100 cells',
+    nome: 'XLSX: a 100-character shared string in 2,000 × 100 cells',
     file: 'anteprima.xlsx',
-    scrivi: () => xlsx(X(1000), 1, 2000, 100),
+    scrivi: () => xlsx(X(100), 1, 2000, 100),
     passi: [['import_preview', anteprima(25, 100, 2000)]],
-    MiB: 128,
+    MiB: 66,
   },
   {
     nome: 'CSV: a line of 1,000,000 separators, then 24 lines "x"',

@@ -27,6 +27,19 @@ std::string errore(const Result<FoglioLetto>& read) {
     return read ? "(letto)" : format_app_error(read.error());
 }
 
+// The rows `visit_foglio_rows` hands over, shown as `mostra_griglia` shows a grid, and the
+// number of rows it said the sheet does not exceed.
+std::pair<std::string, std::size_t> righe_visitate(const std::filesystem::path& path,
+                                                   const std::optional<std::string>& sheet) {
+    std::vector<RigaFoglio> rows;
+    std::size_t al_piu = SIZE_MAX;
+    const Status done = visit_foglio_rows(
+        path, sheet, [&](std::size_t n) { al_piu = n; },
+        [&](RigaFoglio& row) { rows.push_back(std::move(row)); });
+    if (!done) return {format_app_error(done.error()), al_piu};
+    return {mostra_griglia(rows), al_piu};
+}
+
 // The sheet of the CSV below as every format must give it: data from C4, a number 3 and 2.5,
 // the date 15 January 2024 (a serial number, or ISO text in ODS), booleans, errors, a trimmed
 // text, a text of blanks (the empty text, not an empty cell) and the long
@@ -97,6 +110,10 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
         EXPECT_EQ(read->sheets, std::vector<std::string>{"listino"}) << c.format;
         EXPECT_EQ(read->sheet, "listino") << c.format;
         EXPECT_EQ(mostra_griglia(read->grid.rows), griglia_attesa(c.date)) << c.format;
+        // Row by row, the same rows: five of them hold a value.
+        EXPECT_EQ(righe_visitate(c.path, std::nullopt),
+                  std::pair(griglia_attesa(c.date), std::size_t{6}))
+            << c.format;
     }
 
     // The extension, lower-cased, names the one format tried; written otherwise, every format
@@ -211,6 +228,20 @@ TEST(FoglioCartelle, RefusesWhatWouldExhaustTheMachine) {
                    "office:value-type=\"float\" office:value=\"1\" "
                    "table:number-columns-repeated=\"11\"/></table:table-row></table:table>"),
          "errore: il foglio supera il limite di 10.000.000 celle"},
+        // A tag of 9 MiB, the parser's memory: refused before it is held whole, whether the
+        // bytes are an attribute's or a comment's, with '>' inside or not.
+        {"attributo.xlsx",
+         parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c r=\"A1\" x=\"" +
+                                 std::string(9 << 20, '>') + "\"><v>1</v></c></row></sheetData>"}),
+         "errore: lettura foglio 'Prezzi': la parte 'xl/worksheets/sheet1.xml' contiene un "
+         "elemento più grande di 8 MiB"},
+        {"commento.ods",
+         parti_ods("<!--" + std::string(9 << 20, 'x') + "--><table:table table:name=\"S\"/>"),
+         "errore: apertura foglio: la parte 'content.xml' contiene un elemento più grande di "
+         "8 MiB"},
+        {"record.xlsb", parti_xlsb({u"S"}, {record(7, std::string(5 << 20, 'x'))}, {}),
+         "errore: lettura foglio 'S': record troppo grande nella parte "
+         "'xl/worksheets/sheet1.bin'"},
         {"spazi.ods",
          parti_ods("<table:table table:name=\"S\"><table:table-row><table:table-cell "
                    "office:value-type=\"string\"><text:p><text:s text:c=\"2000000000\"/>"
@@ -323,18 +354,31 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
                          testo +
                          "</text:p></table:table-cell></table:table-row>"
                          "</table:table>"));
-    for (const char* name : {"condiviso.xlsx", "ripetuto.ods"})
+    // Far more than 64 MiB and twice their size: the memory limit comes first; with no memory
+    // limit, the text limit.
+    LimitiFoglio senza_memoria;
+    senza_memoria.max_memoria = SIZE_MAX - 1;
+    for (const char* name : {"condiviso.xlsx", "ripetuto.ods"}) {
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
+                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file")
+            << name;
+        EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt, senza_memoria)),
                   "errore: il foglio supera il limite di 256 MiB di testo")
             << name;
-    // The same text in 100 × 100 cells is read as before.
+    }
+    // The same text in 100 × 30 cells, 30 MB from a file of a few kilobytes, is read as before;
+    // in 100 × 100 cells it is 100 MB, more than the file allows.
     scrivi_zip(dir / "piccolo.xlsx",
-               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
+               parti_xlsx_condivisi(celle_condivise(100, 30), sst_xlsx(testo)));
     auto read = read_foglio(dir / "piccolo.xlsx", std::nullopt);
     ASSERT_TRUE(read) << errore(read);
     ASSERT_EQ(read->grid.rows.size(), 100u);
-    EXPECT_EQ(read->grid.rows[99].size(), 100u);
-    EXPECT_EQ(std::get<std::string>(read->grid.rows[99][99]), testo);
+    EXPECT_EQ(read->grid.rows[99].size(), 30u);
+    EXPECT_EQ(std::get<std::string>(read->grid.rows[99][29]), testo);
+    scrivi_zip(dir / "oltre.xlsx",
+               parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
+    EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
 }
 
 // A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
@@ -373,6 +417,9 @@ TEST(FoglioCartelle, KeepsOnlyTheFirstRowsAndCountsTheWholeSheet) {
     for (const auto& c : cases) {
         auto whole = read_foglio(dir / c.name, std::nullopt);
         ASSERT_TRUE(whole) << errore(whole);
+        EXPECT_EQ(righe_visitate(dir / c.name, std::nullopt).first,
+                  mostra_griglia(whole->grid.rows))
+            << c.name;
         LimitiFoglio due;
         due.righe = 2;
         auto first = read_foglio(dir / c.name, std::nullopt, due);
@@ -411,6 +458,123 @@ TEST(FoglioCartelle, KeepsOnlyTheFirstRowsAndCountsTheWholeSheet) {
     EXPECT_EQ(mostra_griglia(grid.rows), "[0|_|_][_|1|_]");
     EXPECT_EQ(grid.total_rows, 1000u);
     EXPECT_EQ(grid.n_cols, 3u);
+}
+
+// A sheet handed over row by row, after a pass that measures it, gives the rows of the whole
+// grid: gaps between rows and before the first column, a row repeated, cells of one row out of
+// order, rows out of order (then gathered whole first), a named sheet after the first.
+TEST(FoglioCartelle, HandsOverTheRowsOfTheWholeGrid) {
+    dbtest::TempDir dir;
+    const auto c = [](const std::string& ref, const std::string& v) {
+        return "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
+    };
+    scrivi_zip(
+        dir / "buchi.xlsx",
+        parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"2\">" + c("D2", "1") + c("B2", "2") +
+                                "</row><row r=\"5\">" + c("C5", "3") + "</row></sheetData>"}));
+    scrivi_zip(
+        dir / "disordine.xlsx",
+        parti_xlsx({"Prezzi"},
+                   {"<sheetData><row r=\"4\">" + c("A4", "4") + "</row><row r=\"2\">" +
+                    c("B2", "2") + "</row><row r=\"6\">" + c("A6", "6") + "</row></sheetData>"}));
+    const auto foglio = [](const char* name, const char* text, int repeat) {
+        return std::string("<table:table table:name=\"") + name +
+               "\"><table:table-row><table:table-cell/></table:table-row><table:table-row "
+               "table:number-rows-repeated=\"" +
+               std::to_string(repeat) +
+               "\"><table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>" +
+               text + "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    scrivi_zip(dir / "due.ods", parti_ods(foglio("A", "a", 2) + foglio("B", "b", 3)));
+    const struct {
+        const char* name;
+        std::optional<std::string> sheet;
+        const char* rows;
+        std::size_t al_piu;
+    } cases[] = {
+        {"buchi.xlsx", std::nullopt, "[2|_|1][_|_|_][_|_|_][_|3|_]", 2},
+        {"disordine.xlsx", std::nullopt, "[_|2][_|_][4|_][_|_][6|_]", 3},
+        {"due.ods", std::nullopt, "[a][a]", 2},
+        {"due.ods", "B", "[b][b][b]", 3},
+    };
+    for (const auto& k : cases) {
+        auto whole = read_foglio(dir / k.name, k.sheet);
+        ASSERT_TRUE(whole) << errore(whole);
+        EXPECT_EQ(mostra_griglia(whole->grid.rows), k.rows) << k.name;
+        EXPECT_EQ(righe_visitate(dir / k.name, k.sheet), std::pair(std::string(k.rows), k.al_piu))
+            << k.name << " " << k.sheet.value_or("");
+    }
+}
+
+// A workbook of a few kilobytes whose 600 rows each end at XFD: the whole grid would be 600
+// rows of 16,384 cells, 390 MB, more than 64 MiB and twice the file, and is refused; the
+// preview keeps its rows, the guess keeps the head rows that fit, and the rows handed over one
+// by one are read.
+TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
+    dbtest::TempDir dir;
+    std::string celle = "<sheetData>";
+    for (int r = 1; r <= 600; ++r) {
+        const std::string n = std::to_string(r);
+        celle += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"XFD" + n +
+                 "\"><v>1</v></c></row>";
+    }
+    scrivi_zip(dir / "larga.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
+    const std::string memoria =
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+    EXPECT_EQ(errore(read_foglio(dir / "larga.xlsx", std::nullopt)), memoria);
+
+    LimitiFoglio anteprima;
+    anteprima.righe = 25;
+    auto shown = read_foglio(dir / "larga.xlsx", std::nullopt, anteprima);
+    ASSERT_TRUE(shown) << errore(shown);
+    EXPECT_EQ(shown->grid.rows.size(), 25u);
+    EXPECT_EQ(shown->grid.total_rows, 600u);
+    EXPECT_EQ(shown->grid.n_cols, 16384u);
+
+    LimitiFoglio testa;
+    testa.righe = 5000;
+    testa.righe_se_stanno = true;
+    auto head = read_foglio(dir / "larga.xlsx", std::nullopt, testa);
+    ASSERT_TRUE(head) << errore(head);
+    EXPECT_GT(head->grid.rows.size(), 25u);
+    EXPECT_LT(head->grid.rows.size(), 150u);
+    EXPECT_EQ(head->grid.total_rows, 600u);
+    EXPECT_EQ(testo_cella(head->grid.rows.back().front()), std::to_string(head->grid.rows.size()));
+    EXPECT_EQ(head->grid.rows.back().size(), 16384u);
+
+    std::size_t rows = 0, al_piu = 0;
+    ASSERT_TRUE(visit_foglio_rows(
+        dir / "larga.xlsx", std::nullopt, [&](std::size_t n) { al_piu = n; },
+        [&](RigaFoglio& row) { rows += row.size() == 16384 && testo_cella(row[16383]) == "1"; }));
+    EXPECT_EQ(rows, 600u);
+    EXPECT_EQ(al_piu, 600u);
+
+    // A value in A1 and one in A1048576: a million rows between them, empty, are 64 MB as a
+    // grid, but are handed over one at a time.
+    scrivi_zip(dir / "alta.xlsx", parti_xlsx({"Prezzi"}, {"<sheetData><row r=\"1\"><c><v>1</v></c>"
+                                                          "</row><row r=\"1048576\"><c><v>2</v>"
+                                                          "</c></row></sheetData>"}));
+    EXPECT_EQ(errore(read_foglio(dir / "alta.xlsx", std::nullopt)), memoria);
+    rows = 0;
+    ASSERT_TRUE(visit_foglio_rows(
+        dir / "alta.xlsx", std::nullopt, [&](std::size_t n) { al_piu = n; },
+        [&](RigaFoglio& row) { rows += row.size() == 1; }));
+    EXPECT_EQ(rows, 1048576u);
+    EXPECT_EQ(al_piu, 2u);
+
+    // An explicit budget, the file's bytes included: 600 rows of one number are 600 items, and
+    // one row as wide as the sheet held `kRigheInsieme` times.
+    LimitiFoglio stretto;
+    stretto.righe = 25;
+    stretto.max_memoria = 600 * kCostoRiga - 1;
+    celle = "<sheetData>";
+    for (int r = 1; r <= 600; ++r) celle += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
+    scrivi_zip(dir / "stretta.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
+    const auto size = std::filesystem::file_size(dir / "stretta.xlsx");
+    stretto.max_memoria += size + sizeof(CellaFoglio) * kRigheInsieme;
+    EXPECT_EQ(errore(read_foglio(dir / "stretta.xlsx", std::nullopt, stretto)), memoria);
+    stretto.max_memoria += 1;
+    EXPECT_EQ(errore(read_foglio(dir / "stretta.xlsx", std::nullopt, stretto)), "(letto)");
 }
 
 // Texts that only grow once read: delimited text decoded from windows-1252, and the two
@@ -562,6 +726,24 @@ TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
                    "<sheetData><row r=\"1\">" + cella(70000) + "</row></sheetData>", sst));
     EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
               "errore: lettura foglio 'Prezzi': testo condiviso inesistente '70000'");
+
+    // Entries longer than a block of text, and entries that no longer fit in the room left,
+    // move whole to a new block; the blocks count against the memory budget.
+    TestiCondivisi lunghi;
+    const std::vector<std::string> testi = {
+        std::string(700'000, 'a'), "", std::string(700'000, 'b'), std::string(3'000'000, 'c'), "d"};
+    for (const std::string& t : testi) {
+        ASSERT_TRUE(lunghi.aggiungi(t.substr(0, t.size() / 2)));
+        ASSERT_TRUE(lunghi.aggiungi(t.substr(t.size() / 2)));
+        ASSERT_TRUE(lunghi.chiudi());
+    }
+    for (std::size_t i = 0; i < testi.size(); ++i) EXPECT_EQ(lunghi.at(i), testi[i]) << i;
+    EXPECT_EQ(lunghi.testo(), 4'400'001u);
+    TestiCondivisi stretti;
+    stretti.max_memoria = 2u << 20;
+    EXPECT_TRUE(stretti.add(std::string(500'000, 'x')));
+    EXPECT_EQ(format_app_error(stretti.add(std::string(1'000'000, 'y')).error()),
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
 
     TestiCondivisi troppi;
     for (std::size_t i = 0; i < kLimiteCelleFoglio; ++i) ASSERT_TRUE(troppi.add(i == 7 ? "x" : ""));

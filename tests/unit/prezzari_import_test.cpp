@@ -302,7 +302,9 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     scrivi_xls(xls, xls_condiviso(std::string(8'000, 'x'), 400, 250));
     const std::string gigante = (f.b.dir / "gigante.xlsx").string();
     scrivi_xlsx_gigante(gigante, 1000);
-    const std::string testo = "errore: il foglio supera il limite di 256 MiB di testo";
+    // Each would hold far more than 64 MiB and twice its size: the memory limit comes first.
+    const std::string testo =
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
     const std::vector<const char*> every = {"import_preview", "import_analyze", "import_commit"};
     const struct {
         std::string path;
@@ -335,7 +337,8 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
 TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
     using namespace cartelletest;
     PrezzariImportFixture f;
-    const std::string mille(1000, 'x');
+    // 20 MB of text shown from a file of a few kilobytes: within 64 MiB and twice the file.
+    const std::string mille(100, 'x');
     scrivi_zip(f.b.dir / "grande.xlsx",
                parti_xlsx_condivisi(celle_condivise(2000, 100), sst_xlsx(mille)));
     scrivi_zip(f.b.dir / "piccola.xlsx",
