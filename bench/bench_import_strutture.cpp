@@ -132,35 +132,62 @@ void BM_indovina_50000(benchmark::State& state) {
     const std::filesystem::path files[] = {scrivi_righe(s.dir, voci), scrivi_continua(s.dir, voci),
                                            scrivi_gerarchica(s.dir, voci)};
     const char* nomi[] = {"righe", "continua", "gerarchica"};
+    // The mapping each file is analysed with, from a first guess, untimed.
+    Json mappe[3];
+    for (std::size_t f = 0; f < 3; ++f) {
+        Answer g = s.call("import_guess_mapping", {{"path", files[f].string()}});
+        if (!g.ok) {
+            state.SkipWithError(g.body.c_str());
+            return;
+        }
+        mappe[f] = Json::parse(g.body);
+    }
     double indovina[3] = {0, 0, 0}, analisi[3] = {0, 0, 0}, picco[3] = {0, 0, 0};
-    for (auto _ : state)
-        for (std::size_t f = 0; f < 3; ++f) {
-            const bench::PiccoMemoria memoria;
-            auto start = std::chrono::steady_clock::now();
-            Answer g = s.call("import_guess_mapping", {{"path", files[f].string()}});
-            indovina[f] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            picco[f] = std::max(picco[f], memoria.extra_mib());
-            if (!g.ok) {
-                state.SkipWithError(g.body.c_str());
-                return;
-            }
-            start = std::chrono::steady_clock::now();
-            Answer a = s.call("import_analyze",
-                              {{"path", files[f].string()}, {"mapping", Json::parse(g.body)}});
-            analisi[f] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!a.ok) {
-                state.SkipWithError(a.body.c_str());
-                return;
+    bool errore = false;
+    auto misura = [&](const char* comando, const Json& args, double& secondi,
+                      double* mib = nullptr) {
+        const bench::PiccoMemoria memoria;
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call(comando, args);
+        secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (mib) *mib = std::max(*mib, memoria.extra_mib());
+        if (!a.ok && !errore) {
+            state.SkipWithError(a.body.c_str());
+            errore = true;
+        }
+    };
+    // The command that reads a file first after another file pays for the pages the allocator
+    // then keeps: the two take turns at going first.
+    std::size_t giro = 0;
+    for (auto _ : state) {
+        for (std::size_t f = 0; f < 3 && !errore; ++f) {
+            auto guess = [&] {
+                misura("import_guess_mapping", {{"path", files[f].string()}}, indovina[f],
+                       &picco[f]);
+            };
+            auto analyze = [&] {
+                misura("import_analyze", {{"path", files[f].string()}, {"mapping", mappe[f]}},
+                       analisi[f]);
+            };
+            if (giro % 2 == 0) {
+                guess();
+                analyze();
+            } else {
+                analyze();
+                guess();
             }
         }
+        ++giro;
+    }
+    if (errore) return;
     for (std::size_t f = 0; f < 3; ++f) {
         state.counters[std::string("indovina_su_analisi_") + nomi[f]] = indovina[f] / analisi[f];
+        state.counters[std::string("indovina_") + nomi[f] + "_ms"] =
+            1000 * indovina[f] / static_cast<double>(state.iterations());
         state.counters[std::string("picco_indovina_") + nomi[f] + "_mib"] = picco[f];
     }
 }
-BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // Hostile shapes beside a plain list of the same size: a heading of 1 MiB over 2,000 items, and
 // one line of ten million separators. Each command's memory rise must stay within 64 MiB plus

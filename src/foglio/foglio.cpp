@@ -260,18 +260,19 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga) {
+                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto) {
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
         FoglioLetto foglio = TRY(read_foglio(path, sheet));
-        al_piu(foglio.grid.rows.size());
+        if (foglio_letto) *foglio_letto = foglio.sheet;
+        if (al_piu) al_piu(foglio.grid.rows.size());
         for (RigaFoglio& row : foglio.grid.rows) riga(row);
         return {};
     }
     const std::string& text = *delimitato;
     // Every record but the last ends at a line break.
-    al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    if (al_piu) al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga));
     return {};
 }

@@ -77,13 +77,15 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const LimitiFoglio& limiti = {});
 
 // The rows of the sheet that `read_foglio` reads with no `limiti`, in order, each handed to
-// `riga`, which may take its cells; before the first, `al_piu` is told a number of rows the
-// sheet does not exceed. Delimited text is split row by row and never held as a grid (each row
-// is let go once `riga` returns); a workbook is read whole first. The same failures and limits
-// as `read_foglio`.
+// `riga`, which may take its cells; before the first, `al_piu` (when it is a function) is told a
+// number of rows the sheet does not exceed. Delimited text is split row by row and never held as a
+// grid (each row is let go once `riga` returns); a workbook is read whole first. The same failures
+// and limits as `read_foglio`. `foglio_letto`, when given, receives the name of the sheet read (""
+// for delimited text).
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga);
+                         const std::function<void(RigaFoglio&)>& riga,
+                         std::string* foglio_letto = nullptr);
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
