@@ -97,8 +97,9 @@ std::string estensione_foglio(const std::filesystem::path& path);
 std::string testo_cella(const CellaFoglio& cell);
 
 // The field separator: of tab, ";", "," and "|", the one that splits the most of the first 30
-// non-blank lines into as many fields as the first; on a tie the first line decides: tab when
-// it has one outside quotes, comma when it has more commas than semicolons, semicolon otherwise.
+// non-blank lines alike (the most lines with one same number of it outside quotes); on a tie the
+// first line decides: tab when it has one outside quotes, comma when it has more commas than
+// semicolons, semicolon otherwise.
 char rileva_separatore_csv(std::string_view text);
 
 // The size of delimited text's grid: its rows and its widest row, not counting a long run of
