@@ -38,6 +38,11 @@ bool prezzo_leggibile(std::string_view text, std::string_view decimal) {
     return true;
 }
 
+// Whether the key `chiave` is headed by `capo`: it goes on from it after a segment's end.
+bool estende(std::string_view chiave, std::string_view capo) {
+    return chiave.size() > capo.size() && chiave.starts_with(capo) && chiave[capo.size()] == '.';
+}
+
 }  // namespace
 
 LetturaCandidata::LetturaCandidata(ColumnMapping mapping) : m_(std::move(mapping)) {
@@ -84,15 +89,6 @@ long long LetturaCandidata::punteggio() const {
            2 * n(conti_.dubbie) + n(conti_.annidate);
 }
 
-std::string_view LetturaCandidata::capo_di(std::string_view chiave) const {
-    for (std::size_t at = chiave.rfind('.'); at != std::string_view::npos && at > 0;
-         at = chiave.rfind('.', at - 1)) {
-        const auto it = intestazioni_.find(chiave.substr(0, at));
-        if (it != intestazioni_.end()) return *it;
-    }
-    return {};
-}
-
 void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     if (indice < m_.header_rows) return;
     const Campi c = campi(row);
@@ -100,10 +96,14 @@ void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     // A list whose codes have not yet headed anything needs no key for a priced row: a flat list
     // is counted without them.
     if (!c.codice.empty() &&
-        (!prezzata || !intestazioni_.empty() || m_.struttura == StrutturaRighe::gerarchica)) {
+        (!prezzata || !catena_.empty() || m_.struttura == StrutturaRighe::gerarchica)) {
         chiave_ = chiave_codice(c.codice);
-        conti_.annidate += !intestazioni_.empty() && !capo_di(chiave_).empty();
-        if (!prezzata) intestazioni_.insert(chiave_);
+        // A list is read in order: the headings above a code are those above the code before it
+        // that its own extends.
+        while (!catena_.empty() && !estende(chiave_, catena_.back())) catena_.pop_back();
+        conti_.annidate += !catena_.empty();
+        capo_ = catena_.empty() ? std::string() : catena_.back();
+        if (!prezzata) catena_.push_back(chiave_);
     }
     if (livelli_ && !c.codice.empty()) livelli_->riga(c.codice, c.descrizione, prezzata);
     switch (m_.struttura) {
@@ -146,19 +146,16 @@ void LetturaCandidata::riga_gerarchica(const Campi& c) {
         if (aperta_) {
             const Aperta& a = *aperta_;
             const bool senza_prezzo = !a.chiave.empty() && a.prezzo == Prezzo::assente;
-            if (senza_prezzo && chiave.size() > a.chiave.size() && chiave.starts_with(a.chiave) &&
-                chiave[a.chiave.size()] == '.')
+            if (senza_prezzo && estende(chiave, a.chiave))
                 aperta_.reset();  // only a heading
             else if (senza_prezzo && chiave == a.chiave && !prezzata)
                 return;  // a title and its article under one code
             else
                 chiudi();
         }
-        const std::string_view capo = capo_di(chiave);
-        capo_.assign(capo);
         // Under a heading an item opens with its headings' texts.
-        aperta_ =
-            Aperta{chiave, true, !c.descrizione.empty() || !capo.empty(), c.um, c.dubbio, c.prezzo};
+        aperta_ = Aperta{chiave, true,     !c.descrizione.empty() || !capo_.empty(),
+                         c.um,   c.dubbio, c.prezzo};
         return;
     }
     if (!prezzata && c.descrizione.empty()) return;
@@ -182,7 +179,7 @@ void LetturaCandidata::riga_gerarchica(const Campi& c) {
     }
     // An item of the nearest heading, under its code.
     chiudi();
-    if (capo_.empty() || !intestazioni_.contains(capo_)) {
+    if (capo_.empty()) {
         conta(false, !c.descrizione.empty(), c.um, c.prezzo, c.dubbio);
         return;
     }

@@ -3,7 +3,7 @@
 //
 // Owns: `LivelliCapitolo`, `ConteggiCandidata`, `LetturaCandidata`.
 // Guarantees: (1) rows are taken one at a time and only counts are kept: no item and no text is
-// held, only the keys of the codes without a price met so far (to tell the codes that nest under
+// held, only the keys of the headings above the last code (to tell the codes that nest under
 // them) and, in a hierarchical reading, what `LivelliCapitolo` keeps of each code; (2) the items
 // are told apart as `ComposizioneVoci` assembles them for the mapping's structure: a heading is no
 // item, a row that continues an item or brings its price adds to that item, a row of text alone
@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foglio/foglio.h"
@@ -85,27 +84,19 @@ class LetturaCandidata {
         bool codice = false, descrizione = false, um = false, dubbio = false;
         Prezzo prezzo = Prezzo::assente;
     };
-    struct HashTesto {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-
     Campi campi(const RigaFoglio& row);
     void conta(bool codice, bool descrizione, bool um, Prezzo prezzo, bool dubbio);
     void conta(const Aperta& a);
     void riga_continua(const Campi& c);
     void riga_gerarchica(const Campi& c);
     void chiudi();
-    // The nearest heading of `chiave` met so far; empty when none.
-    std::string_view capo_di(std::string_view chiave) const;
 
     ColumnMapping m_;
     ConteggiCandidata conti_;
     std::optional<Aperta> aperta_;
-    std::unordered_set<std::string, HashTesto, std::equal_to<>> intestazioni_;
-    std::string capo_;  // the nearest heading of the last row with a code
+    // The keys of the codes without a price that head the last code, outermost first.
+    std::vector<std::string> catena_;
+    std::string capo_;  // the nearest of them
     std::optional<LivelliCapitolo> livelli_;
     std::string codice_numero_, descrizione_numero_, um_numero_;  // the texts of number cells
     std::string chiave_;                                          // the key of the row's code

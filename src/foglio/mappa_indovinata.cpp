@@ -176,7 +176,7 @@ struct Colonna {
     std::size_t unita = 0;       // texts that are a known unit of measure
     std::size_t numerici = 0;    // amounts written as codes: led by a zero, or nesting
     std::size_t di_seguito = 0;  // whole numbers one more than the row before (1, 2, 3 …)
-    std::unordered_set<std::string> distinti;
+    std::unordered_set<std::size_t> distinti;  // the hashes of its distinct texts
 
     // A running number: never the code, never the price.
     bool progressivo() const { return piene >= 4 && di_seguito * 10 >= (piene - 1) * 8; }
@@ -217,10 +217,14 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
                 numero = std::stod(text);
             if (numero && numero_prima[c] && *numero == *numero_prima[c] + 1) ++col.di_seguito;
             numero_prima[c] = numero;
-            prima[c] = text;
+            // Only a short text may be a code the next one extends.
+            if (text.size() <= 40)
+                prima[c] = text;
+            else
+                prima[c].clear();
             col.corte += !importo && text.size() <= 12;
             col.unita += unita_nota(text);
-            col.distinti.insert(text);
+            col.distinti.insert(std::hash<std::string>{}(text));
         }
     return cols;
 }
