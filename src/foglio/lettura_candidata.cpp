@@ -73,7 +73,8 @@ void LetturaCandidata::conta(bool codice, bool descrizione, bool um, Prezzo prez
     conti_.dubbie += dubbio;
     if (prezzo != Prezzo::leggibile || !descrizione) return;
     ++conti_.valide;
-    conti_.complete += codice && um;
+    conti_.con_codice += codice;
+    conti_.con_um += um;
 }
 
 void LetturaCandidata::conta(const Aperta& a) {
@@ -83,9 +84,9 @@ void LetturaCandidata::conta(const Aperta& a) {
 long long LetturaCandidata::punteggio() const {
     const auto n = [](std::size_t v) { return static_cast<long long>(v); };
     const long long invalide = n(conti_.voci) - n(conti_.valide);
-    // A valid item is worth 2, and 1 more for each of its code and its unit (a complete item 4);
-    // an invalid one costs 2, as does a price likely a hundred times off.
-    return 2 * n(conti_.valide) + n(conti_.valide) + n(conti_.complete) - 2 * invalide -
+    // A valid item is worth 2, and 1 more for each of its code and its unit; an invalid one
+    // costs 2, as does a price likely a hundred times off; a code under its heading is worth 1.
+    return 2 * n(conti_.valide) + n(conti_.con_codice) + n(conti_.con_um) - 2 * invalide -
            2 * n(conti_.dubbie) + n(conti_.annidate);
 }
 

@@ -47,11 +47,12 @@ class LivelliCapitolo {
 
 // What one reading gives.
 struct ConteggiCandidata {
-    std::size_t voci = 0;      // items, valid or not
-    std::size_t valide = 0;    // with a description and a price that reads
-    std::size_t complete = 0;  // valid, with a code and a unit
-    std::size_t dubbie = 0;    // whose price text ends in the other decimal mark
-    std::size_t annidate = 0;  // rows whose code extends a code without a price met before
+    std::size_t voci = 0;        // items, valid or not
+    std::size_t valide = 0;      // with a description and a price that reads
+    std::size_t con_codice = 0;  // valid, with a code
+    std::size_t con_um = 0;      // valid, with a unit
+    std::size_t dubbie = 0;      // whose price text ends in the other decimal mark
+    std::size_t annidate = 0;    // rows whose code extends a code without a price met before
 
     bool operator==(const ConteggiCandidata&) const = default;
 };

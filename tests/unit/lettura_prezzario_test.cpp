@@ -142,6 +142,25 @@ TEST(LetturaPrezzario, EachListReadsAsPrintedWithTheProposalUnchanged) {
           "309.7 | SOLAI",
           "21.01.136.c | Calcestruzzo leggero con argilla espansa massa volumica 1800 Kg/mc | mc "
           "| 310.57 | SOLAI"}},
+        // Every article's price on the row below it, as an item of two rows would have it: only
+        // the hierarchical reading keeps the chapters from being items without a price.
+        {"sotto-ovunque.csv",
+         ";21;CONSOLIDAMENTI;;\n"
+         "A;21.01.;SOLAI;;\n"
+         "A;21.01.134;Rinforzo di solaio con rete;mq;\n"
+         ";;;;€ 58,21\n"
+         "A;21.01.135;Rinforzo di trave in legno;m;\n"
+         ";;;;€ 31,40\n"
+         "A;21.01.136;Cappa collaborante;mq;\n"
+         ";;;;€ 22,10\n"
+         "A;21.02.;TRAVI;;\n"
+         "A;21.02.1;Trave in acciaio;kg;\n"
+         ";;;;€ 3,10\n",
+         gerarchica,
+         {"21.01.134 | Rinforzo di solaio con rete | mq | 58.21 | SOLAI",
+          "21.01.135 | Rinforzo di trave in legno | m | 31.4 | SOLAI",
+          "21.01.136 | Cappa collaborante | mq | 22.1 | SOLAI",
+          "21.02.1 | Trave in acciaio | kg | 3.1 | TRAVI"}},
         // Whole euros written in words, in every case and form.
         {"lettere.csv",
          "TARIFFA;DESCRIZIONE dell'ARTICOLO;Unità di misura;Prezzo\n"
