@@ -26,6 +26,9 @@ constexpr std::size_t kRigheTesta = 2000;
 // How many candidates the first rows are read by, and how many of them the rest.
 constexpr std::size_t kCandidateMassime = 24;
 constexpr std::size_t kCandidateTenute = 3;
+// The columns that may be mapped: no price list has more, and a row of millions of fields is not
+// weighed column by column.
+constexpr std::size_t kColonneEsaminate = 256;
 // A header's cells are short; a longer text is data that happens to hold a header's word.
 constexpr std::size_t kLunghezzaIntestazione = 40;
 // How many non-empty rows may stand before the header (a title, a date, the publisher).
@@ -244,7 +247,7 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     Nomi nomi;
     auto& found = nomi.campo;
     const auto& parole = parole_campi();
-    for (std::size_t c = 0; c < row.size(); ++c) {
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
         if (std::holds_alternative<double>(row[c])) continue;
         const std::string text = minuscole(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
@@ -258,7 +261,7 @@ Nomi campi_intestazione(const RigaFoglio& row) {
         }
     }
     if (!found[codice])
-        for (std::size_t c = 0; c < row.size() && !found[codice]; ++c) {
+        for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate && !found[codice]; ++c) {
             if (std::holds_alternative<double>(row[c])) continue;
             const std::string text = minuscole(testo_di(row, c));
             if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
@@ -364,8 +367,9 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
 // choices first.
 void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazione& h,
                             std::vector<ColumnMapping>& out) {
+    // A line of millions of fields does not make millions of columns to weigh.
     std::size_t n = 0;
-    for (const RigaFoglio& r : rows) n = std::max(n, r.size());
+    for (const RigaFoglio& r : rows) n = std::max(n, std::min(r.size(), kColonneEsaminate));
     const auto& named = h.nomi.campo;
     std::vector<const RigaFoglio*> dati;
     for (std::size_t i = h.riga ? *h.riga + 1 : 0; i < rows.size() && dati.size() < kRigheEsaminate;
