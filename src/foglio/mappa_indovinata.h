@@ -14,7 +14,7 @@
 // rules' own answer when none reads better; a hierarchical list's chapter levels are judged over
 // all its rows; (3) the sheet is read once, row by row: its first rows are kept to draw the
 // candidates, then each row is handed to the readings still in play and let go; only counts are
-// kept; (4) reading only: nothing is stored.
+// kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored.
 #pragma once
 
 #include <cstddef>
