@@ -461,20 +461,27 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
             m.col_introduzione = named[introduzione];
 
             // The rows before the first that reads as an item (a description or code with a
-            // price) or as a heading (a code): a heading's text is part of the items below it.
-            m.header_rows = h.riga ? *h.riga + 1 : 0;
+            // price) or as a heading (a code, or a bare number such as "1.1" beside a text
+            // without a price): a heading's text is part of the items below it.
+            const std::size_t dopo_intestazione = h.riga ? *h.riga + 1 : 0;
+            m.header_rows = dopo_intestazione;
             for (std::size_t i = m.header_rows; i < rows.size(); ++i) {
                 const RigaFoglio& row = rows[i];
-                const bool ha_codice =
-                    m.col_codice && sembra_codice_o_nudo(testo_di(row, *m.col_codice));
+                const std::string code = m.col_codice ? testo_di(row, *m.col_codice) : "";
                 const bool ha_testo = !testo_di(row, m.col_descrizione).empty();
                 const bool ha_importo =
                     m.col_prezzo < row.size() && cella_importo(row[m.col_prezzo]);
+                const bool ha_codice =
+                    sembra_codice_o_nudo(code) || (sembra_importo(code) && ha_testo && !ha_importo);
                 if (ha_codice || (ha_testo && ha_importo)) {
                     m.header_rows = i;
                     break;
                 }
             }
+            // The rows the rules skip may still be read: the reading tells whether they are
+            // headings.
+            std::vector<std::size_t> righe_intestazione = {m.header_rows};
+            if (m.header_rows > dopo_intestazione) righe_intestazione.push_back(dopo_intestazione);
 
             // The decimal point when the price texts use it and never the comma; when they use
             // both, either may be meant.
@@ -497,12 +504,14 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                      {StrutturaRighe::righe, StrutturaRighe::continua, StrutturaRighe::gerarchica})
                     if (s != scelta) strutture.push_back(s);
             }
-            for (const std::string& segno : segni)
-                for (const StrutturaRighe s : strutture) {
-                    m.decimal = segno;
-                    m.struttura = s;
-                    out.push_back(m);
-                }
+            for (const std::size_t righe : righe_intestazione)
+                for (const std::string& segno : segni)
+                    for (const StrutturaRighe s : strutture) {
+                        m.header_rows = righe;
+                        m.decimal = segno;
+                        m.struttura = s;
+                        out.push_back(m);
+                    }
         }
     }
 }

@@ -161,6 +161,22 @@ TEST(LetturaPrezzario, EachListReadsAsPrintedWithTheProposalUnchanged) {
           "21.01.135 | Rinforzo di trave in legno | m | 31.4 | SOLAI",
           "21.01.136 | Cappa collaborante | mq | 22.1 | SOLAI",
           "21.02.1 | Trave in acciaio | kg | 3.1 | TRAVI"}},
+        // No header, the first heading's code a bare number that reads as an amount: a heading
+        // all the same, not a row to skip.
+        {"primo-capitolo.csv",
+         "1.1;SCAVI;;\n"
+         "1.1.1;Scavo di sbancamento;mc;12,50\n"
+         "1.1.2;Scavo a sezione obbligata;mc;18,20\n"
+         "1.2;MURATURE;;\n"
+         "1.2.1;Muratura in mattoni pieni;mq;45,20\n",
+         {{"headerRows", 0},
+          {"colCodice", 0},
+          {"colDescrizione", 1},
+          {"colPrezzo", 3},
+          {"struttura", "gerarchica"}},
+         {"1.1.1 | Scavo di sbancamento | mc | 12.5 | SCAVI",
+          "1.1.2 | Scavo a sezione obbligata | mc | 18.2 | SCAVI",
+          "1.2.1 | Muratura in mattoni pieni | mq | 45.2 | MURATURE"}},
         // Whole euros written in words, in every case and form.
         {"lettere.csv",
          "TARIFFA;DESCRIZIONE dell'ARTICOLO;Unità di misura;Prezzo\n"
