@@ -8,11 +8,13 @@
 // shapes against the memory bound of 64 MiB plus twice the file's size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "ipc/dispatch.h"
@@ -125,42 +127,78 @@ void BM_import_strutture_50000(benchmark::State& state) {
 BENCHMARK(BM_import_strutture_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The guess on each 50,000-item file beside one analysis of it with the mapping it proposes
-// (target: `indovina_su_analisi_*` at most 1).
+// (target: `indovina_su_analisi_*` at most 1), each the median of its runs, and the guess's rise
+// of the peak memory.
 void BM_indovina_50000(benchmark::State& state) {
     Started s;
     const std::vector<VoceImportata> voci = bench::voci_realistiche();
     const std::filesystem::path files[] = {scrivi_righe(s.dir, voci), scrivi_continua(s.dir, voci),
                                            scrivi_gerarchica(s.dir, voci)};
     const char* nomi[] = {"righe", "continua", "gerarchica"};
-    double indovina[3] = {0, 0, 0}, analisi[3] = {0, 0, 0}, picco[3] = {0, 0, 0};
-    for (auto _ : state)
-        for (std::size_t f = 0; f < 3; ++f) {
-            const bench::PiccoMemoria memoria;
-            auto start = std::chrono::steady_clock::now();
-            Answer g = s.call("import_guess_mapping", {{"path", files[f].string()}});
-            indovina[f] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            picco[f] = std::max(picco[f], memoria.extra_mib());
-            if (!g.ok) {
-                state.SkipWithError(g.body.c_str());
-                return;
-            }
-            start = std::chrono::steady_clock::now();
-            Answer a = s.call("import_analyze",
-                              {{"path", files[f].string()}, {"mapping", Json::parse(g.body)}});
-            analisi[f] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!a.ok) {
-                state.SkipWithError(a.body.c_str());
-                return;
+    std::vector<double> indovina[3], analisi[3];
+    double picco[3] = {0, 0, 0};
+    Json mappe[3];
+    bool errore = false;
+    auto misura = [&](const char* comando, const Json& args, std::vector<double>* secondi,
+                      double* mib = nullptr) {
+        const bench::PiccoMemoria memoria;
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call(comando, args);
+        const auto fine = std::chrono::steady_clock::now();
+        if (secondi) secondi->push_back(std::chrono::duration<double>(fine - start).count());
+        if (mib) *mib = std::max(*mib, memoria.extra_mib());
+        if (!a.ok && !errore) {
+            state.SkipWithError(a.body.c_str());
+            errore = true;
+        }
+        return a;
+    };
+    // A first round, untimed: the mapping each file is analysed with, and the allocator's pools
+    // grown once to the size of these files rather than within the first run measured.
+    for (std::size_t f = 0; f < 3 && !errore; ++f) {
+        Answer g = misura("import_guess_mapping", {{"path", files[f].string()}}, nullptr);
+        if (errore) return;
+        mappe[f] = Json::parse(g.body);
+        misura("import_analyze", {{"path", files[f].string()}, {"mapping", mappe[f]}}, nullptr);
+    }
+    // The command that reads a file first after another file may pay for pages the allocator then
+    // keeps: the two take turns at going first.
+    std::size_t giro = 0;
+    for (auto _ : state) {
+        for (std::size_t f = 0; f < 3 && !errore; ++f) {
+            auto guess = [&] {
+                misura("import_guess_mapping", {{"path", files[f].string()}}, &indovina[f],
+                       &picco[f]);
+            };
+            auto analyze = [&] {
+                misura("import_analyze", {{"path", files[f].string()}, {"mapping", mappe[f]}},
+                       &analisi[f]);
+            };
+            if (giro % 2 == 0) {
+                guess();
+                analyze();
+            } else {
+                analyze();
+                guess();
             }
         }
+        ++giro;
+    }
+    if (errore) return;
+    auto mediana = [](std::vector<double> v) {
+        std::ranges::sort(v);
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
     for (std::size_t f = 0; f < 3; ++f) {
-        state.counters[std::string("indovina_su_analisi_") + nomi[f]] = indovina[f] / analisi[f];
+        const double g = mediana(indovina[f]), a = mediana(analisi[f]);
+        state.counters[std::string("indovina_su_analisi_") + nomi[f]] = g / a;
+        state.counters[std::string("indovina_") + nomi[f] + "_ms"] = 1000 * g;
+        state.counters[std::string("analisi_") + nomi[f] + "_ms"] = 1000 * a;
         state.counters[std::string("picco_indovina_") + nomi[f] + "_mib"] = picco[f];
     }
 }
-BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // Hostile shapes beside a plain list of the same size: a heading of 1 MiB over 2,000 items, and
 // one line of ten million separators. Each command's memory rise must stay within 64 MiB plus

@@ -16,9 +16,6 @@
 namespace {
 
 constexpr std::size_t kRigheAnteprima = 25;
-// The rows the mapping is guessed from: the head of a list tells its columns, and a big list
-// need not be held whole for it.
-constexpr std::size_t kRigheIndovinate = 5000;
 
 std::optional<std::int64_t> come_intero(std::optional<std::size_t> c) {
     if (!c) return std::nullopt;
@@ -158,29 +155,7 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
 Result<JsonOut> cmd_import_guess_mapping(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
-    LimitiFoglio limiti;
-    limiti.righe = kRigheIndovinate;
-    // Rows as wide as a sheet can be are fewer: the head kept is what the file's size allows.
-    limiti.righe_se_stanno = true;
-    ColumnMapping m;
-    {
-        const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
-        m = indovina_mappa(foglio);
-    }
-    // The chapter levels are those of the whole list, not of its head: its rows are read again,
-    // one at a time, when there are more of them than the head.
-    if (m.struttura == StrutturaRighe::gerarchica && m.col_codice) {
-        LivelliCapitolo livelli;
-        std::size_t index = 0;
-        TRY(visit_foglio_rows(
-            path, m.sheet, [](std::size_t) {},
-            [&](RigaFoglio& row) {
-                if (index++ < m.header_rows) return;
-                const RigaLetta r = leggi_riga(m, row);
-                if (r.codice) livelli.riga(*r.codice, r.descrizione, ha_prezzo(r));
-            }));
-        m.livelli_capitolo = livelli.livelli();
-    }
+    const ColumnMapping m = TRY(indovina_mappa(path, sheet));
     return reply_with([&](std::string& out) { append_json(out, m); });
 }
 

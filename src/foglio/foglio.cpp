@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 #include "files/content_file.h"
 #include "foglio/cartella.h"
@@ -101,12 +102,15 @@ char rileva_separatore_csv(std::string_view text) {
     // commas than semicolons, semicolon otherwise.
     const auto& prima = conti.front();
     const std::size_t base = prima[0] > 0 ? 0 : prima[2] > prima[1] ? 2 : 1;
-    // Another separator wins only when it splits more of the lines into as many fields as the
-    // first: the one whose rows are the most regular.
+    // Another separator wins only when it splits more of the lines alike: the one whose rows
+    // are the most regular, counted as the lines that share its most frequent count (a title
+    // line above the rows, which has none, does not decide).
     auto regolari = [&](std::size_t k) {
-        if (conti.front()[k] == 0) return std::size_t{0};
-        return static_cast<std::size_t>(
-            std::ranges::count_if(conti, [&](const auto& n) { return n[k] == conti.front()[k]; }));
+        std::unordered_map<std::size_t, std::size_t> volte;
+        std::size_t most = 0;
+        for (const auto& n : conti)
+            if (n[k] > 0) most = std::max(most, ++volte[n[k]]);
+        return most;
     };
     std::size_t scelto = base, migliore = regolari(base);
     for (std::size_t k = 0; k < kSeparatori.size(); ++k)
@@ -273,19 +277,20 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga) {
+                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto) {
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
         LimitiFoglio limiti;
         limiti.visita = &riga;
-        limiti.al_piu = &al_piu;
-        TRY(read_foglio(path, sheet, limiti));
+        if (al_piu) limiti.al_piu = &al_piu;
+        const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
+        if (foglio_letto) *foglio_letto = foglio.sheet;
         return {};
     }
     const std::string& text = *delimitato;
     // Every record but the last ends at a line break.
-    al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    if (al_piu) al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga));
     return {};
 }

@@ -92,13 +92,15 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const LimitiFoglio& limiti = {});
 
 // The rows of the sheet that `read_foglio` reads with no `limiti`, in order, each handed to
-// `riga`, which may take its cells; before the first, `al_piu` is told a number of rows the
-// sheet does not exceed. Neither is ever held as a grid: delimited text is split row by row
-// (each row let go once `riga` returns), a workbook's sheet is read once to measure it and once
-// more to hand its rows over. The same failures and limits as `read_foglio`.
+// `riga`, which may take its cells; before the first, `al_piu` (when it is a function) is told a
+// number of rows the sheet does not exceed. Neither is ever held as a grid: delimited text is
+// split row by row (each row let go once `riga` returns), a workbook's sheet is read once to
+// measure it and once more to hand its rows over. The same failures and limits as `read_foglio`.
+// `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text).
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga);
+                         const std::function<void(RigaFoglio&)>& riga,
+                         std::string* foglio_letto = nullptr);
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
@@ -110,8 +112,9 @@ std::string estensione_foglio(const std::filesystem::path& path);
 std::string testo_cella(const CellaFoglio& cell);
 
 // The field separator: of tab, ";", "," and "|", the one that splits the most of the first 30
-// non-blank lines into as many fields as the first; on a tie the first line decides: tab when
-// it has one outside quotes, comma when it has more commas than semicolons, semicolon otherwise.
+// non-blank lines alike (the most lines with one same number of it outside quotes); on a tie the
+// first line decides: tab when it has one outside quotes, comma when it has more commas than
+// semicolons, semicolon otherwise.
 char rileva_separatore_csv(std::string_view text);
 
 // The size of delimited text's grid: its rows and its widest row, not counting a long run of

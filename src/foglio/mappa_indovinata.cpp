@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ namespace {
 // The rows looked at past the header: enough to tell a column's kind, few enough to stay quick
 // on a list of many thousand items.
 constexpr std::size_t kRigheEsaminate = 2000;
+// The first rows, kept to draw the candidates from and read by all of them.
+constexpr std::size_t kRigheTesta = 2000;
+// How many candidates the first rows are read by, and how many of them the rest.
+constexpr std::size_t kCandidateMassime = 24;
+constexpr std::size_t kCandidateTenute = 3;
+// The columns that may be mapped: no price list has more, and a row of millions of fields is not
+// weighed column by column.
+constexpr std::size_t kColonneEsaminate = 256;
 // A header's cells are short; a longer text is data that happens to hold a header's word.
 constexpr std::size_t kLunghezzaIntestazione = 40;
 // How many non-empty rows may stand before the header (a title, a date, the publisher).
@@ -153,6 +162,8 @@ bool unita_nota(std::string_view text) {
         "pz",   "a corpo",  "corpo", "%",    "ha",   "giorno",     "giorni",    "gg",
         "mese", "mesi",     "anno",  "kw",   "kwh",  "dm3",        "dm³",       "cm2",
         "cm²",  "m/giorno", "km/h",  "t/km", "kg/m", "cad/giorno", "mq/giorno", "ora/uomo"};
+    // No unit is longer: a description is not lower-cased only to be told so.
+    if (trim_white_space(text).size() > 16) return false;
     std::string t = minuscole(trim_white_space(text));
     while (!t.empty() && t.back() == '.') t.pop_back();
     return unita.contains(t);
@@ -168,7 +179,7 @@ struct Colonna {
     std::size_t unita = 0;       // texts that are a known unit of measure
     std::size_t numerici = 0;    // amounts written as codes: led by a zero, or nesting
     std::size_t di_seguito = 0;  // whole numbers one more than the row before (1, 2, 3 …)
-    std::unordered_set<std::string> distinti;
+    std::unordered_set<std::size_t> distinti;  // the hashes of its distinct texts
 
     // A running number: never the code, never the price.
     bool progressivo() const { return piene >= 4 && di_seguito * 10 >= (piene - 1) * 8; }
@@ -209,19 +220,34 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
                 numero = std::stod(text);
             if (numero && numero_prima[c] && *numero == *numero_prima[c] + 1) ++col.di_seguito;
             numero_prima[c] = numero;
-            prima[c] = text;
+            // Only a short text may be a code the next one extends.
+            if (text.size() <= 40)
+                prima[c] = text;
+            else
+                prima[c].clear();
             col.corte += !importo && text.size() <= 12;
             col.unita += unita_nota(text);
-            col.distinti.insert(text);
+            col.distinti.insert(std::hash<std::string>{}(text));
         }
     return cols;
 }
 
-// The fields that a header row names, column by column; none when it names none of them.
-std::array<std::optional<std::size_t>, n_campi> campi_intestazione(const RigaFoglio& row) {
-    std::array<std::optional<std::size_t>, n_campi> found{};
+// The fields that a header row names, column by column.
+struct Nomi {
+    std::array<std::optional<std::size_t>, n_campi> campo{};
+    // The code column is named only by a running number's words ("N. INTERVENTO").
+    bool codice_debole = false;
+
+    bool qualcosa() const {
+        return std::ranges::any_of(campo, [](const auto& c) { return c.has_value(); });
+    }
+};
+
+Nomi campi_intestazione(const RigaFoglio& row) {
+    Nomi nomi;
+    auto& found = nomi.campo;
     const auto& parole = parole_campi();
-    for (std::size_t c = 0; c < row.size(); ++c) {
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
         if (std::holds_alternative<double>(row[c])) continue;
         const std::string text = minuscole(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
@@ -235,37 +261,42 @@ std::array<std::optional<std::size_t>, n_campi> campi_intestazione(const RigaFog
         }
     }
     if (!found[codice])
-        for (std::size_t c = 0; c < row.size() && !found[codice]; ++c) {
+        for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate && !found[codice]; ++c) {
             if (std::holds_alternative<double>(row[c])) continue;
             const std::string text = minuscole(testo_di(row, c));
             if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
             if (std::ranges::any_of(found, [&](const auto& f) { return f == c; })) continue;
             if (std::ranges::any_of(kParoleNumero, [&](std::string_view w) {
                     return text.starts_with(w) || text == w;
-                }))
+                })) {
                 found[codice] = c;
+                nomi.codice_debole = true;
+            }
         }
-    return found;
+    return nomi;
 }
 
-bool nomina_qualcosa(const std::array<std::optional<std::size_t>, n_campi>& f) {
-    return std::ranges::any_of(f, [](const auto& c) { return c.has_value(); });
-}
-
-// The highest score among the free columns, the leftmost on a tie; none when no column scores.
+// The free columns that score, best first (the leftmost on a tie), at most `quante`.
 template <class Score>
-std::optional<std::size_t> migliore(std::size_t n, const std::vector<bool>& prese, Score&& score) {
-    std::optional<std::size_t> best;
-    double best_score = 0;
+std::vector<std::size_t> migliori(std::size_t n, const std::vector<bool>& prese, std::size_t quante,
+                                  Score&& score) {
+    std::vector<std::pair<double, std::size_t>> scored;
     for (std::size_t c = 0; c < n; ++c) {
         if (prese[c]) continue;
         const double s = score(c);
-        if (s > best_score) {
-            best_score = s;
-            best = c;
-        }
+        if (s > 0) scored.emplace_back(-s, c);
     }
-    return best;
+    std::ranges::stable_sort(scored, {}, &std::pair<double, std::size_t>::first);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < scored.size() && i < quante; ++i) out.push_back(scored[i].second);
+    return out;
+}
+
+template <class Score>
+std::optional<std::size_t> migliore(std::size_t n, const std::vector<bool>& prese, Score&& score) {
+    const std::vector<std::size_t> best = migliori(n, prese, 1, score);
+    if (best.empty()) return std::nullopt;
+    return best.front();
 }
 
 // The rows' structure: "continua" when rows with a code and no price are followed by rows without
@@ -298,19 +329,15 @@ StrutturaRighe indovina_struttura(const std::vector<const RigaFoglio*>& dati,
     return StrutturaRighe::righe;
 }
 
-}  // namespace
+// The rows a header may stand among: its candidates, the rules' choice first. A row with an
+// amount or a code is data, so the search stops there (a heading "1;SCAVI" is no header).
+struct Intestazione {
+    std::optional<std::size_t> riga;
+    Nomi nomi;
+};
 
-ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
-    const std::vector<RigaFoglio>& rows = foglio.grid.rows;
-    ColumnMapping m;
-    if (!foglio.sheet.empty()) m.sheet = foglio.sheet;
-    std::size_t n = 0;
-    for (const RigaFoglio& r : rows) n = std::max(n, r.size());
-
-    // The header: the first row that is not empty, or a later one of the first few that names
-    // the description or the price (a title may stand above it).
-    std::optional<std::size_t> header;
-    std::array<std::optional<std::size_t>, n_campi> named{};
+std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& rows) {
+    std::vector<Intestazione> out;
     std::size_t seen = 0;
     for (std::size_t i = 0; i < rows.size() && seen < kRigheSopraIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
@@ -324,176 +351,256 @@ ColumnMapping indovina_mappa(const FoglioLetto& foglio) {
                        (sembra_codice(trim_white_space(*t)) || codice_nudo(trim_white_space(*t)));
             }))
             break;
-        const auto f = campi_intestazione(rows[i]);
-        if (seen == 0 ? nomina_qualcosa(f) : f[descrizione] || f[prezzo]) {
-            header = i;
-            named = f;
-            break;
-        }
+        // The first row that is not empty when it names anything, a later one when it names
+        // the description or the price (a title may stand above the header).
+        const Nomi f = campi_intestazione(rows[i]);
+        if (seen == 0 ? f.qualcosa() : f.campo[descrizione] || f.campo[prezzo])
+            out.push_back({i, f});
         ++seen;
     }
+    if (out.empty()) out.push_back({});
+    return out;
+}
 
+// The mappings worth reading for a header: for each plausible price column and code column, the
+// others chosen by the rules, each decimal mark the prices use, each structure; the rules'
+// choices first.
+void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazione& h,
+                            std::vector<ColumnMapping>& out) {
+    // A line of millions of fields does not make millions of columns to weigh.
+    std::size_t n = 0;
+    for (const RigaFoglio& r : rows) n = std::max(n, std::min(r.size(), kColonneEsaminate));
+    const auto& named = h.nomi.campo;
     std::vector<const RigaFoglio*> dati;
-    for (std::size_t i = header ? *header + 1 : 0; i < rows.size() && dati.size() < kRigheEsaminate;
+    for (std::size_t i = h.riga ? *h.riga + 1 : 0; i < rows.size() && dati.size() < kRigheEsaminate;
          ++i)
         if (!riga_vuota(rows[i])) dati.push_back(&rows[i]);
     const std::vector<Colonna> cols = esamina_colonne(dati, n);
-
-    std::vector<bool> prese(n, false);
-    auto prendi = [&](std::optional<std::size_t> c) {
-        if (c && *c < n) prese[*c] = true;
-        return c;
-    };
-    for (const auto& c : named) prendi(c);
-
-    // From the contents, for each field its header does not name.
     auto frazione = [&](std::size_t part, std::size_t c) {
         return cols[c].piene == 0 ? 0.0 : static_cast<double>(part) / cols[c].piene;
     };
-    std::optional<std::size_t> col_prezzo = named[prezzo];
-    if (!col_prezzo)
-        col_prezzo = prendi(migliore(n, prese, [&](std::size_t c) {
-            if (cols[c].di_codici() || cols[c].progressivo()) return 0.0;
-            return frazione(cols[c].importi, c) >= 0.5 ? static_cast<double>(cols[c].importi) : 0;
-        }));
-    // Without a price column found, the price keeps its usual place, the second column, and the
-    // description is looked for among the others.
-    if (!col_prezzo && n > 1) prese[1] = true;
-    std::optional<std::size_t> col_codice = named[codice];
-    if (!col_codice)
-        col_codice = prendi(migliore(n, prese, [&](std::size_t c) {
-            const bool ok = !cols[c].progressivo() && frazione(cols[c].codici, c) >= 0.6 &&
-                            frazione(cols[c].distinti.size(), c) >= 0.8;
-            return ok ? static_cast<double>(cols[c].codici) : 0;
-        }));
-    std::optional<std::size_t> col_descrizione = named[descrizione];
-    if (!col_descrizione)
-        col_descrizione = prendi(migliore(n, prese, [&](std::size_t c) {
-            if (cols[c].progressivo()) return 0.0;
-            return frazione(cols[c].importi, c) < 0.5 ? static_cast<double>(cols[c].lunghezza) : 0;
-        }));
-    std::optional<std::size_t> col_um = named[um];
-    if (!col_um) {
-        // Short texts repeated often, best those that are known units and stand on the rows
-        // that carry a price (a letter naming the list's part fills every row).
-        col_um = prendi(migliore(n, prese, [&](std::size_t c) {
-            const Colonna& col = cols[c];
-            const bool ripetute = col.distinti.size() * 2 <= col.piene + 2;
-            const bool note = frazione(col.unita, c) >= 0.5;
-            if (col.piene == 0 || frazione(col.corte, c) < 0.8 || !(ripetute || note)) return 0.0;
-            std::size_t insieme = 0, una = 0;
-            if (col_prezzo)
-                for (const RigaFoglio* row : dati) {
-                    const bool u = !testo_di(*row, c).empty();
-                    const bool p = !testo_di(*row, *col_prezzo).empty();
-                    insieme += u && p;
-                    una += u || p;
+    std::vector<bool> prese_nominate(n, false);
+    for (const auto& c : named)
+        if (c && *c < n) prese_nominate[*c] = true;
+
+    // The price: the named column, or the columns of amounts that are neither codes nor a running
+    // number.
+    std::vector<std::optional<std::size_t>> prezzi;
+    if (named[prezzo]) {
+        prezzi.push_back(named[prezzo]);
+    } else {
+        for (const std::size_t c : migliori(n, prese_nominate, 2, [&](std::size_t c) {
+                 if (cols[c].di_codici() || cols[c].progressivo()) return 0.0;
+                 return frazione(cols[c].importi, c) >= 0.5 ? static_cast<double>(cols[c].importi)
+                                                            : 0.0;
+             }))
+            prezzi.emplace_back(c);
+        if (prezzi.empty()) prezzi.emplace_back();
+    }
+    for (const std::optional<std::size_t> col_prezzo : prezzi) {
+        std::vector<bool> prese = prese_nominate;
+        if (col_prezzo) prese[*col_prezzo] = true;
+        // Without a price column found, the price keeps its usual place, the second column, and
+        // the description is looked for among the others.
+        if (!col_prezzo && n > 1) prese[1] = true;
+        // The code: a column named "codice" and its like, or a column of distinct codes that is
+        // no running number; a column named only as a number is one choice among those.
+        std::vector<std::optional<std::size_t>> codici;
+        if (named[codice]) codici.push_back(named[codice]);
+        if (!named[codice] || h.nomi.codice_debole)
+            for (const std::size_t c : migliori(n, prese, 2, [&](std::size_t c) {
+                     const bool ok = !cols[c].progressivo() && frazione(cols[c].codici, c) >= 0.6 &&
+                                     frazione(cols[c].distinti.size(), c) >= 0.8;
+                     return ok ? static_cast<double>(cols[c].codici) : 0.0;
+                 }))
+                codici.emplace_back(c);
+        if (codici.empty()) codici.emplace_back();
+        for (const std::optional<std::size_t> col_codice : codici) {
+            std::vector<bool> prese_qui = prese;
+            if (col_codice) prese_qui[*col_codice] = true;
+            std::optional<std::size_t> col_descrizione = named[descrizione];
+            if (!col_descrizione) {
+                col_descrizione = migliore(n, prese_qui, [&](std::size_t c) {
+                    if (cols[c].progressivo()) return 0.0;
+                    return frazione(cols[c].importi, c) < 0.5
+                               ? static_cast<double>(cols[c].lunghezza)
+                               : 0.0;
+                });
+                if (col_descrizione) prese_qui[*col_descrizione] = true;
+            }
+            std::optional<std::size_t> col_um = named[um];
+            if (!col_um) {
+                // Short texts repeated often, best those that are known units and stand on the
+                // rows that carry a price (a letter naming the list's part fills every row).
+                col_um = migliore(n, prese_qui, [&](std::size_t c) {
+                    const Colonna& col = cols[c];
+                    const bool ripetute = col.distinti.size() * 2 <= col.piene + 2;
+                    const bool note = frazione(col.unita, c) >= 0.5;
+                    if (col.piene == 0 || frazione(col.corte, c) < 0.8 || !(ripetute || note))
+                        return 0.0;
+                    std::size_t insieme = 0, una = 0;
+                    if (col_prezzo)
+                        for (const RigaFoglio* row : dati) {
+                            const bool u = !testo_di(*row, c).empty();
+                            const bool p = !testo_di(*row, *col_prezzo).empty();
+                            insieme += u && p;
+                            una += u || p;
+                        }
+                    const double score =
+                        frazione(col.unita, c) + (una ? double(insieme) / una : 0.0);
+                    return score >= 1.0 ? score : 0.0;
+                });
+            }
+
+            ColumnMapping m;
+            m.col_codice = col_codice;
+            m.col_descrizione = col_descrizione.value_or(0);
+            m.col_um = col_um;
+            m.col_prezzo = col_prezzo.value_or(std::min<std::size_t>(1, n > 0 ? n - 1 : 0));
+            m.col_mdo = named[mdo];
+            m.col_introduzione = named[introduzione];
+
+            // The rows before the first that reads as an item (a description or code with a
+            // price) or as a heading (a code, or a bare number such as "1.1" beside a text
+            // without a price): a heading's text is part of the items below it.
+            const std::size_t dopo_intestazione = h.riga ? *h.riga + 1 : 0;
+            m.header_rows = dopo_intestazione;
+            for (std::size_t i = m.header_rows; i < rows.size(); ++i) {
+                const RigaFoglio& row = rows[i];
+                const std::string code = m.col_codice ? testo_di(row, *m.col_codice) : "";
+                const bool ha_testo = !testo_di(row, m.col_descrizione).empty();
+                const bool ha_importo =
+                    m.col_prezzo < row.size() && cella_importo(row[m.col_prezzo]);
+                const bool ha_codice =
+                    sembra_codice_o_nudo(code) || (sembra_importo(code) && ha_testo && !ha_importo);
+                if (ha_codice || (ha_testo && ha_importo)) {
+                    m.header_rows = i;
+                    break;
                 }
-            const double score = frazione(col.unita, c) + (una ? double(insieme) / una : 0.0);
-            return score >= 1.0 ? score : 0.0;
-        }));
-    }
+            }
+            // The rows the rules skip may still be read: the reading tells whether they are
+            // headings.
+            std::vector<std::size_t> righe_intestazione = {m.header_rows};
+            if (m.header_rows > dopo_intestazione) righe_intestazione.push_back(dopo_intestazione);
 
-    m.col_codice = col_codice;
-    m.col_descrizione = col_descrizione.value_or(0);
-    m.col_um = col_um;
-    m.col_prezzo = col_prezzo.value_or(std::min<std::size_t>(1, n > 0 ? n - 1 : 0));
-    m.col_mdo = named[mdo];
-    m.col_introduzione = named[introduzione];
+            // The decimal point when the price texts use it and never the comma; when they use
+            // both, either may be meant.
+            bool punto = false, virgola = false;
+            for (const RigaFoglio* row : dati) {
+                if (m.col_prezzo >= row->size()) continue;
+                const auto* text = std::get_if<std::string>(&(*row)[m.col_prezzo]);
+                if (!text) continue;
+                punto = punto || segno_decimale_finale(*text, '.');
+                virgola = virgola || segno_decimale_finale(*text, ',');
+            }
+            std::vector<std::string> segni = {punto && !virgola ? "." : ","};
+            if (punto && virgola) segni.emplace_back(".");
 
-    // The decimal point only when the price texts use it and never the comma.
-    bool punto = false, virgola = false;
-    for (const RigaFoglio* row : dati) {
-        if (m.col_prezzo >= row->size()) continue;
-        const auto* text = std::get_if<std::string>(&(*row)[m.col_prezzo]);
-        if (!text) continue;
-        punto = punto || segno_decimale_finale(*text, '.');
-        virgola = virgola || segno_decimale_finale(*text, ',');
-    }
-    m.decimal = punto && !virgola ? "." : ",";
-
-    if (m.col_codice) {
-        m.struttura = indovina_struttura(dati, *m.col_codice, m.col_prezzo);
-        if (m.struttura == StrutturaRighe::gerarchica) {
-            LivelliCapitolo livelli;
-            for (const RigaFoglio* row : dati)
-                livelli.riga(testo_di(*row, *m.col_codice), testo_di(*row, m.col_descrizione),
-                             !testo_di(*row, m.col_prezzo).empty());
-            m.livelli_capitolo = livelli.livelli();
+            std::vector<StrutturaRighe> strutture = {StrutturaRighe::righe};
+            if (m.col_codice) {
+                const StrutturaRighe scelta = indovina_struttura(dati, *m.col_codice, m.col_prezzo);
+                strutture = {scelta};
+                for (const StrutturaRighe s :
+                     {StrutturaRighe::righe, StrutturaRighe::continua, StrutturaRighe::gerarchica})
+                    if (s != scelta) strutture.push_back(s);
+            }
+            for (const std::size_t righe : righe_intestazione)
+                for (const std::string& segno : segni)
+                    for (const StrutturaRighe s : strutture) {
+                        m.header_rows = righe;
+                        m.decimal = segno;
+                        m.struttura = s;
+                        out.push_back(m);
+                    }
         }
     }
-
-    // The rows before the first that reads as an item (a description or code with a price) or
-    // as a heading (a code): a heading's text is part of the items below it.
-    m.header_rows = header ? *header + 1 : 0;
-    for (std::size_t i = header ? *header + 1 : 0; i < rows.size(); ++i) {
-        const RigaFoglio& row = rows[i];
-        const bool ha_codice = m.col_codice && sembra_codice_o_nudo(testo_di(row, *m.col_codice));
-        const bool ha_testo = !testo_di(row, m.col_descrizione).empty();
-        const bool ha_importo = m.col_prezzo < row.size() && cella_importo(row[m.col_prezzo]);
-        if (ha_codice || (ha_testo && ha_importo)) {
-            m.header_rows = i;
-            break;
-        }
-    }
-    return m;
 }
 
-void LivelliCapitolo::riga(std::string_view codice, std::string_view testo, bool prezzata) {
-    if (codice.empty()) return;
-    const std::string key = chiave_codice(codice);
-    const bool maiuscole = !prezzata && scritto_in_maiuscole(testo);
-    // A code written again on the article under its title stays the title it was.
-    if (const auto it = per_chiave_.find(key); it != per_chiave_.end()) {
-        righe_[it->second].maiuscole = righe_[it->second].maiuscole || maiuscole;
+bool stessa_mappa(const ColumnMapping& a, const ColumnMapping& b) {
+    return a.header_rows == b.header_rows && a.col_codice == b.col_codice &&
+           a.col_descrizione == b.col_descrizione && a.col_um == b.col_um &&
+           a.col_prezzo == b.col_prezzo && a.col_mdo == b.col_mdo &&
+           a.col_introduzione == b.col_introduzione && a.decimal == b.decimal &&
+           a.struttura == b.struttura;
+}
+
+// The candidates drawn from the first rows, the rules' own answer first, at most a few.
+std::vector<ColumnMapping> mappe_candidate(const std::vector<RigaFoglio>& rows) {
+    std::vector<ColumnMapping> tutte;
+    for (const Intestazione& h : intestazioni_candidate(rows))
+        mappe_per_intestazione(rows, h, tutte);
+    std::vector<ColumnMapping> out;
+    for (ColumnMapping& m : tutte) {
+        if (out.size() >= kCandidateMassime) break;
+        if (std::ranges::none_of(out, [&](const ColumnMapping& o) { return stessa_mappa(o, m); }))
+            out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace
+
+void IndovinaMappa::riga(RigaFoglio& row) {
+    if (!scelte_) {
+        testa_.push_back(std::move(row));
+        if (testa_.size() == kRigheTesta) scegli();
         return;
     }
-    Riga r{key, 1, maiuscole};
-    bool primo = true;
-    for (const std::string_view p : prefissi_codice(key)) {
-        const auto it = per_chiave_.find(std::string(p));
-        if (it == per_chiave_.end()) continue;
-        righe_[it->second].intestazione = true;
-        if (primo) r.capitolo = std::string(p);
-        primo = false;
-        ++r.livello;
-    }
-    per_chiave_.emplace(key, righe_.size());
-    righe_.push_back(std::move(r));
+    for (LetturaCandidata& l : letture_) l.riga(row, indice_);
+    ++indice_;
 }
 
-std::size_t LivelliCapitolo::livelli() const {
-    // For each chapter, its levels of headings from the outermost while all are in capitals.
-    struct Livello {
-        bool presente = false;
-        bool maiuscole = true;
-    };
-    std::unordered_map<std::string, std::vector<Livello>> per_capitolo;
-    std::vector<std::string> ordine;
-    for (const Riga& r : righe_) {
-        if (!r.intestazione) continue;
-        auto [it, nuovo] = per_capitolo.try_emplace(r.capitolo);
-        if (nuovo) ordine.push_back(r.capitolo);
-        if (it->second.size() < r.livello) it->second.resize(r.livello);
-        Livello& l = it->second[r.livello - 1];
-        l.presente = true;
-        l.maiuscole = l.maiuscole && r.maiuscole;
+void IndovinaMappa::scegli() {
+    scelte_ = true;
+    for (ColumnMapping& m : mappe_candidate(testa_)) letture_.emplace_back(std::move(m));
+    for (; indice_ < testa_.size(); ++indice_)
+        for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
+    testa_ = {};
+    // Only the readings near the best of the first rows read the rest, and of readings that
+    // counted alike only the first: the rest of a list is mostly like its head.
+    long long best = LLONG_MIN;
+    for (const LetturaCandidata& l : letture_) best = std::max(best, l.punteggio());
+    const long long margine = std::max<long long>(4, (best < 0 ? -best : best) / 50);
+    std::vector<LetturaCandidata> tenute;
+    std::vector<std::size_t> ordine(letture_.size());
+    for (std::size_t i = 0; i < ordine.size(); ++i) ordine[i] = i;
+    std::ranges::stable_sort(ordine, [&](std::size_t a, std::size_t b) {
+        return letture_[a].punteggio() > letture_[b].punteggio();
+    });
+    std::vector<bool> tenuta(letture_.size(), false);
+    std::size_t quante = 0;
+    for (const std::size_t i : ordine) {
+        if (quante >= kCandidateTenute || letture_[i].punteggio() < best - margine) break;
+        const bool uguale = std::ranges::any_of(ordine, [&](std::size_t j) {
+            return tenuta[j] && letture_[j].conteggi() == letture_[i].conteggi();
+        });
+        if (uguale) continue;
+        tenuta[i] = true;
+        ++quante;
     }
-    // The depth most chapters write; a chapter that skips a level does not turn it.
-    std::unordered_map<std::size_t, std::size_t> quanti;
-    for (const std::string& c : ordine) {
-        std::size_t d = 0;
-        for (const Livello& l : per_capitolo[c]) {
-            if (!l.presente || !l.maiuscole) break;
-            ++d;
-        }
-        if (d > 0) ++quanti[d];
+    // In their first order, the rules' answer first: a reading must be better to displace it.
+    for (std::size_t i = 0; i < letture_.size(); ++i)
+        if (tenuta[i]) tenute.push_back(std::move(letture_[i]));
+    letture_ = std::move(tenute);
+}
+
+ColumnMapping IndovinaMappa::fine() {
+    if (!scelte_) scegli();
+    const LetturaCandidata* best = nullptr;
+    for (LetturaCandidata& l : letture_) {
+        l.fine();
+        if (!best || l.punteggio() > best->punteggio()) best = &l;
     }
-    std::size_t migliore = 1, volte = 0;
-    for (const auto& [d, n] : quanti)
-        if (n > volte || (n == volte && d < migliore)) {
-            migliore = d;
-            volte = n;
-        }
-    return migliore;
+    return best ? best->mapping() : ColumnMapping{};
+}
+
+Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
+                                     const std::optional<std::string>& sheet) {
+    IndovinaMappa guess;
+    std::string letto;
+    TRY(visit_foglio_rows(
+        path, sheet, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto));
+    ColumnMapping m = guess.fine();
+    if (!letto.empty()) m.sheet = std::move(letto);
+    return m;
 }

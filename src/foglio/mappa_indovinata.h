@@ -1,43 +1,51 @@
-// The column mapping a sheet suggests, from its header's words and from what its rows hold.
+// The column mapping a sheet suggests: candidate mappings drawn from its header's words and from
+// what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
-// Owns: `indovina_mappa`.
-// Guarantees: (1) the header is the first row that is not empty, or a later one of the first few
-// when that names the description or the price; a column whose header names the description is
-// never taken for another field; (2) a field its header does not name is guessed from the
-// contents of the rows below it; (3) `headerRows` never skips a row that reads as an item or as a
-// heading; (4) the decimal point is proposed only when the price texts use it and never the comma;
-// (5) reading only: the grid is not changed and nothing is stored.
+// Owns: `IndovinaMappa`, `indovina_mappa`.
+// Guarantees: (1) the candidates follow the rules: the header is the first row that is not empty,
+// or a later one of the first few that names the description or the price (each such row is a
+// candidate); a column whose header names the description is never taken for another field; a
+// column headed "codice", "tariffa", "articolo" or "cod." is the code before one headed "n.",
+// "numero" or "nr."; a field its header does not name is guessed from the rows below it, where
+// a running number is never the code nor the price and a column of codes never the price;
+// `headerRows` never skips a row that reads as an item or as a heading; the decimal point is a
+// candidate only when the price texts use it, the comma unless they use only the point;
+// (2) among the candidates the reading with the best `LetturaCandidata` score is proposed, the
+// rules' own answer when none reads better; a hierarchical list's chapter levels are judged over
+// all its rows; (3) the sheet is read once, row by row: its first rows are kept to draw the
+// candidates, then each row is handed to the readings still in play and let go; only counts are
+// kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/app_error.h"
 #include "foglio/foglio.h"
+#include "foglio/lettura_candidata.h"
 #include "foglio/righe_prezzario.h"
 
-// The mapping proposed for the sheet that `foglio` holds: its columns, header rows, decimal mark,
-// structure of the rows and, for a hierarchical list, the levels of headings written in capitals
-// (at least 1). `sheet` is the sheet read, none for delimited text.
-ColumnMapping indovina_mappa(const FoglioLetto& foglio);
-
-// The chapter levels of a hierarchical list, judged over all its rows as they are read: for each
-// chapter, how many levels of its headings from the outermost are written in capitals; the
-// depth that most chapters write (at least 1), so that one chapter skipping a level does not
-// change it for the others.
-class LivelliCapitolo {
+// The guess fed the rows of one sheet in order.
+class IndovinaMappa {
   public:
-    void riga(std::string_view codice, std::string_view testo, bool prezzata);
-    std::size_t livelli() const;
+    // May take the row's cells.
+    void riga(RigaFoglio& row);
+    // The mapping proposed for the rows given (without `sheet`).
+    ColumnMapping fine();
 
   private:
-    struct Riga {
-        std::string capitolo;  // the key of its outermost heading; its own for a chapter
-        std::size_t livello = 1;
-        bool maiuscole = false;
-        bool intestazione = false;
-    };
-    std::unordered_map<std::string, std::size_t> per_chiave_;
-    std::vector<Riga> righe_;
+    void scegli();
+
+    std::vector<RigaFoglio> testa_;  // the first rows, until the candidates are drawn
+    std::vector<LetturaCandidata> letture_;
+    std::size_t indice_ = 0;
+    bool scelte_ = false;
 };
+
+// The mapping proposed for the file, `sheet` the sheet read (none for delimited text). The
+// failures of `visit_foglio_rows` as they are.
+Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
+                                     const std::optional<std::string>& sheet);

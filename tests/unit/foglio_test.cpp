@@ -24,6 +24,11 @@ TEST(Foglio, ChoosesTheSeparatorByTheFirstNonBlankLine) {
         {"\tindented;x", '\t'},
         {"abc", ';'},
         {"", ';'},
+        // The separator that splits the rows alike, whatever a title line above them holds.
+        {"Prezzario regionale 2024\nCodice|Descrizione, breve|Prezzo\nA.1|Scavo, a mano|1,00\n"
+         "A.2|Muro|2,00\n",
+         '|'},
+        {"Elenco; prezzi\nA,b,c\nd,e,f\ng,h,i\n", ','},
     };
     for (const auto& c : cases) EXPECT_EQ(rileva_separatore_csv(c.text), c.sep) << c.text;
 }
@@ -173,7 +178,9 @@ TEST(ParsePrezzo, ReadsPricesAsWritten) {
     for (const auto& [bad, quoted] : std::vector<std::pair<std::string, std::string>>{
              {"1\xEF\xBB\xBF,35", "1U+FEFF,35"},
              {"1\t2", "1U+00092"},
-             {"1\xE2\x80\x8B" "0", "1U+200B0"},
+             {"1\xE2\x80\x8B"
+              "0",
+              "1U+200B0"},
              {"9" + std::string(300, 'x'), "9" + std::string(199, 'x') + "…"},
          }) {
         const auto got = parse_prezzo(bad, ",");

@@ -142,6 +142,41 @@ TEST(LetturaPrezzario, EachListReadsAsPrintedWithTheProposalUnchanged) {
           "309.7 | SOLAI",
           "21.01.136.c | Calcestruzzo leggero con argilla espansa massa volumica 1800 Kg/mc | mc "
           "| 310.57 | SOLAI"}},
+        // Every article's price on the row below it, as an item of two rows would have it: only
+        // the hierarchical reading keeps the chapters from being items without a price.
+        {"sotto-ovunque.csv",
+         ";21;CONSOLIDAMENTI;;\n"
+         "A;21.01.;SOLAI;;\n"
+         "A;21.01.134;Rinforzo di solaio con rete;mq;\n"
+         ";;;;€ 58,21\n"
+         "A;21.01.135;Rinforzo di trave in legno;m;\n"
+         ";;;;€ 31,40\n"
+         "A;21.01.136;Cappa collaborante;mq;\n"
+         ";;;;€ 22,10\n"
+         "A;21.02.;TRAVI;;\n"
+         "A;21.02.1;Trave in acciaio;kg;\n"
+         ";;;;€ 3,10\n",
+         gerarchica,
+         {"21.01.134 | Rinforzo di solaio con rete | mq | 58.21 | SOLAI",
+          "21.01.135 | Rinforzo di trave in legno | m | 31.4 | SOLAI",
+          "21.01.136 | Cappa collaborante | mq | 22.1 | SOLAI",
+          "21.02.1 | Trave in acciaio | kg | 3.1 | TRAVI"}},
+        // No header, the first heading's code a bare number that reads as an amount: a heading
+        // all the same, not a row to skip.
+        {"primo-capitolo.csv",
+         "1.1;SCAVI;;\n"
+         "1.1.1;Scavo di sbancamento;mc;12,50\n"
+         "1.1.2;Scavo a sezione obbligata;mc;18,20\n"
+         "1.2;MURATURE;;\n"
+         "1.2.1;Muratura in mattoni pieni;mq;45,20\n",
+         {{"headerRows", 0},
+          {"colCodice", 0},
+          {"colDescrizione", 1},
+          {"colPrezzo", 3},
+          {"struttura", "gerarchica"}},
+         {"1.1.1 | Scavo di sbancamento | mc | 12.5 | SCAVI",
+          "1.1.2 | Scavo a sezione obbligata | mc | 18.2 | SCAVI",
+          "1.2.1 | Muratura in mattoni pieni | mq | 45.2 | MURATURE"}},
         // Whole euros written in words, in every case and form.
         {"lettere.csv",
          "TARIFFA;DESCRIZIONE dell'ARTICOLO;Unità di misura;Prezzo\n"
@@ -182,6 +217,67 @@ TEST(LetturaPrezzario, EachListReadsAsPrintedWithTheProposalUnchanged) {
           "1.1 | Muratura in mattoni pieni | mq | 45.2 | -",
           "1.2 | Muratura in blocchi | mq | 38.1 | -",
           "001 | Tramezzo in laterizio | mq | 24.9 | -", "002 | Intonaco civile | mq | 18.0 | -"}},
+        // No header, a running number before codes that read as numbers: the running number is
+        // neither the code nor the price, the codes are not the price.
+        {"progressivo.csv",
+         "1;01;OPERE EDILI;;\n"
+         "2;01.001;Scavo di sbancamento;mc;12,50\n"
+         "3;01.002;Scavo a sezione obbligata;mc;18,20\n"
+         "4;1.1;Muratura in mattoni pieni;mq;45,20\n"
+         "5;1.2;Muratura in blocchi;mq;38,10\n"
+         "6;001;Tramezzo in laterizio;mq;24,90\n"
+         "7;002;Intonaco civile;mq;18,00\n",
+         {{"headerRows", 0},
+          {"colCodice", 1},
+          {"colDescrizione", 2},
+          {"colUm", 3},
+          {"colPrezzo", 4}},
+         {"01.001 | Scavo di sbancamento | mc | 12.5 | OPERE EDILI",
+          "01.002 | Scavo a sezione obbligata | mc | 18.2 | OPERE EDILI",
+          "1.1 | Muratura in mattoni pieni | mq | 45.2 | -",
+          "1.2 | Muratura in blocchi | mq | 38.1 | -",
+          "001 | Tramezzo in laterizio | mq | 24.9 | -", "002 | Intonaco civile | mq | 18.0 | -"}},
+        // A title that names the description above the header: read with the title as header,
+        // the codes would be the descriptions; only the reading tells the real header.
+        {"titolo.csv",
+         "Descrizione dei lavori: scuola media\n"
+         "Codice;Descrizione;UM;Prezzo\n"
+         "E.01;Scavo di sbancamento;mc;12,50\n"
+         "E.02;Muratura in mattoni pieni;mq;45,20\n"
+         "E.03;Intonaco civile;mq;18,00\n",
+         {{"headerRows", 2},
+          {"colCodice", 0},
+          {"colDescrizione", 1},
+          {"colUm", 2},
+          {"colPrezzo", 3}},
+         {"E.01 | Scavo di sbancamento | mc | 12.5 | -",
+          "E.02 | Muratura in mattoni pieni | mq | 45.2 | -",
+          "E.03 | Intonaco civile | mq | 18.0 | -"}},
+        // Prices with the decimal point and one written with a comma: one unusual row does not
+        // turn the mark of all the others (it alone is read a hundred times off, and flagged).
+        {"decimali.csv",
+         "Codice;Descrizione;UM;Prezzo\n"
+         "B.01;Muratura in mattoni pieni;m²;45.20\n"
+         "B.02;Intonaco civile;m²;12.50\n"
+         "B.03;Tinteggiatura;m²;6.10\n"
+         "B.04;Zoccolino in legno;m;1,5\n",
+         {{"headerRows", 1}, {"colCodice", 0}, {"colPrezzo", 3}, {"decimal", "."}},
+         {"B.01 | Muratura in mattoni pieni | m² | 45.2 | -",
+          "B.02 | Intonaco civile | m² | 12.5 | -", "B.03 | Tinteggiatura | m² | 6.1 | -",
+          "B.04 | Zoccolino in legno | m | 15.0 | -"}},
+        // Fields separated by "|" under a title line, commas inside the texts.
+        {"barre-titolo.csv",
+         "Prezzario regionale 2024\n"
+         "Codice|Descrizione|U.M.|Prezzo\n"
+         "B.01|Muratura, in mattoni pieni|m²|45,20\n"
+         "B.02|Intonaco civile, liscio, a due strati|m²|12,50\n",
+         {{"headerRows", 2},
+          {"colCodice", 0},
+          {"colDescrizione", 1},
+          {"colUm", 2},
+          {"colPrezzo", 3}},
+         {"B.01 | Muratura, in mattoni pieni | m² | 45.2 | -",
+          "B.02 | Intonaco civile, liscio, a due strati | m² | 12.5 | -"}},
         // Fields separated by "|", commas inside the texts.
         {"barre.csv",
          "Codice|Descrizione|U.M.|Prezzo\n"
