@@ -177,9 +177,9 @@ std::optional<TestoVoce> resolve_category(const MappaturaXpwe& m, std::size_t su
                                           const Collegamenti& links) {
     const std::size_t gruppi[3] = {super + 2, super + 1, super};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!links[i] || *links[i] < 1) continue;
+        if (links[i] < 1) continue;
         const Categorie& tabella = m.categorie[gruppi[i]];
-        const auto found = tabella.find(*links[i]);
+        const auto found = tabella.find(links[i]);
         if (found != tabella.end()) return found->second;
     }
     return std::nullopt;
@@ -263,7 +263,10 @@ void build_analisi(MappaturaXpwe& m) {
 // The kept measurement lines of one bill row, counting in the row what the mapping counts.
 std::vector<XpweMisura> read_misure(RigaLetta& riga, const XpweElemento& vc_item) {
     std::vector<XpweMisura> out;
-    for (const XpweElemento* rg : children_named(find_child(vc_item.figli, kVCMisure), kRGItem)) {
+    const std::vector<const XpweElemento*> righe =
+        children_named(find_child(vc_item.figli, kVCMisure), kRGItem);
+    out.reserve(righe.size());
+    for (const XpweElemento* rg : righe) {
         if (const std::optional<std::int64_t> idvv = child_integer(*rg, kIDVV);
             idvv && *idvv >= 1) {
             ++riga.righe_vedi_voce;
@@ -325,7 +328,8 @@ XpweVoce voce_da_elenco(const MappaturaXpwe& m, std::int64_t id, const VoceElenc
 
 Collegamenti collegamenti(const XpweElemento& item, const char* sub, const char* plain,
                           const char* super) {
-    return {child_integer(item, sub), child_integer(item, plain), child_integer(item, super)};
+    return {child_integer(item, sub).value_or(0), child_integer(item, plain).value_or(0),
+            child_integer(item, super).value_or(0)};
 }
 
 }  // namespace
@@ -435,8 +439,17 @@ void completa_elenco(MappaturaXpwe& m) {
 }
 
 std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
+    // Sized first, so that the rows are not moved as they grow, and made as the rows read are
+    // given back: the two lists are never held whole together.
+    std::size_t tenute = 0;
+    for (const RigaLetta& riga : m.righe) {
+        const VoceElenco* ep = riga.idep ? find_voce(m, *riga.idep) : nullptr;
+        tenute += ep != nullptr && !riga.vedi_voce && ep->caratteri_descrizione <= kMaxTestoVoce;
+    }
     std::vector<XpweVoce> out;
-    for (RigaLetta& riga : m.righe) {
+    out.reserve(tenute);
+    for (; !m.righe.empty(); m.righe.pop_front()) {
+        RigaLetta& riga = m.righe.front();
         const VoceElenco* ep = riga.idep ? find_voce(m, *riga.idep) : nullptr;
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
@@ -473,7 +486,6 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         }
         out.push_back(std::move(voce));
     }
-    std::vector<RigaLetta>().swap(m.righe);
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -43,8 +44,9 @@ struct AnalisiLetta {
     std::vector<ComponenteLetto> componenti;
 };
 
-// Links to three category lists: sub, plain, super.
-using Collegamenti = std::array<std::optional<std::int64_t>, 3>;
+// Links to three category lists: sub, plain, super; 0 for a link absent (no list item has an
+// identifier below 1 that a link may name).
+using Collegamenti = std::array<std::int64_t, 3>;
 
 struct VoceElenco {
     std::optional<std::string> codice;
@@ -66,12 +68,12 @@ struct VoceElenco {
 // A bill row as read, before its price item is looked up.
 struct RigaLetta {
     std::optional<std::int64_t> idep;
-    bool vedi_voce = false;
     double quantita = 0.0;
     std::vector<XpweMisura> misure;
-    std::size_t righe_vedi_voce = 0;
-    std::size_t formule_illeggibili = 0;
-    Collegamenti categorie;
+    Collegamenti categorie{};
+    std::uint32_t righe_vedi_voce = 0;
+    std::uint32_t formule_illeggibili = 0;
+    bool vedi_voce = false;
 };
 
 struct MappaturaXpwe {
@@ -80,7 +82,7 @@ struct MappaturaXpwe {
     std::unordered_map<std::int64_t, VoceElenco> elenco;
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
-    std::vector<RigaLetta> righe;
+    std::deque<RigaLetta> righe;  // given back block by block as the rows are made
     std::size_t saltate_senza_elenco = 0;
     std::size_t testi_troppo_lunghi = 0;
     std::vector<std::string> righe_testi_lunghi;  // one per price item, the first few
