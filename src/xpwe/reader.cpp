@@ -107,34 +107,13 @@ std::string decode_xpwe_bytes(std::string_view bytes) {
     return std::string(bytes);
 }
 
-Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImport* progresso,
-                                LetturaXpwe modo) {
-    std::string bytes = TRY(read_content_file(path, kMaxFileXpwe));
-    if (bytes.empty()) return fail(AppError::other("Il file XPWE è vuoto."));
-    const bool grande =
-        bytes.size() >= kSogliaProgresso && progresso != nullptr && progresso->invia;
-    std::string text;
-    // A valid UTF-8 file without a mark or a Latin declaration is used as read, without a copy.
-    if (sniff_bom(bytes).encoding == BomEncoding::None && !declares_latin(bytes) &&
-        is_valid_utf8(bytes)) {
-        text = std::move(bytes);
-    } else {
-        text = decode_xpwe_bytes(bytes);
-        std::string().swap(bytes);
-    }
-    std::function<void(std::size_t, std::size_t)> lettura;
-    if (grande) {
-        progresso->attivo = true;
-        lettura = [progresso](std::size_t fatto, std::size_t totale) {
-            progresso->invia("lettura", fatto, totale);
-        };
-    }
-    return parse_xpwe_xml(text, lettura, modo);
-}
+namespace {
 
-Result<XpweDocumento> parse_xpwe_xml(
+// The document of `text`. `posseduto`, when given, holds the text and is emptied as soon as
+// the text has been read: the records of a large file are then made without it.
+Result<XpweDocumento> leggi_documento(
     std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura,
-    LetturaXpwe modo) {
+    LetturaXpwe modo, std::string* posseduto) {
     // The items are mapped as the text is read, one at a time; the tree holds only the header
     // and the general data. A new top-level element starts the mapping again: only the last
     // one is the document.
@@ -144,32 +123,39 @@ Result<XpweDocumento> parse_xpwe_xml(
                                [&mappatura](const NodoXml& nodo, const XpweElemento& item) {
                                    leggi_consegnato(*mappatura, nodo, item);
                                }};
-    const XpweAlbero albero =
-        TRY(parse_xml_selettivo(text, schema_documento(computo), consegna, progresso_lettura));
-    const XpweElemento& root = albero.radice;
-    if (!nome_uguale(root.nome, kDocumento))
-        return fail(AppError::other("Non sembra un file XPWE: manca l'elemento <PweDocumento>."));
-
     XpweDocumento doc;
-    const std::optional<std::int64_t> tipo = child_integer(root, kTipoDocumento);
+    std::optional<std::int64_t> tipo;
+    std::optional<std::string> file_name;
+    {
+        // The tree of the header and general data holds views into the text: read, then dropped.
+        const XpweAlbero albero =
+            TRY(parse_xml_selettivo(text, schema_documento(computo), consegna, progresso_lettura));
+        const XpweElemento& root = albero.radice;
+        if (!nome_uguale(root.nome, kDocumento))
+            return fail(
+                AppError::other("Non sembra un file XPWE: manca l'elemento <PweDocumento>."));
+        tipo = child_integer(root, kTipoDocumento);
+        doc.sorgente = child_text(root, kSourceNome);
+        file_name = child_text(root, kFileNameDocumento);
+        if (const XpweElemento* dati = find_path(root, kPathDatiGenerali)) {
+            doc.oggetto = child_text(*dati, kOggetto);
+            doc.comune = child_text(*dati, kComune);
+            doc.committente = child_text(*dati, kCommittente);
+        }
+        // The mapping is the last top-level element's: taken only once the text is read.
+        MappaturaXpwe& m = *mappatura;
+        if (const XpweElemento* analisi = find_path(root, kPathAnalisi)) {
+            m.spese_default = child_number(*analisi, kSpeseGenerali).value_or(0.0);
+            m.utili_default = child_number(*analisi, kUtiliImpresa).value_or(0.0);
+            const std::optional<std::int64_t> regola = child_integer(*analisi, kSpeseUtili);
+            m.regola_utile_concorde = !regola || *regola == kSpeseUtiliConcordi;
+        }
+    }
+    if (posseduto != nullptr) std::string().swap(*posseduto);
     doc.tipo_documento = tipo == kTipoContabilita ? kEtichettaContabilita
                          : tipo == kTipoListino   ? kEtichettaListino
                                                   : kEtichettaComputo;
-    doc.sorgente = child_text(root, kSourceNome);
-    const std::optional<std::string> file_name = child_text(root, kFileNameDocumento);
-    if (const XpweElemento* dati = find_path(root, kPathDatiGenerali)) {
-        doc.oggetto = child_text(*dati, kOggetto);
-        doc.comune = child_text(*dati, kComune);
-        doc.committente = child_text(*dati, kCommittente);
-    }
-
     MappaturaXpwe& m = *mappatura;
-    if (const XpweElemento* analisi = find_path(root, kPathAnalisi)) {
-        m.spese_default = child_number(*analisi, kSpeseGenerali).value_or(0.0);
-        m.utili_default = child_number(*analisi, kUtiliImpresa).value_or(0.0);
-        const std::optional<std::int64_t> regola = child_integer(*analisi, kSpeseUtili);
-        m.regola_utile_concorde = !regola || *regola == kSpeseUtiliConcordi;
-    }
     completa_elenco(m);
     // A price list read from a bill holds each price item once, not once per row that uses it.
     if (computo) doc.voci = voci_computo(m);
@@ -255,6 +241,39 @@ Result<XpweDocumento> parse_xpwe_xml(
         avvisi.emplace_back(
             "Il file è dichiarato come «Listino»: per i prezzari conviene l'import da Prezzari.");
     return doc;
+}
+
+}  // namespace
+
+Result<XpweDocumento> read_xpwe(const std::filesystem::path& path, ProgressoImport* progresso,
+                                LetturaXpwe modo) {
+    std::string bytes = TRY(read_content_file(path, kMaxFileXpwe));
+    if (bytes.empty()) return fail(AppError::other("Il file XPWE è vuoto."));
+    const bool grande =
+        bytes.size() >= kSogliaProgresso && progresso != nullptr && progresso->invia;
+    std::string text;
+    // A valid UTF-8 file without a mark or a Latin declaration is used as read, without a copy.
+    if (sniff_bom(bytes).encoding == BomEncoding::None && !declares_latin(bytes) &&
+        is_valid_utf8(bytes)) {
+        text = std::move(bytes);
+    } else {
+        text = decode_xpwe_bytes(bytes);
+        std::string().swap(bytes);
+    }
+    std::function<void(std::size_t, std::size_t)> lettura;
+    if (grande) {
+        progresso->attivo = true;
+        lettura = [progresso](std::size_t fatto, std::size_t totale) {
+            progresso->invia("lettura", fatto, totale);
+        };
+    }
+    return leggi_documento(text, lettura, modo, &text);
+}
+
+Result<XpweDocumento> parse_xpwe_xml(
+    std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura,
+    LetturaXpwe modo) {
+    return leggi_documento(text, progresso_lettura, modo, nullptr);
 }
 
 double calc_quantita_misura_xpwe(const XpweMisura& misura) {
