@@ -185,13 +185,15 @@ std::optional<TestoVoce> resolve_category(const MappaturaXpwe& m, std::size_t su
     return std::nullopt;
 }
 
-std::optional<AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
+std::unique_ptr<const AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
     const XpweElemento* analisi = find_child(ep_item.figli, kEPAnalisi);
-    if (analisi == nullptr) return std::nullopt;
+    if (analisi == nullptr) return nullptr;
     const std::vector<const XpweElemento*> items =
         children_named(find_child(analisi->figli, kEPAR), kEPARItem);
-    if (items.empty()) return std::nullopt;
-    AnalisiLetta out;
+    if (items.empty()) return nullptr;
+    auto letta = std::make_unique<AnalisiLetta>();
+    AnalisiLetta& out = *letta;
+    out.componenti.reserve(items.size());
     for (const XpweElemento* item : items) {
         ComponenteLetto c;
         c.risorsa = child_integer(*item, kIDEP).value_or(-2);
@@ -207,7 +209,7 @@ std::optional<AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
         out.spese = child_number(*analisi, kSpese);
     if (child_integer(*analisi, kUtiliDef) == kDefinitoNelFile)
         out.utili = child_number(*analisi, kUtili);
-    return out;
+    return letta;
 }
 
 std::string tipo_componente(const VoceElenco* risorsa) {
@@ -229,11 +231,14 @@ std::string_view breve(const VoceElenco& v) {
     return v.breve ? std::string_view(*v.breve) : std::string_view(v.testo);
 }
 
+// Builds each analysis from the one read, which is then let go (a resource's own analysis is
+// never looked at).
 void build_analisi(MappaturaXpwe& m) {
-    for (const auto& [id, voce] : m.elenco) {
-        if (!voce.analisi) continue;
+    for (auto& [id, voce] : m.elenco) {
+        const std::unique_ptr<const AnalisiLetta> letta = std::move(voce.analisi);
+        if (!letta) continue;
         XpweAnalisi analisi;
-        for (const ComponenteLetto& letto : voce.analisi->componenti) {
+        for (const ComponenteLetto& letto : letta->componenti) {
             const VoceElenco* risorsa = nullptr;
             if (letto.risorsa >= 1) {
                 risorsa = find_voce(m, letto.risorsa);
@@ -254,8 +259,8 @@ void build_analisi(MappaturaXpwe& m) {
             analisi.componenti.push_back(std::move(c));
         }
         if (analisi.componenti.empty()) continue;
-        analisi.spese_generali_pct = voce.analisi->spese.value_or(m.spese_default);
-        analisi.utile_pct = voce.analisi->utili.value_or(m.utili_default);
+        analisi.spese_generali_pct = letta->spese.value_or(m.spese_default);
+        analisi.utile_pct = letta->utili.value_or(m.utili_default);
         m.analisi.emplace(id, std::make_shared<const XpweAnalisi>(std::move(analisi)));
     }
 }
@@ -306,7 +311,7 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     ++m.testi_troppo_lunghi;
     if (m.righe_testi_lunghi.size() < kMaxRigheTestiLunghi &&
         m.elenco_testi_lunghi.insert(id).second) {
-        const std::string etichetta = v.codice ? *v.codice : v.inizio_descrizione;
+        const std::string etichetta = v.codice ? *v.codice : m.inizi_rifiutati[id];
         m.righe_testi_lunghi.push_back(etichetta + ": testo della voce troppo lungo (" +
                                        std::to_string(v.caratteri_descrizione) + " caratteri)");
     }
@@ -387,7 +392,7 @@ void leggi_voce_elenco(MappaturaXpwe& m, const XpweElemento& item) {
     if (lunga.size() > kMaxTestoVoce) v.caratteri_descrizione = count_chars(lunga);
     const bool rifiutata = v.caratteri_descrizione > kMaxTestoVoce;
     if (rifiutata) {
-        v.inizio_descrizione = truncate_chars(lunga, kEtichetta);
+        m.inizi_rifiutati[id] = truncate_chars(lunga, kEtichetta);
     } else {
         v.testo = std::string(lunga);
     }
@@ -490,7 +495,13 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
 }
 
 std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
+    const auto tenuta = [](const VoceElenco& v) {
+        return v.tipo_ep == 0 && !v.senza_descrizione && v.caratteri_descrizione <= kMaxTestoVoce;
+    };
+    std::size_t tenute = 0;
+    for (const std::int64_t id : m.ordine) tenute += tenuta(m.elenco.at(id));
     std::vector<XpweVoce> out;
+    out.reserve(tenute);
     for (const std::int64_t id : m.ordine) {
         const VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;

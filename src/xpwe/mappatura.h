@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,7 +54,6 @@ struct VoceElenco {
     TestoVoce testo;  // the long description as items store it, when it is not refused
     bool senza_descrizione = true;          // the long description is blank
     std::size_t caratteri_descrizione = 0;  // of the long one, counted only past the limit
-    std::string inizio_descrizione;         // its first 30 characters, for a refused one
     // The short description, cut to what a component keeps, when it is not the stored long one.
     std::optional<std::string> breve;
     std::optional<std::string> um;
@@ -62,7 +62,7 @@ struct VoceElenco {
     Collegamenti capitoli;
     std::optional<TestoVoce> capitolo;
     std::int64_t tipo_ep = 0;
-    std::optional<AnalisiLetta> analisi;
+    std::unique_ptr<const AnalisiLetta> analisi;
 };
 
 // A bill row as read, before its price item is looked up.
@@ -80,6 +80,8 @@ struct MappaturaXpwe {
     std::array<Categorie, kGruppiCategorie> categorie;
     std::int64_t posizione_elenco = 0;
     std::unordered_map<std::int64_t, VoceElenco> elenco;
+    // The first 30 characters of each refused long description, which is not kept.
+    std::unordered_map<std::int64_t, std::string> inizi_rifiutati;
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::deque<RigaLetta> righe;  // given back block by block as the rows are made

@@ -109,8 +109,8 @@ std::string decode_xpwe_bytes(std::string_view bytes) {
 
 namespace {
 
-// The document of `text`. `posseduto`, when given, holds the text and is emptied as soon as
-// the text has been read: the records of a large file are then made without it.
+// The document of `text`. `posseduto`, when given, holds the text and is let go as it is read,
+// then emptied: the records of a large file are made as its text is given back.
 Result<XpweDocumento> leggi_documento(
     std::string_view text, const std::function<void(std::size_t, std::size_t)>& progresso_lettura,
     LetturaXpwe modo, std::string* posseduto) {
@@ -129,7 +129,8 @@ Result<XpweDocumento> leggi_documento(
     {
         // The tree of the header and general data holds views into the text: read, then dropped.
         const XpweAlbero albero =
-            TRY(parse_xml_selettivo(text, schema_documento(computo), consegna, progresso_lettura));
+            TRY(parse_xml_selettivo(text, schema_documento(computo), consegna, progresso_lettura,
+                                    kMaxElementiEAttributi, posseduto));
         const XpweElemento& root = albero.radice;
         if (!nome_uguale(root.nome, kDocumento))
             return fail(

@@ -1,6 +1,7 @@
 #include "xpwe/xml_tree.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -67,6 +68,8 @@ XpweAlbero::~XpweAlbero() = default;
 namespace {
 
 constexpr std::size_t kPassoProgresso = std::size_t{4} << 20;
+// How much read text is given back at once, when the caller lets it go.
+constexpr std::size_t kPassoRilascio = std::size_t{4} << 20;
 constexpr std::size_t kTestoLungo = std::size_t{1} << 20;
 
 // The byte length of the white-space character at `at`, or 0 when another character starts there.
@@ -202,6 +205,30 @@ struct Tokenizer {
     const NodoXml* schema = nullptr;
     const ConsegnaXml* consegna = nullptr;
     MemoriaConsegna* memoria_consegna = nullptr;
+    // A text the caller lets go as it is read: the pages before the last item delivered are
+    // given back to the system, so nothing that lasts may point there. The tree's skeleton
+    // keeps copies of its names, attributes and texts, and the open elements that are not kept
+    // have their names in `nomi_aperti` (one per depth).
+    char* rilasciabile = nullptr;
+    std::size_t rilasciato = 0;
+    std::size_t fine_tag = 0;
+    std::vector<std::string> nomi_aperti;
+
+    bool copia_scheletro(const Aperto& a) const {
+        return rilasciabile != nullptr && a.tenuto && !a.in_consegna;
+    }
+
+    // Gives back the whole pages of the text read up to `fino_a`, a few megabytes at a time.
+    void rilascia(std::size_t fino_a) {
+        if (rilasciabile == nullptr) return;
+        const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const auto inizio = reinterpret_cast<std::uintptr_t>(rilasciabile);
+        const std::uintptr_t da = (inizio + rilasciato + pagina - 1) / pagina * pagina;
+        const std::uintptr_t a = (inizio + fino_a) / pagina * pagina;
+        if (a < da + kPassoRilascio) return;
+        (void)::madvise(reinterpret_cast<void*>(da), a - da, MADV_DONTNEED);
+        rilasciato = a - inizio;
+    }
 
     std::pmr::memory_resource& arena_di(bool in_consegna) {
         return in_consegna ? memoria_consegna->arena : memoria;
@@ -258,6 +285,7 @@ struct Tokenizer {
     void consegna_elemento(const NodoXml& nodo, const XpweElemento& elemento) {
         if (consegna->elemento) consegna->elemento(nodo, elemento);
         memoria_consegna->svuota();
+        rilascia(fine_tag);
     }
 
     // Adds a text run or CDATA section to the open top element. The first plain piece stays a
@@ -266,7 +294,8 @@ struct Tokenizer {
         if (solo_conta) return;
         Aperto& top = stack.back();
         if (!top.tenuto) return;
-        if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode) {
+        if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode &&
+            !copia_scheletro(top)) {
             top.elemento.testo = piece;
             return;
         }
@@ -357,6 +386,14 @@ struct Tokenizer {
         if (!solo_conta) aperto = scelta(element.nome, stack.empty() ? nullptr : &stack.back());
         // An element not kept is still read whole: its attributes count against the limit.
         const bool salta = solo_conta || !aperto.tenuto;
+        const bool copia = !solo_conta && copia_scheletro(aperto);
+        if (copia) {
+            element.nome = in_arena(element.nome, false);
+        } else if (!solo_conta && rilasciabile != nullptr && !aperto.tenuto && !self_closing) {
+            std::string& nome = nomi_aperti[stack.size()];
+            nome.assign(element.nome);
+            element.nome = nome;
+        }
         attributi.clear();
         while (true) {
             at = skip_white_space(tag, at);
@@ -380,9 +417,12 @@ struct Tokenizer {
             }
             TRY(count(1));
             if (salta) continue;
-            if (value.find('&') != std::string_view::npos)
+            if (value.find('&') != std::string_view::npos) {
                 value = in_arena(decode_xml_entities(value), aperto.in_consegna);
-            attributi.emplace_back(name, value);
+            } else if (copia) {
+                value = in_arena(value, false);
+            }
+            attributi.emplace_back(copia ? in_arena(name, false) : name, value);
         }
         if (salta) {
             if (!self_closing) {
@@ -463,6 +503,7 @@ struct Tokenizer {
                 if (at >= total) return fail(AppError::other("XPWE: tag XML non chiuso"));
                 const std::string_view tag = text.substr(pos + 1, at - pos - 1);
                 pos = at + 1;
+                fine_tag = pos;
                 if (tag.starts_with('/')) {
                     closing_tag(tag);
                 } else {
@@ -470,6 +511,7 @@ struct Tokenizer {
                 }
             }
         }
+        fine_tag = total;
         while (!stack.empty()) close_top();
         if (progresso) progresso(total, total);
         if (!root && !solo_conta)
@@ -484,7 +526,7 @@ namespace {
 
 Result<XpweAlbero> leggi_albero(std::string_view text, const ProgressoLettura& progresso,
                                 std::size_t max_elementi, const NodoXml* schema,
-                                const ConsegnaXml* consegna) {
+                                const ConsegnaXml* consegna, std::string* da_rilasciare) {
     auto memoria = std::make_unique<MemoriaAlbero>();
     // A text that could hold more elements and attributes than allowed (each takes at least two
     // bytes) is first read only to count them: a file of millions of empty elements is refused
@@ -501,6 +543,10 @@ Result<XpweAlbero> leggi_albero(std::string_view text, const ProgressoLettura& p
     tokenizer.schema = schema;
     tokenizer.consegna = consegna;
     tokenizer.memoria_consegna = &memoria_consegna;
+    if (da_rilasciare != nullptr && da_rilasciare->data() == text.data()) {
+        tokenizer.rilasciabile = da_rilasciare->data();
+        tokenizer.nomi_aperti.resize(kMaxAnnidamento);
+    }
     tokenizer.stack.reserve(kMaxAnnidamento);
     tokenizer.buffers.resize(kMaxAnnidamento);
     TRY(tokenizer.run());
@@ -511,14 +557,14 @@ Result<XpweAlbero> leggi_albero(std::string_view text, const ProgressoLettura& p
 
 Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
                                   std::size_t max_elementi) {
-    return leggi_albero(text, progresso, max_elementi, nullptr, nullptr);
+    return leggi_albero(text, progresso, max_elementi, nullptr, nullptr, nullptr);
 }
 
 Result<XpweAlbero> parse_xml_selettivo(std::string_view text, const NodoXml& schema,
                                        const ConsegnaXml& consegna,
-                                       const ProgressoLettura& progresso,
-                                       std::size_t max_elementi) {
-    return leggi_albero(text, progresso, max_elementi, &schema, &consegna);
+                                       const ProgressoLettura& progresso, std::size_t max_elementi,
+                                       std::string* da_rilasciare) {
+    return leggi_albero(text, progresso, max_elementi, &schema, &consegna, da_rilasciare);
 }
 
 std::string decode_xml_entities(std::string_view text) {

@@ -92,11 +92,14 @@ struct ConsegnaXml {
 // keeping only the places of `schema`, whose root is matched against the top-level element: an
 // element delivered through `consegna` leaves its parent, so a file of millions of items is
 // never held as a tree, only one item at a time. The result is the tree of what was kept and
-// not delivered.
+// not delivered. `da_rilasciare`, when given, is the string `text` views whole, which the caller
+// lets go: the pages of text already read and delivered are given back to the system as the
+// reading goes on (the string's content is then lost; the result keeps its own copies).
 Result<XpweAlbero> parse_xml_selettivo(std::string_view text, const NodoXml& schema,
                                        const ConsegnaXml& consegna,
                                        const ProgressoLettura& progresso = {},
-                                       std::size_t max_elementi = kMaxElementiEAttributi);
+                                       std::size_t max_elementi = kMaxElementiEAttributi,
+                                       std::string* da_rilasciare = nullptr);
 
 // `text` with "&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;" (an ordinary blank) and
 // decimal or hexadecimal character references replaced; anything else, and a reference to a
