@@ -1,5 +1,7 @@
 #include "xpwe/import_prezzario.h"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "db/prezzari_store.h"
@@ -158,7 +160,12 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
             ++posizione;
         }
     }
+    // The reader's tables, freed, go back to the system before the list is made again as the
+    // store takes it, and the file's items before the store runs: a large list is held at most
+    // twice at any time, never three times.
+    (void)malloc_trim(0);
     const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(std::move(doc.voci));
+    (void)malloc_trim(0);
     const bool avanzamento = progresso != nullptr && progresso->attivo && progresso->invia;
     const std::uint64_t totale = items.size();
 

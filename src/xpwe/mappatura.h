@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -79,7 +80,10 @@ struct RigaLetta {
 struct MappaturaXpwe {
     std::array<Categorie, kGruppiCategorie> categorie;
     std::int64_t posizione_elenco = 0;
-    std::unordered_map<std::int64_t, VoceElenco> elenco;
+    // The price items live in blocks of their own: freed with the mapping, they go back to the
+    // system whole, before the caller stores the items it made from them.
+    std::pmr::monotonic_buffer_resource memoria_elenco;
+    std::pmr::unordered_map<std::int64_t, VoceElenco> elenco{&memoria_elenco};
     // The first 30 characters of each refused long description, which is not kept.
     std::unordered_map<std::int64_t, std::string> inizi_rifiutati;
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
