@@ -14,7 +14,8 @@
 // from one arena (see `XpweAlbero`), and a long text that had to be joined or decoded is kept
 // as built, never copied again; (6) a selective reading builds the very tree of a full one,
 // less what its schema leaves out, and holds at once only the kept skeleton and the one item
-// being delivered, whatever the number of items.
+// being delivered, whatever the number of items; when the caller lets the text go, the pages
+// read are given back as items are delivered, and nothing kept points into them.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +71,8 @@ Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura&
 // One place of the tree that a selective reading keeps (see `parse_xml_selettivo`): the name it
 // has there (ASCII case ignored), whether every child of that name is kept or only the first
 // (the one `find_child` finds), whether it is handed over when complete and then dropped, a code
-// for the caller, and the places kept below it. A child whose name is not among them is read
-// but not kept, nor is anything inside it.
+// for the caller, and the places kept below it (at most 64). A child whose name is not among
+// them is read but not kept, nor is anything inside it.
 struct NodoXml {
     const char* nome = "";
     bool tutti = false;
