@@ -423,18 +423,21 @@ void leggi_voce_elenco(MappaturaXpwe& m, const XpweElemento& item) {
 }
 
 void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
-    RigaLetta riga;
-    riga.idep = child_integer(item, kIDEP);
-    if (!riga.idep) {
-        m.righe.push_back(std::move(riga));
+    // A row that stores nothing is only counted, so that millions of them take no memory.
+    const std::optional<std::int64_t> idep = child_integer(item, kIDEP);
+    if (!idep) {
+        ++m.saltate_senza_elenco;
         return;
     }
-    riga.vedi_voce = (child_integer(item, kFlags).value_or(0) & kFlagVediVoce) != 0;
-    if (!riga.vedi_voce) {
-        riga.quantita = child_number(item, kQuantita).value_or(0.0);
-        riga.misure = read_misure(riga, item);
-        riga.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
+    if ((child_integer(item, kFlags).value_or(0) & kFlagVediVoce) != 0) {
+        m.righe_vedi_voce.push_back(*idep);
+        return;
     }
+    RigaLetta riga;
+    riga.idep = *idep;
+    riga.quantita = child_number(item, kQuantita).value_or(0.0);
+    riga.misure = read_misure(riga, item);
+    riga.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
     m.righe.push_back(std::move(riga));
 }
 
@@ -446,28 +449,27 @@ void completa_elenco(MappaturaXpwe& m) {
 std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     // Sized first, so that the rows are not moved as they grow, and made as the rows read are
     // given back: the two lists are never held whole together.
+    for (const std::int64_t idep : m.righe_vedi_voce)
+        ++(find_voce(m, idep) == nullptr ? m.saltate_senza_elenco : m.vedi_voce);
+    std::vector<std::int64_t>().swap(m.righe_vedi_voce);
     std::size_t tenute = 0;
     for (const RigaLetta& riga : m.righe) {
-        const VoceElenco* ep = riga.idep ? find_voce(m, *riga.idep) : nullptr;
-        tenute += ep != nullptr && !riga.vedi_voce && ep->caratteri_descrizione <= kMaxTestoVoce;
+        const VoceElenco* ep = find_voce(m, riga.idep);
+        tenute += ep != nullptr && ep->caratteri_descrizione <= kMaxTestoVoce;
     }
     std::vector<XpweVoce> out;
     out.reserve(tenute);
     for (; !m.righe.empty(); m.righe.pop_front()) {
         RigaLetta& riga = m.righe.front();
-        const VoceElenco* ep = riga.idep ? find_voce(m, *riga.idep) : nullptr;
+        const VoceElenco* ep = find_voce(m, riga.idep);
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
             continue;
         }
-        if (riga.vedi_voce) {
-            ++m.vedi_voce;
-            continue;
-        }
-        if (testo_troppo_lungo(m, *riga.idep, *ep)) continue;
+        if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
         m.vedi_voce += riga.righe_vedi_voce;
         m.formule_illeggibili += riga.formule_illeggibili;
-        XpweVoce voce = voce_da_elenco(m, *riga.idep, *ep);
+        XpweVoce voce = voce_da_elenco(m, riga.idep, *ep);
         voce.quantita = riga.quantita;
         voce.misure = std::move(riga.misure);
         if (std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie))

@@ -68,13 +68,12 @@ struct VoceElenco {
 
 // A bill row as read, before its price item is looked up.
 struct RigaLetta {
-    std::optional<std::int64_t> idep;
+    std::int64_t idep = 0;
     double quantita = 0.0;
     std::vector<XpweMisura> misure;
     Collegamenti categorie{};
     std::uint32_t righe_vedi_voce = 0;
     std::uint32_t formule_illeggibili = 0;
-    bool vedi_voce = false;
 };
 
 struct MappaturaXpwe {
@@ -89,6 +88,9 @@ struct MappaturaXpwe {
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::deque<RigaLetta> righe;  // given back block by block as the rows are made
+    // The price items named by «vedi voce» rows: each is counted as such, or as a row without
+    // its price item, once the whole list is known.
+    std::vector<std::int64_t> righe_vedi_voce;
     std::size_t saltate_senza_elenco = 0;
     std::size_t testi_troppo_lunghi = 0;
     std::vector<std::string> righe_testi_lunghi;  // one per price item, the first few

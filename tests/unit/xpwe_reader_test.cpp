@@ -433,4 +433,15 @@ TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
     EXPECT_EQ(codes(ultimo), "B.1:Solo@0.000000 ");
     EXPECT_FALSE(parse_xpwe_xml("<PweDocumento><PweMisurazioni>" + elenco + righe +
                                 "</PweMisurazioni></PweDocumento><Altro/>"));
+
+    // Rows that store nothing are only counted: one naming no price item, or one absent, is
+    // skipped even when marked «vedi voce».
+    const XpweDocumento contate = read(xpwe_documento(
+        "<EPItem ID='7'><DesEstesa>Scavo</DesEstesa></EPItem>",
+        "<VCItem><IDEP>8</IDEP><Flags>32768</Flags></VCItem><VCItem/>"
+        "<VCItem><IDEP>7</IDEP><Flags>32768</Flags></VCItem><VCItem><IDEP>7</IDEP></VCItem>"));
+    EXPECT_EQ(contate.voci.size(), 1u);
+    ASSERT_EQ(contate.avvisi.size(), 2u);
+    EXPECT_EQ(contate.avvisi[0].substr(0, 27), "2 voci di computo saltate: ");
+    EXPECT_TRUE(contate.avvisi[1].starts_with("1 righe «vedi voce» non importate"));
 }
