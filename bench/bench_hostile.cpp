@@ -343,7 +343,9 @@ constexpr double kLimiteDelFile = -1;
 // Runs `steps` on the file `name`, written by `write` into a freshly started program's folder,
 // and reports the largest rise of the peak resident size over one command (counter
 // "peak_extra_MiB") beside the figure it must stay under ("limite_MiB"; `kLimiteDelFile` for 64
-// MiB plus twice the file). An answer without its expected text fails the benchmark.
+// MiB plus twice the file) and the one over the other ("rapporto", at most 1). The time is that
+// of all the steps. An answer without its expected text fails the benchmark. Run such a
+// benchmark alone: memory an earlier one gave back but the process kept hides a later rise.
 template <class Scrivi>
 void misura_import(benchmark::State& state, const char* name, Scrivi write,
                    std::initializer_list<Passo> steps, double limit_mib) {
@@ -385,7 +387,9 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
     const double file_mib = static_cast<double>(fs::file_size(path)) / (1024 * 1024);
     state.counters["file_KiB"] = file_mib * 1024;
     state.counters["peak_extra_MiB"] = extra_mib;
-    state.counters["limite_MiB"] = limit_mib == kLimiteDelFile ? 64 + 2 * file_mib : limit_mib;
+    const double limite = limit_mib == kLimiteDelFile ? 64 + 2 * file_mib : limit_mib;
+    state.counters["limite_MiB"] = limite;
+    state.counters["rapporto"] = extra_mib / limite;
 }
 
 constexpr const char* kMemoria =
@@ -550,6 +554,19 @@ void BM_XpwePlainBillOfAHundredMegabytes(benchmark::State& state) {
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpwePlainBillOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A price list of about 100 MB (250,000 items, a fifth with analyses), stored whole.
+void BM_XpwePriceListOfAHundredMegabytes(benchmark::State& state) {
+    misura_import(
+        state, "listino.xpwe",
+        [](const fs::path& p) {
+            std::ofstream(p, std::ios::binary) << bench::generate_price_list(250'000);
+        },
+        {{"import_xpwe_prezzario_commit", "\"voci\":250000,\"analisi\":50000",
+          R"({"meta":{"nome":"Listino grande"}})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpwePriceListOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Half a million rows on one item of the longest description an item may store: the text is
 // held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every

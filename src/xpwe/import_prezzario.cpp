@@ -1,11 +1,52 @@
 #include "xpwe/import_prezzario.h"
 
+#include <malloc.h>
+
+#include <memory>
+
 #include "db/prezzari_store.h"
+#include "db/sqlite.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "text/white_space.h"
 
 namespace {
+
+// While it lives, the connection reads the database file with plain reads instead of mapping
+// it: every page a large store touches through the mapping stays resident in the process. The
+// size the connection had is read first and given back at the end.
+class SenzaMappatura {
+  public:
+    static Result<std::unique_ptr<SenzaMappatura>> apri(sqlite3* conn) {
+        db::Statement stmt = TRY(db::Statement::prepare(conn, "PRAGMA mmap_size"));
+        const std::int64_t prima =
+            TRY(db::query_first(stmt, {}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+        TRY(db::exec(conn, "PRAGMA mmap_size = 0"));
+        return std::unique_ptr<SenzaMappatura>(new SenzaMappatura(conn, prima));
+    }
+    ~SenzaMappatura() {
+        // A failure leaves plain reads in force: slower, never wrong.
+        (void)db::exec(conn_, "PRAGMA mmap_size = " + std::to_string(prima_));
+    }
+    SenzaMappatura(const SenzaMappatura&) = delete;
+    SenzaMappatura& operator=(const SenzaMappatura&) = delete;
+
+  private:
+    SenzaMappatura(sqlite3* conn, std::int64_t prima) : conn_(conn), prima_(prima) {}
+    sqlite3* conn_;
+    std::int64_t prima_;
+};
+
+VoceImportata voce_importata(const XpweVoce& v) {
+    VoceImportata item;
+    item.descrizione = v.descrizione.str();
+    item.codice = v.codice;
+    item.um = v.um;
+    if (v.capitolo) item.capitolo = v.capitolo->str();
+    item.prezzo = v.prezzo;
+    item.incidenza_mdo = v.incidenza_mdo;
+    return item;
+}
 
 // An analysis is named as the user reads the item: "<code> — <description>", or the
 // description alone when the item has no code.
@@ -60,15 +101,19 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& 
     out.reserve(voci.size());
     for (const XpweVoce& v : voci) {
         if (trim_white_space(v.descrizione).empty()) continue;
-        VoceImportata item;
-        item.descrizione = v.descrizione.str();
-        item.codice = v.codice;
-        item.um = v.um;
-        if (v.capitolo) item.capitolo = v.capitolo->str();
-        item.prezzo = v.prezzo;
-        item.incidenza_mdo = v.incidenza_mdo;
-        out.push_back(std::move(item));
+        out.push_back(voce_importata(v));
     }
+    return out;
+}
+
+std::vector<VoceImportata> map_voci_xpwe_prezzario(std::vector<XpweVoce>&& voci) {
+    std::vector<VoceImportata> out;
+    out.reserve(voci.size());
+    for (XpweVoce& v : voci) {
+        if (!trim_white_space(v.descrizione).empty()) out.push_back(voce_importata(v));
+        v = XpweVoce{};
+    }
+    std::vector<XpweVoce>().swap(voci);
     return out;
 }
 
@@ -81,26 +126,52 @@ Result<std::vector<CodiceVoceScritta>> load_codici_prezzario(db::Rows& rows) {
     });
 }
 
+Result<CodiciScritti> load_codici_alle_posizioni(db::Rows& rows,
+                                                 std::span<const std::size_t> posizioni) {
+    CodiciScritti out;
+    out.scelti.reserve(posizioni.size());
+    auto prossima = posizioni.begin();
+    for (; std::optional<db::Row> row = TRY(rows.next()); ++out.righe) {
+        if (prossima == posizioni.end() || *prossima != out.righe) continue;
+        ++prossima;
+        CodiceVoceScritta c;
+        c.id = TRY(db::get_text(*row, 0));
+        c.codice = TRY(db::get_opt_text(*row, 1));
+        out.scelti.push_back(std::move(c));
+    }
+    return out;
+}
+
 Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesystem::path& path,
                                                        const PrezzarioMeta& meta,
                                                        ProgressoImport* progresso) {
     XpweDocumento doc = TRY(read_xpwe(path, progresso, LetturaXpwe::Elenco));
-    const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(doc.voci);
     // Pair each analysis with its item's position among the described items.
-    std::vector<std::pair<std::size_t, const XpweAnalisi*>> coppie;
+    std::vector<std::size_t> posizioni;
+    std::vector<std::shared_ptr<const XpweAnalisi>> analisi_lette;
     {
         std::size_t posizione = 0;
         for (const XpweVoce& v : doc.voci) {
             if (trim_white_space(v.descrizione).empty()) continue;
-            if (v.analisi) coppie.emplace_back(posizione, &*v.analisi);
+            if (v.analisi) {
+                posizioni.push_back(posizione);
+                analisi_lette.push_back(v.analisi);
+            }
             ++posizione;
         }
     }
+    // The reader's tables, freed, go back to the system before the list is made again as the
+    // store takes it, and the file's items before the store runs: a large list is held at most
+    // twice at any time, never three times.
+    (void)malloc_trim(0);
+    const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(std::move(doc.voci));
+    (void)malloc_trim(0);
     const bool avanzamento = progresso != nullptr && progresso->attivo && progresso->invia;
     const std::uint64_t totale = items.size();
 
     DbLock lock(db);
     sqlite3* conn = lock.conn();
+    const std::unique_ptr<SenzaMappatura> senza_mappatura = TRY(SenzaMappatura::apri(conn));
     EsitoImportPrezzarioXpwe esito;
     std::string prezzario_id;
     {
@@ -109,15 +180,18 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
         prezzario_id = TRY(db::insert_prezzario_step(conn, meta, items));
         esito.voci = static_cast<std::int64_t>(items.size());
         if (avanzamento) progresso->invia("scrittura", totale, totale);
-        if (!coppie.empty()) {
+        if (!posizioni.empty()) {
             db::Statement codici = TRY(db::Statement::prepare(
                 conn, "SELECT id, codice FROM voci_prezzo WHERE prezzario_id=?1 ORDER BY rowid"));
-            db::Rows rows = TRY(db::bind_one_param(codici, prezzario_id));
-            const std::vector<CodiceVoceScritta> scritte = TRY(load_codici_prezzario(rows));
-            if (scritte.size() != items.size())
+            CodiciScritti scritte;
+            {
+                db::Rows rows = TRY(db::bind_one_param(codici, prezzario_id));
+                scritte = TRY(load_codici_alle_posizioni(rows, posizioni));
+            }
+            if (scritte.righe != items.size())
                 return fail(AppError::other("il listino ha " + std::to_string(items.size()) +
                                             " voci ma ne risultano scritte " +
-                                            std::to_string(scritte.size()) +
+                                            std::to_string(scritte.righe) +
                                             ": analisi non collegate"));
             db::Statement insert_analisi = TRY(db::Statement::prepare(
                 conn,
@@ -130,9 +204,10 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
                 "prezzo_unitario, posizione) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"));
             db::Statement link = TRY(
                 db::Statement::prepare(conn, "UPDATE voci_prezzo SET analisi_id=?2 WHERE id=?1"));
-            for (const auto& [posizione, analisi] : coppie) {
-                const CodiceVoceScritta& scritta = scritte.at(posizione);
-                const VoceImportata& voce = items.at(posizione);
+            for (std::size_t i = 0; i < posizioni.size(); ++i) {
+                const XpweAnalisi* analisi = analisi_lette[i].get();
+                const CodiceVoceScritta& scritta = scritte.scelti.at(i);
+                const VoceImportata& voce = items.at(posizioni[i]);
                 if (scritta.codice != voce.codice)
                     return fail(AppError::other(
                         "le voci scritte non corrispondono a quelle lette dal file: analisi non "

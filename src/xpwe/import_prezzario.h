@@ -6,12 +6,15 @@
 // items, the analyses, their components and the items' links are written in ONE transaction:
 // on any failure no new list remains, so a retry never duplicates one; (3) the search table is
 // built after the commit and its failure does not fail the import; (4) the avvisi are the
-// reader's, unchanged.
+// reader's, unchanged; (5) while it stores, the database file is read through plain reads, not
+// mapped into memory: the pages a large list touches would otherwise count against the bound of
+// memory an import may take (64 MiB plus twice the file).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@ struct EsitoImportPrezzarioXpwe {
 // One price-list item per bill item whose description is not blank, in file order: description,
 // code, unit, chapter, price and labour incidence as read, valid, nothing else.
 std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& voci);
+// The same items, each bill item let go as soon as its price-list item is made: a large list is
+// never held twice.
+std::vector<VoceImportata> map_voci_xpwe_prezzario(std::vector<XpweVoce>&& voci);
 
 // An item as read back after the store: its id and its code (none when stored without one).
 struct CodiceVoceScritta {
@@ -41,6 +47,15 @@ struct CodiceVoceScritta {
 // The rows of "SELECT id, codice FROM voci_prezzo WHERE prezzario_id=?1 ORDER BY rowid"; the
 // first row-reading error ends it.
 Result<std::vector<CodiceVoceScritta>> load_codici_prezzario(db::Rows& rows);
+
+// Of the same rows, only those at `posizioni` (ascending, counted from 0), beside the number of
+// rows read: what linking the analyses needs of a list of any length.
+struct CodiciScritti {
+    std::size_t righe = 0;
+    std::vector<CodiceVoceScritta> scelti;
+};
+Result<CodiciScritti> load_codici_alle_posizioni(db::Rows& rows,
+                                                 std::span<const std::size_t> posizioni);
 
 // Reads the XPWE file at `path` as a price list (`LetturaXpwe::Elenco`: each price item once,
 // whatever bill rows use it) and stores its described items as a new read-only list named by

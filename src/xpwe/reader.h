@@ -9,7 +9,10 @@
 // comes from `eval_formula`, so none is infinite or beyond 10^15; (4) an item stores a
 // description of at most 16,000 characters: a price item with a longer one gives no item, and
 // the avviso "N voci non importate: " names the first few with "testo della voce troppo lungo (N
-// caratteri)"; a text is never cut.
+// caratteri)"; a text is never cut; (5) a file is read as a stream of items: besides the
+// records it makes, reading holds the header's small tree and one item at a time, and
+// `read_xpwe` gives the file's text back to the system as it goes, so a plain bill of any size
+// takes far less than its text twice over.
 #pragma once
 
 #include <cstdint>

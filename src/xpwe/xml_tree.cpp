@@ -1,6 +1,7 @@
 #include "xpwe/xml_tree.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -44,6 +45,20 @@ struct MemoriaAlbero {
     std::vector<std::string> testi_lunghi;
 };
 
+// The memory of the one delivered item being built: a first block reused from item to item, so
+// that the millions of items of a large file cost no allocation each, and what a larger item
+// took beyond it, given back when the item has been handed over.
+struct MemoriaConsegna {
+    std::vector<std::byte> primo_blocco = std::vector<std::byte>(std::size_t{64} << 10);
+    std::pmr::monotonic_buffer_resource arena{primo_blocco.data(), primo_blocco.size()};
+    std::vector<std::string> testi_lunghi;
+
+    void svuota() {
+        arena.release();
+        testi_lunghi.clear();
+    }
+};
+
 XpweAlbero::XpweAlbero(XpweElemento r, std::unique_ptr<MemoriaAlbero> m)
     : radice(r), memoria(std::move(m)) {}
 XpweAlbero::XpweAlbero(XpweAlbero&&) noexcept = default;
@@ -53,6 +68,8 @@ XpweAlbero::~XpweAlbero() = default;
 namespace {
 
 constexpr std::size_t kPassoProgresso = std::size_t{4} << 20;
+// How much read text is given back at once, when the caller lets it go.
+constexpr std::size_t kPassoRilascio = std::size_t{4} << 20;
 constexpr std::size_t kTestoLungo = std::size_t{1} << 20;
 
 // The byte length of the white-space character at `at`, or 0 when another character starts there.
@@ -144,11 +161,21 @@ std::optional<char32_t> character_reference(std::string_view name) {
 
 // An element still open: the element, where its children start among the completed ones, and
 // whether its text is gathered in the buffer of its depth (more than one run, or a decoded one).
+// In a selective reading, also whether it is kept at all, its place in the schema (none: every
+// element below it is kept), which single-child places it has already filled, and whether it
+// belongs to an item being delivered.
 struct Aperto {
     XpweElemento elemento;
     std::size_t primo_figlio = 0;
     bool testo_nel_buffer = false;
+    bool tenuto = true;
+    const NodoXml* nodo = nullptr;
+    std::uint64_t primi_visti = 0;
+    bool in_consegna = false;
 };
+
+// A schema node without children: an element kept for its name and text only.
+constexpr NodoXml kSoloTesto{};
 
 struct Tokenizer {
     Tokenizer(std::string_view t, const ProgressoLettura& p, MemoriaAlbero& m, std::size_t max)
@@ -174,20 +201,91 @@ struct Tokenizer {
     std::vector<std::string>& testi_lunghi;
     // A first reading that only counts: the refusals come before any element is kept.
     bool solo_conta = false;
+    // A selective reading: its schema, where its items go, and the memory of the item in hand.
+    const NodoXml* schema = nullptr;
+    const ConsegnaXml* consegna = nullptr;
+    MemoriaConsegna* memoria_consegna = nullptr;
+    // A text the caller lets go as it is read: the pages before the last item delivered are
+    // given back to the system, so nothing that lasts may point there. The tree's skeleton
+    // keeps copies of its names, attributes and texts, and the open elements that are not kept
+    // have their names in `nomi_aperti` (one per depth).
+    char* rilasciabile = nullptr;
+    std::size_t rilasciato = 0;
+    std::size_t fine_tag = 0;
+    std::vector<std::string> nomi_aperti;
+
+    bool copia_scheletro(const Aperto& a) const {
+        return rilasciabile != nullptr && a.tenuto && !a.in_consegna;
+    }
+
+    // Gives back the whole pages of the text read up to `fino_a`, a few megabytes at a time.
+    void rilascia(std::size_t fino_a) {
+        if (rilasciabile == nullptr) return;
+        const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const auto inizio = reinterpret_cast<std::uintptr_t>(rilasciabile);
+        const std::uintptr_t da = (inizio + rilasciato + pagina - 1) / pagina * pagina;
+        const std::uintptr_t a = (inizio + fino_a) / pagina * pagina;
+        if (a < da + kPassoRilascio) return;
+        (void)::madvise(reinterpret_cast<void*>(da), a - da, MADV_DONTNEED);
+        rilasciato = a - inizio;
+    }
+
+    std::pmr::memory_resource& arena_di(bool in_consegna) {
+        return in_consegna ? memoria_consegna->arena : memoria;
+    }
 
     template <typename T>
-    std::span<const T> in_arena(std::span<const T> items) {
+    std::span<const T> in_arena(std::span<const T> items, bool in_consegna) {
         if (items.empty()) return {};
-        T* block = static_cast<T*>(memoria.allocate(items.size() * sizeof(T), alignof(T)));
+        T* block =
+            static_cast<T*>(arena_di(in_consegna).allocate(items.size() * sizeof(T), alignof(T)));
         std::uninitialized_copy(items.begin(), items.end(), block);
         return {block, items.size()};
     }
 
-    std::string_view in_arena(std::string_view chars) {
+    std::string_view in_arena(std::string_view chars, bool in_consegna) {
         if (chars.empty()) return {};
-        char* block = static_cast<char*>(memoria.allocate(chars.size(), 1));
+        char* block = static_cast<char*>(arena_di(in_consegna).allocate(chars.size(), 1));
         std::copy(chars.begin(), chars.end(), block);
         return {block, chars.size()};
+    }
+
+    // Whether an element named `nome`, opened inside `parent` (none at the top level), is
+    // kept, and as what.
+    Aperto scelta(std::string_view nome, Aperto* parent) {
+        Aperto out;
+        if (parent == nullptr) {
+            if (schema != nullptr) {
+                out.nodo = nome_uguale(nome, schema->nome) ? schema : &kSoloTesto;
+                if (consegna->radice) consegna->radice();
+            }
+            return out;
+        }
+        out.in_consegna = parent->in_consegna;
+        if (!parent->tenuto) {
+            out.tenuto = false;
+            return out;
+        }
+        if (parent->nodo == nullptr) return out;
+        const std::span<const NodoXml> figli = parent->nodo->figli;
+        for (std::size_t i = 0; i < figli.size(); ++i) {
+            if (!nome_uguale(nome, figli[i].nome)) continue;
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            if (!figli[i].tutti && (parent->primi_visti & bit) != 0) break;
+            parent->primi_visti |= bit;
+            out.nodo = &figli[i];
+            out.in_consegna = out.in_consegna || figli[i].consegna;
+            return out;
+        }
+        out.tenuto = false;
+        return out;
+    }
+
+    // Hands a complete item over and forgets it.
+    void consegna_elemento(const NodoXml& nodo, const XpweElemento& elemento) {
+        if (consegna->elemento) consegna->elemento(nodo, elemento);
+        memoria_consegna->svuota();
+        rilascia(fine_tag);
     }
 
     // Adds a text run or CDATA section to the open top element. The first plain piece stays a
@@ -195,7 +293,9 @@ struct Tokenizer {
     void add_text(std::string_view piece, bool decode) {
         if (solo_conta) return;
         Aperto& top = stack.back();
-        if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode) {
+        if (!top.tenuto) return;
+        if (!top.testo_nel_buffer && top.elemento.testo.empty() && !decode &&
+            !copia_scheletro(top)) {
             top.elemento.testo = piece;
             return;
         }
@@ -214,29 +314,34 @@ struct Tokenizer {
     // The joined or decoded text of the top element, made lasting: a short one copied into the
     // arena (the depth's buffer keeps its capacity for the next element), a long one moved
     // whole, so that a text of hundreds of megabytes is never held twice.
-    std::string_view keep_buffer() {
+    std::string_view keep_buffer(bool in_consegna) {
         std::string& buffer = buffers[stack.size() - 1];
-        if (buffer.size() < kTestoLungo) return in_arena(buffer);
-        testi_lunghi.push_back(std::move(buffer));
+        if (buffer.size() < kTestoLungo) return in_arena(buffer, in_consegna);
+        std::vector<std::string>& lunghi =
+            in_consegna ? memoria_consegna->testi_lunghi : testi_lunghi;
+        lunghi.push_back(std::move(buffer));
         buffer = std::string();
-        return testi_lunghi.back();
+        return lunghi.back();
     }
 
     // Closes the top element: it takes its children and joins its parent's, or becomes the root.
     void close_top() {
-        if (solo_conta) {
+        Aperto& top = stack.back();
+        if (solo_conta || !top.tenuto) {
             stack.pop_back();
             return;
         }
-        Aperto& top = stack.back();
-        if (top.testo_nel_buffer) top.elemento.testo = keep_buffer();
+        if (top.testo_nel_buffer) top.elemento.testo = keep_buffer(top.in_consegna);
         const std::size_t first = top.primo_figlio;
         if (completati.size() > first) {
-            top.elemento.figli = in_arena(std::span<const XpweElemento>(completati).subspan(first));
+            top.elemento.figli =
+                in_arena(std::span<const XpweElemento>(completati).subspan(first), top.in_consegna);
             completati.resize(first);
         }
         if (stack.size() == 1) {
             root = top.elemento;
+        } else if (top.nodo != nullptr && top.nodo->consegna) {
+            consegna_elemento(*top.nodo, top.elemento);
         } else {
             completati.push_back(top.elemento);
         }
@@ -277,6 +382,18 @@ struct Tokenizer {
         TRY(count(1));
         XpweElemento element;
         element.nome = tag.substr(0, at);
+        Aperto aperto;
+        if (!solo_conta) aperto = scelta(element.nome, stack.empty() ? nullptr : &stack.back());
+        // An element not kept is still read whole: its attributes count against the limit.
+        const bool salta = solo_conta || !aperto.tenuto;
+        const bool copia = !solo_conta && copia_scheletro(aperto);
+        if (copia) {
+            element.nome = in_arena(element.nome, false);
+        } else if (!solo_conta && rilasciabile != nullptr && !aperto.tenuto && !self_closing) {
+            std::string& nome = nomi_aperti[stack.size()];
+            nome.assign(element.nome);
+            element.nome = nome;
+        }
         attributi.clear();
         while (true) {
             at = skip_white_space(tag, at);
@@ -299,21 +416,33 @@ struct Tokenizer {
                 }
             }
             TRY(count(1));
-            if (solo_conta) continue;
-            if (value.find('&') != std::string_view::npos)
-                value = in_arena(decode_xml_entities(value));
-            attributi.emplace_back(name, value);
+            if (salta) continue;
+            if (value.find('&') != std::string_view::npos) {
+                value = in_arena(decode_xml_entities(value), aperto.in_consegna);
+            } else if (copia) {
+                value = in_arena(value, false);
+            }
+            attributi.emplace_back(copia ? in_arena(name, false) : name, value);
         }
-        if (solo_conta) {
-            if (!self_closing) stack.push_back({element, 0, false});
+        if (salta) {
+            if (!self_closing) {
+                aperto.elemento = element;
+                aperto.tenuto = false;
+                stack.push_back(aperto);
+            }
             return {};
         }
         element.attributi =
-            in_arena(std::span<const std::pair<std::string_view, std::string_view>>(attributi));
+            in_arena(std::span<const std::pair<std::string_view, std::string_view>>(attributi),
+                     aperto.in_consegna);
         if (!self_closing) {
-            stack.push_back({element, completati.size(), false});
+            aperto.elemento = element;
+            aperto.primo_figlio = completati.size();
+            stack.push_back(aperto);
         } else if (stack.empty()) {
             root = element;
+        } else if (aperto.nodo != nullptr && aperto.nodo->consegna) {
+            consegna_elemento(*aperto.nodo, element);
         } else {
             completati.push_back(element);
         }
@@ -340,7 +469,7 @@ struct Tokenizer {
                 std::size_t end = text.find('<', pos);
                 if (end == std::string_view::npos) end = total;
                 const std::string_view run = text.substr(pos, end - pos);
-                if (!stack.empty() && has_non_white_space(run))
+                if (!stack.empty() && stack.back().tenuto && has_non_white_space(run))
                     add_text(run, run.find('&') != std::string_view::npos);
                 pos = end;
                 continue;
@@ -374,6 +503,7 @@ struct Tokenizer {
                 if (at >= total) return fail(AppError::other("XPWE: tag XML non chiuso"));
                 const std::string_view tag = text.substr(pos + 1, at - pos - 1);
                 pos = at + 1;
+                fine_tag = pos;
                 if (tag.starts_with('/')) {
                     closing_tag(tag);
                 } else {
@@ -381,6 +511,7 @@ struct Tokenizer {
                 }
             }
         }
+        fine_tag = total;
         while (!stack.empty()) close_top();
         if (progresso) progresso(total, total);
         if (!root && !solo_conta)
@@ -391,8 +522,11 @@ struct Tokenizer {
 
 }  // namespace
 
-Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
-                                  std::size_t max_elementi) {
+namespace {
+
+Result<XpweAlbero> leggi_albero(std::string_view text, const ProgressoLettura& progresso,
+                                std::size_t max_elementi, const NodoXml* schema,
+                                const ConsegnaXml* consegna, std::string* da_rilasciare) {
     auto memoria = std::make_unique<MemoriaAlbero>();
     // A text that could hold more elements and attributes than allowed (each takes at least two
     // bytes) is first read only to count them: a file of millions of empty elements is refused
@@ -404,11 +538,33 @@ Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura&
         conta.stack.reserve(kMaxAnnidamento);
         TRY(conta.run());
     }
+    MemoriaConsegna memoria_consegna;
     Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
+    tokenizer.schema = schema;
+    tokenizer.consegna = consegna;
+    tokenizer.memoria_consegna = &memoria_consegna;
+    if (da_rilasciare != nullptr && da_rilasciare->data() == text.data()) {
+        tokenizer.rilasciabile = da_rilasciare->data();
+        tokenizer.nomi_aperti.resize(kMaxAnnidamento);
+    }
     tokenizer.stack.reserve(kMaxAnnidamento);
     tokenizer.buffers.resize(kMaxAnnidamento);
     TRY(tokenizer.run());
     return XpweAlbero{*tokenizer.root, std::move(memoria)};
+}
+
+}  // namespace
+
+Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso,
+                                  std::size_t max_elementi) {
+    return leggi_albero(text, progresso, max_elementi, nullptr, nullptr, nullptr);
+}
+
+Result<XpweAlbero> parse_xml_selettivo(std::string_view text, const NodoXml& schema,
+                                       const ConsegnaXml& consegna,
+                                       const ProgressoLettura& progresso, std::size_t max_elementi,
+                                       std::string* da_rilasciare) {
+    return leggi_albero(text, progresso, max_elementi, &schema, &consegna, da_rilasciare);
 }
 
 std::string decode_xml_entities(std::string_view text) {

@@ -1,6 +1,7 @@
 // The lenient XML tokenizer of XPWE files and the lookups through which the reader reads its tree.
 //
-// Owns: `XpweElemento`, `parse_xml_tree`, `decode_xml_entities`, the lookups and `truncate_chars`.
+// Owns: `XpweElemento`, `parse_xml_tree`, `parse_xml_selettivo` with its `NodoXml` and
+// `ConsegnaXml`, `decode_xml_entities`, the lookups and `truncate_chars`.
 // Guarantees: (1) the tokenizer accepts what bill-of-quantities programs write (unclosed and
 // wrongly closed elements, stray "&") and refuses only an unterminated tag, nesting deeper than
 // 100 open elements, more than 8,000,000 elements and attributes, or a text without any element;
@@ -11,7 +12,10 @@
 // more elements and attributes than allowed (the first pass only counts them, so such a text is
 // refused before any element is kept): time is linear in its size; (5) the tree takes its memory
 // from one arena (see `XpweAlbero`), and a long text that had to be joined or decoded is kept
-// as built, never copied again.
+// as built, never copied again; (6) a selective reading builds the very tree of a full one,
+// less what its schema leaves out, and holds at once only the kept skeleton and the one item
+// being delivered, whatever the number of items; when the caller lets the text go, the pages
+// read are given back as items are delivered, and nothing kept points into them.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +67,40 @@ inline constexpr std::size_t kMaxElementiEAttributi = 8'000'000;
 // `max_elementi` lowers the cap on elements and attributes (tests).
 Result<XpweAlbero> parse_xml_tree(std::string_view text, const ProgressoLettura& progresso = {},
                                   std::size_t max_elementi = kMaxElementiEAttributi);
+
+// One place of the tree that a selective reading keeps (see `parse_xml_selettivo`): the name it
+// has there (ASCII case ignored), whether every child of that name is kept or only the first
+// (the one `find_child` finds), whether it is handed over when complete and then dropped, a code
+// for the caller, and the places kept below it (at most 64). A child whose name is not among
+// them is read but not kept, nor is anything inside it.
+struct NodoXml {
+    const char* nome = "";
+    bool tutti = false;
+    bool consegna = false;
+    int codice = 0;
+    std::span<const NodoXml> figli;
+};
+
+// What a selective reading hands over while it goes: `radice` when a new top-level element opens
+// (what came before belongs to an element that can no longer be the root), `elemento` with each
+// complete element of a place marked `consegna`, its subtree valid only during the call.
+struct ConsegnaXml {
+    std::function<void()> radice;
+    std::function<void(const NodoXml& nodo, const XpweElemento& elemento)> elemento;
+};
+
+// The tree of `text` as `parse_xml_tree` reads it (the same refusals, limits and progress),
+// keeping only the places of `schema`, whose root is matched against the top-level element: an
+// element delivered through `consegna` leaves its parent, so a file of millions of items is
+// never held as a tree, only one item at a time. The result is the tree of what was kept and
+// not delivered. `da_rilasciare`, when given, is the string `text` views whole, which the caller
+// lets go: the pages of text already read and delivered are given back to the system as the
+// reading goes on (the string's content is then lost; the result keeps its own copies).
+Result<XpweAlbero> parse_xml_selettivo(std::string_view text, const NodoXml& schema,
+                                       const ConsegnaXml& consegna,
+                                       const ProgressoLettura& progresso = {},
+                                       std::size_t max_elementi = kMaxElementiEAttributi,
+                                       std::string* da_rilasciare = nullptr);
 
 // `text` with "&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;" (an ordinary blank) and
 // decimal or hexadecimal character references replaced; anything else, and a reference to a

@@ -366,4 +366,76 @@ TEST_F(XpweImport, AnImportedBillIsWrittenBackFromTheDatabase) {
               std::string::npos);
 }
 
+// A file is given back to the system as it is read: what was read before many megabytes of
+// items (the title, the general data, the categories, the analysis defaults, names closed by
+// tags that come at the end) and what comes after them read as from a text held whole, in
+// UTF-8 and in a declared code page alike.
+TEST_F(XpweImport, ATextLetGoAsItIsReadGivesTheSameDocument) {
+    const auto riassunto = [](const XpweDocumento& d) {
+        std::string out = d.titolo + "|" + d.tipo_documento + "|" + d.oggetto.value_or("-") + "|" +
+                          std::to_string(d.voci.size()) + "|";
+        for (const std::size_t i : {std::size_t{0}, d.voci.size() - 1}) {
+            const XpweVoce& v = d.voci.at(i);
+            out += v.codice.value_or("-") + ":" + v.descrizione.str() + ":" +
+                   (v.capitolo ? v.capitolo->str() : "-") + ":" + std::to_string(v.misure.size()) +
+                   ":" +
+                   (v.analisi ? std::to_string(v.analisi->spese_generali_pct) + "/" +
+                                    v.analisi->componenti.at(0).descrizione
+                              : "-") +
+                   "|";
+        }
+        for (const std::string& a : d.avvisi) out += a + "|";
+        return out;
+    };
+    for (const std::string prologo : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"}) {
+        const bool latino = prologo.find("ISO") != std::string::npos;
+        const std::string e = latino ? "\xE8" : "è";
+        std::string elenco =
+            "<EPItem ID='999999'><Tariffa>R.1</Tariffa><DesEstesa>Operaio</DesEstesa>"
+            "<Prezzo1>10</Prezzo1><IncMDO>100</IncMDO></EPItem>";
+        std::string voci;
+        for (int i = 1; voci.size() < (std::size_t{12} << 20); ++i) {
+            const std::string n = std::to_string(i);
+            elenco += "<EPItem ID='" + n + "'><Tariffa>A." + n + "</Tariffa><DesEstesa>Voce " + n +
+                      " caff" + e + " &amp; co.</DesEstesa><Prezzo1>12,5</Prezzo1>";
+            if (i % 100 == 0)
+                elenco +=
+                    "<PweEPAnalisi><PweEPAR><EPARItem><IDEP>999999</IDEP><Qt>1</Qt></EPARItem>"
+                    "</PweEPAR></PweEPAnalisi>";
+            elenco += "</EPItem>\n";
+            voci += "<VCItem><IDEP>" + n +
+                    "</IDEP><IDCat>7</IDCat><PweVCMisure><RGItem>"
+                    "<Descrizione>vano " +
+                    n +
+                    "</Descrizione><Lunghezza>2</Lunghezza></RGItem>"
+                    "</PweVCMisure></VCItem>\n";
+        }
+        const std::string content =
+            prologo +
+            "<PWEDOCUMENTO><FileNameDocumento>Palestra E.Fermi</FileNameDocumento>"
+            "<PweDatiGenerali><PweDGProgetto><PweDGDatiGenerali><Oggetto>Palestra " +
+            e +
+            " spogliatoi &amp; uffici</Oggetto></PweDGDatiGenerali></PweDGProgetto><PweDGModuli>"
+            "<PweDGAnalisi><SpeseGenerali>15</SpeseGenerali></PweDGAnalisi></PweDGModuli>"
+            "<PweDGCapitoliCategorie><PweDGCategorie><DGCategorieItem ID=\" 7 \"><DesSintetica>"
+            "Piano terra</DesSintetica></DGCategorieItem></PweDGCategorie>"
+            "</PweDGCapitoliCategorie></PweDatiGenerali><PweMisurazioni><PweElencoPrezzi>" +
+            elenco + "</PweElencoPrezzi><PweVociComputo>" + voci +
+            "</pwevocicomputo></pwemisurazioni><TipoDocumento>2</TipoDocumento></pwedocumento>\n";
+        const Result<XpweDocumento> intero = parse_xpwe_xml(decode_xpwe_bytes(content));
+        const Result<XpweDocumento> letto = read_xpwe(file(content));
+        ASSERT_TRUE(intero) << intero.error().cause;
+        ASSERT_TRUE(letto) << letto.error().cause;
+        EXPECT_EQ(riassunto(*letto), riassunto(*intero));
+        EXPECT_EQ(letto->titolo, "Palestra E.Fermi");
+        EXPECT_EQ(letto->tipo_documento, "Contabilità");
+        EXPECT_EQ(letto->oggetto, "Palestra è spogliatoi & uffici");
+        ASSERT_TRUE(letto->voci.back().capitolo);
+        EXPECT_EQ(letto->voci.back().capitolo->str(), "Piano terra");
+        EXPECT_EQ(letto->voci.at(99).analisi->spese_generali_pct, 15.0);
+        EXPECT_EQ(letto->voci.at(99).analisi->componenti.at(0).descrizione, "Operaio");
+    }
+}
+
 }  // namespace

@@ -391,3 +391,57 @@ TEST(XpweReader, Refusals) {
 }
 
 }  // namespace
+
+// Items are mapped as the text is read, yet the result is the whole tree's: bill rows before
+// the price list and categories after them still link; only the first list of a name counts,
+// as `find_child` finds it; and only the last top-level document is read.
+TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
+    const std::string righe =
+        "<PweVociComputo><VCItem><IDEP>7</IDEP><Quantita>2</Quantita><IDCat>3</IDCat></VCItem>"
+        "</PweVociComputo>";
+    const std::string elenco =
+        "<PweElencoPrezzi><EPItem ID='7'><Tariffa>A.7</Tariffa><DesEstesa>Scavo &amp; "
+        "carico</DesEstesa><Prezzo1>4</Prezzo1><IDCap>2</IDCap></EPItem></PweElencoPrezzi>";
+    const std::string categorie =
+        "<PweDatiGenerali><PweDGCapitoliCategorie><PweDGCapitoli><DGCapitoliItem ID='2'>"
+        "<DesSintetica>Scavi</DesSintetica></DGCapitoliItem></PweDGCapitoli><PweDGCategorie>"
+        "<DGCategorieItem ID='3'><DesSintetica>Piano terra</DesSintetica></DGCategorieItem>"
+        "</PweDGCategorie></PweDGCapitoliCategorie></PweDatiGenerali>";
+    const XpweDocumento doc = read("<PweDocumento><PweMisurazioni>" + righe + elenco +
+                                   "<PweElencoPrezzi><EPItem ID='7'><DesEstesa>Ignorata"
+                                   "</DesEstesa></EPItem></PweElencoPrezzi></PweMisurazioni>"
+                                   "<PweMisurazioni>" +
+                                   righe + "</PweMisurazioni>" + categorie + "</PweDocumento>");
+    ASSERT_EQ(doc.voci.size(), 1u);
+    EXPECT_EQ(codes(doc), "A.7:Scavo & carico@4.000000 ");
+    EXPECT_EQ(doc.voci[0].capitolo.value_or("-"), "Piano terra");
+    EXPECT_DOUBLE_EQ(doc.voci[0].quantita, 2.0);
+
+    const Result<XpweDocumento> elenco_solo =
+        parse_xpwe_xml("<PweDocumento><PweMisurazioni>" + righe + elenco + "</PweMisurazioni>" +
+                           categorie + "</PweDocumento>",
+                       {}, LetturaXpwe::Elenco);
+    ASSERT_TRUE(elenco_solo);
+    ASSERT_EQ(elenco_solo->voci.size(), 1u);
+    EXPECT_EQ(elenco_solo->voci[0].capitolo.value_or("-"), "Scavi");
+
+    const XpweDocumento ultimo =
+        read("<PweDocumento><PweMisurazioni>" + elenco + righe +
+             "</PweMisurazioni></PweDocumento><PweDocumento><PweMisurazioni><PweElencoPrezzi>"
+             "<EPItem ID='1'><Tariffa>B.1</Tariffa><DesEstesa>Solo</DesEstesa></EPItem>"
+             "</PweElencoPrezzi></PweMisurazioni></PweDocumento>");
+    EXPECT_EQ(codes(ultimo), "B.1:Solo@0.000000 ");
+    EXPECT_FALSE(parse_xpwe_xml("<PweDocumento><PweMisurazioni>" + elenco + righe +
+                                "</PweMisurazioni></PweDocumento><Altro/>"));
+
+    // Rows that store nothing are only counted: one naming no price item, or one absent, is
+    // skipped even when marked «vedi voce».
+    const XpweDocumento contate = read(xpwe_documento(
+        "<EPItem ID='7'><DesEstesa>Scavo</DesEstesa></EPItem>",
+        "<VCItem><IDEP>8</IDEP><Flags>32768</Flags></VCItem><VCItem/>"
+        "<VCItem><IDEP>7</IDEP><Flags>32768</Flags></VCItem><VCItem><IDEP>7</IDEP></VCItem>"));
+    EXPECT_EQ(contate.voci.size(), 1u);
+    ASSERT_EQ(contate.avvisi.size(), 2u);
+    EXPECT_EQ(contate.avvisi[0].substr(0, 27), "2 voci di computo saltate: ");
+    EXPECT_TRUE(contate.avvisi[1].starts_with("1 righe «vedi voce» non importate"));
+}

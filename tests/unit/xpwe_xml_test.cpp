@@ -221,3 +221,42 @@ TEST(XpweXml, CodePages) {
 }
 
 }  // namespace
+
+// A selective reading keeps the places of its schema as a full reading would have them (texts
+// decoded, attributes, nesting closed leniently), hands each item over complete and drops it,
+// keeps only the first child of a single place, reads nothing of the places it leaves out, yet
+// counts and refuses them as a full reading does.
+TEST(XpweXml, SelectiveReadingKeepsItsSchemasPlaces) {
+    static constexpr NodoXml kTesto[] = {{"t", false, false, 0, {}}};
+    static constexpr NodoXml kLista[] = {{"item", true, true, 7, kTesto}};
+    static constexpr NodoXml kRadice[] = {{"testa", false, false, 0, {}},
+                                          {"lista", false, false, 0, kLista}};
+    static constexpr NodoXml kSchema{"doc", false, false, 0, kRadice};
+    std::vector<std::string> consegnati;
+    int radici = 0;
+    const ConsegnaXml consegna{
+        [&] { ++radici; },
+        [&](const NodoXml& nodo, const XpweElemento& e) {
+            consegnati.push_back(std::to_string(nodo.codice) + ":" + dump(e));
+        }};
+    const std::string xml =
+        "<vecchio/><DOC><testa>A &amp; B<x>no</x></testa><testa>seconda</testa>"
+        "<lista><item ID='1'><t>uno</t><t>due</t><z>no</z></item><altro><item/></altro>"
+        "<ITEM ID='2'><t><![CDATA[<tre>]]></t></lista><lista><item ID='3'/></lista></DOC>";
+    const Result<XpweAlbero> tree = parse_xml_selettivo(xml, kSchema, consegna);
+    ASSERT_TRUE(tree) << tree.error().cause;
+    EXPECT_EQ(dump(tree->radice), "DOC(testa[A & B] lista)");
+    EXPECT_EQ(radici, 2);
+    ASSERT_EQ(consegnati.size(), 2u);
+    EXPECT_EQ(consegnati[0], "7:item{ID=1}(t[uno])");
+    EXPECT_EQ(consegnati[1], "7:ITEM{ID=2}(t[<tre>])");
+
+    EXPECT_EQ(parse_xml_selettivo("<doc><x a='1' b='2'/><x/></doc>", kSchema, consegna, {}, 4)
+                  .error()
+                  .cause,
+              "XPWE: il file contiene più di 8.000.000 elementi e attributi");
+    EXPECT_EQ(parse_xml_selettivo("<doc><x><y", kSchema, consegna).error().cause,
+              "XPWE: tag XML non chiuso");
+    EXPECT_EQ(parse_xml_selettivo("<doc>" + nested(100), kSchema, consegna).error().cause,
+              "XPWE: struttura XML troppo annidata");
+}
