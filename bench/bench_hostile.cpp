@@ -482,8 +482,10 @@ void BM_CsvWideLinePreview(benchmark::State& state) {
         state, "larga.csv",
         [](const fs::path& p) {
             std::ofstream out(p);
-            // 400,000 fields: 25 rows of them are the cell limit exactly.
-            out << std::string(399'999, ';') << "\n";
+            // 400,000 fields: 25 rows of them are the cell limit exactly. Each holds a text, since
+            // empty fields at the end of a row are counted but not kept.
+            for (int i = 0; i < 399'999; ++i) out << "x;";
+            out << "x\n";
             for (int i = 0; i < 24; ++i) out << "x\n";
         },
         {{"import_preview", "\"nCols\":400000,\"totalRows\":25}"}}, 256);

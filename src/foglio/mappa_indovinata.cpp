@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -542,7 +543,13 @@ std::vector<ColumnMapping> mappe_candidate(const std::vector<RigaFoglio>& rows) 
 
 void IndovinaMappa::riga(RigaFoglio& row) {
     if (!scelte_) {
-        testa_.push_back(std::move(row));
+        // Only the columns the guess weighs are kept: a workbook hands its rows over as wide as
+        // its widest, and a head of such rows held whole would outgrow the file many times.
+        if (row.size() > kColonneEsaminate)
+            testa_.emplace_back(std::make_move_iterator(row.begin()),
+                                std::make_move_iterator(row.begin() + kColonneEsaminate));
+        else
+            testa_.push_back(std::move(row));
         if (testa_.size() == kRigheTesta) scegli();
         return;
     }

@@ -391,10 +391,17 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,
                                                          const ColumnMapping& mapping) {
     std::vector<VoceImportata> items;
+    // An item's row takes some bytes of the file: a file of empty lines or rows makes no room for
+    // items it cannot hold.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::size_t dal_file = ec ? 0 : static_cast<std::size_t>(size / 32);
     TRY(visita_voci(
         path, mapping,
         // Room for the items at once, up to a size that no bound on the file could make huge.
-        [&](std::size_t al_piu) { items.reserve(std::min<std::size_t>(al_piu, 1u << 18)); },
+        [&](std::size_t al_piu) {
+            items.reserve(std::min({al_piu, dal_file, std::size_t{1} << 18}));
+        },
         [&](VoceComposta&& v) {
             if (v.voce.valid) items.push_back(std::move(v.voce));
         }));
