@@ -492,6 +492,21 @@ void BM_CsvWideLinePreview(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvWideLinePreview)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A line of two million fields, each a text (4 MB): refused for its cells by the guess and the
+// analysis, which keep of a row only the columns they read, so the line is never held.
+void BM_CsvLineOfTwoMillionTexts(benchmark::State& state) {
+    misura_import(
+        state, "testi.csv",
+        [](const fs::path& p) {
+            std::ofstream out(p);
+            for (int i = 0; i < 1'999'999; ++i) out << "x;";
+            out << "x\n";
+            for (int i = 1; i <= 100; ++i) out << "A." << i << ";Scavo di sbancamento;mc;12,50\n";
+        },
+        {{"import_guess_mapping", kCelle}, {"import_analyze", kCelle}}, kLimiteDelFile);
+}
+BENCHMARK(BM_CsvLineOfTwoMillionTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // ---- An XPWE bill whose rows all use one price item with a long analysis ----
 
 void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {

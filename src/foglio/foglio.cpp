@@ -122,7 +122,8 @@ char rileva_separatore_csv(std::string_view text) {
 }
 
 Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::size_t max_cells,
-                                 const std::function<void(RigaFoglio&)>& riga) {
+                                 const std::function<void(RigaFoglio&)>& riga,
+                                 std::size_t colonne) {
     enum class State { StartField, InField, InQuotes, AfterQuotes };
     MisuraCsv out;
     RigaFoglio row;
@@ -142,6 +143,10 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
         ++fields;
         widest = std::max(widest, fields);
         if (out.total_rows + 1 > max_cells / widest) return fail(troppe_celle());
+        if (fields > colonne) {
+            field.clear();
+            return {};
+        }
         CellaFoglio cell = cella_testo(field);
         field.clear();
         if (std::holds_alternative<std::monostate>(cell)) return {};
@@ -153,8 +158,9 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
         if (record_started) {
             TRY(end_field());
             // The row keeps its own number of fields, trailing empty ones included.
-            if (row.size() < fields && fields <= std::max<std::size_t>(row.size(), 64))
-                row.resize(fields);
+            const std::size_t tenuti = std::min(fields, colonne);
+            if (row.size() < tenuti && tenuti <= std::max<std::size_t>(row.size(), 64))
+                row.resize(tenuti);
             fields = 0;
             const std::size_t width = row.size();
             usata = std::max(usata, width);
@@ -277,12 +283,18 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto) {
+                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto,
+                         std::size_t colonne) {
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
+        // A workbook's row comes as wide as the sheet: cut to the columns asked for.
+        const std::function<void(RigaFoglio&)> tagliata = [&](RigaFoglio& row) {
+            if (row.size() > colonne) row.resize(colonne);
+            riga(row);
+        };
         LimitiFoglio limiti;
-        limiti.visita = &riga;
+        limiti.visita = &tagliata;
         if (al_piu) limiti.al_piu = &al_piu;
         const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
         if (foglio_letto) *foglio_letto = foglio.sheet;
@@ -291,7 +303,7 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
     const std::string& text = *delimitato;
     // Every record but the last ends at a line break.
     if (al_piu) al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga));
+    TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga, colonne));
     return {};
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,11 +97,14 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 // number of rows the sheet does not exceed. Neither is ever held as a grid: delimited text is
 // split row by row (each row let go once `riga` returns), a workbook's sheet is read once to
 // measure it and once more to hand its rows over. The same failures and limits as `read_foglio`.
-// `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text).
+// `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text). Of each
+// row only the first `colonne` cells are handed over (the fields past them are counted by the
+// limits all the same): a reader that uses a few columns never holds a line of millions of fields.
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga,
-                         std::string* foglio_letto = nullptr);
+                         std::string* foglio_letto = nullptr,
+                         std::size_t colonne = std::numeric_limits<std::size_t>::max());
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
@@ -125,9 +129,11 @@ struct MisuraCsv {
 };
 
 // Splits delimited text as `split_csv` does, handing each row to `riga` as it ends (which may
-// take its cells) instead of keeping it: the same rows, the same limit and failure.
+// take its cells) instead of keeping it: the same rows, the same limit and failure. A row's
+// fields past the first `colonne` are counted, not kept.
 Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::size_t max_cells,
-                                 const std::function<void(RigaFoglio&)>& riga);
+                                 const std::function<void(RigaFoglio&)>& riga,
+                                 std::size_t colonne = std::numeric_limits<std::size_t>::max());
 
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
 // separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty

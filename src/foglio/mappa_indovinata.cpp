@@ -606,7 +606,7 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
     IndovinaMappa guess;
     std::string letto;
     TRY(visit_foglio_rows(
-        path, sheet, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto));
+        path, sheet, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto, kColonneEsaminate));
     ColumnMapping m = guess.fine();
     if (!letto.empty()) m.sheet = std::move(letto);
     return m;

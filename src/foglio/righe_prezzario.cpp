@@ -380,10 +380,19 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     ComposizioneVoci voci(mapping, voce);
     std::size_t index = 0;
-    TRY(visit_foglio_rows(path, mapping.sheet, al_piu, [&](RigaFoglio& row) {
-        if (index++ < mapping.header_rows) return;
-        voci.riga(prendi_riga(mapping, row), index);
-    }));
+    // Only the mapped columns are read: a row's other fields are not kept.
+    std::size_t colonne = std::max(mapping.col_descrizione, mapping.col_prezzo) + 1;
+    for (const std::optional<std::size_t>& c :
+         {mapping.col_codice, mapping.col_um, mapping.col_capitolo, mapping.col_mdo,
+          mapping.col_introduzione})
+        if (c) colonne = std::max(colonne, *c + 1);
+    TRY(visit_foglio_rows(
+        path, mapping.sheet, al_piu,
+        [&](RigaFoglio& row) {
+            if (index++ < mapping.header_rows) return;
+            voci.riga(prendi_riga(mapping, row), index);
+        },
+        nullptr, colonne));
     voci.fine();
     return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi()};
 }

@@ -548,6 +548,28 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
         [&](RigaFoglio& row) { rows += row.size() == 16384 && testo_cella(row[16383]) == "1"; }));
     EXPECT_EQ(rows, 600u);
     EXPECT_EQ(al_piu, 600u);
+    // A reader of the first two columns gets rows of two cells, from a workbook and from text
+    // alike; the fields past them still count for the cell limit.
+    rows = 0;
+    ASSERT_TRUE(visit_foglio_rows(
+        dir / "larga.xlsx", std::nullopt, {}, [&](RigaFoglio& row) { rows += row.size() == 2; },
+        nullptr, 2));
+    EXPECT_EQ(rows, 600u);
+    {
+        std::ofstream(dir / "campi.csv") << "a;b;c;d\ne;f;g;h\n";
+        std::vector<RigaFoglio> csv;
+        ASSERT_TRUE(visit_foglio_rows(
+            dir / "campi.csv", std::nullopt, {}, [&](RigaFoglio& row) { csv.push_back(row); },
+            nullptr, 2));
+        ASSERT_EQ(csv.size(), 2u);
+        EXPECT_EQ(csv[1], (RigaFoglio{std::string("e"), std::string("f")}));
+        const auto tagliata = visit_csv_rows(
+            "a;b;c;d\n", ';', 3, [](RigaFoglio&) {}, 2);
+        const auto intera = visit_csv_rows("a;b;c;d\n", ';', 3, [](RigaFoglio&) {});
+        ASSERT_FALSE(tagliata);
+        ASSERT_FALSE(intera);
+        EXPECT_EQ(format_app_error(tagliata.error()), format_app_error(intera.error()));
+    }
 
     // A value in A1 and one in A1048576: a million rows between them, empty, are 64 MB as a
     // grid, but are handed over one at a time.
