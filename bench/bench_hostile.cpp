@@ -603,6 +603,26 @@ void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One bill row of half a million measurement lines (50 MB). Not yet within its bound: the
+// preview's sample sends every line of its rows, built as a JSON tree first.
+void BM_XpweRowOfHalfAMillionLines(benchmark::State& state) {
+    misura_import(
+        state, "misure.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p, std::ios::binary);
+            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><DesEstesa>Scavo"
+                << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>"
+                << "<VCItem><IDEP>1</IDEP><PweVCMisure>";
+            for (int i = 0; i < 500'000; ++i)
+                out << "<RGItem><Descrizione>Parete</Descrizione><PartiUguali>2</PartiUguali>"
+                    << "<Lunghezza>3.5</Lunghezza></RGItem>";
+            out << "</PweVCMisure></VCItem></PweVociComputo></PweMisurazioni></PweDocumento>";
+        },
+        {{"import_xpwe_preview", "\"nRighe\":1"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpweRowOfHalfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_XpweEightMillionEmptyElements(benchmark::State& state) {
     misura_import(
         state, "vuoti.xpwe",
