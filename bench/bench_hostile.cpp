@@ -603,8 +603,8 @@ void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One bill row of half a million measurement lines (50 MB). Not yet within its bound: the
-// preview's sample sends every line of its rows, built as a JSON tree first.
+// One bill row of half a million measurement lines (50 MB): the lines are read one at a time,
+// never held as a tree, and the preview's sample sends the first few with the row's quantity.
 void BM_XpweRowOfHalfAMillionLines(benchmark::State& state) {
     misura_import(
         state, "misure.xpwe",
@@ -618,7 +618,8 @@ void BM_XpweRowOfHalfAMillionLines(benchmark::State& state) {
                     << "<Lunghezza>3.5</Lunghezza></RGItem>";
             out << "</PweVCMisure></VCItem></PweVociComputo></PweMisurazioni></PweDocumento>";
         },
-        {{"import_xpwe_preview", "\"nRighe\":1"}},
+        {{"import_xpwe_preview", "\"nMisure\":500000"},
+         {"import_xpwe_commit", "\"misure\":500000", R"({"projectId":"P"})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpweRowOfHalfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);

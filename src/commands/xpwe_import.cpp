@@ -1,5 +1,7 @@
 #include "commands/xpwe_import.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -11,6 +13,9 @@
 namespace {
 
 constexpr std::size_t kCampione = 30;
+// The measurement lines a sample row shows: its quantity comes whole from all of them, so a row
+// of half a million lines is not sent line by line.
+constexpr std::size_t kMisureCampione = 50;
 
 Json opt_text(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
@@ -22,7 +27,8 @@ Json opt_number(const std::optional<double>& value) {
 
 Json voce_campione(const XpweVoce& v) {
     Json misure = Json::array();
-    for (const XpweMisura& m : v.misure) {
+    for (const XpweMisura& m :
+         std::span(v.misure).first(std::min(v.misure.size(), kMisureCampione))) {
         Json riga = Json::object();
         riga["descrizione"] = opt_text(m.descrizione);
         riga["parti"] = opt_number(m.parti);
@@ -57,6 +63,7 @@ Json voce_campione(const XpweVoce& v) {
     out["um"] = opt_text(v.um);
     out["prezzo"] = v.prezzo;
     out["qty"] = v.quantita;
+    out["quantita"] = calc_quantita_voce_xpwe(v);
     out["incidenzaMdo"] = v.incidenza_mdo;
     out["capitolo"] = v.capitolo ? Json(v.capitolo->str()) : Json(nullptr);
     out["misure"] = std::move(misure);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "formula/formula.h"
 #include "text/white_space.h"
@@ -21,7 +22,7 @@ constexpr std::size_t kMaxTestoVoce = 16000;
 
 // What the delivered items are: a price item, a bill row, or an item of the category list
 // `kCategoria + n` (n the list's index in `MappaturaXpwe::categorie`).
-enum Consegnato : int { kVoceElenco = 1, kRigaComputo, kCategoria = 10 };
+enum Consegnato : int { kVoceElenco = 1, kRigaComputo, kMisuraRiga, kCategoria = 10 };
 
 // ---- The schema: every place the steps below read, and nothing else ----
 
@@ -90,7 +91,7 @@ constexpr NodoXml kElenco[] = {lista(kEPItem, kVoceElencoFigli, kVoceElenco)};
 constexpr NodoXml kMisuraFigli[] = {foglia(kIDVV),      foglia(kDescrizione), foglia(kPartiUguali),
                                     foglia(kLunghezza), foglia(kLarghezza),   foglia(kHPeso),
                                     foglia(kFlags)};
-constexpr NodoXml kMisure[] = {lista(kRGItem, kMisuraFigli)};
+constexpr NodoXml kMisure[] = {lista(kRGItem, kMisuraFigli, kMisuraRiga)};
 constexpr NodoXml kRigaFigli[] = {foglia(kIDEP),
                                   foglia(kFlags),
                                   foglia(kQuantita),
@@ -265,43 +266,37 @@ void build_analisi(MappaturaXpwe& m) {
     }
 }
 
-// The kept measurement lines of one bill row, counting in the row what the mapping counts.
-std::vector<XpweMisura> read_misure(RigaLetta& riga, const XpweElemento& vc_item) {
-    std::vector<XpweMisura> out;
-    const std::vector<const XpweElemento*> righe =
-        children_named(find_child(vc_item.figli, kVCMisure), kRGItem);
-    out.reserve(righe.size());
-    for (const XpweElemento* rg : righe) {
-        if (const std::optional<std::int64_t> idvv = child_integer(*rg, kIDVV);
-            idvv && *idvv >= 1) {
-            ++riga.righe_vedi_voce;
-            continue;
-        }
-        XpweMisura misura;
-        misura.descrizione = child_text(*rg, kDescrizione);
-        bool illeggibile = false;
-        const auto fattore = [&](const char* name) -> std::optional<double> {
-            const std::optional<std::string_view> text = child_view(*rg, name);
-            if (!text) return std::nullopt;
-            std::optional<double> value = eval_formula(*text);
-            if (!value) illeggibile = true;
-            return value;
-        };
-        misura.parti = fattore(kPartiUguali);
-        misura.lung = fattore(kLunghezza);
-        misura.larg = fattore(kLarghezza);
-        misura.hpeso = fattore(kHPeso);
-        if (illeggibile) ++riga.formule_illeggibili;
-        misura.negativo = (child_integer(*rg, kFlags).value_or(0) & kFlagNegativo) != 0;
-        if (misura.parti && *misura.parti < 0) {
-            misura.negativo = !misura.negativo;
-            misura.parti = std::fabs(*misura.parti);
-        }
-        if (!misura.descrizione && !misura.parti && !misura.lung && !misura.larg && !misura.hpeso)
-            continue;
-        out.push_back(std::move(misura));
+// One measurement line of a bill row, kept in the row when it holds anything, counting in the
+// row what the mapping counts. The lines come one at a time, before their row is complete, so a
+// row of half a million lines is never held as a tree.
+void leggi_misura(RigaLetta& riga, const XpweElemento& rg) {
+    if (const std::optional<std::int64_t> idvv = child_integer(rg, kIDVV); idvv && *idvv >= 1) {
+        ++riga.righe_vedi_voce;
+        return;
     }
-    return out;
+    XpweMisura misura;
+    misura.descrizione = child_text(rg, kDescrizione);
+    bool illeggibile = false;
+    const auto fattore = [&](const char* name) -> std::optional<double> {
+        const std::optional<std::string_view> text = child_view(rg, name);
+        if (!text) return std::nullopt;
+        std::optional<double> value = eval_formula(*text);
+        if (!value) illeggibile = true;
+        return value;
+    };
+    misura.parti = fattore(kPartiUguali);
+    misura.lung = fattore(kLunghezza);
+    misura.larg = fattore(kLarghezza);
+    misura.hpeso = fattore(kHPeso);
+    if (illeggibile) ++riga.formule_illeggibili;
+    misura.negativo = (child_integer(rg, kFlags).value_or(0) & kFlagNegativo) != 0;
+    if (misura.parti && *misura.parti < 0) {
+        misura.negativo = !misura.negativo;
+        misura.parti = std::fabs(*misura.parti);
+    }
+    if (!misura.descrizione && !misura.parti && !misura.lung && !misura.larg && !misura.hpeso)
+        return;
+    riga.misure.push_back(std::move(misura));
 }
 
 // True when the price item's description is longer than an item may store: the item made from
@@ -350,6 +345,9 @@ void leggi_consegnato(MappaturaXpwe& m, const NodoXml& nodo, const XpweElemento&
             break;
         case kRigaComputo:
             leggi_riga_computo(m, item);
+            break;
+        case kMisuraRiga:
+            leggi_misura(m.riga_in_corso, item);
             break;
         default:
             if (nodo.codice >= kCategoria &&
@@ -423,6 +421,9 @@ void leggi_voce_elenco(MappaturaXpwe& m, const XpweElemento& item) {
 }
 
 void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
+    // Its measurement lines came before it: they go with it, or with nothing when it stores
+    // nothing.
+    RigaLetta riga = std::exchange(m.riga_in_corso, {});
     // A row that stores nothing is only counted, so that millions of them take no memory.
     const std::optional<std::int64_t> idep = child_integer(item, kIDEP);
     if (!idep) {
@@ -433,10 +434,8 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
         m.righe_vedi_voce.push_back(*idep);
         return;
     }
-    RigaLetta riga;
     riga.idep = *idep;
     riga.quantita = child_number(item, kQuantita).value_or(0.0);
-    riga.misure = read_misure(riga, item);
     riga.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
     m.righe.push_back(std::move(riga));
 }

@@ -88,6 +88,7 @@ struct MappaturaXpwe {
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::deque<RigaLetta> righe;  // given back block by block as the rows are made
+    RigaLetta riga_in_corso;      // the measurement lines of the bill row not yet complete
     // The price items named by «vedi voce» rows: each is counted as such, or as a row without
     // its price item, once the whole list is known.
     std::vector<std::int64_t> righe_vedi_voce;

@@ -171,7 +171,8 @@ struct Aperto {
     bool tenuto = true;
     const NodoXml* nodo = nullptr;
     std::uint64_t primi_visti = 0;
-    bool in_consegna = false;
+    // 0 outside any item delivered, 1 within one, 2 within an item delivered inside another.
+    int in_consegna = 0;
 };
 
 // A schema node without children: an element kept for its name and text only.
@@ -205,6 +206,9 @@ struct Tokenizer {
     const NodoXml* schema = nullptr;
     const ConsegnaXml* consegna = nullptr;
     MemoriaConsegna* memoria_consegna = nullptr;
+    // The memory of an item delivered inside the item in hand (a bill row's measurement lines):
+    // freed with each, while the item around it keeps its own.
+    MemoriaConsegna* memoria_interna = nullptr;
     // A text the caller lets go as it is read: the pages before the last item delivered are
     // given back to the system, so nothing that lasts may point there. The tree's skeleton
     // keeps copies of its names, attributes and texts, and the open elements that are not kept
@@ -215,7 +219,7 @@ struct Tokenizer {
     std::vector<std::string> nomi_aperti;
 
     bool copia_scheletro(const Aperto& a) const {
-        return rilasciabile != nullptr && a.tenuto && !a.in_consegna;
+        return rilasciabile != nullptr && a.tenuto && a.in_consegna == 0;
     }
 
     // Gives back the whole pages of the text read up to `fino_a`, a few megabytes at a time.
@@ -230,12 +234,13 @@ struct Tokenizer {
         rilasciato = a - inizio;
     }
 
-    std::pmr::memory_resource& arena_di(bool in_consegna) {
-        return in_consegna ? memoria_consegna->arena : memoria;
+    std::pmr::memory_resource& arena_di(int in_consegna) {
+        if (in_consegna == 0) return memoria;
+        return in_consegna == 1 ? memoria_consegna->arena : memoria_interna->arena;
     }
 
     template <typename T>
-    std::span<const T> in_arena(std::span<const T> items, bool in_consegna) {
+    std::span<const T> in_arena(std::span<const T> items, int in_consegna) {
         if (items.empty()) return {};
         T* block =
             static_cast<T*>(arena_di(in_consegna).allocate(items.size() * sizeof(T), alignof(T)));
@@ -243,7 +248,7 @@ struct Tokenizer {
         return {block, items.size()};
     }
 
-    std::string_view in_arena(std::string_view chars, bool in_consegna) {
+    std::string_view in_arena(std::string_view chars, int in_consegna) {
         if (chars.empty()) return {};
         char* block = static_cast<char*>(arena_di(in_consegna).allocate(chars.size(), 1));
         std::copy(chars.begin(), chars.end(), block);
@@ -274,16 +279,21 @@ struct Tokenizer {
             if (!figli[i].tutti && (parent->primi_visti & bit) != 0) break;
             parent->primi_visti |= bit;
             out.nodo = &figli[i];
-            out.in_consegna = out.in_consegna || figli[i].consegna;
+            if (figli[i].consegna) out.in_consegna = std::min(out.in_consegna + 1, 2);
             return out;
         }
         out.tenuto = false;
         return out;
     }
 
-    // Hands a complete item over and forgets it.
-    void consegna_elemento(const NodoXml& nodo, const XpweElemento& elemento) {
+    // Hands a complete item over and forgets it. One delivered inside another forgets only its
+    // own memory: the item around it still holds views of the text and of its memory.
+    void consegna_elemento(const NodoXml& nodo, const XpweElemento& elemento, int in_consegna) {
         if (consegna->elemento) consegna->elemento(nodo, elemento);
+        if (in_consegna > 1) {
+            memoria_interna->svuota();
+            return;
+        }
         memoria_consegna->svuota();
         rilascia(fine_tag);
     }
@@ -314,11 +324,12 @@ struct Tokenizer {
     // The joined or decoded text of the top element, made lasting: a short one copied into the
     // arena (the depth's buffer keeps its capacity for the next element), a long one moved
     // whole, so that a text of hundreds of megabytes is never held twice.
-    std::string_view keep_buffer(bool in_consegna) {
+    std::string_view keep_buffer(int in_consegna) {
         std::string& buffer = buffers[stack.size() - 1];
         if (buffer.size() < kTestoLungo) return in_arena(buffer, in_consegna);
-        std::vector<std::string>& lunghi =
-            in_consegna ? memoria_consegna->testi_lunghi : testi_lunghi;
+        std::vector<std::string>& lunghi = in_consegna == 0   ? testi_lunghi
+                                           : in_consegna == 1 ? memoria_consegna->testi_lunghi
+                                                              : memoria_interna->testi_lunghi;
         lunghi.push_back(std::move(buffer));
         buffer = std::string();
         return lunghi.back();
@@ -341,7 +352,7 @@ struct Tokenizer {
         if (stack.size() == 1) {
             root = top.elemento;
         } else if (top.nodo != nullptr && top.nodo->consegna) {
-            consegna_elemento(*top.nodo, top.elemento);
+            consegna_elemento(*top.nodo, top.elemento, top.in_consegna);
         } else {
             completati.push_back(top.elemento);
         }
@@ -420,9 +431,9 @@ struct Tokenizer {
             if (value.find('&') != std::string_view::npos) {
                 value = in_arena(decode_xml_entities(value), aperto.in_consegna);
             } else if (copia) {
-                value = in_arena(value, false);
+                value = in_arena(value, 0);
             }
-            attributi.emplace_back(copia ? in_arena(name, false) : name, value);
+            attributi.emplace_back(copia ? in_arena(name, 0) : name, value);
         }
         if (salta) {
             if (!self_closing) {
@@ -442,7 +453,7 @@ struct Tokenizer {
         } else if (stack.empty()) {
             root = element;
         } else if (aperto.nodo != nullptr && aperto.nodo->consegna) {
-            consegna_elemento(*aperto.nodo, element);
+            consegna_elemento(*aperto.nodo, element, aperto.in_consegna);
         } else {
             completati.push_back(element);
         }
@@ -538,11 +549,12 @@ Result<XpweAlbero> leggi_albero(std::string_view text, const ProgressoLettura& p
         conta.stack.reserve(kMaxAnnidamento);
         TRY(conta.run());
     }
-    MemoriaConsegna memoria_consegna;
+    MemoriaConsegna memoria_consegna, memoria_interna;
     Tokenizer tokenizer{text, progresso, *memoria, max_elementi};
     tokenizer.schema = schema;
     tokenizer.consegna = consegna;
     tokenizer.memoria_consegna = &memoria_consegna;
+    tokenizer.memoria_interna = &memoria_interna;
     if (da_rilasciare != nullptr && da_rilasciare->data() == text.data()) {
         tokenizer.rilasciabile = da_rilasciare->data();
         tokenizer.nomi_aperti.resize(kMaxAnnidamento);

@@ -92,7 +92,9 @@ struct ConsegnaXml {
 // The tree of `text` as `parse_xml_tree` reads it (the same refusals, limits and progress),
 // keeping only the places of `schema`, whose root is matched against the top-level element: an
 // element delivered through `consegna` leaves its parent, so a file of millions of items is
-// never held as a tree, only one item at a time. The result is the tree of what was kept and
+// never held as a tree, only one item at a time. A delivered place may hold delivered places one
+// level deep (a bill row's measurement lines): each of those is delivered as it ends, before the
+// item around it, and leaves it. The result is the tree of what was kept and
 // not delivered. `da_rilasciare`, when given, is the string `text` views whole, which the caller
 // lets go: the pages of text already read and delivered are given back to the system as the
 // reading goes on (the string's content is then lost; the result keeps its own copies).

@@ -112,7 +112,7 @@ TEST_F(XpweCommands, PreviewSummarisesTheFile) {
     EXPECT_EQ(
         primo.dump(),
         R"({"codice":"E.01","descrizione":"Muratura","um":"m³","prezzo":30.25,"qty":5.0,)"
-        R"("incidenzaMdo":0.0,"capitolo":"Murature","misure":[{"descrizione":null,"parti":2.0,)"
+        R"("quantita":6.0,"incidenzaMdo":0.0,"capitolo":"Murature","misure":[{"descrizione":null,"parti":2.0,)"
         R"("lung":3.0,"larg":null,"hpeso":null,"negativo":false}],"analisi":{"speseGeneraliPct":)"
         R"(10.0,"utilePct":10.0,"componenti":[)"
         R"({"tipo":"manodopera","codice":null,"descrizione":"Operaio","um":"h","quantita":2.0,)"
@@ -127,6 +127,25 @@ TEST_F(XpweCommands, PreviewSummarisesTheFile) {
     EXPECT_EQ(secondo["codice"], nullptr);
     EXPECT_EQ(secondo["misure"], Json::array());
     EXPECT_EQ(b.query_int("SELECT count(*) FROM computi"), 0);
+
+    // A row of many lines shows its first 50 and the quantity of them all.
+    std::string righe;
+    for (int i = 0; i < 120; ++i)
+        righe += "<RGItem><PartiUguali>2</PartiUguali><Lunghezza>1.5</Lunghezza></RGItem>";
+    const Json lunga = b.ok_json(
+        "import_xpwe_preview",
+        Json{{"path", file("<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'>"
+                           "<DesEstesa>Intonaco</DesEstesa><Prezzo1>10</Prezzo1></EPItem>"
+                           "</PweElencoPrezzi><PweVociComputo><VCItem><IDEP>1</IDEP><PweVCMisure>" +
+                               righe +
+                               "</PweVCMisure></VCItem></PweVociComputo></PweMisurazioni>"
+                               "</PweDocumento>",
+                           "righe.xpwe")}}
+            .dump());
+    EXPECT_EQ(lunga["nMisure"], 120);
+    EXPECT_EQ(lunga["campione"][0]["misure"].size(), 50u);
+    EXPECT_EQ(lunga["campione"][0]["quantita"], 360.0);
+    EXPECT_EQ(lunga["importo"], 3600.0);
 
     const struct {
         std::string content, want;

@@ -27,8 +27,11 @@ export interface VoceCampioneXpwe {
   um: string | null;
   prezzo: number;
   qty: number;
+  /** The row's quantity as the import stores it: its lines' sum, or `qty` without lines. */
+  quantita: number;
   incidenzaMdo: number;
   capitolo: string | null;
+  /** Its first 50 measurement lines. */
   misure: MisuraXpwe[];
   analisi: { speseGeneraliPct: number; utilePct: number; componenti: ComponenteXpwe[] } | null;
 }
@@ -72,20 +75,6 @@ export interface AvanzamentoXpwe {
   fase: string;
   fatto: number;
   totale: number;
-}
-
-/** A line's quantity: 0 without any factor, else the product of the present ones, signed. */
-export function quantitaMisura(m: MisuraXpwe): number {
-  const fattori = [m.parti, m.lung, m.larg, m.hpeso];
-  if (fattori.every((f) => f === null)) return 0;
-  const q = fattori.reduce<number>((acc, f) => acc * (f ?? 1), 1);
-  return m.negativo ? -q : q;
-}
-
-/** The quantity the dialog shows: the lines' sum when there are lines, else the file's. */
-export function quantitaVoce(v: VoceCampioneXpwe): number {
-  if (v.misure.length === 0) return v.qty;
-  return v.misure.reduce((acc, m) => acc + quantitaMisura(m), 0);
 }
 
 /** A description on one line: white-space runs as one blank, at most 90 characters and "…". */

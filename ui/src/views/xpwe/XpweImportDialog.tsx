@@ -11,7 +11,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
-import { descrizioneBreve, quantitaVoce, type AnteprimaXpwe } from '../../lib/xpwe';
+import { descrizioneBreve, type AnteprimaXpwe } from '../../lib/xpwe';
 import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
 import { testoRifiuto } from '../../lib/errori';
 
@@ -130,7 +130,7 @@ export function XpweImportDialog({ projectId, path, onClose, onImported }: Props
                       {v.capitolo && <span class="xpwe-capitolo">{` · ${v.capitolo}`}</span>}
                     </td>
                     <td>{v.um ?? ''}</td>
-                    <td class="num">{UiFormat.num(quantitaVoce(v), 3)}</td>
+                    <td class="num">{UiFormat.num(v.quantita, 3)}</td>
                     <td class="num">{UiFormat.prezzo(v.prezzo)}</td>
                   </tr>
                 ))}
