@@ -11,10 +11,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const [report, asked] = process.argv.slice(2);
-// Half as many files again as the cores this run may use (a run held to some cores by taskset
-// counts only those), and never fewer than eight: a walk spends much of its time waiting on the
-// page, and eight files at once kept two cores busy.
-const concurrency = Number(asked) || Math.max(8, Math.round(os.availableParallelism() * 1.5));
+// As many files as the cores this run may use (a run held to some cores by taskset counts only
+// those), and never fewer than eight: a walk spends much of its time waiting on the page, and
+// eight files at once kept two cores busy. More files than cores made eight cores slower.
+const concurrency = Number(asked) || Math.max(8, os.availableParallelism());
 const dir = path.dirname(fileURLToPath(import.meta.url));
 const lunghi = ['computo', 'testi-interi-finestra-1200', 'testi-interi-finestra-1280',
   'campi-fedeli-finestra', 'finestra-testi', 'copie-interrotte', 'testi-interi-finestra'];
