@@ -30,6 +30,22 @@ void riporta_memoria(benchmark::State& state, double picco, const Json& path) {
     state.counters["limite_mib"] = 64 + 2 * file_mib;
 }
 
+// `cmd` with `args`, timed: its rise of the peak resident size kept in `picco` when higher, its
+// seconds added to `secondi` when given.
+Answer chiama_misurando(benchmark::State& state, bench::Started& s, const char* cmd,
+                        const Json& args, double& picco, double* secondi = nullptr) {
+    state.PauseTiming();
+    (void)malloc_trim(0);
+    const bench::PiccoMemoria memoria;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    Answer a = s.call(cmd, args);
+    if (secondi)
+        *secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    picco = std::max(picco, memoria.extra_mib());
+    return a;
+}
+
 void BM_read_foglio_xlsx_50000(benchmark::State& state) {
     bench::Folder dir("foglio");
     const auto path = bench::scrivi_xlsx(dir.path, bench::voci_realistiche());
@@ -51,12 +67,7 @@ void BM_import_analyze_xlsx_50000(benchmark::State& state) {
                        {"mapping", bench::mapping_realistico()}};
     double picco = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        (void)malloc_trim(0);
-        const bench::PiccoMemoria memoria;
-        state.ResumeTiming();
-        Answer a = s.call("import_analyze", args);
-        picco = std::max(picco, memoria.extra_mib());
+        Answer a = chiama_misurando(state, s, "import_analyze", args, picco);
         if (!a.ok) {
             state.SkipWithError(a.body.c_str());
             break;
@@ -75,12 +86,7 @@ void BM_import_guess_mapping_xlsx_50000(benchmark::State& state) {
     const Json args = {{"path", bench::scrivi_xlsx(s.dir, bench::voci_realistiche()).string()}};
     double picco = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        (void)malloc_trim(0);
-        const bench::PiccoMemoria memoria;
-        state.ResumeTiming();
-        Answer a = s.call("import_guess_mapping", args);
-        picco = std::max(picco, memoria.extra_mib());
+        Answer a = chiama_misurando(state, s, "import_guess_mapping", args, picco);
         if (!a.ok || Json::parse(a.body)["colDescrizione"] != 1) {
             state.SkipWithError(a.body.c_str());
             break;
@@ -100,14 +106,7 @@ void BM_import_commit_xlsx_50000(benchmark::State& state) {
     double secondi = 0, picco = 0;
     int runs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        (void)malloc_trim(0);
-        const bench::PiccoMemoria memoria;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        Answer a = s.call("import_commit", args);
-        secondi += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        picco = std::max(picco, memoria.extra_mib());
+        Answer a = chiama_misurando(state, s, "import_commit", args, picco, &secondi);
         ++runs;
         if (!a.ok || Json::parse(a.body)["vociCount"] != kRows) {
             state.SkipWithError(a.body.c_str());
