@@ -1,8 +1,7 @@
 // Runs every browser and window walk of this folder, as many files at a time as asked, and
 // writes the TAP stream to standard output and the readable summary to a report file.
-// The files start longest first, the walks in the desktop window leading: node's own runner
-// starts them in alphabetical order, and a long file that starts last keeps the whole machine
-// waiting for it alone.
+// The files start longest first: node's own runner starts them in alphabetical order, and a
+// long file that starts last keeps the whole machine waiting for it alone.
 import { run } from 'node:test';
 import { spec, tap } from 'node:test/reporters';
 import fs from 'node:fs';
@@ -16,22 +15,33 @@ const [report, asked] = process.argv.slice(2);
 // eight files at once kept two cores busy. More files than cores made eight cores slower.
 const concurrency = Number(asked) || Math.max(8, os.availableParallelism());
 const dir = path.dirname(fileURLToPath(import.meta.url));
-const lunghi = ['computo', 'testi-interi-finestra-1200', 'testi-interi-finestra-1280',
-  'campi-fedeli-finestra', 'finestra-testi', 'copie-interrotte', 'testi-interi-finestra'];
-const finestra = (nome) => nome.includes('finestra') || nome.startsWith('desktop-');
-const tutti = fs.readdirSync(dir).filter((f) => f.endsWith('.test.mjs')).sort();
-const rango = (f) => {
-  const nome = f.slice(0, -'.test.mjs'.length);
-  const i = lunghi.indexOf(nome);
-  if (i >= 0) return i;
-  return finestra(nome) ? lunghi.length : lunghi.length + 1;
-};
-const files = tutti
-  .map((f, i) => ({ f, i }))
-  .sort((a, b) => rango(a.f) - rango(b.f) || a.i - b.i)
-  .map(({ f }) => path.join(dir, f));
+// Each file's seconds in an earlier full run on eight cores (durate.json): the files start
+// longest first, so that the last to end are short ones and no lane idles while one long file
+// runs alone. A file not listed counts as one of middling length.
+const durate = JSON.parse(fs.readFileSync(path.join(dir, 'durate.json'), 'utf8'));
+const durata = (f) => durate[f.slice(0, -'.test.mjs'.length)] ?? 30;
+const files = fs.readdirSync(dir)
+  .filter((f) => f.endsWith('.test.mjs'))
+  .sort((a, b) => durata(b) - durata(a) || a.localeCompare(b))
+  .map((f) => path.join(dir, f));
 
+// This run's seconds per file go beside the report (e2e-durate.json), in the shape of
+// durate.json, which they replace when the files' lengths have changed much.
+const misurate = {};
+const conta = ({ file, nesting, details }) => {
+  if (nesting !== 0 || !file) return;
+  const nome = path.basename(file).slice(0, -'.test.mjs'.length);
+  misurate[nome] = (misurate[nome] ?? 0) + (details?.duration_ms ?? 0) / 1000;
+};
 const stream = run({ files, concurrency });
-stream.on('test:fail', () => { process.exitCode = 1; });
+stream.on('test:pass', conta);
+stream.on('test:fail', (data) => { process.exitCode = 1; conta(data); });
+stream.on('end', () => {
+  const righe = Object.entries(misurate)
+    .map(([nome, s]) => [nome, Math.round(s)])
+    .sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]));
+  fs.writeFileSync(path.join(path.dirname(report), 'e2e-durate.json'),
+    `{\n${righe.map(([nome, s]) => `${JSON.stringify(nome)}: ${s}`).join(',\n')}\n}\n`);
+});
 stream.compose(tap).pipe(process.stdout);
 stream.compose(new spec()).pipe(fs.createWriteStream(report));
