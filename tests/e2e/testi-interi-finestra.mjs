@@ -6,7 +6,7 @@
 // The walk is long, so its parts run as files of their own, side by side: the named views at both
 // sizes, and every tab at each size.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, before, test } from 'node:test';
 import { hasXvfb, startXvfb, waitFor } from './desktop-harness.mjs';
 import { apriFinestra } from './finestra.mjs';
 import { forme, formeGuaste, LINGUE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
@@ -47,11 +47,16 @@ function ferma() {
   return true;
 }
 
+/** The options of each part's `describe`. */
+export const OPZIONI = { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 900_000 };
+
 /**
- * The walk's part: `viste` the named views, else every top view and tab; at the sizes `misure`.
+ * The walk's part, the body of a `describe` made in the test file itself (so that the runner
+ * counts its time for that file): `viste` the named views, else every top view and tab; at the
+ * sizes `misure`.
  */
-export function testiInteriFinestra(nome, { viste, misure }) {
-  describe(nome, { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 900_000 }, () => {
+export function testiInteriFinestra({ viste, misure }) {
+  return () => {
     let x;
     let f;
     let lib;
@@ -193,5 +198,5 @@ export function testiInteriFinestra(nome, { viste, misure }) {
       assert.deepEqual(guasti, []);
       assert.deepEqual(problemi.splice(0), []);
     });
-  });
+  };
 }
