@@ -313,16 +313,26 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     return true;
 }
 
-XpweVoce voce_da_elenco(const MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) {
-    XpweVoce voce;
+// The record every item made from price item `id` shares, made once, when the first needs it.
+const std::shared_ptr<const XpweVoceElenco>& voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
+                                                            VoceElenco& v) {
+    if (v.condivisa) return v.condivisa;
+    XpweVoceElenco voce;
     voce.descrizione = v.testo;
     voce.codice = v.codice;
     voce.um = v.um;
-    voce.capitolo = v.capitolo;
     voce.prezzo = v.prezzo;
     voce.incidenza_mdo = v.inc_mdo;
     if (const auto found = m.analisi.find(id); found != m.analisi.end())
         voce.analisi = found->second;
+    v.condivisa = std::make_shared<const XpweVoceElenco>(std::move(voce));
+    return v.condivisa;
+}
+
+XpweVoce voce_da_elenco(const MappaturaXpwe& m, std::int64_t id, VoceElenco& v) {
+    XpweVoce voce;
+    voce.elenco = voce_condivisa(m, id, v);
+    voce.capitolo = v.capitolo;
     return voce;
 }
 
@@ -460,7 +470,8 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     out.reserve(tenute);
     for (; !m.righe.empty(); m.righe.pop_front()) {
         RigaLetta& riga = m.righe.front();
-        const VoceElenco* ep = find_voce(m, riga.idep);
+        const auto found = m.elenco.find(riga.idep);
+        VoceElenco* ep = found == m.elenco.end() ? nullptr : &found->second;
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
             continue;
@@ -482,8 +493,7 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
                 ++m.differenze_quantita;
                 if (m.righe_differenze.size() < kMaxRigheDifferenze) {
                     const std::string etichetta =
-                        voce.codice ? *voce.codice
-                                    : truncate_chars(voce.descrizione.str(), kEtichetta);
+                        ep->codice ? *ep->codice : truncate_chars(ep->testo.str(), kEtichetta);
                     m.righe_differenze.push_back(etichetta + " — nel file " +
                                                  fixed(voce.quantita, 3) + ", dalle misure " +
                                                  fixed(calcolata, 3));
@@ -504,7 +514,7 @@ std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
     std::vector<XpweVoce> out;
     out.reserve(tenute);
     for (const std::int64_t id : m.ordine) {
-        const VoceElenco& v = m.elenco.at(id);
+        VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;
         if (testo_troppo_lungo(m, id, v)) continue;
         out.push_back(voce_da_elenco(m, id, v));
