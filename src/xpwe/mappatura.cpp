@@ -1,5 +1,7 @@
 #include "xpwe/mappatura.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,6 +19,8 @@ constexpr std::size_t kMaxRigheDifferenze = 8;
 constexpr std::size_t kMaxRigheAnalisi = 5;
 constexpr std::size_t kMaxRigheTestiLunghi = 8;
 constexpr std::size_t kEtichetta = 30;
+// How many rows read are made into items between two returns of their memory to the system.
+constexpr std::size_t kPassoRestituzione = std::size_t{1} << 16;
 // The longest description an item may store; a longer one is refused, never cut.
 constexpr std::size_t kMaxTestoVoce = 16000;
 
@@ -313,10 +317,9 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     return true;
 }
 
-// The record every item made from price item `id` shares, made once, when the first needs it.
-const std::shared_ptr<const XpweVoceElenco>& voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
-                                                            VoceElenco& v) {
-    if (v.condivisa) return v.condivisa;
+// What every item made from price item `id` shares.
+std::shared_ptr<const XpweVoceElenco> voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
+                                                     const VoceElenco& v) {
     XpweVoceElenco voce;
     voce.descrizione = v.testo;
     voce.codice = v.codice;
@@ -325,13 +328,12 @@ const std::shared_ptr<const XpweVoceElenco>& voce_condivisa(const MappaturaXpwe&
     voce.incidenza_mdo = v.inc_mdo;
     if (const auto found = m.analisi.find(id); found != m.analisi.end())
         voce.analisi = found->second;
-    v.condivisa = std::make_shared<const XpweVoceElenco>(std::move(voce));
-    return v.condivisa;
+    return std::make_shared<const XpweVoceElenco>(std::move(voce));
 }
 
-XpweVoce voce_da_elenco(const MappaturaXpwe& m, std::int64_t id, VoceElenco& v) {
+XpweVoce voce_da_elenco(std::shared_ptr<const XpweVoceElenco> condivisa, const VoceElenco& v) {
     XpweVoce voce;
-    voce.elenco = voce_condivisa(m, id, v);
+    voce.elenco = std::move(condivisa);
     voce.capitolo = v.capitolo;
     return voce;
 }
@@ -468,10 +470,14 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     }
     std::vector<XpweVoce> out;
     out.reserve(tenute);
-    for (; !m.righe.empty(); m.righe.pop_front()) {
+    // Each price item's record, made with its first row and shared by the others.
+    std::unordered_map<std::int64_t, std::shared_ptr<const XpweVoceElenco>> condivise;
+    for (std::size_t fatte = 1; !m.righe.empty(); m.righe.pop_front(), ++fatte) {
+        // The blocks of rows read, freed as the rows are made, stay with the allocator until
+        // they are handed back: without that, the two lists would be held whole together.
+        if (fatte % kPassoRestituzione == 0) (void)malloc_trim(0);
         RigaLetta& riga = m.righe.front();
-        const auto found = m.elenco.find(riga.idep);
-        VoceElenco* ep = found == m.elenco.end() ? nullptr : &found->second;
+        const VoceElenco* ep = find_voce(m, riga.idep);
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
             continue;
@@ -479,7 +485,9 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
         m.vedi_voce += riga.righe_vedi_voce;
         m.formule_illeggibili += riga.formule_illeggibili;
-        XpweVoce voce = voce_da_elenco(m, riga.idep, *ep);
+        auto [condivisa, prima] = condivise.try_emplace(riga.idep);
+        if (prima) condivisa->second = voce_condivisa(m, riga.idep, *ep);
+        XpweVoce voce = voce_da_elenco(condivisa->second, *ep);
         voce.quantita = riga.quantita;
         voce.misure = std::move(riga.misure);
         if (std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie))
@@ -514,10 +522,10 @@ std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
     std::vector<XpweVoce> out;
     out.reserve(tenute);
     for (const std::int64_t id : m.ordine) {
-        VoceElenco& v = m.elenco.at(id);
+        const VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;
         if (testo_troppo_lungo(m, id, v)) continue;
-        out.push_back(voce_da_elenco(m, id, v));
+        out.push_back(voce_da_elenco(voce_condivisa(m, id, v), v));
     }
     return out;
 }

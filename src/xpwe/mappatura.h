@@ -64,8 +64,6 @@ struct VoceElenco {
     std::optional<TestoVoce> capitolo;
     std::int64_t tipo_ep = 0;
     std::unique_ptr<const AnalisiLetta> analisi;
-    // What the items made from it share, made with the first of them.
-    std::shared_ptr<const XpweVoceElenco> condivisa;
 };
 
 // A bill row as read, before its price item is looked up.
