@@ -587,7 +587,8 @@ BENCHMARK(BM_XpwePriceListOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->I
 
 // Half a million rows on one item of the longest description an item may store: the text is
 // held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every
-// row keeps its own copy.
+// row keeps its own copy, and writing those 8 GB takes minutes; the benchmark below stores the
+// same rows.
 void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
     misura_import(
         state, "righe.xpwe",
