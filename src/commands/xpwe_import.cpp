@@ -66,7 +66,7 @@ Json voce_campione(const XpweVoce& v) {
     out["qty"] = v.quantita;
     out["quantita"] = calc_quantita_voce_xpwe(v);
     out["incidenzaMdo"] = ep.incidenza_mdo;
-    out["capitolo"] = v.capitolo ? Json(v.capitolo->str()) : Json(nullptr);
+    out["capitolo"] = ep.capitolo ? Json(ep.capitolo->str()) : Json(nullptr);
     out["misure"] = std::move(misure);
     out["analisi"] = std::move(analisi);
     return out;
@@ -105,8 +105,9 @@ Json anteprima_xpwe(const XpweDocumento& doc, double importo) {
     std::int64_t n_analisi = 0;
     std::int64_t n_componenti = 0;
     for (const XpweVoce& v : doc.voci) {
-        if (v.capitolo && visti.insert(v.capitolo->str()).second) {
-            capitoli.push_back(v.capitolo->str());
+        const std::optional<TestoVoce>& capitolo = v.elenco->capitolo;
+        if (capitolo && visti.insert(capitolo->str()).second) {
+            capitoli.push_back(capitolo->str());
         }
         n_misure += static_cast<std::int64_t>(v.misure.size());
         if (v.elenco->analisi) {

@@ -135,7 +135,7 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
             .bind(5, ep.um)
             .bind(6, qty)
             .bind(7, ep.prezzo)
-            .bind(8, voce.capitolo)
+            .bind(8, ep.capitolo)
             .bind(9, ep.incidenza_mdo)
             .bind(10, iva)
             .bind(11, static_cast<std::int64_t>(i));

@@ -43,7 +43,7 @@ VoceImportata voce_importata(const XpweVoce& v) {
     item.descrizione = ep.descrizione.str();
     item.codice = ep.codice;
     item.um = ep.um;
-    if (v.capitolo) item.capitolo = v.capitolo->str();
+    if (ep.capitolo) item.capitolo = ep.capitolo->str();
     item.prezzo = ep.prezzo;
     item.incidenza_mdo = ep.incidenza_mdo;
     return item;

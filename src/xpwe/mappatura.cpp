@@ -317,13 +317,15 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     return true;
 }
 
-// What every item made from price item `id` shares.
+// What every item made from price item `id` in `capitolo` shares.
 std::shared_ptr<const XpweVoceElenco> voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
-                                                     const VoceElenco& v) {
+                                                     const VoceElenco& v,
+                                                     std::optional<TestoVoce> capitolo) {
     XpweVoceElenco voce;
     voce.descrizione = v.testo;
     voce.codice = v.codice;
     voce.um = v.um;
+    voce.capitolo = std::move(capitolo);
     voce.prezzo = v.prezzo;
     voce.incidenza_mdo = v.inc_mdo;
     if (const auto found = m.analisi.find(id); found != m.analisi.end())
@@ -331,12 +333,19 @@ std::shared_ptr<const XpweVoceElenco> voce_condivisa(const MappaturaXpwe& m, std
     return std::make_shared<const XpweVoceElenco>(std::move(voce));
 }
 
-XpweVoce voce_da_elenco(std::shared_ptr<const XpweVoceElenco> condivisa, const VoceElenco& v) {
-    XpweVoce voce;
-    voce.elenco = std::move(condivisa);
-    voce.capitolo = v.capitolo;
-    return voce;
-}
+// The rows that share one record: those of a price item with the same chapter of their own, the
+// name's text (it lives in the category lists while the rows are made), or none.
+struct GruppoRighe {
+    std::int64_t idep = 0;
+    const std::string* capitolo = nullptr;
+    bool operator==(const GruppoRighe&) const = default;
+};
+
+struct HashGruppoRighe {
+    std::size_t operator()(const GruppoRighe& g) const noexcept {
+        return std::hash<std::int64_t>{}(g.idep) * 31 ^ std::hash<const void*>{}(g.capitolo);
+    }
+};
 
 Collegamenti collegamenti(const XpweElemento& item, const char* sub, const char* plain,
                           const char* super) {
@@ -470,8 +479,9 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     }
     std::vector<XpweVoce> out;
     out.reserve(tenute);
-    // Each price item's record, made with its first row and shared by the others.
-    std::unordered_map<std::int64_t, std::shared_ptr<const XpweVoceElenco>> condivise;
+    // Each group's record, made with its first row and shared by the others.
+    std::unordered_map<GruppoRighe, std::shared_ptr<const XpweVoceElenco>, HashGruppoRighe>
+        condivise;
     for (std::size_t fatte = 1; !m.righe.empty(); m.righe.pop_front(), ++fatte) {
         // The blocks of rows read, freed as the rows are made, stay with the allocator until
         // they are handed back: without that, the two lists would be held whole together.
@@ -485,13 +495,16 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
         m.vedi_voce += riga.righe_vedi_voce;
         m.formule_illeggibili += riga.formule_illeggibili;
-        auto [condivisa, prima] = condivise.try_emplace(riga.idep);
-        if (prima) condivisa->second = voce_condivisa(m, riga.idep, *ep);
-        XpweVoce voce = voce_da_elenco(condivisa->second, *ep);
+        std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie);
+        const GruppoRighe gruppo{riga.idep, capitolo ? &capitolo->str() : nullptr};
+        auto [condivisa, prima] = condivise.try_emplace(gruppo);
+        if (prima)
+            condivisa->second =
+                voce_condivisa(m, riga.idep, *ep, capitolo ? std::move(capitolo) : ep->capitolo);
+        XpweVoce voce;
+        voce.elenco = condivisa->second;
         voce.quantita = riga.quantita;
         voce.misure = std::move(riga.misure);
-        if (std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie))
-            voce.capitolo = std::move(capitolo);
         if (!voce.misure.empty() && voce.quantita != 0.0) {
             double calcolata = 0.0;
             for (const XpweMisura& misura : voce.misure)
@@ -525,7 +538,9 @@ std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
         const VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;
         if (testo_troppo_lungo(m, id, v)) continue;
-        out.push_back(voce_da_elenco(voce_condivisa(m, id, v), v));
+        XpweVoce voce;
+        voce.elenco = voce_condivisa(m, id, v, v.capitolo);
+        out.push_back(std::move(voce));
     }
     return out;
 }

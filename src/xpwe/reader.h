@@ -12,8 +12,8 @@
 // caratteri)"; a text is never cut; (5) a file is read as a stream of items: besides the
 // records it makes, reading holds the header's small tree and one item at a time, and
 // `read_xpwe` gives the file's text back to the system as it goes, so a plain bill of any size
-// takes far less than its text twice over; (6) the rows of one price item share one record of
-// what belongs to the item (`XpweVoceElenco`): a row holds only its lines, quantity and chapter.
+// takes far less than its text twice over; (6) the rows of one price item in one chapter share
+// one record of what belongs to them (`XpweVoceElenco`): a row holds only its lines and quantity.
 #pragma once
 
 #include <cstdint>
@@ -77,25 +77,26 @@ class TestoVoce {
     std::shared_ptr<const std::string> testo_;
 };
 
-// What every bill row made from one price item shares: made once per price item, so that a file
-// of many rows on one item holds its code, unit, text and analysis once, not once per row.
+// What every bill row made from one price item in one chapter shares: made once, so that a file
+// of many rows on one item holds its code, unit, text, chapter and analysis once, not once per
+// row.
 struct XpweVoceElenco {
     TestoVoce descrizione;
     std::optional<std::string> codice;  // at most 40 characters
     std::optional<std::string> um;      // at most 12 characters
+    // The rows' category, else the price item's chapter; shared, as the description.
+    std::optional<TestoVoce> capitolo;
     // The analysis of the price item, read once and shared, read-only.
     std::shared_ptr<const XpweAnalisi> analisi;
     double prezzo = 0.0;
     double incidenza_mdo = 0.0;
 };
 
-// One bill item: its own measurement lines, declared quantity and chapter, and the data of its
-// price item, shared with every other row of that item.
+// One bill item: its own measurement lines and declared quantity, and the data of its price item
+// and chapter, shared with every other row of that item in that chapter.
 struct XpweVoce {
     std::shared_ptr<const XpweVoceElenco> elenco;  // set on every item of a document read
     std::vector<XpweMisura> misure;
-    // The row's category, else its price item's chapter; shared, as the description.
-    std::optional<TestoVoce> capitolo;
     double quantita = 0.0;  // as declared by the file
 };
 

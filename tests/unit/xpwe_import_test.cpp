@@ -378,8 +378,8 @@ TEST_F(XpweImport, ATextLetGoAsItIsReadGivesTheSameDocument) {
             const XpweVoce& v = d.voci.at(i);
             const XpweVoceElenco& ep = *v.elenco;
             out += ep.codice.value_or("-") + ":" + ep.descrizione.str() + ":" +
-                   (v.capitolo ? v.capitolo->str() : "-") + ":" + std::to_string(v.misure.size()) +
-                   ":" +
+                   (ep.capitolo ? ep.capitolo->str() : "-") + ":" +
+                   std::to_string(v.misure.size()) + ":" +
                    (ep.analisi ? std::to_string(ep.analisi->spese_generali_pct) + "/" +
                                      ep.analisi->componenti.at(0).descrizione
                                : "-") +
@@ -432,8 +432,8 @@ TEST_F(XpweImport, ATextLetGoAsItIsReadGivesTheSameDocument) {
         EXPECT_EQ(letto->titolo, "Palestra E.Fermi");
         EXPECT_EQ(letto->tipo_documento, "Contabilità");
         EXPECT_EQ(letto->oggetto, "Palestra è spogliatoi & uffici");
-        ASSERT_TRUE(letto->voci.back().capitolo);
-        EXPECT_EQ(letto->voci.back().capitolo->str(), "Piano terra");
+        ASSERT_TRUE(letto->voci.back().elenco->capitolo);
+        EXPECT_EQ(letto->voci.back().elenco->capitolo->str(), "Piano terra");
         EXPECT_EQ(letto->voci.at(99).elenco->analisi->spese_generali_pct, 15.0);
         EXPECT_EQ(letto->voci.at(99).elenco->analisi->componenti.at(0).descrizione, "Operaio");
     }

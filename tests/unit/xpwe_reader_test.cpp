@@ -84,7 +84,7 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
         "", generali));
     std::string chapters;
-    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-").str() + " ";
+    for (const XpweVoce& v : doc.voci) chapters += v.elenco->capitolo.value_or("-").str() + " ";
     EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap - ");
 }
 
@@ -415,7 +415,7 @@ TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
                                    righe + "</PweMisurazioni>" + categorie + "</PweDocumento>");
     ASSERT_EQ(doc.voci.size(), 1u);
     EXPECT_EQ(codes(doc), "A.7:Scavo & carico@4.000000 ");
-    EXPECT_EQ(doc.voci[0].capitolo.value_or("-"), "Piano terra");
+    EXPECT_EQ(doc.voci[0].elenco->capitolo.value_or("-"), "Piano terra");
     EXPECT_DOUBLE_EQ(doc.voci[0].quantita, 2.0);
 
     const Result<XpweDocumento> elenco_solo =
@@ -424,7 +424,7 @@ TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
                        {}, LetturaXpwe::Elenco);
     ASSERT_TRUE(elenco_solo);
     ASSERT_EQ(elenco_solo->voci.size(), 1u);
-    EXPECT_EQ(elenco_solo->voci[0].capitolo.value_or("-"), "Scavi");
+    EXPECT_EQ(elenco_solo->voci[0].elenco->capitolo.value_or("-"), "Scavi");
 
     const XpweDocumento ultimo =
         read("<PweDocumento><PweMisurazioni>" + elenco + righe +

@@ -118,7 +118,7 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     EXPECT_EQ(v1.elenco->descrizione, "Scavo & <rinterro> \"a mano\" l'altro fine\tok");
     EXPECT_EQ(v1.elenco->codice, "V0001");
     EXPECT_EQ(v1.elenco->um, "metriqu");
-    EXPECT_EQ(v1.capitolo, "Scavi");
+    EXPECT_EQ(v1.elenco->capitolo, "Scavi");
     EXPECT_EQ(v1.elenco->prezzo, 0.1);
     EXPECT_EQ(v1.elenco->incidenza_mdo, 0.015625);
     EXPECT_EQ(v1.quantita, 12.5);
@@ -137,17 +137,17 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     const XpweVoce& v2 = back->voci[1];
     EXPECT_EQ(v2.elenco->codice, "V0002");
     EXPECT_EQ(v2.elenco->um, "m²");
-    EXPECT_EQ(v2.capitolo, "Scavi") << "chapters come back trimmed";
+    EXPECT_EQ(v2.elenco->capitolo, "Scavi") << "chapters come back trimmed";
     EXPECT_EQ(v2.elenco->prezzo, 1.234567);
     EXPECT_EQ(v2.elenco->incidenza_mdo, -0.25);
     EXPECT_EQ(calc_quantita_voce_xpwe(v2), 3.0) << "a measured row's quantity is rebuilt";
     EXPECT_EQ(back->voci[2].elenco->codice, "B.02");
-    EXPECT_EQ(back->voci[2].capitolo, std::nullopt);
+    EXPECT_EQ(back->voci[2].elenco->capitolo, std::nullopt);
     EXPECT_EQ(back->voci[2].elenco->um, std::nullopt);
     EXPECT_EQ(back->voci[2].elenco->prezzo, 3.333333);
     EXPECT_EQ(back->voci[3].elenco->codice, "B.02");
     EXPECT_EQ(back->voci[3].elenco->descrizione, "Quarta");
-    EXPECT_EQ(back->voci[3].capitolo, "Scavi");
+    EXPECT_EQ(back->voci[3].elenco->capitolo, "Scavi");
     EXPECT_EQ(calc_quantita_voce_xpwe(back->voci[3]), 1.0);
 }
 
