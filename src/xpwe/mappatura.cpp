@@ -273,9 +273,9 @@ void build_analisi(MappaturaXpwe& m) {
 // One measurement line of a bill row, kept in the row when it holds anything, counting in the
 // row what the mapping counts. The lines come one at a time, before their row is complete, so a
 // row of half a million lines is never held as a tree.
-void leggi_misura(RigaLetta& riga, const XpweElemento& rg) {
+void leggi_misura(RigaLetta& riga, AltroRiga& altro, const XpweElemento& rg) {
     if (const std::optional<std::int64_t> idvv = child_integer(rg, kIDVV); idvv && *idvv >= 1) {
-        ++riga.righe_vedi_voce;
+        ++altro.righe_vedi_voce;
         return;
     }
     XpweMisura misura;
@@ -292,7 +292,7 @@ void leggi_misura(RigaLetta& riga, const XpweElemento& rg) {
     misura.lung = fattore(kLunghezza);
     misura.larg = fattore(kLarghezza);
     misura.hpeso = fattore(kHPeso);
-    if (illeggibile) ++riga.formule_illeggibili;
+    if (illeggibile) ++altro.formule_illeggibili;
     misura.negativo = (child_integer(rg, kFlags).value_or(0) & kFlagNegativo) != 0;
     if (misura.parti && *misura.parti < 0) {
         misura.negativo = !misura.negativo;
@@ -368,7 +368,7 @@ void leggi_consegnato(MappaturaXpwe& m, const NodoXml& nodo, const XpweElemento&
             leggi_riga_computo(m, item);
             break;
         case kMisuraRiga:
-            leggi_misura(m.riga_in_corso, item);
+            leggi_misura(m.riga_in_corso, m.altro_in_corso, item);
             break;
         default:
             if (nodo.codice >= kCategoria &&
@@ -445,6 +445,7 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
     // Its measurement lines came before it: they go with it, or with nothing when it stores
     // nothing.
     RigaLetta riga = std::exchange(m.riga_in_corso, {});
+    AltroRiga altro = std::exchange(m.altro_in_corso, {});
     // A row that stores nothing is only counted, so that millions of them take no memory.
     const std::optional<std::int64_t> idep = child_integer(item, kIDEP);
     if (!idep) {
@@ -457,7 +458,10 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
     }
     riga.idep = *idep;
     riga.quantita = child_number(item, kQuantita).value_or(0.0);
-    riga.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
+    altro.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
+    if (altro.categorie != Collegamenti{} || altro.righe_vedi_voce > 0 ||
+        altro.formule_illeggibili > 0)
+        m.altro_righe.emplace_back(m.righe.size(), altro);
     m.righe.push_back(std::move(riga));
 }
 
@@ -482,20 +486,26 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     // Each group's record, made with its first row and shared by the others.
     std::unordered_map<GruppoRighe, std::shared_ptr<const XpweVoceElenco>, HashGruppoRighe>
         condivise;
-    for (std::size_t fatte = 1; !m.righe.empty(); m.righe.pop_front(), ++fatte) {
+    auto altro = m.altro_righe.cbegin();
+    for (std::size_t i = 0; !m.righe.empty(); m.righe.pop_front(), ++i) {
         // The blocks of rows read, freed as the rows are made, stay with the allocator until
         // they are handed back: without that, the two lists would be held whole together.
-        if (fatte % kPassoRestituzione == 0) (void)malloc_trim(0);
+        if (i > 0 && i % kPassoRestituzione == 0) (void)malloc_trim(0);
         RigaLetta& riga = m.righe.front();
+        const AltroRiga* extra = nullptr;
+        if (altro != m.altro_righe.cend() && altro->first == i) extra = &(altro++)->second;
         const VoceElenco* ep = find_voce(m, riga.idep);
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
             continue;
         }
         if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
-        m.vedi_voce += riga.righe_vedi_voce;
-        m.formule_illeggibili += riga.formule_illeggibili;
-        std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie);
+        std::optional<TestoVoce> capitolo;
+        if (extra != nullptr) {
+            m.vedi_voce += extra->righe_vedi_voce;
+            m.formule_illeggibili += extra->formule_illeggibili;
+            capitolo = resolve_category(m, 3, extra->categorie);
+        }
         const GruppoRighe gruppo{riga.idep, capitolo ? &capitolo->str() : nullptr};
         auto [condivisa, prima] = condivise.try_emplace(gruppo);
         if (prima)
@@ -523,6 +533,7 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         }
         out.push_back(std::move(voce));
     }
+    std::vector<std::pair<std::size_t, AltroRiga>>().swap(m.altro_righe);
     return out;
 }
 

@@ -81,11 +81,14 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<VCItem><IDEP>1</IDEP><IDSbCat>9</IDSbCat><IDCat>1</IDCat><IDSpCat>1</IDSpCat></VCItem>"
         "<VCItem><IDEP>1</IDEP><IDCat>0</IDCat><IDSpCat>1</IDSpCat></VCItem>"
         "<VCItem><IDEP>1</IDEP><IDCat>2</IDCat></VCItem>"
-        "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
+        "<VCItem><IDEP>7</IDEP><IDCat>1</IDCat></VCItem>"
+        "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>2</IDEP><IDCat>1</IDCat></VCItem>"
+        "<VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
         "", generali));
     std::string chapters;
     for (const XpweVoce& v : doc.voci) chapters += v.elenco->capitolo.value_or("-").str() + " ";
-    EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap - ");
+    // A row skipped for its missing item takes its category with it.
+    EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap Cat - ");
 }
 
 XpweMisura misura(const std::string& rg) {
