@@ -587,7 +587,8 @@ BENCHMARK(BM_XpwePriceListOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->I
 
 // Half a million rows on one item of the longest description an item may store: the text is
 // held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every
-// row keeps its own copy.
+// row keeps its own copy, and writing those 8 GB takes minutes; the benchmark below stores the
+// same rows.
 void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
     misura_import(
         state, "righe.xpwe",
@@ -602,6 +603,26 @@ void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
         {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same half a million rows on an item of a short description, read and stored: the rows
+// share their item's record, so the bill held while it is written stays within the bound (the
+// long item above would store 8 GB).
+void BM_XpweShortItemOnHalfAMillionRows(benchmark::State& state) {
+    misura_import(
+        state, "righe.xpwe",
+        [](const fs::path& p) {
+            std::ofstream out(p, std::ios::binary);
+            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><Tariffa>A.1"
+                << "</Tariffa><DesEstesa>Scavo</DesEstesa><UnMisura>m3</UnMisura><Prezzo1>1"
+                << "</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
+            for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
+            out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
+        },
+        {{"import_xpwe_preview", "\"nRighe\":500000"},
+         {"import_xpwe_commit", "\"righe\":500000", R"({"projectId":"P"})"}},
+        kLimiteDelFile);
+}
+BENCHMARK(BM_XpweShortItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One bill row of half a million measurement lines (50 MB): the lines are read one at a time,
 // never held as a tree, and the preview's sample sends the first few with the row's quantity.

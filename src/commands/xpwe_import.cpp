@@ -26,6 +26,7 @@ Json opt_number(const std::optional<double>& value) {
 }
 
 Json voce_campione(const XpweVoce& v) {
+    const XpweVoceElenco& ep = *v.elenco;
     Json misure = Json::array();
     for (const XpweMisura& m :
          std::span(v.misure).first(std::min(v.misure.size(), kMisureCampione))) {
@@ -39,9 +40,9 @@ Json voce_campione(const XpweVoce& v) {
         misure.push_back(std::move(riga));
     }
     Json analisi = nullptr;
-    if (v.analisi) {
+    if (ep.analisi) {
         Json componenti = Json::array();
-        for (const XpweComponente& c : v.analisi->componenti) {
+        for (const XpweComponente& c : ep.analisi->componenti) {
             Json comp = Json::object();
             comp["tipo"] = c.tipo;
             comp["codice"] = opt_text(c.codice);
@@ -53,19 +54,19 @@ Json voce_campione(const XpweVoce& v) {
             componenti.push_back(std::move(comp));
         }
         analisi = Json::object();
-        analisi["speseGeneraliPct"] = v.analisi->spese_generali_pct;
-        analisi["utilePct"] = v.analisi->utile_pct;
+        analisi["speseGeneraliPct"] = ep.analisi->spese_generali_pct;
+        analisi["utilePct"] = ep.analisi->utile_pct;
         analisi["componenti"] = std::move(componenti);
     }
     Json out = Json::object();
-    out["codice"] = opt_text(v.codice);
-    out["descrizione"] = v.descrizione.str();
-    out["um"] = opt_text(v.um);
-    out["prezzo"] = v.prezzo;
+    out["codice"] = opt_text(ep.codice);
+    out["descrizione"] = ep.descrizione.str();
+    out["um"] = opt_text(ep.um);
+    out["prezzo"] = ep.prezzo;
     out["qty"] = v.quantita;
     out["quantita"] = calc_quantita_voce_xpwe(v);
-    out["incidenzaMdo"] = v.incidenza_mdo;
-    out["capitolo"] = v.capitolo ? Json(v.capitolo->str()) : Json(nullptr);
+    out["incidenzaMdo"] = ep.incidenza_mdo;
+    out["capitolo"] = ep.capitolo ? Json(ep.capitolo->str()) : Json(nullptr);
     out["misure"] = std::move(misure);
     out["analisi"] = std::move(analisi);
     return out;
@@ -104,13 +105,14 @@ Json anteprima_xpwe(const XpweDocumento& doc, double importo) {
     std::int64_t n_analisi = 0;
     std::int64_t n_componenti = 0;
     for (const XpweVoce& v : doc.voci) {
-        if (v.capitolo && visti.insert(v.capitolo->str()).second) {
-            capitoli.push_back(v.capitolo->str());
+        const std::optional<TestoVoce>& capitolo = v.elenco->capitolo;
+        if (capitolo && visti.insert(capitolo->str()).second) {
+            capitoli.push_back(capitolo->str());
         }
         n_misure += static_cast<std::int64_t>(v.misure.size());
-        if (v.analisi) {
+        if (v.elenco->analisi) {
             ++n_analisi;
-            n_componenti += static_cast<std::int64_t>(v.analisi->componenti.size());
+            n_componenti += static_cast<std::int64_t>(v.elenco->analisi->componenti.size());
         }
     }
     Json campione = Json::array();

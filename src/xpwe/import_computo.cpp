@@ -39,7 +39,8 @@ std::string numero_breve(double value) {
 
 AppError fuori_limiti(const XpweVoce& voce, std::size_t indice, std::string_view cosa,
                       double value) {
-    const std::string nome = voce.codice ? *voce.codice + " " : std::string("senza codice ");
+    const std::optional<std::string>& codice = voce.elenco->codice;
+    const std::string nome = codice ? *codice + " " : std::string("senza codice ");
     return AppError::other("il file XPWE non è importabile: la voce " + nome + "(riga " +
                            std::to_string(indice + 1) + ") ha " + std::string(cosa) +
                            " fuori dai limiti (" + numero_breve(value) + ")");
@@ -58,7 +59,7 @@ Result<double> totale_computo_xpwe(const XpweDocumento& doc) {
         }
         const double qty = calc_quantita_voce_xpwe(voce);
         if (!numero_da_file_valido(qty)) return fail(fuori_limiti(voce, i, kQuantita, qty));
-        const double importo = calc_importo(qty, voce.prezzo);
+        const double importo = calc_importo(qty, voce.elenco->prezzo);
         if (!numero_da_file_valido(importo))
             return fail(fuori_limiti(voce, i, "un importo calcolato", importo));
         totale += importo;
@@ -124,17 +125,18 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
     if (avanzamento) progresso->invia("scrittura", 0, totale);
     for (std::size_t i = 0; i < doc.voci.size(); ++i) {
         const XpweVoce& voce = doc.voci[i];
+        const XpweVoceElenco& ep = *voce.elenco;
         const std::string riga_id = db::new_uuid_v4();
         const double qty = calc_quantita_voce_xpwe(voce);
         insert_riga.bind(1, riga_id)
             .bind(2, esito.computo_id)
-            .bind(3, voce.codice)
-            .bind(4, voce.descrizione.str())
-            .bind(5, voce.um)
+            .bind(3, ep.codice)
+            .bind(4, ep.descrizione.str())
+            .bind(5, ep.um)
             .bind(6, qty)
-            .bind(7, voce.prezzo)
-            .bind(8, voce.capitolo)
-            .bind(9, voce.incidenza_mdo)
+            .bind(7, ep.prezzo)
+            .bind(8, ep.capitolo)
+            .bind(9, ep.incidenza_mdo)
             .bind(10, iva)
             .bind(11, static_cast<std::int64_t>(i));
         TRY(insert_riga.run());

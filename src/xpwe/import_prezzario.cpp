@@ -38,13 +38,14 @@ class SenzaMappatura {
 };
 
 VoceImportata voce_importata(const XpweVoce& v) {
+    const XpweVoceElenco& ep = *v.elenco;
     VoceImportata item;
-    item.descrizione = v.descrizione.str();
-    item.codice = v.codice;
-    item.um = v.um;
-    if (v.capitolo) item.capitolo = v.capitolo->str();
-    item.prezzo = v.prezzo;
-    item.incidenza_mdo = v.incidenza_mdo;
+    item.descrizione = ep.descrizione.str();
+    item.codice = ep.codice;
+    item.um = ep.um;
+    if (ep.capitolo) item.capitolo = ep.capitolo->str();
+    item.prezzo = ep.prezzo;
+    item.incidenza_mdo = ep.incidenza_mdo;
     return item;
 }
 
@@ -100,7 +101,7 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(const std::vector<XpweVoce>& 
     std::vector<VoceImportata> out;
     out.reserve(voci.size());
     for (const XpweVoce& v : voci) {
-        if (trim_white_space(v.descrizione).empty()) continue;
+        if (trim_white_space(v.elenco->descrizione).empty()) continue;
         out.push_back(voce_importata(v));
     }
     return out;
@@ -110,7 +111,7 @@ std::vector<VoceImportata> map_voci_xpwe_prezzario(std::vector<XpweVoce>&& voci)
     std::vector<VoceImportata> out;
     out.reserve(voci.size());
     for (XpweVoce& v : voci) {
-        if (!trim_white_space(v.descrizione).empty()) out.push_back(voce_importata(v));
+        if (!trim_white_space(v.elenco->descrizione).empty()) out.push_back(voce_importata(v));
         v = XpweVoce{};
     }
     std::vector<XpweVoce>().swap(voci);
@@ -152,10 +153,10 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
     {
         std::size_t posizione = 0;
         for (const XpweVoce& v : doc.voci) {
-            if (trim_white_space(v.descrizione).empty()) continue;
-            if (v.analisi) {
+            if (trim_white_space(v.elenco->descrizione).empty()) continue;
+            if (v.elenco->analisi) {
                 posizioni.push_back(posizione);
-                analisi_lette.push_back(v.analisi);
+                analisi_lette.push_back(v.elenco->analisi);
             }
             ++posizione;
         }

@@ -1,5 +1,7 @@
 #include "xpwe/mappatura.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,6 +19,8 @@ constexpr std::size_t kMaxRigheDifferenze = 8;
 constexpr std::size_t kMaxRigheAnalisi = 5;
 constexpr std::size_t kMaxRigheTestiLunghi = 8;
 constexpr std::size_t kEtichetta = 30;
+// How many rows read are made into items between two returns of their memory to the system.
+constexpr std::size_t kPassoRestituzione = std::size_t{1} << 16;
 // The longest description an item may store; a longer one is refused, never cut.
 constexpr std::size_t kMaxTestoVoce = 16000;
 
@@ -269,9 +273,9 @@ void build_analisi(MappaturaXpwe& m) {
 // One measurement line of a bill row, kept in the row when it holds anything, counting in the
 // row what the mapping counts. The lines come one at a time, before their row is complete, so a
 // row of half a million lines is never held as a tree.
-void leggi_misura(RigaLetta& riga, const XpweElemento& rg) {
+void leggi_misura(RigaLetta& riga, AltroRiga& altro, const XpweElemento& rg) {
     if (const std::optional<std::int64_t> idvv = child_integer(rg, kIDVV); idvv && *idvv >= 1) {
-        ++riga.righe_vedi_voce;
+        ++altro.righe_vedi_voce;
         return;
     }
     XpweMisura misura;
@@ -288,7 +292,7 @@ void leggi_misura(RigaLetta& riga, const XpweElemento& rg) {
     misura.lung = fattore(kLunghezza);
     misura.larg = fattore(kLarghezza);
     misura.hpeso = fattore(kHPeso);
-    if (illeggibile) ++riga.formule_illeggibili;
+    if (illeggibile) ++altro.formule_illeggibili;
     misura.negativo = (child_integer(rg, kFlags).value_or(0) & kFlagNegativo) != 0;
     if (misura.parti && *misura.parti < 0) {
         misura.negativo = !misura.negativo;
@@ -313,18 +317,35 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     return true;
 }
 
-XpweVoce voce_da_elenco(const MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) {
-    XpweVoce voce;
+// What every item made from price item `id` in `capitolo` shares.
+std::shared_ptr<const XpweVoceElenco> voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
+                                                     const VoceElenco& v,
+                                                     std::optional<TestoVoce> capitolo) {
+    XpweVoceElenco voce;
     voce.descrizione = v.testo;
     voce.codice = v.codice;
     voce.um = v.um;
-    voce.capitolo = v.capitolo;
+    voce.capitolo = std::move(capitolo);
     voce.prezzo = v.prezzo;
     voce.incidenza_mdo = v.inc_mdo;
     if (const auto found = m.analisi.find(id); found != m.analisi.end())
         voce.analisi = found->second;
-    return voce;
+    return std::make_shared<const XpweVoceElenco>(std::move(voce));
 }
+
+// The rows that share one record: those of a price item with the same chapter of their own, the
+// name's text (it lives in the category lists while the rows are made), or none.
+struct GruppoRighe {
+    std::int64_t idep = 0;
+    const std::string* capitolo = nullptr;
+    bool operator==(const GruppoRighe&) const = default;
+};
+
+struct HashGruppoRighe {
+    std::size_t operator()(const GruppoRighe& g) const noexcept {
+        return std::hash<std::int64_t>{}(g.idep) * 31 ^ std::hash<const void*>{}(g.capitolo);
+    }
+};
 
 Collegamenti collegamenti(const XpweElemento& item, const char* sub, const char* plain,
                           const char* super) {
@@ -347,7 +368,7 @@ void leggi_consegnato(MappaturaXpwe& m, const NodoXml& nodo, const XpweElemento&
             leggi_riga_computo(m, item);
             break;
         case kMisuraRiga:
-            leggi_misura(m.riga_in_corso, item);
+            leggi_misura(m.riga_in_corso, m.altro_in_corso, item);
             break;
         default:
             if (nodo.codice >= kCategoria &&
@@ -424,6 +445,7 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
     // Its measurement lines came before it: they go with it, or with nothing when it stores
     // nothing.
     RigaLetta riga = std::exchange(m.riga_in_corso, {});
+    AltroRiga altro = std::exchange(m.altro_in_corso, {});
     // A row that stores nothing is only counted, so that millions of them take no memory.
     const std::optional<std::int64_t> idep = child_integer(item, kIDEP);
     if (!idep) {
@@ -436,7 +458,10 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
     }
     riga.idep = *idep;
     riga.quantita = child_number(item, kQuantita).value_or(0.0);
-    riga.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
+    altro.categorie = collegamenti(item, kIDSbCat, kIDCat, kIDSpCat);
+    if (altro.categorie != Collegamenti{} || altro.righe_vedi_voce > 0 ||
+        altro.formule_illeggibili > 0)
+        m.altro_righe.emplace_back(m.righe.size(), altro);
     m.righe.push_back(std::move(riga));
 }
 
@@ -458,21 +483,38 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     }
     std::vector<XpweVoce> out;
     out.reserve(tenute);
-    for (; !m.righe.empty(); m.righe.pop_front()) {
+    // Each group's record, made with its first row and shared by the others.
+    std::unordered_map<GruppoRighe, std::shared_ptr<const XpweVoceElenco>, HashGruppoRighe>
+        condivise;
+    auto altro = m.altro_righe.cbegin();
+    for (std::size_t i = 0; !m.righe.empty(); m.righe.pop_front(), ++i) {
+        // The blocks of rows read, freed as the rows are made, stay with the allocator until
+        // they are handed back: without that, the two lists would be held whole together.
+        if (i > 0 && i % kPassoRestituzione == 0) (void)malloc_trim(0);
         RigaLetta& riga = m.righe.front();
+        const AltroRiga* extra = nullptr;
+        if (altro != m.altro_righe.cend() && altro->first == i) extra = &(altro++)->second;
         const VoceElenco* ep = find_voce(m, riga.idep);
         if (ep == nullptr) {
             ++m.saltate_senza_elenco;
             continue;
         }
         if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
-        m.vedi_voce += riga.righe_vedi_voce;
-        m.formule_illeggibili += riga.formule_illeggibili;
-        XpweVoce voce = voce_da_elenco(m, riga.idep, *ep);
+        std::optional<TestoVoce> capitolo;
+        if (extra != nullptr) {
+            m.vedi_voce += extra->righe_vedi_voce;
+            m.formule_illeggibili += extra->formule_illeggibili;
+            capitolo = resolve_category(m, 3, extra->categorie);
+        }
+        const GruppoRighe gruppo{riga.idep, capitolo ? &capitolo->str() : nullptr};
+        auto [condivisa, prima] = condivise.try_emplace(gruppo);
+        if (prima)
+            condivisa->second =
+                voce_condivisa(m, riga.idep, *ep, capitolo ? std::move(capitolo) : ep->capitolo);
+        XpweVoce voce;
+        voce.elenco = condivisa->second;
         voce.quantita = riga.quantita;
         voce.misure = std::move(riga.misure);
-        if (std::optional<TestoVoce> capitolo = resolve_category(m, 3, riga.categorie))
-            voce.capitolo = std::move(capitolo);
         if (!voce.misure.empty() && voce.quantita != 0.0) {
             double calcolata = 0.0;
             for (const XpweMisura& misura : voce.misure)
@@ -482,8 +524,7 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
                 ++m.differenze_quantita;
                 if (m.righe_differenze.size() < kMaxRigheDifferenze) {
                     const std::string etichetta =
-                        voce.codice ? *voce.codice
-                                    : truncate_chars(voce.descrizione.str(), kEtichetta);
+                        ep->codice ? *ep->codice : truncate_chars(ep->testo.str(), kEtichetta);
                     m.righe_differenze.push_back(etichetta + " — nel file " +
                                                  fixed(voce.quantita, 3) + ", dalle misure " +
                                                  fixed(calcolata, 3));
@@ -492,6 +533,7 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         }
         out.push_back(std::move(voce));
     }
+    std::vector<std::pair<std::size_t, AltroRiga>>().swap(m.altro_righe);
     return out;
 }
 
@@ -507,7 +549,9 @@ std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
         const VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;
         if (testo_troppo_lungo(m, id, v)) continue;
-        out.push_back(voce_da_elenco(m, id, v));
+        XpweVoce voce;
+        voce.elenco = voce_condivisa(m, id, v, v.capitolo);
+        out.push_back(std::move(voce));
     }
     return out;
 }

@@ -71,6 +71,11 @@ struct RigaLetta {
     std::int64_t idep = 0;
     double quantita = 0.0;
     std::vector<XpweMisura> misure;
+};
+
+// What a bill row read may hold besides: links to categories and the count of its lines not
+// imported. Most rows hold none of it, so it is kept apart, for the rows that do.
+struct AltroRiga {
     Collegamenti categorie{};
     std::uint32_t righe_vedi_voce = 0;
     std::uint32_t formule_illeggibili = 0;
@@ -88,7 +93,11 @@ struct MappaturaXpwe {
     std::vector<std::int64_t> ordine;  // one entry per EPItem, in file order
     std::unordered_map<std::int64_t, std::shared_ptr<const XpweAnalisi>> analisi;
     std::deque<RigaLetta> righe;  // given back block by block as the rows are made
-    RigaLetta riga_in_corso;      // the measurement lines of the bill row not yet complete
+    // The rest of the rows that hold any, each with its place among `righe`, ascending.
+    std::vector<std::pair<std::size_t, AltroRiga>> altro_righe;
+    // The measurement lines of the bill row not yet complete, and what they count.
+    RigaLetta riga_in_corso;
+    AltroRiga altro_in_corso;
     // The price items named by «vedi voce» rows: each is counted as such, or as a row without
     // its price item, once the whole list is known.
     std::vector<std::int64_t> righe_vedi_voce;

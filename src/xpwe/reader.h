@@ -1,8 +1,8 @@
 // Reading an XPWE file into a bill of quantities held in memory, with the warnings the user sees.
 //
-// Owns: the records of a file as read (`XpweDocumento`, `XpweVoce`, `XpweMisura`, `XpweAnalisi`,
-// `XpweComponente`), `read_xpwe`, `parse_xpwe_xml`, `calc_quantita_misura_xpwe` and
-// `calc_prezzo_analisi_xpwe`.
+// Owns: the records of a file as read (`XpweDocumento`, `XpweVoce`, `XpweVoceElenco`,
+// `XpweMisura`, `XpweAnalisi`, `XpweComponente`), `read_xpwe`, `parse_xpwe_xml`,
+// `calc_quantita_misura_xpwe` and `calc_prezzo_analisi_xpwe`.
 // Guarantees: (1) nothing here touches the database; (2) a file is refused only when it cannot be
 // read, is not an XPWE document or holds nothing to import; everything else the reader cannot use
 // is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
@@ -12,7 +12,8 @@
 // caratteri)"; a text is never cut; (5) a file is read as a stream of items: besides the
 // records it makes, reading holds the header's small tree and one item at a time, and
 // `read_xpwe` gives the file's text back to the system as it goes, so a plain bill of any size
-// takes far less than its text twice over.
+// takes far less than its text twice over; (6) the rows of one price item in one chapter share
+// one record of what belongs to them (`XpweVoceElenco`): a row holds only its lines and quantity.
 #pragma once
 
 #include <cstdint>
@@ -76,18 +77,27 @@ class TestoVoce {
     std::shared_ptr<const std::string> testo_;
 };
 
-// One bill item, with the data of its price item.
-struct XpweVoce {
+// What every bill row made from one price item in one chapter shares: made once, so that a file
+// of many rows on one item holds its code, unit, text, chapter and analysis once, not once per
+// row.
+struct XpweVoceElenco {
     TestoVoce descrizione;
-    std::vector<XpweMisura> misure;
     std::optional<std::string> codice;  // at most 40 characters
     std::optional<std::string> um;      // at most 12 characters
-    std::optional<TestoVoce> capitolo;  // shared, as the description
-    // The analysis of its price item, read once and shared, read-only, by every row of that item.
+    // The rows' category, else the price item's chapter; shared, as the description.
+    std::optional<TestoVoce> capitolo;
+    // The analysis of the price item, read once and shared, read-only.
     std::shared_ptr<const XpweAnalisi> analisi;
     double prezzo = 0.0;
-    double quantita = 0.0;  // as declared by the file
     double incidenza_mdo = 0.0;
+};
+
+// One bill item: its own measurement lines and declared quantity, and the data of its price item
+// and chapter, shared with every other row of that item in that chapter.
+struct XpweVoce {
+    std::shared_ptr<const XpweVoceElenco> elenco;  // set on every item of a document read
+    std::vector<XpweMisura> misure;
+    double quantita = 0.0;  // as declared by the file
 };
 
 struct XpweDocumento {

@@ -376,12 +376,13 @@ TEST_F(XpweImport, ATextLetGoAsItIsReadGivesTheSameDocument) {
                           std::to_string(d.voci.size()) + "|";
         for (const std::size_t i : {std::size_t{0}, d.voci.size() - 1}) {
             const XpweVoce& v = d.voci.at(i);
-            out += v.codice.value_or("-") + ":" + v.descrizione.str() + ":" +
-                   (v.capitolo ? v.capitolo->str() : "-") + ":" + std::to_string(v.misure.size()) +
-                   ":" +
-                   (v.analisi ? std::to_string(v.analisi->spese_generali_pct) + "/" +
-                                    v.analisi->componenti.at(0).descrizione
-                              : "-") +
+            const XpweVoceElenco& ep = *v.elenco;
+            out += ep.codice.value_or("-") + ":" + ep.descrizione.str() + ":" +
+                   (ep.capitolo ? ep.capitolo->str() : "-") + ":" +
+                   std::to_string(v.misure.size()) + ":" +
+                   (ep.analisi ? std::to_string(ep.analisi->spese_generali_pct) + "/" +
+                                     ep.analisi->componenti.at(0).descrizione
+                               : "-") +
                    "|";
         }
         for (const std::string& a : d.avvisi) out += a + "|";
@@ -431,10 +432,10 @@ TEST_F(XpweImport, ATextLetGoAsItIsReadGivesTheSameDocument) {
         EXPECT_EQ(letto->titolo, "Palestra E.Fermi");
         EXPECT_EQ(letto->tipo_documento, "Contabilità");
         EXPECT_EQ(letto->oggetto, "Palestra è spogliatoi & uffici");
-        ASSERT_TRUE(letto->voci.back().capitolo);
-        EXPECT_EQ(letto->voci.back().capitolo->str(), "Piano terra");
-        EXPECT_EQ(letto->voci.at(99).analisi->spese_generali_pct, 15.0);
-        EXPECT_EQ(letto->voci.at(99).analisi->componenti.at(0).descrizione, "Operaio");
+        ASSERT_TRUE(letto->voci.back().elenco->capitolo);
+        EXPECT_EQ(letto->voci.back().elenco->capitolo->str(), "Piano terra");
+        EXPECT_EQ(letto->voci.at(99).elenco->analisi->spese_generali_pct, 15.0);
+        EXPECT_EQ(letto->voci.at(99).elenco->analisi->componenti.at(0).descrizione, "Operaio");
     }
 }
 

@@ -24,8 +24,8 @@ XpweDocumento read(const std::string& xml) {
 std::string codes(const XpweDocumento& doc) {
     std::string out;
     for (const XpweVoce& v : doc.voci)
-        out += v.codice.value_or("-") + ":" + v.descrizione.str() + "@" + std::to_string(v.prezzo) +
-               " ";
+        out += v.elenco->codice.value_or("-") + ":" + v.elenco->descrizione.str() + "@" +
+               std::to_string(v.elenco->prezzo) + " ";
     return out;
 }
 
@@ -81,11 +81,14 @@ TEST(XpweReader, ChaptersFollowSubCategoryCategorySuperCategoryThenPriceItem) {
         "<VCItem><IDEP>1</IDEP><IDSbCat>9</IDSbCat><IDCat>1</IDCat><IDSpCat>1</IDSpCat></VCItem>"
         "<VCItem><IDEP>1</IDEP><IDCat>0</IDCat><IDSpCat>1</IDSpCat></VCItem>"
         "<VCItem><IDEP>1</IDEP><IDCat>2</IDCat></VCItem>"
-        "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
+        "<VCItem><IDEP>7</IDEP><IDCat>1</IDCat></VCItem>"
+        "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>2</IDEP><IDCat>1</IDCat></VCItem>"
+        "<VCItem><IDEP>3</IDEP><IDCat>-1</IDCat></VCItem>",
         "", generali));
     std::string chapters;
-    for (const XpweVoce& v : doc.voci) chapters += v.capitolo.value_or("-").str() + " ";
-    EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap - ");
+    for (const XpweVoce& v : doc.voci) chapters += v.elenco->capitolo.value_or("-").str() + " ";
+    // A row skipped for its missing item takes its category with it.
+    EXPECT_EQ(chapters, "SbCat Cat SpCat Cap SpCap Cat - ");
 }
 
 XpweMisura misura(const std::string& rg) {
@@ -166,8 +169,8 @@ TEST(XpweReader, TenAvvisiInOrder) {
     };
     EXPECT_EQ(doc.avvisi, want);
     ASSERT_EQ(doc.voci.size(), 1u);
-    ASSERT_TRUE(doc.voci[0].analisi);
-    const XpweAnalisi& a = *doc.voci[0].analisi;
+    ASSERT_TRUE(doc.voci[0].elenco->analisi);
+    const XpweAnalisi& a = *doc.voci[0].elenco->analisi;
     ASSERT_EQ(a.componenti.size(), 3u);
     EXPECT_EQ(a.componenti[0].tipo, "manodopera");
     EXPECT_EQ(a.componenti[0].descrizione, "Operaio");
@@ -179,7 +182,7 @@ TEST(XpweReader, TenAvvisiInOrder) {
     EXPECT_EQ(a.componenti[2].descrizione, "");
     EXPECT_EQ(a.componenti[2].prezzo, 0.0);
     EXPECT_NEAR(calc_prezzo_analisi_xpwe(a), 25.3, 1e-12);
-    EXPECT_EQ(doc.voci[0].prezzo, 10.0) << "the file's price stands";
+    EXPECT_EQ(doc.voci[0].elenco->prezzo, 10.0) << "the file's price stands";
 }
 
 TEST(XpweReader, ComponentKindsAndOwnPercentages) {
@@ -205,19 +208,19 @@ TEST(XpweReader, ComponentKindsAndOwnPercentages) {
         xpwe_documento(elenco, "<VCItem><IDEP>6</IDEP></VCItem><VCItem><IDEP>7</IDEP></VCItem>", "",
                        "<PweDGModuli><PweDGAnalisi><SpeseGenerali>13</SpeseGenerali>"
                        "<UtiliImpresa>11</UtiliImpresa></PweDGAnalisi></PweDGModuli>"));
-    ASSERT_TRUE(doc.voci.at(0).analisi);
-    const XpweAnalisi& a = *doc.voci.at(0).analisi;
+    ASSERT_TRUE(doc.voci.at(0).elenco->analisi);
+    const XpweAnalisi& a = *doc.voci.at(0).elenco->analisi;
     std::string kinds;
     for (const XpweComponente& c : a.componenti) kinds += c.tipo + " ";
     EXPECT_EQ(kinds, "nolo manodopera altro materiale nolo ");
     EXPECT_EQ(a.componenti[4].um, "kg");
     EXPECT_EQ(a.spese_generali_pct, 20.0);
     EXPECT_EQ(a.utile_pct, 11.0);
-    EXPECT_FALSE(doc.voci.at(1).analisi) << "a lone empty component is no analysis";
+    EXPECT_FALSE(doc.voci.at(1).elenco->analisi) << "a lone empty component is no analysis";
     EXPECT_TRUE(doc.avvisi.empty()) << "a price of 0 is never checked against its analysis";
 }
 
-TEST(XpweReader, RowsOfOneItemShareItsAnalysis) {
+TEST(XpweReader, RowsOfOneItemShareItsRecord) {
     const std::string riga = "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem>";
     const XpweDocumento doc =
         read(xpwe_documento("<EPItem ID='1'><DesEstesa>Muro</DesEstesa><PweEPAnalisi><PweEPAR>"
@@ -226,9 +229,10 @@ TEST(XpweReader, RowsOfOneItemShareItsAnalysis) {
                             "</PweEPAR></PweEPAnalisi></EPItem>",
                             riga + riga + riga));
     ASSERT_EQ(doc.voci.size(), 3u);
-    ASSERT_TRUE(doc.voci[0].analisi);
-    EXPECT_EQ(doc.voci[0].analisi->componenti.size(), 2u);
-    EXPECT_EQ(doc.voci[0].analisi.get(), doc.voci[2].analisi.get());
+    ASSERT_TRUE(doc.voci[0].elenco->analisi);
+    EXPECT_EQ(doc.voci[0].elenco->analisi->componenti.size(), 2u);
+    EXPECT_EQ(doc.voci[0].elenco.get(), doc.voci[2].elenco.get())
+        << "code, unit, text and analysis are held once for all the rows of an item";
 }
 
 TEST(XpweReader, PriceListFallbackAndTitle) {
@@ -279,8 +283,8 @@ TEST(XpweReader, RefusesItemsWhoseDescriptionIsTooLong) {
                             "<VCItem><IDEP>2</IDEP></VCItem><VCItem><IDEP>1</IDEP></VCItem>"
                             "<VCItem><IDEP>3</IDEP></VCItem><VCItem><IDEP>2</IDEP></VCItem>"));
     ASSERT_EQ(doc.voci.size(), 1u);
-    EXPECT_EQ(doc.voci[0].codice, "A.1");
-    EXPECT_EQ(doc.voci[0].descrizione, limite);
+    EXPECT_EQ(doc.voci[0].elenco->codice, "A.1");
+    EXPECT_EQ(doc.voci[0].elenco->descrizione, limite);
     ASSERT_EQ(doc.avvisi.size(), 1u);
     EXPECT_EQ(doc.avvisi[0],
               "3 voci non importate: A.2: testo della voce troppo lungo (16001 caratteri); " +
@@ -414,7 +418,7 @@ TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
                                    righe + "</PweMisurazioni>" + categorie + "</PweDocumento>");
     ASSERT_EQ(doc.voci.size(), 1u);
     EXPECT_EQ(codes(doc), "A.7:Scavo & carico@4.000000 ");
-    EXPECT_EQ(doc.voci[0].capitolo.value_or("-"), "Piano terra");
+    EXPECT_EQ(doc.voci[0].elenco->capitolo.value_or("-"), "Piano terra");
     EXPECT_DOUBLE_EQ(doc.voci[0].quantita, 2.0);
 
     const Result<XpweDocumento> elenco_solo =
@@ -423,7 +427,7 @@ TEST(XpweReader, ItemsReadAsTheyComeGiveTheWholeTreesResult) {
                        {}, LetturaXpwe::Elenco);
     ASSERT_TRUE(elenco_solo);
     ASSERT_EQ(elenco_solo->voci.size(), 1u);
-    EXPECT_EQ(elenco_solo->voci[0].capitolo.value_or("-"), "Scavi");
+    EXPECT_EQ(elenco_solo->voci[0].elenco->capitolo.value_or("-"), "Scavi");
 
     const XpweDocumento ultimo =
         read("<PweDocumento><PweMisurazioni>" + elenco + righe +

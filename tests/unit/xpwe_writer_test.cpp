@@ -115,12 +115,12 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
                 back->avvisi[0].starts_with("Quantità ricalcolate diverse"));
     ASSERT_EQ(back->voci.size(), 4u);
     const XpweVoce& v1 = back->voci[0];
-    EXPECT_EQ(v1.descrizione, "Scavo & <rinterro> \"a mano\" l'altro fine\tok");
-    EXPECT_EQ(v1.codice, "V0001");
-    EXPECT_EQ(v1.um, "metriqu");
-    EXPECT_EQ(v1.capitolo, "Scavi");
-    EXPECT_EQ(v1.prezzo, 0.1);
-    EXPECT_EQ(v1.incidenza_mdo, 0.015625);
+    EXPECT_EQ(v1.elenco->descrizione, "Scavo & <rinterro> \"a mano\" l'altro fine\tok");
+    EXPECT_EQ(v1.elenco->codice, "V0001");
+    EXPECT_EQ(v1.elenco->um, "metriqu");
+    EXPECT_EQ(v1.elenco->capitolo, "Scavi");
+    EXPECT_EQ(v1.elenco->prezzo, 0.1);
+    EXPECT_EQ(v1.elenco->incidenza_mdo, 0.015625);
     EXPECT_EQ(v1.quantita, 12.5);
     // The line with neither description nor factor does not come back; signs do.
     ASSERT_EQ(v1.misure.size(), 6u);
@@ -135,19 +135,19 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     EXPECT_EQ(v1.misure[4].parti, 1.0) << "parts 1 where none was stored";
     EXPECT_EQ(v1.misure[5].descrizione, "tutte");
     const XpweVoce& v2 = back->voci[1];
-    EXPECT_EQ(v2.codice, "V0002");
-    EXPECT_EQ(v2.um, "m²");
-    EXPECT_EQ(v2.capitolo, "Scavi") << "chapters come back trimmed";
-    EXPECT_EQ(v2.prezzo, 1.234567);
-    EXPECT_EQ(v2.incidenza_mdo, -0.25);
+    EXPECT_EQ(v2.elenco->codice, "V0002");
+    EXPECT_EQ(v2.elenco->um, "m²");
+    EXPECT_EQ(v2.elenco->capitolo, "Scavi") << "chapters come back trimmed";
+    EXPECT_EQ(v2.elenco->prezzo, 1.234567);
+    EXPECT_EQ(v2.elenco->incidenza_mdo, -0.25);
     EXPECT_EQ(calc_quantita_voce_xpwe(v2), 3.0) << "a measured row's quantity is rebuilt";
-    EXPECT_EQ(back->voci[2].codice, "B.02");
-    EXPECT_EQ(back->voci[2].capitolo, std::nullopt);
-    EXPECT_EQ(back->voci[2].um, std::nullopt);
-    EXPECT_EQ(back->voci[2].prezzo, 3.333333);
-    EXPECT_EQ(back->voci[3].codice, "B.02");
-    EXPECT_EQ(back->voci[3].descrizione, "Quarta");
-    EXPECT_EQ(back->voci[3].capitolo, "Scavi");
+    EXPECT_EQ(back->voci[2].elenco->codice, "B.02");
+    EXPECT_EQ(back->voci[2].elenco->capitolo, std::nullopt);
+    EXPECT_EQ(back->voci[2].elenco->um, std::nullopt);
+    EXPECT_EQ(back->voci[2].elenco->prezzo, 3.333333);
+    EXPECT_EQ(back->voci[3].elenco->codice, "B.02");
+    EXPECT_EQ(back->voci[3].elenco->descrizione, "Quarta");
+    EXPECT_EQ(back->voci[3].elenco->capitolo, "Scavi");
     EXPECT_EQ(calc_quantita_voce_xpwe(back->voci[3]), 1.0);
 }
 
