@@ -585,22 +585,26 @@ void BM_XpwePriceListOfAHundredMegabytes(benchmark::State& state) {
 }
 BENCHMARK(BM_XpwePriceListOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// An XPWE bill of half a million rows on the one price item `voce` (its elements inside
+// <EPItem>).
+auto righe_su_una_voce(std::string voce) {
+    return [voce = std::move(voce)](const fs::path& p) {
+        std::ofstream out(p, std::ios::binary);
+        out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'>" << voce
+            << "<Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
+        for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
+        out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
+    };
+}
+
 // Half a million rows on one item of the longest description an item may store: the text is
 // held once, not once per row (a copy a row would be 8 GB). Preview only: once stored, every
 // row keeps its own copy, and writing those 8 GB takes minutes; the benchmark below stores the
 // same rows.
 void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
-    misura_import(
-        state, "righe.xpwe",
-        [](const fs::path& p) {
-            std::ofstream out(p, std::ios::binary);
-            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><DesEstesa>"
-                << std::string(16000, 'x')
-                << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
-            for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
-            out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
-        },
-        {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
+    misura_import(state, "righe.xpwe",
+                  righe_su_una_voce("<DesEstesa>" + std::string(16000, 'x') + "</DesEstesa>"),
+                  {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -608,19 +612,12 @@ BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Ite
 // share their item's record, so the bill held while it is written stays within the bound (the
 // long item above would store 8 GB).
 void BM_XpweShortItemOnHalfAMillionRows(benchmark::State& state) {
-    misura_import(
-        state, "righe.xpwe",
-        [](const fs::path& p) {
-            std::ofstream out(p, std::ios::binary);
-            out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><Tariffa>A.1"
-                << "</Tariffa><DesEstesa>Scavo</DesEstesa><UnMisura>m3</UnMisura><Prezzo1>1"
-                << "</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
-            for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
-            out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
-        },
-        {{"import_xpwe_preview", "\"nRighe\":500000"},
-         {"import_xpwe_commit", "\"righe\":500000", R"({"projectId":"P"})"}},
-        kLimiteDelFile);
+    misura_import(state, "righe.xpwe",
+                  righe_su_una_voce(
+                      "<Tariffa>A.1</Tariffa><DesEstesa>Scavo</DesEstesa><UnMisura>m3</UnMisura>"),
+                  {{"import_xpwe_preview", "\"nRighe\":500000"},
+                   {"import_xpwe_commit", "\"righe\":500000", R"({"projectId":"P"})"}},
+                  kLimiteDelFile);
 }
 BENCHMARK(BM_XpweShortItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -288,9 +288,13 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
-        // A workbook's row comes as wide as the sheet: cut to the columns asked for.
+        // A workbook's row comes as wide as the sheet: cut to the columns asked for, its memory
+        // too, since a reader may keep the rows it is handed (the guess keeps its first ones).
         const std::function<void(RigaFoglio&)> tagliata = [&](RigaFoglio& row) {
-            if (row.size() > colonne) row.resize(colonne);
+            if (row.size() > colonne) {
+                row.resize(colonne);
+                row.shrink_to_fit();
+            }
             riga(row);
         };
         LimitiFoglio limiti;
