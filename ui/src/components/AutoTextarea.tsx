@@ -20,6 +20,26 @@ function adatta(area: HTMLTextAreaElement): void {
   area.style.height = `${altezzaPiena(area)}px`;
 }
 
+// The field's text length at its last sizing: a shorter text may need less height.
+const lunghezze = new WeakMap<HTMLTextAreaElement, number>();
+
+/**
+ * Sizes the field being typed in at the cost of a key. A key that makes the text longer can only
+ * add lines: the field grows when its content overflows, read without touching its height, so the
+ * page lays out the field alone and not the table around it (resetting the height to measure it
+ * relayouts every row, which in the desktop window's engine took tens of milliseconds a key on a
+ * long bill). A shorter text is measured whole, once in the next frame however many keys came.
+ */
+function adattaBattitura(area: HTMLTextAreaElement): void {
+  const prima = lunghezze.get(area) ?? 0;
+  lunghezze.set(area, area.value.length);
+  if (area.value.length < prima) {
+    adattaNelProssimoFrame(area);
+  } else if (area.scrollHeight > area.clientHeight) {
+    area.style.height = `${altezzaPiena(area)}px`;
+  }
+}
+
 // The fields waiting for the next frame's sizing: all heights are reset, then all read, then
 // all written, so the page lays out twice however many fields there are.
 const inAttesa = new Set<HTMLTextAreaElement>();
@@ -31,7 +51,10 @@ function adattaNelProssimoFrame(area: HTMLTextAreaElement): void {
       inAttesa.clear();
       for (const a of aree) a.style.height = 'auto';
       const altezze = aree.map(altezzaPiena);
-      aree.forEach((a, i) => (a.style.height = `${altezze[i]}px`));
+      aree.forEach((a, i) => {
+        a.style.height = `${altezze[i]}px`;
+        lunghezze.set(a, a.value.length);
+      });
     });
   }
   inAttesa.add(area);
@@ -45,6 +68,7 @@ export function AutoTextarea({ onInput, class: classe, differita = false, ...alt
     if (!ref.current) return;
     if (differita) adattaNelProssimoFrame(ref.current);
     else adatta(ref.current);
+    lunghezze.set(ref.current, ref.current.value.length);
   }, [altri.value]);
 
   useEffect(() => {
@@ -55,6 +79,7 @@ export function AutoTextarea({ onInput, class: classe, differita = false, ...alt
       if (area.clientWidth !== larghezza) {
         larghezza = area.clientWidth;
         adatta(area);
+        lunghezze.set(area, area.value.length);
       }
     });
     osservatore.observe(area);
@@ -68,7 +93,7 @@ export function AutoTextarea({ onInput, class: classe, differita = false, ...alt
       rows={1}
       class={`auto-textarea ${classe ?? ''}`}
       onInput={(e) => {
-        adatta(e.currentTarget);
+        adattaBattitura(e.currentTarget);
         if (typeof onInput === 'function') onInput(e);
       }}
     />
