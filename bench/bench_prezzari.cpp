@@ -1,10 +1,12 @@
 // Price lists on a real database file, on the shared 50,000-item list (descriptions as long as
 // real ones): storing the whole list with its search table, the reference of the import
 // benchmarks; the developer's CSV import of the same list from file to index (target at most
-// 1.5 × the reference, counter `rapporto`); and listing a list of 5,000 items whole, as the
-// library editor asks (under 20 ms).
+// 1.5 × the reference, counter `rapporto`); listing a list of 5,000 items whole, as the
+// library editor asks (under 20 ms); and the first 1,000 items of a 300,000-item list in code
+// order against the same page in the table's own order (`rapporto` at most 2).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
+#include "db/readers.h"
+#include "db/sqlite.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
 
@@ -90,6 +94,68 @@ void BM_list_voci_5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_list_voci_5000)->Unit(benchmark::kMillisecond);
+
+// The first page of a large list in code order: read from the index of the codes' places, it
+// costs about what the same page costs in the table's own order (`piano_ms`), whatever the list.
+void BM_list_voci_ordine_codici_300000(benchmark::State& state) {
+    Started s;
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        std::vector<VoceImportata> voci = bench::voci_realistiche(kItems);
+        std::vector<VoceImportata> tutte;
+        tutte.reserve(6 * voci.size());
+        for (int giro = 0; giro < 6; ++giro)
+            for (VoceImportata v : voci) {
+                // Codes that sort apart from their order in the table.
+                v.codice = std::to_string((giro * 7919 + tutte.size() * 104729) % 1000) + "." +
+                           v.codice.value_or("");
+                tutte.push_back(std::move(v));
+            }
+        id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}}, tutte).value().id;
+    }
+    const Json args = {{"prezzarioId", id}, {"limit", 1000}};
+    // The fastest of 20 reads of the page by `order` ("" for the table's own order).
+    auto leggi = [&](const std::string& order) {
+        const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
+                                " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id "
+                                "WHERE v.prezzario_id=?1 " +
+                                order + " LIMIT 1000";
+        double best = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            DbLock lock(*s.app.db);
+            const auto start = std::chrono::steady_clock::now();
+            db::Statement stmt = db::Statement::prepare(lock.conn(), sql).value();
+            stmt.bind(1, id);
+            while (stmt.step().value())
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt.get(), 0));
+            best = std::min(best, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+        }
+        return best;
+    };
+    double comando_ms = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call("list_voci", args);
+        comando_ms = std::min(comando_ms, std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+        if (!a.ok) {
+            state.SkipWithError(a.body.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(a.body.data());
+    }
+    const double piano = leggi(""), ordine = leggi("ORDER BY v.codice_ord");
+    state.counters["piano_ms"] = piano;
+    state.counters["ordine_ms"] = ordine;
+    state.counters["ordinato_prima_ms"] = leggi("ORDER BY v.codice COLLATE CODICE");
+    state.counters["comando_ms"] = comando_ms;
+    state.counters["rapporto"] = ordine / piano;
+}
+BENCHMARK(BM_list_voci_ordine_codici_300000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

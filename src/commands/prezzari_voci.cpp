@@ -7,6 +7,7 @@
 #include "db/db.h"
 #include "db/load.h"
 #include "db/ordering.h"
+#include "db/ordine_codici.h"
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
@@ -42,25 +43,34 @@ Status check_prezzario_editable(sqlite3* conn, std::string_view prezzario_id) {
     return {};
 }
 
+// At most this many items changed since their list was last placed in code order are placed by
+// a page that reads it: a few milliseconds under the lock.
+constexpr std::int64_t kDaPorreInOrdine = 2000;
+
 Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
     const std::string prezzario_id = TRY(arg_text(ctx, "prezzarioId"));
     const std::optional<std::int64_t> asked = TRY(arg_opt_i64(ctx, "limit"));
     const std::int64_t limit = asked ? std::clamp<std::int64_t>(*asked, 1, 5000) : 1000;
     DbLock lock(expect_db(ctx.app));
-    // Counting first lets the list be allocated once: growing a vector of thousands of records
-    // step by step costs more than reading them.
-    db::Statement count = TRY(db::Statement::prepare(
-        lock.conn(), "SELECT count(*) FROM voci_prezzo WHERE prezzario_id=?1"));
-    const std::int64_t items = TRY(db::query_first(
-        count, {prezzario_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    // The index in code order gives the first page at once when every item has its place in it;
+    // the few items changed since are placed first, and a list still being placed is sorted.
+    bool in_ordine = false;
+    if (auto placed = db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
+        const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+        in_ordine = complete && *complete;
+    }
     const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
                             " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n"
-                            "         WHERE v.prezzario_id=?1 ORDER BY v.codice COLLATE " +
-                            std::string(db::kCollazioneCodice) + " LIMIT ?2";
+                            "         WHERE v.prezzario_id=?1 ORDER BY " +
+                            (in_ordine ? std::string("v.codice_ord")
+                                       : "v.codice COLLATE " + std::string(db::kCollazioneCodice)) +
+                            " LIMIT ?2";
     db::Statement select = TRY(db::Statement::prepare(lock.conn(), sql));
     db::Rows rows = TRY(db::bind_two_params(select, prezzario_id, limit));
     std::vector<VocePrezzo> voci;
-    voci.reserve(static_cast<std::size_t>(std::min(items, limit)));
+    // Room for the whole page at once: growing a vector of thousands of records step by step
+    // costs more than reading them, and counting the list first costs a read of all of it.
+    voci.reserve(static_cast<std::size_t>(limit));
     TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
     return reply_with([&](std::string& out) {
         // An item's object is a few hundred bytes: growing a reply of thousands of them step by

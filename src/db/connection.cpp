@@ -3,6 +3,7 @@
 #include "db/capitolo.h"
 #include "db/migrations.h"
 #include "db/ordering.h"
+#include "db/ordine_codici.h"
 #include "db/schema.h"
 #include "db/sum_aggregates.h"
 #include "db/uuid.h"
@@ -15,6 +16,30 @@ int collazione_codice(void* /*unused*/, int na, const void* a, int nb, const voi
     return compare_codici(
         std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
         std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
+}
+
+// chiave_ordine_codice(codice): the code's sort key as a blob; null for a null code.
+void sql_chiave_ordine_codice(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (text == nullptr) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const std::string key = chiave_ordine_codice(
+        std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+}
+
+Status register_chiave_ordine_codice(sqlite3* conn) {
+    const int rc = sqlite3_create_function_v2(conn, "chiave_ordine_codice", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              sql_chiave_ordine_codice, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    return fail(last_error(conn));
 }
 
 Status register_collazione_codice(sqlite3* conn) {
@@ -53,6 +78,7 @@ Status register_sql_functions(sqlite3* conn) {
     TRY(register_sum_aggregates(conn));
     TRY(register_chiave_capitolo(conn));
     TRY(register_collazione_codice(conn));
+    TRY(register_chiave_ordine_codice(conn));
     return {};
 }
 
@@ -72,9 +98,10 @@ bool ensure_prezzario_utente(sqlite3* conn) {
 }
 
 Status prepare_database(sqlite3* conn) {
-    TRY(run_schema_script(conn));   // 8
-    run_migrations(conn);           // 9
-    run_codice_norm_upkeep(conn);   // 10
+    TRY(run_schema_script(conn));  // 8
+    run_migrations(conn);          // 9
+    run_codice_norm_upkeep(conn);  // 10
+    run_ordine_codici_upkeep(conn);
     run_analisi_fts_upkeep(conn);   // 11
     ensure_prezzario_utente(conn);  // 12
     return {};

@@ -8,6 +8,7 @@
 
 #include "db/db.h"
 #include "db/indice_prezzario.h"
+#include "db/ordine_codici.h"
 #include "db/sqlite.h"
 
 namespace db {
@@ -19,6 +20,8 @@ constexpr double kBatchTargetMs = 15;
 constexpr std::int64_t kBatchMin = 500;
 constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
+// Items placed in code order by one batch: a few milliseconds under the lock.
+constexpr std::int64_t kOrdineBatch = 4000;
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     auto stmt = TRY(Statement::prepare(conn, "SELECT id FROM prezzari"));
@@ -132,6 +135,17 @@ void run_index_upkeep(Db& db) {
                 batches = !upkeep_batch(lock.conn(), id, voci);
             }
             // The lock is not fair: a pause lets a waiting command have it before the next batch.
+            std::this_thread::sleep_for(kBatchPause);
+        }
+        // Items without their place in code order (a file made before the index, or items a
+        // program of ours did not write) get it in batches.
+        for (bool more = true; more;) {
+            {
+                DbLock lock(db);
+                const Result<std::int64_t> placed =
+                    riempi_chiavi_codice(lock.conn(), id, kOrdineBatch);
+                more = placed && *placed == kOrdineBatch;
+            }
             std::this_thread::sleep_for(kBatchPause);
         }
     }

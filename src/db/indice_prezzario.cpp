@@ -1,10 +1,12 @@
 #include "db/indice_prezzario.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "db/app_meta.h"
+#include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
@@ -199,6 +201,8 @@ Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) 
     TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), kFill, kTriggers,
                    editable));
     TRY(make_indice_codici(conn, id, editable));
+    // The list's items get their places in code order with their search tables.
+    TRY(riempi_chiavi_codice(conn, id, std::numeric_limits<std::int64_t>::max()));
     Statement count =
         TRY(Statement::prepare(conn, "SELECT count(*) FROM voci_prezzo WHERE prezzario_id=?1"));
     const std::int64_t items =

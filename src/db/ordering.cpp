@@ -89,6 +89,36 @@ int compare_codici(std::string_view a, std::string_view b) {
     return compare_text_bytes(a, b);
 }
 
+std::string chiave_ordine_codice(std::string_view codice) {
+    std::string key;
+    key.reserve(2 * codice.size() + 4);
+    for (std::size_t i = 0; i < codice.size();) {
+        const std::size_t end = run_end(codice, i);
+        std::string_view run = codice.substr(i, end - i);
+        if (is_digit(run.front())) {
+            // Any digit marks a run of digits: a run of text never starts with one, so against
+            // text the marker compares as the run's first digit would.
+            while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+            key += '0';
+            if (run.size() < 0xFF) {
+                key += static_cast<char>(run.size());
+            } else {
+                key += static_cast<char>(0xFF);
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    key += static_cast<char>((run.size() >> shift) & 0xFF);
+            }
+            key += run;
+        } else {
+            key += run;
+            key += '\0';
+        }
+        i = end;
+    }
+    key += '\0';
+    key += codice;
+    return key;
+}
+
 bool interferenza_before(const InterferenzaKey& x, const InterferenzaKey& y) {
     if (int c = three_way(x.dal, y.dal); c != 0) return c < 0;
     if (int c = compare_dotted_numbers(x.a_numero, y.a_numero); c != 0) return c < 0;

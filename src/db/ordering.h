@@ -42,6 +42,13 @@ int compare_codici(std::string_view a, std::string_view b);
 // connection: ORDER BY codice COLLATE CODICE.
 inline constexpr std::string_view kCollazioneCodice = "CODICE";
 
+// The code's sort key: bytes that compare (as memcmp, a shorter one first when it is the start of
+// the other) exactly as `compare_codici` compares their codes, so that a plain index keeps a
+// list's items in code order. A run of text is its bytes and a 0 byte; a run of digits is "0",
+// the length of its number without leading zeros and its digits; then a 0 byte and the code's
+// own bytes, which order the codes equal so far. A code holding a 0 byte may sort apart.
+std::string chiave_ordine_codice(std::string_view codice);
+
 // What the interference order reads of a record of the safety summary.
 struct InterferenzaKey {
     std::int64_t dal = 0;        // first day of the overlap

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,57 @@ TEST(CodeOrder, piece_by_piece_numbers_as_numbers_and_only_identical_texts_equal
     // "3.1" writes the numbers of "3.01": it goes beside it, before the codes that go on.
     EXPECT_EQ(codici, (std::vector<std::string>{"2.9", "3.01", "3.1", "3.01.1", "3.01.2", "3.01.10",
                                                 "10"}));
+}
+
+// The sort key's bytes must order codes exactly as the comparison does, for an index in code
+// order to be the order of the lists: every pair of a table of tricky codes, then many random
+// ones of digits, letters, separators and leading zeros.
+TEST(CodeOrder, sort_keys_compare_as_the_codes) {
+    auto segno = [](int c) { return (c > 0) - (c < 0); };
+    auto confronta_chiavi = [&](const std::string& a, const std::string& b) {
+        const std::string x = db::chiave_ordine_codice(a), y = db::chiave_ordine_codice(b);
+        return segno(x.compare(y));
+    };
+    std::vector<std::string> codici = {"",
+                                       "0",
+                                       "00",
+                                       "3.01.2",
+                                       "3.01.10",
+                                       "3.01",
+                                       "3.1",
+                                       "3.01.1",
+                                       "A.02",
+                                       "A.10",
+                                       "B.02",
+                                       "a",
+                                       "B",
+                                       "é.2",
+                                       "é.10",
+                                       "Z912",
+                                       "Z1000",
+                                       "1.01.2.a",
+                                       "1.01.2a",
+                                       "1-01",
+                                       "1 01",
+                                       "01.A01",
+                                       "1.A01",
+                                       ".5",
+                                       "5.",
+                                       "PUG2025/01.E03.021.001",
+                                       std::string(300, '9'),
+                                       std::string(299, '9') + "8",
+                                       "1" + std::string(300, '0')};
+    std::mt19937 rng(17);
+    const std::string alfabeto = "0012379..-/ aAbZ";
+    for (int i = 0; i < 3000; ++i) {
+        std::string c;
+        for (std::size_t n = rng() % 9; n > 0; --n) c += alfabeto[rng() % alfabeto.size()];
+        codici.push_back(c);
+    }
+    for (const std::string& a : codici)
+        for (std::size_t j = 0; j < codici.size(); j += 1 + (&a - codici.data()) % 7)
+            ASSERT_EQ(confronta_chiavi(a, codici[j]), segno(db::compare_codici(a, codici[j])))
+                << "\"" << a << "\" / \"" << codici[j] << "\"";
 }
 
 TEST(InterferenzaOrder, by_day_numbers_then_row_ids) {

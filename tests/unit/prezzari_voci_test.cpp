@@ -102,6 +102,45 @@ TEST(PrezzariVoci, ReadOnlyListsRefuseEditsButNotDeletion) {
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
 }
 
+// A list in code order comes from the index of the codes' places: a code changed takes its new
+// place, and a list whose items have no place yet (an older file, items written by another
+// program) is sorted as before until they have one.
+TEST(PrezzariVoci, ListInCodeOrderFollowsChangesAndOlderFiles) {
+    VociFixture f;
+    const std::string primo = f.create({{"codice", "3.01.10"}, {"descrizione", "d"}})["id"];
+    for (const char* code : {"3.01.2", "3.1", "3.01", "A.9", "A.10"})
+        f.create({{"codice", code}, {"descrizione", "d"}});
+    auto codes = [&] {
+        std::string out;
+        for (const Json& v : f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}}.dump()))
+            out += v["codice"].get<std::string>() + ",";
+        return out;
+    };
+    EXPECT_EQ(codes(), "3.01,3.1,3.01.2,3.01.10,A.9,A.10,");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
+
+    // "3.01.10" renamed "B.1": its place goes with the old code, and the next page finds it.
+    f.b.ok("update_voce",
+           Json{{"id", primo}, {"input", {{"codice", "B.1"}, {"descrizione", "d"}}}}.dump());
+    EXPECT_EQ(codes(), "3.01,3.1,3.01.2,A.9,A.10,B.1,");
+
+    // No place at all, as an older file has them: the page places them, in the same order.
+    f.b.exec("UPDATE voci_prezzo SET codice_ord = NULL");
+    EXPECT_EQ(codes(), "3.01,3.1,3.01.2,A.9,A.10,B.1,");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
+
+    // More than a page places at once: sorted as before, with the same answer.
+    f.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2500) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) SELECT 'z'||i, '" +
+        f.lib + "', 'C.' || i, 'd' FROM n");
+    const Json lista = f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}, {"limit", 9}}.dump());
+    EXPECT_EQ(lista[5]["codice"], "B.1");
+    EXPECT_EQ(lista[6]["codice"], "C.1");
+    EXPECT_EQ(lista[8]["codice"], "C.3");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 500);
+}
+
 TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesAsCodes) {
     VociFixture f;
     for (const Json& code : {Json("a"), Json("A.9"), Json("B"), Json(nullptr), Json("A.10")})
