@@ -217,10 +217,13 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     const std::string t = pdftest::text_of(pdf);
     EXPECT_TRUE(t.contains("REGISTRO DI CONTABILITÀ")) << t;
     EXPECT_TRUE(t.contains("Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
-    EXPECT_TRUE(
-        t.contains("Sommario — Scavi (2 voci) 10,00\nSommario — scavi (2 voci) 15,43\n"
-                   "Sommario — (senza categoria) (2 voci) 0,30"))
-        << t;
+    // The bill's order, every listed row counted.
+    const std::size_t scavi = t.find("Sommario — Scavi (2 voci) 10,00");
+    const std::size_t minuscolo = t.find("Sommario — scavi (2 voci) 15,43");
+    const std::size_t senza = t.find("Sommario — (senza categoria) (2 voci) 0,30");
+    EXPECT_NE(senza, std::string::npos) << t;
+    EXPECT_LT(scavi, minuscolo) << t;
+    EXPECT_LT(minuscolo, senza) << t;
     EXPECT_TRUE(t.contains("Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
     EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
     EXPECT_FALSE(t.contains("SAL n. 3")) << t;

@@ -227,8 +227,12 @@ TEST(SalDocumenti, PrivateStatementAsksWhatTheCertificateAsks) {
             EXPECT_TRUE(breve.contains("Da corrispondere " + acconto)) << breve;
             for (const std::string* t : {&cert, &breve}) {
                 EXPECT_TRUE(t->contains(recupero)) << *t;
-                if (i == 1 && *k.etichetta_pdf) EXPECT_TRUE(t->contains(k.etichetta_pdf)) << *t;
-                if (!*k.etichetta_pdf && t == &breve) EXPECT_FALSE(t->contains("Ritenute")) << *t;
+                if (i == 1 && *k.etichetta_pdf) {
+                    EXPECT_TRUE(t->contains(k.etichetta_pdf)) << *t;
+                }
+                if (!*k.etichetta_pdf && t == &breve) {
+                    EXPECT_FALSE(t->contains("Ritenute")) << *t;
+                }
             }
             // The Word files: the same amount, the recovery before the amount it reduces.
             const std::string cd =
