@@ -46,6 +46,8 @@ void append_json(std::string& out, const Project& p) {
         .number("anticipazionePct", p.anticipazione_pct)
         .number("garanziaImporto", p.garanzia_importo)
         .flag("pnrr", p.pnrr)
+        .opt_number("ritenutaPct", p.ritenuta_pct)
+        .opt_text("ritenutaRif", p.ritenuta_rif)
         .text("createdAt", p.created_at)
         .text("updatedAt", p.updated_at);
 }
@@ -74,6 +76,8 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.anticipazione_pct = TRY(field_or(o, "anticipazionePct", 0.0, field_f64));
     in.garanzia_importo = TRY(field_or(o, "garanziaImporto", 0.0, field_f64));
     in.pnrr = TRY(field_or(o, "pnrr", false, field_bool));
+    in.ritenuta_pct = TRY(field_opt_f64(o, "ritenutaPct"));
+    in.ritenuta_rif = TRY(field_opt_text(o, "ritenutaRif"));
     return in;
 }
 
@@ -145,6 +149,7 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
     in.mese_aggiudicazione = TRY(controlla_mese(in.mese_aggiudicazione));
+    in.ritenuta_pct = TRY(controlla_percentuale(in.ritenuta_pct));
     DbLock lock(expect_db(ctx.app));
     // Every column the input covers is overwritten: the caller sends the whole record.
     db::Statement stmt = TRY(db::Statement::prepare(
@@ -155,6 +160,7 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         "                doc_lang=?14, profilo=?15, avvio_procedura=?16, mese_aggiudicazione=?17, "
         "metodologia_revisione=?18,\n"
         "                anticipazione_pct=?19, esecutore=?20, garanzia_importo=?21, pnrr=?22,\n"
+        "                ritenuta_pct=?23, ritenuta_rif=?24,\n"
         "                updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
         "         WHERE id=?1"));
     bind_identita(stmt.bind(1, id), in)
@@ -164,7 +170,9 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         .bind(19, in.anticipazione_pct)
         .bind(20, in.esecutore)
         .bind(21, in.garanzia_importo)
-        .bind(22, in.pnrr);
+        .bind(22, in.pnrr)
+        .bind(23, in.ritenuta_pct)
+        .bind(24, in.ritenuta_rif);
     TRY(stmt.run());
     TRY(project_changed_or_not_found(lock.conn(), id));
     return respond_project(load_project(lock.conn(), id));

@@ -9,7 +9,8 @@
 // is the NotFound error "progetto " and the id, and nothing is written; (3) texts are stored as
 // received (no trimming, an empty text stays empty), numbers are not range-checked;
 // (4) `create_project` stores only the values its INSERT lists and `update_project` overwrites
-// all 21, so a key left out of an update resets its column to the input's default.
+// all 23, so a key left out of an update resets its column to the input's default; (5) a
+// retention outside 0–100 % is refused with the field's message before anything is written.
 #pragma once
 
 #include <optional>
@@ -43,12 +44,15 @@ struct ProjectInput {
     double anticipazione_pct = 0.0;
     double garanzia_importo = 0.0;
     bool pnrr = false;
+    std::optional<double> ritenuta_pct;  // none: the public 0.5 %
+    std::optional<std::string> ritenuta_rif;
 };
 
-// Appends the project's JSON object: its 25 keys, id, name, client, location, ivaDefault, status,
+// Appends the project's JSON object: its 27 keys, id, name, client, location, ivaDefault, status,
 // archived, ente, oggetto, cup, cig, rup, tecnico, esecutore, splitPayment, docLang, profilo,
 // avvioProcedura, meseAggiudicazione, metodologiaRevisione, anticipazionePct, garanziaImporto,
-// pnrr, createdAt, updatedAt, in that order.
+// pnrr, ritenutaPct, ritenutaRif, createdAt, updatedAt, in that order (the two retention keys
+// null when the project keeps the public retention).
 void append_json(std::string& out, const Project& project);
 
 // Reads a `ProjectInput` from a JSON object; the error's cause names the first bad key in the

@@ -54,14 +54,18 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
                              "GROUP BY s.id ORDER BY s.numero",
                              {sal.computo_id, sal.numero}));
 
-    // The chapter comes from the bill row the statement row was copied from; trimmed, grouped
-    // by exact text (case counts) and sorted in byte order.
+    // The chapter comes from the bill row the statement row was copied from, keyed as the bill
+    // groups its rows (so "A" and "A\t" are one chapter, as on the bill's papers); the chapters
+    // come in the order of their first row, the bill's order, and each counts every row the
+    // register lists under it, a row not yet executed too. A row typed inside the statement, or
+    // whose bill row is gone, has no chapter.
     db::Statement capitoli = TRY(db::Statement::prepare(
         conn,
-        "SELECT COALESCE(NULLIF(TRIM(rc.capitolo),''), '(senza categoria)') AS cap, COUNT(*), "
-        "COALESCE(SUM(imp(sr.qta_eseguita, sr.prezzo)),0) FROM sal_righe sr LEFT JOIN "
-        "righe_computo rc ON rc.id = sr.riga_id WHERE sr.sal_id=?1 AND sr.qta_eseguita <> 0 "
-        "GROUP BY cap ORDER BY cap"));
+        "SELECT CASE WHEN chiave_capitolo(rc.capitolo) = '' THEN '(senza categoria)' ELSE "
+        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp(sr.qta_eseguita, "
+        "sr.prezzo)),0) FROM sal_righe sr LEFT JOIN righe_computo rc ON rc.id = sr.riga_id "
+        "WHERE sr.sal_id=?1 GROUP BY chiave_capitolo(rc.capitolo) ORDER BY MIN(sr.posizione), "
+        "MIN(sr.rowid)"));
     db::Rows rows = TRY(db::bind_one_param(capitoli, sal_id));
     d.riepilogo = TRY(collect_riepilogo_capitoli(rows));
     if (d.riepilogo.size() < 2) d.riepilogo.clear();
@@ -105,7 +109,8 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
         "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
     // The retention of the previous statements is held until the balance, so it was not paid.
     d.acconti =
-        netto_ritenute(TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero)));
+        netto_ritenute(TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero)),
+                       ritenuta_progetto(project).pct);
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
             conn, computo_id, ultimo.numero, project.anticipazione_pct));

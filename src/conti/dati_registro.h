@@ -58,8 +58,8 @@ struct DatiContoFinale {
     std::vector<AttoVicenda> atti;     // undated first, then by date text, then position
     IntestazioneDocumento intestazione;
     std::optional<std::string> data_chiusura;  // the last statement's date as stored
-    // What was paid on account: the amount of the statement before the last one net of its
-    // 0.5 % retention, the figure the last certificate deducts; 0 with a single statement.
+    // What was paid on account: the amount of the statement before the last one net of the
+    // project's retention, the figure the last certificate deducts; 0 with a single statement.
     double acconti = 0.0;
     // The advance still to repay at the close: the advance granted (on the last statement's
     // contract amount) less what the statements before the last one recovered; none when the

@@ -6,6 +6,7 @@
 #include "conti/quote_subappalto.h"
 #include "db/load.h"
 #include "importi/importi.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -123,11 +124,25 @@ SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
     return {avanzamento, round_importo(garanzia * quota, 2)};
 }
 
-double netto_ritenute(double importo) {
-    return calc_importo_pct(importo, 100.0 - 0.5);
+Ritenuta ritenuta_progetto(const Project& project) {
+    Ritenuta r;
+    if (!project.ritenuta_pct) return r;
+    r.pct = *project.ritenuta_pct;
+    r.propria = true;
+    if (project.ritenuta_rif && !trim_white_space(*project.ritenuta_rif).empty())
+        r.riferimento = std::string(trim_white_space(*project.ritenuta_rif));
+    return r;
 }
 
-ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
+double netto_ritenute(double importo, double ritenuta_pct) {
+    return calc_importo_pct(importo, 100.0 - ritenuta_pct);
+}
+
+namespace {
+
+// The chain of a statement's payment at a retention of `ritenuta_pct` per cent: both the
+// certificate and the short private statement are this chain.
+ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     ImportiCertificato c;
     double contrattuale = 0.0;
     double maturato = 0.0;
@@ -139,23 +154,26 @@ ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
     // Every term is in cents already; rounding the sum clears the binary residue (0.2 + 0.7 +
     // 0.1), so that both certificates of one statement print the same retention.
     c.maturato = round_importo(maturato, 2);
-    c.ritenute = calc_importo_pct(c.maturato, 0.5);
+    c.ritenuta_pct = ritenuta_pct;
+    c.ritenute = calc_importo_pct(c.maturato, ritenuta_pct);
     c.netto = round_importo(c.maturato - c.ritenute, 2);
-    c.acconti_precedenti = netto_ritenute(dati.totale_precedente);
+    c.acconti_precedenti = netto_ritenute(dati.totale_precedente, ritenuta_pct);
     c.recupero = dati.recupero;
     c.acconto = round_importo(c.netto - c.acconti_precedenti - c.recupero, 2);
     c.svincolo = calc_svincolo_garanzia(dati.garanzia_importo, c.maturato, c.importo_contrattuale);
     return c;
 }
 
-ImportiPrivato calc_importi_privato(const DatiSal& dati) {
-    ImportiPrivato p;
-    double eseguito = 0.0;
-    for (const DatiSalRiga& r : dati.righe) eseguito += calc_importo(r.qta_eseguita, r.prezzo);
-    p.eseguito = round_importo(eseguito, 2);
-    p.gia = round_importo(dati.totale_precedente, 2);
-    p.dovuto = round_importo(p.eseguito - p.gia, 2);
-    return p;
+}  // namespace
+
+ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
+    return catena_importi(dati, dati.ritenuta.pct);
+}
+
+ImportiCertificato calc_importi_privato(const DatiSal& dati) {
+    const bool come_certificato = dati.anticipazione_pct > 0 || dati.ritenuta.propria;
+    // Without an advance the recovery is 0 already; the retention is the one left out.
+    return catena_importi(dati, come_certificato ? dati.ritenuta.pct : 0.0);
 }
 
 Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
@@ -190,6 +208,7 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;
     d.partite = sal.partite;
+    d.ritenuta = ritenuta_progetto(project);
     d.anticipazione_pct = recupero.pct;
     d.recupero = recupero.recupero;
     d.residuo = recupero.residuo;

@@ -1,6 +1,6 @@
 // The data and the amounts of a progress statement's payment certificate.
 //
-// Owns: `DatiSal`, `DatiSalRiga`, `QuotaSubappaltatore`, `RecuperoAnticipazione`,
+// Owns: `DatiSal`, `DatiSalRiga`, `QuotaSubappaltatore`, `RecuperoAnticipazione`, `Ritenuta`,
 // `SvincoloGaranzia`, `ImportiCertificato` and the functions that fill them.
 // Guarantees: (1) `load_dati_sal` is the one loader of every statement document and of the
 // subcontractors' quotas; it reads under the caller's hold of the `Db` lock and writes nothing;
@@ -9,7 +9,9 @@
 // counts only while the statement's date lies in the legal window and the project is not funded
 // by PNRR; (4) every amount goes through the exact decimal rounding of importi/ (cents, ties
 // away from zero); (5) a database error is always returned, never read as a default (a project
-// whose PNRR flag cannot be read is not taken as "not PNRR").
+// whose PNRR flag cannot be read is not taken as "not PNRR"); (6) one chain of amounts: the
+// certificate and the short private statement of a statement that recovers an advance or keeps
+// the project's own retention ask the same amount, computed by the same function.
 #pragma once
 
 #include <sqlite3.h>
@@ -21,7 +23,23 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "db/records_progetti.h"
 #include "export/documento.h"
+
+// The public works' guarantee retention on every payment, per cent of the works.
+inline constexpr double kRitenutaPubblicaPct = 0.5;
+
+// The guarantee retention a project's statements apply: the public one, or the project's own (a
+// private contract's clause) with its legal ground as the user wrote it.
+struct Ritenuta {
+    double pct = kRitenutaPubblicaPct;
+    bool propria = false;
+    std::optional<std::string> riferimento;  // only with `propria`; none when not given
+};
+
+// The retention of `project`: its own when it sets a percentage, the public one otherwise. A
+// reference made only of blanks counts as none.
+Ritenuta ritenuta_progetto(const Project& project);
 
 // One row of a statement as its documents print it (a snapshot of the bill, see `SalRiga`).
 struct DatiSalRiga {
@@ -74,6 +92,7 @@ struct DatiSal {
     bool a_corpo = false;
     bool sospeso = false;
     bool partite = true;
+    Ritenuta ritenuta;
     std::string project_id;
     std::string computo_id;
 };
@@ -88,8 +107,9 @@ struct SvincoloGaranzia {
 // The amounts of the payment certificate, in the order both certificates print them.
 struct ImportiCertificato {
     double importo_contrattuale = 0.0;
-    double maturato = 0.0;  // rounded to cents for every certificate
-    double ritenute = 0.0;  // 0.5 % of the maturato
+    double maturato = 0.0;      // rounded to cents for every certificate
+    double ritenuta_pct = 0.0;  // the retention applied, per cent
+    double ritenute = 0.0;      // `ritenuta_pct` of the maturato
     double netto = 0.0;
     double acconti_precedenti = 0.0;  // the previous amount net of its retention
     double recupero = 0.0;
@@ -125,18 +145,16 @@ double eseguito_riga_corpo(const DatiSalRiga& riga);
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
                                         double importo_contrattuale);
 
-// `importo` net of the 0.5 % retention, computed exactly and rounded to cents; a non-finite
-// amount comes back unchanged.
-double netto_ritenute(double importo);
+// `importo` net of a retention of `ritenuta_pct` per cent, computed exactly and rounded to cents;
+// a non-finite amount comes back unchanged.
+double netto_ritenute(double importo, double ritenuta_pct);
 
-// The certificate's chain of amounts from the statement's data.
+// The certificate's chain of amounts from the statement's data, at the retention of `dati`.
 ImportiCertificato calc_importi_certificato(const DatiSal& dati);
 
-// The amounts of the short statement for private works: no retention, no recovery, no VAT.
-struct ImportiPrivato {
-    double eseguito = 0.0;  // the work done to date
-    double gia = 0.0;       // already paid: the previous statement's amount
-    double dovuto = 0.0;    // now due; negative when this statement is below the previous one
-};
-
-ImportiPrivato calc_importi_privato(const DatiSal& dati);
+// The chain of the short statement for private works, net of VAT. When the project recovers an
+// advance or keeps its own retention, it is the certificate's chain itself (the same retention,
+// the previous payments net of it, the same recovery), so a client who follows the short
+// statements pays what the certificates ask; otherwise no retention and no recovery: the works
+// to date less the previous statement's amount.
+ImportiCertificato calc_importi_privato(const DatiSal& dati);

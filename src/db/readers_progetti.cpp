@@ -34,6 +34,8 @@ Result<Project> read_project(const Row& row) {
     p.anticipazione_pct = or_default(get_f64_by_name(row, "anticipazione_pct"), 0.0);
     p.garanzia_importo = or_default(get_f64_by_name(row, "garanzia_importo"), 0.0);
     p.pnrr = or_default(get_flag_by_name(row, "pnrr"), false);
+    p.ritenuta_pct = or_default(get_opt_f64_by_name(row, "ritenuta_pct"), std::optional<double>());
+    p.ritenuta_rif = column_or_default(get_opt_text_by_name(row, "ritenuta_rif"), std::nullopt);
     p.created_at = TRY(get_text_by_name(row, "created_at"));
     p.updated_at = TRY(get_text_by_name(row, "updated_at"));
     return p;

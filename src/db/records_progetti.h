@@ -36,6 +36,11 @@ struct Project {
     double anticipazione_pct = 0.0;
     double garanzia_importo = 0.0;
     bool pnrr = false;
+    // The guarantee retention the project's statements apply in place of the public 0.5 %, per
+    // cent, with its legal ground as free text (a private contract's own clause); none means
+    // the public one.
+    std::optional<double> ritenuta_pct;
+    std::optional<std::string> ritenuta_rif;
     std::string created_at;
     std::string updated_at;
 };

@@ -88,6 +88,13 @@ Result<std::string> build_computo_docx(const DatiComputoDoc& dati) {
 
     append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.prev.imponibile"),
                                          format_importo(lingua, lavori), false));
+    // The labour and the safety costs under the works, as the bill's PDF prints them.
+    const QuoteLavori quote = quote_lavori_righe(dati.righe);
+    append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.diCuiManodopera"),
+                                         format_importo(lingua, quote.manodopera), false));
+    if (quote.sicurezza > 0)
+        append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.diCuiSicurezza"),
+                                             format_importo(lingua, quote.sicurezza), false));
     const std::vector<GruppoIva> gruppi = group_iva_per_aliquota(dati);
     if (gruppi.size() >= 2) {
         for (const GruppoIva& g : gruppi)

@@ -182,15 +182,7 @@ void draw_riepilogo_capitoli(Corpo& c, const std::vector<CapitoloComputo>& capit
 
 void draw_totali(Corpo& c, const DatiComputoDoc& dati) {
     const double lavori = totale_lavori_righe(dati.righe);
-    double manodopera = 0;
-    double sicurezza = 0;
-    for (const RigaStampa& r : dati.righe) {
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
-        manodopera += calc_importo_pct(importo, r.incidenza_mdo);
-        if (r.sicurezza) sicurezza += importo;
-    }
-    manodopera = round_importo(manodopera, 2);
-    sicurezza = round_importo(sicurezza, 2);
+    const auto [manodopera, sicurezza] = quote_lavori_righe(dati.righe);
     const std::vector<GruppoIva> gruppi = group_iva_per_aliquota(dati);
     const double iva = sum_iva_computo(dati);
     const double totale = dati.split_payment ? lavori : round_importo(lavori + iva, 2);

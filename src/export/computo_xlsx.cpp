@@ -112,8 +112,19 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     std::string seconda = dati.committente ? *dati.committente : "\u2014";
     if (dati.luogo) seconda += " · " + *dati.luogo;
     TRY(write_xlsx_text(sheet, 1, 0, seconda, nullptr));
-    const std::uint32_t next = TRY(
+    std::uint32_t next = TRY(
         write_foglio_computo_xlsx(workbook, sheet, dati.titolo, dati.righe, f, 3, lingua, true));
+    // The labour and the safety costs under the works, as the bill's PDF prints them.
+    const QuoteLavori quote = quote_lavori_righe(dati.righe);
+    TRY(write_xlsx_text(sheet, next, 6, translate(lingua, "stampa.tot.diCuiManodopera"), nullptr));
+    TRY(write_xlsx_number(sheet, next, 7, quote.manodopera, f.money));
+    ++next;
+    if (quote.sicurezza > 0) {
+        TRY(write_xlsx_text(sheet, next, 6, translate(lingua, "stampa.tot.diCuiSicurezza"),
+                            nullptr));
+        TRY(write_xlsx_number(sheet, next, 7, quote.sicurezza, f.money));
+        ++next;
+    }
 
     const double lavori = totale_lavori_righe(dati.righe);
     const double iva = sum_iva_computo(dati);

@@ -174,6 +174,18 @@ double totale_lavori_righe(const std::vector<RigaStampa>& righe) {
     return round_importo(lavori, 2);
 }
 
+QuoteLavori quote_lavori_righe(const std::vector<RigaStampa>& righe) {
+    QuoteLavori q;
+    for (const RigaStampa& r : righe) {
+        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        q.manodopera += calc_importo_pct(importo, r.incidenza_mdo);
+        if (r.sicurezza) q.sicurezza += importo;
+    }
+    q.manodopera = round_importo(q.manodopera, 2);
+    q.sicurezza = round_importo(q.sicurezza, 2);
+    return q;
+}
+
 double sum_iva_computo(const DatiComputoDoc& dati) {
     return somma_iva(group_iva_per_aliquota(dati));
 }

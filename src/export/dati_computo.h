@@ -143,6 +143,15 @@ std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati);
 // The works of `righe`: their amounts summed in row order and rounded to cents.
 double totale_lavori_righe(const std::vector<RigaStampa>& righe);
 
+// What a bill's totals print under its works: the labour (every row's amount at its labour share)
+// and the safety costs (the amounts of the safety rows), each summed in row order and rounded to
+// cents. The bill's PDF, Word and Excel files print these two figures.
+struct QuoteLavori {
+    double manodopera = 0;
+    double sicurezza = 0;
+};
+QuoteLavori quote_lavori_righe(const std::vector<RigaStampa>& righe);
+
 // The bill's VAT: the groups' VAT summed and rounded to cents.
 double sum_iva_computo(const DatiComputoDoc& dati);
 

@@ -5,6 +5,7 @@
 
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
+#include "export/righe_importi_sal.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 
@@ -62,11 +63,14 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     return make_tabella_docx({1200, 4800, 700, 1300, 1300, 1500}, headers, right, body);
 }
 
-std::string campo(Lingua lang, std::string_view key, std::string_view value, bool meno = false) {
-    std::string s(translate(lang, key));
+// A line of amounts as the Word files print it: the label, and then, when it has a figure, a
+// colon, a blank, the minus sign of a deduction and the amount.
+std::string testo_riga(Lingua lang, const RigaImportoSal& r) {
+    std::string s = r.etichetta;
+    if (!r.importo) return s;
     s += ": ";
-    if (meno) s += "\u2212 ";
-    s += value;
+    if (r.meno) s += "\u2212 ";
+    s += format_importo(lang, *r.importo);
     return s;
 }
 
@@ -117,35 +121,13 @@ Result<std::string> write_sal_docx(DatiSal d) {
     append_table(doc, tabella_righe(d, lang, c.importo_contrattuale));
     add_vuoto(doc);
 
-    add_riga_destra(doc, campo(lang, "stampa.sal.maturato", format_importo(lang, c.maturato)),
-                    k12pt, true);
-    add_riga_destra(doc, campo(lang, "stampa.sal.ritenute", format_importo(lang, c.ritenute), true),
-                    k11pt, false);
-    add_riga_destra(doc, campo(lang, "stampa.sal.netto", format_importo(lang, c.netto)), k11pt,
-                    false);
-    add_riga_destra(doc,
-                    campo(lang, "stampa.sal.accontiPrecedenti",
-                          format_importo(lang, c.acconti_precedenti), true),
-                    k11pt, false);
-    add_riga_destra(doc, campo(lang, "stampa.sal.acconto", format_importo(lang, c.acconto)), k12pt,
-                    true);
-
-    if (d.anticipazione_pct > 0) {
-        add_vuoto(doc);
-        if (d.sospeso) {
-            add_riga_totale_docx(doc, translate(lang, "stampa.sal.recuperoSospeso"), true);
-        } else {
-            std::string s = translate_fmt(lang, "stampa.sal.recupero",
-                                          {format_quantita(lang, d.anticipazione_pct)});
-            s += ": \u2212 ";
-            s += format_importo(lang, c.recupero);
-            add_riga_totale_docx(doc, s, false);
-        }
-        if (d.residuo > 0)
-            add_riga_totale_docx(
-                doc, campo(lang, "stampa.sal.recuperoResiduo", format_importo(lang, d.residuo)),
-                false);
-    }
+    // The lines of the PDF in the PDF's order: the recovery stands before the payment it
+    // reduces. The Word file names the payment in its own words.
+    std::vector<RigaImportoSal> righe = righe_importi_certificato(
+        d, c, lang, [lang](double pct) { return format_quantita(lang, pct); });
+    righe.back().etichetta = translate(lang, "stampa.sal.acconto");
+    for (const RigaImportoSal& r : righe)
+        add_riga_destra(doc, testo_riga(lang, r), r.principale ? k12pt : k11pt, r.grassetto);
 
     if (c.importo_contrattuale > 0 && d.garanzia_importo > 0) {
         add_vuoto(doc);
@@ -167,7 +149,7 @@ Result<std::string> write_sal_docx(DatiSal d) {
 
 Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     const Lingua lang = parse_lingua(d.intestazione.lingua);
-    const ImportiPrivato importi = calc_importi_privato(d);
+    const ImportiCertificato importi = calc_importi_privato(d);
     DocxDocument doc;
     add_intestazione_docx(doc, d.intestazione, d.nome_progetto,
                           translate_fmt(lang, "stampa.salp.titolo", {std::to_string(d.numero)}),
@@ -199,13 +181,15 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
                                         {false, false, true, true, true}, body));
     add_vuoto(doc);
 
-    append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.eseguito"),
-                                         format_importo(lang, importi.eseguito), false));
-    if (importi.gia != 0)
-        append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.gia"),
-                                             format_importo(lang, importi.gia), false));
-    append_paragraph(doc, add_docx_campo(translate(lang, "stampa.salp.dovuto"),
-                                         format_importo(lang, importi.dovuto), true));
+    for (const RigaImportoSal& r : righe_importi_privato(
+             d, importi, lang, [lang](double pct) { return format_numero_breve(lang, pct); })) {
+        if (!r.importo) {  // a notice without a figure
+            add_riga_destra(doc, r.etichetta, k10pt, r.grassetto);
+            continue;
+        }
+        const std::string valore = (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo);
+        append_paragraph(doc, add_docx_campo(r.etichetta, valore, r.principale && r.grassetto));
+    }
     add_vuoto(doc);
     add_docx_testo_righe(
         doc,

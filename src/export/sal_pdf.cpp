@@ -6,6 +6,7 @@
 #include "export/documento.h"
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
+#include "export/righe_importi_sal.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/misura.h"
@@ -54,49 +55,23 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
     f.y -= altezza;
 }
 
-// One line of the amounts block: label at 24, value (when any) ending at 195.
-struct RigaImporto {
-    std::string etichetta;
-    std::string valore;
-    bool grassetto = false;
-    double size = 8;
-};
-
 void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
     const Lingua lang = f.lang;
-    const std::string meno = "\u2212 ";
-    std::vector<RigaImporto> righe;
-    righe.push_back({std::string(translate(lang, "stampa.sal.maturato")),
-                     format_importo(f.lang, c.maturato), true, 9});
-    righe.push_back({std::string(translate(lang, "stampa.sal.ritenute")),
-                     meno + format_importo(f.lang, c.ritenute)});
-    righe.push_back(
-        {std::string(translate(lang, "stampa.sal.netto")), format_importo(f.lang, c.netto)});
-    righe.push_back({std::string(translate(lang, "stampa.sal.accontiPrecedenti")),
-                     meno + format_importo(f.lang, c.acconti_precedenti)});
-    if (d.anticipazione_pct > 0) {
-        if (d.sospeso)
-            righe.push_back({std::string(translate(lang, "stampa.sal.recuperoSospeso")), "", true});
-        else
-            righe.push_back({translate_fmt(lang, "stampa.sal.recupero",
-                                           {format_numero_breve(lang, d.anticipazione_pct)}),
-                             meno + format_importo(f.lang, c.recupero)});
-        if (d.residuo > 0)
-            righe.push_back({std::string(translate(lang, "stampa.sal.recuperoResiduo")),
-                             format_importo(f.lang, d.residuo)});
-    }
-    righe.push_back({std::string(translate(lang, "stampa.sal.accontoDaCorrispondere")),
-                     format_importo(f.lang, c.acconto), true, 9});
+    const std::vector<RigaImportoSal> righe = righe_importi_certificato(
+        d, c, lang, [lang](double pct) { return format_numero_breve(lang, pct); });
 
     // The whole block stays on one page: its last line must not end below the limit.
     f.fa_spazio(kPrimoImporto + kImporto * static_cast<double>(righe.size() - 1));
     f.y -= kPrimoImporto;
     for (std::size_t i = 0; i < righe.size(); ++i) {
         if (i > 0) f.y -= kImporto;
-        const RigaImporto& r = righe[i];
+        const RigaImportoSal& r = righe[i];
         const PdfFont font = r.grassetto ? f.fonti.grassetto : f.fonti.regolare;
-        draw_text_pdf(f.layer, r.etichetta, r.size, 24, f.y, font);
-        if (!r.valore.empty()) draw_text_right(f.layer, r.valore, r.size, 195, f.y, font);
+        const double size = r.principale ? 9 : 8;
+        draw_text_pdf(f.layer, r.etichetta, size, 24, f.y, font);
+        if (r.importo)
+            draw_text_right(f.layer, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo),
+                            size, 195, f.y, font);
     }
 }
 
@@ -220,7 +195,7 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
                              const std::filesystem::path& out_path) {
     const DatiSal d = TRY(load_dati_sal(conn, sal_id));
     const Lingua lang = parse_lingua(d.intestazione.lingua);
-    const ImportiPrivato importi = calc_importi_privato(d);
+    const ImportiCertificato importi = calc_importi_privato(d);
 
     TabellaReport report;
     report.title = translate_fmt(lang, "stampa.salp.titolo", {std::to_string(d.numero)});
@@ -235,13 +210,13 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
     report.wrap_column = 0;
     std::size_t pos = 0;
     while (auto riga = next_riga_privato_pdf(d, pos)) report.rows.push_back(std::move(*riga));
-    report.totali.push_back({std::string(translate(lang, "stampa.salp.eseguito")),
-                             format_importo_it(importi.eseguito), false});
-    if (importi.gia != 0)
-        report.totali.push_back({std::string(translate(lang, "stampa.salp.gia")),
-                                 format_importo_it(importi.gia), false});
-    report.totali.push_back({std::string(translate(lang, "stampa.salp.dovuto")),
-                             format_importo_it(importi.dovuto), true});
+    // Numbers in Italian form whatever the language, the percentages too.
+    for (const RigaImportoSal& r : righe_importi_privato(
+             d, importi, lang, [](double pct) { return format_numero_breve(Lingua::It, pct); }))
+        report.totali.push_back(
+            {r.etichetta,
+             r.importo ? (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo) : std::string(),
+             r.grassetto});
     TRY(render_tabella_pdf(report, out_path));
     register_documento_emesso(conn, d.project_id, d.computo_id,
                               "Stato di avanzamento (lavori privati)", out_path);

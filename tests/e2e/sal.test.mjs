@@ -606,6 +606,58 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
     });
   });
 
+  test("a private contract's own retention, set in the identifying data, is the one the preview and both papers apply", async () => {
+    await conProgramma(async ({ server, page, dataDir }) => {
+      // A bill of 10,000 with SAL 1 at 4,000 and SAL 2 at 10,000, an advance of 10 %.
+      const p = await ipc(server, 'create_project', { input: { name: 'Villa', anticipazionePct: 10 } });
+      const c = await computo(server, p.id, 'Lavori', [{ descrizione: 'Opera', qty: 100, prezzoUnitario: 100 }]);
+      const sal = [];
+      for (const q of [40, 100]) {
+        const s = await ipc(server, 'create_sal', { computoId: c.id });
+        const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
+        await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
+        sal.push(s);
+      }
+      const carta = async (comando) => {
+        const out = join(dataDir, `${comando}.pdf`);
+        await ipc(server, comando, { salId: sal[1].id, outPath: out });
+        return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
+      };
+      const valore = (chiave, ...args) => rigaCert(page, chiave, ...args).locator('.numero').textContent();
+
+      await apriContabilita(page, 'Villa');
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      const campo = page.locator('.anag input[name=ritenutaPct]');
+      await campo.click();
+      await campo.pressSequentially('5');
+      await page.locator('.anag input[name=ritenutaRif]').fill('art. 8 del contratto');
+      await page.locator('.navbar [data-scheda=contabilita]').click();
+      const salvato = () => ipc(server, 'get_project', { id: p.id });
+      await attendiChe(salvato, (x) => x.ritenutaPct === 5 && x.ritenutaRif === 'art. 8 del contratto', 'the retention stored');
+
+      // SAL 2: 10,000 − 500 (5 %) − 3,800 (4,000 net of 5 %) − 600 (10 % of 6,000) = 5,100.
+      await rigaCert(page, 'sal.cert.ritenute', '5').waitFor();
+      assert.equal(await valore('sal.cert.ritenute', '5'), `− ${await eur(page, 500)}`);
+      assert.equal(await valore('sal.cert.dedotto'), `− ${await eur(page, 3800)}`);
+      assert.equal(await valore('sal.cert.netto'), await eur(page, 5100));
+      // The certificate and the short private statement ask what the screen shows.
+      const certificato = await carta('export_sal_pdf');
+      assert.ok(certificato.includes('Ritenute di garanzia (5% — art. 8 del contratto) - 500,00'), certificato);
+      assert.ok(certificato.includes('ACCONTO DA CORRISPONDERE 5.100,00'), certificato);
+      assert.ok((await carta('export_sal_privato_pdf')).includes('Da corrispondere 5.100,00'));
+
+      // Emptied, the field gives the public retention back.
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      await campo.click();
+      await campo.press('Control+a');
+      await campo.press('Backspace');
+      await page.locator('.navbar [data-scheda=contabilita]').click();
+      await attendiChe(salvato, (x) => x.ritenutaPct === null, 'the public retention back');
+      await rigaCert(page, 'sal.cert.ritenute', '0,5').waitFor();
+      assert.equal(await valore('sal.cert.ritenute', '0,5'), `− ${await eur(page, 50)}`);
+    });
+  });
+
   test('the preview and the rows show the certificate PDFs’ figures on half cents', async () => {
     await conProgramma(async ({ server, page, dataDir }) => {
       // SAL 1 at 427,00; SAL 2 at 1.665,00 = 427,00 + 1.236,27 + 1,5 × 1,15 (1,725 → 1,73).

@@ -213,9 +213,11 @@ TEST(DatiSal, ChainOfCertificateAmounts) {
     EXPECT_EQ(c.svincolo.avanzamento, 50);
     EXPECT_EQ(c.svincolo.svincolabile, 500);
 
-    EXPECT_EQ(netto_ritenute(1000), 995);
-    EXPECT_TRUE(std::isnan(netto_ritenute(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_EQ(netto_ritenute(std::numeric_limits<double>::infinity()),
+    EXPECT_EQ(netto_ritenute(1000, kRitenutaPubblicaPct), 995);
+    EXPECT_EQ(netto_ritenute(1000.10, 5), 950.10);  // 950.095 away from zero
+    EXPECT_TRUE(
+        std::isnan(netto_ritenute(std::numeric_limits<double>::quiet_NaN(), kRitenutaPubblicaPct)));
+    EXPECT_EQ(netto_ritenute(std::numeric_limits<double>::infinity(), kRitenutaPubblicaPct),
               std::numeric_limits<double>::infinity());
 }
 

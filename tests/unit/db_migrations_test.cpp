@@ -35,9 +35,9 @@ db::Connection open_old(const dbtest::TempDir& dir) {
     return std::move(*conn);
 }
 
-TEST(Migrations, list_holds_m1_to_m71_in_order) {
+TEST(Migrations, list_holds_m1_to_m73_in_order) {
     auto list = db::migrations();
-    ASSERT_EQ(list.size(), 71u);
+    ASSERT_EQ(list.size(), 73u);
     for (std::size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(list[i].number, static_cast<int>(i + 1));
     EXPECT_EQ(list[8].sql,
@@ -122,8 +122,8 @@ TEST(Migrations, old_rows_get_the_defaults_of_the_added_columns) {
               std::vector<std::string>{"1|0|0"});
     EXPECT_EQ(query_rows(c,
                          "SELECT profilo, metodologia_revisione, split_payment, pnrr, "
-                         "anticipazione_pct, doc_lang FROM projects"),
-              std::vector<std::string>{"it|B|0|0|0.0|NULL"});
+                         "anticipazione_pct, doc_lang, ritenuta_pct, ritenuta_rif FROM projects"),
+              std::vector<std::string>{"it|B|0|0|0.0|NULL|NULL|NULL"});
     EXPECT_EQ(
         query_rows(c, "SELECT capitolo, sicurezza, incidenza_mdo, iva, tol FROM righe_computo"),
         std::vector<std::string>{"NULL|0|0.0|22.0|NULL"});

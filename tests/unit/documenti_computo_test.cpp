@@ -266,6 +266,46 @@ TEST_F(ComputoDocTest, docx_table_totals_and_languages) {
 
 using docxtest::openpyxl;
 
+// The labour and the safety costs that close the bill's PDF close its Word and Excel files too,
+// with the same figures, under the works and before the VAT: 10 % labour on 1,234.50 and on
+// 500.00 (173.45), and the safety row of 500.00.
+TEST_F(ComputoDocTest, word_and_excel_print_the_labour_and_safety_of_the_pdf) {
+    riga("r1", 0, "NULL", "'A.01'", "'m3'", 1234.5, 1, "22");
+    riga("r2", 1, "NULL", "NULL", "'a corpo'", 1, 500, "22", "NULL", 1);
+    const std::string pdf = pdftest::text_of([&] {
+        const auto out = b.dir / "q.pdf";
+        EXPECT_EQ(b.ok("export_computo_pdf", args(out)), "null");
+        return out;
+    }());
+    EXPECT_TRUE(has(pdf, "di cui manodopera 173,45")) << pdf;
+    EXPECT_TRUE(has(pdf, "di cui oneri della sicurezza 500,00")) << pdf;
+
+    const auto docx = b.dir / "q.docx";
+    EXPECT_EQ(b.ok("export_computo_docx", args(docx)), "null");
+    std::vector<std::string> righe;
+    for (const Json& p : docxtest::paragraphs(docxtest::python_docx(docx)))
+        righe.push_back(docxtest::text_of(p));
+    const auto at = [&](const std::string& l) {
+        return std::find(righe.begin(), righe.end(), l) - righe.begin();
+    };
+    const auto n = static_cast<std::ptrdiff_t>(righe.size());
+    EXPECT_LT(at("Imponibile: 1.734,50"), at("di cui manodopera: 173,45"));
+    EXPECT_LT(at("di cui manodopera: 173,45"), at("di cui oneri della sicurezza: 500,00"));
+    EXPECT_LT(at("di cui oneri della sicurezza: 500,00"), at("IVA 22%: 381,59"));
+    EXPECT_LT(at("IVA 22%: 381,59"), n);
+
+    const auto xlsx = b.dir / "q.xlsx";
+    EXPECT_EQ(b.ok("export_computo_xlsx", args(xlsx)), "null");
+    const Json c = openpyxl(xlsx)["cells"];
+    EXPECT_EQ(c["G8"]["v"], "Imponibile");
+    EXPECT_EQ(c["G9"]["v"], "di cui manodopera");
+    EXPECT_EQ(c["H9"]["v"], 173.45);
+    EXPECT_EQ(c["G10"]["v"], "di cui oneri della sicurezza");
+    EXPECT_EQ(c["H10"]["v"], 500.0);
+    EXPECT_EQ(c["G12"]["v"], "IVA");
+    EXPECT_EQ(c["H12"]["v"], 381.59);
+}
+
 TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     riga("r1", 0, "'Scavi'", "'A.01'", "'m3'", 1.125, 1234.5, "22", "'v1'");
     riga("r2", 1, "NULL", "NULL", "NULL", 1, 10, "22");
@@ -307,11 +347,13 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     EXPECT_EQ(c["H15"]["v"], 11);
     EXPECT_EQ(c["G17"]["v"], "Imponibile");
     EXPECT_EQ(c["H17"]["v"], 1399.81);
-    EXPECT_FALSE(c.contains("G18"));
-    EXPECT_EQ(c["G19"]["v"], "IVA");
-    EXPECT_EQ(c["H19"]["v"], 307.96);
-    EXPECT_EQ(c["G20"]["v"], "Totale");
-    EXPECT_EQ(c["H20"]["v"], 1707.77);
+    EXPECT_EQ(c["G18"]["v"], "di cui manodopera");  // 10 % of each row: 138.88 + 1.00 + 0.10
+    EXPECT_EQ(c["H18"]["v"], 139.98);
+    EXPECT_FALSE(c.contains("G19"));  // no safety row, no safety line
+    EXPECT_EQ(c["G20"]["v"], "IVA");
+    EXPECT_EQ(c["H20"]["v"], 307.96);
+    EXPECT_EQ(c["G21"]["v"], "Totale");
+    EXPECT_EQ(c["H21"]["v"], 1707.77);
     for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value()["f"].get<bool>());
 
     b.exec("UPDATE projects SET client=NULL, split_payment=1");
@@ -320,8 +362,10 @@ TEST_F(ComputoDocTest, xlsx_layout_formats_and_rows) {
     EXPECT_EQ(e["A2"]["v"], "\u2014 · Udine");
     EXPECT_EQ(e["G6"]["v"], "Imponibile");
     EXPECT_EQ(e["H6"]["v"], 0);
-    EXPECT_EQ(e["G8"]["v"], "IVA (scissa, versata dall'ente)");
-    EXPECT_EQ(e["G9"]["v"], "Totale");
+    EXPECT_EQ(e["G7"]["v"], "di cui manodopera");
+    EXPECT_EQ(e["H7"]["v"], 0);
+    EXPECT_EQ(e["G9"]["v"], "IVA (scissa, versata dall'ente)");
+    EXPECT_EQ(e["G10"]["v"], "Totale");
     b.exec("UPDATE projects SET location=NULL");
     EXPECT_EQ(b.ok("export_computo_xlsx", args(out, "c0")), "null");
     EXPECT_EQ(openpyxl(out)["cells"]["A2"]["v"], "\u2014");

@@ -22,20 +22,22 @@ const char* kFullInput = R"({"name":"Scuola","client":"Comune","location":"Udine
     "rup":"Rossi","tecnico":"Bianchi","esecutore":"Edil Srl","splitPayment":true,"docLang":"en",
     "profilo":"intl","avvioProcedura":"2024-01-15","meseAggiudicazione":"2024-03",
     "metodologiaRevisione":"C","anticipazionePct":20,"garanziaImporto":1500.5,"pnrr":true,
-    "archived":true,"id":"scelto-da-me"})";
+    "ritenutaPct":2.5,"ritenutaRif":"art. 8 del contratto","archived":true,"id":"scelto-da-me"})";
 
 TEST(Projects, CreateWithOnlyNameTakesEveryDefault) {
     Backend b;
     const std::string text = b.ok("create_project", R"({"input":{"name":"Scuola"}})");
     const Json got = Json::parse(text);
-    EXPECT_EQ(text, project_json(
-                        got, R"("name":"Scuola","client":null,"location":null,"ivaDefault":22.0,)"
-                             R"("status":"bozza","archived":false,"ente":null,"oggetto":null,)"
-                             R"("cup":null,"cig":null,"rup":null,"tecnico":null,"esecutore":null,)"
-                             R"("splitPayment":false,"docLang":null,"profilo":"it",)"
-                             R"("avvioProcedura":null,"meseAggiudicazione":null,)"
-                             R"("metodologiaRevisione":"B","anticipazionePct":0.0,)"
-                             R"("garanziaImporto":0.0,"pnrr":false)"));
+    EXPECT_EQ(
+        text,
+        project_json(
+            got, R"("name":"Scuola","client":null,"location":null,"ivaDefault":22.0,)"
+                 R"("status":"bozza","archived":false,"ente":null,"oggetto":null,)"
+                 R"("cup":null,"cig":null,"rup":null,"tecnico":null,"esecutore":null,)"
+                 R"("splitPayment":false,"docLang":null,"profilo":"it",)"
+                 R"("avvioProcedura":null,"meseAggiudicazione":null,)"
+                 R"("metodologiaRevisione":"B","anticipazionePct":0.0,)"
+                 R"("garanziaImporto":0.0,"pnrr":false,"ritenutaPct":null,"ritenutaRif":null)"));
     EXPECT_TRUE(std::regex_match(
         got.value("id", ""), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                                         "[0-9a-f]{12}")));
@@ -48,7 +50,7 @@ TEST(Projects, CreateWithOnlyNameTakesEveryDefault) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects WHERE cup IS NULL"), 2);
 }
 
-TEST(Projects, CreateLeavesOutFiveKeysThatUpdateThenStores) {
+TEST(Projects, CreateLeavesOutTheContractKeysThatUpdateThenStores) {
     Backend b;
     const Json created =
         b.ok_json("create_project", std::string(R"({"input":)") + kFullInput + "}");
@@ -62,7 +64,8 @@ TEST(Projects, CreateLeavesOutFiveKeysThatUpdateThenStores) {
                                R"("esecutore":null,"splitPayment":true,"docLang":"en",)"
                                R"("profilo":"intl","avvioProcedura":null,)"
                                R"("meseAggiudicazione":null,"metodologiaRevisione":"B",)"
-                               R"("anticipazionePct":20.0,"garanziaImporto":0.0,"pnrr":true)")));
+                               R"("anticipazionePct":20.0,"garanziaImporto":0.0,"pnrr":true,)"
+                               R"("ritenutaPct":null,"ritenutaRif":null)")));
 
     const std::string id = created.value("id", "");
     b.exec("UPDATE projects SET updated_at='2000-01-01T00:00:00Z' WHERE id='" + id + "'");
@@ -75,7 +78,8 @@ TEST(Projects, CreateLeavesOutFiveKeysThatUpdateThenStores) {
                               R"("esecutore":"Edil Srl","splitPayment":true,"docLang":"en",)"
                               R"("profilo":"intl","avvioProcedura":"2024-01-15",)"
                               R"("meseAggiudicazione":"2024-03","metodologiaRevisione":"C",)"
-                              R"("anticipazionePct":20.0,"garanziaImporto":1500.5,"pnrr":true)"));
+                              R"("anticipazionePct":20.0,"garanziaImporto":1500.5,"pnrr":true,)"
+                              R"("ritenutaPct":2.5,"ritenutaRif":"art. 8 del contratto")"));
     EXPECT_EQ(got["id"], id);  // the input's own `id` and `archived` are ignored
     EXPECT_EQ(got["createdAt"], created["createdAt"]);
     EXPECT_NE(got["updatedAt"], "2000-01-01T00:00:00Z");
@@ -91,13 +95,14 @@ TEST(Projects, UpdateWithOnlyNameResetsEveryOtherColumn) {
     EXPECT_EQ(
         got.dump(),
         Json::parse(
-            project_json(got, R"("name":"Nuovo","client":null,"location":null,"ivaDefault":22.0,)"
-                              R"("status":"bozza","archived":true,"ente":null,"oggetto":null,)"
-                              R"("cup":null,"cig":null,"rup":null,"tecnico":null,"esecutore":null,)"
-                              R"("splitPayment":false,"docLang":null,"profilo":"it",)"
-                              R"("avvioProcedura":null,"meseAggiudicazione":null,)"
-                              R"("metodologiaRevisione":"B","anticipazionePct":0.0,)"
-                              R"("garanziaImporto":0.0,"pnrr":false)"))
+            project_json(
+                got, R"("name":"Nuovo","client":null,"location":null,"ivaDefault":22.0,)"
+                     R"("status":"bozza","archived":true,"ente":null,"oggetto":null,)"
+                     R"("cup":null,"cig":null,"rup":null,"tecnico":null,"esecutore":null,)"
+                     R"("splitPayment":false,"docLang":null,"profilo":"it",)"
+                     R"("avvioProcedura":null,"meseAggiudicazione":null,)"
+                     R"("metodologiaRevisione":"B","anticipazionePct":0.0,)"
+                     R"("garanziaImporto":0.0,"pnrr":false,"ritenutaPct":null,"ritenutaRif":null)"))
             .dump());
 }
 
@@ -155,6 +160,26 @@ TEST(Projects, AMonthOfAwardIsAMonthOrNothingAsItsFieldRefuses) {
             << mese;
     EXPECT_EQ(b.query_text("SELECT mese_aggiudicazione FROM projects"), "2024-06");
     EXPECT_EQ(b.ok_json("update_project", update("  "))["meseAggiudicazione"], nullptr);
+}
+
+// A private contract's own retention: a percentage from 0 to 100 or none (the public one); a
+// value out of range is refused as its field refuses it and the stored one stays.
+TEST(Projects, ARetentionIsAPercentageOrNothing) {
+    Backend b;
+    const std::string id = b.ok_json("create_project", R"({"input":{"name":"Villa"}})")["id"];
+    const auto update = [&](const Json& pct) {
+        return Json{{"id", id}, {"input", {{"name", "Villa"}, {"ritenutaPct", pct}}}}.dump();
+    };
+    EXPECT_EQ(b.ok_json("update_project", update(0))["ritenutaPct"], 0.0);
+    EXPECT_EQ(b.ok_json("update_project", update(5))["ritenutaPct"], 5.0);
+    for (const Json& pct : {Json(-1), Json(100.5)})
+        EXPECT_EQ(b.error("update_project", update(pct)),
+                  "errore: «" + pct.dump() +
+                      "» è fuori dall’intervallo ammesso (0–100): il campo torna al valore "
+                      "precedente")
+            << pct;
+    EXPECT_EQ(b.query_text("SELECT ritenuta_pct FROM projects"), "5.0");
+    EXPECT_EQ(b.ok_json("update_project", update(nullptr))["ritenutaPct"], nullptr);
 }
 
 TEST(Projects, UnknownIdIsNotFoundAndChangesNothing) {

@@ -21,7 +21,8 @@ using cmdtest::Backend;
 using docxtest::openpyxl;
 
 // Project "p" with the bill "c" "Opere edili". Its rows carry the chapters "  Scavi " and
-// "Scavi" (one after trimming), "scavi" (another by case) and a blank one. SAL 1 (2026-03-01)
+// "Scavi" followed by a tab (one after trimming, as the bill groups them), "scavi" (another by
+// case) and a blank one. SAL 1 (2026-03-01)
 // at 2.00; SAL 2 (no date) with six rows: 0.4 and 0.6 at 10.00 under Scavi, 2.5 at 1.235 and
 // 0.1234 at 100 under scavi, 3 at 0.1 with a blank chapter and a typed row of quantity 0; SAL 3
 // (2026-05-01) at 10.00.
@@ -35,7 +36,8 @@ struct RegistroFixture {
             "('p','Scuola','Comune','t','t');"
             "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere edili');"
             "INSERT INTO righe_computo (id, computo_id, capitolo, descrizione, posizione) VALUES "
-            "('r1','c','  Scavi ','x',0), ('r2','c','Scavi','x',1), ('r3','c','scavi','x',2), "
+            "('r1','c','  Scavi ','x',0), ('r2','c','Scavi'||char(9),'x',1), "
+            "('r3','c','scavi','x',2), "
             "('r4','c','   ','x',3);"
             "INSERT INTO sal (id, computo_id, numero, data, created_at) VALUES "
             "('s1','c',1,'2026-03-01','t'), ('s2','c',2,NULL,'t'), ('s3','c',3,'2026-05-01','t');"
@@ -130,14 +132,15 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
         {"1", "2026-03-01", "2,00"},
         {"2", "", "25,73"}};
     EXPECT_EQ(t[0].righe, andamento);
-    // Summary: trimmed chapters merged, case kept, blank as "(senza categoria)", byte order,
-    // zero quantities not counted.
+    // Summary: trimmed chapters merged, case kept, blank and typed rows as "(senza categoria)",
+    // in the bill's order; every row the items table lists counts, the typed row of quantity 0
+    // too.
     EXPECT_EQ(t[1].grid, (std::vector<int>{5200, 900, 2100}));
     const std::vector<std::vector<std::string>> sommario = {
         {"Categoria", "Voci", "Importo contabilizzato"},
-        {"(senza categoria)", "1", "0,30"},
         {"Scavi", "2", "10,00"},
-        {"scavi", "2", "15,43"}};
+        {"scavi", "2", "15,43"},
+        {"(senza categoria)", "2", "0,30"}};
     EXPECT_EQ(t[1].righe, sommario);
     EXPECT_EQ(t[1].destra[1], (std::vector<bool>{false, true, true}));
     // Items: every row, quantities through format_quantita, amounts rounded to cents.
@@ -214,9 +217,13 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     const std::string t = pdftest::text_of(pdf);
     EXPECT_TRUE(t.contains("REGISTRO DI CONTABILITÀ")) << t;
     EXPECT_TRUE(t.contains("Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
-    EXPECT_TRUE(t.contains("Sommario — (senza categoria) (1 voci) 0,30")) << t;
-    EXPECT_TRUE(t.contains("Sommario — Scavi (2 voci) 10,00")) << t;
-    EXPECT_TRUE(t.contains("Sommario — scavi (2 voci) 15,43")) << t;
+    // The bill's order, every listed row counted.
+    const std::size_t scavi = t.find("Sommario — Scavi (2 voci) 10,00");
+    const std::size_t minuscolo = t.find("Sommario — scavi (2 voci) 15,43");
+    const std::size_t senza = t.find("Sommario — (senza categoria) (2 voci) 0,30");
+    EXPECT_NE(senza, std::string::npos) << t;
+    EXPECT_LT(scavi, minuscolo) << t;
+    EXPECT_LT(minuscolo, senza) << t;
     EXPECT_TRUE(t.contains("Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
     EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
     EXPECT_FALSE(t.contains("SAL n. 3")) << t;

@@ -109,11 +109,16 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
     for (const Json& b : blocks) {
         if (b.contains("tbl") && b["tbl"]["grid"] == Json::parse("[1200,4800,700,1300,1300,1500]"))
             grid = true;
-        if (b.contains("p") && b["p"]["jc"] == "RIGHT" && sizes.size() < 5)
+        if (b.contains("p") && b["p"]["jc"] == "RIGHT" && sizes.size() < 7)
             sizes.push_back(b["p"]["runs"][0]["sz"].get<int>());
     }
     EXPECT_TRUE(grid);
-    EXPECT_EQ(sizes, (std::vector<int>{24, 22, 22, 22, 24}));
+    // The PDF's lines in the PDF's order: the recovery and what is left of the advance stand
+    // before the payment they lead to.
+    EXPECT_EQ(sizes, (std::vector<int>{24, 22, 22, 22, 22, 22, 24}));
+    EXPECT_LT(testo.find("Anticipazione ancora da recuperare: 2.000,00"),
+              testo.find("Acconto da corrispondere: 15.900,00"))
+        << testo;
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
                             "avanzamento' AND nome_file='s3.docx'"),
               1);
@@ -124,6 +129,8 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
 
 TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
     SalDocumentiFixture f;
+    // Without an advance and a retention of its own the short statement keeps its three lines.
+    f.b.exec("UPDATE projects SET anticipazione_pct=0");
     const auto docx = f.esporta("export_sal_privato_docx", 1, "p2.docx");
     const std::string testo = testo_docx(docxtest::python_docx(docx));
     EXPECT_NE(testo.find("STATO DI AVANZAMENTO DEI LAVORI N. 2"), std::string::npos);
@@ -138,6 +145,112 @@ TEST(SalDocumenti, PrivateStatementsShowPaidAndDueInBothFormats) {
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Stato di "
                             "avanzamento (lavori privati)'"),
               2);
+}
+
+// A private job: three rows worth 6,467.33, an advance of 10 % (646.73) and three statements
+// at 494.00, 3,003.00 and 6,467.33. Its short statements and its certificates ask the same
+// amount on every statement, whichever retention the contract keeps, and the advance comes back
+// whole by the last one. Every figure below is worked out by hand.
+TEST(SalDocumenti, PrivateStatementAsksWhatTheCertificateAsks) {
+    struct Caso {
+        const char* nome;
+        Json ritenuta;                     // the project's own percentage, null for the public one
+        const char* rif;                   // its legal ground
+        const char* etichetta_pdf;         // the retention's line, as pdftotext reads it
+        std::vector<std::string> acconti;  // the amount due on statements 1 to 3
+    };
+    const std::vector<Caso> casi = {
+        {"pubblica",
+         nullptr,
+         "",
+         "Ritenute di garanzia (0,50% — art. 11 c. 6 D.Lgs. 36/2023) - 15,02",
+         {"442,13", "2.245,55", "3.100,57"}},
+        {"propria 5 %",
+         5,
+         "art. 8 del contratto",
+         "Ritenute di garanzia (5% — art. 8 del contratto) - 150,15",
+         {"419,90", "2.132,65", "2.944,68"}},
+        // No retention: what the client pays with the advance is the contract, to the cent
+        // (646.73 + 444.60 + 2,258.10 + 3,117.90 = 6,467.33).
+        {"nessuna", 0, "", "", {"444,60", "2.258,10", "3.117,90"}},
+    };
+    const char* recuperi[] = {"49,40", "250,90", "346,43"};  // 646.73 in all
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        Backend b;
+        dbtest::TempDir dir;
+        const std::string p =
+            b.ok_json("create_project", R"({"input":{"name":"Villa Rossi"}})")["id"];
+        b.ok("update_project", Json{{"id", p},
+                                    {"input",
+                                     {{"name", "Villa Rossi"},
+                                      {"client", "Mario Rossi"},
+                                      {"anticipazionePct", 10},
+                                      {"ritenutaPct", k.ritenuta},
+                                      {"ritenutaRif", k.rif}}}}
+                                   .dump());
+        EXPECT_EQ(b.ok_json("get_project", Json{{"id", p}}.dump())["ritenutaPct"], k.ritenuta);
+        b.exec(
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('c','" + p +
+            "','Villa');"
+            "INSERT INTO righe_computo (id, computo_id, descrizione, um, prezzo_unitario, qty, "
+            "posizione) VALUES ('A','c','Scavo','m3',12.35,100,0), "
+            "('B','c','Muratura','m2',88.40,47.5,1), ('C','c','Impianto','a corpo',1033.33,1,2);");
+        const double eseguite[3][3] = {{40, 0, 0}, {100, 20, 0}, {100, 47.5, 1}};
+        std::string sal[3];
+        for (int i = 0; i < 3; ++i) {
+            sal[i] = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
+            for (int r = 0; r < 3; ++r) {
+                const std::string riga =
+                    b.query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal[i] +
+                                 "' AND riga_id='" + std::string(1, static_cast<char>('A' + r)) +
+                                 "'")
+                        .value();
+                b.ok("update_sal_riga", Json{{"id", riga}, {"qtaEseguita", eseguite[i][r]}}.dump());
+            }
+        }
+        const auto esporta = [&](const std::string& comando, int n, const std::string& nome) {
+            const std::filesystem::path out = dir / nome;
+            b.ok(comando, Json{{"salId", sal[n]}, {"outPath", out.string()}}.dump());
+            return out;
+        };
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("SAL " + std::to_string(i + 1));
+            const std::string n = std::to_string(i + 1);
+            const std::string acconto = k.acconti[i];
+            const std::string recupero =
+                std::string("Recupero anticipazione (10%) - ") + recuperi[i];
+            const std::string cert = pdftest::text_of(esporta("export_sal_pdf", i, n + ".pdf"));
+            const std::string breve =
+                pdftest::text_of(esporta("export_sal_privato_pdf", i, n + "b.pdf"));
+            EXPECT_TRUE(cert.contains("ACCONTO DA CORRISPONDERE " + acconto)) << cert;
+            EXPECT_TRUE(breve.contains("Da corrispondere " + acconto)) << breve;
+            for (const std::string* t : {&cert, &breve}) {
+                EXPECT_TRUE(t->contains(recupero)) << *t;
+                if (i == 1 && *k.etichetta_pdf) {
+                    EXPECT_TRUE(t->contains(k.etichetta_pdf)) << *t;
+                }
+                if (!*k.etichetta_pdf && t == &breve) {
+                    EXPECT_FALSE(t->contains("Ritenute")) << *t;
+                }
+            }
+            // The Word files: the same amount, the recovery before the amount it reduces.
+            const std::string cd =
+                testo_docx(docxtest::python_docx(esporta("export_sal_docx", i, n + ".docx")));
+            const std::string bd = testo_docx(
+                docxtest::python_docx(esporta("export_sal_privato_docx", i, n + "b.docx")));
+            const std::string recupero_docx =
+                std::string("Recupero anticipazione (10%): \u2212 ") + recuperi[i];
+            EXPECT_LT(cd.find(recupero_docx), cd.find("Acconto da corrispondere: " + acconto))
+                << cd;
+            EXPECT_NE(cd.find("Acconto da corrispondere: " + acconto), std::string::npos) << cd;
+            EXPECT_LT(bd.find(recupero_docx), bd.find("Da corrispondere: " + acconto)) << bd;
+            EXPECT_NE(bd.find("Da corrispondere: " + acconto), std::string::npos) << bd;
+        }
+        // Recovered whole: nothing of the advance is left after the last statement.
+        const std::string ultimo = pdftest::text_of(esporta("export_sal_privato_pdf", 2, "u.pdf"));
+        EXPECT_FALSE(ultimo.contains("Anticipazione ancora da recuperare")) << ultimo;
+    }
 }
 
 TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {

@@ -47,8 +47,9 @@ function intervallo(minimo: number | undefined, escluso: boolean, massimo: numbe
   return parti.join(', ');
 }
 
-function grezzo(valore: number | null): string {
-  if (valore === null || valore === 0) return '';
+/** The text a field takes the focus with: 0 comes up empty, unless empty means something else. */
+function grezzo(valore: number | null, vuotoDistinto: boolean): string {
+  if (valore === null || (valore === 0 && !vuotoDistinto)) return '';
   return scriviEsatto(valore, 0, false);
 }
 
@@ -106,7 +107,7 @@ export function NumberInput({
       onFocus={(e) => {
         iniziale.current = value;
         const campo = e.currentTarget;
-        const raw = grezzo(value);
+        const raw = grezzo(value, consentiVuoto);
         grezzoIniziale.current = raw;
         // The raw text goes into the field here and now, selected, rather than at the next
         // drawing: typing that comes before that drawing would otherwise be overwritten by it.

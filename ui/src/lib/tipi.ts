@@ -26,6 +26,10 @@ export interface Project {
   anticipazionePct: number;
   garanziaImporto: number;
   pnrr: boolean;
+  /** The project's own guarantee retention, per cent (a private contract's); null: the public 0.5 %. */
+  ritenutaPct: number | null;
+  /** The legal ground of the project's own retention, as typed. */
+  ritenutaRif: string | null;
   createdAt: string;
   updatedAt: string;
 }
@@ -723,7 +727,7 @@ export interface OffertaAggiornamento {
 /** Language of new projects (null: as the interface) and their profile. */
 export type PreferenzeNuovoProgetto = [string | null, string];
 
-/** The record `create_project` and `update_project` take as `input`: all 21 keys. */
+/** The record `create_project` and `update_project` take as `input`: all 23 keys. */
 export type ProjectInput = Omit<Project, 'id' | 'archived' | 'createdAt' | 'updatedAt'>;
 
 /** What the project form sends: the keys it has fields for; the program defaults the rest. */

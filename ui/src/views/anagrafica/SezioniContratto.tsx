@@ -1,7 +1,10 @@
-// Advance payment, guarantee and price revision: the parts of the identifying data that only
-// Italian public works have. The amounts take effect when their field is left.
+// Advance payment, guarantee retention, guarantee and price revision: the contract's parts of the
+// identifying data. The amounts take effect when their field is left. The retention is the
+// public one until the project sets its own (a private contract's clause, 0 for none).
 import { NumberInput } from '../../components/NumberInput';
 import { useLingua } from '../../hooks/useLingua';
+import { UiFormat } from '../../lib/formati';
+import { RITENUTE_PCT } from '../contabilita/certificato';
 import { CampoTesto } from './CampoTesto';
 import { Sezione } from './Sezione';
 import { useRegimeRevisione } from './useRegimeRevisione';
@@ -31,6 +34,24 @@ export function SezioniContratto({ valori, cambia }: Props) {
             <span class="nota anag-aiuto">{t('anag.pnrr.aiuto')}</span>
           </span>
         </label>
+      </Sezione>
+      <Sezione titolo={t('anag.sez.ritenuta')} id="ritenuta">
+        <div class="due-colonne">
+          <label class="campo anag-numero">
+            <span>{t('anag.ritenuta')}</span>
+            <NumberInput
+              name="ritenutaPct"
+              value={valori.ritenutaPct}
+              consentiVuoto
+              minimo={0}
+              massimo={100}
+              placeholder={UiFormat.cifra(RITENUTE_PCT, 'aliquota')}
+              onCommit={(v) => cambia({ ritenutaPct: v })}
+            />
+          </label>
+          <CampoTesto chiave="ritenutaRif" etichetta={t('anag.ritenuta.rif')} valori={valori} cambia={cambia} />
+        </div>
+        <p class="nota">{t('anag.ritenuta.aiuto')}</p>
       </Sezione>
       <Sezione titolo={t('anag.sez.garanzia')} id="garanzia">
         <label class="campo anag-numero">

@@ -12,6 +12,9 @@ export interface ValoriAnagrafica {
   anticipazionePct: number;
   pnrr: boolean;
   garanziaImporto: number;
+  /** The project's own retention, per cent; null: the public one. */
+  ritenutaPct: number | null;
+  ritenutaRif: string;
   avvioProcedura: string;
   meseAggiudicazione: string;
   metodologiaRevisione: string;
@@ -39,6 +42,8 @@ export function valoriDaProgetto(p: Project): ValoriAnagrafica {
     anticipazionePct: p.anticipazionePct ?? 0,
     pnrr: Boolean(p.pnrr),
     garanziaImporto: p.garanziaImporto ?? 0,
+    ritenutaPct: typeof p.ritenutaPct === 'number' ? p.ritenutaPct : null,
+    ritenutaRif: p.ritenutaRif ?? '',
     avvioProcedura: p.avvioProcedura ?? '',
     meseAggiudicazione: p.meseAggiudicazione ?? '',
     metodologiaRevisione: p.metodologiaRevisione || 'B',
@@ -81,6 +86,8 @@ export function inputDaValori(v: ValoriAnagrafica): ProjectInput {
     anticipazionePct: v.anticipazionePct,
     garanziaImporto: v.garanziaImporto,
     pnrr: v.pnrr,
+    ritenutaPct: v.ritenutaPct,
+    ritenutaRif: testoONull(v.ritenutaRif),
   };
 }
 

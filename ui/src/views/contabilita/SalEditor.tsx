@@ -20,7 +20,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { calcImporto, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
-import { anteprimaCertificato, entroLimiteSospensione, RITENUTE_PCT } from './certificato';
+import { anteprimaCertificato, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
 interface Props {
   sal: Sal;
@@ -121,6 +121,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 
   // The certificate preview.
   const pct = progetto.anticipazionePct ?? 0;
+  const ritenutaPct = ritenutaProgetto(progetto);
   const pnrr = progetto.pnrr === true;
   const entroLimite = entroLimiteSospensione(sal.data);
   const sospesoEffettivo = sospeso.value && entroLimite && !pnrr;
@@ -129,6 +130,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     lavori: y,
     precedente: precedente?.importo ?? 0,
     anticipazionePct: pct,
+    ritenutaPct,
     sospeso: sospesoEffettivo,
     daRecuperare: sal.anticipazioneAllInizio ?? 0,
   });
@@ -138,7 +140,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   const righeCertificato = (
     <>
       <RigaCert testo={t('sal.cert.lavori')} valore={UiFormat.eur(y)} />
-      <RigaCert testo={t('sal.cert.ritenute', UiFormat.num(RITENUTE_PCT, 1))} valore={`− ${UiFormat.eur(a.ritenute)}`} />
+      <RigaCert testo={t('sal.cert.ritenute', UiFormat.cifra(ritenutaPct, 'aliquota'))} valore={`− ${UiFormat.eur(a.ritenute)}`} />
       <RigaCert testo={t('sal.cert.dedotto')} valore={`− ${UiFormat.eur(a.dedotto)}`} />
       {pct > 0 && !sospesoEffettivo && (
         <RigaCert testo={t('stampa.sal.recupero', UiFormat.num(pct, 2))} valore={`− ${UiFormat.eur(a.recupero)}`} />

@@ -3,8 +3,13 @@
 // does, in exact decimals rounded to the cent, so it announces the figures the certificate prints.
 import { calcImportoPct, round2 } from '../../lib/numeri';
 
-/** The guarantee retention, per cent of the works executed to date. */
+/** The public works' guarantee retention, per cent of the works executed to date. */
 export const RITENUTE_PCT = 0.5;
+
+/** The retention a project's certificates apply: its own when it sets one, else the public one. */
+export function ritenutaProgetto(progetto: { ritenutaPct?: number | null }): number {
+  return typeof progetto.ritenutaPct === 'number' ? progetto.ritenutaPct : RITENUTE_PCT;
+}
 
 /** The last statement date on which the advance recovery may be suspended. */
 const LIMITE_SOSPENSIONE = '2026-12-31';
@@ -22,6 +27,8 @@ export interface DatiAnteprima {
   precedente: number;
   /** The project's advance payment, per cent (0: none). */
   anticipazionePct: number;
+  /** The retention applied, per cent (`ritenutaProgetto`). */
+  ritenutaPct: number;
   /** The suspension asked for on this SAL and honoured (window and PNRR already checked). */
   sospeso: boolean;
   /** The advance still to recover when this SAL starts, as the program answers it. */
@@ -42,10 +49,17 @@ export interface Anteprima {
  * on a half cent), and the recovery as the percentage of the increase, never more than the
  * advance still to recover.
  */
-export function anteprimaCertificato({ lavori, precedente, anticipazionePct, sospeso, daRecuperare }: DatiAnteprima): Anteprima {
-  const ritenute = calcImportoPct(lavori, RITENUTE_PCT);
+export function anteprimaCertificato({
+  lavori,
+  precedente,
+  anticipazionePct,
+  ritenutaPct,
+  sospeso,
+  daRecuperare,
+}: DatiAnteprima): Anteprima {
+  const ritenute = calcImportoPct(lavori, ritenutaPct);
   const nettoLavori = round2(lavori - ritenute);
-  const dedotto = calcImportoPct(precedente, 100 - RITENUTE_PCT);
+  const dedotto = calcImportoPct(precedente, 100 - ritenutaPct);
   const recupero =
     sospeso || anticipazionePct <= 0
       ? 0

@@ -1,0 +1,74 @@
+#include "export/righe_importi_sal.h"
+
+#include "i18n/i18n.h"
+
+namespace {
+
+// The advance's lines, the same on both papers: the recovery or the notice of its suspension,
+// then, for information, what is left of the advance. None without an advance.
+void add_anticipazione(std::vector<RigaImportoSal>& righe, const DatiSal& d,
+                       const ImportiCertificato& c, Lingua lang,
+                       const TestoPercentuale& testo_pct) {
+    if (!(d.anticipazione_pct > 0)) return;
+    if (d.sospeso)
+        righe.push_back({std::string(translate(lang, "stampa.sal.recuperoSospeso")), std::nullopt,
+                         false, true});
+    else
+        righe.push_back(
+            {translate_fmt(lang, "stampa.sal.recupero", {testo_pct(d.anticipazione_pct)}),
+             c.recupero, true});
+    if (d.residuo > 0)
+        righe.push_back({std::string(translate(lang, "stampa.sal.recuperoResiduo")), d.residuo});
+}
+
+}  // namespace
+
+std::string etichetta_ritenute(Lingua lang, const Ritenuta& ritenuta, double pct,
+                               const TestoPercentuale& testo_pct) {
+    if (!ritenuta.propria) return std::string(translate(lang, "stampa.sal.ritenute"));
+    if (ritenuta.riferimento)
+        return translate_fmt(lang, "stampa.sal.ritenutePropriaRif",
+                             {testo_pct(pct), *ritenuta.riferimento});
+    return translate_fmt(lang, "stampa.sal.ritenutePropria", {testo_pct(pct)});
+}
+
+std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const ImportiCertificato& c,
+                                                      Lingua lang,
+                                                      const TestoPercentuale& testo_pct) {
+    std::vector<RigaImportoSal> righe;
+    righe.push_back(
+        {std::string(translate(lang, "stampa.sal.maturato")), c.maturato, false, true, true});
+    righe.push_back(
+        {etichetta_ritenute(lang, d.ritenuta, c.ritenuta_pct, testo_pct), c.ritenute, true});
+    righe.push_back({std::string(translate(lang, "stampa.sal.netto")), c.netto});
+    righe.push_back(
+        {std::string(translate(lang, "stampa.sal.accontiPrecedenti")), c.acconti_precedenti, true});
+    add_anticipazione(righe, d, c, lang, testo_pct);
+    righe.push_back({std::string(translate(lang, "stampa.sal.accontoDaCorrispondere")), c.acconto,
+                     false, true, true});
+    return righe;
+}
+
+std::vector<RigaImportoSal> righe_importi_privato(const DatiSal& d, const ImportiCertificato& c,
+                                                  Lingua lang, const TestoPercentuale& testo_pct) {
+    const bool ritenuta = c.ritenuta_pct > 0;
+    // The plain statement keeps its three lines as they always were; a chain of deductions
+    // marks each of them.
+    const bool catena = ritenuta || d.anticipazione_pct > 0;
+    std::vector<RigaImportoSal> righe;
+    righe.push_back(
+        {std::string(translate(lang, "stampa.salp.eseguito")), c.maturato, false, false, true});
+    if (ritenuta) {
+        righe.push_back(
+            {etichetta_ritenute(lang, d.ritenuta, c.ritenuta_pct, testo_pct), c.ritenute, true});
+        righe.push_back({std::string(translate(lang, "stampa.sal.netto")), c.netto});
+    }
+    if (c.acconti_precedenti != 0)
+        righe.push_back(
+            {std::string(translate(lang, ritenuta ? "stampa.salp.giaNetto" : "stampa.salp.gia")),
+             c.acconti_precedenti, catena});
+    add_anticipazione(righe, d, c, lang, testo_pct);
+    righe.push_back(
+        {std::string(translate(lang, "stampa.salp.dovuto")), c.acconto, false, true, true});
+    return righe;
+}
