@@ -386,15 +386,18 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
          {mapping.col_codice, mapping.col_um, mapping.col_capitolo, mapping.col_mdo,
           mapping.col_introduzione})
         if (c) colonne = std::max(colonne, *c + 1);
+    FoglioVisitato visitato;
     TRY(visit_foglio_rows(
         path, mapping.sheet, al_piu,
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) return;
             voci.riga(prendi_riga(mapping, row), index);
         },
-        nullptr, colonne));
+        nullptr, colonne, &visitato));
     voci.fine();
-    return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi()};
+    return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi(),
+                           visitato.righe_nascoste, visitato.colonne_nascoste,
+                           std::move(visitato.fogli_nascosti)};
 }
 
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,
