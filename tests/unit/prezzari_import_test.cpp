@@ -332,6 +332,62 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     }
 }
 
+// What a workbook hides is withdrawn: the preview lists its hidden sheets only when asked and
+// names them apart, every step counts the hidden rows and columns it left out, and the import
+// stores this year's price of the items shown.
+TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
+    using namespace cartelletest;
+    PrezzariImportFixture f;
+    const std::string path = scrivi_nascoste_xlsx(f.b.dir).string();
+    const Json preview = f.b.ok_json("import_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(preview["sheets"], Json::array({"Prezzi"}));
+    EXPECT_EQ(preview["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    EXPECT_EQ(preview["rows"], Json::parse(R"([["Codice","Prezzo 2025"],["A.01","8.28"],
+                                               ["A.03","2"]])"));
+    EXPECT_EQ(preview["righeNascoste"], 1);
+    EXPECT_EQ(preview["colonneNascoste"], 1);
+    const Json tutti =
+        f.b.ok_json("import_preview", Json{{"path", path}, {"mostraNascosti", true}}.dump());
+    EXPECT_EQ(tutti["sheets"], Json::array({"Nascosto", "Prezzi", "Molto"}));
+    const Json nascosto =
+        f.b.ok_json("import_preview", Json{{"path", path}, {"sheet", "Nascosto"}}.dump());
+    EXPECT_EQ(nascosto["rows"], Json::parse(R"([["segreto"]])"));
+
+    const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 0},
+                          {"colPrezzo", 1}};
+    const Json analisi =
+        f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+    EXPECT_EQ(analisi["total"], 2);
+    EXPECT_EQ(analisi["righeNascoste"], 1);
+    EXPECT_EQ(analisi["colonneNascoste"], 1);
+    EXPECT_EQ(analisi["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    const Json stored = f.b.ok_json(
+        "import_commit",
+        Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "Nascoste"}}}}.dump());
+    EXPECT_EQ(f.items(stored["id"]), "A.01/A.01/-/8.28/0.0 A.03/A.03/-/2.0/0.0");
+}
+
+// One 1,000-character shared string shown in 2,000 × 100 cells, a file of a few kilobytes: the
+// text is held once, so every step reads it, and the preview keeps its 25 rows.
+TEST(ImportPreview, ReadsATextSharedByEveryCellOnce) {
+    using namespace cartelletest;
+    PrezzariImportFixture f;
+    const std::string path = (f.b.dir / "condivisa.xlsx").string();
+    scrivi_zip(path, parti_xlsx_condivisi(celle_condivise(2000, 100),
+                                          sst_xlsx(std::string(1000, 'x'))));
+    ASSERT_LT(std::filesystem::file_size(path), 40'000u);
+    const Json preview = f.b.ok_json("import_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(preview["rows"].size(), 25u);
+    EXPECT_EQ(preview["rows"][24][99], std::string(1000, 'x'));
+    EXPECT_EQ(preview["totalRows"], 2000);
+    EXPECT_EQ(preview["nCols"], 100);
+    f.b.ok("import_guess_mapping", Json{{"path", path}}.dump());
+    const Json analisi = f.b.ok_json(
+        "import_analyze",
+        Json{{"path", path}, {"mapping", {{"colDescrizione", 0}, {"colPrezzo", 1}}}}.dump());
+    EXPECT_EQ(analisi["total"], 2000);
+}
+
 // A preview answers its first 25 rows, each padded to the widest row of the whole sheet, and
 // the size of the sheet; its text is written as it is made, never held as one value per cell.
 TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
