@@ -393,7 +393,7 @@ void misura_import(benchmark::State& state, const char* name, Scrivi write,
 }
 
 constexpr const char* kMemoria =
-    "il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+    "il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso";
 // The answer of a guess: a mapping.
 constexpr const char* kMappa = "\"colPrezzo\":";
 constexpr const char* kCelle = "il foglio supera il limite di 10.000.000 celle";

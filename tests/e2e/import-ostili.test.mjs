@@ -278,7 +278,7 @@ function xpweAnalisi(componenti, righe) {
 
 // ---- The table ----
 
-const MEMORIA = 'errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file';
+const MEMORIA = 'errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso';
 const CELLE = 'errore: il foglio supera il limite di 10.000.000 celle';
 const INTESTAZIONE = 'CodiceVoce;Tipo;Quantita;PrezzoUnitario\n';
 const X = (n) => 'x'.repeat(n);

@@ -430,7 +430,7 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     senza_memoria.max_memoria = SIZE_MAX - 1;
     for (const char* name : {"condiviso.xlsx", "ripetuto.ods"}) {
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
-                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file")
+                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso")
             << name;
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt, senza_memoria)),
                   "errore: il foglio supera il limite di 256 MiB di testo")
@@ -448,7 +448,7 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     scrivi_zip(dir / "oltre.xlsx",
                parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
     EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso");
 }
 
 // A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
@@ -590,7 +590,7 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     }
     scrivi_zip(dir / "larga.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
     const std::string memoria =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso";
     EXPECT_EQ(errore(read_foglio(dir / "larga.xlsx", std::nullopt)), memoria);
 
     LimitiFoglio anteprima;
@@ -841,7 +841,7 @@ TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
     stretti.max_memoria = 2u << 20;
     EXPECT_TRUE(stretti.add(std::string(500'000, 'x')));
     EXPECT_EQ(format_app_error(stretti.add(std::string(1'000'000, 'y')).error()),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso");
 
     TestiCondivisi troppi;
     for (std::size_t i = 0; i < kLimiteCelleFoglio; ++i) ASSERT_TRUE(troppi.add(i == 7 ? "x" : ""));

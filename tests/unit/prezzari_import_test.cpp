@@ -304,7 +304,7 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     scrivi_xlsx_gigante(gigante, 1000);
     // Each would hold far more than 64 MiB and twice its size: the memory limit comes first.
     const std::string testo =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso";
     const std::vector<const char*> every = {"import_preview", "import_analyze", "import_commit"};
     const struct {
         std::string path;
