@@ -152,15 +152,19 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
             out += ']';
         }
         out += "],\"nCols\":" + std::to_string(n_cols) +
-               ",\"totalRows\":" + std::to_string(foglio.grid.total_rows) +
-               ",\"righeNascoste\":" + std::to_string(foglio.grid.righe_nascoste) +
-               ",\"colonneNascoste\":" + std::to_string(foglio.grid.colonne_nascoste) +
-               ",\"fogliNascosti\":[";
-        for (std::size_t i = 0; i < foglio.fogli_nascosti.size(); ++i) {
-            if (i > 0) out += ',';
-            append_json_string(out, foglio.fogli_nascosti[i]);
+               ",\"totalRows\":" + std::to_string(foglio.grid.total_rows);
+        // What a workbook hid and the preview left out; delimited text hides nothing.
+        if (foglio.format != "csv") {
+            out += ",\"righeNascoste\":" + std::to_string(foglio.grid.righe_nascoste) +
+                   ",\"colonneNascoste\":" + std::to_string(foglio.grid.colonne_nascoste) +
+                   ",\"fogliNascosti\":[";
+            for (std::size_t i = 0; i < foglio.fogli_nascosti.size(); ++i) {
+                if (i > 0) out += ',';
+                append_json_string(out, foglio.fogli_nascosti[i]);
+            }
+            out += ']';
         }
-        out += "]}";
+        out += '}';
     });
 }
 

@@ -305,6 +305,7 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
         FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
         if (foglio_letto) *foglio_letto = foglio.sheet;
         if (visitato) {
+            visitato->cartella = true;
             visitato->sheet = foglio.sheet;
             visitato->righe_nascoste = foglio.grid.righe_nascoste;
             visitato->colonne_nascoste = foglio.grid.colonne_nascoste;

@@ -91,7 +91,8 @@ struct LimitiFoglio {
 
 // What a reading row by row learns besides its rows.
 struct FoglioVisitato {
-    std::string sheet;  // the sheet read; "" for delimited text
+    bool cartella = false;  // a workbook, not delimited text
+    std::string sheet;      // the sheet read; "" for delimited text
     std::size_t righe_nascoste = 0;
     std::size_t colonne_nascoste = 0;
     std::vector<std::string> fogli_nascosti;

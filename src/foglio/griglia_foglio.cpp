@@ -460,6 +460,12 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
         bytes += byte_testo(c);
         costo += costo_valore(c);
     }
+    // The copies a grid keeps are counted before their text, as a cell's are.
+    const auto copie = [&] {
+        const std::uint64_t fine = fine_righe_tenute(raccolta);
+        return row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
+    };
+    if (!raccolta.consegna) TRY(conta_memoria(raccolta, costo, copie()));
     TRY(conta_testo(raccolta, bytes, count - 1));
     raccolta.righe_piene += count - 1;
     raccolta.ultima_riga = row + count - 1;
@@ -471,9 +477,7 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
         raccolta.memoria_riga = 0;
         return {};
     }
-    const std::uint64_t fine = fine_righe_tenute(raccolta);
-    const std::uint64_t copies = row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
-    TRY(conta_memoria(raccolta, costo, copies));
+    const std::uint64_t copies = copie();
     for (std::uint64_t i = 1; i <= copies; ++i) {
         RigaRaccolta copy = raccolta.rows.back();
         copy.row = row + i;

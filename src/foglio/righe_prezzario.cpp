@@ -395,9 +395,13 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         },
         nullptr, colonne, &visitato));
     voci.fine();
-    return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi(),
-                           visitato.righe_nascoste, visitato.colonne_nascoste,
-                           std::move(visitato.fogli_nascosti)};
+    ConteggiLettura conti{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi(), {}, {}, {}};
+    if (visitato.cartella) {
+        conti.righe_nascoste = visitato.righe_nascoste;
+        conti.colonne_nascoste = visitato.colonne_nascoste;
+        conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
+    }
+    return conti;
 }
 
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,

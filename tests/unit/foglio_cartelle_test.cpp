@@ -654,13 +654,14 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     EXPECT_EQ(rows, 1048576u);
     EXPECT_EQ(al_piu, 2u);
 
-    // With no margin at all, the budget is twice what the sheet and its shared strings inflate,
-    // never what the file weighs: 600 rows of a 1,000-character text written in each are read
-    // from a file of a few kilobytes, while the same text kept once, as a shared string, and
-    // shown in 600 rows held whole is 600 copies for a part of a few kilobytes.
+    // With a margin of 2 MiB (the shared strings' first blocks), the budget is twice what the
+    // sheet and its shared strings inflate, never what the file weighs: 600 rows of a
+    // 10,000-character text written in each are read from a file of a few kilobytes, while the
+    // same text kept once, as a shared string, and shown in 600 rows held whole is 6 MB of
+    // copies for parts of a few kilobytes.
     LimitiFoglio stretto;
-    stretto.max_memoria = 0;
-    const std::string mille(1000, 'z');
+    stretto.max_memoria = 2u << 20;
+    const std::string mille(10'000, 'z');
     celle = "<sheetData>";
     for (int r = 1; r <= 600; ++r) celle += "<row>" + kCella + mille + "</t></is></c></row>";
     scrivi_zip(dir / "in-linea.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));

@@ -302,30 +302,36 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     scrivi_xls(xls, xls_condiviso(std::string(8'000, 'x'), 400, 250));
     const std::string gigante = (f.b.dir / "gigante.xlsx").string();
     scrivi_xlsx_gigante(gigante, 1000);
-    // Each would hold far more than 64 MiB and twice its size: the memory limit comes first.
-    const std::string testo =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso";
-    const std::vector<const char*> every = {"import_preview", "import_analyze", "import_commit"};
+    // Each would hold far more than 64 MiB and twice what it inflates, or hundreds of megabytes
+    // of text: the limit met first refuses it. A text the sheet keeps once is counted once, so
+    // its copies meet the text limit, unless a step keeps them: the first rows a preview shows,
+    // before the part has inflated enough to hold them.
+    const std::string memoria =
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+        "decompresso";
+    const std::string testo = "errore: il foglio supera il limite di 256 MiB di testo";
     const struct {
         std::string path;
-        std::string error;
-        std::vector<const char*> commands;
+        std::vector<std::pair<const char*, std::string>> steps;
     } cases[] = {
-        {csv, "errore: il foglio supera il limite di 10.000.000 celle", every},
-        {ods, testo, every},
-        {xlsx, testo, every},
-        {xlsb, testo, {"import_preview", "import_commit"}},
-        {xls, testo, {"import_preview", "import_commit"}},
+        {csv,
+         {{"import_preview", "errore: il foglio supera il limite di 10.000.000 celle"},
+          {"import_analyze", "errore: il foglio supera il limite di 10.000.000 celle"},
+          {"import_commit", "errore: il foglio supera il limite di 10.000.000 celle"}}},
+        {ods, {{"import_preview", memoria}, {"import_analyze", memoria}, {"import_commit", memoria}}},
+        {xlsx, {{"import_preview", memoria}, {"import_analyze", testo}, {"import_commit", testo}}},
+        {xlsb, {{"import_preview", testo}, {"import_commit", testo}}},
+        {xls, {{"import_preview", testo}, {"import_commit", testo}}},
         // Each reading of it inflates 256 MiB before the refusal: once is enough.
-        {gigante, testo, {"import_preview"}},
+        {gigante, {{"import_preview", testo}}},
     };
     const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
     for (const auto& c : cases) {
-        for (const char* command : c.commands) {
+        for (const auto& [command, error] : c.steps) {
             Json args = {{"path", c.path}};
             if (std::string_view(command) != "import_preview") args["mapping"] = mapping;
             if (std::string_view(command) == "import_commit") args["meta"] = {{"nome", "X"}};
-            EXPECT_EQ(f.b.error(command, args.dump()), c.error) << c.path << " " << command;
+            EXPECT_EQ(f.b.error(command, args.dump()), error) << c.path << " " << command;
         }
         f.b.ok("list_projects", R"({"includeArchived":false})");
         EXPECT_EQ(f.b.query_int("SELECT count(*) FROM prezzari"), f.lists) << c.path;
@@ -414,14 +420,15 @@ TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
         return out;
     };
     const std::string xlsx = R"({"format":"xlsx","sheets":["Prezzi"],"sheet":"Prezzi","rows":[)";
+    const std::string nulla_nascosto = R"(,"righeNascoste":0,"colonneNascoste":0,"fogliNascosti":[]})";
     const struct {
         const char* name;
         std::string want;
     } cases[] = {
         {"grande.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
-                            R"(],"nCols":100,"totalRows":2000})"},
+                            R"(],"nCols":100,"totalRows":2000)" + nulla_nascosto},
         {"piccola.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
-                             R"(],"nCols":100,"totalRows":100})"},
+                             R"(],"nCols":100,"totalRows":100)" + nulla_nascosto},
         // A line of separators and nothing else is as wide as what it holds.
         {"larga.csv", R"({"format":"csv","sheets":[],"sheet":"","rows":[)" +
                           righe(riga("", 1, 1), riga("x", 1, 1), 25) +
