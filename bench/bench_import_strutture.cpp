@@ -296,7 +296,8 @@ std::vector<VoceImportata> voci_grandi(int count) {
         if (i >= bench::kVociRealistiche) code += "." + std::to_string(i / bench::kVociRealistiche);
         voci[static_cast<std::size_t>(i)].codice = code;
         voci[static_cast<std::size_t>(i)].capitolo =
-            "Capitolo " + std::string(1, static_cast<char>('A' + (i % bench::kVociRealistiche) / 2000));
+            "Capitolo " +
+            std::string(1, static_cast<char>('A' + (i % bench::kVociRealistiche) / 2000));
     }
     return voci;
 }
@@ -312,7 +313,8 @@ void BM_listini_grandi(benchmark::State& state) {
     Started s;
     const std::filesystem::path cartella_dir = s.dir / "cartella", csv_dir = s.dir / "csv",
                                 grande_dir = s.dir / "grande";
-    for (const auto& d : {cartella_dir, csv_dir, grande_dir}) std::filesystem::create_directories(d);
+    for (const auto& d : {cartella_dir, csv_dir, grande_dir})
+        std::filesystem::create_directories(d);
     std::filesystem::path xlsx, stesso_csv, grande;
     {
         const std::vector<VoceImportata> voci = voci_grandi(100'000);
@@ -362,7 +364,8 @@ void BM_listini_grandi(benchmark::State& state) {
                 {"import_guess_mapping", {{"path", path}}},
                 {"import_preview", {{"path", path}}},
                 {"import_analyze", {{"path", path}, {"mapping", mapping}}},
-                {"import_commit", {{"path", path}, {"mapping", mapping}, {"meta", {{"nome", f.nome}}}}},
+                {"import_commit",
+                 {{"path", path}, {"mapping", mapping}, {"meta", {{"nome", f.nome}}}}},
             };
             counters[std::string(f.nome) + "_limite_mib"] = f.limite_mib;
             for (const auto& p : passi) {

@@ -95,7 +95,7 @@ Result<Prezzario> importa_voci(App& app, const std::filesystem::path& path,
                                const ColumnMapping& mapping, const PrezzarioMeta& meta) {
     DbLock lock(expect_db(app));
     return db::insert_prezzario_a_lotti(
-        lock.conn(), meta, [&](const std::function<Status(VoceImportata&&)>& scrivi) -> Status {
+        lock.conn(), meta, [&](const std::function<Status(VoceImportata &&)>& scrivi) -> Status {
             Status scritte;  // a failed write ends the writing; the reading goes to its end
             TRY(visita_voci(path, mapping, {}, [&](VoceComposta&& v) {
                 if (scritte && v.voce.valid) scritte = scrivi(std::move(v.voce));

@@ -23,7 +23,11 @@ Result<std::string> inserisci_lista(sqlite3* conn, const PrezzarioMeta& meta) {
         conn,
         "INSERT INTO prezzari (id, nome, fonte, anno, regione, valuta, created_at)\n"
         "         VALUES (?1,?2,?3,?4,?5,'EUR',strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
-    list.bind(1, id).bind(2, meta.nome).bind(3, meta.fonte).bind(4, meta.anno).bind(5, meta.regione);
+    list.bind(1, id)
+        .bind(2, meta.nome)
+        .bind(3, meta.fonte)
+        .bind(4, meta.anno)
+        .bind(5, meta.regione);
     TRY(list.run());
     return id;
 }

@@ -14,8 +14,7 @@ bool e_limite(const AppError& error) {
 
 }  // namespace
 
-std::size_t scegli_foglio(const std::vector<std::string>& sheets,
-                          const std::vector<bool>& nascosti,
+std::size_t scegli_foglio(const std::vector<std::string>& sheets, const std::vector<bool>& nascosti,
                           const std::optional<std::string>& wanted) {
     if (wanted)
         for (std::size_t i = 0; i < sheets.size(); ++i)

@@ -27,8 +27,7 @@ struct CartellaLetta {
 
 // The index of the sheet named exactly `wanted` (byte for byte), else of the first not hidden,
 // else 0. `sheets` is not empty; `nascosti` is as long, or empty when none is hidden.
-std::size_t scegli_foglio(const std::vector<std::string>& sheets,
-                          const std::vector<bool>& nascosti,
+std::size_t scegli_foglio(const std::vector<std::string>& sheets, const std::vector<bool>& nascosti,
                           const std::optional<std::string>& wanted);
 
 // The workbook's answer once its sheet is read: the sheets listed (the hidden ones only with

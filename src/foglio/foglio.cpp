@@ -62,7 +62,8 @@ Result<CartellaLetta> leggi_cartella(std::string& bytes, std::string_view writte
 }  // namespace
 
 std::size_t memoria_per_parti(std::uint64_t inflated) {
-    return kMargineMemoriaFoglio + 2 * static_cast<std::size_t>(std::min(inflated, kLimiteDecompresso));
+    return kMargineMemoriaFoglio +
+           2 * static_cast<std::size_t>(std::min(inflated, kLimiteDecompresso));
 }
 
 std::string estensione_foglio(const std::filesystem::path& path) {
@@ -273,8 +274,8 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
         if (entro.max_memoria == SIZE_MAX)
             entro.max_memoria = memoria_per_parti(0) - kRiservaNonContata;
         CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, entro));
-        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
-                           std::move(read.grid), std::move(read.fogli_nascosti)};
+        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet), std::move(read.grid),
+                           std::move(read.fogli_nascosti)};
     }
     const std::string& text = *delimitato;
     FoglioLetto out;

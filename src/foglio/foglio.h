@@ -50,7 +50,7 @@ struct GrigliaFoglio {
 };
 
 struct FoglioLetto {
-    std::string format;               // "csv", or the workbook's lower-cased extension
+    std::string format;  // "csv", or the workbook's lower-cased extension
     // A workbook's sheets in order, the hidden ones only when asked for; empty for delimited text.
     std::vector<std::string> sheets;
     std::string sheet;  // the sheet read; "" for delimited text
@@ -100,10 +100,11 @@ struct FoglioVisitato {
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
 // "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet exactly, the
-// first visible one when absent or unknown, the first when none is visible). An extension written other than in lower case ("XLS") lets
-// the formats be tried in turn (xls, xlsx, xlsb, ods), the first that opens the file reading
-// it. Failures: Other "formato non supportato: ." and the extension (the content is not looked
-// at); the bounded reader's Io error; for a workbook Other "apertura foglio: " and the cause
+// first visible one when absent or unknown, the first when none is visible). An extension written
+// other than in lower case ("XLS") lets the formats be tried in turn (xls, xlsx, xlsb, ods), the
+// first that opens the file reading it. Failures: Other "formato non supportato: ." and the
+// extension (the content is not looked at); the bounded reader's Io error; for a workbook Other
+// "apertura foglio: " and the cause
 // ("Cannot detect file format" when no format opens a capitalised one), "nessun foglio nel
 // file", "lettura foglio 'NAME': " and the cause; Other "CSV: " and the cause; the limits
 // (delimited text decoded to more than `max_testo` bytes is refused with the text limit).

@@ -143,8 +143,8 @@ using Intervalli = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
 // Adds `first`..`last` to sorted, apart ranges and their counts before each; ranges mostly come
 // in order, so the usual case appends or widens the last one.
-void aggiungi_intervallo(Intervalli& ranges, std::vector<std::uint64_t>& prima,
-                         std::uint64_t first, std::uint64_t last) {
+void aggiungi_intervallo(Intervalli& ranges, std::vector<std::uint64_t>& prima, std::uint64_t first,
+                         std::uint64_t last) {
     if (ranges.empty() || first > ranges.back().second + 1) {
         const std::uint64_t before =
             ranges.empty() ? 0 : prima.back() + ranges.back().second - ranges.back().first + 1;
@@ -190,8 +190,7 @@ std::uint64_t nascoste_prima(const Intervalli& ranges, const std::vector<std::ui
                              std::uint64_t x) {
     const std::size_t i = intervallo_di(ranges, x);
     if (i == ranges.size())
-        return ranges.empty() ? 0
-                              : prima.back() + ranges.back().second - ranges.back().first + 1;
+        return ranges.empty() ? 0 : prima.back() + ranges.back().second - ranges.back().first + 1;
     return prima[i];
 }
 

@@ -133,7 +133,7 @@ struct RaccoltaCelle {
     std::size_t max_memoria = SIZE_MAX;
     const std::uint64_t* letti = nullptr;
     std::uint64_t letti_da = 0;
-    std::size_t memoria = 0;  // the bytes counted so far, the shared strings' included
+    std::size_t memoria = 0;       // the bytes counted so far, the shared strings' included
     std::size_t memoria_riga = 0;  // the values of the row being read, held until it ends
     // The rows kept from the first on; a later row is counted against the limits, held only
     // while it is the last one (a row repeated after it needs its cells), then let go.

@@ -94,7 +94,7 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     RaccoltaCelle* target = nullptr;  // where the cells of the current sheet go, if kept
     // The automatic styles of tables that do not display them, read before the sheets.
     std::vector<std::string> stili_nascosti;
-    std::string stile;  // the table style being read
+    std::string stile;          // the table style being read
     std::uint64_t colonna = 0;  // the next column a column declaration describes
 
     int tables = 0;  // open <table:table>: 1 inside a sheet, more inside a table held in a cell
@@ -181,7 +181,8 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
         if (!in_cell && name == kColumn) {
             // The columns are declared before the rows, each possibly repeated.
             const std::uint64_t n = ripetizioni(attributes, kColsRepeated);
-            if (nascosta(attributes)) TRY(nascondi_colonne(*target, colonna, std::min(colonna + n, kTetto) - 1));
+            if (nascosta(attributes))
+                TRY(nascondi_colonne(*target, colonna, std::min(colonna + n, kTetto) - 1));
             colonna = std::min(colonna + n, kTetto);
             return {};
         }
@@ -302,7 +303,8 @@ Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::str
     std::vector<bool> nascosti;
     // The first sheet shown is kept in case the one asked for is missing, so both count against
     // one budget: the one read second gets what the first left.
-    RaccoltaCelle first = con_budget(raccolta_per(limiti)), named = con_budget(raccolta_per(limiti));
+    RaccoltaCelle first = con_budget(raccolta_per(limiti)),
+                  named = con_budget(raccolta_per(limiti));
     std::optional<std::size_t> first_index;  // the first sheet shown
     std::optional<std::size_t> named_index;  // the sheet asked for, when it is not that one
     const RaccoltaCelle* prima = nullptr;    // the one of the two that was read first
@@ -374,6 +376,5 @@ Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::str
                 again, again_hidden, cell_error);
         });
     if (!grid) return fail(sbaglio(grid.error()));
-    return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti,
-                          std::move(*grid));
+    return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti, std::move(*grid));
 }

@@ -232,7 +232,8 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
             case kRow:
                 // A row of zero height is hidden; its record comes before its cells.
                 if (d.size() < 16) return fail(danneggiato());
-                if ((le16(d, 12) & 0x0020) != 0) TRY(nascondi_righe(raccolta, le16(d, 0), le16(d, 0)));
+                if ((le16(d, 12) & 0x0020) != 0)
+                    TRY(nascondi_righe(raccolta, le16(d, 0), le16(d, 0)));
                 break;
             case kColInfo:
                 if (d.size() < 10) return fail(danneggiato());
@@ -359,7 +360,8 @@ Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::str
     // bytes until the workbook is opened; then the bytes are let go, and only the stream is held.
     LimitiFoglio limiti = limiti_file;
     if (limiti.max_memoria != SIZE_MAX)
-        limiti.max_memoria += std::min<std::size_t>(2 * stream.size(), SIZE_MAX - 1 - limiti.max_memoria);
+        limiti.max_memoria +=
+            std::min<std::size_t>(2 * stream.size(), SIZE_MAX - 1 - limiti.max_memoria);
     limiti.max_memoria -= std::min(limiti.max_memoria, stream.size());
     LimitiFoglio aprendo = limiti;
     aprendo.max_memoria -= std::min(aprendo.max_memoria, bytes.size());

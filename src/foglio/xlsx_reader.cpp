@@ -327,8 +327,8 @@ Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& 
         sst = TRY(leggi_testi(archive, sst_part, per_testi));
         const std::uint64_t letti = archive.inflated - prima;
         if (per_foglio.max_memoria != SIZE_MAX)
-            per_foglio.max_memoria += std::min<std::uint64_t>(
-                2 * letti, SIZE_MAX - 1 - per_foglio.max_memoria);
+            per_foglio.max_memoria +=
+                std::min<std::uint64_t>(2 * letti, SIZE_MAX - 1 - per_foglio.max_memoria);
     }
     // A sheet read twice is inflated twice: each reading counts as the first.
     const std::uint64_t inflated = archive.inflated;

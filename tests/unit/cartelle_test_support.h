@@ -266,10 +266,9 @@ inline Parti parti_xlsb(const std::vector<std::u16string>& names,
     Parti parts;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string id = std::to_string(i + 1);
-        workbook +=
-            record(156, u32(i < stati.size() ? stati[i] : 0) +
-                            u32(static_cast<std::uint32_t>(i + 1)) +
-                            wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
+        workbook += record(
+            156, u32(i < stati.size() ? stati[i] : 0) + u32(static_cast<std::uint32_t>(i + 1)) +
+                     wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
         rels += rel_foglio(id, "worksheets/sheet" + id + ".bin");
         parts.emplace_back("xl/worksheets/sheet" + id + ".bin",
                            record(129) + (i < testa.size() ? testa[i] : "") + record(145) +
@@ -349,8 +348,8 @@ inline std::filesystem::path scrivi_nascoste_xlsx(const dbtest::TempDir& dir) {
 // ---- LibreOffice ----
 
 // `csv` (comma-separated UTF-8, formulas evaluated, dates recognised; or a workbook, read as it
-// is) converted by LibreOffice headless into each of `formats`, one run per format in parallel, each with a profile of its
-// own; the paths of the files written, in the order of `formats`.
+// is) converted by LibreOffice headless into each of `formats`, one run per format in parallel,
+// each with a profile of its own; the paths of the files written, in the order of `formats`.
 inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& dir,
                                                        const std::filesystem::path& csv,
                                                        const std::vector<std::string>& formats) {
@@ -360,13 +359,12 @@ inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& di
         runs.push_back(std::async(std::launch::async, [=] {
             return docxtest::run_command(
                 "HOME='" + work.string() + "' soffice -env:UserInstallation=file://" +
-                work.string() +
-                "/profile --headless " +
+                work.string() + "/profile --headless " +
                 (csv.extension() == ".csv" ? "--infilter=CSV:44,34,76,1,,1033,false,"
                                              "true,false,false,false,-1,true "
                                            : "") +
-                "--convert-to " +
-                format + " --outdir '" + work.string() + "' '" + csv.string() + "' 2>&1");
+                "--convert-to " + format + " --outdir '" + work.string() + "' '" + csv.string() +
+                "' 2>&1");
         }));
     }
     std::vector<std::filesystem::path> out;

@@ -147,8 +147,8 @@ namespace {
 // The same workbook as Excel writes XLSB, record by record.
 Parti nascoste_xlsb() {
     auto row = [](std::uint32_t r, bool hidden) {
-        return record(0, u32(r) + std::string(7, '\0') + (hidden ? '\x10' : '\0') +
-                             std::string(5, '\0'));
+        return record(
+            0, u32(r) + std::string(7, '\0') + (hidden ? '\x10' : '\0') + std::string(5, '\0'));
     };
     auto isst = [](std::uint32_t col, std::uint32_t i) { return record(7, cell(col) + u32(i)); };
     auto real = [](std::uint32_t col, double x) { return record(5, cell(col) + f64(x)); };
@@ -157,8 +157,8 @@ Parti nascoste_xlsb() {
     };
     const std::string prezzi = row(0, false) + isst(0, 1) + isst(1, 2) + isst(2, 3) +
                                row(1, false) + isst(0, 4) + real(1, 8.01) + real(2, 8.28) +
-                               row(2, true) + isst(0, 5) + isst(1, 6) + real(2, 3) +
-                               row(3, false) + isst(0, 7) + real(1, 1) + real(2, 2);
+                               row(2, true) + isst(0, 5) + isst(1, 6) + real(2, 3) + row(3, false) +
+                               isst(0, 7) + real(1, 1) + real(2, 2);
     return parti_xlsb({u"Nascosto", u"Prezzi", u"Molto"},
                       {row(0, false) + isst(0, 0), prezzi, row(0, false) + isst(0, 8)},
                       {u"segreto", u"Codice", u"Prezzo 2024", u"Prezzo 2025", u"A.01", u"A.02",
@@ -430,7 +430,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     senza_memoria.max_memoria = SIZE_MAX - 1;
     for (const char* name : {"condiviso.xlsx", "ripetuto.ods"}) {
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
-                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso")
+                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del "
+                  "foglio decompresso")
             << name;
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt, senza_memoria)),
                   "errore: il foglio supera il limite di 256 MiB di testo")
@@ -448,7 +449,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     scrivi_zip(dir / "oltre.xlsx",
                parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
     EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+              "decompresso");
 }
 
 // A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
@@ -590,7 +592,8 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     }
     scrivi_zip(dir / "larga.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
     const std::string memoria =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso";
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+        "decompresso";
     EXPECT_EQ(errore(read_foglio(dir / "larga.xlsx", std::nullopt)), memoria);
 
     LimitiFoglio anteprima;
@@ -842,7 +845,8 @@ TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
     stretti.max_memoria = 2u << 20;
     EXPECT_TRUE(stretti.add(std::string(500'000, 'x')));
     EXPECT_EQ(format_app_error(stretti.add(std::string(1'000'000, 'y')).error()),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+              "decompresso");
 
     TestiCondivisi troppi;
     for (std::size_t i = 0; i < kLimiteCelleFoglio; ++i) ASSERT_TRUE(troppi.add(i == 7 ? "x" : ""));

@@ -318,7 +318,8 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
          {{"import_preview", "errore: il foglio supera il limite di 10.000.000 celle"},
           {"import_analyze", "errore: il foglio supera il limite di 10.000.000 celle"},
           {"import_commit", "errore: il foglio supera il limite di 10.000.000 celle"}}},
-        {ods, {{"import_preview", memoria}, {"import_analyze", memoria}, {"import_commit", memoria}}},
+        {ods,
+         {{"import_preview", memoria}, {"import_analyze", memoria}, {"import_commit", memoria}}},
         {xlsx, {{"import_preview", memoria}, {"import_analyze", testo}, {"import_commit", testo}}},
         {xlsb, {{"import_preview", testo}, {"import_commit", testo}}},
         {xls, {{"import_preview", testo}, {"import_commit", testo}}},
@@ -359,8 +360,8 @@ TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
         f.b.ok_json("import_preview", Json{{"path", path}, {"sheet", "Nascosto"}}.dump());
     EXPECT_EQ(nascosto["rows"], Json::parse(R"([["segreto"]])"));
 
-    const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 0},
-                          {"colPrezzo", 1}};
+    const Json mapping = {
+        {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 0}, {"colPrezzo", 1}};
     const Json analisi =
         f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
     EXPECT_EQ(analisi["total"], 2);
@@ -379,8 +380,8 @@ TEST(ImportPreview, ReadsATextSharedByEveryCellOnce) {
     using namespace cartelletest;
     PrezzariImportFixture f;
     const std::string path = (f.b.dir / "condivisa.xlsx").string();
-    scrivi_zip(path, parti_xlsx_condivisi(celle_condivise(2000, 100),
-                                          sst_xlsx(std::string(1000, 'x'))));
+    scrivi_zip(path,
+               parti_xlsx_condivisi(celle_condivise(2000, 100), sst_xlsx(std::string(1000, 'x'))));
     ASSERT_LT(std::filesystem::file_size(path), 40'000u);
     const Json preview = f.b.ok_json("import_preview", Json{{"path", path}}.dump());
     EXPECT_EQ(preview["rows"].size(), 25u);
@@ -420,7 +421,8 @@ TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
         return out;
     };
     const std::string xlsx = R"({"format":"xlsx","sheets":["Prezzi"],"sheet":"Prezzi","rows":[)";
-    const std::string nulla_nascosto = R"(,"righeNascoste":0,"colonneNascoste":0,"fogliNascosti":[]})";
+    const std::string nulla_nascosto =
+        R"(,"righeNascoste":0,"colonneNascoste":0,"fogliNascosti":[]})";
     const struct {
         const char* name;
         std::string want;
