@@ -350,6 +350,14 @@ void BM_listini_grandi(benchmark::State& state) {
         }
         return std::pair(t, std::move(a));
     };
+    // One import first, unmeasured: the database file's pages a commit writes are then mapped
+    // already, as in a program that has stored lists before, and each commit's rise is its own.
+    {
+        Answer a = s.call("import_commit", {{"path", stesso_csv.string()},
+                                            {"mapping", mapping},
+                                            {"meta", {{"nome", "riscaldamento"}}}});
+        if (a.ok) (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
+    }
     for (auto _ : state) {
         const double analisi_csv =
             passo("import_analyze", {{"path", stesso_csv.string()}, {"mapping", mapping}}, nullptr)

@@ -230,14 +230,13 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
         if (depth != 1) continue;
         switch (r->type) {
             case kRow:
-                // A row of zero height is hidden; its record comes before its cells.
-                if (d.size() < 16) return fail(danneggiato());
-                if ((le16(d, 12) & 0x0020) != 0)
+                // A row of zero height is hidden; its record comes before its cells. A record
+                // too short to say so hides nothing.
+                if (d.size() >= 16 && (le16(d, 12) & 0x0020) != 0)
                     TRY(nascondi_righe(raccolta, le16(d, 0), le16(d, 0)));
                 break;
             case kColInfo:
-                if (d.size() < 10) return fail(danneggiato());
-                if ((le16(d, 8) & 0x0001) != 0 && le16(d, 2) >= le16(d, 0))
+                if (d.size() >= 10 && (le16(d, 8) & 0x0001) != 0 && le16(d, 2) >= le16(d, 0))
                     TRY(nascondi_colonne(raccolta, le16(d, 0), le16(d, 2)));
                 break;
             case kLabelSst: {

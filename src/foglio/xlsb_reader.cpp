@@ -59,7 +59,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             // The columns' widths and states come before the cells; the hidden flag is the
             // first bit after four 32-bit fields.
             if (type == kColInfo && !in_data) {
-                if (data.size() < 18) return fail(danneggiato());
+                if (data.size() < 18) return {};  // too short to say: hides nothing
                 const std::uint32_t first = le32(data, 0), last = le32(data, 4);
                 if ((data[16] & 0x01) != 0 && last >= first)
                     TRY(nascondi_colonne(raccolta, first, last));
