@@ -307,8 +307,9 @@ std::vector<VoceImportata> voci_grandi(int count) {
 // step (guess, preview, analysis, commit) its rise of the peak memory (`*_mib`) beside the bound
 // of the reading (`*_su_limite`, at most 1: 64 MiB plus twice the sheet and shared strings
 // inflated, or twice the CSV), and its time beside one analysis of the same items as CSV
-// (`*_su_analisi_csv`). Run it alone: memory an earlier benchmark left to the process hides a
-// rise.
+// (`*_su_analisi_csv`); the workbook's commit also beside storing its items in one go
+// (`cartella_commit_su_scrittura_in_blocco`). Run it alone: memory an earlier benchmark left to the
+// process hides a rise.
 void BM_listini_grandi(benchmark::State& state) {
     Started s;
     const std::filesystem::path cartella_dir = s.dir / "cartella", csv_dir = s.dir / "csv",
@@ -316,10 +317,14 @@ void BM_listini_grandi(benchmark::State& state) {
     for (const auto& d : {cartella_dir, csv_dir, grande_dir})
         std::filesystem::create_directories(d);
     std::filesystem::path xlsx, stesso_csv, grande;
+    // Storing the same items in one go (`insert_prezzario`, every identifier sorted), the least a
+    // commit does: the commit writes them a batch at a time as it reads them.
+    double riferimento = 0;
     {
         const std::vector<VoceImportata> voci = voci_grandi(100'000);
         xlsx = bench::scrivi_xlsx(cartella_dir, voci);
         stesso_csv = bench::scrivi_csv(csv_dir, voci);
+        riferimento = bench::secondi_riferimento(s, voci, 1);
     }
     {
         const std::vector<VoceImportata> voci = voci_grandi(140'000);
@@ -384,6 +389,8 @@ void BM_listini_grandi(benchmark::State& state) {
                 counters[chiave + "_mib"] = mib;
                 counters[chiave + "_su_limite"] = mib / f.limite_mib;
                 counters[chiave + "_su_analisi_csv"] = t / analisi_csv;
+                if (std::string_view(p.comando) == "import_commit" && f.voci == 100'000)
+                    counters["cartella_commit_su_scrittura_in_blocco"] = t / riferimento;
                 if (std::string_view(p.comando) == "import_commit") {
                     const Json stored = Json::parse(a.body);
                     if (stored["vociCount"] != f.voci) {
