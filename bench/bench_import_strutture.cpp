@@ -4,8 +4,9 @@
 // then a blank row: 150,000 rows, "continua"), and under 10,000 article headings whose text the
 // sub-items carry ("gerarchica"). Targets: each structure within 1.3 × the time of the same items
 // one a row (counters `continua_su_righe`, `gerarchica_su_righe`), and its peak memory beside
-// that of the rows (`picco_*_mib`). Also the guess of the mapping on each file, and hostile
-// shapes against the memory bound of 64 MiB plus twice the file's size.
+// that of the rows (`picco_*_mib`). Also the guess of the mapping on each file, hostile shapes
+// against the memory bound of 64 MiB plus twice the file's size, and lists of real regional size
+// (a workbook of 100,000 items, a CSV of 60 MB) against the bound of their reading.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <zip.h>
 
 #include "bench_support.h"
 #include "ipc/dispatch.h"
@@ -267,6 +271,142 @@ void BM_forme_ostili(benchmark::State& state) {
     for (const auto& [k, v] : counters) state.counters[k] = v;
 }
 BENCHMARK(BM_forme_ostili)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bytes the parts a workbook's reading inflates hold: its sheet and its shared strings, as
+// the archive declares them.
+double parti_lette_mib(const std::filesystem::path& path) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!z) return 0;
+    double bytes = 0;
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        zip_stat_t st;
+        if (zip_stat(z, part, ZIP_FL_NOCASE, &st) == 0) bytes += static_cast<double>(st.size);
+    }
+    zip_discard(z);
+    return bytes / (1 << 20);
+}
+
+// `count` items of the shared list, their codes unique past its 50,000 (each further round of
+// it a level deeper).
+std::vector<VoceImportata> voci_grandi(int count) {
+    std::vector<VoceImportata> voci = bench::voci_realistiche(count);
+    for (int i = 0; i < count; ++i) {
+        std::string code = bench::codice_realistico(i % bench::kVociRealistiche);
+        if (i >= bench::kVociRealistiche) code += "." + std::to_string(i / bench::kVociRealistiche);
+        voci[static_cast<std::size_t>(i)].codice = code;
+        voci[static_cast<std::size_t>(i)].capitolo =
+            "Capitolo " +
+            std::string(1, static_cast<char>('A' + (i % bench::kVociRealistiche) / 2000));
+    }
+    return voci;
+}
+
+// Lists as large as real regional ones, end to end through the command table: a workbook of
+// 100,000 items (as libxlsxwriter writes it, shared strings) and a CSV of about 60 MB. For each
+// step (guess, preview, analysis, commit) its rise of the peak memory (`*_mib`) beside the bound
+// of the reading (`*_su_limite`, at most 1: 64 MiB plus twice the sheet and shared strings
+// inflated, or twice the CSV), and its time beside one analysis of the same items as CSV
+// (`*_su_analisi_csv`); the workbook's commit also beside storing its items in one go
+// (`cartella_commit_su_scrittura_in_blocco`). Run it alone: memory an earlier benchmark left to the
+// process hides a rise.
+void BM_listini_grandi(benchmark::State& state) {
+    Started s;
+    const std::filesystem::path cartella_dir = s.dir / "cartella", csv_dir = s.dir / "csv",
+                                grande_dir = s.dir / "grande";
+    for (const auto& d : {cartella_dir, csv_dir, grande_dir})
+        std::filesystem::create_directories(d);
+    std::filesystem::path xlsx, stesso_csv, grande;
+    // Storing the same items in one go (`insert_prezzario`, every identifier sorted), the least a
+    // commit does: the commit writes them a batch at a time as it reads them.
+    double riferimento = 0;
+    {
+        const std::vector<VoceImportata> voci = voci_grandi(100'000);
+        xlsx = bench::scrivi_xlsx(cartella_dir, voci);
+        stesso_csv = bench::scrivi_csv(csv_dir, voci);
+        riferimento = bench::secondi_riferimento(s, voci, 1);
+    }
+    {
+        const std::vector<VoceImportata> voci = voci_grandi(140'000);
+        grande = bench::scrivi_csv(grande_dir, voci);
+    }
+    const Json mapping = bench::mapping_realistico();
+    const double csv_mib = static_cast<double>(std::filesystem::file_size(grande)) / (1 << 20);
+    const struct {
+        const char* nome;
+        std::filesystem::path path;
+        double limite_mib;
+        int voci;
+    } files[] = {{"cartella", xlsx, 64 + 2 * parti_lette_mib(xlsx), 100'000},
+                 {"csv60", grande, 64 + 2 * csv_mib, 140'000}};
+    std::map<std::string, double> counters;
+    bool errore = false;
+    auto passo = [&](const char* comando, const Json& args, double* mib) {
+        (void)malloc_trim(0);
+        const bench::PiccoMemoria memoria;
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call(comando, args);
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (mib) *mib = memoria.extra_mib();
+        if (!a.ok && !errore) {
+            state.SkipWithError((std::string(comando) + ": " + a.body.substr(0, 200)).c_str());
+            errore = true;
+        }
+        return std::pair(t, std::move(a));
+    };
+    // One import first, unmeasured: the database file's pages a commit writes are then mapped
+    // already, as in a program that has stored lists before, and each commit's rise is its own.
+    {
+        Answer a = s.call("import_commit", {{"path", stesso_csv.string()},
+                                            {"mapping", mapping},
+                                            {"meta", {{"nome", "riscaldamento"}}}});
+        if (a.ok) (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
+    }
+    for (auto _ : state) {
+        const double analisi_csv =
+            passo("import_analyze", {{"path", stesso_csv.string()}, {"mapping", mapping}}, nullptr)
+                .first;
+        counters["analisi_csv_100000_s"] = analisi_csv;
+        for (const auto& f : files) {
+            const std::string path = f.path.string();
+            const struct {
+                const char* comando;
+                Json args;
+            } passi[] = {
+                {"import_guess_mapping", {{"path", path}}},
+                {"import_preview", {{"path", path}}},
+                {"import_analyze", {{"path", path}, {"mapping", mapping}}},
+                {"import_commit",
+                 {{"path", path}, {"mapping", mapping}, {"meta", {{"nome", f.nome}}}}},
+            };
+            counters[std::string(f.nome) + "_limite_mib"] = f.limite_mib;
+            for (const auto& p : passi) {
+                double mib = 0;
+                auto [t, a] = passo(p.comando, p.args, &mib);
+                if (errore) return;
+                const std::string chiave = std::string(f.nome) + "_" + p.comando;
+                counters[chiave + "_mib"] = mib;
+                counters[chiave + "_su_limite"] = mib / f.limite_mib;
+                counters[chiave + "_su_analisi_csv"] = t / analisi_csv;
+                if (std::string_view(p.comando) == "import_commit" && f.voci == 100'000)
+                    counters["cartella_commit_su_scrittura_in_blocco"] = t / riferimento;
+                if (std::string_view(p.comando) == "import_commit") {
+                    const Json stored = Json::parse(a.body);
+                    if (stored["vociCount"] != f.voci) {
+                        state.SkipWithError((std::string(f.nome) + ": " + a.body).c_str());
+                        return;
+                    }
+                    state.PauseTiming();
+                    (void)s.call("delete_prezzario", {{"id", stored["id"]}});
+                    state.ResumeTiming();
+                }
+            }
+        }
+    }
+    for (const auto& [k, v] : counters) state.counters[k] = v;
+}
+BENCHMARK(BM_listini_grandi)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "commands/prezzari_import.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/app.h"
@@ -85,25 +86,45 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     return m;
 }
 
+namespace {
+
+// The valid items of the file written as they are read, a batch at a time, in one transaction:
+// a list of any length holds one batch. The database is held from the first row read, and a
+// file that fails halfway leaves nothing written.
+Result<Prezzario> importa_voci(App& app, const std::filesystem::path& path,
+                               const ColumnMapping& mapping, const PrezzarioMeta& meta) {
+    DbLock lock(expect_db(app));
+    return db::insert_prezzario_a_lotti(
+        lock.conn(), meta, [&](const std::function<Status(VoceImportata &&)>& scrivi) -> Status {
+            Status scritte;  // a failed write ends the writing; the reading goes to its end
+            TRY(visita_voci(path, mapping, {}, [&](VoceComposta&& v) {
+                if (scritte && v.voce.valid) scritte = scrivi(std::move(v.voce));
+            }));
+            return scritte;
+        });
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_dev_import_csv(CommandContext& ctx) {
     const std::string path_text = TRY(arg_text(ctx, "path"));
     PrezzarioMeta meta;
     meta.nome = TRY(arg_text(ctx, "nome"));
     meta.fonte = TRY(arg_opt_text(ctx, "fonte"));
     const std::filesystem::path path = TRY(check_user_path(path_text));
-    const std::vector<VoceImportata> items =
-        TRY(read_voci_importabili(path, mapping_dev_import_csv()));
-    DbLock lock(expect_db(ctx.app));
-    return reply(db::insert_prezzario(lock.conn(), meta, items));
+    return reply(importa_voci(ctx.app, path, mapping_dev_import_csv(), meta));
 }
 
 Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const std::optional<std::string> sheet = TRY(arg_opt_text(ctx, "sheet"));
+    // Hidden sheets are listed only when the user asks for them.
+    const bool con_nascosti = TRY(arg_opt_bool(ctx, "mostraNascosti")).value_or(false);
     // Only the rows shown are kept; the whole sheet is still read, for its size and so that
     // the preview refuses what the analysis and the import refuse.
     LimitiFoglio limiti;
     limiti.righe = kRigheAnteprima;
+    limiti.con_nascosti = con_nascosti;
     const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
     const std::size_t n_cols = foglio.grid.n_cols;
     // Written as text as it is made: every shown row is padded to the widest, and one JSON value
@@ -131,7 +152,19 @@ Result<JsonOut> cmd_import_preview(CommandContext& ctx) {
             out += ']';
         }
         out += "],\"nCols\":" + std::to_string(n_cols) +
-               ",\"totalRows\":" + std::to_string(foglio.grid.total_rows) + '}';
+               ",\"totalRows\":" + std::to_string(foglio.grid.total_rows);
+        // What a workbook hid and the preview left out; delimited text hides nothing.
+        if (foglio.format != "csv") {
+            out += ",\"righeNascoste\":" + std::to_string(foglio.grid.righe_nascoste) +
+                   ",\"colonneNascoste\":" + std::to_string(foglio.grid.colonne_nascoste) +
+                   ",\"fogliNascosti\":[";
+            for (std::size_t i = 0; i < foglio.fogli_nascosti.size(); ++i) {
+                if (i > 0) out += ',';
+                append_json_string(out, foglio.fogli_nascosti[i]);
+            }
+            out += ']';
+        }
+        out += '}';
     });
 }
 
@@ -149,6 +182,9 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     ImportPreview preview = std::move(campione).fine();
     preview.prezzi_dubbi = conti.prezzi_dubbi;
     preview.prezzi_in_lettere_diversi = conti.prezzi_in_lettere_diversi;
+    preview.righe_nascoste = conti.righe_nascoste;
+    preview.colonne_nascoste = conti.colonne_nascoste;
+    preview.fogli_nascosti = conti.fogli_nascosti;
     return reply_record(preview);
 }
 
@@ -164,7 +200,5 @@ Result<JsonOut> cmd_import_commit(CommandContext& ctx) {
     const ColumnMapping mapping =
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
     const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
-    const std::vector<VoceImportata> items = TRY(read_voci_importabili(path, mapping));
-    DbLock lock(expect_db(ctx.app));
-    return reply(db::insert_prezzario(lock.conn(), meta, items));
+    return reply(importa_voci(ctx.app, path, mapping, meta));
 }

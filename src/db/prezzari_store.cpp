@@ -14,27 +14,35 @@
 
 namespace db {
 
-Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& meta,
-                                          std::span<const VoceImportata> items) {
-    if (items.empty()) return fail(AppError::other("nessuna voce valida da importare"));
+namespace {
+
+// The list's own row; answers its new id.
+Result<std::string> inserisci_lista(sqlite3* conn, const PrezzarioMeta& meta) {
     const std::string id = new_uuid_v4();
-    {
-        Statement list = TRY(Statement::prepare(
-            conn,
-            "INSERT INTO prezzari (id, nome, fonte, anno, regione, valuta, created_at)\n"
-            "         VALUES (?1,?2,?3,?4,?5,'EUR',strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
-        list.bind(1, id)
-            .bind(2, meta.nome)
-            .bind(3, meta.fonte)
-            .bind(4, meta.anno)
-            .bind(5, meta.regione);
-        TRY(list.run());
-    }
-    Statement insert = TRY(Statement::prepare(
+    Statement list = TRY(Statement::prepare(
+        conn,
+        "INSERT INTO prezzari (id, nome, fonte, anno, regione, valuta, created_at)\n"
+        "         VALUES (?1,?2,?3,?4,?5,'EUR',strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+    list.bind(1, id)
+        .bind(2, meta.nome)
+        .bind(3, meta.fonte)
+        .bind(4, meta.anno)
+        .bind(5, meta.regione);
+    TRY(list.run());
+    return id;
+}
+
+Result<Statement> prepara_voci(sqlite3* conn) {
+    return Statement::prepare(
         conn,
         "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo, capitolo, "
         "incidenza_mdo, codice_norm, codice_norm_nz, introduzione, tol)\n"
-        "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)"));
+        "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+}
+
+// Writes `items` under the list `id`.
+Status inserisci_voci(Statement& insert, const std::string& id,
+                      std::span<const VoceImportata> items) {
     // Random identifiers handed out in ascending order: the primary-key index then grows at one
     // end instead of splitting pages all over, which makes a whole list store markedly faster.
     std::vector<std::string> voce_ids = new_uuids_v4(items.size());
@@ -60,7 +68,51 @@ Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& me
         TRY(insert.run());
         TRY(insert.reset());
     }
+    return {};
+}
+
+// Items written a batch at a time: as many as keep a batch of ordinary items within a few
+// megabytes, and the identifiers of one batch in order.
+constexpr std::size_t kVociPerLotto = 4096;
+
+}  // namespace
+
+Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& meta,
+                                          std::span<const VoceImportata> items) {
+    if (items.empty()) return fail(AppError::other("nessuna voce valida da importare"));
+    const std::string id = TRY(inserisci_lista(conn, meta));
+    Statement insert = TRY(prepara_voci(conn));
+    TRY(inserisci_voci(insert, id, items));
     return id;
+}
+
+Result<Prezzario> insert_prezzario_a_lotti(sqlite3* conn, const PrezzarioMeta& meta,
+                                           const FonteVoci& voci) {
+    std::string id;
+    {
+        Transaction tx = TRY(Transaction::begin(conn));
+        id = TRY(inserisci_lista(conn, meta));
+        Statement insert = TRY(prepara_voci(conn));
+        std::vector<VoceImportata> lotto;
+        lotto.reserve(kVociPerLotto);
+        std::size_t scritte = 0;
+        const auto scrivi = [&]() -> Status {
+            TRY(inserisci_voci(insert, id, lotto));
+            scritte += lotto.size();
+            lotto.clear();
+            return {};
+        };
+        TRY(voci([&](VoceImportata&& v) -> Status {
+            lotto.push_back(std::move(v));
+            if (lotto.size() == kVociPerLotto) return scrivi();
+            return {};
+        }));
+        TRY(scrivi());
+        // The transaction, not yet committed, is rolled back as it goes.
+        if (scritte == 0) return fail(AppError::other("nessuna voce valida da importare"));
+        TRY(tx.commit());
+    }
+    return finish_insert_prezzario(conn, id);
 }
 
 Result<Prezzario> insert_prezzario(sqlite3* conn, const PrezzarioMeta& meta,

@@ -1,7 +1,8 @@
 // Whole price lists: a list from outside stored in one go, and a list removed with everything
 // that hangs from it.
 //
-// Owns: `insert_prezzario_step`, `insert_prezzario`, `finish_insert_prezzario`,
+// Owns: `insert_prezzario_step`, `insert_prezzario`, `insert_prezzario_a_lotti`,
+// `finish_insert_prezzario`,
 // `delete_prezzario_step`, `delete_prezzario_completo`, `delete_analisi_prezzario`,
 // `shorten_descrizione`. Guarantees: (1) each write comes as a step that opens no transaction, for
 // callers that store a list inside their own (the catalogue's installation, the exchange-file
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +37,16 @@ Result<std::string> insert_prezzario_step(sqlite3* conn, const PrezzarioMeta& me
 // read back with its item count.
 Result<Prezzario> insert_prezzario(sqlite3* conn, const PrezzarioMeta& meta,
                                    std::span<const VoceImportata> items);
+
+// The items of a list as their reader hands them over: `voci` calls its argument once per item,
+// in order, and fails with the reader's error.
+using FonteVoci = std::function<Status(const std::function<Status(VoceImportata&&)>&)>;
+
+// As `insert_prezzario`, the items written as `voci` reads them, a batch at a time, in one
+// transaction: however long the list, only a batch is held. A failure of the reading, or no item
+// at all ("nessuna voce valida da importare"), rolls everything back.
+Result<Prezzario> insert_prezzario_a_lotti(sqlite3* conn, const PrezzarioMeta& meta,
+                                           const FonteVoci& voci);
 
 // What follows the commit of a stored list: its search table (a failed build is written to
 // standard error), then the list read back with its item count.

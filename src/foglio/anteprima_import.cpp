@@ -11,6 +11,21 @@ namespace {
 // the sample takes one item from chapters spread over those kept.
 constexpr std::size_t kCapitoliTenuti = kCampioneAnteprimaImport * 10;
 
+// A sheet's name as an element of a JSON array.
+struct NomeFoglio {
+    std::string_view nome;
+};
+
+void append_json(std::string& out, const NomeFoglio& n) {
+    append_json_string(out, n.nome);
+}
+
+std::vector<NomeFoglio> nomi_fogli(const std::vector<std::string>& nomi) {
+    std::vector<NomeFoglio> out;
+    for (const std::string& n : nomi) out.push_back({n});
+    return out;
+}
+
 }  // namespace
 
 void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intestazioni,
@@ -100,6 +115,11 @@ void append_json(std::string& out, const ImportPreview& preview) {
         w.integer("daIntestazioni", static_cast<std::int64_t>(*preview.da_intestazioni));
     if (preview.da_continuazione)
         w.integer("daContinuazione", static_cast<std::int64_t>(*preview.da_continuazione));
+    if (preview.righe_nascoste)
+        w.integer("righeNascoste", static_cast<std::int64_t>(*preview.righe_nascoste));
+    if (preview.colonne_nascoste)
+        w.integer("colonneNascoste", static_cast<std::int64_t>(*preview.colonne_nascoste));
+    if (preview.fogli_nascosti) w.array("fogliNascosti", nomi_fogli(*preview.fogli_nascosti));
     w.array("sample", preview.sample);
     if (preview.non_valide) w.array("nonValide", *preview.non_valide);
 }

@@ -46,6 +46,11 @@ struct ImportPreview {
     std::optional<std::size_t> prezzi_in_lettere_diversi;
     std::optional<std::size_t> da_intestazioni;
     std::optional<std::size_t> da_continuazione;
+    // Only a sheet's analysis knows these: the hidden rows and columns that held a value, left
+    // out, and the workbook's hidden sheets, none of them read.
+    std::optional<std::size_t> righe_nascoste;
+    std::optional<std::size_t> colonne_nascoste;
+    std::optional<std::vector<std::string>> fogli_nascosti;
     std::vector<VoceImportata> sample;
     // The first `kRigheNonValideMostrate` invalid rows, when their rows are known.
     std::optional<std::vector<RigaNonValida>> non_valide;
@@ -83,8 +88,8 @@ void append_json(std::string& out, const VoceImportata& v);
 void append_json(std::string& out, const RigaNonValida& r);
 
 // {"total","valid","invalid","prezziDubbi" (when counted),"prezziInLettereDiversi",
-//  "daIntestazioni","daContinuazione" (when counted),"sample","nonValide" (when known:
-//  [{"riga","codice","errore"}])}.
+//  "daIntestazioni","daContinuazione" (when counted),"righeNascoste","colonneNascoste",
+//  "fogliNascosti" (when known),"sample","nonValide" (when known: [{"riga","codice","errore"}])}.
 void append_json(std::string& out, const ImportPreview& preview);
 
 // Writes the fields an item has alike whether it is stored (`VocePrezzo`) or only read from a

@@ -14,12 +14,28 @@ bool e_limite(const AppError& error) {
 
 }  // namespace
 
-std::size_t scegli_foglio(const std::vector<std::string>& sheets,
+std::size_t scegli_foglio(const std::vector<std::string>& sheets, const std::vector<bool>& nascosti,
                           const std::optional<std::string>& wanted) {
     if (wanted)
         for (std::size_t i = 0; i < sheets.size(); ++i)
             if (sheets[i] == *wanted) return i;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (i >= nascosti.size() || !nascosti[i]) return i;
     return 0;
+}
+
+CartellaLetta cartella_letta(std::vector<std::string> names, const std::vector<bool>& nascosti,
+                             std::size_t index, bool con_nascosti, GrigliaFoglio grid) {
+    CartellaLetta out;
+    out.sheet = names[index];
+    out.grid = std::move(grid);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool nascosto = i < nascosti.size() && nascosti[i];
+        if (nascosto) out.fogli_nascosti.push_back(names[i]);
+        // The sheet read is listed whatever it is, so that the list can show it chosen.
+        if (!nascosto || con_nascosti || i == index) out.sheets.push_back(std::move(names[i]));
+    }
+    return out;
 }
 
 AppError errore_apertura(AppError cause) {

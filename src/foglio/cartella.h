@@ -5,7 +5,9 @@
 // Guarantees: (1) a failure to open a workbook reads "apertura foglio: " and the reader's
 // description, a failure to read the chosen sheet "lettura foglio 'NAME': " and the
 // description; (2) the limits of outside files (decompressed size, cells) keep their own texts
-// whichever step meets them; (3) the sheet read is the one named exactly, else the first.
+// whichever step meets them; (3) the sheet read is the one named exactly, else the first the
+// workbook shows (the first of all when it shows none); (4) hidden sheets are listed only when
+// asked for, and always named among the hidden ones.
 #pragma once
 
 #include <optional>
@@ -17,14 +19,21 @@
 #include "foglio/foglio.h"
 
 struct CartellaLetta {
-    std::vector<std::string> sheets;  // every sheet, in workbook order
+    std::vector<std::string> sheets;  // the sheets listed, in workbook order
     std::string sheet;                // the sheet read
     GrigliaFoglio grid;
+    std::vector<std::string> fogli_nascosti;  // the hidden sheets, listed or not
 };
 
-// The index of the sheet named exactly `wanted` (byte for byte), else 0. `sheets` is not empty.
-std::size_t scegli_foglio(const std::vector<std::string>& sheets,
+// The index of the sheet named exactly `wanted` (byte for byte), else of the first not hidden,
+// else 0. `sheets` is not empty; `nascosti` is as long, or empty when none is hidden.
+std::size_t scegli_foglio(const std::vector<std::string>& sheets, const std::vector<bool>& nascosti,
                           const std::optional<std::string>& wanted);
+
+// The workbook's answer once its sheet is read: the sheets listed (the hidden ones only with
+// `con_nascosti`) and the hidden ones named apart.
+CartellaLetta cartella_letta(std::vector<std::string> names, const std::vector<bool>& nascosti,
+                             std::size_t index, bool con_nascosti, GrigliaFoglio grid);
 
 // "apertura foglio: " and the cause's text; a limit's error is given back as it is.
 AppError errore_apertura(AppError cause);
@@ -51,12 +60,12 @@ AppError nessun_foglio();
 // of which is worded with the sheet's name.
 template <class LeggiRighe>
 Result<CartellaLetta> leggi_foglio_scelto(std::vector<std::string> names,
+                                          const std::vector<bool>& nascosti,
                                           const std::optional<std::string>& sheet,
-                                          LeggiRighe&& read) {
+                                          bool con_nascosti, LeggiRighe&& read) {
     if (names.empty()) return fail(nessun_foglio());
-    const std::size_t index = scegli_foglio(names, sheet);
+    const std::size_t index = scegli_foglio(names, nascosti, sheet);
     Result<GrigliaFoglio> rows = read(index);
     if (!rows) return fail(errore_lettura(names[index], std::move(rows).error()));
-    std::string chosen = names[index];
-    return CartellaLetta{std::move(names), std::move(chosen), std::move(*rows)};
+    return cartella_letta(std::move(names), nascosti, index, con_nascosti, std::move(*rows));
 }

@@ -16,6 +16,7 @@
 #include "foglio/xls_reader.h"
 #include "foglio/xlsb_reader.h"
 #include "foglio/xlsx_reader.h"
+#include "foglio/zip_membri.h"
 #include "text/codice.h"
 #include "text/testo_esterno.h"
 #include "text/white_space.h"
@@ -60,8 +61,9 @@ Result<CartellaLetta> leggi_cartella(std::string& bytes, std::string_view writte
 
 }  // namespace
 
-std::size_t memoria_per_file(std::uintmax_t size) {
-    return kMargineMemoriaFoglio + 2 * static_cast<std::size_t>(std::min(size, kLimiteFileFoglio));
+std::size_t memoria_per_parti(std::uint64_t inflated) {
+    return kMargineMemoriaFoglio +
+           2 * static_cast<std::size_t>(std::min(inflated, kLimiteDecompresso));
 }
 
 std::string estensione_foglio(const std::filesystem::path& path) {
@@ -266,13 +268,14 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
         const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
         std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
         LimitiFoglio entro = limiti;
-        // What the reading may hold, the file's bytes included: all the file allows, less what
-        // nobody counts (the pieces of a part being inflated, the parser's, a row being built).
+        // What the reading may hold besides twice the parts it reads (the reader adds those as
+        // it inflates them, and takes off the bytes it holds): the margin, less what nobody
+        // counts (the pieces of a part being inflated, the parser's).
         if (entro.max_memoria == SIZE_MAX)
-            entro.max_memoria = memoria_per_file(bytes.size()) - kRiservaNonContata;
+            entro.max_memoria = memoria_per_parti(0) - kRiservaNonContata;
         CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, entro));
-        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
-                           std::move(read.grid)};
+        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet), std::move(read.grid),
+                           std::move(read.fogli_nascosti)};
     }
     const std::string& text = *delimitato;
     FoglioLetto out;
@@ -284,7 +287,7 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto,
-                         std::size_t colonne) {
+                         std::size_t colonne, FoglioVisitato* visitato) {
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
@@ -300,8 +303,15 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
         LimitiFoglio limiti;
         limiti.visita = &tagliata;
         if (al_piu) limiti.al_piu = &al_piu;
-        const FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
+        FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
         if (foglio_letto) *foglio_letto = foglio.sheet;
+        if (visitato) {
+            visitato->cartella = true;
+            visitato->sheet = foglio.sheet;
+            visitato->righe_nascoste = foglio.grid.righe_nascoste;
+            visitato->colonne_nascoste = foglio.grid.colonne_nascoste;
+            visitato->fogli_nascosti = std::move(foglio.fogli_nascosti);
+        }
         return {};
     }
     const std::string& text = *delimitato;

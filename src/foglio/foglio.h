@@ -10,12 +10,14 @@
 // (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
 // celle"), checked while it is built, so a file of millions of tiny fields cannot exhaust
 // memory; for a workbook it is the used rectangle that is counted, as each cell arrives, and what
-// the reading holds and hands on stays within 64 MiB and twice the file ("il foglio supera il
-// limite di memoria di 64 MiB più il doppio del file"); (3) a
+// the reading holds stays within 64 MiB and twice the inflated size of the parts it reads (the
+// sheet and its shared strings; an XLS file's workbook stream) ("il foglio supera il limite di
+// memoria di 64 MiB più il doppio del foglio decompresso"); (3) a
 // ZIP-based workbook inflates at most 1 GiB in all ("il file decompresso supera il limite di 1
 // GiB"), and no XML part with a DOCTYPE is read; (4) no state is
 // kept between calls and nothing is written; (5) text decoding never fails: malformed bytes
-// become U+FFFD.
+// become U+FFFD; (6) what a workbook hides is not read: hidden rows and columns are left out of
+// the grid and counted, and hidden sheets are neither listed nor read first unless asked for.
 #pragma once
 
 #include <cstddef>
@@ -42,13 +44,18 @@ struct GrigliaFoglio {
     std::vector<RigaFoglio> rows;
     std::size_t total_rows = 0;  // every row of the sheet, kept or not
     std::size_t n_cols = 0;      // the widest row of the sheet
+    // The rows and columns the sheet hides that held a value: left out of the grid.
+    std::size_t righe_nascoste = 0;
+    std::size_t colonne_nascoste = 0;
 };
 
 struct FoglioLetto {
-    std::string format;               // "csv", or the workbook's lower-cased extension
-    std::vector<std::string> sheets;  // a workbook's sheets in order; empty for delimited text
-    std::string sheet;                // the sheet read; "" for delimited text
+    std::string format;  // "csv", or the workbook's lower-cased extension
+    // A workbook's sheets in order, the hidden ones only when asked for; empty for delimited text.
+    std::vector<std::string> sheets;
+    std::string sheet;  // the sheet read; "" for delimited text
     GrigliaFoglio grid;
+    std::vector<std::string> fogli_nascosti;  // the workbook's hidden sheets, listed or not
 };
 
 inline constexpr std::uintmax_t kLimiteFileFoglio = 256ull * 1024 * 1024;
@@ -56,9 +63,10 @@ inline constexpr std::size_t kLimiteCelleFoglio = 10'000'000;
 // The bytes of text a sheet may hold while it is read: as much as the largest file accepted.
 inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
 
-// What reading a file may raise the program's memory by: 64 MiB and twice the file.
+// What reading a workbook may raise the program's memory by: 64 MiB and twice the bytes inflated
+// of the parts it reads (never the compressed file's size, which says nothing of its content).
 inline constexpr std::size_t kMargineMemoriaFoglio = std::size_t{64} << 20;
-std::size_t memoria_per_file(std::uintmax_t size);
+std::size_t memoria_per_parti(std::uint64_t inflated);
 
 // What one reading of a sheet may hold. Every limit applies to the whole sheet whatever
 // `righe` is, so a reading that keeps a few rows accepts and refuses the same files as one
@@ -66,8 +74,8 @@ std::size_t memoria_per_file(std::uintmax_t size);
 struct LimitiFoglio {
     std::size_t max_cells = kLimiteCelleFoglio;
     std::size_t max_testo = kLimiteTestoFoglio;
-    // The bytes a workbook's reader may hold and hand on; SIZE_MAX for what the file's size
-    // allows (`memoria_per_file`, less the file's bytes and what the reader holds of them).
+    // The bytes a workbook's reader may hold besides twice the parts it reads; SIZE_MAX for the
+    // margin of `memoria_per_parti` (less what nobody counts); the reader takes off what it holds.
     std::size_t max_memoria = SIZE_MAX;
     // The first rows of the grid that are kept; the others are counted, then let go.
     std::size_t righe = SIZE_MAX;
@@ -77,14 +85,26 @@ struct LimitiFoglio {
     // the first, `al_piu` is told a number of rows that hold a value the sheet does not exceed.
     const std::function<void(RigaFoglio&)>* visita = nullptr;
     const std::function<void(std::size_t)>* al_piu = nullptr;
+    // Whether hidden sheets are listed too (a sheet named exactly is read, hidden or not).
+    bool con_nascosti = false;
+};
+
+// What a reading row by row learns besides its rows.
+struct FoglioVisitato {
+    bool cartella = false;  // a workbook, not delimited text
+    std::string sheet;      // the sheet read; "" for delimited text
+    std::size_t righe_nascoste = 0;
+    std::size_t colonne_nascoste = 0;
+    std::vector<std::string> fogli_nascosti;
 };
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
 // "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet exactly, the
-// first when absent or unknown). An extension written other than in lower case ("XLS") lets
-// the formats be tried in turn (xls, xlsx, xlsb, ods), the first that opens the file reading
-// it. Failures: Other "formato non supportato: ." and the extension (the content is not looked
-// at); the bounded reader's Io error; for a workbook Other "apertura foglio: " and the cause
+// first visible one when absent or unknown, the first when none is visible). An extension written
+// other than in lower case ("XLS") lets the formats be tried in turn (xls, xlsx, xlsb, ods), the
+// first that opens the file reading it. Failures: Other "formato non supportato: ." and the
+// extension (the content is not looked at); the bounded reader's Io error; for a workbook Other
+// "apertura foglio: " and the cause
 // ("Cannot detect file format" when no format opens a capitalised one), "nessun foglio nel
 // file", "lettura foglio 'NAME': " and the cause; Other "CSV: " and the cause; the limits
 // (delimited text decoded to more than `max_testo` bytes is refused with the text limit).
@@ -100,11 +120,13 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 // `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text). Of each
 // row only the first `colonne` cells are handed over (the fields past them are counted by the
 // limits all the same): a reader that uses a few columns never holds a line of millions of fields.
+// `visitato`, when given, receives the sheet read and what it hid.
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga,
                          std::string* foglio_letto = nullptr,
-                         std::size_t colonne = std::numeric_limits<std::size_t>::max());
+                         std::size_t colonne = std::numeric_limits<std::size_t>::max(),
+                         FoglioVisitato* visitato = nullptr);
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.

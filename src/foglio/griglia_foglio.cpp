@@ -20,7 +20,7 @@ CellaFoglio cella_testo_foglio(std::string_view text) {
 
 AppError troppa_memoria() {
     return AppError::other(
-        "il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+        "il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso");
 }
 
 Status TestiCondivisi::add(std::string_view text) {
@@ -104,8 +104,26 @@ RaccoltaCelle raccolta_per(const LimitiFoglio& limiti, std::size_t testo, std::s
     return r;
 }
 
+std::size_t limite_memoria(const RaccoltaCelle& r) {
+    if (r.max_memoria == SIZE_MAX) return SIZE_MAX;
+    const std::uint64_t letti = r.letti ? *r.letti - std::min(*r.letti, r.letti_da) : 0;
+    const std::uint64_t in_piu = letti > SIZE_MAX / 2 ? SIZE_MAX : 2 * letti;
+    return in_piu > SIZE_MAX - 1 - r.max_memoria ? SIZE_MAX - 1 : r.max_memoria + in_piu;
+}
+
+namespace {
+
+// What is left of the budget beside what is counted and the row being read.
+std::size_t memoria_libera(const RaccoltaCelle& r) {
+    const std::size_t limite = limite_memoria(r);
+    const std::size_t usata = r.memoria + r.memoria_riga;
+    return limite - std::min(limite, usata);
+}
+
+}  // namespace
+
 bool memoria_basta(const RaccoltaCelle& r, std::uint64_t bytes) {
-    return r.max_memoria == SIZE_MAX || bytes <= r.max_memoria - std::min(r.max_memoria, r.memoria);
+    return r.max_memoria == SIZE_MAX || bytes <= memoria_libera(r);
 }
 
 Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes) {
@@ -114,9 +132,87 @@ Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes) {
 
 Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes, std::uint64_t times) {
     if (r.max_memoria == SIZE_MAX) return {};
-    const std::size_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
-    if (bytes != 0 && times > left / bytes) return fail(troppa_memoria());
+    if (bytes != 0 && times > memoria_libera(r) / bytes) return fail(troppa_memoria());
     r.memoria += bytes * times;
+    return {};
+}
+
+namespace {
+
+using Intervalli = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Adds `first`..`last` to sorted, apart ranges and their counts before each; ranges mostly come
+// in order, so the usual case appends or widens the last one.
+void aggiungi_intervallo(Intervalli& ranges, std::vector<std::uint64_t>& prima, std::uint64_t first,
+                         std::uint64_t last) {
+    if (ranges.empty() || first > ranges.back().second + 1) {
+        const std::uint64_t before =
+            ranges.empty() ? 0 : prima.back() + ranges.back().second - ranges.back().first + 1;
+        ranges.emplace_back(first, last);
+        prima.push_back(before);
+        return;
+    }
+    if (first >= ranges.back().first) {
+        ranges.back().second = std::max(ranges.back().second, last);
+        return;
+    }
+    // Out of order: merged in, the counts made again.
+    ranges.emplace_back(first, last);
+    std::ranges::sort(ranges);
+    Intervalli merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    ranges = std::move(merged);
+    prima.assign(ranges.size(), 0);
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        prima[i] = prima[i - 1] + ranges[i - 1].second - ranges[i - 1].first + 1;
+}
+
+// The range holding `x`, or the first after it (`ranges.size()` when none).
+std::size_t intervallo_di(const Intervalli& ranges, std::uint64_t x) {
+    if (!ranges.empty() && ranges.back().second < x) return ranges.size();
+    return static_cast<std::size_t>(
+        std::ranges::lower_bound(ranges, x, {}, &std::pair<std::uint64_t, std::uint64_t>::second) -
+        ranges.begin());
+}
+
+bool in_intervalli(const Intervalli& ranges, std::uint64_t x) {
+    const std::size_t i = intervallo_di(ranges, x);
+    return i < ranges.size() && ranges[i].first <= x;
+}
+
+// How many of `ranges` lie before `x` (`x` itself not hidden).
+std::uint64_t nascoste_prima(const Intervalli& ranges, const std::vector<std::uint64_t>& prima,
+                             std::uint64_t x) {
+    const std::size_t i = intervallo_di(ranges, x);
+    if (i == ranges.size())
+        return ranges.empty() ? 0 : prima.back() + ranges.back().second - ranges.back().first + 1;
+    return prima[i];
+}
+
+// Each range adds a few words to the budget: a sheet of millions of alternating hidden rows
+// cannot grow them unseen.
+constexpr std::uint64_t kCostoIntervallo = 3 * sizeof(std::uint64_t);
+
+}  // namespace
+
+Status nascondi_righe(RaccoltaCelle& r, std::uint64_t first, std::uint64_t last) {
+    if (last < first) return {};
+    const std::size_t prima = r.nascoste.righe.size();
+    aggiungi_intervallo(r.nascoste.righe, r.nascoste.righe_prima, first, last);
+    if (r.nascoste.righe.size() > prima) TRY(conta_memoria(r, kCostoIntervallo));
+    return {};
+}
+
+Status nascondi_colonne(RaccoltaCelle& r, std::uint64_t first, std::uint64_t last) {
+    if (last < first) return {};
+    const std::size_t prima = r.nascoste.colonne.size();
+    aggiungi_intervallo(r.nascoste.colonne, r.nascoste.colonne_prima, first, last);
+    if (r.nascoste.colonne.size() > prima) TRY(conta_memoria(r, kCostoIntervallo));
     return {};
 }
 
@@ -149,13 +245,11 @@ Status verifica_tenute(RaccoltaCelle& r) {
     const std::uint64_t kept = std::min<std::uint64_t>(height, r.max_righe);
     if (kept <= kRigheInsieme) return {};
     const std::uint64_t per_riga = width * kCostoVuota + sizeof(RigaFoglio);
-    const std::uint64_t contate =
-        kRigheInsieme * width * kCostoVuota + std::min(kept, r.righe_piene) * kCostoRiga;
+    const std::uint64_t contate = kRigheInsieme * width * kCostoVuota;
     const std::uint64_t tenute = kept * per_riga;
     if (tenute <= contate || memoria_basta(r, tenute - contate)) return {};
     if (!r.righe_se_stanno) return fail(troppa_memoria());
-    const std::uint64_t left = r.max_memoria - std::min(r.max_memoria, r.memoria);
-    r.max_righe = kRigheInsieme + static_cast<std::size_t>(left / per_riga);
+    r.max_righe = kRigheInsieme + static_cast<std::size_t>(memoria_libera(r) / per_riga);
     pota(r);
     return {};
 }
@@ -254,15 +348,67 @@ void consegna_corrente(ConsegnaRighe& c, std::uint64_t times) {
 
 }  // namespace
 
+namespace {
+
+// Leaves out what the sheet hides of the cell at `row`, `col` repeated over `cols` columns: false
+// when nothing of it is seen (its hidden row or columns counted); otherwise `row`, `col` and
+// `cols` become the place of its seen part in the grid, the hidden rows and columns before it
+// left out.
+bool senza_nascoste(Nascoste& n, std::uint64_t& row, std::uint64_t& col, std::uint64_t& cols) {
+    if (!n.righe.empty()) {
+        if (in_intervalli(n.righe, row)) {
+            if (n.ultima_piena != row) {
+                ++n.righe_piene;
+                n.ultima_piena = row;
+            }
+            return false;
+        }
+        row -= nascoste_prima(n.righe, n.righe_prima, row);
+    }
+    if (n.colonne.empty()) return true;
+    const std::uint64_t last = col + cols - 1;
+    std::uint64_t seen = cols, first_seen = col;
+    for (std::size_t i = intervallo_di(n.colonne, col);
+         i < n.colonne.size() && n.colonne[i].first <= last; ++i) {
+        const std::uint64_t a = std::max(n.colonne[i].first, col);
+        const std::uint64_t b = std::min(n.colonne[i].second, last);
+        seen -= b - a + 1;
+        if (a == first_seen) first_seen = b + 1;
+        // Counted once: the same columns come back on every row.
+        const std::size_t j = intervallo_di(n.colonne_piene, a);
+        if (j == n.colonne_piene.size() || n.colonne_piene[j].first > a ||
+            n.colonne_piene[j].second < b) {
+            std::vector<std::uint64_t> unused;
+            aggiungi_intervallo(n.colonne_piene, unused, a, b);
+        }
+    }
+    if (seen == 0) return false;
+    col = first_seen - nascoste_prima(n.colonne, n.colonne_prima, first_seen);
+    cols = seen;
+    return true;
+}
+
+}  // namespace
+
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
                       CellaFoglio value, std::uint64_t cols) {
     if (cols == 0) return {};
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
+    if (!senza_nascoste(raccolta.nascoste, row, col, cols)) return {};
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
-    // Each value as a field of an item, each row that holds one as an item.
     const bool nuova = raccolta.righe_piene == 0 || row != raccolta.ultima_riga;
-    TRY(conta_memoria(raccolta, costo_valore(value), cols));
-    if (nuova) TRY(conta_memoria(raccolta, kCostoRiga));
+    // The row before has ended: kept (and counted so), or handed over and let go.
+    if (nuova) raccolta.memoria_riga = 0;
+    // A value is counted where a row holds it: for good in a row the grid keeps, until its row
+    // ends otherwise. A shared string only pointed to is counted once, with its table.
+    const std::uint64_t costo = costo_valore(value);
+    const bool tenuta = !raccolta.consegna && row < fine_righe_tenute(raccolta);
+    if (tenuta) {
+        TRY(conta_memoria(raccolta, costo, cols));
+    } else if (raccolta.max_memoria != SIZE_MAX) {
+        if (costo != 0 && cols > memoria_libera(raccolta) / costo) return fail(troppa_memoria());
+        raccolta.memoria_riga += costo * cols;
+    }
     TRY(conta_testo(raccolta, byte_testo(value), cols));
     if (nuova && raccolta.righe_piene > 0 && row < raccolta.ultima_riga) raccolta.in_ordine = false;
     if (nuova) ++raccolta.righe_piene;
@@ -291,6 +437,12 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
 
 Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count) {
     if (count <= 1) return {};
+    Nascoste& n = raccolta.nascoste;
+    if (in_intervalli(n.righe, row)) {
+        if (n.ultima_piena == row) n.righe_piene += count - 1;
+        return {};
+    }
+    row -= nascoste_prima(n.righe, n.righe_prima, row);
     const RigaRaccolta* source = nullptr;
     if (raccolta.consegna) {
         if (raccolta.consegna->current && raccolta.consegna->current->row == row)
@@ -302,22 +454,29 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
     if (row > UINT64_MAX - count) return fail(troppe_celle());
     TRY(allarga(raccolta, row, row + count - 1, source->first_col,
                 source->first_col + source->cells.size() - 1));
-    std::uint64_t bytes = 0, costo = kCostoRiga;
+    std::uint64_t bytes = 0, costo = 0;
     for (const CellaFoglio& c : source->cells) {
         bytes += byte_testo(c);
         costo += costo_valore(c);
     }
-    TRY(conta_memoria(raccolta, costo, count - 1));
+    // The copies a grid keeps are counted before their text, as a cell's are.
+    const auto copie = [&] {
+        const std::uint64_t fine = fine_righe_tenute(raccolta);
+        return row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
+    };
+    if (!raccolta.consegna) TRY(conta_memoria(raccolta, costo, copie()));
     TRY(conta_testo(raccolta, bytes, count - 1));
     raccolta.righe_piene += count - 1;
     raccolta.ultima_riga = row + count - 1;
     TRY(verifica_tenute(raccolta));
     if (raccolta.consegna) {
+        // Each repetition is a copy handed over and let go before the next.
+        if (!memoria_basta(raccolta, costo)) return fail(troppa_memoria());
         consegna_corrente(*raccolta.consegna, count);
+        raccolta.memoria_riga = 0;
         return {};
     }
-    const std::uint64_t fine = fine_righe_tenute(raccolta);
-    const std::uint64_t copies = row + 1 >= fine ? 0 : std::min(count, fine - row) - 1;
+    const std::uint64_t copies = copie();
     for (std::uint64_t i = 1; i <= copies; ++i) {
         RigaRaccolta copy = raccolta.rows.back();
         copy.row = row + i;
@@ -328,6 +487,9 @@ Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t cou
 
 GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta) {
     GrigliaFoglio out;
+    out.righe_nascoste = raccolta.nascoste.righe_piene;
+    for (const auto& [first, last] : raccolta.nascoste.colonne_piene)
+        out.colonne_nascoste += last - first + 1;
     if (raccolta.vuota) return out;
     out.total_rows = raccolta.bottom - raccolta.top + 1;
     out.n_cols = raccolta.right - raccolta.left + 1;

@@ -1,15 +1,20 @@
 // The cells of one workbook sheet gathered as they are read, then laid out as the grid, or handed
 // over row by row.
 //
-// Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `griglia_da_celle`,
-// `raccogli_foglio`, the cell limit's error `troppe_celle`, the text limit's error
-// `troppo_testo` and the memory limit's error `troppa_memoria`.
+// Owns: `TestiCondivisi`, `RaccoltaCelle`, `aggiungi_cella`, `ripeti_riga`, `nascondi_righe`,
+// `nascondi_colonne`, `griglia_da_celle`, `raccogli_foglio`, the cell limit's error
+// `troppe_celle`, the text limit's error `troppo_testo` and the memory limit's error
+// `troppa_memoria`.
 // Guarantees: (1) the grid is the smallest rectangle holding every gathered cell, its first
 // row and column the first that hold a value; (2) the rectangle, rows × columns, is checked
 // against the limit as each cell arrives, before the cell is kept, so a stray value far away
 // (XFD1048576) is refused at once and what is held never exceeds the limit; (3) cells are kept
 // row by row as they come (the usual order of every format), and each row is moved whole into
-// the grid, so a cell is allocated once; cells out of order are placed all the same.
+// the grid, so a cell is allocated once; cells out of order are placed all the same; (4) rows and
+// columns the sheet hides are left out of the grid, the ones after them moving up and left, and
+// those that held a value are counted; (5) memory is counted where it is held: the rows a grid
+// keeps, the row being read, and what the reader counted before (its shared strings, the bytes it
+// holds); a text the rows only point to (a shared string) is counted once, in its table.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +34,13 @@ AppError troppe_celle();
 // "il foglio supera il limite di 256 MiB di testo"
 AppError troppo_testo();
 
-// "il foglio supera il limite di memoria di 64 MiB più il doppio del file"
+// "il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso"
 AppError troppa_memoria();
 
-// What a row and a value cost once handed on: as much as an item of the import and its field
-// keep for them. A row that holds a value is one item; a value is its text when the text is too
-// long to be held inside the field (more than `kTestoInPosto` bytes), with the allocator's
-// share (`kCostoTesto`). A row is handed over, and a preview keeps, up to `kRigheInsieme` rows
-// at once, each as wide as the sheet.
-inline constexpr std::size_t kCostoRiga = 256;
+// What a value costs where a row holds it: its text when the text is too long to be held inside
+// the cell (more than `kTestoInPosto` bytes), with the allocator's share (`kCostoTesto`). A row
+// is handed over, and a preview keeps, up to `kRigheInsieme` rows at once, each as wide as the
+// sheet.
 inline constexpr std::size_t kTestoInPosto = 15;
 inline constexpr std::size_t kCostoTesto = 24;
 inline constexpr std::size_t kRigheInsieme = 32;
@@ -107,14 +110,31 @@ struct ConsegnaRighe {
     std::optional<RigaRaccolta> current;
 };
 
+// What a sheet hides, as its reader declares it: columns before any cell, each row before its
+// cells. Ranges are inclusive, sorted and apart; `*_prima` holds, for each range, how many are
+// hidden before it.
+struct Nascoste {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> righe, colonne;
+    std::vector<std::uint64_t> righe_prima, colonne_prima;
+    // The hidden rows that held a value, and the hidden columns that did (as ranges).
+    std::uint64_t righe_piene = 0;
+    std::optional<std::uint64_t> ultima_piena;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> colonne_piene;
+};
+
 struct RaccoltaCelle {
     std::vector<RigaRaccolta> rows;                          // by row, ascending
     std::uint64_t top = 0, bottom = 0, left = 0, right = 0;  // the rectangle so far, inclusive
     std::size_t max_cells = kLimiteCelleFoglio;
     std::size_t max_testo = kLimiteTestoFoglio;
     std::size_t testo = 0;  // the bytes of text counted so far, the shared strings' included
+    // The budget, SIZE_MAX for none; it grows by twice the bytes `*letti` rises above `letti_da`
+    // (the part being read, as it inflates).
     std::size_t max_memoria = SIZE_MAX;
-    std::size_t memoria = 0;  // the bytes counted so far, the shared strings' included
+    const std::uint64_t* letti = nullptr;
+    std::uint64_t letti_da = 0;
+    std::size_t memoria = 0;       // the bytes counted so far, the shared strings' included
+    std::size_t memoria_riga = 0;  // the values of the row being read, held until it ends
     // The rows kept from the first on; a later row is counted against the limits, held only
     // while it is the last one (a row repeated after it needs its cells), then let go.
     std::size_t max_righe = SIZE_MAX;
@@ -129,7 +149,19 @@ struct RaccoltaCelle {
     bool vuota = true;  // no cell gathered yet: the rectangle is not set
     // When set, every row is handed over as it ends instead of being kept.
     std::optional<ConsegnaRighe> consegna;
+    Nascoste nascoste;
 };
+
+// The budget of a gathering as it stands (grown with the part read so far); SIZE_MAX for none.
+std::size_t limite_memoria(const RaccoltaCelle& raccolta);
+
+// Declares rows `first`..`last` (0-based, as the file numbers them) hidden, before their cells
+// come: their cells are counted, not kept, and later rows move up. Fails with the memory limit
+// when the ranges kept would pass the budget.
+Status nascondi_righe(RaccoltaCelle& raccolta, std::uint64_t first, std::uint64_t last);
+
+// Declares columns `first`..`last` hidden, before any cell comes: as `nascondi_righe`.
+Status nascondi_colonne(RaccoltaCelle& raccolta, std::uint64_t first, std::uint64_t last);
 
 // An empty gathering under `limiti`, `testo` bytes of its text budget and `memoria` bytes of
 // its memory budget already taken (by the shared strings, or by another sheet read at the same

@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t kRigheEsaminate = 2000;
 // The first rows, kept to draw the candidates from and read by all of them.
 constexpr std::size_t kRigheTesta = 2000;
+// The bytes of text the first rows may hold before the candidates are drawn.
+constexpr std::size_t kTestoTesta = std::size_t{16} << 20;
 // How many candidates the first rows are read by, and how many of them the rest.
 constexpr std::size_t kCandidateMassime = 24;
 constexpr std::size_t kCandidateTenute = 3;
@@ -550,7 +552,11 @@ void IndovinaMappa::riga(RigaFoglio& row) {
                                 std::make_move_iterator(row.begin() + kColonneEsaminate));
         else
             testa_.push_back(std::move(row));
-        if (testa_.size() == kRigheTesta) scegli();
+        // Also fewer rows when their texts are long: a text the sheet keeps once (a shared
+        // string) is a copy in every cell of the rows held.
+        for (const CellaFoglio& c : testa_.back())
+            if (const auto* t = std::get_if<std::string>(&c)) byte_testa_ += t->size();
+        if (testa_.size() == kRigheTesta || byte_testa_ > kTestoTesta) scegli();
         return;
     }
     for (LetturaCandidata& l : letture_) l.riga(row, indice_);

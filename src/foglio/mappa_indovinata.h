@@ -40,6 +40,7 @@ class IndovinaMappa {
     void scegli();
 
     std::vector<RigaFoglio> testa_;  // the first rows, until the candidates are drawn
+    std::size_t byte_testa_ = 0;     // their texts' bytes
     std::vector<LetturaCandidata> letture_;
     std::size_t indice_ = 0;
     bool scelte_ = false;

@@ -1,5 +1,6 @@
 #include "foglio/ods_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,14 @@ constexpr std::string_view kSpaces = ODS_NS("text") "s";
 constexpr std::string_view kSpacesCount = ODS_NS("text") "c";
 constexpr std::string_view kTab = ODS_NS("text") "tab";
 constexpr std::string_view kLineBreak = ODS_NS("text") "line-break";
+constexpr std::string_view kColumn = ODS_NS("table") "table-column";
+constexpr std::string_view kVisibility = ODS_NS("table") "visibility";
+constexpr std::string_view kTableStyle = ODS_NS("table") "style-name";
+constexpr std::string_view kDisplay = ODS_NS("table") "display";
+constexpr std::string_view kStyle = ODS_NS("style") "style";
+constexpr std::string_view kStyleName = ODS_NS("style") "name";
+constexpr std::string_view kStyleFamily = ODS_NS("style") "family";
+constexpr std::string_view kTableProperties = ODS_NS("style") "table-properties";
 #undef ODS_NS
 
 // Beyond this a position is past any grid the cell limit lets through: counts stop growing
@@ -64,16 +73,29 @@ Valore tipo_valore(const char* type) {
     return Valore::Testo;
 }
 
-// Reads content.xml once: every sheet's name into `names`, and the cells of each sheet into
-// the gathering `dest` gives for it (none: the sheet is skipped). `dest` is asked when the
-// sheet starts, with its index and the names so far. A failure of a kept sheet's cell is put in
-// `cell_error` besides being returned.
-Status scorri_ods(ArchivioZip& archive,
-                  const std::function<RaccoltaCelle*(std::size_t index,
-                                                     const std::vector<std::string>& names)>& dest,
-                  std::vector<std::string>& names, std::optional<AppError>& cell_error) {
+// Whether a row or column is hidden ("collapse", or "filter" for one a filter hides).
+bool nascosta(const char** attributes) {
+    const char* v = attributo(attributes, kVisibility);
+    return v != nullptr && std::string_view(v) != "visible";
+}
+
+using DestinazioneOds = std::function<RaccoltaCelle*(
+    std::size_t index, const std::vector<std::string>& names, const std::vector<bool>& nascosti)>;
+
+// Reads content.xml once: every sheet's name into `names` (and whether it is hidden into
+// `nascosti`), and the cells of each sheet into the gathering `dest` gives for it (none: the
+// sheet is skipped). `dest` is asked when the sheet starts, with its index and the names so far.
+// A failure of a kept sheet's cell is put in `cell_error` besides being returned.
+Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
+                  std::vector<std::string>& names, std::vector<bool>& nascosti,
+                  std::optional<AppError>& cell_error) {
     names.clear();
+    nascosti.clear();
     RaccoltaCelle* target = nullptr;  // where the cells of the current sheet go, if kept
+    // The automatic styles of tables that do not display them, read before the sheets.
+    std::vector<std::string> stili_nascosti;
+    std::string stile;          // the table style being read
+    std::uint64_t colonna = 0;  // the next column a column declaration describes
 
     int tables = 0;  // open <table:table>: 1 inside a sheet, more inside a table held in a cell
     std::uint64_t row = 0, col = 0, row_repeat = 1, col_repeat = 1;
@@ -130,15 +152,40 @@ Status scorri_ods(ArchivioZip& archive,
 
     GestoreXml g;
     g.start = [&](std::string_view name, const char** attributes) -> Status {
+        if (tables == 0 && name == kStyle) {
+            const char* family = attributo(attributes, kStyleFamily);
+            const char* style_name = attributo(attributes, kStyleName);
+            stile = family && std::string_view(family) == "table" && style_name ? style_name : "";
+            return {};
+        }
+        if (tables == 0 && name == kTableProperties && !stile.empty()) {
+            const char* display = attributo(attributes, kDisplay);
+            if (display && std::string_view(display) == "false" && stili_nascosti.size() < 4096)
+                stili_nascosti.push_back(stile);
+            return {};
+        }
         if (name == kTable) {
             if (++tables > 1) return {};
             const char* sheet_name = attributo(attributes, kName);
+            const char* style_name = attributo(attributes, kTableStyle);
             names.emplace_back(sheet_name ? sheet_name : "");
-            target = dest(names.size() - 1, names);
+            nascosti.push_back(style_name != nullptr &&
+                               std::ranges::find(stili_nascosti, std::string_view(style_name)) !=
+                                   stili_nascosti.end());
+            target = dest(names.size() - 1, names, nascosti);
             row = 0;
+            colonna = 0;
             return {};
         }
         if (tables != 1 || target == nullptr) return {};
+        if (!in_cell && name == kColumn) {
+            // The columns are declared before the rows, each possibly repeated.
+            const std::uint64_t n = ripetizioni(attributes, kColsRepeated);
+            if (nascosta(attributes))
+                TRY(nascondi_colonne(*target, colonna, std::min(colonna + n, kTetto) - 1));
+            colonna = std::min(colonna + n, kTetto);
+            return {};
+        }
         if (in_cell) {
             if (annotation > 0 || name == kAnnotation) {
                 ++annotation;
@@ -163,6 +210,8 @@ Status scorri_ods(ArchivioZip& archive,
         if (name == kRow) {
             row_repeat = ripetizioni(attributes, kRowsRepeated);
             col = 0;
+            if (nascosta(attributes))
+                TRY(nascondi_righe(*target, row, std::min(row + row_repeat, kTetto) - 1));
         } else if (name == kCell || name == kCovered) {
             in_cell = true;
             col_repeat = ripetizioni(attributes, kColsRepeated);
@@ -243,55 +292,89 @@ Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::str
             return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
     }
     const std::uint64_t inflated = archive.inflated;
+    // content.xml is the part read: the budget grows by twice what it inflates.
+    const auto con_budget = [&](RaccoltaCelle r) {
+        r.letti = &archive.inflated;
+        r.letti_da = inflated;
+        return r;
+    };
 
     std::vector<std::string> names;
-    // The first sheet is kept in case the one asked for is missing, so both count against
-    // one budget: the named one gets what the first left.
-    RaccoltaCelle first = raccolta_per(limiti), named = raccolta_per(limiti);
-    std::optional<std::size_t> named_index;  // the sheet asked for, when it is not the first
+    std::vector<bool> nascosti;
+    // The first sheet shown is kept in case the one asked for is missing, so both count against
+    // one budget: the one read second gets what the first left.
+    RaccoltaCelle first = con_budget(raccolta_per(limiti)),
+                  named = con_budget(raccolta_per(limiti));
+    std::optional<std::size_t> first_index;  // the first sheet shown
+    std::optional<std::size_t> named_index;  // the sheet asked for, when it is not that one
+    const RaccoltaCelle* prima = nullptr;    // the one of the two that was read first
     std::optional<AppError> cell_error;      // a fault of a kept sheet's cell, not of the XML
     std::size_t reading = 0;                 // the sheet whose cells were read last
     auto sbaglio = [&](const AppError& error) {
         if (cell_error) return errore_lettura(names.at(reading), *cell_error);
         return errore_apertura(error);
     };
-    const auto scelta = [&](std::size_t index,
-                            const std::vector<std::string>& listed) -> RaccoltaCelle* {
-        if (index == 0) {
-            reading = 0;
-            if (sheet && listed[0] == *sheet) named_index = 0;
-            return &first;
+    const auto prendi = [&](RaccoltaCelle& r, std::size_t index) {
+        reading = index;
+        if (prima) {
+            r.testo = prima->testo;
+            r.memoria = prima->memoria;
         }
-        if (!named_index && sheet && listed[index] == *sheet) {
+        prima = &r;
+        return &r;
+    };
+    const auto scelta = [&](std::size_t index, const std::vector<std::string>& listed,
+                            const std::vector<bool>& hidden) -> RaccoltaCelle* {
+        const bool asked = sheet && listed[index] == *sheet && !named_index;
+        if (!first_index && !hidden[index]) {
+            first_index = index;
+            if (asked) named_index = index;
+            return prendi(first, index);
+        }
+        if (asked) {
             named_index = index;
-            reading = index;
-            named.testo = first.testo;
-            named.memoria = first.memoria;
-            return &named;
+            return prendi(named, index);
         }
         return nullptr;
     };
-    if (Status read = scorri_ods(archive, scelta, names, cell_error); !read)
+    if (Status read = scorri_ods(archive, scelta, names, nascosti, cell_error); !read)
         return fail(sbaglio(read.error()));
     if (names.empty()) return fail(nessun_foglio());
-    const std::size_t index = named_index.value_or(0);
-    std::string chosen = names[index];
+    if (!first_index && !named_index) {
+        // No sheet is shown and none was asked for: the first of all is read.
+        archive.inflated = inflated;
+        first = con_budget(raccolta_per(limiti));
+        first_index = 0;
+        std::vector<std::string> again;
+        std::vector<bool> again_hidden;
+        const auto solo_primo = [&](std::size_t i, const std::vector<std::string>&,
+                                    const std::vector<bool>&) -> RaccoltaCelle* {
+            return i == 0 ? &first : nullptr;
+        };
+        if (Status read = scorri_ods(archive, solo_primo, again, again_hidden, cell_error); !read)
+            return fail(sbaglio(read.error()));
+    }
+    const std::size_t index = named_index.value_or(*first_index);
+    const bool da_primo = index == *first_index;
     if (limiti.visita == nullptr)
-        return CartellaLetta{std::move(names), std::move(chosen),
-                             griglia_da_celle(std::move(index == 0 ? first : named))};
+        return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti,
+                              griglia_da_celle(std::move(da_primo ? first : named)));
     // Measured above; read once more to hand the chosen sheet's rows over.
     std::vector<std::string> again;
+    std::vector<bool> again_hidden;
     Result<GrigliaFoglio> grid = consegna_misurata(
-        limiti, 0, 0, std::move(index == 0 ? first : named), [&](RaccoltaCelle& raccolta) {
+        limiti, 0, 0, std::move(da_primo ? first : named), [&](RaccoltaCelle& raccolta) {
             archive.inflated = inflated;
+            raccolta.letti = &archive.inflated;
+            raccolta.letti_da = inflated;
             reading = index;
             return scorri_ods(
                 archive,
-                [&](std::size_t i, const std::vector<std::string>&) {
+                [&](std::size_t i, const std::vector<std::string>&, const std::vector<bool>&) {
                     return i == index ? &raccolta : nullptr;
                 },
-                again, cell_error);
+                again, again_hidden, cell_error);
         });
     if (!grid) return fail(sbaglio(grid.error()));
-    return CartellaLetta{std::move(names), std::move(chosen), std::move(*grid)};
+    return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti, std::move(*grid));
 }

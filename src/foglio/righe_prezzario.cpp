@@ -386,15 +386,22 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
          {mapping.col_codice, mapping.col_um, mapping.col_capitolo, mapping.col_mdo,
           mapping.col_introduzione})
         if (c) colonne = std::max(colonne, *c + 1);
+    FoglioVisitato visitato;
     TRY(visit_foglio_rows(
         path, mapping.sheet, al_piu,
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) return;
             voci.riga(prendi_riga(mapping, row), index);
         },
-        nullptr, colonne));
+        nullptr, colonne, &visitato));
     voci.fine();
-    return ConteggiLettura{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi()};
+    ConteggiLettura conti{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi(), {}, {}, {}};
+    if (visitato.cartella) {
+        conti.righe_nascoste = visitato.righe_nascoste;
+        conti.colonne_nascoste = visitato.colonne_nascoste;
+        conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
+    }
+    return conti;
 }
 
 Result<std::vector<VoceImportata>> read_voci_importabili(const std::filesystem::path& path,

@@ -135,6 +135,11 @@ class ComposizioneVoci {
 struct ConteggiLettura {
     std::size_t prezzi_dubbi = 0;
     std::size_t prezzi_in_lettere_diversi = 0;
+    // What a workbook's sheet hid and the reading left out: rows and columns that held a value,
+    // and the workbook's hidden sheets (none for delimited text, which hides nothing).
+    std::optional<std::size_t> righe_nascoste;
+    std::optional<std::size_t> colonne_nascoste;
+    std::optional<std::vector<std::string>> fogli_nascosti;
 };
 
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the

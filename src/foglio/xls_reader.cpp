@@ -18,6 +18,7 @@ namespace {
 // Record types.
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilepass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085, kSst = 0x00FC;
+constexpr std::uint16_t kRow = 0x0208, kColInfo = 0x007D;
 constexpr std::uint16_t kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6, kNumber = 0x0203,
                         kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006,
                         kString = 0x0207;
@@ -163,6 +164,7 @@ Result<TestiCondivisi> leggi_sst(Pezzi& p, const LimitiFoglio& limiti) {
 struct FoglioXls {
     std::string name;
     std::uint32_t offset = 0;
+    bool nascosto = false;  // hidden or very hidden
 };
 
 // The workbook globals: the sheets and the shared strings.
@@ -189,7 +191,8 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
             Pezzi p{{r->data}};
             FoglioXls f;
             f.offset = TRY(p.number(4));
-            TRY(p.skip(2));  // visibility and sheet type
+            f.nascosto = (TRY(p.byte()) & 0x03) != 0;  // 1 hidden, 2 very hidden
+            TRY(p.skip(1));                            // the sheet's type
             const std::uint32_t count = TRY(p.byte());
             const unsigned char options = TRY(p.byte());
             TRY(p.characters(count, (options & 0x01) != 0, f.name));
@@ -226,6 +229,16 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
         }
         if (depth != 1) continue;
         switch (r->type) {
+            case kRow:
+                // A row of zero height is hidden; its record comes before its cells. A record
+                // too short to say so hides nothing.
+                if (d.size() >= 16 && (le16(d, 12) & 0x0020) != 0)
+                    TRY(nascondi_righe(raccolta, le16(d, 0), le16(d, 0)));
+                break;
+            case kColInfo:
+                if (d.size() >= 10 && (le16(d, 8) & 0x0001) != 0 && le16(d, 2) >= le16(d, 0))
+                    TRY(nascondi_colonne(raccolta, le16(d, 0), le16(d, 2)));
+                break;
             case kLabelSst: {
                 if (d.size() < 10) return fail(danneggiato());
                 const auto text = sst.at(le32(d, 6));
@@ -342,18 +355,26 @@ Result<std::string> flusso_cartella(std::string_view bytes) {
 Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::string>& sheet,
                                 const LimitiFoglio& limiti_file) {
     const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
-    // The stream is held beside the file's bytes until the workbook is opened; then the bytes
-    // are let go, and only the stream is held.
+    // The stream is the part read: the budget grows by twice it. It is held beside the file's
+    // bytes until the workbook is opened; then the bytes are let go, and only the stream is held.
     LimitiFoglio limiti = limiti_file;
+    if (limiti.max_memoria != SIZE_MAX)
+        limiti.max_memoria +=
+            std::min<std::size_t>(2 * stream.size(), SIZE_MAX - 1 - limiti.max_memoria);
     limiti.max_memoria -= std::min(limiti.max_memoria, stream.size());
     LimitiFoglio aprendo = limiti;
     aprendo.max_memoria -= std::min(aprendo.max_memoria, bytes.size());
     Globali globali = TRY(in_apertura(leggi_globali(stream, aprendo)));
     std::string().swap(bytes);
     std::vector<std::string> names;
-    for (const FoglioXls& f : globali.fogli) names.push_back(f.name);
+    std::vector<bool> nascosti;
+    for (const FoglioXls& f : globali.fogli) {
+        names.push_back(f.name);
+        nascosti.push_back(f.nascosto);
+    }
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
+        std::move(names), nascosti, sheet, limiti.con_nascosti,
+        [&](std::size_t index) -> Result<GrigliaFoglio> {
             return raccogli_foglio(
                 limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
                     return leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta);

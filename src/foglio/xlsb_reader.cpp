@@ -22,6 +22,7 @@ constexpr std::uint32_t kSstItem = 19;
 constexpr std::uint32_t kCellRString = 62;
 constexpr std::uint32_t kBundleSh = 156;
 constexpr std::uint32_t kBeginSheetData = 145, kEndSheetData = 146;
+constexpr std::uint32_t kColInfo = 60;
 
 AppError danneggiato() {
     return AppError::other("record danneggiato");
@@ -42,6 +43,7 @@ Result<std::string> testo_largo(std::string_view data, std::size_t& at, bool nul
 struct FoglioBin {
     std::string name;
     std::string rel_id;
+    bool nascosto = false;  // hidden or very hidden
 };
 
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
@@ -54,11 +56,23 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 in_data = type == kBeginSheetData;
                 return {};
             }
+            // The columns' widths and states come before the cells; the hidden flag is the
+            // first bit after four 32-bit fields.
+            if (type == kColInfo && !in_data) {
+                if (data.size() < 18) return {};  // too short to say: hides nothing
+                const std::uint32_t first = le32(data, 0), last = le32(data, 4);
+                if ((data[16] & 0x01) != 0 && last >= first)
+                    TRY(nascondi_colonne(raccolta, first, last));
+                return {};
+            }
             if (!in_data || (type > kShortIsst && type != kCellRString)) return {};
             if (type == kRowHdr) {
                 if (data.size() < 4) return fail(danneggiato());
                 row = le32(data, 0);
                 col = 0;
+                // A row of zero height is hidden (after the row, its style and its height).
+                if (data.size() >= 12 && (data[11] & 0x10) != 0)
+                    TRY(nascondi_righe(raccolta, row, row));
                 return {};
             }
             // A full cell starts with its column; a short one follows the previous cell.
@@ -191,8 +205,11 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
         TRY(leggi_record_biff12(archive, workbook,
                                 [&](std::uint32_t type, std::string_view data) -> Status {
                                     if (type != kBundleSh) return {};
+                                    if (data.size() < 8) return fail(danneggiato());
                                     std::size_t at = 8;  // state and tab id
                                     FoglioBin f;
+                                    // 1 hidden, 2 very hidden.
+                                    f.nascosto = le32(data, 0) != 0;
                                     f.rel_id = TRY(testo_largo(data, at, true));
                                     f.name = TRY(testo_largo(data, at));
                                     fogli.push_back(std::move(f));
@@ -203,9 +220,14 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
     }();
     if (!opened) return fail(errore_apertura(opened.error()));
     std::vector<std::string> names;
-    for (const FoglioBin& f : fogli) names.push_back(f.name);
+    std::vector<bool> nascosti;
+    for (const FoglioBin& f : fogli) {
+        names.push_back(f.name);
+        nascosti.push_back(f.nascosto);
+    }
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
+        std::move(names), nascosti, sheet, limiti.con_nascosti,
+        [&](std::size_t index) -> Result<GrigliaFoglio> {
             std::string part, sst_part;
             for (const RelazioneOpc& r : rels) {
                 if (r.id == fogli[index].rel_id) part = r.target;
@@ -213,15 +235,7 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
             }
             if (part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
-            TestiCondivisi sst;
-            if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti));
-            // A sheet read twice is inflated twice: each reading counts as the first.
-            const std::uint64_t inflated = archive.inflated;
-            return raccogli_foglio(limiti, sst.testo(), sst.memoria(),
-                                   [&](RaccoltaCelle& raccolta) {
-                                       archive.inflated = inflated;
-                                       return leggi_celle(archive, part, sst, raccolta);
-                                   });
+            return leggi_foglio_opc(archive, part, sst_part, limiti, leggi_testi_condivisi,
+                                    leggi_celle);
         });
 }

@@ -114,6 +114,18 @@ std::optional<std::uint64_t> intero(std::string_view text) {
     return x;
 }
 
+// An XML boolean attribute: "1" or "true".
+bool vero(const char* value) {
+    if (value == nullptr) return false;
+    const std::string_view v = trim_white_space(value);
+    return v == "1" || v == "true";
+}
+
+std::string_view attributo_o_vuoto(const char** attributes, std::string_view name) {
+    const char* value = attributo(attributes, name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
 enum class TipoCella { Numero, Condiviso, Formula, InLinea, Booleano, Errore, Data };
 
 TipoCella tipo_cella(const char* t) {
@@ -185,6 +197,14 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
     g.start = [&](std::string_view name, const char** attributes) -> Status {
         const std::string_view local = nome_locale(name);
         if (local == "sheetData") in_data = true;
+        // The columns' widths and states come before the cells.
+        if (local == "col" && !in_data && vero(attributo(attributes, "hidden"))) {
+            const auto min = intero(attributo_o_vuoto(attributes, "min"));
+            const auto max = intero(attributo_o_vuoto(attributes, "max"));
+            if (min && max && *min > 0 && *max >= *min)
+                TRY(nascondi_colonne(raccolta, *min - 1, *max - 1));
+            return {};
+        }
         if (!in_data) return {};
         if (local == "c") {
             const char* ref = attributo(attributes, "r");
@@ -207,6 +227,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             row = n ? *n - 1 : (any_row ? row + 1 : 0);
             any_row = true;
             next_col = 0;
+            if (vero(attributo(attributes, "hidden"))) TRY(nascondi_righe(raccolta, row, row));
         } else if (!in_cell) {
             return {};
         } else if (local == "v") {
@@ -254,6 +275,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
 struct FoglioOpc {
     std::string name;
     std::string part;
+    bool nascosto = false;  // "hidden" or "veryHidden"
 };
 
 }  // namespace
@@ -291,6 +313,33 @@ Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallba
     return std::string(fallback);
 }
 
+Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
+                                       const std::string& sst_part, const LimitiFoglio& limiti,
+                                       LettoreTestiOpc leggi_testi, LettoreCelleOpc leggi_celle) {
+    TestiCondivisi sst;
+    LimitiFoglio per_foglio = limiti;
+    if (!sst_part.empty() && ha_membro(archive, sst_part)) {
+        const std::uint64_t prima = archive.inflated;
+        // The table never holds more than its part inflates (four bytes an entry, each written
+        // in more) and a block: it is within its own share of the budget.
+        LimitiFoglio per_testi = limiti;
+        per_testi.max_memoria = SIZE_MAX;
+        sst = TRY(leggi_testi(archive, sst_part, per_testi));
+        const std::uint64_t letti = archive.inflated - prima;
+        if (per_foglio.max_memoria != SIZE_MAX)
+            per_foglio.max_memoria +=
+                std::min<std::uint64_t>(2 * letti, SIZE_MAX - 1 - per_foglio.max_memoria);
+    }
+    // A sheet read twice is inflated twice: each reading counts as the first.
+    const std::uint64_t inflated = archive.inflated;
+    return raccogli_foglio(per_foglio, sst.testo(), sst.memoria(), [&](RaccoltaCelle& raccolta) {
+        archive.inflated = inflated;
+        raccolta.letti = &archive.inflated;
+        raccolta.letti_da = inflated;
+        return leggi_celle(archive, part, sst, raccolta);
+    });
+}
+
 std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
     std::size_t at = 0;
     std::uint64_t col = 0;
@@ -324,45 +373,49 @@ Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::st
             const std::string workbook = TRY(parte_cartella(archive, "xl/workbook.xml"));
             if (workbook.ends_with(".bin"))
                 return fail(AppError::other("la cartella è in formato XLSB, non XLSX"));
-            std::vector<std::pair<std::string, std::string>> listed;  // name, relationship id
+            struct Elencato {
+                std::string name, id;
+                bool nascosto = false;
+            };
+            std::vector<Elencato> listed;
             GestoreXml g;
             g.start = [&](std::string_view tag, const char** attributes) -> Status {
                 if (nome_locale(tag) != "sheet") return {};
                 const char* name = attributo(attributes, "name");
                 const char* id = attributo_qualificato(attributes, "id");
-                if (name != nullptr) listed.emplace_back(name, id ? id : "");
+                const std::string_view state = attributo_o_vuoto(attributes, "state");
+                if (name != nullptr)
+                    listed.push_back(
+                        {name, id ? id : "", state == "hidden" || state == "veryHidden"});
                 return {};
             };
             TRY(analizza_parte_xml(archive, workbook, g, NomiXml::ComeScritti));
             const std::vector<RelazioneOpc> rels = TRY(leggi_relazioni(archive, workbook));
             for (const RelazioneOpc& r : rels)
                 if (r.type == "sharedStrings") sst_part = r.target;
-            for (auto& [name, id] : listed) {
+            for (Elencato& e : listed) {
                 std::string part;
                 for (const RelazioneOpc& r : rels)
-                    if (r.id == id) part = r.target;
-                fogli.push_back({std::move(name), std::move(part)});
+                    if (r.id == e.id) part = r.target;
+                fogli.push_back({std::move(e.name), std::move(part), e.nascosto});
             }
             return {};
         }();
         if (!opened) return fail(errore_apertura(opened.error()));
     }
     std::vector<std::string> names;
-    for (const FoglioOpc& f : fogli) names.push_back(f.name);
+    std::vector<bool> nascosti;
+    for (const FoglioOpc& f : fogli) {
+        names.push_back(f.name);
+        nascosti.push_back(f.nascosto);
+    }
     return leggi_foglio_scelto(
-        std::move(names), sheet, [&](std::size_t index) -> Result<GrigliaFoglio> {
+        std::move(names), nascosti, sheet, limiti.con_nascosti,
+        [&](std::size_t index) -> Result<GrigliaFoglio> {
             const FoglioOpc& chosen = fogli[index];
             if (chosen.part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
-            TestiCondivisi sst;
-            if (!sst_part.empty() && ha_membro(archive, sst_part))
-                sst = TRY(leggi_testi_condivisi(archive, sst_part, limiti));
-            // A sheet read twice is inflated twice: each reading counts as the first.
-            const std::uint64_t inflated = archive.inflated;
-            return raccogli_foglio(limiti, sst.testo(), sst.memoria(),
-                                   [&](RaccoltaCelle& raccolta) {
-                                       archive.inflated = inflated;
-                                       return leggi_celle(archive, chosen.part, sst, raccolta);
-                                   });
+            return leggi_foglio_opc(archive, chosen.part, sst_part, limiti, leggi_testi_condivisi,
+                                    leggi_celle);
         });
 }

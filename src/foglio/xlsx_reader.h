@@ -16,12 +16,25 @@
 
 #include "core/app_error.h"
 #include "foglio/cartella.h"
+#include "foglio/griglia_foglio.h"
 #include "foglio/zip_membri.h"
 
 // Opens the workbook in `bytes` and reads the sheet named `sheet` (the first when absent or
 // unknown). Failures: `errore_apertura`, `nessun_foglio`, `errore_lettura`, the limits.
 Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::string>& sheet,
                                  const LimitiFoglio& limiti);
+
+// How an OOXML format reads its shared strings and the cells of a sheet.
+using LettoreTestiOpc = Result<TestiCondivisi> (*)(ArchivioZip& archive, std::string_view part,
+                                                   const LimitiFoglio& limiti);
+using LettoreCelleOpc = Status (*)(ArchivioZip& archive, std::string_view part,
+                                   const TestiCondivisi& sst, RaccoltaCelle& raccolta);
+
+// The sheet `part` read under `limiti`, its shared strings (`sst_part`, when the package has it)
+// first: the budget grows by twice the bytes both inflate, as they inflate.
+Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
+                                       const std::string& sst_part, const LimitiFoglio& limiti,
+                                       LettoreTestiOpc leggi_testi, LettoreCelleOpc leggi_celle);
 
 struct RelazioneOpc {
     std::string id;

@@ -278,7 +278,8 @@ function xpweAnalisi(componenti, righe) {
 
 // ---- The table ----
 
-const MEMORIA = 'errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file';
+const MEMORIA = 'errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio decompresso';
+const TESTO = 'errore: il foglio supera il limite di 256 MiB di testo';
 const CELLE = 'errore: il foglio supera il limite di 10.000.000 celle';
 const INTESTAZIONE = 'CodiceVoce;Tipo;Quantita;PrezzoUnitario\n';
 const X = (n) => 'x'.repeat(n);
@@ -299,21 +300,21 @@ const TABELLA = [
     nome: 'XLSX: a 32,767-character shared string in 10,000 × 100 cells',
     file: 'condivisa.xlsx',
     scrivi: () => xlsx(X(32767), 1, 10000, 100),
-    passi: [['import_preview', MEMORIA], ['import_analyze', MEMORIA], ['import_commit', MEMORIA]],
+    passi: [['import_preview', MEMORIA], ['import_analyze', TESTO], ['import_commit', TESTO]],
     MiB: 66,
   },
   {
     nome: 'XLSB: a 10,000-character shared string in 1,000 × 100 cells',
     file: 'condivisa.xlsb',
     scrivi: () => xlsb(X(10000), 1000, 100),
-    passi: [['import_preview', MEMORIA], ['import_commit', MEMORIA]],
+    passi: [['import_preview', TESTO], ['import_commit', TESTO]],
     MiB: 66,
   },
   {
     nome: 'XLS: an 8,000-character shared string in 400 × 250 cells',
     file: 'condivisa.xls',
     scrivi: () => xls(X(8000), 400, 250),
-    passi: [['import_preview', MEMORIA], ['import_commit', MEMORIA]],
+    passi: [['import_preview', TESTO], ['import_commit', TESTO]],
     MiB: 66,
   },
   {
@@ -327,8 +328,10 @@ const TABELLA = [
     nome: 'XLSX: one shared string of 1,000,000,000 "x" in A1 and B1',
     file: 'gigante.xlsx',
     scrivi: () => xlsx(X(1_000_000), 1000, 1, 2),
-    passi: [['import_preview', MEMORIA]],
-    MiB: 66,
+    passi: [['import_preview', TESTO]],
+    // Its shared strings inflate 256 MiB of text before the text limit refuses them: the bound
+    // of that reading is 64 MiB plus twice what it inflated.
+    MiB: 64 + 2 * 256,
   },
   {
     nome: 'XLSX: a 100-character shared string in 2,000 × 100 cells',

@@ -398,6 +398,59 @@ describe('price-list import page', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a workbook that hides rows, a column and sheets: none of them shown or stored unless asked', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      // Last year's price in a hidden column B, a withdrawn item on a hidden row, a hidden sheet
+      // before the list and a very hidden one after it, as openpyxl writes them.
+      const script = [
+        'import sys, openpyxl',
+        'wb = openpyxl.Workbook()',
+        'h = wb.active; h.title = "Nascosto"; h["A1"] = "segreto"; h.sheet_state = "hidden"',
+        'ws = wb.create_sheet("Prezzi")',
+        'for r in [["Codice", "Descrizione", "Prezzo 2024", "Prezzo 2025"], ["A.01", "Scavo", 8.01, 8.28],',
+        '          ["A.02", "VOCE SOPPRESSA", 1, 3], ["A.03", "Muro", 1, 2]]: ws.append(r)',
+        'ws.column_dimensions["C"].hidden = True',
+        'ws.row_dimensions[3].hidden = True',
+        'v = wb.create_sheet("Molto"); v["A1"] = "nulla"; v.sheet_state = "veryHidden"',
+        'wb.active = 1',
+        'wb.save(sys.argv[1])',
+      ].join('\n');
+      execFileSync('/usr/bin/python3', ['-c', script, join(documentsDir, 'Nascoste.xlsx')]);
+      await apriImport(page, server);
+      await page.locator('button[name=scegliFile]').click();
+      const browserFile = page.locator('.modal.file-browser');
+      await browserFile.locator('.fb-voce', { hasText: 'Nascoste.xlsx' }).click();
+      await browserFile.locator('.modal-piede .btn-primary').click();
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      const anteprima = page.locator('[data-testid=anteprima-foglio] tbody');
+      assert.deepEqual(await anteprima.locator('tr').nth(1).locator('td').allTextContents(), ['2', 'A.01', 'Scavo', '8.28']);
+      assert.equal(await anteprima.locator('tr').count(), 3);
+      // Only the sheet shown is listed; the hidden ones are offered, and listed once asked for.
+      assert.equal(await page.locator('select[name=foglio]').count(), 0);
+      const nascosti = page.locator('input[name=fogliNascosti]');
+      assert.equal((await page.locator('.imp-nascosti').textContent()).trim(), testo('imp.mostraNascosti', '2'));
+      await nascosti.check();
+      const fogli = page.locator('select[name=foglio] option');
+      await fogli.nth(2).waitFor({ state: 'attached' });
+      assert.deepEqual(await fogli.allTextContents(), [
+        testo('imp.foglioNascosto', 'Nascosto'),
+        'Prezzi',
+        testo('imp.foglioNascosto', 'Molto'),
+      ]);
+      assert.equal(await page.locator('select[name=foglio]').inputValue(), 'Prezzi');
+      await nascosti.uncheck();
+      await page.locator('select[name=foglio]').waitFor({ state: 'detached' });
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await page.locator('input[name=nome]').fill('Nascoste');
+      await page.locator('button[name=importa]').click();
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached', timeout: 60_000 });
+      assert.equal(
+        sql("SELECT group_concat(codice || ' ' || prezzo, ', ') FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Nascoste'"),
+        'A.01 8.28, A.03 2.0',
+      );
+    });
+  });
+
   test('a dropped file, a file without valid rows, and a PDF by its layouts', async () => {
     await conProgramma(async ({ server, page, sql, documentsDir }) => {
       await writeFile(

@@ -254,20 +254,25 @@ inline std::string cell(std::uint32_t col) {
 
 // The parts of an XLSB with sheets `names` holding the records `sheets` (the cells, between the
 // sheet-data records) and the shared strings `sst`.
+// `stati` gives each sheet's state (0 shown, 1 hidden, 2 very hidden; all shown when empty) and
+// `testa` the records each sheet has before its data (its columns), when given.
 inline Parti parti_xlsb(const std::vector<std::u16string>& names,
                         const std::vector<std::string>& sheets,
-                        const std::vector<std::u16string>& sst) {
+                        const std::vector<std::u16string>& sst,
+                        const std::vector<std::uint32_t>& stati = {},
+                        const std::vector<std::string>& testa = {}) {
     std::string workbook = record(131) + record(143);
     std::string rels;
     Parti parts;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string id = std::to_string(i + 1);
-        workbook +=
-            record(156, u32(0) + u32(static_cast<std::uint32_t>(i + 1)) +
-                            wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
+        workbook += record(
+            156, u32(i < stati.size() ? stati[i] : 0) + u32(static_cast<std::uint32_t>(i + 1)) +
+                     wide(u"rId" + std::u16string(id.begin(), id.end())) + wide(names[i]));
         rels += rel_foglio(id, "worksheets/sheet" + id + ".bin");
         parts.emplace_back("xl/worksheets/sheet" + id + ".bin",
-                           record(129) + record(145) + sheets.at(i) + record(146) + record(130));
+                           record(129) + (i < testa.size() ? testa[i] : "") + record(145) +
+                               sheets.at(i) + record(146) + record(130));
     }
     rels += "<Relationship Id=\"rId99\" Type=\"" + kRel +
             "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
@@ -307,11 +312,44 @@ inline void scrivi_xls(const std::filesystem::path& path, const std::string& str
     g_object_unref(sink);
 }
 
+// A workbook as a spreadsheet program writes it when the publisher withdraws what it hides: a
+// hidden sheet before the list and a very hidden one after it, last year's price in a hidden
+// column B, a withdrawn item on a hidden row, and a hidden column E that holds nothing.
+inline constexpr const char* kNascosteOpenpyxl = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+hidden = wb.active
+hidden.title = "Nascosto"
+hidden["A1"] = "segreto"
+hidden.sheet_state = "hidden"
+ws = wb.create_sheet("Prezzi")
+for row in [["Codice", "Prezzo 2024", "Prezzo 2025"], ["A.01", 8.01, 8.28],
+            ["A.02", "VOCE SOPPRESSA", 3], ["A.03", 1, 2]]:
+    ws.append(row)
+ws.column_dimensions["B"].hidden = True
+ws.column_dimensions["E"].hidden = True
+ws.row_dimensions[3].hidden = True
+very = wb.create_sheet("Molto")
+very["A1"] = "nulla"
+very.sheet_state = "veryHidden"
+wb.active = 1
+wb.save(sys.argv[1])
+)";
+
+// The workbook above written by openpyxl in `dir`: its path.
+inline std::filesystem::path scrivi_nascoste_xlsx(const dbtest::TempDir& dir) {
+    const auto script = dir / "nascoste.py";
+    std::ofstream(script) << kNascosteOpenpyxl;
+    const auto xlsx = dir / "nascoste.xlsx";
+    docxtest::run_command("/usr/bin/python3 '" + script.string() + "' '" + xlsx.string() + "'");
+    return xlsx;
+}
+
 // ---- LibreOffice ----
 
-// `csv` (comma-separated UTF-8, formulas evaluated, dates recognised) converted by LibreOffice
-// headless into each of `formats`, one run per format in parallel, each with a profile of its
-// own; the paths of the files written, in the order of `formats`.
+// `csv` (comma-separated UTF-8, formulas evaluated, dates recognised; or a workbook, read as it
+// is) converted by LibreOffice headless into each of `formats`, one run per format in parallel,
+// each with a profile of its own; the paths of the files written, in the order of `formats`.
 inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& dir,
                                                        const std::filesystem::path& csv,
                                                        const std::vector<std::string>& formats) {
@@ -321,10 +359,12 @@ inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& di
         runs.push_back(std::async(std::launch::async, [=] {
             return docxtest::run_command(
                 "HOME='" + work.string() + "' soffice -env:UserInstallation=file://" +
-                work.string() +
-                "/profile --headless --infilter=CSV:44,34,76,1,,1033,false,"
-                "true,false,false,false,-1,true --convert-to " +
-                format + " --outdir '" + work.string() + "' '" + csv.string() + "' 2>&1");
+                work.string() + "/profile --headless " +
+                (csv.extension() == ".csv" ? "--infilter=CSV:44,34,76,1,,1033,false,"
+                                             "true,false,false,false,-1,true "
+                                           : "") +
+                "--convert-to " + format + " --outdir '" + work.string() + "' '" + csv.string() +
+                "' 2>&1");
         }));
     }
     std::vector<std::filesystem::path> out;

@@ -144,6 +144,76 @@ TEST(FoglioCartelle, EveryFormatGivesTheSameGrid) {
 
 namespace {
 
+// The same workbook as Excel writes XLSB, record by record.
+Parti nascoste_xlsb() {
+    auto row = [](std::uint32_t r, bool hidden) {
+        return record(
+            0, u32(r) + std::string(7, '\0') + (hidden ? '\x10' : '\0') + std::string(5, '\0'));
+    };
+    auto isst = [](std::uint32_t col, std::uint32_t i) { return record(7, cell(col) + u32(i)); };
+    auto real = [](std::uint32_t col, double x) { return record(5, cell(col) + f64(x)); };
+    auto colonna = [](std::uint32_t c) {
+        return record(60, u32(c) + u32(c) + u32(0) + u32(0) + u16le(1));
+    };
+    const std::string prezzi = row(0, false) + isst(0, 1) + isst(1, 2) + isst(2, 3) +
+                               row(1, false) + isst(0, 4) + real(1, 8.01) + real(2, 8.28) +
+                               row(2, true) + isst(0, 5) + isst(1, 6) + real(2, 3) + row(3, false) +
+                               isst(0, 7) + real(1, 1) + real(2, 2);
+    return parti_xlsb({u"Nascosto", u"Prezzi", u"Molto"},
+                      {row(0, false) + isst(0, 0), prezzi, row(0, false) + isst(0, 8)},
+                      {u"segreto", u"Codice", u"Prezzo 2024", u"Prezzo 2025", u"A.01", u"A.02",
+                       u"VOCE SOPPRESSA", u"A.03", u"nulla"},
+                      {1, 0, 2}, {"", colonna(1) + colonna(4), ""});
+}
+
+TEST(FoglioCartelle, LeavesOutWhatTheWorkbookHides) {
+    dbtest::TempDir dir;
+    const auto xlsx = scrivi_nascoste_xlsx(dir);
+    ASSERT_TRUE(std::filesystem::exists(xlsx));
+    const auto files = converti_csv(dir, xlsx, {"xls", "ods"});
+    scrivi_zip(dir / "nascoste.xlsb", nascoste_xlsb());
+
+    for (const auto& path : {xlsx, files[0], files[1], dir / "nascoste.xlsb"}) {
+        const std::string format = path.extension().string();
+        // The first sheet shown is read; the hidden ones are named apart, not listed.
+        auto read = read_foglio(path, std::nullopt);
+        ASSERT_TRUE(read) << format << ": " << errore(read);
+        EXPECT_EQ(read->sheet, "Prezzi") << format;
+        EXPECT_EQ(read->sheets, std::vector<std::string>{"Prezzi"}) << format;
+        EXPECT_EQ(read->fogli_nascosti, (std::vector<std::string>{"Nascosto", "Molto"})) << format;
+        EXPECT_EQ(mostra_griglia(read->grid.rows), "[Codice|Prezzo 2025][A.01|8.28][A.03|2]")
+            << format;
+        EXPECT_EQ(read->grid.total_rows, 3u) << format;
+        EXPECT_EQ(read->grid.n_cols, 2u) << format;
+        EXPECT_EQ(read->grid.righe_nascoste, 1u) << format;
+        EXPECT_EQ(read->grid.colonne_nascoste, 1u) << format;
+        // Row by row, the same rows and counts.
+        std::vector<RigaFoglio> rows;
+        FoglioVisitato visitato;
+        ASSERT_TRUE(visit_foglio_rows(
+            path, std::nullopt, {}, [&](RigaFoglio& r) { rows.push_back(std::move(r)); }, nullptr,
+            SIZE_MAX, &visitato));
+        EXPECT_EQ(mostra_griglia(rows), "[Codice|Prezzo 2025][A.01|8.28][A.03|2]") << format;
+        EXPECT_EQ(visitato.sheet, "Prezzi") << format;
+        EXPECT_EQ(visitato.righe_nascoste, 1u) << format;
+        EXPECT_EQ(visitato.colonne_nascoste, 1u) << format;
+        EXPECT_EQ(visitato.fogli_nascosti, read->fogli_nascosti) << format;
+
+        // Asked for, the hidden sheets are listed, and one named is read.
+        LimitiFoglio tutti;
+        tutti.con_nascosti = true;
+        auto listed = read_foglio(path, std::nullopt, tutti);
+        ASSERT_TRUE(listed) << format << ": " << errore(listed);
+        EXPECT_EQ(listed->sheets, (std::vector<std::string>{"Nascosto", "Prezzi", "Molto"}))
+            << format;
+        auto named = read_foglio(path, "Nascosto");
+        ASSERT_TRUE(named) << format << ": " << errore(named);
+        EXPECT_EQ(named->sheet, "Nascosto") << format;
+        EXPECT_EQ(mostra_griglia(named->grid.rows), "[segreto]") << format;
+        EXPECT_EQ(named->sheets, (std::vector<std::string>{"Nascosto", "Prezzi"})) << format;
+    }
+}
+
 const std::string kCella = "<c t=\"inlineStr\"><is><t>";
 std::string riga_testo(const char* text) {
     return "<sheetData><row r=\"1\">" + kCella + text + "</t></is></c></row></sheetData>";
@@ -360,7 +430,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     senza_memoria.max_memoria = SIZE_MAX - 1;
     for (const char* name : {"condiviso.xlsx", "ripetuto.ods"}) {
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt)),
-                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file")
+                  "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del "
+                  "foglio decompresso")
             << name;
         EXPECT_EQ(errore(read_foglio(dir / name, std::nullopt, senza_memoria)),
                   "errore: il foglio supera il limite di 256 MiB di testo")
@@ -378,7 +449,8 @@ TEST(FoglioCartelle, HoldsTextWithinOneBudget) {
     scrivi_zip(dir / "oltre.xlsx",
                parti_xlsx_condivisi(celle_condivise(100, 100), sst_xlsx(testo)));
     EXPECT_EQ(errore(read_foglio(dir / "oltre.xlsx", std::nullopt)),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+              "decompresso");
 }
 
 // A reading that keeps a few rows sees the same sheet as one that keeps them all: the same
@@ -520,7 +592,8 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     }
     scrivi_zip(dir / "larga.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
     const std::string memoria =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+        "decompresso";
     EXPECT_EQ(errore(read_foglio(dir / "larga.xlsx", std::nullopt)), memoria);
 
     LimitiFoglio anteprima;
@@ -584,19 +657,26 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     EXPECT_EQ(rows, 1048576u);
     EXPECT_EQ(al_piu, 2u);
 
-    // An explicit budget, the file's bytes included: 600 rows of one number are 600 items, and
-    // one row as wide as the sheet held `kRigheInsieme` times.
+    // With a margin of 2 MiB (the shared strings' first blocks), the budget is twice what the
+    // sheet and its shared strings inflate, never what the file weighs: 600 rows of a
+    // 10,000-character text written in each are read from a file of a few kilobytes, while the
+    // same text kept once, as a shared string, and shown in 600 rows held whole is 6 MB of
+    // copies for parts of a few kilobytes.
     LimitiFoglio stretto;
-    stretto.righe = 25;
-    stretto.max_memoria = 600 * kCostoRiga - 1;
+    stretto.max_memoria = 2u << 20;
+    const std::string mille(10'000, 'z');
     celle = "<sheetData>";
-    for (int r = 1; r <= 600; ++r) celle += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
-    scrivi_zip(dir / "stretta.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
-    const auto size = std::filesystem::file_size(dir / "stretta.xlsx");
-    stretto.max_memoria += size + sizeof(CellaFoglio) * kRigheInsieme;
-    EXPECT_EQ(errore(read_foglio(dir / "stretta.xlsx", std::nullopt, stretto)), memoria);
-    stretto.max_memoria += 1;
-    EXPECT_EQ(errore(read_foglio(dir / "stretta.xlsx", std::nullopt, stretto)), "(letto)");
+    for (int r = 1; r <= 600; ++r) celle += "<row>" + kCella + mille + "</t></is></c></row>";
+    scrivi_zip(dir / "in-linea.xlsx", parti_xlsx({"Prezzi"}, {celle + "</sheetData>"}));
+    ASSERT_LT(std::filesystem::file_size(dir / "in-linea.xlsx"), 20'000u);
+    const auto in_linea = read_foglio(dir / "in-linea.xlsx", std::nullopt, stretto);
+    ASSERT_TRUE(in_linea) << errore(in_linea);
+    EXPECT_EQ(in_linea->grid.rows.size(), 600u);
+    scrivi_zip(dir / "copie.xlsx", parti_xlsx_condivisi(celle_condivise(600, 1), sst_xlsx(mille)));
+    EXPECT_EQ(errore(read_foglio(dir / "copie.xlsx", std::nullopt, stretto)), memoria);
+    // Kept only as far as shown, or handed over row by row, the copies are let go: read.
+    stretto.righe = 25;
+    EXPECT_EQ(errore(read_foglio(dir / "copie.xlsx", std::nullopt, stretto)), "(letto)");
 }
 
 // Texts that only grow once read: delimited text decoded from windows-1252, and the two
@@ -765,7 +845,8 @@ TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
     stretti.max_memoria = 2u << 20;
     EXPECT_TRUE(stretti.add(std::string(500'000, 'x')));
     EXPECT_EQ(format_app_error(stretti.add(std::string(1'000'000, 'y')).error()),
-              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file");
+              "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+              "decompresso");
 
     TestiCondivisi troppi;
     for (std::size_t i = 0; i < kLimiteCelleFoglio; ++i) ASSERT_TRUE(troppi.add(i == 7 ? "x" : ""));

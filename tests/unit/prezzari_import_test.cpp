@@ -302,34 +302,97 @@ TEST(ImportPreview, HostileSheetsAreRefusedAlikeByEveryStep) {
     scrivi_xls(xls, xls_condiviso(std::string(8'000, 'x'), 400, 250));
     const std::string gigante = (f.b.dir / "gigante.xlsx").string();
     scrivi_xlsx_gigante(gigante, 1000);
-    // Each would hold far more than 64 MiB and twice its size: the memory limit comes first.
-    const std::string testo =
-        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del file";
-    const std::vector<const char*> every = {"import_preview", "import_analyze", "import_commit"};
+    // Each would hold far more than 64 MiB and twice what it inflates, or hundreds of megabytes
+    // of text: the limit met first refuses it. A text the sheet keeps once is counted once, so
+    // its copies meet the text limit, unless a step keeps them: the first rows a preview shows,
+    // before the part has inflated enough to hold them.
+    const std::string memoria =
+        "errore: il foglio supera il limite di memoria di 64 MiB più il doppio del foglio "
+        "decompresso";
+    const std::string testo = "errore: il foglio supera il limite di 256 MiB di testo";
     const struct {
         std::string path;
-        std::string error;
-        std::vector<const char*> commands;
+        std::vector<std::pair<const char*, std::string>> steps;
     } cases[] = {
-        {csv, "errore: il foglio supera il limite di 10.000.000 celle", every},
-        {ods, testo, every},
-        {xlsx, testo, every},
-        {xlsb, testo, {"import_preview", "import_commit"}},
-        {xls, testo, {"import_preview", "import_commit"}},
+        {csv,
+         {{"import_preview", "errore: il foglio supera il limite di 10.000.000 celle"},
+          {"import_analyze", "errore: il foglio supera il limite di 10.000.000 celle"},
+          {"import_commit", "errore: il foglio supera il limite di 10.000.000 celle"}}},
+        {ods,
+         {{"import_preview", memoria}, {"import_analyze", memoria}, {"import_commit", memoria}}},
+        {xlsx, {{"import_preview", memoria}, {"import_analyze", testo}, {"import_commit", testo}}},
+        {xlsb, {{"import_preview", testo}, {"import_commit", testo}}},
+        {xls, {{"import_preview", testo}, {"import_commit", testo}}},
         // Each reading of it inflates 256 MiB before the refusal: once is enough.
-        {gigante, testo, {"import_preview"}},
+        {gigante, {{"import_preview", testo}}},
     };
     const Json mapping = {{"colDescrizione", 0}, {"colPrezzo", 1}};
     for (const auto& c : cases) {
-        for (const char* command : c.commands) {
+        for (const auto& [command, error] : c.steps) {
             Json args = {{"path", c.path}};
             if (std::string_view(command) != "import_preview") args["mapping"] = mapping;
             if (std::string_view(command) == "import_commit") args["meta"] = {{"nome", "X"}};
-            EXPECT_EQ(f.b.error(command, args.dump()), c.error) << c.path << " " << command;
+            EXPECT_EQ(f.b.error(command, args.dump()), error) << c.path << " " << command;
         }
         f.b.ok("list_projects", R"({"includeArchived":false})");
         EXPECT_EQ(f.b.query_int("SELECT count(*) FROM prezzari"), f.lists) << c.path;
     }
+}
+
+// What a workbook hides is withdrawn: the preview lists its hidden sheets only when asked and
+// names them apart, every step counts the hidden rows and columns it left out, and the import
+// stores this year's price of the items shown.
+TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
+    using namespace cartelletest;
+    PrezzariImportFixture f;
+    const std::string path = scrivi_nascoste_xlsx(f.b.dir).string();
+    const Json preview = f.b.ok_json("import_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(preview["sheets"], Json::array({"Prezzi"}));
+    EXPECT_EQ(preview["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    EXPECT_EQ(preview["rows"], Json::parse(R"([["Codice","Prezzo 2025"],["A.01","8.28"],
+                                               ["A.03","2"]])"));
+    EXPECT_EQ(preview["righeNascoste"], 1);
+    EXPECT_EQ(preview["colonneNascoste"], 1);
+    const Json tutti =
+        f.b.ok_json("import_preview", Json{{"path", path}, {"mostraNascosti", true}}.dump());
+    EXPECT_EQ(tutti["sheets"], Json::array({"Nascosto", "Prezzi", "Molto"}));
+    const Json nascosto =
+        f.b.ok_json("import_preview", Json{{"path", path}, {"sheet", "Nascosto"}}.dump());
+    EXPECT_EQ(nascosto["rows"], Json::parse(R"([["segreto"]])"));
+
+    const Json mapping = {
+        {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 0}, {"colPrezzo", 1}};
+    const Json analisi =
+        f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+    EXPECT_EQ(analisi["total"], 2);
+    EXPECT_EQ(analisi["righeNascoste"], 1);
+    EXPECT_EQ(analisi["colonneNascoste"], 1);
+    EXPECT_EQ(analisi["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    const Json stored = f.b.ok_json(
+        "import_commit",
+        Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "Nascoste"}}}}.dump());
+    EXPECT_EQ(f.items(stored["id"]), "A.01/A.01/-/8.28/0.0 A.03/A.03/-/2.0/0.0");
+}
+
+// One 1,000-character shared string shown in 2,000 × 100 cells, a file of a few kilobytes: the
+// text is held once, so every step reads it, and the preview keeps its 25 rows.
+TEST(ImportPreview, ReadsATextSharedByEveryCellOnce) {
+    using namespace cartelletest;
+    PrezzariImportFixture f;
+    const std::string path = (f.b.dir / "condivisa.xlsx").string();
+    scrivi_zip(path,
+               parti_xlsx_condivisi(celle_condivise(2000, 100), sst_xlsx(std::string(1000, 'x'))));
+    ASSERT_LT(std::filesystem::file_size(path), 40'000u);
+    const Json preview = f.b.ok_json("import_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(preview["rows"].size(), 25u);
+    EXPECT_EQ(preview["rows"][24][99], std::string(1000, 'x'));
+    EXPECT_EQ(preview["totalRows"], 2000);
+    EXPECT_EQ(preview["nCols"], 100);
+    f.b.ok("import_guess_mapping", Json{{"path", path}}.dump());
+    const Json analisi = f.b.ok_json(
+        "import_analyze",
+        Json{{"path", path}, {"mapping", {{"colDescrizione", 0}, {"colPrezzo", 1}}}}.dump());
+    EXPECT_EQ(analisi["total"], 2000);
 }
 
 // A preview answers its first 25 rows, each padded to the widest row of the whole sheet, and
@@ -358,14 +421,16 @@ TEST(ImportPreview, AnswersItsRowsPaddedToTheWidestOfTheSheet) {
         return out;
     };
     const std::string xlsx = R"({"format":"xlsx","sheets":["Prezzi"],"sheet":"Prezzi","rows":[)";
+    const std::string nulla_nascosto =
+        R"(,"righeNascoste":0,"colonneNascoste":0,"fogliNascosti":[]})";
     const struct {
         const char* name;
         std::string want;
     } cases[] = {
         {"grande.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
-                            R"(],"nCols":100,"totalRows":2000})"},
+                            R"(],"nCols":100,"totalRows":2000)" + nulla_nascosto},
         {"piccola.xlsx", xlsx + righe(riga(mille, 100, 100), riga(mille, 100, 100), 25) +
-                             R"(],"nCols":100,"totalRows":100})"},
+                             R"(],"nCols":100,"totalRows":100)" + nulla_nascosto},
         // A line of separators and nothing else is as wide as what it holds.
         {"larga.csv", R"({"format":"csv","sheets":[],"sheet":"","rows":[)" +
                           righe(riga("", 1, 1), riga("x", 1, 1), 25) +

@@ -285,7 +285,8 @@ export const UiApi = {
     invoke<Prezzario>('scarica_prezzario', { url, sha256, byte }),
 
   // Price lists from a sheet, a delimited text or a PDF, and the saved column mappings.
-  importPreview: (path: string, sheet: string | null) => invoke<AnteprimaFoglio>('import_preview', { path, sheet }),
+  importPreview: (path: string, sheet: string | null, mostraNascosti = false) =>
+    invoke<AnteprimaFoglio>('import_preview', { path, sheet, mostraNascosti }),
   importGuessMapping: (path: string, sheet: string | null) =>
     invoke<ColumnMapping>('import_guess_mapping', { path, sheet }),
   importAnalyze: (path: string, mapping: ColumnMapping) => invoke<ImportPreview>('import_analyze', { path, mapping }),

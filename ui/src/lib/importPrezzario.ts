@@ -33,6 +33,11 @@ export interface AnteprimaFoglio {
   rows: string[][];
   nCols: number;
   totalRows: number;
+  /** The rows and columns the sheet hides that held a value: left out of `rows`. */
+  righeNascoste?: number;
+  colonneNascoste?: number;
+  /** The workbook's hidden sheets; `sheets` lists them only when asked for. */
+  fogliNascosti?: string[];
 }
 
 /** One parsed item of the file. */
@@ -61,6 +66,10 @@ export interface ImportPreview {
   /** Items that took text from their headings, and from rows continuing them (sheet analysis). */
   daIntestazioni?: number;
   daContinuazione?: number;
+  /** What the sheet hid and the reading left out (sheet analysis). */
+  righeNascoste?: number;
+  colonneNascoste?: number;
+  fogliNascosti?: string[];
   /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
   nonValide?: RigaNonValida[];
   sample: VoceImportata[];

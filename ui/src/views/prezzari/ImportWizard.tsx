@@ -78,6 +78,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
   const pdf = useSignal(false);
   const template = useSignal<PdfTemplate>('tabellare');
   const anteprima = useSignal<AnteprimaFoglio | null>(null);
+  // Hidden sheets are listed only when the user asks for them.
+  const conNascosti = useSignal(false);
   const mappa = useSignal<ColumnMapping>(MAPPA_INIZIALE);
   const analisi = useSignal<ImportPreview | null>(null);
   const analizzando = useSignal(false);
@@ -143,6 +145,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     }
     pdf.value = false;
     anteprima.value = null;
+    conNascosti.value = false;
     try {
       // Both at once, so the first analysis already runs with the proposed mapping.
       const [a, proposta] = await Promise.all([UiApi.importPreview(scelto, null), UiApi.importGuessMapping(scelto, null)]);
@@ -172,11 +175,12 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     }
   }
 
-  async function cambiaFoglio(foglio: string) {
+  async function cambiaFoglio(foglio: string, nascosti = conNascosti.peek()) {
     const percorso = path.peek();
     if (!percorso) return;
     try {
-      const a = await UiApi.importPreview(percorso, foglio);
+      const a = await UiApi.importPreview(percorso, foglio, nascosti);
+      conNascosti.value = nascosti;
       if (path.peek() !== percorso) return;
       anteprima.value = a;
       mappa.value = { ...mappa.peek(), sheet: foglio };
@@ -342,11 +346,23 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                 <select name="foglio" value={a.sheet} onChange={(e) => void cambiaFoglio(e.currentTarget.value)}>
                   {a.sheets.map((s) => (
                     <option key={s} value={s}>
-                      {s}
+                      {a.fogliNascosti?.includes(s) ? t('imp.foglioNascosto', s) : s}
                     </option>
                   ))}
                 </select>
               </>
+            )}
+            {(a.fogliNascosti?.length ?? 0) > 0 && (
+              <label class="imp-nascosti">
+                {' '}
+                <input
+                  type="checkbox"
+                  name="fogliNascosti"
+                  checked={conNascosti.value}
+                  onChange={(e) => void cambiaFoglio(a.sheet, e.currentTarget.checked)}
+                />{' '}
+                {t('imp.mostraNascosti', UiFormat.num(a.fogliNascosti?.length ?? 0, 0))}
+              </label>
             )}
           </p>
 
