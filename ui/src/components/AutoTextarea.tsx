@@ -1,7 +1,11 @@
 import type { JSX } from 'preact';
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
+import { useTestoProprio, type Lascia } from '../hooks/useTestoProprio';
 
-type Props = JSX.TextareaHTMLAttributes<HTMLTextAreaElement> & {
+type Props = Omit<JSX.TextareaHTMLAttributes<HTMLTextAreaElement>, 'value'> & {
+  value: string;
+  /** Leaving the field with its text; the save it returns, if any, holds the text until it answers. */
+  onLascia?: Lascia;
   /**
    * Sizes the field in the next frame together with every other deferred field: a table of
    * thousands of them then costs two layouts, not one each.
@@ -60,16 +64,30 @@ function adattaNelProssimoFrame(area: HTMLTextAreaElement): void {
   inAttesa.add(area);
 }
 
-/** A one-row text area that grows with its content, also when its width changes. */
-export function AutoTextarea({ onInput, class: classe, differita = false, ...altri }: Props) {
+/**
+ * A one-row text area that grows with its content, also when its width changes. What the user
+ * types stays in it while other saves answer, and until its own save has answered (see
+ * useTestoProprio).
+ */
+export function AutoTextarea({
+  value,
+  onLascia,
+  onInput,
+  onFocus,
+  onBlur,
+  class: classe,
+  differita = false,
+  ...altri
+}: Props) {
   const ref = useRef<HTMLTextAreaElement>(null);
+  const testo = useTestoProprio(value, onLascia);
 
   useLayoutEffect(() => {
     if (!ref.current) return;
     if (differita) adattaNelProssimoFrame(ref.current);
     else adatta(ref.current);
     lunghezze.set(ref.current, ref.current.value.length);
-  }, [altri.value]);
+  }, [testo.mostrato]);
 
   useEffect(() => {
     const area = ref.current;
@@ -92,9 +110,19 @@ export function AutoTextarea({ onInput, class: classe, differita = false, ...alt
       ref={ref}
       rows={1}
       class={`auto-textarea ${classe ?? ''}`}
+      value={testo.mostrato}
+      onFocus={(e) => {
+        testo.onFocus(e);
+        if (typeof onFocus === 'function') onFocus(e);
+      }}
       onInput={(e) => {
+        testo.onInput(e);
         adattaBattitura(e.currentTarget);
         if (typeof onInput === 'function') onInput(e);
+      }}
+      onBlur={(e) => {
+        if (typeof onBlur === 'function') onBlur(e);
+        testo.onBlur(e);
       }}
     />
   );

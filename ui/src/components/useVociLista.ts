@@ -25,8 +25,8 @@ export interface VociLista<V, I> {
   voci: Signal<V[]>;
   /** Creates a row from `input` and appends it. */
   aggiungi: (input: I) => Promise<void>;
-  /** Shows `voce` with `campi` changed and sends the whole row. */
-  cambia: (voce: V, campi: Partial<V>) => void;
+  /** Shows `voce` with `campi` changed and sends the whole row; settles when the save has answered. */
+  cambia: (voce: V, campi: Partial<V>) => Promise<void>;
   /** Asks when the row asks for it, then deletes it. */
   elimina: (voce: V) => Promise<void>;
 }
@@ -53,7 +53,7 @@ export function useVociLista<V extends { id: string }, I>(listaId: string, c: Co
   const cambia = (voce: V, campi: Partial<V>) => {
     const nuova = { ...voce, ...campi };
     voci.value = voci.value.map((x) => (x.id === voce.id ? nuova : x));
-    inSequenza(() => c.aggiorna(voce.id, c.inputDi(nuova))).catch(erroreToast);
+    return inSequenza(() => c.aggiorna(voce.id, c.inputDi(nuova))).then(() => undefined, erroreToast);
   };
 
   const elimina = async (voce: V) => {

@@ -18,7 +18,8 @@ export interface Finestra {
   spazio: (i: number, j: number) => number;
 }
 
-function contenitoreScorrevole(el: HTMLElement): HTMLElement | null {
+/** The nearest ancestor of `el` that scrolls, or null when the window does. */
+export function contenitoreScorrevole(el: HTMLElement): HTMLElement | null {
   for (let p = el.parentElement; p; p = p.parentElement) {
     const o = getComputedStyle(p).overflowY;
     if (o === 'auto' || o === 'scroll') return p;

@@ -21,6 +21,8 @@ export const MIN_CARATTERI = 2;
 export const PAUSA_MS = 110;
 export const LIMITE_RISULTATI = 80;
 const INTRO_LUNGA = 180;
+/** The same hit chosen again within this time is the one insertion asked twice (a second Enter, a double click). */
+export const RIPETIZIONE_MS = 1000;
 
 interface Props {
   /** The open project, whose lists are searched. */
@@ -117,9 +119,18 @@ export function VociSearchPanel({ projectId, onInserisci }: Props) {
     lista.current?.querySelector(`[data-k="${attiva.value}"]`)?.scrollIntoView({ block: 'nearest' });
   }, [attiva.value]);
 
+  // The hit inserted last and when: a key held or pressed twice while the first insertion is on
+  // its way would otherwise put the same item in twice.
+  const ultimaScelta = useRef<{ chiave: string; quando: number } | null>(null);
   function scegli(k: number) {
     const e = piatte[k];
-    if (e) inserisci.current({ ...e.voce, descrizione: e.descrizione });
+    if (!e) return;
+    const chiave = `${e.voce.id}\u0000${e.descrizione}`;
+    const ora = performance.now();
+    const prima = ultimaScelta.current;
+    if (prima && prima.chiave === chiave && ora - prima.quando < RIPETIZIONE_MS) return;
+    ultimaScelta.current = { chiave, quando: ora };
+    inserisci.current({ ...e.voce, descrizione: e.descrizione });
   }
 
   function tasti(e: KeyboardEvent) {

@@ -5,10 +5,11 @@ import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { Avviso } from '../../components/Avviso';
 import { IvaSelect } from '../../components/IvaSelect';
+import { TestoInput } from '../../components/TestoInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { useFinestra } from '../../hooks/useFinestra';
+import { contenitoreScorrevole, useFinestra } from '../../hooks/useFinestra';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
@@ -60,12 +61,44 @@ function RigheInFinestra(p: {
   colonne: number;
   tabella: { readonly current: HTMLTableElement | null };
   disegna: (v: Voce) => preact.ComponentChildren;
+  /** The key of an item to bring into view (a row just inserted), drawn or not. */
+  mostra: string | null;
 }) {
   const { voci, colonne } = p;
-  const fin = useFinestra(
-    voci.map((v) => v.chiave),
-    p.tabella,
-  );
+  const chiavi = voci.map((v) => v.chiave);
+  const fin = useFinestra(chiavi, p.tabella);
+  const ultimo = useLatest({ chiavi, fin });
+
+  // An item far from the drawn part is not there to be scrolled to: the list is first scrolled to
+  // where its space stands, which draws it, and then the item itself is brought to the middle.
+  useEffect(() => {
+    const chiave = p.mostra;
+    const tabella = p.tabella.current;
+    if (chiave === null || !tabella) return;
+    let frame = 0;
+    let tentativi = 0;
+    const prova = () => {
+      const el = [...tabella.querySelectorAll<HTMLElement>('[data-voce]')].find((e) => e.dataset.voce === chiave);
+      if (el) {
+        el.scrollIntoView({ block: 'center' });
+        return;
+      }
+      const { chiavi, fin } = ultimo.current;
+      const i = chiavi.indexOf(chiave);
+      if (i < 0 || ++tentativi > 20) return;
+      const testa = tabella.tHead?.offsetHeight ?? 0;
+      const scorre = contenitoreScorrevole(tabella);
+      if (scorre) {
+        const cima = tabella.getBoundingClientRect().top - scorre.getBoundingClientRect().top + scorre.scrollTop;
+        scorre.scrollTop = cima + testa + fin.spazio(0, i) - scorre.clientHeight / 2;
+      } else {
+        window.scrollTo({ top: tabella.getBoundingClientRect().top + window.scrollY + testa + fin.spazio(0, i) - window.innerHeight / 2 });
+      }
+      frame = requestAnimationFrame(prova);
+    };
+    prova();
+    return () => cancelAnimationFrame(frame);
+  }, [p.mostra]);
   const visibili = p.sezioni.filter((s) => s.fine > fin.da && s.inizio < fin.a);
   const spazio = (altezza: number) =>
     altezza > 0 && (
@@ -142,6 +175,8 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const dialogoRevisione = useSignal(false);
   const sceltaAnalisi = useSignal(false);
   const ripristinoInCorso = useSignal(false);
+  // The row last inserted from the search panel: marked, and brought into view.
+  const inserita = useSignal<string | null>(null);
   const tabella = useRef<HTMLTableElement>(null);
 
   // The rows whose save is on its way, with how many: a reading made before such a save landed
@@ -238,7 +273,9 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       capitolo: attivo.value,
       iva: progetto.ivaDefault,
     });
-    if (nuova) toast(t('computo.voce.inserita'), 'success');
+    if (!nuova) return;
+    inserita.value = nuova.id;
+    toast(t('computo.voce.inserita'), 'success');
   };
 
   const sposta = async (r: RigaComputo, su: boolean) => {
@@ -342,7 +379,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
 
   const azioni: AzioniRiga = {
-    salva: (r) => void salva(r),
+    salva,
     aggiorna: sostituisci,
     sposta: (r, su) => void sposta(r, su),
     elimina: (r) => void elimina(r),
@@ -462,6 +499,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       key={r.id}
       riga={r}
       espansa={espanse.value.has(r.id)}
+      inserita={inserita.value === r.id}
       conTol={conTol}
       conSic={conSic}
       trascinabile={conCapitoli}
@@ -636,13 +674,12 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     <div class="computo-corpo">
       <section class="computo-editor card" data-computo-editor={computo.id}>
         <div class="computo-toolbar">
-          <input
-            type="text"
+          <TestoInput
             name="titolo-computo"
             class="computo-titolo-campo"
             value={computo.titolo}
             placeholder={t('computo.titolo.ph')}
-            onBlur={(e) => void salvaTitolo(e.currentTarget.value)}
+            onLascia={salvaTitolo}
             onKeyDown={(e) => {
               if (e.key === 'Enter') e.currentTarget.blur();
             }}
@@ -734,7 +771,14 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
               </tr>
             </tbody>
           )}
-          <RigheInFinestra voci={voci} sezioni={sezioni} colonne={colonne} tabella={tabella} disegna={voce} />
+          <RigheInFinestra
+            voci={voci}
+            sezioni={sezioni}
+            colonne={colonne}
+            tabella={tabella}
+            disegna={voce}
+            mostra={inserita.value}
+          />
         </table>
 
         <div class="computo-totali">

@@ -2,6 +2,7 @@
 // of the program carries the row's new quantity, which is handed up to the row.
 import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
+import { TestoInput } from '../../components/TestoInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
@@ -93,15 +94,13 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
           {misure.value.map((m) => (
             <tr key={m.id} class={m.negativo ? 'misura negativa' : 'misura'} data-misura={m.id}>
               <td>
-                <input
-                  type="text"
+                <TestoInput
                   name="mis-descrizione"
                   value={m.descrizione ?? ''}
                   placeholder={t('mis.ph.descrizione')}
-                  onBlur={(e) => {
-                    const testo = e.currentTarget.value;
+                  onLascia={(testo) => {
                     const nuova = testo === '' ? null : testo;
-                    if (nuova !== m.descrizione) void salva({ ...m, descrizione: nuova });
+                    if (nuova !== m.descrizione) return salva({ ...m, descrizione: nuova });
                   }}
                 />
               </td>

@@ -4,6 +4,7 @@ import { AutoTextarea } from '../../components/AutoTextarea';
 import { IvaSelect } from '../../components/IvaSelect';
 import { NumberInput } from '../../components/NumberInput';
 import { Simbolo } from '../../components/Simbolo';
+import { TestoInput } from '../../components/TestoInput';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
 import { linguaAttiva } from '../../lib/testi';
@@ -15,7 +16,8 @@ import { MisureTable } from './MisureTable';
 const LETTERE_SIC = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
 
 export interface AzioniRiga {
-  salva: (nuova: RigaComputo) => void;
+  /** Saves the row as changed; settles once the save has answered (or failed). */
+  salva: (nuova: RigaComputo) => Promise<void>;
   /** The row as shown changes without a save (a reply of the measurement lines). */
   aggiorna: (nuova: RigaComputo) => void;
   sposta: (riga: RigaComputo, su: boolean) => void;
@@ -29,6 +31,8 @@ export interface AzioniRiga {
 interface Props {
   riga: RigaComputo;
   espansa: boolean;
+  /** Just inserted from the search panel: marked so that the eye finds it. */
+  inserita?: boolean;
   conTol: boolean;
   conSic: boolean;
   trascinabile: boolean;
@@ -45,12 +49,16 @@ function titoloTol(tol: number | null, t: (k: string) => string): string {
   return `${TolCategorie.etichetta(tol, linguaAttiva.value)} — ${t(tipo)}`;
 }
 
-export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colonne, azioni }: Props) {
+export function RigaView({ riga: r, espansa, inserita = false, conTol, conSic, trascinabile, colonne, azioni }: Props) {
   const t = useLingua();
   const derivata = r.misureCount > 0;
   return (
     <>
-      <tr class={`riga${r.sicurezza ? ' riga-sicurezza' : ''}`} data-riga={r.id} data-voce={r.id}>
+      <tr
+        class={`riga${r.sicurezza ? ' riga-sicurezza' : ''}${inserita ? ' riga-inserita' : ''}`}
+        data-riga={r.id}
+        data-voce={r.id}
+      >
         <td class="riga-maniglie">
           {trascinabile && (
             <span
@@ -76,15 +84,14 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
           </button>
         </td>
         <td class="riga-cella-codice">
-          <input
-            type="text"
+          <TestoInput
             name="codice"
             class="riga-codice"
             value={r.codice ?? ''}
             title={r.codice ?? undefined}
-            onBlur={(e) => {
-              const v = testoONull(e.currentTarget.value);
-              if (v !== r.codice) azioni.salva({ ...r, codice: v });
+            onLascia={(testo) => {
+              const v = testoONull(testo);
+              if (v !== r.codice) return azioni.salva({ ...r, codice: v });
             }}
           />
         </td>
@@ -94,21 +101,19 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             name="descrizione"
             value={r.descrizione}
             placeholder={t('computo.riga.descrizione.ph')}
-            onBlur={(e) => {
-              const v = e.currentTarget.value;
-              if (v !== r.descrizione) azioni.salva({ ...r, descrizione: v });
+            onLascia={(v) => {
+              if (v !== r.descrizione) return azioni.salva({ ...r, descrizione: v });
             }}
           />
         </td>
         <td>
-          <input
-            type="text"
+          <TestoInput
             name="um"
             class="riga-um"
             value={r.um ?? ''}
-            onBlur={(e) => {
-              const v = testoONull(e.currentTarget.value);
-              if (v !== r.um) azioni.salva({ ...r, um: v });
+            onLascia={(testo) => {
+              const v = testoONull(testo);
+              if (v !== r.um) return azioni.salva({ ...r, um: v });
             }}
           />
         </td>
@@ -122,7 +127,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
               name="qty"
               value={r.qty}
               onCommit={(v) => {
-                if ((v ?? 0) !== r.qty) azioni.salva({ ...r, qty: v ?? 0 });
+                if ((v ?? 0) !== r.qty) void azioni.salva({ ...r, qty: v ?? 0 });
               }}
             />
           )}
@@ -132,7 +137,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             name="prezzo"
             value={r.prezzoUnitario}
             onCommit={(v) => {
-              if ((v ?? 0) !== r.prezzoUnitario) azioni.salva({ ...r, prezzoUnitario: v ?? 0 });
+              if ((v ?? 0) !== r.prezzoUnitario) void azioni.salva({ ...r, prezzoUnitario: v ?? 0 });
             }}
           />
         </td>
@@ -145,7 +150,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
               type="button"
               class={`btn-icona${r.sicurezza ? ' attivo' : ''}`}
               title={t(r.sicurezza ? 'computo.riga.sicurezza.on' : 'computo.riga.sicurezza.off')}
-              onClick={() => azioni.salva({ ...r, sicurezza: !r.sicurezza })}
+              onClick={() => void azioni.salva({ ...r, sicurezza: !r.sicurezza })}
             >
               <Simbolo nome="scudo" />
             </button>
@@ -208,14 +213,13 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             <div class="riga-dettagli-campi">
               <label class="campo">
                 <span>{t('computo.riga.sezione')}</span>
-                <input
-                  type="text"
+                <TestoInput
                   name="capitolo"
                   value={r.capitolo ?? ''}
                   placeholder={t('computo.riga.sezione.ph')}
-                  onBlur={(e) => {
-                    const v = testoONull(e.currentTarget.value);
-                    if (v !== r.capitolo) azioni.salva({ ...r, capitolo: v });
+                  onLascia={(testo) => {
+                    const v = testoONull(testo);
+                    if (v !== r.capitolo) return azioni.salva({ ...r, capitolo: v });
                   }}
                 />
               </label>
@@ -228,7 +232,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
                     formatta={(n) => UiFormat.cifra(n, 'percentuale')}
                     onCommit={(v) => {
                       const n = limita(v);
-                      if (n !== r.incidenzaMdo) azioni.salva({ ...r, incidenzaMdo: n });
+                      if (n !== r.incidenzaMdo) void azioni.salva({ ...r, incidenzaMdo: n });
                     }}
                   />{' '}
                   %
@@ -236,7 +240,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
               </label>
               <label class="campo">
                 <span>{t('computo.iva')}</span>
-                <IvaSelect value={r.iva} onChange={(iva) => azioni.salva({ ...r, iva })} />
+                <IvaSelect value={r.iva} onChange={(iva) => void azioni.salva({ ...r, iva })} />
               </label>
               {r.tol !== null && TOL_CON_RIFIUTI.has(r.tol) && (
                 <label class="campo" title={t('computo.riga.rifiuti.aiuto')}>

@@ -2,6 +2,7 @@
 // shows at once and is sent without waiting; a failure says so and keeps the change. Amounts
 // are rounded to cents item by item and the totals add those, as the printed list does.
 import { AutoTextarea } from '../../components/AutoTextarea';
+import { TestoInput } from '../../components/TestoInput';
 import { NumberInput } from '../../components/NumberInput';
 import { TitoloLista } from '../../components/SchedaListe';
 import { useVociLista } from '../../components/useVociLista';
@@ -105,18 +106,13 @@ export function EconomiaEditor({ lista, onRinominata }: Props) {
                   <AutoTextarea
                     name="descrizione"
                     value={v.descrizione}
-                    onBlur={(e) => {
-                      if (e.currentTarget.value !== v.descrizione) cambia(v, { descrizione: e.currentTarget.value });
+                    onLascia={(testo) => {
+                      if (testo !== v.descrizione) return cambia(v, { descrizione: testo });
                     }}
                   />
                 </td>
                 <td>
-                  <input
-                    type="text"
-                    name="um"
-                    value={v.um ?? ''}
-                    onBlur={(e) => cambia(v, { um: e.currentTarget.value.trim() || null })}
-                  />
+                  <TestoInput name="um" value={v.um ?? ''} onLascia={(testo) => cambia(v, { um: testo.trim() || null })} />
                 </td>
                 <td>{numero(v, 'qty')}</td>
                 <td>{numero(v, 'prezzo')}</td>

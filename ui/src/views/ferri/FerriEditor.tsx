@@ -1,6 +1,7 @@
 // The editor of one reinforcement-bar and volume list: its title, the rows and the two totals.
 // Every change shows at once and is sent without waiting; a failure says so and keeps the change.
 import { NumberInput } from '../../components/NumberInput';
+import { TestoInput } from '../../components/TestoInput';
 import { TitoloLista } from '../../components/SchedaListe';
 import { useVociLista } from '../../components/useVociLista';
 import { useLingua } from '../../hooks/useLingua';
@@ -111,12 +112,11 @@ export function FerriEditor({ lista, onRinominata }: Props) {
                     </select>
                   </td>
                   <td>
-                    <input
-                      type="text"
+                    <TestoInput
                       name="descrizione"
                       value={v.descrizione}
-                      onBlur={(e) => {
-                        if (e.currentTarget.value !== v.descrizione) cambia(v, { descrizione: e.currentTarget.value });
+                      onLascia={(testo) => {
+                        if (testo !== v.descrizione) return cambia(v, { descrizione: testo });
                       }}
                     />
                   </td>

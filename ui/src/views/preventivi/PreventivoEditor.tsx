@@ -9,6 +9,7 @@ import { useImperativeHandle, useRef } from 'preact/hooks';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
+import { TestoInput } from '../../components/TestoInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
@@ -132,7 +133,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   const cambiaVoce = (v: PreventivoVoce, campi: Partial<PreventivoVoce>) => {
     const nuova = { ...v, ...campi };
     voci.value = voci.value.map((x) => (x.id === v.id ? nuova : x));
-    inSequenza(() => UiApi.updatePreventivoVoce(v.id, inputVoce(nuova))).catch(erroreToast);
+    return inSequenza(() => UiApi.updatePreventivoVoce(v.id, inputVoce(nuova))).then(() => undefined, erroreToast);
   };
 
   const eliminaVoce = async (v: PreventivoVoce) => {
@@ -249,31 +250,29 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
             voci.value.map((v) => (
               <tr key={v.id} data-voce={v.id}>
                 <td>
-                  <input
-                    type="text"
+                  <TestoInput
                     name="codice"
                     class="prev-codice"
                     value={v.codice ?? ''}
                     title={v.codice ?? undefined}
-                    onBlur={(e) => cambiaVoce(v, { codice: e.currentTarget.value.trim() || null })}
+                    onLascia={(testo) => cambiaVoce(v, { codice: testo.trim() || null })}
                   />
                 </td>
                 <td>
                   <AutoTextarea
                     name="descrizione"
                     value={v.descrizione}
-                    onBlur={(e) => {
-                      if (e.currentTarget.value !== v.descrizione) cambiaVoce(v, { descrizione: e.currentTarget.value });
+                    onLascia={(testo) => {
+                      if (testo !== v.descrizione) return cambiaVoce(v, { descrizione: testo });
                     }}
                   />
                 </td>
                 <td>
-                  <input
-                    type="text"
+                  <TestoInput
                     name="um"
                     class="prev-um"
                     value={v.um ?? ''}
-                    onBlur={(e) => cambiaVoce(v, { um: e.currentTarget.value.trim() || null })}
+                    onLascia={(testo) => cambiaVoce(v, { um: testo.trim() || null })}
                   />
                 </td>
                 <td>

@@ -4,6 +4,7 @@
 // in the project's documents language, in which they are printed.
 import { useSignal } from '@preact/signals';
 import { NumberInput } from '../../components/NumberInput';
+import { TestoInput } from '../../components/TestoInput';
 import type { PropsScheda } from '../../frame/schede';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
@@ -163,13 +164,11 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
           {q.somme.map((s) => (
             <tr key={s.id} class="qe-somma" data-somma={s.id}>
               <td>
-                <input
-                  type="text"
+                <TestoInput
                   name="qe-descrizione"
                   value={s.descrizione}
-                  onBlur={(e) => {
-                    const testo = e.currentTarget.value;
-                    if (testo !== s.descrizione) void cambiaSomma(s.id, { descrizione: testo });
+                  onLascia={(testo) => {
+                    if (testo !== s.descrizione) return cambiaSomma(s.id, { descrizione: testo });
                   }}
                 />
               </td>
