@@ -30,7 +30,7 @@ constexpr double kAltezzaRiga = 3.6;
 constexpr double kEtichettaMassima = 85;
 
 std::string giorni(Lingua lang, std::int64_t n) {
-    return translate_fmt(lang, "cert.giorni.molti", {std::to_string(n)});
+    return translate_plural(lang, "cert.giorni", n);
 }
 
 // A sum of three stored day counts, printed whole even where it leaves the 64-bit range.

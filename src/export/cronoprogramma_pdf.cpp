@@ -294,10 +294,10 @@ void draw_totali(Stampa& s) {
 
     if (c.senza_durata != 0) {
         y -= 5.04;
-        const char* chiave =
-            c.senza_durata == 1 ? "stampa.crono.senzaDurata.uno" : "stampa.crono.senzaDurata.molti";
-        draw_text_pdf(layer, translate_fmt(s.lang, chiave, {std::to_string(c.senza_durata)}), 7,
-                      44.8, y, f.regolare);
+        draw_text_pdf(layer,
+                      translate_plural(s.lang, "stampa.crono.senzaDurata",
+                                       static_cast<long long>(c.senza_durata)),
+                      7, 44.8, y, f.regolare);
     }
 
     y -= 8.64;

@@ -17,8 +17,7 @@ void add_corsivo(DocxDocument& doc, std::string text, unsigned size) {
 
 std::string conteggio(Lingua lang, std::size_t n) {
     if (n == 0) return std::string(translate(lang, "stampa.fascicolo.nessuno"));
-    if (n == 1) return std::string(translate(lang, "stampa.fascicolo.unDocumento"));
-    return translate_fmt(lang, "stampa.fascicolo.nDocumenti", {std::to_string(n)});
+    return translate_plural(lang, "stampa.fascicolo.documenti", static_cast<long long>(n));
 }
 
 DocxTable tabella_indice(const Fascicolo& fascicolo, TipoFascicolo tipo, Lingua lang) {

@@ -34,8 +34,7 @@ struct Foglio : FoglioPdf {
 
 std::string conteggio(Lingua lang, std::size_t n) {
     if (n == 0) return std::string(translate(lang, "stampa.fascicolo.nessuno"));
-    if (n == 1) return std::string(translate(lang, "stampa.fascicolo.unDoc"));
-    return translate_fmt(lang, "stampa.fascicolo.nDoc", {std::to_string(n)});
+    return translate_plural(lang, "stampa.fascicolo.doc", static_cast<long long>(n));
 }
 
 void draw_indice(Foglio& f, const Fascicolo& fascicolo, TipoFascicolo tipo) {

@@ -177,6 +177,61 @@ std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const s
     return fill_placeholders(translate(lingua, key), args);
 }
 
+std::string_view plural_suffix(Lingua lingua, long long n) {
+    // Counts are whole numbers: the rules below are the languages' rules for integers.
+    const unsigned long long i =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    switch (lingua) {
+        case Lingua::Fr:
+            return i <= 1 ? ".uno" : ".molti";
+        case Lingua::Sl:
+            switch (i % 100) {
+                case 1:
+                    return ".uno";
+                case 2:
+                    return ".due";
+                case 3:
+                case 4:
+                    return ".pochi";
+                default:
+                    return ".molti";
+            }
+        case Lingua::It:
+        case Lingua::En:
+        case Lingua::De:
+            break;
+    }
+    return i == 1 ? ".uno" : ".molti";
+}
+
+std::string count_text(Lingua lingua, long long n) {
+    const std::string digits = std::to_string(n < 0 ? 0ULL - static_cast<unsigned long long>(n)
+                                                    : static_cast<unsigned long long>(n));
+    const std::string_view separator =
+        lookup_meta(lingua_code(lingua), "$migliaia").value_or(std::string_view("."));
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) out += separator;
+        out += digits[k];
+    }
+    return out;
+}
+
+std::string translate_plural(Lingua lingua, std::string_view base, long long n,
+                             std::initializer_list<std::string_view> more) {
+    std::string key(base);
+    const std::string_view suffix = plural_suffix(lingua, n);
+    // ".due" and ".pochi" stand only in the languages that have those forms.
+    if ((suffix == ".due" || suffix == ".pochi") &&
+        !find_text(dictionary_of(builtin_dictionaries(), lingua), key + std::string(suffix)))
+        key += ".molti";
+    else
+        key += suffix;
+    std::vector<std::string> args{count_text(lingua, n)};
+    args.insert(args.end(), more.begin(), more.end());
+    return translate_fmt(lingua, key, std::span<const std::string>(args));
+}
+
 std::optional<std::string_view> lookup_meta(std::string_view code, std::string_view key) {
     return lookup_meta(builtin_dictionaries(), code, key);
 }

@@ -79,6 +79,24 @@ std::string translate_fmt(Lingua lingua, std::string_view key,
                           std::initializer_list<std::string_view> args);
 std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const std::string> args);
 
+// Counted texts. A dictionary holds for each of them the form ".uno" (the count that the
+// language says with its singular: 1; in French also 0; in Slovenian also 101, 201, …) and
+// ".molti" (every other count), and, where the language has them, ".due" and ".pochi"
+// (Slovenian's dual, 2, 102, …, and its plural of 3 and 4, 103, 104, …). A form the language
+// lacks is its ".molti". The rule is the one the page's Intl.PluralRules applies.
+
+// The suffix of the form `n` takes in `lingua`: ".uno", ".due", ".pochi" or ".molti".
+std::string_view plural_suffix(Lingua lingua, long long n);
+
+// `n` as `lingua` writes counts, grouped by thousands: "2.862", "2,862", "2 862" (French with
+// its narrow no-break space).
+std::string count_text(Lingua lingua, long long n);
+
+// The text of `base` in the form `lingua` uses for `n`, with the count (`count_text`) as {0} and
+// `more` as {1}, {2}, …
+std::string translate_plural(Lingua lingua, std::string_view base, long long n,
+                             std::initializer_list<std::string_view> more = {});
+
 // The value of `key` in the dictionary of the language with that code; none when the code is
 // not one of the five, the dictionary is empty or lacks the key. Used for the meta keys
 // ("$decimale", "$migliaia", "$locale", "$nome"). The first form reads the built-in set.

@@ -352,6 +352,44 @@ describe('shared interface components', { timeout: 180_000 }, () => {
     }
   });
 
+  test('a count takes the form and the grouping of each language', async () => {
+    const { context, page } = await apri();
+    try {
+      // [language, count, form]: French says 0 with its singular, Slovenian has a dual and a
+      // plural of three and four, and all of them group a count of four figures.
+      const casi = [
+        ['it', 0, 'molti'], ['it', 1, 'uno'], ['it', 2862, 'molti'],
+        ['en', 1, 'uno'], ['en', 2, 'molti'], ['en', 2862, 'molti'],
+        ['fr', 0, 'uno'], ['fr', 1, 'uno'], ['fr', 2, 'molti'], ['fr', 2862, 'molti'],
+        ['de', 0, 'molti'], ['de', 1, 'uno'], ['de', 2862, 'molti'],
+        ['sl', 1, 'uno'], ['sl', 2, 'due'], ['sl', 3, 'pochi'], ['sl', 4, 'pochi'], ['sl', 5, 'molti'],
+        ['sl', 101, 'uno'], ['sl', 102, 'due'], ['sl', 103, 'pochi'], ['sl', 2862, 'molti'],
+      ];
+      const scritto = { it: '2.862', en: '2,862', fr: '2\u202f862', de: '2.862', sl: '2.862' };
+      const got = await page.evaluate(async (casi) => {
+        const { setLingua, tPlurale } = window.__tarvomelinProva;
+        const out = [];
+        for (const [lingua, n] of casi) {
+          await setLingua(lingua);
+          out.push([tPlurale('imp.btn.importa', n), tPlurale('ana.cerca.tutte', n)]);
+        }
+        await setLingua('it');
+        return out;
+      }, casi);
+      casi.forEach(([lingua, n, forma], i) => {
+        const d = dictionary(lingua);
+        const conteggio = n === 2862 ? scritto[lingua] : String(n);
+        assert.equal(got[i][0], d[`imp.btn.importa.${forma}`].replace('{0}', conteggio), `${lingua} ${n}`);
+        // A form the language does not write out for this text is its ".molti".
+        const altra = d[`ana.cerca.tutte.${forma}`] ?? d['ana.cerca.tutte.molti'];
+        assert.equal(got[i][1], altra.replace('{0}', conteggio), `${lingua} ${n}`);
+      });
+      assert.equal(got[casi.findIndex(([l, n]) => l === 'sl' && n === 2862)][0], 'Uvozi 2.862 postavk');
+    } finally {
+      await context.close();
+    }
+  });
+
   test('the confirmation keeps Tab inside, answers false on Escape and the backdrop, true on confirm', async () => {
     const { context, page } = await apri();
     try {

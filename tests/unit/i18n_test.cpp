@@ -146,6 +146,66 @@ TEST(I18nTranslate, translate_fmt_uses_the_dictionary_text) {
     EXPECT_EQ(translate_fmt(Lingua::En, "cert.giorni.uno", {"1"}), "1 day");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Counted texts: the form each language uses for a count, and the count grouped as it writes
+// figures. The forms are the languages' own (the ones the page's Intl.PluralRules gives).
+
+TEST(I18nPlurali, each_language_chooses_its_own_form_for_a_count) {
+    const std::vector<long long> counts = {0,  1,   2,   3,   4,   5,   11,
+                                           21, 101, 102, 103, 104, 111, 1000000};
+    // u = .uno, d = .due, p = .pochi, m = .molti, one letter per count above.
+    const std::map<Lingua, std::string> forms = {
+        {Lingua::It, "mummmmmmmmmmmm"}, {Lingua::En, "mummmmmmmmmmmm"},
+        {Lingua::De, "mummmmmmmmmmmm"}, {Lingua::Fr, "uummmmmmmmmmmm"},
+        {Lingua::Sl, "mudppmmmudppmm"},
+    };
+    const std::map<char, std::string_view> suffix = {
+        {'u', ".uno"}, {'d', ".due"}, {'p', ".pochi"}, {'m', ".molti"}};
+    for (const auto& [lingua, letters] : forms)
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            EXPECT_EQ(plural_suffix(lingua, counts[i]), suffix.at(letters[i]))
+                << lingua_code(lingua) << " " << counts[i];
+    EXPECT_EQ(plural_suffix(Lingua::Sl, -2), ".due");
+}
+
+TEST(I18nPlurali, a_count_text_has_its_form_and_its_grouped_count) {
+    struct Caso {
+        Lingua lingua;
+        long long n;
+        std::string testo;
+    };
+    const std::vector<Caso> casi = {
+        {Lingua::It, 0, "0 giorni"},
+        {Lingua::It, 1, "1 giorno"},
+        {Lingua::It, 2862, "2.862 giorni"},
+        {Lingua::En, 1, "1 day"},
+        {Lingua::En, 2862, "2,862 days"},
+        {Lingua::De, 1, "1 Tag"},
+        {Lingua::De, 2862, "2.862 Tage"},
+        {Lingua::Fr, 0, "0 jour"},
+        {Lingua::Fr, 1, "1 jour"},
+        {Lingua::Fr, 2, "2 jours"},
+        {Lingua::Fr, 2862, "2\u202f862 jours"},
+        {Lingua::Sl, 1, "1 dan"},
+        {Lingua::Sl, 2, "2 dneva"},
+        {Lingua::Sl, 3, "3 dnevi"},
+        {Lingua::Sl, 4, "4 dnevi"},
+        {Lingua::Sl, 5, "5 dni"},
+        {Lingua::Sl, 0, "0 dni"},
+        {Lingua::Sl, 101, "101 dan"},
+        {Lingua::Sl, 102, "102 dneva"},
+        {Lingua::Sl, 2862, "2.862 dni"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(translate_plural(c.lingua, "cert.giorni", c.n), c.testo)
+            << lingua_code(c.lingua) << " " << c.n;
+    // Further arguments follow the count; a form the language lacks is its ".molti".
+    EXPECT_EQ(translate_plural(Lingua::It, "ana.togli.testo", 2, {"Umbria"}),
+              "Vengono eliminate le 2 analisi importate nel prezzario «Umbria».");
+    EXPECT_EQ(translate_plural(Lingua::Sl, "ana.cerca.tutte", 2), "Analiz: 2");
+    EXPECT_EQ(translate_plural(Lingua::Sl, "stampa.fascicolo.documenti", 3), "3 dokumenti");
+}
+
 struct MetaCase {
     std::string code;
     std::string key;
@@ -288,11 +348,21 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
     const std::set<std::string> meta = {"$decimale", "$migliaia", "$locale", "$nome"};
 
     for (const auto& [code, dictionary] : files) {
-        // Same key set as Italian.
+        // Same key set as Italian, plus the forms ".due" and ".pochi" of counted texts in the
+        // language that has them (Slovenian), each beside its ".molti" and with its placeholders.
         for (const auto& [key, text] : italian)
             EXPECT_TRUE(dictionary.contains(key)) << code << ".json lacks " << key;
-        for (const auto& [key, text] : dictionary)
-            EXPECT_TRUE(italian.contains(key)) << code << ".json has extra " << key;
+        for (const auto& [key, text] : dictionary) {
+            if (italian.contains(key)) continue;
+            const std::size_t dot = key.rfind('.');
+            const std::string form = dot == std::string::npos ? "" : key.substr(dot);
+            const std::string molti = key.substr(0, dot) + ".molti";
+            const bool own_form =
+                code == "sl" && (form == ".due" || form == ".pochi") && italian.contains(molti);
+            EXPECT_TRUE(own_form) << code << ".json has extra " << key;
+            if (own_form)
+                EXPECT_EQ(placeholders_of(text), placeholders_of(italian.at(molti))) << key;
+        }
 
         for (const auto& [key, text] : dictionary) {
             if (key.starts_with('$')) {
@@ -312,8 +382,14 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
                     << code << ": " << key << " uses " << p;
             if (!italian.contains(key)) continue;
             std::set<std::string> reference = placeholders_of(italian.at(key));
-            // A ".uno" text may leave out the count, which every reader knows is 1.
-            if (key.ends_with(".uno")) own.erase("{0}"), reference.erase("{0}");
+            // Where ".uno" is the form of 1 alone, its text may leave out the count; French
+            // also says 0 with it, Slovenian 101, 201, …: there the count must be shown.
+            if (key.ends_with(".uno")) {
+                if (code == "fr" || code == "sl")
+                    EXPECT_TRUE(own.contains("{0}"))
+                        << code << ": " << key << " \"" << text << "\"";
+                own.erase("{0}"), reference.erase("{0}");
+            }
             EXPECT_EQ(own, reference) << code << ": " << key << " \"" << text << "\"";
         }
     }
@@ -329,6 +405,38 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
             const std::string base = key.substr(0, key.size() - 6);
             EXPECT_TRUE(italian.contains(base + ".uno")) << key << " has no .uno";
             EXPECT_TRUE(placeholders_of(text).contains("{0}")) << key << " lacks {0}";
+        }
+    }
+}
+
+TEST(I18nFiles, each_language_quotes_with_its_own_marks) {
+    const auto files = read_dictionary_files();
+    // Opening and closing mark of each language; every other double quotation mark is foreign.
+    const std::map<std::string, std::pair<std::string, std::string>> marks = {
+        {"it", {"«", "»"}},
+        {"fr", {"«\u00a0", "\u00a0»"}},
+        {"en", {"“", "”"}},
+        {"de", {"„", "“"}},
+        {"sl", {"»", "«"}}};
+    for (const auto& [code, dictionary] : files) {
+        const auto& [open, close] = marks.at(code);
+        for (const auto& [key, text] : dictionary) {
+            // Each quotation, opening mark to closing mark, taken out: no mark may be left.
+            std::string rest;
+            for (std::size_t at = 0;;) {
+                const std::size_t start = text.find(open, at);
+                const std::size_t end =
+                    start == std::string::npos ? start : text.find(close, start + open.size());
+                if (end == std::string::npos) {
+                    rest += text.substr(at);
+                    break;
+                }
+                rest += text.substr(at, start - at);
+                at = end + close.size();
+            }
+            for (std::string_view mark : {"«", "»", "“", "”", "„", "\""})
+                EXPECT_EQ(rest.find(mark), std::string::npos)
+                    << code << ": " << key << " \"" << text << "\"";
         }
     }
 }

@@ -22,6 +22,7 @@ import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiPr
 import { esitiNumeroProva, NumeroProva, numeroProva, type OpzioniNumeroProva } from './numeroProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
+import { setLingua } from '../stores/lingua';
 
 declare global {
   interface Window {
@@ -58,6 +59,7 @@ export function PonteProva() {
         scriviData,
         t,
         tPlurale,
+        setLingua,
         montaRicercaVoci: (projectId: string | null) => (progettoRicercaProva.value = projectId),
         vociInserite: vociInseriteProva,
         montaRitaglio: (dataUrl: string) => (ritaglioProva.value = dataUrl),

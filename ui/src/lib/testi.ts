@@ -50,25 +50,53 @@ export function haTesto(chiave: string): boolean {
   return Object.prototype.hasOwnProperty.call(italiano, chiave);
 }
 
+// Counts are written in one place, by one rule: the form of the text is the one the language
+// uses for that count (Intl.PluralRules: French says "0 jour", Slovenian "101 dan", "102 dneva",
+// "103 dnevi", "105 dni"), and the count itself is grouped as the language writes figures
+// ("2.862 postavk", never "2862" beside an amount of "2.862,00").
+//
+// A dictionary holds for each counted text the form ".uno" (the language's "one") and ".molti"
+// (every other count), and, in a language that has them, ".due" ("two") and ".pochi" ("few"):
+// Slovenian's dual and its plural of three and four. A form the language lacks is its ".molti".
 const regolePlurali = new Map<string, Intl.PluralRules>();
+const scrittureConteggi = new Map<string, Intl.NumberFormat>();
 
-/**
- * `t` of the ".uno" form when the language says n with its singular ("1" everywhere, "0" too in
- * French, "101" in Slovenian), else ".molti"; n is {0}, the rest {1}, {2}…
- */
-export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
-  return tPluraleScritto(base, n, n, ...altri);
-}
+const SUFFISSI: Partial<Record<Intl.LDMLPluralRule, string>> = { one: '.uno', two: '.due', few: '.pochi' };
 
-/** `tPlurale` with the count shown as `scritto` (a grouped or decimal figure) in place of n. */
-export function tPluraleScritto(base: string, n: number, scritto: string | number, ...altri: unknown[]): string {
-  const locale = localeAttivo();
+/** The suffix of the form a count takes in `locale`: ".uno", ".due", ".pochi" or ".molti". */
+export function formaPlurale(n: number, locale: string = localeAttivo()): string {
   let regole = regolePlurali.get(locale);
   if (!regole) {
     regole = new Intl.PluralRules(locale);
     regolePlurali.set(locale, regole);
   }
-  return t(`${base}${regole.select(n) === 'one' ? '.uno' : '.molti'}`, scritto, ...altri);
+  return SUFFISSI[regole.select(n)] ?? '.molti';
+}
+
+/** A count as the current language writes it, grouped: "2.862", "2,862", "2 862". */
+export function scriviConteggio(n: number): string {
+  const locale = localeAttivo();
+  let f = scrittureConteggi.get(locale);
+  if (!f) {
+    f = new Intl.NumberFormat(locale, { useGrouping: true, maximumFractionDigits: 3 });
+    scrittureConteggi.set(locale, f);
+  }
+  return f.format(n);
+}
+
+/**
+ * The text of `base` in the form the current language uses for n, with n written as the language
+ * writes counts as {0} and the rest as {1}, {2}…
+ */
+export function tPlurale(base: string, n: number, ...altri: unknown[]): string {
+  return tPluraleScritto(base, n, scriviConteggio(n), ...altri);
+}
+
+/** `tPlurale` with the count shown as `scritto` (a decimal figure, a formatted amount) in place of n. */
+export function tPluraleScritto(base: string, n: number, scritto: string | number, ...altri: unknown[]): string {
+  const forma = formaPlurale(n);
+  const propria = forma === '.uno' || forma === '.molti' || dizionarioAttivo()?.[base + forma] !== undefined;
+  return t(base + (propria ? forma : '.molti'), scritto, ...altri);
 }
 
 /** A label followed by the colon as the language writes it: "Imponibile:", "Montant HT :". */

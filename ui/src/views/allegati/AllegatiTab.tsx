@@ -10,6 +10,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { tPlurale } from '../../lib/testi';
 import { apriFile, salvaFile } from '../../lib/dialoghiFile';
 import { nomeFile, nomeFileSicuro } from '../../lib/nomiFile';
 import type { Allegato } from '../../lib/tipi';
@@ -70,7 +71,7 @@ export function AllegatiTab({ progetto }: PropsScheda) {
       if (nuovi.length > 0) {
         allegati.value = [...allegati.value, ...nuovi];
         scelto.value = nuovi[nuovi.length - 1]!.id;
-        toast(nuovi.length === 1 ? t('alleg.aggiunti.uno') : t('alleg.aggiunti.molti', nuovi.length), 'success');
+        toast(tPlurale('alleg.aggiunti', nuovi.length), 'success');
       }
     } finally {
       occupato.value = false;

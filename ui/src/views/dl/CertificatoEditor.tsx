@@ -11,6 +11,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { tPlurale } from '../../lib/testi';
 import { UiFormat } from '../../lib/formati';
 import type { CalcoloPenale, Certificato, CertificatoInput } from '../../lib/tipi';
 import { AvvisoPenale } from './AvvisoPenale';
@@ -130,7 +131,7 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
           {numero('giorniSospensione', 'cert.f.giorniSospensione')}
           {termine > 0 && (
             <p class="dl-cert-termine">
-              {t('cert.termine.a')} <strong>{t(termine === 1 ? 'cert.giorni.uno' : 'cert.giorni.molti', termine)}</strong>{' '}
+              {t('cert.termine.a')} <strong>{tPlurale('cert.giorni', termine)}</strong>{' '}
               {t('cert.termine.b')}
             </p>
           )}

@@ -16,6 +16,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { tPlurale } from '../../lib/testi';
 import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
 import { separatoreDecimale } from '../../lib/numeri';
@@ -150,7 +151,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
     try {
       const n = await UiApi.seedPreventivoFromComputo(preventivo.id, computoScelto.value);
       await ricaricaVoci();
-      toast(t(n === 1 ? 'prev.importate.uno' : 'prev.importate.molti', n), 'success');
+      toast(tPlurale('prev.importate', n), 'success');
     } catch (e) {
       erroreToast(e);
     }

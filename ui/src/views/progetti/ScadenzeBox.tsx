@@ -52,7 +52,11 @@ export function ScadenzeBox({ scadenze, progetti, onApri }: Props) {
               >
                 <td class="prj-data">{UiFormat.date(s.quando)}</td>
                 <td class={s.mancano < 0 ? 'prj-scaduta' : ''}>
-                  {s.mancano < 0 ? tPlurale('home.scadenze.da', -s.mancano) : tPlurale('home.scadenze.fra', s.mancano)}
+                  {s.mancano < 0
+                    ? tPlurale('home.scadenze.da', -s.mancano)
+                    : s.mancano === 0
+                      ? t('home.scadenze.oggi')
+                      : tPlurale('home.scadenze.fra', s.mancano)}
                 </td>
                 <td>
                   {t(s.chiave)} <small class="prj-norma">{s.norma}</small>

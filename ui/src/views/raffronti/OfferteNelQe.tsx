@@ -49,7 +49,7 @@ export function OfferteNelQe({ offerte, onCambiati }: Props) {
       <Avviso
         grado="warn"
         titolo={t('conf.qe.tit', nelQe.length)}
-        testo={t('conf.qe.testo', nelQe.map((c) => `«${c.titolo}»`).join(', '))}
+        testo={t('conf.qe.testo', nelQe.map((c) => t('com.citazione', c.titolo)).join(', '))}
         azione={
           <div class="riga-bottoni">
             {offerte.map((c) => (
