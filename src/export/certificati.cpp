@@ -1,6 +1,7 @@
 #include "export/certificati.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "conti/certificati.h"
@@ -33,9 +34,15 @@ std::string giorni(Lingua lang, std::int64_t n) {
     return translate_plural(lang, "cert.giorni", n);
 }
 
-// A sum of three stored day counts, printed whole even where it leaves the 64-bit range.
-std::string somma_giorni(std::int64_t a, std::int64_t b, std::int64_t c) {
+// The days from delivery: a sum of three stored day counts, printed whole even where it leaves
+// the 64-bit range, in the form the language uses for it. Past that range only its last two
+// figures decide the form, as they do for any count above 100.
+std::string giorni_dalla_consegna(Lingua lang, std::int64_t a, std::int64_t b, std::int64_t c) {
     __int128 s = static_cast<__int128>(a) + b + c;
+    constexpr auto kMassimo = static_cast<__int128>(std::numeric_limits<long long>::max());
+    if (s <= kMassimo && s >= -kMassimo)
+        return translate_plural(lang, "stampa.cert.giorniDallaConsegna", static_cast<long long>(s));
+    const long long forma = 100 + static_cast<long long>((s < 0 ? -s : s) % 100);
     const bool negativo = s < 0;
     if (negativo) s = -s;
     std::string out;
@@ -43,7 +50,8 @@ std::string somma_giorni(std::int64_t a, std::int64_t b, std::int64_t c) {
         out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(s % 10)));
         s /= 10;
     } while (s != 0);
-    return negativo ? "-" + out : out;
+    return translate_fmt(lang, plural_key(lang, "stampa.cert.giorniDallaConsegna", forma),
+                         {negativo ? "-" + out : out});
 }
 
 std::string data(const std::optional<std::string>& testo) {
@@ -122,10 +130,8 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
     if (c.giorni_sospensione != 0)
         riga("stampa.cert.sospensioni", giorni(lang, c.giorni_sospensione));
     if (c.giorni_contratto != 0) {
-        riga("stampa.cert.termine",
-             translate_fmt(
-                 lang, "stampa.cert.giorniDallaConsegna",
-                 {somma_giorni(c.giorni_contratto, c.giorni_proroga, c.giorni_sospensione)}));
+        riga("stampa.cert.termine", giorni_dalla_consegna(lang, c.giorni_contratto,
+                                                          c.giorni_proroga, c.giorni_sospensione));
         // The delay is at most the span of the usable years, so its negation cannot overflow.
         if (const auto ritardo = ritardo_certificato(c); ritardo && *ritardo != 0)
             riga(*ritardo > 0 ? "stampa.cert.ritardo" : "stampa.cert.anticipo",

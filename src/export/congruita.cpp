@@ -49,9 +49,9 @@ std::string fonti(Lingua lingua, const QuadroDetrazione& q) {
     }
     if (q.righe_senza_fonte > 0) {
         out += '\n';
-        out += translate_fmt(
-            lingua, "stampa.cong.fonti.aMano",
-            {std::to_string(q.righe_senza_fonte), format_importo(lingua, q.importo_senza_fonte)});
+        out += translate_plural(lingua, "stampa.cong.fonti.aMano",
+                                static_cast<long long>(q.righe_senza_fonte),
+                                {format_importo(lingua, q.importo_senza_fonte)});
         out += '\n';
     }
     out += '\n';

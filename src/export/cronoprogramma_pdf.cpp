@@ -130,8 +130,7 @@ double draw_intestazione_crono(const Stampa& s) {
         aggiungi(tempi, translate_fmt(lang, "stampa.crono.consegna",
                                       {data_del_giorno(*s.crono.consegna)}));
     if (s.crono.tempo_utile_gg >= 1)
-        aggiungi(tempi, translate_fmt(lang, "stampa.crono.tempoUtile",
-                                      {std::to_string(s.crono.tempo_utile_gg)}));
+        aggiungi(tempi, translate_plural(lang, "stampa.crono.tempoUtile", s.crono.tempo_utile_gg));
     if (s.crono.termine)
         aggiungi(tempi, translate_fmt(lang, "stampa.crono.ultimazione",
                                       {data_del_giorno(*s.crono.termine)}));

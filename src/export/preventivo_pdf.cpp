@@ -193,7 +193,7 @@ void draw_chiusura(Stampa& st) {
     FoglioPdf& f = st.f;
     const PreventivoStampa& s = st.s;
     if (s.validita_giorni > 0) {
-        st.riga(st.testo("stampa.prev.validita", std::to_string(s.validita_giorni)),
+        st.riga(translate_plural(f.lang, "stampa.prev.validita", s.validita_giorni),
                 f.fonti.regolare);
         f.y -= 4.68;
     }

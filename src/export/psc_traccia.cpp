@@ -61,8 +61,8 @@ std::string chiave(std::string_view prefisso, char lettera) {
 std::string testo_interferenze(Lingua lingua, const QuadroPsc& q) {
     std::string out;
     if (!q.interferenze.empty()) {
-        out +=
-            translate_fmt(lingua, "stampa.psc.e.trovate", {std::to_string(q.interferenze.size())});
+        out += translate_plural(lingua, "stampa.psc.e.trovate",
+                                static_cast<long long>(q.interferenze.size()));
         out += "\n\n";
         for (const InterferenzaPsc& i : q.interferenze) {
             const LavorazioneDatata& a = q.lavorazioni.at(i.a);

@@ -217,19 +217,21 @@ std::string count_text(Lingua lingua, long long n) {
     return out;
 }
 
-std::string translate_plural(Lingua lingua, std::string_view base, long long n,
-                             std::initializer_list<std::string_view> more) {
+std::string plural_key(Lingua lingua, std::string_view base, long long n) {
     std::string key(base);
     const std::string_view suffix = plural_suffix(lingua, n);
     // ".due" and ".pochi" stand only in the languages that have those forms.
     if ((suffix == ".due" || suffix == ".pochi") &&
         !find_text(dictionary_of(builtin_dictionaries(), lingua), key + std::string(suffix)))
-        key += ".molti";
-    else
-        key += suffix;
+        return key + ".molti";
+    return key + std::string(suffix);
+}
+
+std::string translate_plural(Lingua lingua, std::string_view base, long long n,
+                             std::initializer_list<std::string_view> more) {
     std::vector<std::string> args{count_text(lingua, n)};
     args.insert(args.end(), more.begin(), more.end());
-    return translate_fmt(lingua, key, std::span<const std::string>(args));
+    return translate_fmt(lingua, plural_key(lingua, base, n), std::span<const std::string>(args));
 }
 
 std::optional<std::string_view> lookup_meta(std::string_view code, std::string_view key) {

@@ -88,6 +88,10 @@ std::string translate_fmt(Lingua lingua, std::string_view key, std::span<const s
 // The suffix of the form `n` takes in `lingua`: ".uno", ".due", ".pochi" or ".molti".
 std::string_view plural_suffix(Lingua lingua, long long n);
 
+// The key of the form of `base` that `lingua` uses for `n`: `base` and the suffix, or ".molti"
+// where the language's dictionary lacks that form.
+std::string plural_key(Lingua lingua, std::string_view base, long long n);
+
 // `n` as `lingua` writes counts, grouped by thousands: "2.862", "2,862", "2 862" (French with
 // its narrow no-break space).
 std::string count_text(Lingua lingua, long long n);

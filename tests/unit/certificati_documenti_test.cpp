@@ -82,7 +82,7 @@ TEST(CertificatiDocumenti, RowsAndParagraphsByKindInBothFormats) {
         {"one day late",
          "'ultimazione', '2024-01-01', NULL, '2024-05-01', 120, 0, 0, 0, 0, 0, 0, 0, '', NULL, '', "
          "''",
-         {"Ritardo: 1 giorni"},
+         {"Ritardo: 1 giorno"},
          {}},
         {"regular execution, penalty without rate, balance",
          "'regolare_esecuzione', NULL, NULL, NULL, 0, 0, 0, 1000, 900, 500, 0, 250, '', NULL, '', "

@@ -290,8 +290,8 @@ TEST_F(Detrazione, StatementOfAFullProject) {
     EXPECT_EQ(s[2].second,
               it_congruita("stampa.cong.fonti.elenco") +
                   "\n\n• Prezzario Lazio 2025\n\n"
-                  "1 righe del computo sono state scritte a mano, per un importo di "
-                  "1.234,50. Per queste il riferimento non è un prezzario ma l'analisi "
+                  "1 riga del computo è stata scritta a mano, per un importo di "
+                  "1.234,50. Per questa il riferimento non è un prezzario ma l'analisi "
                   "del tecnico, che va allegata.\n\n" +
                   it_congruita("stampa.cong.fonti.gerarchia"));
     // 4,234.50 + 10 % VAT, no cap: no cap line and nothing above it.

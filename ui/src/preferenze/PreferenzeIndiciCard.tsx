@@ -6,6 +6,7 @@ import { useErroreToast } from '../hooks/useErroreToast';
 import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
+import { scriviConteggio, tPlurale } from '../lib/testi';
 import type { StatoIndici } from '../lib/tipi';
 import { Card } from './Card';
 
@@ -40,7 +41,7 @@ export function PreferenzeIndiciCard() {
         </button>
         {s && (
           <span class={s.prezzari === s.conIndice ? 'nota' : 'pref-indici-conta'} data-testid="conteggio-indici">
-            {t('pref.indici.conteggio', s.prezzari, s.conIndice)}
+            {tPlurale('pref.indici.conteggio', s.prezzari, scriviConteggio(s.conIndice))}
           </span>
         )}
       </div>

@@ -6,6 +6,7 @@ import { Avviso } from '../../components/Avviso';
 import type { PropsScheda } from '../../frame/schede';
 import { useLingua } from '../../hooks/useLingua';
 import { UiFormat } from '../../lib/formati';
+import { tPlurale } from '../../lib/testi';
 import type { CronoLettura } from '../../lib/tipi';
 import { CronoBarra } from './CronoBarra';
 import { CronoTabella } from './CronoTabella';
@@ -51,7 +52,7 @@ function Sospensioni({ crono }: { crono: CronoLettura }) {
   return (
     <Avviso
       grado="danger"
-      titolo={t(`crono.sosp.${crono.sospSoglia}`, crono.sospGiorni)}
+      titolo={tPlurale(`crono.sosp.${crono.sospSoglia}`, crono.sospGiorni)}
       testo={`${t('crono.sosp.regola')}${danno}`}
     />
   );

@@ -465,7 +465,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
           </div>
           {an.daIntestazioni !== undefined && (
             <p class="nota" data-testid="testi-da">
-              {t('imp.testiDa', UiFormat.num(an.daIntestazioni, 0), UiFormat.num(an.daContinuazione ?? 0, 0))}
+              {tPlurale('imp.testiDa', an.daIntestazioni, UiFormat.num(an.daContinuazione ?? 0, 0))}
             </p>
           )}
           {(an.nonValide?.length ?? 0) > 0 && (

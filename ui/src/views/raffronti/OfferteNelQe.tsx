@@ -7,6 +7,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { tPlurale } from '../../lib/testi';
 import type { Computo } from '../../lib/tipi';
 
 interface Props {
@@ -48,7 +49,7 @@ export function OfferteNelQe({ offerte, onCambiati }: Props) {
     <div class="confronto-qe" data-offerte-nel-qe>
       <Avviso
         grado="warn"
-        titolo={t('conf.qe.tit', nelQe.length)}
+        titolo={tPlurale('conf.qe.tit', nelQe.length)}
         testo={t('conf.qe.testo', nelQe.map((c) => t('com.citazione', c.titolo)).join(', '))}
         azione={
           <div class="riga-bottoni">
