@@ -298,7 +298,7 @@ describe('schedule tab', { timeout: 300_000 }, () => {
       assert.equal(letto.sospSoglia, 'unQuarto');
       await apri('Scuola');
       const avviso = page.locator('.avviso-danger');
-      await avviso.getByText(testo('crono.sosp.unQuarto', letto.sospGiorni)).waitFor();
+      await avviso.getByText(testo(`crono.sosp.unQuarto.${letto.sospGiorni === 1 ? 'uno' : 'molti'}`, letto.sospGiorni)).waitFor();
       await avviso.getByText(testo('crono.sosp.regola'), { exact: false }).waitFor();
       if (letto.sospDanno > 0) await avviso.getByText(euro(letto.sospDanno), { exact: false }).waitFor();
       await page.locator('.crono-sosp').first().waitFor();

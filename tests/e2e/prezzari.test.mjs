@@ -325,7 +325,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await carta.getByText(testo('pref.indici.titolo')).waitFor();
       const conta = carta.locator('[data-testid=conteggio-indici]');
       await conta.waitFor();
-      assert.equal(await conta.textContent(), testo('pref.indici.conteggio', stato.prezzari, stato.conIndice));
+      assert.equal(await conta.textContent(), testo(`pref.indici.conteggio.${stato.prezzari === 1 ? 'uno' : 'molti'}`, stato.prezzari, stato.conIndice));
       const bottone = carta.locator('button[name=ricostruisciIndici]');
       await page.route('**/ipc/indici_prezzari_ricostruisci', async (route) => {
         await pausa(400);
@@ -336,7 +336,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       assert.equal(await bottone.isDisabled(), true);
       await toast(page, testo('pref.indici.fatto'), 'success');
       assert.equal(await bottone.textContent(), testo('pref.indici.rifai'));
-      assert.equal(await conta.textContent(), testo('pref.indici.conteggio', 2, 2));
+      assert.equal(await conta.textContent(), testo('pref.indici.conteggio.molti', 2, 2));
       assert.equal(await conta.getAttribute('class'), 'nota');
     });
   });

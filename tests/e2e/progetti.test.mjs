@@ -221,8 +221,8 @@ describe('project views', { timeout: 300_000 }, () => {
           ],
         );
         const righe = box.locator('tbody tr');
-        // The overdue one first; due today reads in the plural form; the archived project's
-        // deadline is not there.
+        // The overdue one first; the one due today says so, with no count; the archived
+        // project's deadline is not there.
         assert.equal(await righe.count(), 2);
         const prima = righe.nth(0).locator('td');
         assert.equal(await prima.nth(1).textContent(), testo('home.scadenze.da.molti', 400));
@@ -239,7 +239,7 @@ describe('project views', { timeout: 300_000 }, () => {
           timeZone: 'UTC',
         });
         assert.equal(await prima.nth(0).textContent(), quando);
-        assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.fra.molti', 0));
+        assert.equal(await righe.nth(1).locator('td').nth(1).textContent(), testo('home.scadenze.oggi'));
         assert.equal(await box.getByText(testo('home.scadenze.apri')).count(), 0);
         // A deadline opens its project from the list, which comes by a command of its own.
         await riga(page, 'Ponte').waitFor();

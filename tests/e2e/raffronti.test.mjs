@@ -157,7 +157,7 @@ describe('Raffronti tab', { timeout: 300_000 }, () => {
       await page.locator('button[name=raffronti-imprese]').click();
       await page.getByLabel('Ditta C', { exact: true }).check();
       const avviso = page.locator('[data-offerte-nel-qe]');
-      await avviso.getByText(testo('conf.qe.tit', 3)).waitFor();
+      await avviso.getByText(testo('conf.qe.tit.molti', 3)).waitFor();
       const contati = async () =>
         JSON.stringify((await ipc(server, 'quadro_detrazione', { projectId: ids.villa })).computi.map((c) => c.titolo));
       assert.equal(await contati(), JSON.stringify(['Ditta A', 'Ditta B', 'Ditta C']));

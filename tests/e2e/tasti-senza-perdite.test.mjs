@@ -114,7 +114,7 @@ describe('no key typed is lost while the saves answer late', { timeout: 600_000 
       await apriProgetto(page, server, 'Scuola Lunga', 'computo');
       await page.locator('.computo-tabella tr.riga').first().waitFor();
       await risposteInRitardo(page);
-      const cerca = page.locator('.computo-cerca input[type=search], .computo-cerca input[type=text]').first();
+      const cerca = page.locator('.computo-cerca input[name=cercaVoci]');
       await cerca.fill('intonaco');
       await page.locator('.cerca-riga', { hasText: 'Intonaco civile' }).first().waitFor();
       await cerca.press('Enter');

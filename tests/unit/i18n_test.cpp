@@ -360,8 +360,9 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
             const bool own_form =
                 code == "sl" && (form == ".due" || form == ".pochi") && italian.contains(molti);
             EXPECT_TRUE(own_form) << code << ".json has extra " << key;
-            if (own_form)
+            if (own_form) {
                 EXPECT_EQ(placeholders_of(text), placeholders_of(italian.at(molti))) << key;
+            }
         }
 
         for (const auto& [key, text] : dictionary) {
@@ -385,9 +386,10 @@ TEST(I18nFiles, the_five_dictionaries_are_valid_and_agree) {
             // Where ".uno" is the form of 1 alone, its text may leave out the count; French
             // also says 0 with it, Slovenian 101, 201, …: there the count must be shown.
             if (key.ends_with(".uno")) {
-                if (code == "fr" || code == "sl")
+                if (code == "fr" || code == "sl") {
                     EXPECT_TRUE(own.contains("{0}"))
                         << code << ": " << key << " \"" << text << "\"";
+                }
                 own.erase("{0}"), reference.erase("{0}");
             }
             EXPECT_EQ(own, reference) << code << ": " << key << " \"" << text << "\"";
