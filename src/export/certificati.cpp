@@ -41,7 +41,7 @@ std::string giorni_dalla_consegna(Lingua lang, std::int64_t a, std::int64_t b, s
     __int128 s = static_cast<__int128>(a) + b + c;
     constexpr auto kMassimo = static_cast<__int128>(std::numeric_limits<long long>::max());
     if (s <= kMassimo && s >= -kMassimo)
-        return translate_plural(lang, "stampa.cert.giorniDallaConsegna", static_cast<long long>(s));
+        return translate_plural(lang, "stampa.cert.giorniDaConsegna", static_cast<long long>(s));
     const long long forma = 100 + static_cast<long long>((s < 0 ? -s : s) % 100);
     const bool negativo = s < 0;
     if (negativo) s = -s;
@@ -50,7 +50,7 @@ std::string giorni_dalla_consegna(Lingua lang, std::int64_t a, std::int64_t b, s
         out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(s % 10)));
         s /= 10;
     } while (s != 0);
-    return translate_fmt(lang, plural_key(lang, "stampa.cert.giorniDallaConsegna", forma),
+    return translate_fmt(lang, plural_key(lang, "stampa.cert.giorniDaConsegna", forma),
                          {negativo ? "-" + out : out});
 }
 
