@@ -112,8 +112,7 @@ ImportPreview CampioneImport::fine() && {
     r.capitoli = capitoli_visti_.size();
     p_.capitoli_letti = r.capitoli > 0;
     aggiungi_segnale(p_, "codiciRipetuti", codici_ripetuti_, std::move(esempi_codici_));
-    aggiungi_segnale(p_, "descrizioniUguali", descrizioni_uguali_,
-                     std::move(esempi_descrizioni_));
+    aggiungi_segnale(p_, "descrizioniUguali", descrizioni_uguali_, std::move(esempi_descrizioni_));
     if (r.con_manodopera == 0) aggiungi_segnale(p_, "manodoperaAssente", p_.valid);
     if (!p_.capitoli_letti && p_.total > kVociSenzaCapitoli)
         aggiungi_segnale(p_, "capitoliAssenti", p_.total);

@@ -53,19 +53,17 @@ LetturaCandidata::LetturaCandidata(ColumnMapping mapping) : m_(std::move(mapping
 
 namespace {
 
-// Whether a row holds one text alone (with a letter) and nothing else.
+// Whether a row holds one text alone, a title, and nothing else.
 bool riga_titolo(const RigaFoglio& row) {
-    std::size_t testi = 0;
-    bool lettere = false;
+    const std::string* solo = nullptr;
     for (const CellaFoglio& c : row) {
         if (std::holds_alternative<double>(c)) return false;
         const auto* t = std::get_if<std::string>(&c);
         if (!t || trim_white_space(*t).empty()) continue;
-        if (++testi > 1) return false;
-        lettere = std::ranges::any_of(
-            *t, [](char x) { return (x >= 'A' && x <= 'Z') || (x >= 'a' && x <= 'z'); });
+        if (solo) return false;
+        solo = t;
     }
-    return testi == 1 && lettere;
+    return solo && sembra_titolo(*solo);
 }
 
 }  // namespace

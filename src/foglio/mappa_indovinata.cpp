@@ -103,8 +103,9 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
     for (std::size_t at = 0; at + 4 <= header.size(); ++at) {
         const std::string_view q = header.substr(at, 4);
         const bool cifre = std::ranges::all_of(q, [](char c) { return c >= '0' && c <= '9'; });
-        const bool solo = (at == 0 || !(header[at - 1] >= '0' && header[at - 1] <= '9')) &&
-                          (at + 4 == header.size() || !(header[at + 4] >= '0' && header[at + 4] <= '9'));
+        const bool solo =
+            (at == 0 || !(header[at - 1] >= '0' && header[at - 1] <= '9')) &&
+            (at + 4 == header.size() || !(header[at + 4] >= '0' && header[at + 4] <= '9'));
         if (cifre && solo && (q.starts_with("19") || q.starts_with("20")))
             anno = std::max(anno, std::stoi(std::string(q)));
     }
@@ -413,11 +414,10 @@ bool mdo_in_importo(const std::string& intestazione, const std::vector<const Rig
     const std::string h = testo_intestazione(intestazione);
     const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||
                           h.find("inc") != std::string::npos;
-    const bool importo = h.find("\xE2\x82\xAC") != std::string::npos ||
-                         h.find("euro") != std::string::npos ||
-                         h.find("importo") != std::string::npos ||
-                         h.find("costo") != std::string::npos ||
-                         h.find("valore") != std::string::npos;
+    const bool importo =
+        h.find("\xE2\x82\xAC") != std::string::npos || h.find("euro") != std::string::npos ||
+        h.find("importo") != std::string::npos || h.find("costo") != std::string::npos ||
+        h.find("valore") != std::string::npos;
     if (percento != importo) return importo;
     for (const RigaFoglio* row : dati) {
         if (c >= row->size()) continue;
@@ -443,24 +443,48 @@ std::vector<std::size_t> colonne_del_codice(const std::vector<Colonna>& cols,
         return !prese[x] && col.piene > 0 && !col.progressivo() &&
                col.codici * 10 >= col.piene * 6 && col.lunghezza <= col.piene * 12;
     };
-    std::size_t da = c, a = c;
-    while (da > 0 && parte(da - 1)) --da;
-    while (a + 1 < n && parte(a + 1)) ++a;
-    if (da == a) return {};
-    std::unordered_set<std::string> soli, uniti;
-    for (const RigaFoglio* row : dati) {
-        std::string u;
-        for (std::size_t x = da; x <= a; ++x) {
-            const std::string t = testo_di(*row, x);
-            if (t.empty()) continue;
-            if (!u.empty()) u += '.';
-            u += t;
+    // The distinct codes the columns from `da` to `a` make together, and the rows that have one.
+    const auto distinti = [&](std::size_t da, std::size_t a) {
+        std::unordered_set<std::string> uniti;
+        std::size_t righe = 0;
+        for (const RigaFoglio* row : dati) {
+            std::string u;
+            for (std::size_t x = da; x <= a; ++x) {
+                const std::string t = testo_di(*row, x);
+                if (t.empty()) continue;
+                if (!u.empty()) u += '.';
+                u += t;
+            }
+            if (u.empty()) continue;
+            ++righe;
+            uniti.insert(std::move(u));
         }
-        const std::string own = testo_di(*row, c);
-        if (!own.empty()) soli.insert(own);
-        if (!u.empty()) uniti.insert(u);
+        return std::pair(uniti.size(), righe);
+    };
+    // A column joins only while the code repeats itself (on more than one row in a hundred) and
+    // the column tells apart more than one row in a hundred: codes that are already distinct take
+    // nothing (a column that holds the list's part letter beside them).
+    std::size_t da = c, a = c;
+    auto [quanti, righe] = distinti(c, c);
+    const auto ripetuti = [&] { return (righe - quanti) * 100 > righe; };
+    const auto meglio = [&](std::size_t piu) {
+        return piu > quanti && (piu - quanti) * 100 > righe;
+    };
+    while (da > 0 && parte(da - 1) && ripetuti()) {
+        const auto [piu, r] = distinti(da - 1, a);
+        if (!meglio(piu)) break;
+        --da;
+        quanti = piu;
+        righe = r;
     }
-    if (uniti.size() <= soli.size()) return {};
+    while (a + 1 < n && parte(a + 1) && ripetuti()) {
+        const auto [piu, r] = distinti(da, a + 1);
+        if (!meglio(piu)) break;
+        ++a;
+        quanti = piu;
+        righe = r;
+    }
+    if (da == a) return {};
     std::vector<std::size_t> out;
     for (std::size_t x = da; x <= a; ++x) out.push_back(x);
     return out;
@@ -498,10 +522,7 @@ std::size_t righe_titolo(const std::vector<const RigaFoglio*>& dati) {
             ++testi;
             solo = trim_white_space(*t);
         }
-        if (numero || testi != 1) continue;
-        const std::size_t blank = solo.find(' ');
-        const bool con_codice = blank != std::string::npos && sembra_codice(solo.substr(0, blank));
-        n += scritto_in_maiuscole(solo) || con_codice;
+        n += !numero && testi == 1 && sembra_titolo(solo);
     }
     return n;
 }
@@ -519,6 +540,13 @@ std::size_t quanti_campi(const Nomi& n) {
         std::ranges::count_if(n.campo, [](const auto& c) { return c.has_value(); }));
 }
 
+// Whether a row is a header by its words alone: it names the description or the price and
+// another field, and holds no amount.
+bool intestazione_forte(const RigaFoglio& row, const Nomi& f) {
+    return (f.campo[descrizione] || f.campo[prezzo]) && quanti_campi(f) >= 2 &&
+           std::ranges::none_of(row, cella_importo);
+}
+
 std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& rows) {
     std::vector<Intestazione> out;
     // A row among the first that names the description or the price and another field is a
@@ -526,7 +554,7 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
     for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
         const Nomi f = campi_intestazione(rows[i]);
-        if ((f.campo[descrizione] || f.campo[prezzo]) && quanti_campi(f) >= 2) {
+        if (intestazione_forte(rows[i], f)) {
             out.push_back({i, f});
             break;
         }
@@ -547,7 +575,8 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
         // The first row that is not empty when it names anything, a later one when it names
         // the description or the price (a title may stand above the header).
         const Nomi f = campi_intestazione(rows[i]);
-        const bool gia = std::ranges::any_of(out, [&](const Intestazione& h) { return h.riga == i; });
+        const bool gia =
+            std::ranges::any_of(out, [&](const Intestazione& h) { return h.riga == i; });
         if (!gia && (seen == 0 ? f.qualcosa() : f.campo[descrizione] || f.campo[prezzo]))
             out.push_back({i, f});
         ++seen;
@@ -675,13 +704,17 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 m.altra_colonna_prezzo = h.nomi.altra_prezzo;
                 m.intestazione_altra_prezzo = h.nomi.testi[*h.nomi.altra_prezzo];
             }
-            if (m.col_mdo) m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
+            if (m.col_mdo)
+                m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
             if (col_codice) {
                 std::vector<bool> altre = prese_qui;
                 if (col_um) altre[*col_um] = true;
                 if (m.col_mdo && *m.col_mdo < n) altre[*m.col_mdo] = true;
                 m.colonne_codice = colonne_del_codice(cols, dati, *col_codice, altre, n);
-                m.separatore_codice = separatore_codici(dati, colonne_campo(m.colonne_codice, col_codice));
+                // The code's column is the first of its parts.
+                if (!m.colonne_codice.empty()) m.col_codice = m.colonne_codice.front();
+                m.separatore_codice =
+                    separatore_codici(dati, colonne_campo(m.colonne_codice, m.col_codice));
             }
             const bool titoli = m.colonne_capitolo.empty() && righe_titolo(dati) >= 2;
             m.capitolo_da_titoli = titoli;
@@ -843,7 +876,7 @@ std::optional<std::string> firma_intestazione(const std::vector<RigaFoglio>& row
     for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
         const Nomi f = campi_intestazione(rows[i]);
-        if (!(f.campo[descrizione] || f.campo[prezzo]) || quanti_campi(f) < 2) continue;
+        if (!intestazione_forte(rows[i], f)) continue;
         std::string firma = std::to_string(i);
         for (const std::string& t : f.testi) firma += '\x1F' + testo_intestazione(t);
         return firma;
@@ -869,7 +902,8 @@ Result<std::vector<std::string>> fogli_comuni(const std::filesystem::path& path)
                                         firme.end(), [&](const auto& x) { return x == firme[da]; });
     };
     if (tutte_da(0)) return fogli;
-    if (fogli.size() > 2 && tutte_da(1)) return std::vector<std::string>(fogli.begin() + 1, fogli.end());
+    if (fogli.size() > 2 && tutte_da(1))
+        return std::vector<std::string>(fogli.begin() + 1, fogli.end());
     return std::vector<std::string>{};
 }
 

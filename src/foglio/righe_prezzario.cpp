@@ -287,6 +287,18 @@ bool codice_variante(std::string_view codice) {
            ((codice[0] >= 'a' && codice[0] <= 'z') || (codice[0] >= 'A' && codice[0] <= 'Z'));
 }
 
+bool sembra_titolo(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (scritto_in_maiuscole(t)) return true;
+    const std::size_t blank = t.find(' ');
+    if (blank == std::string_view::npos || blank > 20) return false;
+    const std::string_view codice = t.substr(0, blank);
+    return std::ranges::any_of(codice, is_digit) && std::ranges::all_of(codice, [](char c) {
+               return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                      c == '-' || c == '/' || c == '_';
+           });
+}
+
 std::string unisci_testi(std::string_view prima, std::string_view dopo) {
     if (prima.empty()) return std::string(dopo);
     if (dopo.empty() || dopo == prima) return std::string(prima);
@@ -313,9 +325,7 @@ std::optional<std::string> titolo_di(const RigaFoglio& row) {
     }
     if (!solo) return std::nullopt;
     const std::string_view t = trim_white_space(*solo);
-    if (std::ranges::none_of(
-            t, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-        return std::nullopt;
+    if (!sembra_titolo(t)) return std::nullopt;
     return std::string(t);
 }
 

@@ -82,6 +82,10 @@ std::size_t colonne_lette(const ColumnMapping& m);
 // Whether a code is a bare letter or number that names a variant under its article ("a", "01").
 bool codice_variante(std::string_view codice);
 
+// Whether a row's one text reads as a title: written in capitals, or led by a code and a blank
+// ("1.02 - MISURE INCLINOMETRICHE").
+bool sembra_titolo(std::string_view text);
+
 // Texts joined by one blank, a text already standing at the start of the next not repeated
 // ("Scavo" + "Scavo in roccia" gives "Scavo in roccia").
 std::string unisci_testi(std::string_view prima, std::string_view dopo);

@@ -52,7 +52,8 @@ std::vector<std::string> segmenti(const std::string& codice) {
 
 std::string unisci(const std::vector<std::string>& parti, std::size_t da, std::size_t a) {
     std::string out;
-    for (std::size_t i = da; i < a && i < parti.size(); ++i) out += (out.empty() ? "" : ".") + parti[i];
+    for (std::size_t i = da; i < a && i < parti.size(); ++i)
+        out += (out.empty() ? "" : ".") + parti[i];
     return out;
 }
 
@@ -87,11 +88,12 @@ struct Sorgente {
 
 const std::vector<Sorgente>& sorgente() {
     static const std::vector<Sorgente> voci = [] {
-        const std::filesystem::path lazio =
-            std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures/listini/lazio_2023_A.csv";
+        const std::filesystem::path lazio = std::filesystem::path(TARVOMELIN_SOURCE_DIR) /
+                                            "tests/fixtures/listini/lazio_2023_A.csv";
         const ColumnMapping m = indovina_mappa(lazio, std::nullopt).value();
         std::vector<Sorgente> out;
-        for (const VoceImportata& v : read_voci_importabili(lazio, m).value()) {
+        const std::vector<VoceImportata> lette = read_voci_importabili(lazio, m).value();
+        for (const VoceImportata& v : lette) {
             Sorgente s;
             s.seg = segmenti(v.codice.value_or(""));
             s.um = v.um.value_or("");
@@ -99,12 +101,16 @@ const std::vector<Sorgente>& sorgente() {
             s.prezzo = v.prezzo;
             s.articolo = v.introduzione.value_or("");
             // The item's own text: what follows its heading's.
-            const std::size_t at = s.articolo.empty() ? std::string::npos : v.descrizione.rfind(s.articolo);
-            s.testo = at == std::string::npos ? v.descrizione
-                                              : v.descrizione.substr(std::min(v.descrizione.size(), at + s.articolo.size() + 1));
+            const std::size_t at =
+                s.articolo.empty() ? std::string::npos : v.descrizione.rfind(s.articolo);
+            s.testo = at == std::string::npos
+                          ? v.descrizione
+                          : v.descrizione.substr(
+                                std::min(v.descrizione.size(), at + s.articolo.size() + 1));
             if (s.testo.empty()) s.testo = v.descrizione;
             s.mdo = static_cast<double>((out.size() * 37) % 5000) / 100.0 + 5.0;
-            if (s.seg.size() >= 3 && !s.capitolo.empty() && s.um.size() > 0) out.push_back(std::move(s));
+            if (s.seg.size() >= 3 && !s.capitolo.empty() && s.um.size() > 0)
+                out.push_back(std::move(s));
         }
         return out;
     }();
@@ -139,7 +145,14 @@ void scrivi_csv(const std::string& path, const Righe& righe) {
     for (const auto& riga : righe) {
         for (std::size_t c = 0; c < riga.size(); ++c) {
             if (c > 0) f << ';';
-            f << (riga[c].numero ? virgola(*riga[c].numero) : riga[c].testo);
+            const std::string x = riga[c].numero ? virgola(*riga[c].numero) : riga[c].testo;
+            if (x.find_first_of(";\"\n") == std::string::npos) {
+                f << x;
+                continue;
+            }
+            f << '"';
+            for (const char ch : x) f << (ch == '"' ? "\"\"" : std::string(1, ch));
+            f << '"';
         }
         f << '\n';
     }
@@ -170,8 +183,8 @@ Righe frontespizio(std::size_t colonne) {
 
 struct Forma {
     std::string file;
-    Json proposta;                 // keys the proposal must hold
-    std::vector<Voce> attese;      // the items to be stored
+    Json proposta;             // keys the proposal must hold
+    std::vector<Voce> attese;  // the items to be stored
 };
 
 Forma codice_diviso(const std::string& dir) {
@@ -193,8 +206,9 @@ Forma codice_diviso(const std::string& dir) {
         f.attese.push_back({unisci(s.seg, 0, s.seg.size()), descr, s.um, titolo, s.prezzo, s.mdo});
     }
     scrivi_xlsx(f.file, {{"Elenco", righe}});
-    f.proposta = {{"headerRows", 10},        {"colonneCodice", {0, 1, 2}}, {"colDescrizione", 3},
-                  {"colUm", 4},              {"colPrezzo", 5},             {"colMdo", 6},
+    f.proposta = {{"headerRows", 10},         {"colonneCodice", {0, 1, 2}},
+                  {"colDescrizione", 3},      {"colUm", 4},
+                  {"colPrezzo", 5},           {"colMdo", 6},
                   {"capitoloDaTitoli", true}, {"mdoImporto", false}};
     return f;
 }
@@ -207,28 +221,35 @@ Forma due_descrizioni(const std::string& dir) {
         const std::string codice = unisci(s.seg, 0, s.seg.size());
         righe.push_back({t("Parte " + s.seg[0]), t(s.capitolo), t(codice), t(s.articolo),
                          t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
-        f.attese.push_back({codice, s.articolo.empty() ? s.testo : s.articolo + " " + s.testo, s.um, s.capitolo,
-                            due(s.prezzo), s.mdo});
+        f.attese.push_back({codice, s.articolo.empty() ? s.testo : s.articolo + " " + s.testo, s.um,
+                            s.capitolo, due(s.prezzo), s.mdo});
     }
     scrivi_csv(f.file, righe);
-    f.proposta = {{"headerRows", 1},      {"colCodice", 2},        {"colonneDescrizione", {3, 4}},
-                  {"colCapitolo", 0},     {"colonneCapitolo", {0, 1}}, {"colUm", 5},
-                  {"colPrezzo", 6},       {"colMdo", 7},           {"mdoImporto", false}};
+    f.proposta = {{"headerRows", 1},
+                  {"colCodice", 2},
+                  {"colonneDescrizione", {3, 4}},
+                  {"colCapitolo", 0},
+                  {"colonneCapitolo", {0, 1}},
+                  {"colUm", 5},
+                  {"colPrezzo", 6},
+                  {"colMdo", 7},
+                  {"mdoImporto", false}};
     return f;
 }
 
 Forma varianti(const std::string& dir) {
     Forma f{dir + "/varianti.xlsx", {}, {}};
     Righe righe = {{t("Cod."), t("Descr."), t("Um"), t("Prezzo (€)"), t("Inc. MdO")}};
-    std::string capitolo, articolo;
+    std::string capitolo, articolo, nome_capitolo;
     for (const Sorgente& s : sorgente()) {
-        const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) && !s.articolo.empty() &&
-                              !maiuscolo(s.articolo);
+        const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
+                              !s.articolo.empty() && !maiuscolo(s.articolo);
         if (!(s.seg.size() == 3 || variante) || !maiuscolo(s.capitolo)) continue;
         const std::string cap = unisci(s.seg, 0, 2);
         if (cap != capitolo) {
             capitolo = cap;
             articolo.clear();
+            nome_capitolo = s.capitolo;
             righe.push_back({t(cap), t(s.capitolo)});
         }
         const std::string art = unisci(s.seg, 0, 3);
@@ -237,15 +258,15 @@ Forma varianti(const std::string& dir) {
         if (variante) {
             righe.push_back({t(s.seg[3]), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
             f.attese.push_back({art + "." + s.seg[3], s.articolo + " " + s.testo, s.um,
-                                s.capitolo, s.prezzo, s.mdo});
+                                nome_capitolo, s.prezzo, s.mdo});
         } else {
             const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
             righe.push_back({t(art), t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
-            f.attese.push_back({art, descr, s.um, s.capitolo, s.prezzo, s.mdo});
+            f.attese.push_back({art, descr, s.um, nome_capitolo, s.prezzo, s.mdo});
         }
     }
     scrivi_xlsx(f.file, {{"Prezzi", righe}});
-    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},      {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"struttura", "gerarchica"}};
     return f;
 }
@@ -261,13 +282,18 @@ Forma costo_e_manodopera(const std::string& dir) {
         const double importo = due(s.prezzo * s.mdo / 100.0);
         righe.push_back({t(s.capitolo), t(codice), t(descr), t(s.um), n(due(s.prezzo * 0.8)),
                          n(s.prezzo), n(importo)});
-        f.attese.push_back({codice, descr, s.um, s.capitolo, due(s.prezzo),
-                            due(importo / due(s.prezzo) * 100.0)});
+        f.attese.push_back(
+            {codice, descr, s.um, s.capitolo, due(s.prezzo), due(importo / due(s.prezzo) * 100.0)});
     }
     scrivi_csv(f.file, righe);
-    f.proposta = {{"headerRows", 10}, {"colCapitolo", 0},  {"colCodice", 1},
-                  {"colDescrizione", 2}, {"colUm", 3},     {"colPrezzo", 5},
-                  {"colMdo", 6},      {"mdoImporto", true},
+    f.proposta = {{"headerRows", 10},
+                  {"colCapitolo", 0},
+                  {"colCodice", 1},
+                  {"colDescrizione", 2},
+                  {"colUm", 3},
+                  {"colPrezzo", 5},
+                  {"colMdo", 6},
+                  {"mdoImporto", true},
                   {"altraColonnaPrezzo", {{"colonna", 4}, {"intestazione", "Costo (€)"}}}};
     return f;
 }
@@ -284,7 +310,10 @@ Forma due_anni(const std::string& dir) {
         f.attese.push_back({codice, descr, s.um, s.capitolo, s.prezzo, s.mdo});
     }
     scrivi_xlsx(f.file, {{"Elenco prezzi", righe}});
-    f.proposta = {{"colCapitolo", 0}, {"colCodice", 1}, {"colPrezzo", 5}, {"colMdo", 6},
+    f.proposta = {{"colCapitolo", 0},
+                  {"colCodice", 1},
+                  {"colPrezzo", 5},
+                  {"colMdo", 6},
                   {"altraColonnaPrezzo", {{"colonna", 4}, {"intestazione", "Prezzo 2024"}}}};
     return f;
 }
@@ -304,8 +333,8 @@ Forma un_foglio_per_capitolo(const std::string& dir) {
             while (!nome.empty() && nome.back() == ' ') nome.pop_back();
             while (nomi.contains(nome)) nome += "+";
             nomi.insert(nome);
-            fogli.push_back({nome, {{t("N.P."), t("DESCRIZIONE"), t("U.M."), t("PREZZO"),
-                                     t("% M.O.")}}});
+            fogli.push_back(
+                {nome, {{t("N.P."), t("DESCRIZIONE"), t("U.M."), t("PREZZO"), t("% M.O.")}}});
         }
         const std::string codice = unisci(s.seg, 0, s.seg.size());
         const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
@@ -321,14 +350,17 @@ Forma un_foglio_per_capitolo(const std::string& dir) {
 }
 
 std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mapping) {
-    const Json p = b.ok_json(
-        "import_commit", Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "L"}}}}.dump());
+    const Json p =
+        b.ok_json("import_commit",
+                  Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "L"}}}}.dump());
     const std::string rows =
-        b.query_text("SELECT group_concat(x, char(30)) FROM (SELECT coalesce(codice,'') || "
-                     "char(31) || descrizione || char(31) || coalesce(um,'') || char(31) || "
-                     "printf('%.10f', prezzo) || char(31) || printf('%.10f', incidenza_mdo) || "
-                     "char(31) || coalesce(capitolo,'') AS x FROM voci_prezzo WHERE "
-                     "prezzario_id='" + p.value("id", std::string()) + "' ORDER BY rowid)")
+        b.query_text(
+             "SELECT group_concat(x, char(30)) FROM (SELECT coalesce(codice,'') || "
+             "char(31) || descrizione || char(31) || coalesce(um,'') || char(31) || "
+             "printf('%.10f', prezzo) || char(31) || printf('%.10f', incidenza_mdo) || "
+             "char(31) || coalesce(capitolo,'') AS x FROM voci_prezzo WHERE "
+             "prezzario_id='" +
+             p.value("id", std::string()) + "' ORDER BY rowid)")
             .value_or("");
     std::vector<Voce> out;
     std::size_t at = 0;
@@ -345,7 +377,8 @@ std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mappi
             c.push_back(rows.substr(k, e - k));
             k = e + 1;
         }
-        if (c.size() == 6) out.push_back({c[0], c[1], c[2], c[5], std::stod(c[3]), std::stod(c[4])});
+        if (c.size() == 6)
+            out.push_back({c[0], c[1], c[2], c[5], std::stod(c[3]), std::stod(c[4])});
         at = end + 1;
     }
     return out;
@@ -365,7 +398,7 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
         for (const auto& [k, v] : f.proposta.items())
             EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
         const std::vector<Voce> lette = salvate(b, f.file, proposta);
-        EXPECT_EQ(lette.size(), f.attese.size());
+        EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
         for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
             if (!(lette[i] == f.attese[i])) {
                 ADD_FAILURE() << "item " << i << "\n stored:   " << lette[i]
@@ -373,6 +406,61 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
                 break;
             }
     }
+}
+
+// The analysis says over the whole file what was read, and warns of what looks misread: codes on
+// several items, items that read alike, no labour share, no chapters in a long list, another
+// column that could be the price, sheets not read.
+TEST(FormePrezzario, AnalysisSummarisesTheFileAndWarns) {
+    Backend b;
+    std::string csv = "Codice;Descrizione;U.M.;Prezzo 2024;Prezzo 2025\n";
+    for (int i = 1; i <= 250; ++i) {
+        const int codice = i == 11 ? 10 : i;  // the eleventh item repeats the tenth's code
+        const std::string testo = i == 21 ? "Voce 20" : "Voce " + std::to_string(i);
+        csv += "A." + std::to_string(codice) + ";" + testo + ";m;" + std::to_string(i) + ",00;" +
+               std::to_string(i) + ",50\n";
+    }
+    const std::string path = (b.dir / "segnali.csv").string();
+    std::ofstream(path, std::ios::binary) << csv;
+    const Json m = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    EXPECT_EQ(m["colPrezzo"], 4) << m.dump();
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["capitoliLetti"], false);
+    EXPECT_EQ(a["riepilogo"], Json::parse(R"({"codici":250,"codiciDistinti":249,"conManodopera":0,
+        "capitoli":0,"fogli":1,"righeNascoste":0,"colonneNascoste":0})"));
+    EXPECT_EQ(a["segnali"], Json::parse(R"([
+        {"chiave":"codiciRipetuti","conteggio":1,"esempi":["A.10"]},
+        {"chiave":"descrizioniUguali","conteggio":1,"esempi":["A.21"]},
+        {"chiave":"manodoperaAssente","conteggio":250,"esempi":[]},
+        {"chiave":"capitoliAssenti","conteggio":250,"esempi":[]},
+        {"chiave":"altraColonnaPrezzo","conteggio":1,"esempi":["Prezzo 2024"]}])"))
+        << a["segnali"].dump();
+    // Read by the other price, the warning goes: the user chose it.
+    Json altra = m;
+    altra["colPrezzo"] = 3;
+    const Json b2 = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", altra}}.dump());
+    for (const Json& s : b2["segnali"]) EXPECT_NE(s["chiave"], "altraColonnaPrezzo");
+    EXPECT_EQ(b2["sample"][0]["prezzo"], 1.0);
+}
+
+// A field over several columns is read so only while its first is the field's own column: a page
+// that changes the code's column alone reads that column alone; the same for the sheets.
+TEST(FormePrezzario, ChangingAFieldsColumnReadsItAlone) {
+    Backend b;
+    const std::string path = (b.dir / "parti.csv").string();
+    std::ofstream(path, std::ios::binary) << "Cap;Art;Descrizione;Prezzo\n1.01;1;Scavo;8,00\n"
+                                             "1.01;2;Rinterro;5,00\n1.02;1;Muro;40,00\n";
+    Json m = {{"headerRows", 1},         {"colCodice", 0},      {"colonneCodice", {0, 1}},
+              {"separatoreCodice", "-"}, {"colDescrizione", 2}, {"colPrezzo", 3}};
+    Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["sample"][1]["codice"], "1.01-2") << a.dump();
+    m["colCodice"] = 1;
+    a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["sample"][1]["codice"], "2");
+    m["colonneCodice"] = {1, -1};
+    EXPECT_NE(b.error("import_analyze", Json{{"path", path}, {"mapping", m}}.dump())
+                  .find("colonneCodice"),
+              std::string::npos);
 }
 
 }  // namespace
