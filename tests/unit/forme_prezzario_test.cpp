@@ -443,6 +443,35 @@ TEST(FormePrezzario, AnalysisSummarisesTheFileAndWarns) {
     EXPECT_EQ(b2["sample"][0]["prezzo"], 1.0);
 }
 
+// Sheets that share one header are one list; the user may keep one, and the analysis then names
+// the sheets it does not read.
+TEST(FormePrezzario, SheetsSharingAHeaderAreOneListOrOneKept) {
+    Backend b;
+    const std::string path = (b.dir / "fogli.xlsx").string();
+    const std::vector<Cella> testa = {t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo")};
+    scrivi_xlsx(path, {{"Note", {{t("Elenco prezzi")}}},
+                       {"Scavi", {testa, {t("S.1"), t("Scavo"), t("m3"), n(8.28)}}},
+                       {"Murature",
+                        {testa,
+                         {t("M.1"), t("Muro"), t("m2"), n(45)},
+                         {t("M.2"), t("Tramezzo"), t("m2"), n(30)}}}});
+    const Json m = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    EXPECT_EQ(m["fogli"], Json::parse(R"(["Scavi","Murature"])")) << m.dump();
+    const Json tutti = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(tutti["total"], 3);
+    EXPECT_EQ(tutti["riepilogo"]["fogli"], 2);
+    EXPECT_EQ(tutti["sample"][2]["capitolo"], "Murature");
+    EXPECT_EQ(tutti["segnali"].back(),
+              Json::parse(R"({"chiave":"fogliNonLetti","conteggio":1,"esempi":["Note"]})"));
+    // The page keeps one sheet by naming it: the others are not read.
+    Json uno = m;
+    uno["sheet"] = "Murature";
+    const Json solo = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", uno}}.dump());
+    EXPECT_EQ(solo["total"], 2);
+    EXPECT_EQ(solo["segnali"].back(),
+              Json::parse(R"({"chiave":"fogliNonLetti","conteggio":2,"esempi":["Note","Scavi"]})"));
+}
+
 // A field over several columns is read so only while its first is the field's own column: a page
 // that changes the code's column alone reads that column alone; the same for the sheets.
 TEST(FormePrezzario, ChangingAFieldsColumnReadsItAlone) {
