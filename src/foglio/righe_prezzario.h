@@ -9,7 +9,9 @@
 // absolute value is never a price: it is refused like an unreadable text, and such a labour share
 // is 0; (3) prices are taken as written, never rounded; (4) a price cell that is empty, or a text
 // of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
-// mappings read as they always did.
+// mappings read as they always did; (6) a field of several columns joins their texts: the code
+// with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
+// its deepest level written; (7) a labour amount becomes the share of the item's price.
 #pragma once
 
 #include <cstddef>
