@@ -368,6 +368,12 @@ TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
     EXPECT_EQ(analisi["righeNascoste"], 1);
     EXPECT_EQ(analisi["colonneNascoste"], 1);
     EXPECT_EQ(analisi["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    // The summary and the warnings say it too, before anything is stored.
+    EXPECT_EQ(analisi["riepilogo"]["righeNascoste"], 1);
+    EXPECT_EQ(analisi["riepilogo"]["colonneNascoste"], 1);
+    std::string chiavi;
+    for (const Json& s : analisi["segnali"]) chiavi += s["chiave"].get<std::string>() + " ";
+    EXPECT_EQ(chiavi, "manodoperaAssente righeNascoste colonneNascoste ");
     const Json stored = f.b.ok_json(
         "import_commit",
         Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "Nascoste"}}}}.dump());
