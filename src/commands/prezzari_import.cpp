@@ -39,7 +39,58 @@ Result<std::optional<std::size_t>> field_opt_index(const Json& o, const char* ke
     return fail(AppError::other("invalid type: " + describe_json_value(*it) + ", expected usize"));
 }
 
+// A list of column numbers: JSON integers from 0 up, none given twice.
+Result<std::vector<std::size_t>> field_colonne(const Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return std::vector<std::size_t>{};
+    if (!it->is_array())
+        return fail(AppError::other("invalid type: " + describe_json_value(*it) +
+                                    ", expected a sequence of usize (`" + key + "`)"));
+    std::vector<std::size_t> out;
+    for (const Json& v : *it) {
+        if (!(v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)))
+            return fail(AppError::other("invalid value: " + describe_json_value(v) +
+                                        ", expected usize (`" + key + "`)"));
+        const auto c = static_cast<std::size_t>(v.get<std::uint64_t>());
+        if (std::ranges::find(out, c) != out.end())
+            return fail(AppError::other("invalid value: column " + std::to_string(c) +
+                                        " given twice (`" + key + "`)"));
+        out.push_back(c);
+    }
+    return out;
+}
+
+Result<std::vector<std::string>> field_fogli(const Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return std::vector<std::string>{};
+    if (!it->is_array())
+        return fail(AppError::other("invalid type: " + describe_json_value(*it) +
+                                    ", expected a sequence of strings (`" + key + "`)"));
+    std::vector<std::string> out;
+    for (const Json& v : *it) {
+        if (!v.is_string())
+            return fail(AppError::other("invalid type: " + describe_json_value(v) +
+                                        ", expected a string (`" + key + "`)"));
+        out.push_back(v.get<std::string>());
+    }
+    return out;
+}
+
 }  // namespace
+
+// The JSON forms of a column number and of a sheet's name in the mapping's lists.
+struct ColonnaJson {
+    std::size_t c;
+};
+struct NomeJson {
+    const std::string& nome;
+};
+void append_json(std::string& out, const ColonnaJson& c) {
+    out += std::to_string(c.c);
+}
+void append_json(std::string& out, const NomeJson& n) {
+    append_json_string(out, n.nome);
+}
 
 void append_json(std::string& out, const ColumnMapping& m) {
     JsonObjectWriter w(out);
@@ -55,6 +106,33 @@ void append_json(std::string& out, const ColumnMapping& m) {
         .text("decimal", m.decimal)
         .text("struttura", nome_struttura(m.struttura))
         .integer("livelliCapitolo", static_cast<std::int64_t>(m.livelli_capitolo));
+    const auto colonne = [](const std::vector<std::size_t>& l, std::optional<std::size_t> c) {
+        std::vector<ColonnaJson> out;
+        for (const std::size_t x : colonne_campo(l, c)) out.push_back({x});
+        return out;
+    };
+    w.array("colonneCodice", colonne(m.colonne_codice, m.col_codice))
+        .text("separatoreCodice", m.separatore_codice)
+        .array("colonneDescrizione", colonne(m.colonne_descrizione, m.col_descrizione))
+        .array("colonneCapitolo", colonne(m.colonne_capitolo, m.col_capitolo))
+        .flag("capitoloDaTitoli", m.capitolo_da_titoli)
+        .flag("capitoloDaFoglio", m.capitolo_da_foglio);
+    if (m.fogli.empty()) {
+        w.opt_text("fogli", std::nullopt);
+    } else {
+        std::vector<NomeJson> fogli;
+        for (const std::string& f : m.fogli) fogli.push_back({f});
+        w.array("fogli", fogli);
+    }
+    w.flag("mdoImporto", m.mdo_importo);
+    if (m.altra_colonna_prezzo) {
+        out += ",\"altraColonnaPrezzo\":";
+        JsonObjectWriter a(out);
+        a.integer("colonna", static_cast<std::int64_t>(*m.altra_colonna_prezzo))
+            .text("intestazione", m.intestazione_altra_prezzo);
+    } else {
+        w.opt_text("altraColonnaPrezzo", std::nullopt);
+    }
 }
 
 Result<ColumnMapping> decode_column_mapping(const Json& o) {
@@ -79,6 +157,24 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
         m.struttura = *struttura;
     }
     m.livelli_capitolo = TRY(field_opt_index(o, "livelliCapitolo", true)).value_or(1);
+    // Later still: a field over several columns, the chapter from titles or sheets, several
+    // sheets as one list, the labour as an amount.
+    m.colonne_codice = TRY(field_colonne(o, "colonneCodice"));
+    if (const auto it = o.find("separatoreCodice"); it != o.end() && !it->is_null())
+        m.separatore_codice = TRY(field_text(o, "separatoreCodice"));
+    m.colonne_descrizione = TRY(field_colonne(o, "colonneDescrizione"));
+    m.colonne_capitolo = TRY(field_colonne(o, "colonneCapitolo"));
+    m.capitolo_da_titoli = TRY(field_opt_bool(o, "capitoloDaTitoli")).value_or(false);
+    m.capitolo_da_foglio = TRY(field_opt_bool(o, "capitoloDaFoglio")).value_or(false);
+    m.fogli = TRY(field_fogli(o, "fogli"));
+    // As with the columns: a page that changed only the sheet reads that sheet alone.
+    if (!m.fogli.empty() && m.sheet != m.fogli.front()) m.fogli.clear();
+    m.mdo_importo = TRY(field_opt_bool(o, "mdoImporto")).value_or(false);
+    if (const auto it = o.find("altraColonnaPrezzo"); it != o.end() && it->is_object()) {
+        m.altra_colonna_prezzo = TRY(field_opt_index(*it, "colonna", true));
+        m.intestazione_altra_prezzo =
+            TRY(field_opt_text(*it, "intestazione")).value_or(std::string());
+    }
     if (!descrizione) return fail(AppError::other("missing field `colDescrizione`"));
     if (!prezzo) return fail(AppError::other("missing field `colPrezzo`"));
     m.col_descrizione = *descrizione;
@@ -185,6 +281,14 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     preview.righe_nascoste = conti.righe_nascoste;
     preview.colonne_nascoste = conti.colonne_nascoste;
     preview.fogli_nascosti = conti.fogli_nascosti;
+    preview.riepilogo.fogli = conti.fogli_letti;
+    if (mapping.altra_colonna_prezzo && *mapping.altra_colonna_prezzo != mapping.col_prezzo)
+        aggiungi_segnale(preview, "altraColonnaPrezzo", 1, {mapping.intestazione_altra_prezzo});
+    preview.riepilogo.righe_nascoste = conti.righe_nascoste.value_or(0);
+    preview.riepilogo.colonne_nascoste = conti.colonne_nascoste.value_or(0);
+    aggiungi_segnale(preview, "righeNascoste", preview.riepilogo.righe_nascoste);
+    aggiungi_segnale(preview, "colonneNascoste", preview.riepilogo.colonne_nascoste);
+    aggiungi_segnale(preview, "fogliNonLetti", conti.fogli_non_letti.size(), conti.fogli_non_letti);
     return reply_record(preview);
 }
 

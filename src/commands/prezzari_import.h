@@ -21,7 +21,11 @@
 // A `ColumnMapping` object: "colDescrizione" and "colPrezzo" required (in that order), column
 // numbers and "headerRows" non-negative integers, "sheet" a text or null, "decimal" a text;
 // "struttura" one of "righe", "continua", "gerarchica" (absent or null: "righe"), "livelliCapitolo"
-// a non-negative integer (absent or null: 1); unknown keys ignored. Refusals name the key: "missing
+// a non-negative integer (absent or null: 1); "colonneCodice", "colonneDescrizione",
+// "colonneCapitolo" lists of column numbers (none twice), "separatoreCodice" a text,
+// "capitoloDaTitoli", "capitoloDaFoglio", "mdoImporto" booleans, "fogli" a list of sheet names
+// (dropped unless its first is "sheet"), "altraColonnaPrezzo" {"colonna","intestazione"}, all
+// optional; unknown keys ignored. Refusals name the key: "missing
 // field `colPrezzo`", "invalid value: integer `-1`, expected usize", "invalid type: null, expected
 // usize".
 Result<ColumnMapping> decode_column_mapping(const Json& object);
@@ -36,7 +40,8 @@ void append_json(std::string& out, const ColumnMapping& m);
 Result<JsonOut> cmd_import_preview(CommandContext& ctx);
 
 // Arguments "path", "mapping": every row parsed by the mapping, answered as counts and the first
-// 40 items, valid or not ({"total","valid","invalid","sample"}).
+// 40 items, valid or not ({"total","valid","invalid","sample"}), with the whole file's summary and
+// the signs of a likely misreading ("riepilogo", "segnali").
 Result<JsonOut> cmd_import_analyze(CommandContext& ctx);
 
 // Arguments "path", "sheet" (text, null or absent): the file read as `import_preview` reads it and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "core/json.h"
 
@@ -28,9 +29,40 @@ std::vector<NomeFoglio> nomi_fogli(const std::vector<std::string>& nomi) {
 
 }  // namespace
 
+void aggiungi_segnale(ImportPreview& p, std::string chiave, std::size_t conteggio,
+                      std::vector<std::string> esempi) {
+    if (conteggio == 0) return;
+    if (esempi.size() > kEsempiSegnale) esempi.resize(kEsempiSegnale);
+    p.segnali.push_back({std::move(chiave), conteggio, std::move(esempi)});
+}
+
 void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intestazioni,
                               bool da_continuazione) {
     const std::size_t ordine = p_.total++;
+    RiepilogoImport& r = p_.riepilogo;
+    const std::hash<std::string_view> hash;
+    if (v.codice) {
+        ++r.codici;
+        if (!codici_.insert(hash(*v.codice)).second) {
+            ++codici_ripetuti_;
+            if (esempi_codici_.size() < kEsempiSegnale &&
+                std::ranges::find(esempi_codici_, *v.codice) == esempi_codici_.end())
+                esempi_codici_.push_back(*v.codice);
+        }
+    }
+    // Items that read the same, unit included, differ only by their price (or code).
+    if (!v.descrizione.empty()) {
+        std::string chiave = v.descrizione;
+        chiave += '\x1F';
+        chiave += v.um.value_or(std::string());
+        if (!descrizioni_.insert(hash(chiave)).second) {
+            ++descrizioni_uguali_;
+            if (esempi_descrizioni_.size() < kEsempiSegnale)
+                esempi_descrizioni_.push_back(v.codice.value_or(v.descrizione.substr(0, 120)));
+        }
+    }
+    r.con_manodopera += v.incidenza_mdo > 0.0;
+    if (v.capitolo) capitoli_visti_.insert(hash(*v.capitolo));
     p_.valid += v.valid;
     da_intestazioni_ += da_intestazioni;
     da_continuazione_ += da_continuazione;
@@ -75,6 +107,15 @@ ImportPreview CampioneImport::fine() && {
     p_.da_intestazioni = da_intestazioni_;
     p_.da_continuazione = da_continuazione_;
     p_.non_valide = std::move(non_valide_);
+    RiepilogoImport& r = p_.riepilogo;
+    r.codici_distinti = codici_.size();
+    r.capitoli = capitoli_visti_.size();
+    p_.capitoli_letti = r.capitoli > 0;
+    aggiungi_segnale(p_, "codiciRipetuti", codici_ripetuti_, std::move(esempi_codici_));
+    aggiungi_segnale(p_, "descrizioniUguali", descrizioni_uguali_, std::move(esempi_descrizioni_));
+    if (r.con_manodopera == 0) aggiungi_segnale(p_, "manodoperaAssente", p_.valid);
+    if (!p_.capitoli_letti && p_.total > kVociSenzaCapitoli)
+        aggiungi_segnale(p_, "capitoliAssenti", p_.total);
     return std::move(p_);
 }
 
@@ -122,4 +163,30 @@ void append_json(std::string& out, const ImportPreview& preview) {
     if (preview.fogli_nascosti) w.array("fogliNascosti", nomi_fogli(*preview.fogli_nascosti));
     w.array("sample", preview.sample);
     if (preview.non_valide) w.array("nonValide", *preview.non_valide);
+    const RiepilogoImport& r = preview.riepilogo;
+    const auto n = [](std::size_t v) { return static_cast<std::int64_t>(v); };
+    w.flag("capitoliLetti", preview.capitoli_letti);
+    out += ",\"riepilogo\":";
+    {
+        JsonObjectWriter o(out);
+        o.integer("codici", n(r.codici))
+            .integer("codiciDistinti", n(r.codici_distinti))
+            .integer("conManodopera", n(r.con_manodopera))
+            .integer("capitoli", n(r.capitoli))
+            .integer("fogli", n(r.fogli))
+            .integer("righeNascoste", n(r.righe_nascoste))
+            .integer("colonneNascoste", n(r.colonne_nascoste));
+    }
+    w.array("segnali", preview.segnali);
+}
+
+void append_json(std::string& out, const SegnaleImport& s) {
+    JsonObjectWriter w(out);
+    w.text("chiave", s.chiave).integer("conteggio", static_cast<std::int64_t>(s.conteggio));
+    out += ",\"esempi\":[";
+    for (std::size_t i = 0; i < s.esempi.size(); ++i) {
+        if (i > 0) out += ',';
+        append_json_string(out, s.esempi[i]);
+    }
+    out += ']';
 }

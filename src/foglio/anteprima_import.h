@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,28 @@ struct RigaNonValida {
     std::optional<std::string> codice;
     std::string errore;
 };
+
+// What the whole file gave, field by field.
+struct RiepilogoImport {
+    std::size_t codici = 0;           // items with a code
+    std::size_t codici_distinti = 0;  // distinct codes among them
+    std::size_t con_manodopera = 0;   // items whose labour share is above 0
+    std::size_t capitoli = 0;         // distinct chapters
+    std::size_t fogli = 1;            // sheets read
+    std::size_t righe_nascoste = 0;   // hidden rows the reader skipped
+    std::size_t colonne_nascoste = 0;
+};
+
+// How many items one sign of a likely misreading stands on, and a few of them.
+inline constexpr std::size_t kEsempiSegnale = 5;
+struct SegnaleImport {
+    std::string chiave;  // "codiciRipetuti", "descrizioniUguali", …
+    std::size_t conteggio = 0;
+    std::vector<std::string> esempi;  // at most `kEsempiSegnale`
+};
+
+// Past this many items a list without chapters is worth a word.
+inline constexpr std::size_t kVociSenzaCapitoli = 200;
 
 // The answer of an import analysis; `invalid` is `total` minus `valid`.
 struct ImportPreview {
@@ -54,7 +77,16 @@ struct ImportPreview {
     std::vector<VoceImportata> sample;
     // The first `kRigheNonValideMostrate` invalid rows, when their rows are known.
     std::optional<std::vector<RigaNonValida>> non_valide;
+    bool capitoli_letti = false;  // some item has a chapter
+    RiepilogoImport riepilogo;
+    // In the order: codiciRipetuti, descrizioniUguali, manodoperaAssente, capitoliAssenti, then
+    // those the caller adds (altraColonnaPrezzo, righeNascoste, colonneNascoste, fogliNonLetti).
+    std::vector<SegnaleImport> segnali;
 };
+
+// The sign `chiave` with its count and examples, added to `p` when the count is above 0.
+void aggiungi_segnale(ImportPreview& p, std::string chiave, std::size_t conteggio,
+                      std::vector<std::string> esempi = {});
 
 // The analysis gathered item by item: every item counted, only those the sample may show kept.
 class CampioneImport {
@@ -74,6 +106,10 @@ class CampioneImport {
     std::unordered_map<std::string, std::size_t> per_nome_;
     std::vector<RigaNonValida> non_valide_;
     std::size_t da_intestazioni_ = 0, da_continuazione_ = 0;
+    // Over the whole file, by the hashes of the texts only.
+    std::unordered_set<std::uint64_t> codici_, descrizioni_, capitoli_visti_;
+    std::size_t codici_ripetuti_ = 0, descrizioni_uguali_ = 0;
+    std::vector<std::string> esempi_codici_, esempi_descrizioni_;
 };
 
 // The counts of `items` and a sample of at most `kCampioneAnteprimaImport` of them: the first of
@@ -87,9 +123,14 @@ void append_json(std::string& out, const VoceImportata& v);
 // {"riga","codice","errore"}.
 void append_json(std::string& out, const RigaNonValida& r);
 
+// {"chiave","conteggio","esempi"}.
+void append_json(std::string& out, const SegnaleImport& s);
+
 // {"total","valid","invalid","prezziDubbi" (when counted),"prezziInLettereDiversi",
 //  "daIntestazioni","daContinuazione" (when counted),"righeNascoste","colonneNascoste",
-//  "fogliNascosti" (when known),"sample","nonValide" (when known: [{"riga","codice","errore"}])}.
+//  "fogliNascosti" (when known),"sample","nonValide" (when known: [{"riga","codice","errore"}]),
+//  "capitoliLetti","riepilogo":{"codici","codiciDistinti","conManodopera","capitoli","fogli",
+//  "righeNascoste","colonneNascoste"},"segnali":[{"chiave","conteggio","esempi"}]}.
 void append_json(std::string& out, const ImportPreview& preview);
 
 // Writes the fields an item has alike whether it is stored (`VocePrezzo`) or only read from a

@@ -311,6 +311,7 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
             visitato->righe_nascoste = foglio.grid.righe_nascoste;
             visitato->colonne_nascoste = foglio.grid.colonne_nascoste;
             visitato->fogli_nascosti = std::move(foglio.fogli_nascosti);
+            visitato->fogli = std::move(foglio.sheets);
         }
         return {};
     }

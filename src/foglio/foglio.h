@@ -96,6 +96,7 @@ struct FoglioVisitato {
     std::size_t righe_nascoste = 0;
     std::size_t colonne_nascoste = 0;
     std::vector<std::string> fogli_nascosti;
+    std::vector<std::string> fogli;  // the workbook's sheets as `read_foglio` lists them
 };
 
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
@@ -120,7 +121,7 @@ Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
 // `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text). Of each
 // row only the first `colonne` cells are handed over (the fields past them are counted by the
 // limits all the same): a reader that uses a few columns never holds a line of millions of fields.
-// `visitato`, when given, receives the sheet read and what it hid.
+// `visitato`, when given, receives the sheet read, what it hid and the workbook's sheets.
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga,

@@ -47,12 +47,46 @@ bool estende(std::string_view chiave, std::string_view capo) {
 
 LetturaCandidata::LetturaCandidata(ColumnMapping mapping) : m_(std::move(mapping)) {
     if (m_.struttura == StrutturaRighe::gerarchica && m_.col_codice) livelli_.emplace();
+    colonne_codice_ = colonne_campo(m_.colonne_codice, m_.col_codice);
+    colonne_descrizione_ = colonne_campo(m_.colonne_descrizione, m_.col_descrizione);
 }
+
+namespace {
+
+// Whether a row holds one text alone, a title, and nothing else.
+bool riga_titolo(const RigaFoglio& row) {
+    const std::string* solo = nullptr;
+    for (const CellaFoglio& c : row) {
+        if (std::holds_alternative<double>(c)) return false;
+        const auto* t = std::get_if<std::string>(&c);
+        if (!t || trim_white_space(*t).empty()) continue;
+        if (solo) return false;
+        solo = t;
+    }
+    return solo && sembra_titolo(*solo);
+}
+
+}  // namespace
 
 LetturaCandidata::Campi LetturaCandidata::campi(const RigaFoglio& row) {
     Campi c;
-    c.codice = testo_in(row, m_.col_codice, codice_numero_);
-    c.descrizione = testo_in(row, m_.col_descrizione, descrizione_numero_);
+    if (colonne_codice_.size() > 1) {
+        codice_unito_.clear();
+        for (const std::size_t col : colonne_codice_) {
+            const std::string_view t = testo_in(row, col, codice_numero_);
+            if (t.empty()) continue;
+            if (!codice_unito_.empty()) codice_unito_ += m_.separatore_codice;
+            codice_unito_ += t;
+        }
+        c.codice = codice_unito_;
+    } else {
+        c.codice = testo_in(row, m_.col_codice, codice_numero_);
+    }
+    // Only whether there is a description counts: the first of its columns that has one.
+    for (const std::size_t col : colonne_descrizione_) {
+        c.descrizione = testo_in(row, col, descrizione_numero_);
+        if (!c.descrizione.empty()) break;
+    }
     c.um = m_.col_um && *m_.col_um < row.size() &&
            (std::holds_alternative<double>(row[*m_.col_um]) ||
             !testo_in(row, m_.col_um, um_numero_).empty());
@@ -92,8 +126,36 @@ long long LetturaCandidata::punteggio() const {
 
 void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     if (indice < m_.header_rows) return;
-    const Campi c = campi(row);
+    if (m_.capitolo_da_titoli && riga_titolo(row)) {
+        articolo_.clear();
+        return;
+    }
+    Campi c = campi(row);
     const bool prezzata = c.prezzo != Prezzo::assente;
+    // A variant under its article: the article's code in front, the article no item.
+    if (!c.codice.empty() && prezzata && !articolo_.empty() && codice_variante(c.codice)) {
+        std::string unito = articolo_ + m_.separatore_codice;
+        unito += c.codice;
+        codice_unito_ = std::move(unito);
+        c.codice = codice_unito_;
+        if (articolo_contato_) {
+            --conti_.voci;
+            articolo_contato_ = false;
+        }
+        if (m_.struttura == StrutturaRighe::continua && aperta_ &&
+            aperta_->prezzo == Prezzo::assente)
+            aperta_.reset();
+    } else if (!c.codice.empty()) {
+        articolo_.clear();
+        articolo_contato_ = false;
+        if (!prezzata && !codice_variante(c.codice)) {
+            articolo_ = std::string(c.codice);
+            while (!articolo_.empty() && m_.separatore_codice.size() == 1 &&
+                   articolo_.back() == m_.separatore_codice[0])
+                articolo_.pop_back();
+            articolo_contato_ = m_.struttura == StrutturaRighe::righe;
+        }
+    }
     // A list whose codes have not yet headed anything needs no key for a priced row: a flat list
     // is counted without them.
     if (!c.codice.empty() &&

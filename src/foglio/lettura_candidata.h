@@ -101,4 +101,10 @@ class LetturaCandidata {
     std::optional<LivelliCapitolo> livelli_;
     std::string codice_numero_, descrizione_numero_, um_numero_;  // the texts of number cells
     std::string chiave_;                                          // the key of the row's code
+    std::string codice_unito_;  // a code of several columns, or an article's with its variant
+    std::vector<std::size_t> colonne_codice_, colonne_descrizione_;
+    // The last article row (a longer code without a price) while variants may follow it, and
+    // whether the flat reading counted it as an item.
+    std::string articolo_;
+    bool articolo_contato_ = false;
 };

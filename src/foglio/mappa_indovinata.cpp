@@ -34,24 +34,82 @@ constexpr std::size_t kCandidateTenute = 3;
 constexpr std::size_t kColonneEsaminate = 256;
 // A header's cells are short; a longer text is data that happens to hold a header's word.
 constexpr std::size_t kLunghezzaIntestazione = 40;
-// How many non-empty rows may stand before the header (a title, a date, the publisher).
+// How many non-empty rows may stand before the header (a title, a date, the publisher) when
+// they are not told from it by its words, and how many rows a header is looked for among.
 constexpr std::size_t kRigheSopraIntestazione = 6;
+constexpr std::size_t kRigheCercaIntestazione = 30;
+// How many sheets are looked at for one header they share.
+constexpr std::size_t kFogliEsaminati = 200;
 
-enum Campo : std::size_t { descrizione, mdo, introduzione, codice, prezzo, um, n_campi };
+enum Campo : std::size_t { descrizione, mdo, introduzione, capitolo, codice, prezzo, um, n_campi };
 
 // The words that name each field in a header, in the order a column is classified: a column is
 // taken by the first field whose words its header contains, so "DESCRIZIONE dell'ARTICOLO" is
 // the description and never the code, and "Costo manodopera" the labour share, not the price.
 const std::array<std::vector<std::string_view>, n_campi>& parole_campi() {
     static const std::array<std::vector<std::string_view>, n_campi> parole = {{
-        {"descrizione", "descr", "denominazione", "oggetto"},
-        {"mdo", "manodopera", "mano d'opera", "mano opera", "incidenza"},
+        {"descrizione", "descr", "denominazione", "oggetto", "designazione", "declaratoria"},
+        {"mdo", "manodopera", "mano d'opera", "mano opera", "incidenza", "m.o.", "m. o."},
         {"introduzione", "intestazione"},
-        {"codice", "cod.", "tariffa", "articolo", "voce"},
-        {"prezzo", "importo", "euro", "€", "costo"},
-        {"u.m", "um", "unità", "unita", "misura"},
+        {"capitolo", "livello", "categoria", "cap.", "sezione"},
+        {"codice", "cod.", "tariffa", "articolo", "art.", "voce", "n.p."},
+        {"prezz", "importo", "euro", "€", "costo"},
+        {"u.m", "um", "unita", "misura"},
     }};
     return parole;
+}
+
+// A header's text as its words are looked for: lower case, "_" a blank, accents off.
+std::string testo_intestazione(std::string_view text) {
+    std::string t = minuscole(text);
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t at = 0; at < t.size(); ++at) {
+        const char c = t[at];
+        if (c == '_') {
+            out += ' ';
+            continue;
+        }
+        if (static_cast<unsigned char>(c) == 0xC3 && at + 1 < t.size()) {
+            const auto n = static_cast<unsigned char>(t[at + 1]);
+            const char plain = n >= 0xA0 && n <= 0xA5   ? 'a'
+                               : n >= 0xA8 && n <= 0xAB ? 'e'
+                               : n >= 0xAC && n <= 0xAF ? 'i'
+                               : n >= 0xB2 && n <= 0xB6 ? 'o'
+                               : n >= 0xB9 && n <= 0xBC ? 'u'
+                                                        : '\0';
+            if (plain) {
+                out += plain;
+                ++at;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// How strongly a header names the price a list sells at: the price itself before an amount, an
+// amount before a bare currency, the cost last; then the later year.
+std::pair<int, int> rango_prezzo(std::string_view header) {
+    int parola = 0;
+    if (header.find("prezz") != std::string_view::npos)
+        parola = 3;
+    else if (header.find("importo") != std::string_view::npos)
+        parola = 2;
+    else if (header.find("costo") == std::string_view::npos)
+        parola = 1;
+    int anno = 0;
+    for (std::size_t at = 0; at + 4 <= header.size(); ++at) {
+        const std::string_view q = header.substr(at, 4);
+        const bool cifre = std::ranges::all_of(q, [](char c) { return c >= '0' && c <= '9'; });
+        const bool solo =
+            (at == 0 || !(header[at - 1] >= '0' && header[at - 1] <= '9')) &&
+            (at + 4 == header.size() || !(header[at + 4] >= '0' && header[at + 4] <= '9'));
+        if (cifre && solo && (q.starts_with("19") || q.starts_with("20")))
+            anno = std::max(anno, std::stoi(std::string(q)));
+    }
+    return {parola, anno};
 }
 
 // Words that may name the code column too, but only when no column has a stronger name: a
@@ -238,6 +296,11 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
 // The fields that a header row names, column by column.
 struct Nomi {
     std::array<std::optional<std::size_t>, n_campi> campo{};
+    // Every column that names each field, left to right; the headers' texts as written.
+    std::array<std::vector<std::size_t>, n_campi> tutte{};
+    std::vector<std::string> testi;
+    // A price column the price preferred over: the next best.
+    std::optional<std::size_t> altra_prezzo;
     // The code column is named only by a running number's words ("N. INTERVENTO").
     bool codice_debole = false;
 
@@ -251,8 +314,9 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     auto& found = nomi.campo;
     const auto& parole = parole_campi();
     for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
+        nomi.testi.push_back(testo_di(row, c));
         if (std::holds_alternative<double>(row[c])) continue;
-        const std::string text = minuscole(testo_di(row, c));
+        const std::string text = testo_intestazione(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
         for (std::size_t f = 0; f < n_campi; ++f) {
             if (std::ranges::none_of(parole[f], [&](std::string_view w) {
@@ -260,13 +324,24 @@ Nomi campi_intestazione(const RigaFoglio& row) {
                 }))
                 continue;
             if (!found[f]) found[f] = c;
+            nomi.tutte[f].push_back(c);
             break;
         }
+    }
+    // Of the columns headed as a price, the one the list sells at; the next is told.
+    if (nomi.tutte[prezzo].size() > 1) {
+        std::vector<std::size_t> ordine = nomi.tutte[prezzo];
+        std::ranges::stable_sort(ordine, [&](std::size_t a, std::size_t b) {
+            return rango_prezzo(testo_intestazione(nomi.testi[a])) >
+                   rango_prezzo(testo_intestazione(nomi.testi[b]));
+        });
+        found[prezzo] = ordine[0];
+        nomi.altra_prezzo = ordine[1];
     }
     if (!found[codice])
         for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate && !found[codice]; ++c) {
             if (std::holds_alternative<double>(row[c])) continue;
-            const std::string text = minuscole(testo_di(row, c));
+            const std::string text = testo_intestazione(testo_di(row, c));
             if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
             if (std::ranges::any_of(found, [&](const auto& f) { return f == c; })) continue;
             if (std::ranges::any_of(kParoleNumero, [&](std::string_view w) {
@@ -332,6 +407,126 @@ StrutturaRighe indovina_struttura(const std::vector<const RigaFoglio*>& dati,
     return StrutturaRighe::righe;
 }
 
+// Whether a labour column holds amounts: its header says a currency or an amount and no
+// percentage, or, said neither way, some of its figures pass 100.
+bool mdo_in_importo(const std::string& intestazione, const std::vector<const RigaFoglio*>& dati,
+                    std::size_t c) {
+    const std::string h = testo_intestazione(intestazione);
+    const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||
+                          h.find("inc") != std::string::npos;
+    const bool importo =
+        h.find("\xE2\x82\xAC") != std::string::npos || h.find("euro") != std::string::npos ||
+        h.find("importo") != std::string::npos || h.find("costo") != std::string::npos ||
+        h.find("valore") != std::string::npos;
+    if (percento != importo) return importo;
+    for (const RigaFoglio* row : dati) {
+        if (c >= row->size()) continue;
+        std::optional<double> v;
+        if (const auto* d = std::get_if<double>(&(*row)[c]))
+            v = *d;
+        else if (const auto* t = std::get_if<std::string>(&(*row)[c]))
+            if (auto p = parse_prezzo(*t, ","); p) v = *p;
+        if (v && *v > 100.0) return true;
+    }
+    return false;
+}
+
+// The columns of the code: the code's own and those beside it, left and right, that hold short
+// codes too and are no other field's, when together they tell more items apart than it alone
+// ("1.01" | "2" | "a").
+std::vector<std::size_t> colonne_del_codice(const std::vector<Colonna>& cols,
+                                            const std::vector<const RigaFoglio*>& dati,
+                                            std::size_t c, const std::vector<bool>& prese,
+                                            std::size_t n) {
+    const auto parte = [&](std::size_t x) {
+        const Colonna& col = cols[x];
+        return !prese[x] && col.piene > 0 && !col.progressivo() &&
+               col.codici * 10 >= col.piene * 6 && col.lunghezza <= col.piene * 12;
+    };
+    // The distinct codes the columns from `da` to `a` make together, and the rows that have one.
+    const auto distinti = [&](std::size_t da, std::size_t a) {
+        std::unordered_set<std::string> uniti;
+        std::size_t righe = 0;
+        for (const RigaFoglio* row : dati) {
+            std::string u;
+            for (std::size_t x = da; x <= a; ++x) {
+                const std::string t = testo_di(*row, x);
+                if (t.empty()) continue;
+                if (!u.empty()) u += '.';
+                u += t;
+            }
+            if (u.empty()) continue;
+            ++righe;
+            uniti.insert(std::move(u));
+        }
+        return std::pair(uniti.size(), righe);
+    };
+    // A column joins only while the code repeats itself (on more than one row in a hundred) and
+    // the column tells apart more than one row in a hundred: codes that are already distinct take
+    // nothing (a column that holds the list's part letter beside them).
+    std::size_t da = c, a = c;
+    auto [quanti, righe] = distinti(c, c);
+    const auto ripetuti = [&] { return (righe - quanti) * 100 > righe; };
+    const auto meglio = [&](std::size_t piu) {
+        return piu > quanti && (piu - quanti) * 100 > righe;
+    };
+    while (da > 0 && parte(da - 1) && ripetuti()) {
+        const auto [piu, r] = distinti(da - 1, a);
+        if (!meglio(piu)) break;
+        --da;
+        quanti = piu;
+        righe = r;
+    }
+    while (a + 1 < n && parte(a + 1) && ripetuti()) {
+        const auto [piu, r] = distinti(da, a + 1);
+        if (!meglio(piu)) break;
+        ++a;
+        quanti = piu;
+        righe = r;
+    }
+    if (da == a) return {};
+    std::vector<std::size_t> out;
+    for (std::size_t x = da; x <= a; ++x) out.push_back(x);
+    return out;
+}
+
+// The separator the list's codes use: of ".", "-", "/", the one they hold most, "." when none.
+std::string separatore_codici(const std::vector<const RigaFoglio*>& dati,
+                              const std::vector<std::size_t>& colonne) {
+    std::size_t punti = 0, trattini = 0, barre = 0;
+    for (const RigaFoglio* row : dati)
+        for (const std::size_t c : colonne) {
+            const std::string t = testo_di(*row, c);
+            if (t.size() > 40 || t.find(' ') != std::string::npos) continue;
+            punti += std::ranges::count(t, '.');
+            trattini += std::ranges::count(t, '-');
+            barre += std::ranges::count(t, '/');
+        }
+    if (trattini > punti && trattini >= barre) return "-";
+    if (barre > punti && barre > trattini) return "/";
+    return ".";
+}
+
+// The rows that hold a title alone: one text with a letter, in capitals or led by a code
+// ("1.02 - MISURE INCLINOMETRICHE"), nothing else on the row.
+std::size_t righe_titolo(const std::vector<const RigaFoglio*>& dati) {
+    std::size_t n = 0;
+    for (const RigaFoglio* row : dati) {
+        std::string solo;
+        std::size_t testi = 0;
+        bool numero = false;
+        for (const CellaFoglio& c : *row) {
+            if (std::holds_alternative<double>(c)) numero = true;
+            const auto* t = std::get_if<std::string>(&c);
+            if (!t || trim_white_space(*t).empty()) continue;
+            ++testi;
+            solo = trim_white_space(*t);
+        }
+        n += !numero && testi == 1 && sembra_titolo(solo);
+    }
+    return n;
+}
+
 // The rows a header may stand among: its candidates, the rules' choice first. A row with an
 // amount or a code is data, so the search stops there (a heading "1;SCAVI" is no header).
 struct Intestazione {
@@ -339,8 +534,31 @@ struct Intestazione {
     Nomi nomi;
 };
 
+// The fields a header names.
+std::size_t quanti_campi(const Nomi& n) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(n.campo, [](const auto& c) { return c.has_value(); }));
+}
+
+// Whether a row is a header by its words alone: it names the description or the price and
+// another field, and holds no amount.
+bool intestazione_forte(const RigaFoglio& row, const Nomi& f) {
+    return (f.campo[descrizione] || f.campo[prezzo]) && quanti_campi(f) >= 2 &&
+           std::ranges::none_of(row, cella_importo);
+}
+
 std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& rows) {
     std::vector<Intestazione> out;
+    // A row among the first that names the description or the price and another field is a
+    // header whatever stands above it (titles, dates, years, notes): such rows come first.
+    for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
+        if (riga_vuota(rows[i])) continue;
+        const Nomi f = campi_intestazione(rows[i]);
+        if (intestazione_forte(rows[i], f)) {
+            out.push_back({i, f});
+            break;
+        }
+    }
     std::size_t seen = 0;
     for (std::size_t i = 0; i < rows.size() && seen < kRigheSopraIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
@@ -357,7 +575,9 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
         // The first row that is not empty when it names anything, a later one when it names
         // the description or the price (a title may stand above the header).
         const Nomi f = campi_intestazione(rows[i]);
-        if (seen == 0 ? f.qualcosa() : f.campo[descrizione] || f.campo[prezzo])
+        const bool gia =
+            std::ranges::any_of(out, [&](const Intestazione& h) { return h.riga == i; });
+        if (!gia && (seen == 0 ? f.qualcosa() : f.campo[descrizione] || f.campo[prezzo]))
             out.push_back({i, f});
         ++seen;
     }
@@ -382,9 +602,21 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
     auto frazione = [&](std::size_t part, std::size_t c) {
         return cols[c].piene == 0 ? 0.0 : static_cast<double>(part) / cols[c].piene;
     };
+    // The chapter's columns: those headed so whose cells are names, not codes (a column of
+    // codes headed "Capitolo" is a part of the code), at most two levels.
+    std::vector<std::size_t> capitoli;
+    for (const std::size_t c : h.nomi.tutte[capitolo])
+        if (c < n && cols[c].piene > 0 && frazione(cols[c].codici, c) < 0.5 && capitoli.size() < 2)
+            capitoli.push_back(c);
+    // The description's columns: every one headed so, article's text before item's.
+    std::vector<std::size_t> descrizioni;
+    for (const std::size_t c : h.nomi.tutte[descrizione])
+        if (c < n && frazione(cols[c].importi, c) < 0.5) descrizioni.push_back(c);
     std::vector<bool> prese_nominate(n, false);
-    for (const auto& c : named)
-        if (c && *c < n) prese_nominate[*c] = true;
+    for (std::size_t f = 0; f < n_campi; ++f)
+        if (f != capitolo && named[f] && *named[f] < n) prese_nominate[*named[f]] = true;
+    for (const std::size_t c : capitoli) prese_nominate[c] = true;
+    for (const std::size_t c : descrizioni) prese_nominate[c] = true;
 
     // The price: the named column, or the columns of amounts that are neither codes nor a running
     // number.
@@ -462,6 +694,30 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
             m.col_prezzo = col_prezzo.value_or(std::min<std::size_t>(1, n > 0 ? n - 1 : 0));
             m.col_mdo = named[mdo];
             m.col_introduzione = named[introduzione];
+            if (descrizioni.size() > 1 && col_descrizione == descrizioni.front())
+                m.colonne_descrizione = descrizioni;
+            if (!capitoli.empty()) {
+                m.col_capitolo = capitoli.front();
+                m.colonne_capitolo = capitoli;
+            }
+            if (col_prezzo && h.nomi.altra_prezzo && *h.nomi.altra_prezzo != *col_prezzo) {
+                m.altra_colonna_prezzo = h.nomi.altra_prezzo;
+                m.intestazione_altra_prezzo = h.nomi.testi[*h.nomi.altra_prezzo];
+            }
+            if (m.col_mdo)
+                m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
+            if (col_codice) {
+                std::vector<bool> altre = prese_qui;
+                if (col_um) altre[*col_um] = true;
+                if (m.col_mdo && *m.col_mdo < n) altre[*m.col_mdo] = true;
+                m.colonne_codice = colonne_del_codice(cols, dati, *col_codice, altre, n);
+                // The code's column is the first of its parts.
+                if (!m.colonne_codice.empty()) m.col_codice = m.colonne_codice.front();
+                m.separatore_codice =
+                    separatore_codici(dati, colonne_campo(m.colonne_codice, m.col_codice));
+            }
+            const bool titoli = m.colonne_capitolo.empty() && righe_titolo(dati) >= 2;
+            m.capitolo_da_titoli = titoli;
 
             // The rows before the first that reads as an item (a description or code with a
             // price) or as a heading (a code, or a bare number such as "1.1" beside a text
@@ -476,7 +732,9 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                     m.col_prezzo < row.size() && cella_importo(row[m.col_prezzo]);
                 const bool ha_codice =
                     sembra_codice_o_nudo(code) || (sembra_importo(code) && ha_testo && !ha_importo);
-                if (ha_codice || (ha_testo && ha_importo)) {
+                std::vector<const RigaFoglio*> una = {&row};
+                if (ha_codice || (ha_testo && ha_importo) ||
+                    (m.capitolo_da_titoli && righe_titolo(una) == 1)) {
                     m.header_rows = i;
                     break;
                 }
@@ -513,6 +771,8 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                         m.header_rows = righe;
                         m.decimal = segno;
                         m.struttura = s;
+                        // A hierarchical list names its chapters by its headings.
+                        m.capitolo_da_titoli = titoli && s != StrutturaRighe::gerarchica;
                         out.push_back(m);
                     }
         }
@@ -521,6 +781,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
 
 bool stessa_mappa(const ColumnMapping& a, const ColumnMapping& b) {
     return a.header_rows == b.header_rows && a.col_codice == b.col_codice &&
+           a.colonne_codice == b.colonne_codice && a.capitolo_da_titoli == b.capitolo_da_titoli &&
            a.col_descrizione == b.col_descrizione && a.col_um == b.col_um &&
            a.col_prezzo == b.col_prezzo && a.col_mdo == b.col_mdo &&
            a.col_introduzione == b.col_introduzione && a.decimal == b.decimal &&
@@ -607,13 +868,66 @@ ColumnMapping IndovinaMappa::fine() {
     return best ? best->mapping() : ColumnMapping{};
 }
 
+namespace {
+
+// What tells a sheet's header from another's: the row it stands on and its words; none when the
+// first rows hold no header named by its words.
+std::optional<std::string> firma_intestazione(const std::vector<RigaFoglio>& rows) {
+    for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
+        if (riga_vuota(rows[i])) continue;
+        const Nomi f = campi_intestazione(rows[i]);
+        if (!intestazione_forte(rows[i], f)) continue;
+        std::string firma = std::to_string(i);
+        for (const std::string& t : f.testi) firma += '\x1F' + testo_intestazione(t);
+        return firma;
+    }
+    return std::nullopt;
+}
+
+// The sheets read as one list: all of them, or all after the first (a cover), when they share
+// one header; none otherwise.
+Result<std::vector<std::string>> fogli_comuni(const std::filesystem::path& path) {
+    LimitiFoglio limiti;
+    limiti.righe = kRigheCercaIntestazione;
+    FoglioLetto primo = TRY(read_foglio(path, std::nullopt, limiti));
+    const std::vector<std::string> fogli = std::move(primo.sheets);
+    if (fogli.size() < 2 || fogli.size() > kFogliEsaminati) return std::vector<std::string>{};
+    std::vector<std::optional<std::string>> firme = {firma_intestazione(primo.grid.rows)};
+    for (std::size_t i = 1; i < fogli.size(); ++i) {
+        const FoglioLetto f = TRY(read_foglio(path, fogli[i], limiti));
+        firme.push_back(f.sheet == fogli[i] ? firma_intestazione(f.grid.rows) : std::nullopt);
+    }
+    const auto tutte_da = [&](std::size_t da) {
+        return firme[da] && std::all_of(firme.begin() + static_cast<std::ptrdiff_t>(da),
+                                        firme.end(), [&](const auto& x) { return x == firme[da]; });
+    };
+    if (tutte_da(0)) return fogli;
+    if (fogli.size() > 2 && tutte_da(1))
+        return std::vector<std::string>(fogli.begin() + 1, fogli.end());
+    return std::vector<std::string>{};
+}
+
+}  // namespace
+
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet) {
+    // A workbook whose sheets share one header is one list, read from its first such sheet.
+    std::vector<std::string> fogli;
+    if (!sheet && estensione_foglio(path) != "csv" && estensione_foglio(path) != "txt" &&
+        estensione_foglio(path) != "tsv")
+        fogli = TRY(fogli_comuni(path));
+    const std::optional<std::string> primo =
+        fogli.empty() ? sheet : std::optional<std::string>(fogli.front());
     IndovinaMappa guess;
     std::string letto;
     TRY(visit_foglio_rows(
-        path, sheet, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto, kColonneEsaminate));
+        path, primo, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto, kColonneEsaminate));
     ColumnMapping m = guess.fine();
     if (!letto.empty()) m.sheet = std::move(letto);
+    if (!fogli.empty()) {
+        m.fogli = std::move(fogli);
+        // Each sheet's name is the chapter of its items that get none otherwise.
+        m.capitolo_da_foglio = true;
+    }
     return m;
 }

@@ -2,9 +2,18 @@
 // what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
 // Owns: `IndovinaMappa`, `indovina_mappa`.
-// Guarantees: (1) the candidates follow the rules: the header is the first row that is not empty,
-// or a later one of the first few that names the description or the price (each such row is a
-// candidate); a column whose header names the description is never taken for another field; a
+// Guarantees: (1) the candidates follow the rules: the header is a row of the first 30 that names
+// the description or the price and another field and holds no amount, whatever stands above it
+// (its words read in any case, "_" as a blank, accents or not), else the first row that is not
+// empty, or a later one of the first few that names the description or the price (each such row
+// is a candidate); every column headed as the description is read, in order; a column headed as
+// a chapter level whose cells are names is the chapter (at most two levels); of several columns
+// headed as a price, "prezzo" before "importo", a currency alone before "costo", the later year
+// first, the next one named as `altra_colonna_prezzo`; a labour column headed in currency or
+// holding figures over 100 is an amount; the code's column takes in the columns beside it that
+// hold short codes when together they tell apart more of its rows, joined by the separator its
+// codes use; rows of one title alone name the chapter of a flat list; a column whose header
+// names the description is never taken for another field; a
 // column headed "codice", "tariffa", "articolo" or "cod." is the code before one headed "n.",
 // "numero" or "nr."; a field its header does not name is guessed from the rows below it, where
 // a running number is never the code nor the price and a column of codes never the price;
@@ -14,7 +23,9 @@
 // rules' own answer when none reads better; a hierarchical list's chapter levels are judged over
 // all its rows; (3) the sheet is read once, row by row: its first rows are kept to draw the
 // candidates, then each row is handed to the readings still in play and let go; only counts are
-// kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored.
+// kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored; (5) a
+// workbook whose sheets (or all but the first) share one header is proposed as one list of those
+// sheets, each naming the chapter of its items that have none.
 #pragma once
 
 #include <cstddef>

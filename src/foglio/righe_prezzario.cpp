@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foglio/righe_in_voci.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
 #include "text/citazione.h"
@@ -262,16 +263,103 @@ bool prezzo_dubbio(const CellaFoglio& prezzo, std::string_view decimal) {
     return text && segno_decimale_finale(*text, decimal == "," ? '.' : ',');
 }
 
+std::vector<std::size_t> colonne_campo(const std::vector<std::size_t>& colonne,
+                                       std::optional<std::size_t> propria) {
+    if (!propria) return {};
+    if (!colonne.empty() && colonne.front() == *propria) return colonne;
+    return {*propria};
+}
+
+std::size_t colonne_lette(const ColumnMapping& m) {
+    std::size_t n = std::max(m.col_descrizione, m.col_prezzo) + 1;
+    for (const std::optional<std::size_t>& c :
+         {m.col_codice, m.col_um, m.col_capitolo, m.col_mdo, m.col_introduzione})
+        if (c) n = std::max(n, *c + 1);
+    for (const auto* l : {&m.colonne_codice, &m.colonne_descrizione, &m.colonne_capitolo})
+        for (const std::size_t c : *l) n = std::max(n, c + 1);
+    return n;
+}
+
+bool codice_variante(std::string_view codice) {
+    if (codice.empty() || codice.size() > 3) return false;
+    if (std::ranges::all_of(codice, is_digit)) return true;
+    return codice.size() == 1 &&
+           ((codice[0] >= 'a' && codice[0] <= 'z') || (codice[0] >= 'A' && codice[0] <= 'Z'));
+}
+
+bool sembra_titolo(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (scritto_in_maiuscole(t)) return true;
+    const std::size_t blank = t.find(' ');
+    if (blank == std::string_view::npos || blank > 20) return false;
+    const std::string_view codice = t.substr(0, blank);
+    return std::ranges::any_of(codice, is_digit) && std::ranges::all_of(codice, [](char c) {
+               return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                      c == '-' || c == '/' || c == '_';
+           });
+}
+
+std::string unisci_testi(std::string_view prima, std::string_view dopo) {
+    if (prima.empty()) return std::string(dopo);
+    if (dopo.empty() || dopo == prima) return std::string(prima);
+    // A text the next one repeats at its start is said once.
+    if (dopo.starts_with(prima)) return std::string(dopo);
+    std::string out(prima);
+    out += ' ';
+    out += dopo;
+    return out;
+}
+
 namespace {
+
+// Whether a row holds one text alone and nothing else: a title.
+std::optional<std::string> titolo_di(const RigaFoglio& row) {
+    const std::string* solo = nullptr;
+    for (const CellaFoglio& c : row) {
+        if (std::holds_alternative<std::monostate>(c)) continue;
+        const auto* t = std::get_if<std::string>(&c);
+        if (!t) return std::nullopt;
+        if (trim_white_space(*t).empty()) continue;
+        if (solo) return std::nullopt;
+        solo = t;
+    }
+    if (!solo) return std::nullopt;
+    const std::string_view t = trim_white_space(*solo);
+    if (!sembra_titolo(t)) return std::nullopt;
+    return std::string(t);
+}
 
 // The fields of one row, its texts taken by `testo` (column → trimmed text or none).
 template <class Testo>
 RigaLetta campi_di_riga(const ColumnMapping& m, const RigaFoglio& row, Testo&& testo) {
     RigaLetta r;
-    r.descrizione = testo(m.col_descrizione).value_or(std::string());
-    r.codice = testo(m.col_codice);
+    if (m.capitolo_da_titoli) r.titolo = titolo_di(row);
+    const std::vector<std::size_t> descrizione =
+        colonne_campo(m.colonne_descrizione, m.col_descrizione);
+    if (descrizione.size() > 1) {
+        for (const std::size_t c : descrizione)
+            if (auto t = testo(std::optional<std::size_t>(c)))
+                r.descrizione = unisci_testi(r.descrizione, *t);
+    } else {
+        r.descrizione = testo(m.col_descrizione).value_or(std::string());
+    }
+    const std::vector<std::size_t> codice = colonne_campo(m.colonne_codice, m.col_codice);
+    if (codice.size() > 1) {
+        std::string joined;
+        for (const std::size_t c : codice) {
+            const auto t = testo(std::optional<std::size_t>(c));
+            if (!t) continue;
+            if (!joined.empty()) joined += m.separatore_codice;
+            joined += *t;
+        }
+        if (!joined.empty()) r.codice = std::move(joined);
+    } else {
+        r.codice = testo(m.col_codice);
+    }
     r.um = testo(m.col_um);
-    r.capitolo = testo(m.col_capitolo);
+    // The deepest level written names the chapter.
+    for (const std::size_t c : colonne_campo(m.colonne_capitolo, m.col_capitolo))
+        if (auto t = testo(std::optional<std::size_t>(c))) r.capitolo = std::move(t);
     r.introduzione = testo(m.col_introduzione);
     if (m.col_prezzo < row.size()) r.prezzo = row[m.col_prezzo];
     if (m.col_mdo && *m.col_mdo < row.size()) r.mdo = row[*m.col_mdo];
@@ -322,6 +410,17 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
         else
             v.error = std::move(price).error();
     }
+    // A labour amount is the share of the price it is, to the hundredth of a percent the shares
+    // are printed with; an amount on no price is no share.
+    if (m.mdo_importo && !v.error) {
+        const double importo = v.incidenza_mdo;
+        v.incidenza_mdo = 0.0;
+        mdo_fuori_scala = false;
+        if (importo != 0.0 && v.prezzo > 0.0) {
+            v.incidenza_mdo = std::round(importo / v.prezzo * 100.0 * 100.0) / 100.0;
+            mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
+        }
+    }
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)
         v.error = "incidenza manodopera fuori da 0–100: '" + cita(testo_cella(r.mdo)) + "'";
@@ -334,6 +433,11 @@ namespace {
 // Whether `column` is mapped to exactly one of the row's fields, so that its text may be taken
 // from the row without another field missing it.
 bool mappata_una_volta(const ColumnMapping& m, std::size_t column) {
+    // A field of several columns is read part by part: nothing is taken from the row.
+    if (m.capitolo_da_titoli || colonne_campo(m.colonne_codice, m.col_codice).size() > 1 ||
+        colonne_campo(m.colonne_descrizione, m.col_descrizione).size() > 1 ||
+        colonne_campo(m.colonne_capitolo, m.col_capitolo).size() > 1)
+        return false;
     int uses = 0;
     for (const std::optional<std::size_t> c :
          {std::optional<std::size_t>(m.col_descrizione), m.col_codice, m.col_um, m.col_capitolo,
@@ -367,8 +471,11 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
                                          const ColumnMapping& mapping, std::size_t* prezzi_dubbi) {
     std::vector<VoceImportata> items;
     ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { items.push_back(std::move(v.voce)); });
+    RigheInVoci righe(mapping, voci);
+    righe.foglio(mapping.sheet.value_or(std::string()));
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        voci.riga(leggi_riga(mapping, rows[i]), i + 1);
+        righe.riga(leggi_riga(mapping, rows[i]), i + 1);
+    righe.fine();
     voci.fine();
     if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
     return items;
@@ -379,28 +486,47 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
                                     const std::function<void(VoceComposta&&)>& voce) {
     // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     ComposizioneVoci voci(mapping, voce);
-    std::size_t index = 0;
+    RigheInVoci righe(mapping, voci);
     // Only the mapped columns are read: a row's other fields are not kept.
-    std::size_t colonne = std::max(mapping.col_descrizione, mapping.col_prezzo) + 1;
-    for (const std::optional<std::size_t>& c :
-         {mapping.col_codice, mapping.col_um, mapping.col_capitolo, mapping.col_mdo,
-          mapping.col_introduzione})
-        if (c) colonne = std::max(colonne, *c + 1);
-    FoglioVisitato visitato;
-    TRY(visit_foglio_rows(
-        path, mapping.sheet, al_piu,
-        [&](RigaFoglio& row) {
-            if (index++ < mapping.header_rows) return;
-            voci.riga(prendi_riga(mapping, row), index);
-        },
-        nullptr, colonne, &visitato));
-    voci.fine();
-    ConteggiLettura conti{voci.prezzi_dubbi(), voci.prezzi_in_lettere_diversi(), {}, {}, {}};
-    if (visitato.cartella) {
-        conti.righe_nascoste = visitato.righe_nascoste;
-        conti.colonne_nascoste = visitato.colonne_nascoste;
-        conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
+    const std::size_t colonne = colonne_lette(mapping);
+    // Several sheets are one list, each read past its header rows.
+    std::vector<std::optional<std::string>> fogli;
+    for (const std::string& f : mapping.fogli) fogli.emplace_back(f);
+    if (fogli.empty()) fogli.push_back(mapping.sheet);
+    ConteggiLettura conti;
+    conti.fogli_letti = fogli.size();
+    std::vector<std::string> nella_cartella;
+    for (std::size_t f = 0; f < fogli.size(); ++f) {
+        FoglioVisitato visitato;
+        righe.foglio(fogli[f].value_or(std::string()));
+        std::size_t index = 0;
+        TRY(visit_foglio_rows(
+            path, fogli[f], al_piu,
+            [&](RigaFoglio& row) {
+                if (index++ < mapping.header_rows) return;
+                righe.riga(prendi_riga(mapping, row), index);
+            },
+            nullptr, colonne, &visitato));
+        // What each sheet hid is added up; the workbook's sheets are the same for every sheet.
+        if (!visitato.cartella) continue;
+        conti.righe_nascoste = conti.righe_nascoste.value_or(0) + visitato.righe_nascoste;
+        conti.colonne_nascoste = conti.colonne_nascoste.value_or(0) + visitato.colonne_nascoste;
+        if (f == 0) {
+            conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
+            nella_cartella = std::move(visitato.fogli);
+        }
     }
+    righe.fine();
+    voci.fine();
+    conti.prezzi_dubbi = voci.prezzi_dubbi();
+    conti.prezzi_in_lettere_diversi = voci.prezzi_in_lettere_diversi();
+    const auto letto = [&](const std::string& nome) {
+        if (mapping.fogli.empty())
+            return mapping.sheet ? *mapping.sheet == nome : nome == nella_cartella.front();
+        return std::ranges::find(mapping.fogli, nome) != mapping.fogli.end();
+    };
+    for (const std::string& nome : nella_cartella)
+        if (!letto(nome)) conti.fogli_non_letti.push_back(nome);
     return conti;
 }
 

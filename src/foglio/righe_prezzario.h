@@ -9,7 +9,9 @@
 // absolute value is never a price: it is refused like an unreadable text, and such a labour share
 // is 0; (3) prices are taken as written, never rounded; (4) a price cell that is empty, or a text
 // of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
-// mappings read as they always did.
+// mappings read as they always did; (6) a field of several columns joins their texts: the code
+// with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
+// its deepest level written; (7) a labour amount becomes the share of the item's price.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +53,44 @@ struct ColumnMapping {
     // In a hierarchical list, how many outer levels of headings name chapters; the deeper ones
     // open their items' descriptions.
     std::size_t livelli_capitolo = 1;
+    // A field written over several columns, in order: read only when the first is the field's
+    // own column, so that a mapping whose column was changed alone reads that column alone.
+    std::vector<std::size_t> colonne_codice;       // joined by `separatore_codice`
+    std::vector<std::size_t> colonne_descrizione;  // joined by a blank, nothing repeated
+    std::vector<std::size_t> colonne_capitolo;     // levels, outermost first: the deepest named
+    // Between the parts of a code, and between an article's code and a bare variant code.
+    std::string separatore_codice = ".";
+    // A row of one text alone without a price names the chapter of the items below it.
+    bool capitolo_da_titoli = false;
+    // The sheet's name is the chapter of the items that get none otherwise.
+    bool capitolo_da_foglio = false;
+    // The sheets read in order as one list (empty: `sheet` alone).
+    std::vector<std::string> fogli;
+    // `col_mdo` holds the labour as an amount: the share is the amount over the price.
+    bool mdo_importo = false;
+    // Only told, never read: another column that could be the price, and its header.
+    std::optional<std::size_t> altra_colonna_prezzo;
+    std::string intestazione_altra_prezzo;
 };
+
+// The columns a field is read from: its list when that starts with its own column, else the
+// column alone (none: no column).
+std::vector<std::size_t> colonne_campo(const std::vector<std::size_t>& colonne,
+                                       std::optional<std::size_t> propria);
+
+// The last column a mapping reads, plus one.
+std::size_t colonne_lette(const ColumnMapping& m);
+
+// Whether a code is a bare letter or number that names a variant under its article ("a", "01").
+bool codice_variante(std::string_view codice);
+
+// Whether a row's one text reads as a title: written in capitals, or led by a code and a blank
+// ("1.02 - MISURE INCLINOMETRICHE").
+bool sembra_titolo(std::string_view text);
+
+// Texts joined by one blank, a text already standing at the start of the next not repeated
+// ("Scavo" + "Scavo in roccia" gives "Scavo in roccia").
+std::string unisci_testi(std::string_view prima, std::string_view dopo);
 
 // One row's fields as the mapping reads them, before its price is read: an item of its own, or
 // a piece of one in the multi-row structures.
@@ -63,6 +102,8 @@ struct RigaLetta {
     std::optional<std::string> introduzione;
     CellaFoglio prezzo;  // empty when the column is not within the row
     CellaFoglio mdo;     // empty when not mapped or not within the row
+    // The row's one text when it holds nothing else (a title, often over merged cells).
+    std::optional<std::string> titolo;
 };
 
 // Whether the row carries a price: a number, or a text that is not blank.

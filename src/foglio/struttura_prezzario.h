@@ -140,6 +140,8 @@ struct ConteggiLettura {
     std::optional<std::size_t> righe_nascoste;
     std::optional<std::size_t> colonne_nascoste;
     std::optional<std::vector<std::string>> fogli_nascosti;
+    std::size_t fogli_letti = 1;
+    std::vector<std::string> fogli_non_letti;  // a workbook's sheets the mapping does not read
 };
 
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the

@@ -30,7 +30,11 @@ TEST(ImportPreview, CountsEveryItemAndSendsTheFirstFortyInOrder) {
     const ImportPreview empty = build_import_preview({});
     std::string out;
     append_json(out, empty);
-    EXPECT_EQ(out, R"({"total":0,"valid":0,"invalid":0,"sample":[]})");
+    EXPECT_EQ(
+        out,
+        R"({"total":0,"valid":0,"invalid":0,"sample":[],)"
+        R"("capitoliLetti":false,"riepilogo":{"codici":0,"codiciDistinti":0,"conManodopera":0,)"
+        R"("capitoli":0,"fogli":1,"righeNascoste":0,"colonneNascoste":0},"segnali":[]})");
 }
 
 TEST(ImportPreview, WritesTheItemKeysInOrderWithNullForTheAbsent) {
@@ -45,9 +49,12 @@ TEST(ImportPreview, WritesTheItemKeysInOrderWithNullForTheAbsent) {
     std::string out;
     append_json(out, p);
     EXPECT_EQ(
-        out, R"({"total":1,"valid":1,"invalid":0,"sample":[{"codice":"E.01","descrizione":"Scavo",)"
-             R"("um":"mc","prezzo":12.5,"capitolo":null,"incidenzaMdo":null,"introduzione":null,)"
-             R"("tol":3,"valid":true,"error":null}]})");
+        out,
+        R"({"total":1,"valid":1,"invalid":0,"sample":[{"codice":"E.01","descrizione":"Scavo",)"
+        R"("um":"mc","prezzo":12.5,"capitolo":null,"incidenzaMdo":null,"introduzione":null,)"
+        R"("tol":3,"valid":true,"error":null}],)"
+        R"("capitoliLetti":false,"riepilogo":{"codici":1,"codiciDistinti":1,"conManodopera":0,)"
+        R"("capitoli":0,"fogli":1,"righeNascoste":0,"colonneNascoste":0},"segnali":[{"chiave":"manodoperaAssente","conteggio":1,"esempi":[]}]})");
 }
 
 }  // namespace

@@ -368,6 +368,12 @@ TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
     EXPECT_EQ(analisi["righeNascoste"], 1);
     EXPECT_EQ(analisi["colonneNascoste"], 1);
     EXPECT_EQ(analisi["fogliNascosti"], Json::array({"Nascosto", "Molto"}));
+    // The summary and the warnings say it too, before anything is stored.
+    EXPECT_EQ(analisi["riepilogo"]["righeNascoste"], 1);
+    EXPECT_EQ(analisi["riepilogo"]["colonneNascoste"], 1);
+    std::string chiavi;
+    for (const Json& s : analisi["segnali"]) chiavi += s["chiave"].get<std::string>() + " ";
+    EXPECT_EQ(chiavi, "manodoperaAssente righeNascoste colonneNascoste ");
     const Json stored = f.b.ok_json(
         "import_commit",
         Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "Nascoste"}}}}.dump());
@@ -477,8 +483,8 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
     for (const auto& [k, v] : a["sample"][0].items()) keys += k + " ";
     EXPECT_EQ(keys,
               "total valid invalid prezziDubbi prezziInLettereDiversi daIntestazioni "
-              "daContinuazione sample nonValide codice descrizione um prezzo capitolo "
-              "incidenzaMdo introduzione tol valid error ");
+              "daContinuazione sample nonValide capitoliLetti riepilogo segnali codice "
+              "descrizione um prezzo capitolo incidenzaMdo introduzione tol valid error ");
     EXPECT_EQ(a["sample"][0]["error"], "prezzo mancante");
     EXPECT_EQ(a["sample"][1]["prezzo"], 2.5);
     EXPECT_EQ(a["sample"][39]["codice"], "A.40");
@@ -493,7 +499,10 @@ TEST(ImportAnalyze, CountsEveryRowAndSamplesTheFirstForty) {
     const Json beyond = {{"headerRows", 500}, {"colDescrizione", 1}, {"colPrezzo", 3}};
     EXPECT_EQ(analyze(beyond).dump(),
               R"({"total":0,"valid":0,"invalid":0,"prezziDubbi":0,"prezziInLettereDiversi":0,)"
-              R"("daIntestazioni":0,"daContinuazione":0,"sample":[],"nonValide":[]})");
+              R"("daIntestazioni":0,"daContinuazione":0,"sample":[],"nonValide":[],)"
+              R"("capitoliLetti":false,"riepilogo":{"codici":0,"codiciDistinti":0,)"
+              R"("conManodopera":0,"capitoli":0,"fogli":1,"righeNascoste":0,)"
+              R"("colonneNascoste":0},"segnali":[]})");
     EXPECT_EQ(
         f.b.error("import_commit",
                   Json{{"path", path}, {"mapping", beyond}, {"meta", {{"nome", "X"}}}}.dump()),

@@ -20,6 +20,26 @@ export interface ColumnMapping {
   struttura?: StrutturaRighe;
   /** In a hierarchical list, the outer levels of headings that name chapters (absent: 1). */
   livelliCapitolo?: number;
+  /**
+   * A field over several columns, in order: read only when the first is the field's own column
+   * (`colCodice`, `colDescrizione`, `colCapitolo`), so changing that column alone reads it alone.
+   */
+  colonneCodice?: number[];
+  /** Between the joined parts of a code and before a bare variant code (absent: "."). */
+  separatoreCodice?: string;
+  colonneDescrizione?: number[];
+  /** One or two chapter levels, outermost first; the deepest written names the chapter. */
+  colonneCapitolo?: number[];
+  /** A row of one text alone without a price names the chapter of the items below it. */
+  capitoloDaTitoli?: boolean;
+  /** The sheet's name is the chapter of items that get none otherwise. */
+  capitoloDaFoglio?: boolean;
+  /** The sheets read in order as one list (its first is `sheet`); null: `sheet` alone. */
+  fogli?: string[] | null;
+  /** `colMdo` holds the labour as an amount in euro, turned into the share of the price. */
+  mdoImporto?: boolean;
+  /** Only told: another column that could be the price (never read). */
+  altraColonnaPrezzo?: { colonna: number; intestazione: string } | null;
 }
 
 export type StrutturaRighe = 'righe' | 'continua' | 'gerarchica';
@@ -73,6 +93,38 @@ export interface ImportPreview {
   /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
   nonValide?: RigaNonValida[];
   sample: VoceImportata[];
+  /** Some item has a chapter: only then is the sample "the first of each chapter". */
+  capitoliLetti?: boolean;
+  /** What the whole file gave, field by field. */
+  riepilogo?: RiepilogoImport;
+  /** Signs of a likely misreading, each with at most 5 examples. */
+  segnali?: SegnaleImport[];
+}
+
+export interface RiepilogoImport {
+  codici: number;
+  codiciDistinti: number;
+  conManodopera: number;
+  capitoli: number;
+  fogli: number;
+  righeNascoste: number;
+  colonneNascoste: number;
+}
+
+export type ChiaveSegnale =
+  | 'codiciRipetuti'
+  | 'descrizioniUguali'
+  | 'manodoperaAssente'
+  | 'capitoliAssenti'
+  | 'altraColonnaPrezzo'
+  | 'righeNascoste'
+  | 'colonneNascoste'
+  | 'fogliNonLetti';
+
+export interface SegnaleImport {
+  chiave: ChiaveSegnale;
+  conteggio: number;
+  esempi: string[];
 }
 
 /** An invalid row of the analysis. */

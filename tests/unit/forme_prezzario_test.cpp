@@ -1,0 +1,495 @@
+// Price lists in the shapes publishers print, made from the rows of a real published list: each
+// imported with the mapping proposed for it unchanged, each item stored as the list says it.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "foglio/mappa_indovinata.h"
+#include "foglio/righe_prezzario.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// One item as a list writes it and as it must be stored.
+struct Voce {
+    std::string codice, descrizione, um, capitolo;
+    double prezzo = 0, mdo = 0;
+};
+
+bool operator==(const Voce& a, const Voce& b) {
+    return a.codice == b.codice && a.descrizione == b.descrizione && a.um == b.um &&
+           a.capitolo == b.capitolo && std::abs(a.prezzo - b.prezzo) < 1e-9 &&
+           std::abs(a.mdo - b.mdo) < 1e-9;
+}
+
+std::ostream& operator<<(std::ostream& o, const Voce& v) {
+    return o << v.codice << " | " << v.descrizione.substr(0, 80) << " | " << v.um << " | "
+             << v.prezzo << " | " << v.mdo << " | " << v.capitolo;
+}
+
+std::vector<std::string> segmenti(const std::string& codice) {
+    std::vector<std::string> out;
+    std::string s;
+    for (const char c : codice) {
+        if (c == '.') {
+            if (!s.empty()) out.push_back(s);
+            s.clear();
+        } else {
+            s += c;
+        }
+    }
+    if (!s.empty()) out.push_back(s);
+    return out;
+}
+
+std::string unisci(const std::vector<std::string>& parti, std::size_t da, std::size_t a) {
+    std::string out;
+    for (std::size_t i = da; i < a && i < parti.size(); ++i)
+        out += (out.empty() ? "" : ".") + parti[i];
+    return out;
+}
+
+std::string virgola(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string s = b;
+    s[s.find('.')] = ',';
+    return s;
+}
+
+double due(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
+
+bool maiuscolo(const std::string& t) {
+    bool lettere = false;
+    for (const char c : t) {
+        if (c >= 'a' && c <= 'z') return false;
+        lettere = lettere || (c >= 'A' && c <= 'Z');
+    }
+    return lettere;
+}
+
+// The priced items of the real list: code segments, own text, heading text, unit, price,
+// chapter; a labour share made up for each, as lists print it (two decimals).
+struct Sorgente {
+    std::vector<std::string> seg;
+    std::string testo, articolo, um, capitolo;
+    double prezzo = 0, mdo = 0;
+};
+
+const std::vector<Sorgente>& sorgente() {
+    static const std::vector<Sorgente> voci = [] {
+        const std::filesystem::path lazio = std::filesystem::path(TARVOMELIN_SOURCE_DIR) /
+                                            "tests/fixtures/listini/lazio_2023_A.csv";
+        const ColumnMapping m = indovina_mappa(lazio, std::nullopt).value();
+        std::vector<Sorgente> out;
+        const std::vector<VoceImportata> lette = read_voci_importabili(lazio, m).value();
+        for (const VoceImportata& v : lette) {
+            Sorgente s;
+            s.seg = segmenti(v.codice.value_or(""));
+            s.um = v.um.value_or("");
+            s.capitolo = v.capitolo.value_or("");
+            s.prezzo = v.prezzo;
+            s.articolo = v.introduzione.value_or("");
+            // The item's own text: what follows its heading's.
+            const std::size_t at =
+                s.articolo.empty() ? std::string::npos : v.descrizione.rfind(s.articolo);
+            s.testo = at == std::string::npos
+                          ? v.descrizione
+                          : v.descrizione.substr(
+                                std::min(v.descrizione.size(), at + s.articolo.size() + 1));
+            if (s.testo.empty()) s.testo = v.descrizione;
+            s.mdo = static_cast<double>((out.size() * 37) % 5000) / 100.0 + 5.0;
+            if (s.seg.size() >= 3 && !s.capitolo.empty() && s.um.size() > 0)
+                out.push_back(std::move(s));
+        }
+        return out;
+    }();
+    return voci;
+}
+
+// A workbook of sheets of rows (a number cell when the text is empty and `numeri` holds it).
+struct Cella {
+    std::string testo;
+    std::optional<double> numero;
+};
+using Righe = std::vector<std::vector<Cella>>;
+
+void scrivi_xlsx(const std::string& path, const std::vector<std::pair<std::string, Righe>>& fogli) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    for (const auto& [nome, righe] : fogli) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nome.c_str());
+        for (std::size_t r = 0; r < righe.size(); ++r)
+            for (std::size_t c = 0; c < righe[r].size(); ++c) {
+                const Cella& x = righe[r][c];
+                if (x.numero)
+                    worksheet_write_number(ws, r, c, *x.numero, nullptr);
+                else if (!x.testo.empty())
+                    worksheet_write_string(ws, r, c, x.testo.c_str(), nullptr);
+            }
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+void scrivi_csv(const std::string& path, const Righe& righe) {
+    std::ofstream f(path, std::ios::binary);
+    for (const auto& riga : righe) {
+        for (std::size_t c = 0; c < riga.size(); ++c) {
+            if (c > 0) f << ';';
+            const std::string x = riga[c].numero ? virgola(*riga[c].numero) : riga[c].testo;
+            if (x.find_first_of(";\"\n") == std::string::npos) {
+                f << x;
+                continue;
+            }
+            f << '"';
+            for (const char ch : x) f << (ch == '"' ? "\"\"" : std::string(1, ch));
+            f << '"';
+        }
+        f << '\n';
+    }
+}
+
+Cella t(const std::string& s) {
+    return {s, std::nullopt};
+}
+Cella n(double v) {
+    return {"", v};
+}
+
+// A title block as publishers print it above the header: titles, a date, a year, notes.
+Righe frontespizio(std::size_t colonne) {
+    Righe out;
+    for (const char* riga : {"PREZZARIO DEI LAVORI PUBBLICI", "Elenco dei prezzi unitari",
+                             "Aggiornamento", "31/01/2025", "", "Prezzi al netto dell'IVA",
+                             "Tutti gli importi sono in euro", "Edizione"}) {
+        std::vector<Cella> r(colonne);
+        r[0] = t(riga);
+        out.push_back(r);
+    }
+    std::vector<Cella> anno(colonne);
+    anno[1] = n(2025);
+    out.insert(out.begin() + 5, anno);
+    return out;
+}
+
+struct Forma {
+    std::string file;
+    Json proposta;             // keys the proposal must hold
+    std::vector<Voce> attese;  // the items to be stored
+};
+
+Forma codice_diviso(const std::string& dir) {
+    Forma f{dir + "/codice_diviso.xlsx", {}, {}};
+    Righe righe = frontespizio(7);
+    righe.push_back({t("Capitolo"), t("Articolo"), t("Voce"), t("Descrizione"), t("U.M."),
+                     t("Prezzo"), t("% M.O.")});
+    std::string ultimo;
+    std::string titolo;
+    for (const Sorgente& s : sorgente()) {
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            titolo = unisci(s.seg, 0, 2) + " - " + s.capitolo;
+            righe.push_back({t(titolo)});
+        }
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        righe.push_back({t(unisci(s.seg, 0, 2)), t(s.seg[2]), t(unisci(s.seg, 3, s.seg.size())),
+                         t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
+        f.attese.push_back({unisci(s.seg, 0, s.seg.size()), descr, s.um, titolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"headerRows", 10},         {"colonneCodice", {0, 1, 2}},
+                  {"colDescrizione", 3},      {"colUm", 4},
+                  {"colPrezzo", 5},           {"colMdo", 6},
+                  {"capitoloDaTitoli", true}, {"mdoImporto", false}};
+    return f;
+}
+
+Forma due_descrizioni(const std::string& dir) {
+    Forma f{dir + "/due_descrizioni.csv", {}, {}};
+    Righe righe = {{t("LIVELLO_1"), t("LIVELLO_2"), t("CODICE"), t("DESCRIZIONE_ARTICOLO"),
+                    t("DESCRIZIONE_VOCE"), t("UNITA_MISURA"), t("PREZZO"), t("PERC_MANODOPERA")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t("Parte " + s.seg[0]), t(s.capitolo), t(codice), t(s.articolo),
+                         t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
+        f.attese.push_back({codice, s.articolo.empty() ? s.testo : s.articolo + " " + s.testo, s.um,
+                            s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_csv(f.file, righe);
+    f.proposta = {{"headerRows", 1},
+                  {"colCodice", 2},
+                  {"colonneDescrizione", {3, 4}},
+                  {"colCapitolo", 0},
+                  {"colonneCapitolo", {0, 1}},
+                  {"colUm", 5},
+                  {"colPrezzo", 6},
+                  {"colMdo", 7},
+                  {"mdoImporto", false}};
+    return f;
+}
+
+Forma varianti(const std::string& dir) {
+    Forma f{dir + "/varianti.xlsx", {}, {}};
+    Righe righe = {{t("Cod."), t("Descr."), t("Um"), t("Prezzo (€)"), t("Inc. MdO")}};
+    std::string capitolo, articolo, nome_capitolo;
+    for (const Sorgente& s : sorgente()) {
+        const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
+                              !s.articolo.empty() && !maiuscolo(s.articolo);
+        if (!(s.seg.size() == 3 || variante) || !maiuscolo(s.capitolo)) continue;
+        const std::string cap = unisci(s.seg, 0, 2);
+        if (cap != capitolo) {
+            capitolo = cap;
+            articolo.clear();
+            nome_capitolo = s.capitolo;
+            righe.push_back({t(cap), t(s.capitolo)});
+        }
+        const std::string art = unisci(s.seg, 0, 3);
+        if (variante && art != articolo) righe.push_back({t(art), t(s.articolo)});
+        articolo = variante ? art : "";
+        if (variante) {
+            righe.push_back({t(s.seg[3]), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
+            f.attese.push_back({art + "." + s.seg[3], s.articolo + " " + s.testo, s.um,
+                                nome_capitolo, s.prezzo, s.mdo});
+        } else {
+            const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+            righe.push_back({t(art), t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
+            f.attese.push_back({art, descr, s.um, nome_capitolo, s.prezzo, s.mdo});
+        }
+    }
+    scrivi_xlsx(f.file, {{"Prezzi", righe}});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},      {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"struttura", "gerarchica"}};
+    return f;
+}
+
+Forma costo_e_manodopera(const std::string& dir) {
+    Forma f{dir + "/costo_manodopera.csv", {}, {}};
+    Righe righe = frontespizio(7);
+    righe.push_back({t("Categoria"), t("Codice"), t("Descrizione"), t("U.M."), t("Costo (€)"),
+                     t("Prezzo (€)"), t("Manodopera (€)")});
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        const double importo = due(s.prezzo * s.mdo / 100.0);
+        righe.push_back({t(s.capitolo), t(codice), t(descr), t(s.um), n(due(s.prezzo * 0.8)),
+                         n(s.prezzo), n(importo)});
+        f.attese.push_back(
+            {codice, descr, s.um, s.capitolo, due(s.prezzo), due(importo / due(s.prezzo) * 100.0)});
+    }
+    scrivi_csv(f.file, righe);
+    f.proposta = {{"headerRows", 10},
+                  {"colCapitolo", 0},
+                  {"colCodice", 1},
+                  {"colDescrizione", 2},
+                  {"colUm", 3},
+                  {"colPrezzo", 5},
+                  {"colMdo", 6},
+                  {"mdoImporto", true},
+                  {"altraColonnaPrezzo", {{"colonna", 4}, {"intestazione", "Costo (€)"}}}};
+    return f;
+}
+
+Forma due_anni(const std::string& dir) {
+    Forma f{dir + "/due_anni.xlsx", {}, {}};
+    Righe righe = {{t("Capitolo"), t("Codice"), t("Descrizione"), t("Unità di misura"),
+                    t("Prezzo 2024"), t("Prezzo 2025"), t("Incidenza manodopera %")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        righe.push_back({t(s.capitolo), t(codice), t(descr), t(s.um), n(due(s.prezzo / 1.034)),
+                         n(s.prezzo), n(s.mdo)});
+        f.attese.push_back({codice, descr, s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco prezzi", righe}});
+    f.proposta = {{"colCapitolo", 0},
+                  {"colCodice", 1},
+                  {"colPrezzo", 5},
+                  {"colMdo", 6},
+                  {"altraColonnaPrezzo", {{"colonna", 4}, {"intestazione", "Prezzo 2024"}}}};
+    return f;
+}
+
+Forma un_foglio_per_capitolo(const std::string& dir) {
+    Forma f{dir + "/fogli.xlsx", {}, {}};
+    std::vector<std::pair<std::string, Righe>> fogli = {
+        {"Copertina", {{t("PREZZARIO DEI LAVORI PUBBLICI")}, {t("Edizione 2025")}}}};
+    std::set<std::string> nomi;
+    std::string ultimo;
+    for (const Sorgente& s : sorgente()) {
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            std::string nome;
+            for (const char c : s.capitolo.substr(0, 28))
+                nome += std::string("[]:*?/\\").find(c) == std::string::npos ? c : ' ';
+            while (!nome.empty() && nome.back() == ' ') nome.pop_back();
+            while (nomi.contains(nome)) nome += "+";
+            nomi.insert(nome);
+            fogli.push_back(
+                {nome, {{t("N.P."), t("DESCRIZIONE"), t("U.M."), t("PREZZO"), t("% M.O.")}}});
+        }
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        fogli.back().second.push_back({t(codice), t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
+        f.attese.push_back({codice, descr, s.um, fogli.back().first, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, fogli);
+    f.proposta = {{"sheet", fogli[1].first}, {"headerRows", 1}, {"colCodice", 0},
+                  {"colPrezzo", 3},          {"colMdo", 4},     {"capitoloDaFoglio", true},
+                  {"fogli", Json::array()}};
+    for (std::size_t i = 1; i < fogli.size(); ++i) f.proposta["fogli"].push_back(fogli[i].first);
+    return f;
+}
+
+std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mapping) {
+    const Json p =
+        b.ok_json("import_commit",
+                  Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "L"}}}}.dump());
+    const std::string rows =
+        b.query_text(
+             "SELECT group_concat(x, char(30)) FROM (SELECT coalesce(codice,'') || "
+             "char(31) || descrizione || char(31) || coalesce(um,'') || char(31) || "
+             "printf('%.10f', prezzo) || char(31) || printf('%.10f', incidenza_mdo) || "
+             "char(31) || coalesce(capitolo,'') AS x FROM voci_prezzo WHERE "
+             "prezzario_id='" +
+             p.value("id", std::string()) + "' ORDER BY rowid)")
+            .value_or("");
+    std::vector<Voce> out;
+    std::size_t at = 0;
+    while (at < rows.size()) {
+        const std::size_t end = std::min(rows.find('\x1E', at), rows.size());
+        std::vector<std::string> c;
+        std::size_t k = at;
+        for (;;) {
+            const std::size_t e = rows.find('\x1F', k);
+            if (e == std::string::npos || e > end) {
+                c.push_back(rows.substr(k, end - k));
+                break;
+            }
+            c.push_back(rows.substr(k, e - k));
+            k = e + 1;
+        }
+        if (c.size() == 6)
+            out.push_back({c[0], c[1], c[2], c[5], std::stod(c[3]), std::stod(c[4])});
+        at = end + 1;
+    }
+    return out;
+}
+
+// Each shape: the proposal names its columns, and pressing Next stores every item as printed.
+TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
+    ASSERT_GE(sorgente().size(), 2000u);
+    Backend b;
+    const std::string dir = b.dir.path().string();
+    for (Forma (*fa)(const std::string&) : {codice_diviso, due_descrizioni, varianti,
+                                            costo_e_manodopera, due_anni, un_foglio_per_capitolo}) {
+        const Forma f = fa(dir);
+        SCOPED_TRACE(f.file);
+        ASSERT_GE(f.attese.size(), 1000u);
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
+        for (const auto& [k, v] : f.proposta.items())
+            EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
+        const std::vector<Voce> lette = salvate(b, f.file, proposta);
+        EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
+        for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
+            if (!(lette[i] == f.attese[i])) {
+                ADD_FAILURE() << "item " << i << "\n stored:   " << lette[i]
+                              << "\n expected: " << f.attese[i];
+                break;
+            }
+    }
+}
+
+// The analysis says over the whole file what was read, and warns of what looks misread: codes on
+// several items, items that read alike, no labour share, no chapters in a long list, another
+// column that could be the price, sheets not read.
+TEST(FormePrezzario, AnalysisSummarisesTheFileAndWarns) {
+    Backend b;
+    std::string csv = "Codice;Descrizione;U.M.;Prezzo 2024;Prezzo 2025\n";
+    for (int i = 1; i <= 250; ++i) {
+        const int codice = i == 11 ? 10 : i;  // the eleventh item repeats the tenth's code
+        const std::string testo = i == 21 ? "Voce 20" : "Voce " + std::to_string(i);
+        csv += "A." + std::to_string(codice) + ";" + testo + ";m;" + std::to_string(i) + ",00;" +
+               std::to_string(i) + ",50\n";
+    }
+    const std::string path = (b.dir / "segnali.csv").string();
+    std::ofstream(path, std::ios::binary) << csv;
+    const Json m = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    EXPECT_EQ(m["colPrezzo"], 4) << m.dump();
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["capitoliLetti"], false);
+    EXPECT_EQ(a["riepilogo"], Json::parse(R"({"codici":250,"codiciDistinti":249,"conManodopera":0,
+        "capitoli":0,"fogli":1,"righeNascoste":0,"colonneNascoste":0})"));
+    EXPECT_EQ(a["segnali"], Json::parse(R"([
+        {"chiave":"codiciRipetuti","conteggio":1,"esempi":["A.10"]},
+        {"chiave":"descrizioniUguali","conteggio":1,"esempi":["A.21"]},
+        {"chiave":"manodoperaAssente","conteggio":250,"esempi":[]},
+        {"chiave":"capitoliAssenti","conteggio":250,"esempi":[]},
+        {"chiave":"altraColonnaPrezzo","conteggio":1,"esempi":["Prezzo 2024"]}])"))
+        << a["segnali"].dump();
+    // Read by the other price, the warning goes: the user chose it.
+    Json altra = m;
+    altra["colPrezzo"] = 3;
+    const Json b2 = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", altra}}.dump());
+    for (const Json& s : b2["segnali"]) EXPECT_NE(s["chiave"], "altraColonnaPrezzo");
+    EXPECT_EQ(b2["sample"][0]["prezzo"], 1.0);
+}
+
+// Sheets that share one header are one list; the user may keep one, and the analysis then names
+// the sheets it does not read.
+TEST(FormePrezzario, SheetsSharingAHeaderAreOneListOrOneKept) {
+    Backend b;
+    const std::string path = (b.dir / "fogli.xlsx").string();
+    const std::vector<Cella> testa = {t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo")};
+    scrivi_xlsx(path, {{"Note", {{t("Elenco prezzi")}}},
+                       {"Scavi", {testa, {t("S.1"), t("Scavo"), t("m3"), n(8.28)}}},
+                       {"Murature",
+                        {testa,
+                         {t("M.1"), t("Muro"), t("m2"), n(45)},
+                         {t("M.2"), t("Tramezzo"), t("m2"), n(30)}}}});
+    const Json m = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    EXPECT_EQ(m["fogli"], Json::parse(R"(["Scavi","Murature"])")) << m.dump();
+    const Json tutti = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(tutti["total"], 3);
+    EXPECT_EQ(tutti["riepilogo"]["fogli"], 2);
+    EXPECT_EQ(tutti["sample"][2]["capitolo"], "Murature");
+    EXPECT_EQ(tutti["segnali"].back(),
+              Json::parse(R"({"chiave":"fogliNonLetti","conteggio":1,"esempi":["Note"]})"));
+    // The page keeps one sheet by naming it: the others are not read.
+    Json uno = m;
+    uno["sheet"] = "Murature";
+    const Json solo = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", uno}}.dump());
+    EXPECT_EQ(solo["total"], 2);
+    EXPECT_EQ(solo["segnali"].back(),
+              Json::parse(R"({"chiave":"fogliNonLetti","conteggio":2,"esempi":["Note","Scavi"]})"));
+}
+
+// A field over several columns is read so only while its first is the field's own column: a page
+// that changes the code's column alone reads that column alone; the same for the sheets.
+TEST(FormePrezzario, ChangingAFieldsColumnReadsItAlone) {
+    Backend b;
+    const std::string path = (b.dir / "parti.csv").string();
+    std::ofstream(path, std::ios::binary) << "Cap;Art;Descrizione;Prezzo\n1.01;1;Scavo;8,00\n"
+                                             "1.01;2;Rinterro;5,00\n1.02;1;Muro;40,00\n";
+    Json m = {{"headerRows", 1},         {"colCodice", 0},      {"colonneCodice", {0, 1}},
+              {"separatoreCodice", "-"}, {"colDescrizione", 2}, {"colPrezzo", 3}};
+    Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["sample"][1]["codice"], "1.01-2") << a.dump();
+    m["colCodice"] = 1;
+    a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", m}}.dump());
+    EXPECT_EQ(a["sample"][1]["codice"], "2");
+    m["colonneCodice"] = {1, -1};
+    EXPECT_NE(b.error("import_analyze", Json{{"path", path}, {"mapping", m}}.dump())
+                  .find("colonneCodice"),
+              std::string::npos);
+}
+
+}  // namespace
