@@ -8,12 +8,13 @@
 #include "db/uuid.h"
 #include "export/economia.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
 Result<VoceEconomiaInput> decode_voce_economia_input(const Json& o) {
     VoceEconomiaInput in;
-    in.tipo = TRY(field_text(o, "tipo"));
+    in.tipo = TRY(controlla_campo(Campo::EconomiaTipo, TRY(field_text(o, "tipo"))));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
     in.qty = TRY(field_f64(o, "qty"));
@@ -79,7 +80,8 @@ Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
 Result<JsonOut> cmd_update_lista_economia(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const std::string titolo = TRY(arg_text(ctx, "titolo"));
-    const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
+    const std::optional<std::string> data =
+        TRY(controlla_campo(Campo::EconomiaData, TRY(arg_opt_text(ctx, "data"))));
     TRY(store_lista_economia(expect_db(ctx.app), id, titolo, data));
     return json_null();
 }

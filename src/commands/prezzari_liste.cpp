@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
+#include "ipc/regole_campi.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
 #include "text/white_space.h"
@@ -118,7 +119,8 @@ Result<JsonOut> cmd_create_libreria(CommandContext& ctx) {
 
 Result<JsonOut> cmd_set_prezzario_proroga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const auto valido_fino = TRY(arg_opt_text(ctx, "validoFino"));
+    const auto valido_fino =
+        TRY(controlla_campo(Campo::PrezzarioValidoFino, TRY(arg_opt_text(ctx, "validoFino"))));
     const auto atto = TRY(arg_opt_text(ctx, "atto"));
     TRY(store_proroga_prezzario(expect_db(ctx.app), id, valido_fino, atto));
     return json_null();

@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "export/settimanali.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ Result<JsonOut> reply_riga(sqlite3* conn, const std::string& id) {
 
 Result<RigaSettimanaleInput> decode_riga_settimanale_input(const Json& o) {
     RigaSettimanaleInput in;
-    in.tipo = TRY(field_text(o, "tipo"));
+    in.tipo = TRY(controlla_campo(Campo::SettimanaleTipo, TRY(field_text(o, "tipo"))));
     in.nominativo = TRY(field_text(o, "nominativo"));
     in.qualifica = TRY(field_text(o, "qualifica"));
     in.lavorazione = TRY(field_text(o, "lavorazione"));
@@ -83,7 +84,8 @@ Result<JsonOut> cmd_list_liste_settimanali(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_lista_settimanale(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string data_inizio = TRY(arg_text(ctx, "dataInizio"));
+    const std::string data_inizio =
+        TRY(controlla_campo(Campo::SettimanaleDataInizio, TRY(arg_text(ctx, "dataInizio"))));
     DbLock lock(expect_db(ctx.app));
     // One list per week: the lookup and the insert run under one lock.
     db::Statement cerca = TRY(db::Statement::prepare(
@@ -108,7 +110,8 @@ Result<JsonOut> cmd_create_lista_settimanale(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_lista_settimanale(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string data_inizio = TRY(arg_text(ctx, "dataInizio"));
+    const std::string data_inizio =
+        TRY(controlla_campo(Campo::SettimanaleDataInizio, TRY(arg_text(ctx, "dataInizio"))));
     const std::string note = TRY(arg_text(ctx, "note"));
     DbLock lock(expect_db(ctx.app));
     TRY(db::execute(lock.conn(), "UPDATE liste_settimanali SET data_inizio=?2, note=?3 WHERE id=?1",
@@ -131,7 +134,8 @@ Result<JsonOut> cmd_list_righe_settimanali(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_riga_settimanale(CommandContext& ctx) {
     const std::string lista_id = TRY(arg_text(ctx, "listaId"));
-    const std::string tipo = TRY(arg_text(ctx, "tipo"));
+    const std::string tipo =
+        TRY(controlla_campo(Campo::SettimanaleTipo, TRY(arg_text(ctx, "tipo"))));
     DbLock lock(expect_db(ctx.app));
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "liste_settimanali_righe", "lista_id", lista_id));

@@ -16,7 +16,8 @@ std::string format_app_error(const AppError& error) {
         case ErrorKind::Io:
             return "errore I/O: " + error.cause;
         case ErrorKind::NotFound:
-            return "risorsa non trovata: " + error.cause;
+            // The cause names the record by its id, which the page sent: a huge one is cut.
+            return "risorsa non trovata: " + clip_for_message(error.cause);
         case ErrorKind::Other:
             break;
     }
