@@ -68,9 +68,8 @@ Result<PrezzarioMeta> arg_prezzario_meta(CommandContext& ctx) {
 Status store_proroga_prezzario(Db& db, const std::string& id,
                                const std::optional<std::string>& valido_fino,
                                const std::optional<std::string>& atto) {
-    const std::optional<std::string> day = trimmed_or_none(valido_fino);
-    if (day && !parse_data_iso(*day))
-        return fail(AppError::other("data non valida: «" + cita(*day) + "». Serve AAAA-MM-GG."));
+    const std::optional<std::string> day =
+        TRY(controlla_campo(Campo::PrezzarioValidoFino, trimmed_or_none(valido_fino)));
     const std::optional<std::string> act = trimmed_or_none(atto);
     DbLock lock(db);
     db::Statement update = TRY(db::Statement::prepare(
@@ -119,8 +118,7 @@ Result<JsonOut> cmd_create_libreria(CommandContext& ctx) {
 
 Result<JsonOut> cmd_set_prezzario_proroga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const auto valido_fino =
-        TRY(controlla_campo(Campo::PrezzarioValidoFino, TRY(arg_opt_text(ctx, "validoFino"))));
+    const auto valido_fino = TRY(arg_opt_text(ctx, "validoFino"));
     const auto atto = TRY(arg_opt_text(ctx, "atto"));
     TRY(store_proroga_prezzario(expect_db(ctx.app), id, valido_fino, atto));
     return json_null();

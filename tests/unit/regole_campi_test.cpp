@@ -523,7 +523,7 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     b.ok("create_project", R"({"input":{"name":"P"}})");
     const std::string enorme(1 << 20, 'x');
     const dbtest::TempDir cartella;
-    envtest::ScopedEnv log("TARVOMELIN_TEST_OPEN_LOG", (cartella.path / "aperti.log").string());
+    envtest::ScopedEnv log("TARVOMELIN_TEST_OPEN_LOG", (cartella.path() / "aperti.log").string());
     // Those that reach the network or end the program, and take no text to quote.
     const std::set<std::string_view> lontani = {"riavvia_app", "check_app_update",
                                                 "install_app_update", "catalogo_prezzari",

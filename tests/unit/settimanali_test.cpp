@@ -58,10 +58,13 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     const std::string dic = crea_lista_settimanale(b, "2024-12-09");
     // The same week twice: the same list, still one.
     EXPECT_EQ(crea_lista_settimanale(b, "2024-12-09"), dic);
-    // Any text is stored as given; the list comes oldest week first.
+    // Only a calendar day is stored; the list comes oldest week first.
     const std::string nov = crea_lista_settimanale(b, "2024-11-27");
-    crea_lista_settimanale(b, "non una data");
-    EXPECT_EQ(date_di(b), (std::vector<std::string>{"2024-11-27", "2024-12-09", "non una data"}));
+    EXPECT_EQ(b.error("create_lista_settimanale",
+                      R"({"projectId":"p","dataInizio":"non una data"})"),
+              "errore: data non valida: «non una data»");
+    crea_lista_settimanale(b, "2025-01-06");
+    EXPECT_EQ(date_di(b), (std::vector<std::string>{"2024-11-27", "2024-12-09", "2025-01-06"}));
     EXPECT_EQ(
         b.ok_json("create_lista_settimanale", R"({"projectId":"p","dataInizio":"2024-11-27"})")
             .dump(),
@@ -122,14 +125,14 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
 
     // Unknown ids answer null; unknown parents fail on the foreign key and insert nothing.
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
-             {"update_lista_settimanale", {{"id", "x"}, {"dataInizio", "d"}, {"note", ""}}},
+             {"update_lista_settimanale", {{"id", "x"}, {"dataInizio", "2024-12-16"}, {"note", ""}}},
              {"delete_lista_settimanale", {{"id", "x"}}},
              {"update_riga_settimanale",
               {{"id", "x"}, {"input", riga_settimanale("operaio", "", {})}}},
              {"delete_riga_settimanale", {{"id", "x"}}}})
         EXPECT_EQ(b.ok(cmd, args.dump()), "null") << cmd;
     EXPECT_EQ(b.ok("list_righe_settimanali", R"({"listaId":"x"})"), "[]");
-    EXPECT_EQ(b.error("create_lista_settimanale", R"({"projectId":"manca","dataInizio":"d"})"),
+    EXPECT_EQ(b.error("create_lista_settimanale", R"({"projectId":"manca","dataInizio":"2024-12-16"})"),
               "errore database: FOREIGN KEY constraint failed");
     EXPECT_EQ(b.error("create_riga_settimanale", R"({"listaId":"manca","tipo":"operaio"})"),
               "errore database: FOREIGN KEY constraint failed");
