@@ -4,11 +4,13 @@
 // command, quotes what it refuses cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/front/shell_services.h"
@@ -90,6 +92,7 @@ struct Archivio {
 
 // One field: the command and arguments that store `valore` in it.
 struct CasoCampo {
+    Campo campo;
     const char* nome;
     std::function<std::pair<std::string, Json>(Archivio&, const Json& valore)> chiamata;
     bool vuoto_ammesso = true;  // null is a value of the field
@@ -104,51 +107,58 @@ std::vector<CasoCampo> campi_data() {
         };
     };
     return {
-        {"certificato.data", upd("update_certificato", &A::certificato, "data")},
-        {"certificato.dataConsegna", upd("update_certificato", &A::certificato, "dataConsegna")},
-        {"certificato.dataUltimazione",
+        {Campo::CertificatoData, "certificato.data",
+         upd("update_certificato", &A::certificato, "data")},
+        {Campo::CertificatoDataConsegna, "certificato.dataConsegna",
+         upd("update_certificato", &A::certificato, "dataConsegna")},
+        {Campo::CertificatoDataUltimazione, "certificato.dataUltimazione",
          upd("update_certificato", &A::certificato, "dataUltimazione")},
-        {"certificato.termineResidue",
+        {Campo::CertificatoTermineResidue, "certificato.termineResidue",
          upd("update_certificato", &A::certificato, "termineResidue")},
-        {"atto.data", upd("update_dl_atto", &A::atto, "data")},
-        {"atto.sinDenuncia", upd("update_dl_atto", &A::atto, "sinDenuncia")},
-        {"atto.risTermine", upd("update_dl_atto", &A::atto, "risTermine")},
-        {"atto.proDetermina", upd("update_dl_atto", &A::atto, "proDetermina")},
-        {"fattura.data", upd("update_fattura", &A::fattura, "data")},
-        {"fattura.dataVisto", upd("update_fattura", &A::fattura, "dataVisto")},
-        {"giornale.data (nuovo)",
+        {Campo::AttoData, "atto.data", upd("update_dl_atto", &A::atto, "data")},
+        {Campo::AttoSinDenuncia, "atto.sinDenuncia",
+         upd("update_dl_atto", &A::atto, "sinDenuncia")},
+        {Campo::AttoRisTermine, "atto.risTermine", upd("update_dl_atto", &A::atto, "risTermine")},
+        {Campo::AttoProDetermina, "atto.proDetermina",
+         upd("update_dl_atto", &A::atto, "proDetermina")},
+        {Campo::FatturaData, "fattura.data", upd("update_fattura", &A::fattura, "data")},
+        {Campo::FatturaDataVisto, "fattura.dataVisto",
+         upd("update_fattura", &A::fattura, "dataVisto")},
+        {Campo::GiornaleData, "giornale.data (nuovo)",
          [](A& a, const Json& v) {
              return std::pair{std::string("create_giornale_giorno"),
                               Json{{"projectId", a.p}, {"data", v}}};
          },
          false},
-        {"giornale.data", upd("update_giornale_giorno", &A::giorno, "data"), false},
-        {"settimanale.dataInizio (nuova)",
+        {Campo::GiornaleData, "giornale.data", upd("update_giornale_giorno", &A::giorno, "data"),
+         false},
+        {Campo::SettimanaleDataInizio, "settimanale.dataInizio (nuova)",
          [](A& a, const Json& v) {
              return std::pair{std::string("create_lista_settimanale"),
                               Json{{"projectId", a.p}, {"dataInizio", v}}};
          },
          false},
-        {"settimanale.dataInizio",
+        {Campo::SettimanaleDataInizio, "settimanale.dataInizio",
          [](A& a, const Json& v) {
              return std::pair{std::string("update_lista_settimanale"),
                               Json{{"id", a.lista_sett}, {"dataInizio", v}, {"note", ""}}};
          },
          false},
-        {"economia.data",
+        {Campo::EconomiaData, "economia.data",
          [](A& a, const Json& v) {
              return std::pair{std::string("update_lista_economia"),
                               Json{{"id", a.lista_eco}, {"titolo", "L"}, {"data", v}}};
          }},
-        {"preventivo.data", upd("update_preventivo", &A::preventivo, "data")},
-        {"crono.consegna",
+        {Campo::PreventivoData, "preventivo.data",
+         upd("update_preventivo", &A::preventivo, "data")},
+        {Campo::CronoConsegna, "crono.consegna",
          [](A& a, const Json& v) {
              return std::pair{
                  std::string("crono_testata"),
                  Json{
                      {"computoId", a.c}, {"consegna", v}, {"tempoUtileGg", 10}, {"scala", "auto"}}};
          }},
-        {"crono.inizioData",
+        {Campo::CronoInizioData, "crono.inizioData",
          [](A& a, const Json& v) {
              return std::pair{std::string("crono_riga"), Json{{"computoId", a.c},
                                                               {"rigaId", a.r},
@@ -159,27 +169,31 @@ std::vector<CasoCampo> campi_data() {
                                                               {"genere", nullptr},
                                                               {"scartoGg", 0}}};
          }},
-        {"progetto.avvioProcedura", upd("update_project", &A::progetto, "avvioProcedura")},
-        {"regime_revisione.avvio",
+        {Campo::ProgettoAvvioProcedura, "progetto.avvioProcedura",
+         upd("update_project", &A::progetto, "avvioProcedura")},
+        {Campo::RevisioneAvvio, "regime_revisione.avvio",
          [](A&, const Json& v) {
              return std::pair{std::string("regime_revisione"), Json{{"avvio", v}}};
          }},
-        {"sal.data (nuovo)",
+        // A bill of its own each time: the statements of one bill keep their dates in order.
+        {Campo::SalData, "sal.data (nuovo)",
          [](A& a, const Json& v) {
-             return std::pair{std::string("create_sal"), Json{{"computoId", a.c}, {"data", v}}};
+             return std::pair{std::string("create_sal"),
+                              Json{{"computoId", a.computo(a.p)}, {"data", v}}};
          }},
-        {"sal.data",
+        {Campo::SalData, "sal.data",
          [](A& a, const Json& v) {
              return std::pair{std::string("set_sal_data"), Json{{"id", a.sal}, {"data", v}}};
          }},
-        {"prezzario.validoFino",
+        {Campo::PrezzarioValidoFino, "prezzario.validoFino",
          [](A& a, const Json& v) {
              return std::pair{std::string("set_prezzario_proroga"),
                               Json{{"id", a.prezzario}, {"validoFino", v}, {"atto", nullptr}}};
          }},
-        {"subappalto.dataTrasmissione",
+        {Campo::SubappaltoDataTrasmissione, "subappalto.dataTrasmissione",
          upd("update_subappalto", &A::subappalto, "dataTrasmissione")},
-        {"subappalto.dataInizio", upd("update_subappalto", &A::subappalto, "dataInizio")},
+        {Campo::SubappaltoDataInizio, "subappalto.dataInizio",
+         upd("update_subappalto", &A::subappalto, "dataInizio")},
     };
 }
 
@@ -196,10 +210,12 @@ TEST(RegoleCampi, EveryDateFieldTakesOnlyACalendarDayFrom1900To2100) {
     };
     const std::vector<CasoCampo> casi = campi_data();
     // Every date the table knows has its case here.
-    std::size_t date = 0;
-    for (const RegolaCampo& r : regole_campi())
-        date += r.regola == Regola::Data || r.regola == Regola::DataOVuota;
-    EXPECT_EQ(casi.size(), date + 2) << "two fields are stored by two commands each";
+    for (const RegolaCampo& r : regole_campi()) {
+        if (r.regola != Regola::Data && r.regola != Regola::DataOVuota) continue;
+        EXPECT_TRUE(std::ranges::any_of(casi, [&](const CasoCampo& c) {
+            return c.campo == r.campo;
+        })) << r.nome;
+    }
 
     for (const CasoCampo& caso : casi) {
         for (const auto& r : rifiutati) {
@@ -237,6 +253,7 @@ TEST(RegoleCampi, EveryChoiceFieldTakesOnlyItsValues) {
         const char* nome;
         const char* buono;
         std::function<std::pair<std::string, Json>(A&, const Json&)> chiamata;
+        bool vuoto_ammesso = false;  // a blank text is the field's "none"
     } casi[] = {
         {"certificato.tipo (nuovo)", "consistenza_recesso",
          [](A& a, const Json& v) {
@@ -307,7 +324,8 @@ TEST(RegoleCampi, EveryChoiceFieldTakesOnlyItsValues) {
                                                               {"verso", nullptr},
                                                               {"genere", v},
                                                               {"scartoGg", 0}}};
-         }},
+         },
+         true},
         {"economia.tipo", "materiale",
          [](A& a, const Json& v) {
              return std::pair{std::string("update_voce_economia"),
@@ -345,6 +363,7 @@ TEST(RegoleCampi, EveryChoiceFieldTakesOnlyItsValues) {
     };
     for (const auto& caso : casi) {
         for (const char* valore : {"Ultimazione", "BOZZA", "x", " ", "mesi "}) {
+            if (caso.vuoto_ammesso && std::string_view(valore) == " ") continue;
             const auto [comando, args] = caso.chiamata(a, valore);
             const long long prima = a.cambiamenti();
             const Answer risposta = a.b.call(comando, args.dump());
@@ -367,6 +386,7 @@ TEST(RegoleCampi, NumbersBeyondTenToTheFifteenAreRefusedAndNothingIsStored) {
     const struct {
         const char* nome;
         std::function<std::pair<std::string, Json>(A&, const Json&)> chiamata;
+        bool intero = false;  // a field of whole numbers: a fraction is another refusal
     } casi[] = {
         {"riga.qty",
          [](A& a, const Json& v) {
@@ -407,11 +427,15 @@ TEST(RegoleCampi, NumbersBeyondTenToTheFifteenAreRefusedAndNothingIsStored) {
              return std::pair{std::string("update_certificato"),
                               Json{{"id", a.certificato["id"]},
                                    {"input", A::con(a.certificato, "giorniContratto", v)}}};
-         }},
+         },
+         true},
     };
-    const Json fuori[] = {Json(1'000'000'000'000'002LL), Json(-1.5e15), Json(1e300)};
+    const std::vector<Json> fuori = {Json(1'000'000'000'000'002LL), Json(-1.5e15), Json(1e300)};
+    const std::vector<Json> fuori_interi = {Json(1'000'000'000'000'001LL),
+                                            Json(-1'500'000'000'000'000LL),
+                                            Json(9'223'372'036'854'775'807LL)};
     for (const auto& caso : casi) {
-        for (const Json& v : fuori) {
+        for (const Json& v : caso.intero ? fuori_interi : fuori) {
             const auto [comando, args] = caso.chiamata(a, v);
             const long long prima = a.cambiamenti();
             const Answer risposta = a.b.call(comando, args.dump());
@@ -446,11 +470,11 @@ TEST(RegoleCampi, AMeasurementLineOrARowWhoseQuantityExceedsTheLimitIsRefused) {
             .dump());
     EXPECT_EQ(linea.chiave, "comp.misura.oltreLimite") << linea.body;
     EXPECT_EQ(linea.argomenti, std::vector<std::string>{"1e+16"});
-    // Two lines each within it, their sum beyond.
+    EXPECT_EQ(a.cambiamenti(), prima);
+    // Two lines each within it, their sum beyond: the line written is taken back.
     const Answer somma =
         a.b.call("create_misura", Json{{"rigaId", a.r}, {"input", {{"lung", 6e14}}}}.dump());
     EXPECT_EQ(somma.chiave, "comp.misura.oltreLimite") << somma.body;
-    EXPECT_EQ(a.cambiamenti(), prima);
     EXPECT_EQ(a.b.query_int("SELECT COUNT(*) FROM misure"), 1);
     EXPECT_EQ(a.b.query_text("SELECT qty FROM righe_computo WHERE id='" + a.r + "'"),
               "600000000000000.0");
@@ -572,6 +596,14 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
         }
     }
     EXPECT_GT(chiamate, 600u);
+    // An optional field the walk above leaves out.
+    const std::string struttura =
+        b.error("import_analyze",
+                Json{{"path", "/tmp/listino.csv"},
+                     {"mapping", {{"colDescrizione", 0}, {"colPrezzo", 1}, {"struttura", enorme}}}}
+                    .dump());
+    EXPECT_NE(struttura.find("`struttura`"), std::string::npos) << struttura.substr(0, 300);
+    EXPECT_LT(struttura.size(), 1000u);
 
     // The page's shell operations.
     for (const char* op : {"open_url", "open_path", "reveal", "list_dir", "open_dialog"}) {
