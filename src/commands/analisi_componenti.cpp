@@ -11,7 +11,6 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
-#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -70,8 +69,7 @@ void append_json(std::string& out, const CalcoloAnalisi& c) {
 
 Result<ComponenteInput> decode_componente_input(const Json& o) {
     ComponenteInput in;
-    in.tipo = TRY(controlla_campo(Campo::ComponenteTipo,
-                                  TRY(field_or<std::string>(o, "tipo", "materiale", field_text))));
+    in.tipo = TRY(field_or<std::string>(o, "tipo", "materiale", field_text));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
     in.quantita = TRY(field_f64_or(o, "quantita", 0.0));

@@ -14,7 +14,7 @@ namespace {
 
 Result<VoceEconomiaInput> decode_voce_economia_input(const Json& o) {
     VoceEconomiaInput in;
-    in.tipo = TRY(controlla_campo(Campo::EconomiaTipo, TRY(field_text(o, "tipo"))));
+    in.tipo = TRY(field_text(o, "tipo"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
     in.qty = TRY(field_f64(o, "qty"));

@@ -9,14 +9,13 @@
 #include "db/uuid.h"
 #include "export/ferri.h"
 #include "ipc/args.h"
-#include "ipc/regole_campi.h"
 
 namespace {
 
 // All seven keys required; `diametro` a JSON integer.
 Result<FerroVoceInput> decode_ferro_voce_input(const Json& o) {
     FerroVoceInput in;
-    in.tipo = TRY(controlla_campo(Campo::FerroTipo, TRY(field_text(o, "tipo"))));
+    in.tipo = TRY(field_text(o, "tipo"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.numero = TRY(field_f64(o, "numero"));
     in.diametro = TRY(field_i64(o, "diametro"));

@@ -29,7 +29,7 @@ Result<JsonOut> reply_riga(sqlite3* conn, const std::string& id) {
 
 Result<RigaSettimanaleInput> decode_riga_settimanale_input(const Json& o) {
     RigaSettimanaleInput in;
-    in.tipo = TRY(controlla_campo(Campo::SettimanaleTipo, TRY(field_text(o, "tipo"))));
+    in.tipo = TRY(field_text(o, "tipo"));
     in.nominativo = TRY(field_text(o, "nominativo"));
     in.qualifica = TRY(field_text(o, "qualifica"));
     in.lavorazione = TRY(field_text(o, "lavorazione"));
@@ -134,8 +134,7 @@ Result<JsonOut> cmd_list_righe_settimanali(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_riga_settimanale(CommandContext& ctx) {
     const std::string lista_id = TRY(arg_text(ctx, "listaId"));
-    const std::string tipo =
-        TRY(controlla_campo(Campo::SettimanaleTipo, TRY(arg_text(ctx, "tipo"))));
+    const std::string tipo = TRY(arg_text(ctx, "tipo"));
     DbLock lock(expect_db(ctx.app));
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "liste_settimanali_righe", "lista_id", lista_id));

@@ -79,7 +79,6 @@ struct Kind<std::int64_t> {
                  v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX));
     }
     static std::int64_t get(const Json& v) { return v.get<std::int64_t>(); }
-    static Status rule(const Json& v) { return controlla_numero(v); }
 };
 template <>
 struct Kind<bool> {
@@ -98,8 +97,9 @@ Result<std::optional<T>> read_value(const Json& object, const char* key, bool re
         return std::optional<T>{};
     }
     if (!Kind<T>::accepts(*it)) return fail(AppError::other(invalid_type(*it, Kind<T>::expected)));
-    // Every number a command takes is one it may store: beyond the bound of the fields it is
-    // refused, so that no stored value keeps a safety copy from being restored.
+    // Every quantity, price, factor or amount a command takes is one it may store: beyond the
+    // bound of the fields it is refused, so that no stored value keeps a safety copy from being
+    // restored.
     if constexpr (requires { Kind<T>::rule(*it); }) TRY(Kind<T>::rule(*it));
     return std::optional<T>{Kind<T>::get(*it)};
 }
@@ -260,11 +260,16 @@ Result<std::optional<double>> field_opt_f64(const Json& object, const char* key)
 Result<double> field_f64_or(const Json& object, const char* key, double absent) {
     return field_or(object, key, absent, field_f64);
 }
+// A whole number of a record is stored as it is: it keeps within the bound of a stored number.
 Result<std::int64_t> field_i64(const Json& object, const char* key) {
-    return field_required<std::int64_t>(object, key);
+    const std::int64_t n = TRY(field_required<std::int64_t>(object, key));
+    TRY(controlla_numero(object.at(key)));
+    return n;
 }
 Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key) {
-    return read_value<std::int64_t>(object, key, false, {});
+    const std::optional<std::int64_t> n = TRY(read_value<std::int64_t>(object, key, false, {}));
+    if (n) TRY(controlla_numero(object.at(key)));
+    return n;
 }
 Result<bool> field_bool(const Json& object, const char* key) {
     return field_required<bool>(object, key);

@@ -48,17 +48,12 @@ constexpr std::array kTipiAtto = {
 constexpr std::array kTipiCertificato = {"ultimazione"sv, "regolare_esecuzione"sv,
                                          "consistenza_risoluzione"sv, "consistenza_recesso"sv,
                                          "consistenza_consegna"sv};
-constexpr std::array kTipiComponente = {"materiale"sv, "manodopera"sv, "nolo"sv, "trasporto"sv,
-                                        "altro"sv};
 constexpr std::array kGeneriLegame = {"FS"sv, "SS"sv};
 constexpr std::array kInizi = {"consegna"sv, "data"sv, "legame"sv};
 constexpr std::array kScale = {"auto"sv, "settimane"sv, "mesi"sv, "trimestri"sv};
-constexpr std::array kTipiEconomia = {"manodopera"sv, "nolo"sv, "materiale"sv};
-constexpr std::array kTipiFerro = {"ferro"sv, "volume"sv};
 constexpr std::array kMetodologie = {"B"sv, "C"sv};
 constexpr std::array kProfili = {"it"sv, "intl"sv};
 constexpr std::array kStati = {"bozza"sv, "in_corso"sv, "concluso"sv};
-constexpr std::array kTipiSettimanale = {"operaio"sv, "nolo"sv, "provvista"sv};
 
 constexpr RegolaCampo data(Campo c, std::string_view nome, bool vuota) {
     return {c, nome, vuota ? Regola::DataOVuota : Regola::Data, {}};
@@ -95,16 +90,12 @@ constexpr std::array kRegole = {
     data(Campo::SubappaltoDataTrasmissione, "subappalti.data_trasmissione", true),
     scelta(Campo::AttoTipo, "dl_atti.tipo", kTipiAtto),
     scelta(Campo::CertificatoTipo, "certificati.tipo", kTipiCertificato),
-    scelta(Campo::ComponenteTipo, "analisi_componenti.tipo", kTipiComponente),
     scelta(Campo::CronoGenere, "crono_righe.genere", kGeneriLegame, true),
     scelta(Campo::CronoInizioTipo, "crono_righe.inizio_tipo", kInizi),
     scelta(Campo::CronoScala, "cronoprogrammi.scala", kScale),
-    scelta(Campo::EconomiaTipo, "voci_economia.tipo", kTipiEconomia),
-    scelta(Campo::FerroTipo, "ferri_voci.tipo", kTipiFerro),
     scelta(Campo::ProgettoMetodologia, "projects.metodologia_revisione", kMetodologie),
     scelta(Campo::ProgettoProfilo, "projects.profilo", kProfili),
     scelta(Campo::ProgettoStatus, "projects.status", kStati),
-    scelta(Campo::SettimanaleTipo, "liste_settimanali_righe.tipo", kTipiSettimanale),
 };
 
 constexpr bool in_ordine() {
@@ -113,7 +104,7 @@ constexpr bool in_ordine() {
     return true;
 }
 static_assert(in_ordine(), "the table follows the order of Campo");
-static_assert(kRegole.size() == static_cast<std::size_t>(Campo::SettimanaleTipo) + 1);
+static_assert(kRegole.size() == static_cast<std::size_t>(Campo::ProgettoStatus) + 1);
 
 AppError rifiuto(std::string_view chiave, std::initializer_list<std::string> argomenti) {
     return AppError::other(translate_fmt(Lingua::It, chiave, argomenti));

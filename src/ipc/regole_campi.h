@@ -52,16 +52,12 @@ enum class Campo {
     // Choices.
     AttoTipo,
     CertificatoTipo,
-    ComponenteTipo,
     CronoGenere,
     CronoInizioTipo,
     CronoScala,
-    EconomiaTipo,
-    FerroTipo,
     ProgettoMetodologia,
     ProgettoProfilo,
     ProgettoStatus,
-    SettimanaleTipo,
 };
 
 enum class Regola {

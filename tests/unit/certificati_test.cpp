@@ -68,8 +68,8 @@ TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
                         R"("rataSaldo":0.0,"presenti":"","note":""})");
 
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q', 'Q', 't', 't')");
-    EXPECT_EQ(b.ok_json("create_certificato", R"({"projectId":"q","tipo":"consistenza_recesso"})")
-                  ["importoLavori"],
+    EXPECT_EQ(b.ok_json("create_certificato",
+                        R"({"projectId":"q","tipo":"consistenza_recesso"})")["importoLavori"],
               0.0);
     EXPECT_EQ(b.error("create_certificato", R"({"projectId":"nessuno","tipo":"ultimazione"})"),
               "errore database: FOREIGN KEY constraint failed");
@@ -224,11 +224,7 @@ TEST(Certificati, DelayPenalty) {
         {"contract days 0", {{"giorniContratto", 0}}, "null"},
         {"contract days -1", {{"giorniContratto", -1}}, "null"},
         {"no delivery", {{"dataConsegna", nullptr}}, "null"},
-        {"delivery day/month/year", {{"dataConsegna", "10/01/2025"}}, "null"},
         {"no completion", {{"dataUltimazione", nullptr}}, "null"},
-        {"contract days 2^63 - 1", {{"giorniContratto", 9223372036854775807LL}}, "null"},
-        {"extension 2^63 - 1", {{"giorniProroga", 9223372036854775807LL}}, "null"},
-        {"completion past 9999", {{"dataUltimazione", "10000-01-01"}}, "null"},
     };
     for (const auto& c : casi) {
         Json cambia = base;
@@ -236,6 +232,22 @@ TEST(Certificati, DelayPenalty) {
         b.ok("update_certificato",
              Json{{"id", id}, {"input", Json::parse(input_certificato(cambia))}}.dump());
         EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), c.atteso) << c.nome;
+    }
+    // Values no command stores any more, as an older file may hold them: no penalty.
+    const struct {
+        const char* nome;
+        const char* colonna;
+    } vecchi[] = {
+        {"delivery day/month/year", "data_consegna='10/01/2025'"},
+        {"contract days 2^63 - 1", "giorni_contratto=9223372036854775807"},
+        {"extension 2^63 - 1", "giorni_proroga=9223372036854775807"},
+        {"completion past 9999", "data_ultimazione='10000-01-01'"},
+    };
+    for (const auto& v : vecchi) {
+        b.ok("update_certificato",
+             Json{{"id", id}, {"input", Json::parse(input_certificato(base))}}.dump());
+        b.exec(std::string("UPDATE certificati SET ") + v.colonna + " WHERE id='" + id + "'");
+        EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), "null") << v.nome;
     }
     EXPECT_EQ(b.error("penale_certificato", R"({"id":"nessuno"})"),
               "errore database: Query returned no rows");

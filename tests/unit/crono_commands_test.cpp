@@ -105,9 +105,15 @@ TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
     EXPECT_EQ(j["sospDanno"], 57.12);
     EXPECT_TRUE(j["errore"].is_null());
 
-    // A link to a row of another bill breaks every date, and the reply still comes back.
-    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r2","durataGg":3,"inizioTipo":"legame",
-                          "inizioData":null,"verso":"x1","genere":"SS","scartoGg":0})");
+    // A link to a row of another bill is refused; one an older file holds breaks every date,
+    // and the reply still comes back.
+    EXPECT_EQ(b.error("crono_riga", R"({"computoId":"c","rigaId":"r2","durataGg":3,
+                          "inizioTipo":"legame","inizioData":null,"verso":"x1","genere":"SS",
+                          "scartoGg":0})"),
+              "errore: la lavorazione «x1» non appartiene a questo computo");
+    b.exec(
+        "UPDATE crono_righe SET durata_gg=3, inizio_tipo='legame', inizio_data=NULL, "
+        "verso='x1', genere='SS', scarto_gg=0 WHERE riga_id='r2'");
     const Json rotto = b.ok_json("crono_leggi", R"({"computoId":"c"})");
     EXPECT_EQ(rotto["senzaDurata"], 3);
     EXPECT_TRUE(rotto["righe"][1]["inizio"].is_null());
@@ -166,12 +172,12 @@ TEST(CronoModifica, StoresNormalisedValues) {
          {R"({"computoId":"c","consegna":"31/12/2025","tempoUtileGg":9,"scala":"mesi"})",
           R"({"computoId":"c","consegna":null,"tempoUtileGg":9,"scala":"Mesi"})"})
         EXPECT_NE(b.error("crono_testata", args), "") << args;
-    for (const char* args : {
-             R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"boh","scartoGg":0})",
-             R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"Legame","scartoGg":0})",
-             R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"legame","verso":"r2",
+    for (const char* args :
+         {R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"boh","scartoGg":0})",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"Legame","scartoGg":0})",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"legame","verso":"r2",
                  "genere":"fs","scartoGg":0})",
-             R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"data",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"data",
                  "inizioData":"2024-02-30","scartoGg":0})"})
         EXPECT_NE(b.error("crono_riga", args), "") << args;
     EXPECT_EQ(b.query_text(riga_sql), "-3|consegna|-|-|SS|0");

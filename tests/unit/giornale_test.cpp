@@ -94,9 +94,9 @@ TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
 
     // An empty date is no day: refused, nothing changed.
     const Json senza_data = lista(b);
-    EXPECT_EQ(b.error("update_giornale_giorno",
-                      Json{{"id", d["id"]}, {"input", input_vuoto("")}}.dump()),
-              "errore: data non valida: «»");
+    EXPECT_EQ(
+        b.error("update_giornale_giorno", Json{{"id", d["id"]}, {"input", input_vuoto("")}}.dump()),
+        "errore: data non valida: «»");
     EXPECT_EQ(lista(b), senza_data);
     // Texts untrimmed and a negative total are stored as given.
     Json in = input_vuoto("2024-02-28");

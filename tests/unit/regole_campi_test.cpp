@@ -326,40 +326,6 @@ TEST(RegoleCampi, EveryChoiceFieldTakesOnlyItsValues) {
                                                               {"scartoGg", 0}}};
          },
          true},
-        {"economia.tipo", "materiale",
-         [](A& a, const Json& v) {
-             return std::pair{std::string("update_voce_economia"),
-                              Json{{"id", a.voce_eco["id"]}, {"input", A::voce_economia(v, 2)}}};
-         }},
-        {"ferri.tipo", "volume",
-         [](A& a, const Json& v) {
-             return std::pair{std::string("create_ferro_voce"), Json{{"listaId", a.lista_ferri},
-                                                                     {"input",
-                                                                      {{"tipo", v},
-                                                                       {"descrizione", ""},
-                                                                       {"numero", 1},
-                                                                       {"diametro", 12},
-                                                                       {"dim1", 1},
-                                                                       {"dim2", 0},
-                                                                       {"dim3", 0}}}}};
-         }},
-        {"settimanale.tipo (nuova)", "provvista",
-         [](A& a, const Json& v) {
-             return std::pair{std::string("create_riga_settimanale"),
-                              Json{{"listaId", a.lista_sett}, {"tipo", v}}};
-         }},
-        {"settimanale.tipo", "nolo",
-         [](A& a, const Json& v) {
-             return std::pair{
-                 std::string("update_riga_settimanale"),
-                 Json{{"id", a.riga_sett["id"]}, {"input", A::con(a.riga_sett, "tipo", v)}}};
-         }},
-        {"componente.tipo", "trasporto",
-         [](A& a, const Json& v) {
-             return std::pair{
-                 std::string("create_componente"),
-                 Json{{"analisiId", a.analisi}, {"input", {{"tipo", v}, {"descrizione", "d"}}}}};
-         }},
     };
     for (const auto& caso : casi) {
         for (const char* valore : {"Ultimazione", "BOZZA", "x", " ", "mesi "}) {

@@ -338,9 +338,12 @@ TEST_F(Revisione, TellsTheRegimeFromTheStartOfTheProcedure) {
     const struct {
         const char* avvio;
         const char* regime;
-    } cases[] = {{R"("2026-04-27")", "tol"},        {R"("2100-12-31")", "tol"},
-                 {R"("2026-04-26")", "previgente"}, {R"("1900-01-01")", "previgente"},
-                 {R"("")", "ignoto"},               {"null", "ignoto"}};
+    } cases[] = {{R"("2026-04-27")", "tol"},
+                 {R"("2100-12-31")", "tol"},
+                 {R"("2026-04-26")", "previgente"},
+                 {R"("1900-01-01")", "previgente"},
+                 {R"("")", "ignoto"},
+                 {"null", "ignoto"}};
     for (const auto& c : cases)
         EXPECT_EQ(b.ok("regime_revisione", std::string(R"({"avvio":)") + c.avvio + "}"),
                   std::string(R"({"regime":")") + c.regime + R"(","dal":"2026-04-27"})")
