@@ -9,19 +9,23 @@
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<Certificato> decode_certificato_input(const Json& o) {
     Certificato in;
-    in.tipo = TRY(field_text(o, "tipo"));
-    in.data = TRY(field_opt_text(o, "data"));
+    in.tipo = TRY(controlla_campo(Campo::CertificatoTipo, TRY(field_text(o, "tipo"))));
+    in.data = TRY(controlla_campo(Campo::CertificatoData, TRY(field_opt_text(o, "data"))));
     in.contratto_estremi = TRY(field_text(o, "contrattoEstremi"));
-    in.data_consegna = TRY(field_opt_text(o, "dataConsegna"));
-    in.data_ultimazione = TRY(field_opt_text(o, "dataUltimazione"));
+    in.data_consegna = TRY(
+        controlla_campo(Campo::CertificatoDataConsegna, TRY(field_opt_text(o, "dataConsegna"))));
+    in.data_ultimazione = TRY(controlla_campo(Campo::CertificatoDataUltimazione,
+                                              TRY(field_opt_text(o, "dataUltimazione"))));
     in.giorni_contratto = TRY(field_i64(o, "giorniContratto"));
     in.giorni_proroga = TRY(field_i64(o, "giorniProroga"));
     in.giorni_sospensione = TRY(field_i64(o, "giorniSospensione"));
     in.lavorazioni_residue = TRY(field_text(o, "lavorazioniResidue"));
-    in.termine_residue = TRY(field_opt_text(o, "termineResidue"));
+    in.termine_residue = TRY(controlla_campo(Campo::CertificatoTermineResidue,
+                                             TRY(field_opt_text(o, "termineResidue"))));
     in.importo_contratto = TRY(field_f64(o, "importoContratto"));
     in.importo_lavori = TRY(field_f64(o, "importoLavori"));
     in.penale_importo = TRY(field_f64(o, "penaleImporto"));
@@ -83,7 +87,8 @@ Result<JsonOut> cmd_list_certificati(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string tipo = TRY(arg_text(ctx, "tipo"));
+    const std::string tipo =
+        TRY(controlla_campo(Campo::CertificatoTipo, TRY(arg_text(ctx, "tipo"))));
     Certificato nuovo;
     {
         DbLock lock(expect_db(ctx.app));

@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 void append_json(std::string& out, const Misura& m) {
     JsonObjectWriter w(out);
@@ -42,7 +43,16 @@ namespace {
 Status controlla_quantita(const MisuraInput& in) {
     const double qty = calc_quantita_misura({in.parti, in.lung, in.larg, in.hpeso, in.negativo});
     if (!std::isfinite(qty)) return fail(AppError::other(std::string(kQuantitaNonFinita)));
+    if (std::fabs(qty) > kLimiteNumeroCampo) return fail(rifiuto_quantita_oltre_limite(qty));
     return {};
+}
+
+// The row's quantity recomputed from its lines; a sum beyond the limit of a stored number is
+// refused, and the caller's transaction then takes the change back.
+Result<double> ricalcola_entro_limite(sqlite3* conn, std::string_view riga_id) {
+    const double qty = TRY(recalc_qty_riga(conn, riga_id));
+    if (std::fabs(qty) > kLimiteNumeroCampo) return fail(rifiuto_quantita_oltre_limite(qty));
+    return qty;
 }
 
 Result<MisuraInput> leggi_input(CommandContext& ctx) {
@@ -73,7 +83,7 @@ Result<JsonOut> cmd_create_misura(CommandContext& ctx) {
                     "negativo, posizione)\n         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
                     {db::new_uuid_v4(), riga_id, in.descrizione, in.parti, in.lung, in.larg,
                      in.hpeso, in.negativo ? 1 : 0, posizione}));
-    const double qty = TRY(recalc_qty_riga(lock.conn(), riga_id));
+    const double qty = TRY(ricalcola_entro_limite(lock.conn(), riga_id));
     TRY(tx.commit());
     return reply_numero(qty);
 }
@@ -89,7 +99,7 @@ Result<JsonOut> cmd_update_misura(CommandContext& ctx) {
         "UPDATE misure SET descrizione=?2, parti=?3, lung=?4, larg=?5, hpeso=?6, "
         "negativo=?7 WHERE id=?1",
         {id, in.descrizione, in.parti, in.lung, in.larg, in.hpeso, in.negativo ? 1 : 0}));
-    const double qty = TRY(recalc_qty_riga(lock.conn(), riga_id));
+    const double qty = TRY(ricalcola_entro_limite(lock.conn(), riga_id));
     TRY(tx.commit());
     return reply_numero(qty);
 }
@@ -100,7 +110,7 @@ Result<JsonOut> cmd_delete_misura(CommandContext& ctx) {
     const std::string riga_id = TRY(load_riga_di_misura(lock.conn(), id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     TRY(db::execute(lock.conn(), "DELETE FROM misure WHERE id=?1", {id}));
-    const double qty = TRY(recalc_qty_riga(lock.conn(), riga_id));
+    const double qty = TRY(ricalcola_entro_limite(lock.conn(), riga_id));
     TRY(tx.commit());
     return reply_numero(qty);
 }

@@ -7,16 +7,15 @@
 #include "db/db.h"
 #include "db/rows.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
+#include "text/citazione.h"
 
 Result<JsonOut> cmd_crono_testata(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::optional<std::string> consegna = TRY(arg_opt_text(ctx, "consegna"));
+    const std::optional<std::string> consegna =
+        TRY(controlla_campo(Campo::CronoConsegna, TRY(arg_opt_text(ctx, "consegna"))));
     const std::int64_t tempo = TRY(arg_i64(ctx, "tempoUtileGg"));
-    const std::string scala_chiesta = TRY(arg_text(ctx, "scala"));
-    const std::string scala =
-        scala_chiesta == "mesi" || scala_chiesta == "settimane" || scala_chiesta == "trimestri"
-            ? scala_chiesta
-            : "auto";
+    const std::string scala = TRY(controlla_campo(Campo::CronoScala, TRY(arg_text(ctx, "scala"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::execute(lock.conn(),
                     "INSERT INTO cronoprogrammi (computo_id, consegna, tempo_utile_gg, scala) "
@@ -31,13 +30,14 @@ Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::string riga_id = TRY(arg_text(ctx, "rigaId"));
     const std::optional<std::int64_t> durata = TRY(arg_opt_i64(ctx, "durataGg"));
-    const std::string tipo_chiesto = TRY(arg_text(ctx, "inizioTipo"));
-    const std::optional<std::string> inizio_data = TRY(arg_opt_text(ctx, "inizioData"));
-    const std::optional<std::string> verso = TRY(arg_opt_text(ctx, "verso"));
-    const std::optional<std::string> genere_chiesto = TRY(arg_opt_text(ctx, "genere"));
-    const std::int64_t scarto = TRY(arg_i64(ctx, "scartoGg"));
     const std::string tipo =
-        tipo_chiesto == "data" || tipo_chiesto == "legame" ? tipo_chiesto : "consegna";
+        TRY(controlla_campo(Campo::CronoInizioTipo, TRY(arg_text(ctx, "inizioTipo"))));
+    const std::optional<std::string> inizio_data =
+        TRY(controlla_campo(Campo::CronoInizioData, TRY(arg_opt_text(ctx, "inizioData"))));
+    const std::optional<std::string> verso = TRY(arg_opt_text(ctx, "verso"));
+    const std::optional<std::string> genere =
+        TRY(controlla_campo(Campo::CronoGenere, TRY(arg_opt_text(ctx, "genere"))));
+    const std::int64_t scarto = TRY(arg_i64(ctx, "scartoGg"));
 
     DbLock lock(expect_db(ctx.app));
     // A row stored under another bill would be read by one view and not by the other.
@@ -46,6 +46,15 @@ Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
                           {riga_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (!computi.empty() && computi.front() != computo_id)
         return fail(AppError::other("la lavorazione non appartiene a questo computo"));
+    // The work it follows is one of the same bill's: a link across bills is never drawn.
+    if (verso) {
+        const std::vector<std::string> del_verso =
+            TRY(db::query_all(lock.conn(), "SELECT computo_id FROM righe_computo WHERE id=?1",
+                              {*verso}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        if (!del_verso.empty() && del_verso.front() != computo_id)
+            return fail(AppError::other("la lavorazione «" + cita(*verso) +
+                                        "» non appartiene a questo computo"));
+    }
 
     if (!durata && tipo == "consegna") {
         TRY(db::execute(lock.conn(), "DELETE FROM crono_righe WHERE riga_id=?1 AND computo_id=?2",
@@ -54,8 +63,6 @@ Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
     }
     if (tipo == "legame" && verso == riga_id)
         return fail(AppError::other("una lavorazione non può cominciare dopo se stessa"));
-    const std::optional<std::string> genere =
-        genere_chiesto == "FS" || genere_chiesto == "SS" ? genere_chiesto : std::nullopt;
     TRY(db::execute(lock.conn(),
                     "INSERT INTO crono_righe (riga_id, computo_id, durata_gg, inizio_tipo, "
                     "inizio_data, verso, genere, scarto_gg)\n"

@@ -14,6 +14,7 @@
 #include "export/documento.h"
 #include "i18n/lingua.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 #include "text/white_space.h"
 
 namespace {
@@ -51,14 +52,15 @@ Result<Attuale> read_attuale(const db::Row& row) {
 
 Result<DlAtto> decode_dl_atto_input(const Json& o) {
     DlAtto in;
-    in.tipo = TRY(field_text(o, "tipo"));
-    in.data = TRY(field_opt_text(o, "data"));
+    in.tipo = TRY(controlla_campo(Campo::AttoTipo, TRY(field_text(o, "tipo"))));
+    in.data = TRY(controlla_campo(Campo::AttoData, TRY(field_opt_text(o, "data"))));
     in.oggetto = TRY(field_text(o, "oggetto"));
     in.corpo = TRY(field_text(o, "corpo"));
     in.importo = TRY(field_f64_or(o, "importo", 0.0));
     in.sosp_stato = TRY(testo_or_vuoto(o, "sospStato"));
     in.sosp_consistenza = TRY(testo_or_vuoto(o, "sospConsistenza"));
-    in.sin_denuncia = TRY(field_opt_text(o, "sinDenuncia"));
+    in.sin_denuncia =
+        TRY(controlla_campo(Campo::AttoSinDenuncia, TRY(field_opt_text(o, "sinDenuncia"))));
     in.sin_stato = TRY(testo_or_vuoto(o, "sinStato"));
     in.sin_cause = TRY(testo_or_vuoto(o, "sinCause"));
     in.sin_negligenza = TRY(testo_or_vuoto(o, "sinNegligenza"));
@@ -67,10 +69,12 @@ Result<DlAtto> decode_dl_atto_input(const Json& o) {
     in.ris_stima = TRY(testo_or_vuoto(o, "risStima"));
     in.ris_addebiti = TRY(testo_or_vuoto(o, "risAddebiti"));
     in.ris_documenti = TRY(testo_or_vuoto(o, "risDocumenti"));
-    in.ris_termine = TRY(field_opt_text(o, "risTermine"));
+    in.ris_termine =
+        TRY(controlla_campo(Campo::AttoRisTermine, TRY(field_opt_text(o, "risTermine"))));
     in.pro_giorni_chiesti = TRY(giorni_or_zero(o, "proGiorniChiesti"));
     in.pro_giorni_concessi = TRY(giorni_or_zero(o, "proGiorniConcessi"));
-    in.pro_determina = TRY(field_opt_text(o, "proDetermina"));
+    in.pro_determina =
+        TRY(controlla_campo(Campo::AttoProDetermina, TRY(field_opt_text(o, "proDetermina"))));
     in.pro_esito = TRY(testo_or_vuoto(o, "proEsito"));
     in.ria_fatto = TRY(testo_or_vuoto(o, "riaFatto"));
     in.ria_ragioni = TRY(testo_or_vuoto(o, "riaRagioni"));
@@ -129,7 +133,7 @@ Result<JsonOut> cmd_list_dl_atti(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_dl_atto(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string tipo = TRY(arg_text(ctx, "tipo"));
+    const std::string tipo = TRY(controlla_campo(Campo::AttoTipo, TRY(arg_text(ctx, "tipo"))));
     DlAtto nuovo;
     {
         DbLock lock(expect_db(ctx.app));
@@ -200,7 +204,7 @@ Result<JsonOut> cmd_delete_dl_atto(CommandContext& ctx) {
 
 Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string tipo = TRY(arg_text(ctx, "tipo"));
+    const std::string tipo = TRY(controlla_campo(Campo::AttoTipo, TRY(arg_text(ctx, "tipo"))));
     DlAtto cambiato;
     {
         DbLock lock(expect_db(ctx.app));

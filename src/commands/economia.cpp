@@ -8,6 +8,7 @@
 #include "db/uuid.h"
 #include "export/economia.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
 Result<JsonOut> cmd_update_lista_economia(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const std::string titolo = TRY(arg_text(ctx, "titolo"));
-    const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
+    const std::optional<std::string> data =
+        TRY(controlla_campo(Campo::EconomiaData, TRY(arg_opt_text(ctx, "data"))));
     TRY(store_lista_economia(expect_db(ctx.app), id, titolo, data));
     return json_null();
 }

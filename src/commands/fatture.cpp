@@ -11,6 +11,7 @@
 #include "export/visto_fatture.h"
 #include "files/output_file.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -39,13 +40,14 @@ Result<JsonOut> esporta_visto(CommandContext& ctx, Scrivi scrivi) {
 Result<FatturaInput> decode_fattura_input(const Json& o) {
     FatturaInput in;
     in.numero = TRY(field_text(o, "numero"));
-    in.data = TRY(field_opt_text(o, "data"));
+    in.data = TRY(controlla_campo(Campo::FatturaData, TRY(field_opt_text(o, "data"))));
     in.emittente = TRY(field_text(o, "emittente"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.imponibile = TRY(field_f64(o, "imponibile"));
     in.iva = TRY(field_f64(o, "iva"));
     in.visto = TRY(field_bool(o, "visto"));
-    in.data_visto = TRY(field_opt_text(o, "dataVisto"));
+    in.data_visto =
+        TRY(controlla_campo(Campo::FatturaDataVisto, TRY(field_opt_text(o, "dataVisto"))));
     in.note = TRY(field_text(o, "note"));
     return in;
 }

@@ -10,10 +10,11 @@
 #include "db/uuid.h"
 #include "export/giornale.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<GiornaleGiornoInput> decode_giornale_giorno_input(const Json& o) {
     GiornaleGiornoInput in;
-    in.data = TRY(field_text(o, "data"));
+    in.data = TRY(controlla_campo(Campo::GiornaleData, TRY(field_text(o, "data"))));
     in.lavorazioni = TRY(field_text(o, "lavorazioni"));
     in.operai = TRY(field_text(o, "operai"));
     in.operai_n = TRY(field_i64(o, "operaiN"));
@@ -58,7 +59,7 @@ Result<JsonOut> cmd_list_giornale(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_giornale_giorno(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string data = TRY(arg_text(ctx, "data"));
+    const std::string data = TRY(controlla_campo(Campo::GiornaleData, TRY(arg_text(ctx, "data"))));
     DbLock lock(expect_db(ctx.app));
     // One day per date: the day already there is answered and nothing is written.
     db::Statement per_data = TRY(db::Statement::prepare(

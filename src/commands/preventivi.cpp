@@ -11,6 +11,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 #include "text/iso_date.h"
 #include "text/white_space.h"
 
@@ -59,7 +60,7 @@ Result<std::string> cliente_del_progetto(sqlite3* conn, const std::string& proje
 Result<PreventivoInput> decode_preventivo_input(const Json& o) {
     PreventivoInput in;
     in.numero = TRY(field_opt_text(o, "numero"));
-    in.data = TRY(field_opt_text(o, "data"));
+    in.data = TRY(controlla_campo(Campo::PreventivoData, TRY(field_opt_text(o, "data"))));
     in.oggetto = TRY(testo_or_vuoto(o, "oggetto"));
     in.cliente = TRY(testo_or_vuoto(o, "cliente"));
     in.premessa = TRY(testo_or_vuoto(o, "premessa"));

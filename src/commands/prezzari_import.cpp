@@ -13,6 +13,7 @@
 #include "foglio/mappa_indovinata.h"
 #include "foglio/struttura_prezzario.h"
 #include "ipc/args.h"
+#include "text/citazione.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
         const std::string nome = TRY(field_text(o, "struttura"));
         const auto struttura = struttura_da_nome(nome);
         if (!struttura)
-            return fail(AppError::other("invalid value: `struttura` \"" + nome +
+            return fail(AppError::other("invalid value: `struttura` \"" + cita(nome) +
                                         "\", expected one of righe, continua, gerarchica"));
         m.struttura = *struttura;
     }

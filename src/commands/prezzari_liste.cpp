@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
+#include "ipc/regole_campi.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
 #include "text/white_space.h"
@@ -67,9 +68,8 @@ Result<PrezzarioMeta> arg_prezzario_meta(CommandContext& ctx) {
 Status store_proroga_prezzario(Db& db, const std::string& id,
                                const std::optional<std::string>& valido_fino,
                                const std::optional<std::string>& atto) {
-    const std::optional<std::string> day = trimmed_or_none(valido_fino);
-    if (day && !parse_data_iso(*day))
-        return fail(AppError::other("data non valida: «" + cita(*day) + "». Serve AAAA-MM-GG."));
+    const std::optional<std::string> day =
+        TRY(controlla_campo(Campo::PrezzarioValidoFino, trimmed_or_none(valido_fino)));
     const std::optional<std::string> act = trimmed_or_none(atto);
     DbLock lock(db);
     db::Statement update = TRY(db::Statement::prepare(

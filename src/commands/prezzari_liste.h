@@ -33,8 +33,8 @@ Result<PrezzarioMeta> decode_prezzario_meta(const Json& object);
 Result<PrezzarioMeta> arg_prezzario_meta(CommandContext& ctx);
 
 // Records until when the list stays in force and by which act, both trimmed, empty as NULL,
-// both always written. A date that `parse_data_iso` refuses: Other "data non valida: «DATE».
-// Serve AAAA-MM-GG." before the lock is taken. No such list: NotFound "prezzario <id>".
+// both always written. A date its field's rule refuses (ipc/regole_campi.h) is refused with the
+// field's message before the lock is taken. No such list: NotFound "prezzario <id>".
 Status store_proroga_prezzario(Db& db, const std::string& id,
                                const std::optional<std::string>& valido_fino,
                                const std::optional<std::string>& atto);

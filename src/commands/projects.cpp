@@ -10,6 +10,7 @@
 #include "export/documento.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.client = TRY(field_opt_text(o, "client"));
     in.location = TRY(field_opt_text(o, "location"));
     in.iva_default = TRY(field_or(o, "ivaDefault", 22.0, field_f64));
-    in.status = TRY(field_or<std::string>(o, "status", "bozza", field_text));
+    in.status = TRY(controlla_campo(Campo::ProgettoStatus,
+                                    TRY(field_or<std::string>(o, "status", "bozza", field_text))));
     in.ente = TRY(field_opt_text(o, "ente"));
     in.oggetto = TRY(field_opt_text(o, "oggetto"));
     in.cup = TRY(field_opt_text(o, "cup"));
@@ -68,11 +70,14 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.esecutore = TRY(field_opt_text(o, "esecutore"));
     in.split_payment = TRY(field_or(o, "splitPayment", false, field_bool));
     in.doc_lang = TRY(field_opt_text(o, "docLang"));
-    in.profilo = TRY(field_or<std::string>(o, "profilo", "it", field_text));
-    in.avvio_procedura = TRY(field_opt_text(o, "avvioProcedura"));
+    in.profilo = TRY(controlla_campo(Campo::ProgettoProfilo,
+                                     TRY(field_or<std::string>(o, "profilo", "it", field_text))));
+    in.avvio_procedura = TRY(
+        controlla_campo(Campo::ProgettoAvvioProcedura, TRY(field_opt_text(o, "avvioProcedura"))));
     in.mese_aggiudicazione = TRY(field_opt_text(o, "meseAggiudicazione"));
-    in.metodologia_revisione =
-        TRY(field_or<std::string>(o, "metodologiaRevisione", "B", field_text));
+    in.metodologia_revisione = TRY(
+        controlla_campo(Campo::ProgettoMetodologia,
+                        TRY(field_or<std::string>(o, "metodologiaRevisione", "B", field_text))));
     in.anticipazione_pct = TRY(field_or(o, "anticipazionePct", 0.0, field_f64));
     in.garanzia_importo = TRY(field_or(o, "garanziaImporto", 0.0, field_f64));
     in.pnrr = TRY(field_or(o, "pnrr", false, field_bool));

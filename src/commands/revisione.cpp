@@ -4,6 +4,7 @@
 #include "db/db.h"
 #include "export/revisione.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ Result<JsonOut> cmd_pesi_tol_computo(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_regime_revisione(CommandContext& ctx) {
-    const auto avvio = TRY(arg_opt_text(ctx, "avvio"));
+    const auto avvio = TRY(controlla_campo(Campo::RevisioneAvvio, TRY(arg_opt_text(ctx, "avvio"))));
     return reply_record(regime_revisione_di(avvio));
 }
 

@@ -8,6 +8,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -158,6 +159,19 @@ Result<JsonOut> cmd_list_riparti(CommandContext& ctx) {
         {project_id}, db::read_riparto)));
 }
 
+namespace {
+
+// The project of a sharing, none when it does not exist.
+Result<std::optional<std::string>> progetto_del_riparto(sqlite3* conn, std::string_view id) {
+    const std::vector<std::string> progetti =
+        TRY(db::query_all(conn, "SELECT project_id FROM riparti WHERE id=?1", {id},
+                          [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (progetti.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(progetti.front());
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_create_riparto(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
@@ -177,6 +191,10 @@ Result<JsonOut> cmd_update_riparto(CommandContext& ctx) {
     const RipartoInput in = TRY(arg_record<RipartoInput>(ctx, "input", decode_riparto_input));
     const std::string_view criterio = criterio_testi(parse_criterio(in.criterio)).nome;
     DbLock lock(expect_db(ctx.app));
+    if (in.computo_id)
+        if (const auto progetto = TRY(progetto_del_riparto(lock.conn(), id)))
+            TRY(controlla_collegamento(lock.conn(), *progetto, Collegamento::Computo,
+                                       *in.computo_id));
     TRY(db::execute(lock.conn(),
                     "UPDATE riparti SET titolo=?2, criterio=?3, computo_id=?4, spesa=?5, "
                     "delibera=?6, note=?7 WHERE id=?1",
@@ -203,6 +221,9 @@ Result<JsonOut> cmd_set_riga_riparto(CommandContext& ctx) {
     const bool serve = TRY(arg_bool(ctx, "serve"));
     const bool uso_esclusivo = TRY(arg_bool(ctx, "usoEsclusivo"));
     DbLock lock(expect_db(ctx.app));
+    if (const auto progetto = TRY(progetto_del_riparto(lock.conn(), riparto_id)))
+        TRY(controlla_collegamento(lock.conn(), *progetto, Collegamento::UnitaCondominio,
+                                   unita_id));
     if (serve && !uso_esclusivo) {
         TRY(db::execute(lock.conn(),
                         "DELETE FROM riparto_unita WHERE riparto_id=?1 AND unita_id=?2",

@@ -12,6 +12,7 @@
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"
 #include "text/iso_date.h"
 
@@ -29,8 +30,9 @@ constexpr const char* kPnrr =
 // Only a real calendar day, or none: the suspension window, the deadlines and the price revision
 // read the stored text as a date.
 Status check_data_valida(const std::optional<std::string>& data) {
-    if (!data || parse_iso_date(*data)) return {};
-    return fail(rifiuto_data_non_valida(*data));
+    if (!data) return {};
+    TRY(controlla_campo(Campo::SalData, *data));
+    return {};
 }
 
 // A neighbouring statement of the same bill that has a date: its number and its date.

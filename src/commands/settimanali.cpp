@@ -11,6 +11,7 @@
 #include "db/uuid.h"
 #include "export/settimanali.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ Result<JsonOut> cmd_list_liste_settimanali(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_lista_settimanale(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string data_inizio = TRY(arg_text(ctx, "dataInizio"));
+    const std::string data_inizio =
+        TRY(controlla_campo(Campo::SettimanaleDataInizio, TRY(arg_text(ctx, "dataInizio"))));
     DbLock lock(expect_db(ctx.app));
     // One list per week: the lookup and the insert run under one lock.
     db::Statement cerca = TRY(db::Statement::prepare(
@@ -108,7 +110,8 @@ Result<JsonOut> cmd_create_lista_settimanale(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_lista_settimanale(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string data_inizio = TRY(arg_text(ctx, "dataInizio"));
+    const std::string data_inizio =
+        TRY(controlla_campo(Campo::SettimanaleDataInizio, TRY(arg_text(ctx, "dataInizio"))));
     const std::string note = TRY(arg_text(ctx, "note"));
     DbLock lock(expect_db(ctx.app));
     TRY(db::execute(lock.conn(), "UPDATE liste_settimanali SET data_inizio=?2, note=?3 WHERE id=?1",

@@ -11,6 +11,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ Result<SubappaltoInput> decode_oggetto(const Json& o) {
     in.inadempimento = TRY(field_bool(o, "inadempimento"));
     in.su_richiesta = TRY(field_bool(o, "suRichiesta"));
     in.contratto_estremi = TRY(field_text(o, "contrattoEstremi"));
-    in.data_trasmissione = TRY(field_opt_text(o, "dataTrasmissione"));
-    in.data_inizio = TRY(field_opt_text(o, "dataInizio"));
+    in.data_trasmissione = TRY(controlla_campo(Campo::SubappaltoDataTrasmissione,
+                                               TRY(field_opt_text(o, "dataTrasmissione"))));
+    in.data_inizio =
+        TRY(controlla_campo(Campo::SubappaltoDataInizio, TRY(field_opt_text(o, "dataInizio"))));
     in.autorizzazione = TRY(field_text(o, "autorizzazione"));
     in.note = TRY(field_text(o, "note"));
     return in;

@@ -16,7 +16,9 @@ std::string format_app_error(const AppError& error) {
         case ErrorKind::Io:
             return "errore I/O: " + error.cause;
         case ErrorKind::NotFound:
-            return "risorsa non trovata: " + error.cause;
+            // The cause names the record's kind and its id, which the page sent: a huge one is
+            // cut, with room for the kind before an id its maker has already cut to 200 bytes.
+            return "risorsa non trovata: " + clip_for_message(error.cause, 256);
         case ErrorKind::Other:
             break;
     }

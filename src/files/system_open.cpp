@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "files/fd.h"
+#include "text/citazione.h"
 
 namespace fs = std::filesystem;
 
@@ -68,16 +69,16 @@ Result<std::string> file_uri(const fs::path& path) {
     GError* raw = nullptr;
     GString_ uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
     ErrorPtr error(raw);
-    if (!uri) return fail(AppError::other("percorso non valido: " + path.string()));
+    if (!uri) return fail(AppError::other("percorso non valido: " + cita(path.string())));
     return std::string(uri.get());
 }
 
 Status existing_absolute(const fs::path& path) {
     if (path.empty() || !path.is_absolute())
-        return fail(AppError::other("percorso non assoluto: " + path.string()));
+        return fail(AppError::other("percorso non assoluto: " + cita(path.string())));
     std::error_code ec;
     if (!fs::exists(path, ec))
-        return fail(AppError::other("file o cartella inesistente: " + path.string()));
+        return fail(AppError::other("file o cartella inesistente: " + cita(path.string())));
     return {};
 }
 
@@ -89,7 +90,7 @@ Status open_with_system(const std::string& uri) {
     gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw);
     ErrorPtr error(raw);
     if (!ok)
-        return fail(AppError::other("impossibile aprire " + uri + ": " +
+        return fail(AppError::other("impossibile aprire " + cita(uri) + ": " +
                                     (error ? error->message : "nessuna applicazione")));
     return {};
 }
@@ -108,8 +109,8 @@ bool is_external_url(std::string_view url) {
 
 Status open_external_url(std::string_view url) {
     if (!is_external_url(url))
-        return fail(AppError::other("indirizzo non ammesso (solo http, https, mailto, tel): " +
-                                    std::string(url)));
+        return fail(
+            AppError::other("indirizzo non ammesso (solo http, https, mailto, tel): " + cita(url)));
     return open_with_system(std::string(url));
 }
 

@@ -8,6 +8,7 @@
 #include "import_pdf/righe_pdf.h"
 #include "import_pdf/testo_pdf.h"
 #include "importi/importi.h"
+#include "text/citazione.h"
 #include "text/regex.h"
 #include "text/white_space.h"
 
@@ -23,7 +24,7 @@ constexpr std::string_view kAttesi = "expected one of `tabellare`, `descrittivo`
 Result<PdfTemplate> modello_per_nome(const std::string& name) {
     for (const auto& [nome, modello] : kModelli)
         if (name == nome) return modello;
-    return fail(AppError::other("unknown variant `" + name + "`, " + std::string(kAttesi)));
+    return fail(AppError::other("unknown variant `" + cita(name) + "`, " + std::string(kAttesi)));
 }
 
 std::string concat(std::initializer_list<std::string_view> parts) {

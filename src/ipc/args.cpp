@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "files/user_path.h"
+#include "ipc/regole_campi.h"
+#include "ipc/rifiuti.h"
 
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {
@@ -35,6 +37,9 @@ std::string describe_json_value(const Json& value) {
 }
 
 AppError refuse_argument(CommandContext& ctx, const char* key, const std::string& cause) {
+    // A value its field's rule refuses is said with the field's own message, which the page
+    // words in its language; the shell's message is for a call of the wrong shape.
+    if (rifiuto_noto("errore: " + cause)) return AppError::other(cause);
     if (ctx.args_error.empty())
         ctx.args_error = "invalid args `" + std::string(key) + "` for command `" +
                          std::string(ctx.command) + "`: " + cause;
@@ -63,6 +68,7 @@ struct Kind<double> {
     static constexpr const char* expected = "f64";
     static bool accepts(const Json& v) { return v.is_number(); }
     static double get(const Json& v) { return v.get<double>(); }
+    static Status rule(const Json& v) { return controlla_numero(v); }
 };
 template <>
 struct Kind<std::int64_t> {
@@ -91,6 +97,10 @@ Result<std::optional<T>> read_value(const Json& object, const char* key, bool re
         return std::optional<T>{};
     }
     if (!Kind<T>::accepts(*it)) return fail(AppError::other(invalid_type(*it, Kind<T>::expected)));
+    // Every quantity, price, factor or amount a command takes is one it may store: beyond the
+    // bound of the fields it is refused, so that no stored value keeps a safety copy from being
+    // restored.
+    if constexpr (requires { Kind<T>::rule(*it); }) TRY(Kind<T>::rule(*it));
     return std::optional<T>{Kind<T>::get(*it)};
 }
 
@@ -250,11 +260,16 @@ Result<std::optional<double>> field_opt_f64(const Json& object, const char* key)
 Result<double> field_f64_or(const Json& object, const char* key, double absent) {
     return field_or(object, key, absent, field_f64);
 }
+// A whole number of a record is stored as it is: it keeps within the bound of a stored number.
 Result<std::int64_t> field_i64(const Json& object, const char* key) {
-    return field_required<std::int64_t>(object, key);
+    const std::int64_t n = TRY(field_required<std::int64_t>(object, key));
+    TRY(controlla_numero(object.at(key)));
+    return n;
 }
 Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key) {
-    return read_value<std::int64_t>(object, key, false, {});
+    const std::optional<std::int64_t> n = TRY(read_value<std::int64_t>(object, key, false, {}));
+    if (n) TRY(controlla_numero(object.at(key)));
+    return n;
 }
 Result<bool> field_bool(const Json& object, const char* key) {
     return field_required<bool>(object, key);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "i18n/i18n.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
 
@@ -66,6 +67,49 @@ std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
     return std::vector<std::string>{iso_di(data), std::string(numero), iso_di(altra)};
 }
 
+// The refusals of the fields' rules, made with their Italian dictionary text.
+constexpr std::string_view kRifiutiDiCampo[] = {
+    "com.altroProgetto",    "com.dataFuoriIntervallo", "com.numeroFuoriIntervallo",
+    "com.valoreNonAmmesso", "comp.misura.oltreLimite",
+};
+
+// The arguments of `testo` when it is `modello` with each "{N}" replaced by a text, in the order
+// of the placeholders; none otherwise. A placeholder ends at the first place where the literal
+// text after it follows.
+std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo,
+                                                          std::string_view modello) {
+    std::vector<std::string_view> letterali;
+    std::size_t da = 0;
+    for (std::size_t i = modello.find('{'); i != std::string_view::npos;
+         i = modello.find('{', i + 1)) {
+        const std::size_t fine = modello.find('}', i);
+        if (fine == std::string_view::npos || fine == i + 1 ||
+            modello.substr(i + 1, fine - i - 1).find_first_not_of("0123456789") !=
+                std::string_view::npos)
+            continue;
+        letterali.push_back(modello.substr(da, i - da));
+        da = fine + 1;
+        i = fine;
+    }
+    letterali.push_back(modello.substr(da));
+    if (letterali.size() < 2 || !testo.starts_with(letterali.front()) ||
+        !testo.ends_with(letterali.back()) ||
+        testo.size() < letterali.front().size() + letterali.back().size())
+        return std::nullopt;
+    std::vector<std::string> argomenti;
+    std::size_t pos = letterali.front().size();
+    const std::size_t limite = testo.size() - letterali.back().size();
+    for (std::size_t k = 1; k + 1 < letterali.size(); ++k) {
+        const std::size_t trovato = testo.find(letterali[k], pos);
+        if (trovato == std::string_view::npos || trovato > limite) return std::nullopt;
+        argomenti.emplace_back(testo.substr(pos, trovato - pos));
+        pos = trovato + letterali[k].size();
+    }
+    if (pos > limite) return std::nullopt;
+    argomenti.emplace_back(testo.substr(pos, limite - pos));
+    return argomenti;
+}
+
 }  // namespace
 
 AppError rifiuto_data_non_valida(std::string_view testo) {
@@ -101,5 +145,8 @@ std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {
         if (auto a = argomenti_ordine(resto, kDopo))
             return RifiutoNoto{"sal.err.dopoIlSuccessivo", std::move(*a)};
     }
+    for (std::string_view chiave : kRifiutiDiCampo)
+        if (auto a = argomenti_modello(testo, translate(Lingua::It, chiave)))
+            return RifiutoNoto{std::string(chiave), std::move(*a)};
     return std::nullopt;
 }

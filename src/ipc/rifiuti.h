@@ -1,7 +1,8 @@
 // Refusals the interface says in its own language.
 //
 // Owns: the refusals of a statement's date (their Italian words and their dictionary keys) and
-// `rifiuto_noto`, which finds the key and the arguments of such a refusal in the message that
+// `rifiuto_noto`, which finds the key and the arguments of such a refusal, or of a refusal of a
+// field's rule (ipc/regole_campi.h, made from its Italian dictionary text), in the message that
 // reaches the page.
 // Guarantees: (1) every refusal made here is recognised by `rifiuto_noto` in the message that
 // `map_app_error` makes of it, with the key and the arguments it was made with (dates as ISO
@@ -40,6 +41,6 @@ AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::stri
 // registro dei documenti emessi" (key "sal.err.dataCertificata", no arguments).
 AppError rifiuto_data_certificata();
 
-// The key and arguments of `messaggio` when it is one of the refusals above as the page
-// receives it ("errore: " and the text); none otherwise.
+// The key and arguments of `messaggio` when it is one of the refusals above, or of the fields'
+// rules, as the page receives it ("errore: " and the text); none otherwise.
 std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio);

@@ -148,6 +148,10 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         // Every decimal kept is shown; an amount keeps cents.
         [{}, 1, '1,23456', 1.23456, null, '1,23456'],
         [{}, 1, '1.23456', 1.23456, null, '1,23456'],
+        // No field takes a number beyond 10^15: the program stores none.
+        [{}, 12.5, '1.000.000.000.000.002', undefined, fuori('1.000.000.000.000.002', '±10¹⁵'), '12,50'],
+        [{ decimali: 0 }, 7, '-2000000000000000', undefined, fuori('-2000000000000000', '±10¹⁵'), '7'],
+        [{}, 12.5, '1.000.000.000.000.000', 1e15, null, '1.000.000.000.000.000,00'],
         [{ centesimi: true }, 1, '1,23456', 1.23, null, '1,23'],
         [indice, 110.3, '11,44', 11.44, null, '11,44'],
         // A field of whole numbers takes none with decimals.

@@ -3,6 +3,7 @@
 // confirmation, and the diary's card in the documents tab.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
 import {
@@ -49,13 +50,14 @@ describe('works diary', { timeout: 300_000 }, () => {
     const oggi = new Intl.DateTimeFormat('en-CA', { timeZone: fuso }).format(new Date());
     assert.notEqual(oggi, new Date().toISOString().slice(0, 10));
     const opzioni = { nome: 'giornale', viewport: { width: 1400, height: 900 }, timezoneId: fuso };
-    await conProva(browser, opzioni, async ({ server, page }) => {
+    await conProva(browser, opzioni, async ({ server, page, dataDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Scuola' } });
       const diario = () => ipc(server, 'list_giornale', { projectId: p.id });
       await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-02' });
       const primo = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-03-01' });
       const senzaData = await ipc(server, 'create_giornale_giorno', { projectId: p.id, data: '2024-01-01' });
-      await ipc(server, 'update_giornale_giorno', { id: senzaData.id, input: vuoto('') });
+      // A day without a date, as an older file may hold it: no command stores one any more.
+      execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), `UPDATE giornale_giorni SET data='' WHERE id='${senzaData.id}'`]);
       await ipc(server, 'update_giornale_giorno', { id: primo.id, input: { ...vuoto('2024-03-01'), meteo: 'sole' } });
 
       await apriProgetto(page, server, 'Scuola', 'dl');
@@ -123,10 +125,10 @@ describe('works diary', { timeout: 300_000 }, () => {
       await totale.press('Tab');
       await attendiChe(diario, (g) => g[3].operaiN === 0, 'a negative count stored as 0');
 
-      // Moving the date to an empty field stores the empty date; the list shows "—".
+      // Emptying the date is refused, in the page's words: a day of the diary has its day.
       await scriviData(editor.getByLabel(testo('gio.data')), '');
-      await attendiChe(diario, (g) => g.filter((x) => x.data === '').length === 2, 'the empty date stored');
-      await pannello.locator('.dl-cert-nome[aria-current=true]', { hasText: '—' }).waitFor();
+      await page.locator('.toast-error', { hasText: testo('sal.err.dataNonValida', '') }).first().waitFor();
+      assert.equal((await diario()).filter((x) => x.data === '').length, 1);
 
       // Deleting asks first; cancelling keeps the day, confirming removes it.
       const voce = pannello.locator('.dl-cert-voce', { hasText: dataUi('2024-03-01') });

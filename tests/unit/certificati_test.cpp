@@ -56,11 +56,11 @@ TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
             ('r3', 's3', 'x', 3.333, 2.5), ('r4', 's1', 'x', 1000, 1);
     )SQL");
     const std::string text =
-        b.ok("create_certificato", R"({"projectId":"p","tipo":"Ultimazione"})");
+        b.ok("create_certificato", R"({"projectId":"p","tipo":"ultimazione"})");
     const Json c = Json::parse(text);
     const std::string id = c["id"];
     EXPECT_EQ(text, R"({"id":")" + id +
-                        R"(","projectId":"p","tipo":"Ultimazione","data":null,)"
+                        R"(","projectId":"p","tipo":"ultimazione","data":null,)"
                         R"("contrattoEstremi":"","dataConsegna":null,"dataUltimazione":null,)"
                         R"("giorniContratto":0,"giorniProroga":0,"giorniSospensione":0,)"
                         R"("lavorazioniResidue":"","termineResidue":null,"importoContratto":0.0,)"
@@ -68,7 +68,8 @@ TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
                         R"("rataSaldo":0.0,"presenti":"","note":""})");
 
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q', 'Q', 't', 't')");
-    EXPECT_EQ(b.ok_json("create_certificato", R"({"projectId":"q","tipo":"x"})")["importoLavori"],
+    EXPECT_EQ(b.ok_json("create_certificato",
+                        R"({"projectId":"q","tipo":"consistenza_recesso"})")["importoLavori"],
               0.0);
     EXPECT_EQ(b.error("create_certificato", R"({"projectId":"nessuno","tipo":"ultimazione"})"),
               "errore database: FOREIGN KEY constraint failed");
@@ -81,10 +82,10 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
     const std::string id =
         b.ok_json("create_certificato", R"({"projectId":"p","tipo":"ultimazione"})")["id"];
     const Json tutto = {{"tipo", "regolare_esecuzione"},
-                        {"data", "10/01/2025"},
+                        {"data", "2025-01-31"},
                         {"dataConsegna", "2025-01-10"},
                         {"giorniContratto", -5},
-                        {"giorniProroga", 9223372036854775807LL},
+                        {"giorniProroga", 1000000000000000LL},
                         {"importoContratto", 1234.5678},
                         {"note", "n"},
                         {"termineResidue", "<assente>"}};
@@ -93,9 +94,9 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
               "null");
     const Json letto = b.ok_json("list_certificati", R"({"projectId":"p"})")[0];
     EXPECT_EQ(letto["tipo"], "regolare_esecuzione");
-    EXPECT_EQ(letto["data"], "10/01/2025");
+    EXPECT_EQ(letto["data"], "2025-01-31");
     EXPECT_EQ(letto["giorniContratto"], -5);
-    EXPECT_EQ(letto["giorniProroga"], 9223372036854775807LL);
+    EXPECT_EQ(letto["giorniProroga"], 1000000000000000LL);
     EXPECT_EQ(letto["importoContratto"], 1234.5678);
     EXPECT_EQ(letto["termineResidue"], nullptr);
     EXPECT_EQ(letto["note"], "n");
@@ -118,6 +119,25 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
             prefisso + r.errore)
             << r.cambia.dump();
     }
+    // A value its field's rule refuses is said with the field's own message.
+    const struct {
+        Json cambia;
+        std::string errore;
+    } fuori_regola[] = {
+        {{{"data", "10/01/2025"}}, "errore: data non valida: «10/01/2025»"},
+        {{{"tipo", "Ultimazione"}},
+         "errore: «Ultimazione» non è tra i valori ammessi: ultimazione, regolare_esecuzione, "
+         "consistenza_risoluzione, consistenza_recesso, consistenza_consegna"},
+        {{{"giorniProroga", 9223372036854775807LL}},
+         "errore: «9223372036854775807» è fuori dall’intervallo ammesso (±10¹⁵): il campo torna "
+         "al valore precedente"},
+    };
+    for (const auto& r : fuori_regola)
+        EXPECT_EQ(
+            b.error("update_certificato",
+                    Json{{"id", id}, {"input", Json::parse(input_certificato(r.cambia))}}.dump()),
+            r.errore)
+            << r.cambia.dump();
     EXPECT_EQ(b.ok_json("list_certificati", R"({"projectId":"p"})")[0], letto);
 
     // Unknown ids change nothing and answer null; an unknown project has no certificates.
@@ -204,11 +224,7 @@ TEST(Certificati, DelayPenalty) {
         {"contract days 0", {{"giorniContratto", 0}}, "null"},
         {"contract days -1", {{"giorniContratto", -1}}, "null"},
         {"no delivery", {{"dataConsegna", nullptr}}, "null"},
-        {"delivery day/month/year", {{"dataConsegna", "10/01/2025"}}, "null"},
         {"no completion", {{"dataUltimazione", nullptr}}, "null"},
-        {"contract days 2^63 - 1", {{"giorniContratto", 9223372036854775807LL}}, "null"},
-        {"extension 2^63 - 1", {{"giorniProroga", 9223372036854775807LL}}, "null"},
-        {"completion past 9999", {{"dataUltimazione", "10000-01-01"}}, "null"},
     };
     for (const auto& c : casi) {
         Json cambia = base;
@@ -216,6 +232,22 @@ TEST(Certificati, DelayPenalty) {
         b.ok("update_certificato",
              Json{{"id", id}, {"input", Json::parse(input_certificato(cambia))}}.dump());
         EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), c.atteso) << c.nome;
+    }
+    // Values no command stores any more, as an older file may hold them: no penalty.
+    const struct {
+        const char* nome;
+        const char* colonna;
+    } vecchi[] = {
+        {"delivery day/month/year", "data_consegna='10/01/2025'"},
+        {"contract days 2^63 - 1", "giorni_contratto=9223372036854775807"},
+        {"extension 2^63 - 1", "giorni_proroga=9223372036854775807"},
+        {"completion past 9999", "data_ultimazione='10000-01-01'"},
+    };
+    for (const auto& v : vecchi) {
+        b.ok("update_certificato",
+             Json{{"id", id}, {"input", Json::parse(input_certificato(base))}}.dump());
+        b.exec(std::string("UPDATE certificati SET ") + v.colonna + " WHERE id='" + id + "'");
+        EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), "null") << v.nome;
     }
     EXPECT_EQ(b.error("penale_certificato", R"({"id":"nessuno"})"),
               "errore database: Query returned no rows");

@@ -89,17 +89,20 @@ TEST(Misure, RefusalsChangeNothing) {
     seed_measured_row(b);
     EXPECT_EQ(create_misura(b, {{"parti", 2}}), "2.0");
     const std::string id = b.ok_json("list_misure", R"({"rigaId":"r"})")[0]["id"];
-    const std::string overflow =
-        "errore: la quantità calcolata non è un numero finito: "
-        "controlla i fattori della misura";
+    // A factor beyond 10^15 is refused as a number field refuses it.
+    const std::string fattore =
+        "errore: «1e+200» è fuori dall’intervallo ammesso (±10¹⁵): il campo torna al valore "
+        "precedente";
     EXPECT_EQ(b.error("create_misura", R"({"rigaId":"r","input":{"parti":1e200,"lung":1e200}})"),
-              overflow);
+              fattore);
     EXPECT_EQ(b.error("update_misura",
                       Json{{"id", id}, {"input", {{"parti", 1e200}, {"lung", 1e200}}}}.dump()),
-              overflow);
-    // Two finite lines whose sum overflows: the second is refused and not stored.
-    EXPECT_EQ(create_misura(b, {{"parti", 1.7e308}}), "1.7e+308");
-    EXPECT_EQ(b.error("create_misura", R"({"rigaId":"r","input":{"parti":1.7e308}})"), overflow);
+              fattore);
+    // Two lines within it whose sum is beyond: the second is refused and not stored.
+    EXPECT_EQ(create_misura(b, {{"parti", 6e14}}), "600000000000002.0");
+    EXPECT_NE(b.error("create_misura", R"({"rigaId":"r","input":{"parti":6e14}})")
+                  .find("supera 10¹⁵ in valore assoluto"),
+              std::string::npos);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM misure"), 2);
     EXPECT_EQ(b.error("update_misura", R"({"id":"x","input":{}})"),
               "risorsa non trovata: misura x");

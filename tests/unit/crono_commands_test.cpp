@@ -105,9 +105,15 @@ TEST(CronoLeggi, WholeReplyOnAScheduledBill) {
     EXPECT_EQ(j["sospDanno"], 57.12);
     EXPECT_TRUE(j["errore"].is_null());
 
-    // A link to a row of another bill breaks every date, and the reply still comes back.
-    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r2","durataGg":3,"inizioTipo":"legame",
-                          "inizioData":null,"verso":"x1","genere":"SS","scartoGg":0})");
+    // A link to a row of another bill is refused; one an older file holds breaks every date,
+    // and the reply still comes back.
+    EXPECT_EQ(b.error("crono_riga", R"({"computoId":"c","rigaId":"r2","durataGg":3,
+                          "inizioTipo":"legame","inizioData":null,"verso":"x1","genere":"SS",
+                          "scartoGg":0})"),
+              "errore: la lavorazione «x1» non appartiene a questo computo");
+    b.exec(
+        "UPDATE crono_righe SET durata_gg=3, inizio_tipo='legame', inizio_data=NULL, "
+        "verso='x1', genere='SS', scarto_gg=0 WHERE riga_id='r2'");
     const Json rotto = b.ok_json("crono_leggi", R"({"computoId":"c"})");
     EXPECT_EQ(rotto["senzaDurata"], 3);
     EXPECT_TRUE(rotto["righe"][1]["inizio"].is_null());
@@ -134,9 +140,9 @@ TEST(CronoModifica, StoresNormalisedValues) {
     Backend b;
     seed_crono_bills(b);
     b.ok("crono_testata",
-         R"({"computoId":"c","consegna":"31/12/2025","tempoUtileGg":-5,"scala":"Mesi"})");
+         R"({"computoId":"c","consegna":"2025-12-31","tempoUtileGg":-5,"scala":"mesi"})");
     EXPECT_EQ(b.query_text("SELECT consegna||'|'||tempo_utile_gg||'|'||scala FROM cronoprogrammi"),
-              "31/12/2025|0|auto");
+              "2025-12-31|0|mesi");
     b.ok("crono_testata",
          R"({"computoId":"c","consegna":null,"tempoUtileGg":9,"scala":"trimestri"})");
     EXPECT_EQ(b.query_text("SELECT IFNULL(consegna,'-')||'|'||tempo_utile_gg||'|'||scala "
@@ -151,17 +157,34 @@ TEST(CronoModifica, StoresNormalisedValues) {
         "IFNULL(verso,'-')||'|'||IFNULL(genere,'-')||'|'||scarto_gg FROM crono_righe "
         "WHERE riga_id='r1'";
     b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","inizioTipo":"data",
-                          "inizioData":"2024-01-01","verso":"r2","genere":"fs","scartoGg":-2})");
+                          "inizioData":"2024-01-01","verso":"r2","genere":null,"scartoGg":-2})");
     EXPECT_EQ(b.query_text(riga_sql), "-|data|2024-01-01|r2|-|-2");
-    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":-3,"inizioTipo":"boh",
+    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":-3,"inizioTipo":"consegna",
                           "inizioData":null,"verso":null,"genere":"SS","scartoGg":0})");
     EXPECT_EQ(b.query_text(riga_sql), "-3|consegna|-|-|SS|0");
     // Stored as given, shown as stored: −3 days and no bar.
     const Json j = b.ok_json("crono_leggi", R"({"computoId":"c"})");
     EXPECT_EQ(j["righe"][1]["durataGg"], -3);
     EXPECT_TRUE(j["righe"][1]["inizio"].is_null());
-    // "Legame" with no duration counts as "consegna": the reset deletes.
-    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":null,"inizioTipo":"Legame",
+    // A scale, a start rule, a kind of link or a date outside their values is refused, and the
+    // rows stay as they were.
+    for (const char* args :
+         {R"({"computoId":"c","consegna":"31/12/2025","tempoUtileGg":9,"scala":"mesi"})",
+          R"({"computoId":"c","consegna":null,"tempoUtileGg":9,"scala":"Mesi"})"})
+        EXPECT_NE(b.error("crono_testata", args), "") << args;
+    for (const char* args :
+         {R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"boh","scartoGg":0})",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"Legame","scartoGg":0})",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"legame","verso":"r2",
+                 "genere":"fs","scartoGg":0})",
+          R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"data",
+                 "inizioData":"2024-02-30","scartoGg":0})"})
+        EXPECT_NE(b.error("crono_riga", args), "") << args;
+    EXPECT_EQ(b.query_text(riga_sql), "-3|consegna|-|-|SS|0");
+    EXPECT_EQ(b.query_text("SELECT IFNULL(consegna,'-')||'|'||scala FROM cronoprogrammi"),
+              "-|trimestri");
+    // "consegna" with no duration: the reset deletes.
+    b.ok("crono_riga", R"({"computoId":"c","rigaId":"r1","durataGg":null,"inizioTipo":"consegna",
                           "inizioData":"2024-01-01","verso":"r2","genere":null,"scartoGg":0})");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM crono_righe"), 0);
     // The same verso as the row is stored under the rule "data".

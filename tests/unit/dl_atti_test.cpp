@@ -179,9 +179,9 @@ TEST(DlAtti, UpdateStoresTheTwentySevenValuesAsSent) {
     EXPECT_EQ(letto["posizione"], 0);
     EXPECT_EQ(letto["projectId"], "p");
 
-    in["data"] = "";  // the empty text is kept as it is
+    in["data"] = "";  // an emptied date is no date
     EXPECT_EQ(b.ok("update_dl_atto", Json{{"id", a["id"]}, {"input", in}}.dump()), "null");
-    EXPECT_EQ(b.query_text("SELECT data FROM dl_atti"), "");
+    EXPECT_EQ(b.query_text("SELECT data FROM dl_atti"), std::nullopt);
     EXPECT_EQ(b.ok("update_dl_atto", Json{{"id", "nessuno"}, {"input", in}}.dump()), "null");
     EXPECT_EQ(b.ok("delete_dl_atto", R"({"id":"nessuno"})"), "null");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM dl_atti"), 1);
@@ -242,7 +242,6 @@ TEST(DlAtti, ChangingTheKindSwapsOnlyAnUntouchedBody) {
         {"same kind, empty", "rup_anac", "", "rup_anac", testo_rup_atteso(Lingua::It, "rup_anac")},
         {"other language", "rup_invito_firma", testo_rup_atteso(Lingua::En, "rup_invito_firma"),
          "rup_riservata", testo_rup_atteso(Lingua::En, "rup_invito_firma")},
-        {"unknown kind", "rup_invito_firma", invito, "Rup_anac", ""},
     };
     for (const Caso& c : casi) {
         Backend b;
@@ -261,6 +260,14 @@ TEST(DlAtti, ChangingTheKindSwapsOnlyAnUntouchedBody) {
     Backend b;
     EXPECT_EQ(b.error("cambia_tipo_dl_atto", R"({"id":"nessuno","tipo":"verbale"})"),
               "risorsa non trovata: atto nessuno");
+    // A kind outside the table is refused, and the act stays as it was.
+    progetto_dl_atti(b);
+    const std::string id = crea_atto(b, "rup_invito_firma")["id"];
+    const Json prima = b.ok_json("list_dl_atti", R"({"projectId":"p"})");
+    EXPECT_NE(b.error("cambia_tipo_dl_atto", Json{{"id", id}, {"tipo", "Rup_anac"}}.dump())
+                  .find("«Rup_anac» non è tra i valori ammessi"),
+              std::string::npos);
+    EXPECT_EQ(b.ok_json("list_dl_atti", R"({"projectId":"p"})"), prima);
 }
 
 }  // namespace

@@ -92,8 +92,14 @@ TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM giornale_giorni"), 3);
     EXPECT_EQ(ids(lista(b)), (std::vector<std::string>{d["id"], a["id"], c["id"]}));
 
-    // Texts untrimmed, a negative total and an empty date are stored as given.
-    Json in = input_vuoto("");
+    // An empty date is no day: refused, nothing changed.
+    const Json senza_data = lista(b);
+    EXPECT_EQ(
+        b.error("update_giornale_giorno", Json{{"id", d["id"]}, {"input", input_vuoto("")}}.dump()),
+        "errore: data non valida: «»");
+    EXPECT_EQ(lista(b), senza_data);
+    // Texts untrimmed and a negative total are stored as given.
+    Json in = input_vuoto("2024-02-28");
     in["lavorazioni"] = "  scavo \n";
     in["operai"] = " 2 muratori";
     in["operaiN"] = -3;

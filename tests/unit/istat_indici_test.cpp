@@ -77,9 +77,10 @@ TEST_F(ArchivioIndici, ValuesByHandRefusedWriteNothing) {
         {R"({"mese":"2025-01","tol":1,"valore":-3})",
          "errore: «-3» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
          "valore precedente"},
+        // Beyond the bound of every number a command takes.
         {R"({"mese":"2025-01","tol":1,"valore":1e308})",
-         "errore: «1e+308» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
-         "valore precedente"},
+         "errore: «1e+308» è fuori dall’intervallo ammesso (±10¹⁵): il campo torna al valore "
+         "precedente"},
         {R"({"mese":"2025-01","tol":1,"valore":5e-324})",
          "errore: «5e-324» è fuori dall’intervallo ammesso (> 0, < 100.000): il campo torna al "
          "valore precedente"},

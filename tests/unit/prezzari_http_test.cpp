@@ -34,7 +34,7 @@ TEST(PrezzariBrowserFront, ALibraryThroughHttp) {
         "W.1");
     EXPECT_EQ(post("set_prezzario_proroga",
                    R"({"id":")" + id + R"(","validoFino":"31/12/2025","atto":"DGR"})")["err"],
-              "errore: data non valida: «31/12/2025». Serve AAAA-MM-GG.");
+              "errore: data non valida: «31/12/2025»");
     EXPECT_EQ(post("list_voci", R"({"prezzarioId":")" + id + R"("})")["ok"].size(), 1u);
     EXPECT_EQ(post("delete_prezzario", R"({"id":")" + id + R"("})"), Json({{"ok", nullptr}}));
     EXPECT_EQ(post("list_voci", R"({"prezzarioId":")" + id + R"("})")["ok"], Json::array());

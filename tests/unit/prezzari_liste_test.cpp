@@ -131,9 +131,8 @@ TEST(PrezzariListe, ProrogaStoresTrimmedValidDatesOnly) {
         const char* stored;
     } ok[] = {
         {"  2025-06-30  ", " DGR 12/2025 ", "2025-06-30|DGR 12/2025"},
-        {"2024-1-5", "   ", "2024-1-5|NULL"},
-        {"+2024-01-05", nullptr, "+2024-01-05|NULL"},
-        {"2025-02-30", "x", "2025-02-30|x"},
+        {"2024-01-05", "   ", "2024-01-05|NULL"},
+        {"2100-12-31", "x", "2100-12-31|x"},
         {"", "x", "NULL|x"},
         {"   ", nullptr, "NULL|NULL"},
         {nullptr, "y", "NULL|y"},
@@ -146,11 +145,12 @@ TEST(PrezzariListe, ProrogaStoresTrimmedValidDatesOnly) {
     }
     b.ok("set_prezzario_proroga", Json{{"id", id}, {"validoFino", "2025-06-30"}}.dump());
     EXPECT_EQ(stored(), "2025-06-30|NULL");  // an absent act clears the act
-    for (const char* bad : {"30/06/2025", "2024/01/15", "2024-13-01", "2024-01-15T10:00"}) {
+    for (const char* bad : {"30/06/2025", "2024/01/15", "2024-13-01", "2024-01-15T10:00",
+                            "2024-1-5", "+2024-01-05", "2025-02-30"}) {
         EXPECT_EQ(
             b.error("set_prezzario_proroga",
                     Json{{"id", id}, {"validoFino", std::string(" ") + bad}, {"atto", "z"}}.dump()),
-            std::string("errore: data non valida: «") + bad + "». Serve AAAA-MM-GG.");
+            std::string("errore: data non valida: «") + bad + "»");
         EXPECT_EQ(stored(), "2025-06-30|NULL");
     }
     EXPECT_EQ(b.error("set_prezzario_proroga", R"({"id":"nope"})"),

@@ -462,9 +462,9 @@ TEST(ProjectBackup, ExportFailuresWriteNothing) {
 
 TEST(ProjectBackup, AValueTheImportRefusesIsRefusedByTheExport) {
     Backend b;
-    const std::string p =
-        b.ok_json("create_project",
-                  R"({"input":{"name":"Grande","anticipazionePct":18446744073709551615}})")["id"];
+    // A value no command stores any more, as an older file may hold it.
+    const std::string p = b.ok_json("create_project", R"({"input":{"name":"Grande"}})")["id"];
+    b.exec("UPDATE projects SET anticipazione_pct=18446744073709551615.0");
     const fs::path out = b.dir / "g.tmelproj";
     EXPECT_EQ(b.error("export_project_backup", args({{"projectId", p}, {"outPath", out}})),
               "errore: backup non valido: tabella projects, colonna anticipazione_pct, riga 1: "

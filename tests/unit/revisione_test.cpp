@@ -339,22 +339,21 @@ TEST_F(Revisione, TellsTheRegimeFromTheStartOfTheProcedure) {
         const char* avvio;
         const char* regime;
     } cases[] = {{R"("2026-04-27")", "tol"},
-                 {R"("2200-01-01")", "tol"},
+                 {R"("2100-12-31")", "tol"},
                  {R"("2026-04-26")", "previgente"},
-                 {R"("2026-02-31")", "previgente"},
                  {R"("1900-01-01")", "previgente"},
-                 {R"("2026-4-27")", "ignoto"},
-                 {R"("27/04/2026")", "ignoto"},
-                 {R"("1899-12-31")", "ignoto"},
-                 {R"("2026-13-01")", "ignoto"},
-                 {R"("2026-02-00")", "ignoto"},
-                 {R"(" 2026-05-01")", "ignoto"},
-                 {R"("2026-05-01 ")", "ignoto"},
+                 {R"("")", "ignoto"},
                  {"null", "ignoto"}};
     for (const auto& c : cases)
         EXPECT_EQ(b.ok("regime_revisione", std::string(R"({"avvio":)") + c.avvio + "}"),
                   std::string(R"({"regime":")") + c.regime + R"(","dal":"2026-04-27"})")
             << c.avvio;
+    // A text that is no calendar day of 1900–2100 is refused as the project's field refuses it.
+    for (const char* avvio : {R"("2200-01-01")", R"("2026-02-31")", R"("2026-4-27")",
+                              R"("27/04/2026")", R"("1899-12-31")", R"("2026-13-01")",
+                              R"("2026-02-00")", R"(" 2026-05-01")", R"("2026-05-01 ")"})
+        EXPECT_NE(b.error("regime_revisione", std::string(R"({"avvio":)") + avvio + "}"), "")
+            << avvio;
     EXPECT_EQ(b.ok("regime_revisione"), R"({"regime":"ignoto","dal":"2026-04-27"})");
 }
 

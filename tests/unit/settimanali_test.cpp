@@ -58,10 +58,13 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     const std::string dic = crea_lista_settimanale(b, "2024-12-09");
     // The same week twice: the same list, still one.
     EXPECT_EQ(crea_lista_settimanale(b, "2024-12-09"), dic);
-    // Any text is stored as given; the list comes oldest week first.
+    // Only a calendar day is stored; the list comes oldest week first.
     const std::string nov = crea_lista_settimanale(b, "2024-11-27");
-    crea_lista_settimanale(b, "non una data");
-    EXPECT_EQ(date_di(b), (std::vector<std::string>{"2024-11-27", "2024-12-09", "non una data"}));
+    EXPECT_EQ(
+        b.error("create_lista_settimanale", R"({"projectId":"p","dataInizio":"non una data"})"),
+        "errore: data non valida: «non una data»");
+    crea_lista_settimanale(b, "2025-01-06");
+    EXPECT_EQ(date_di(b), (std::vector<std::string>{"2024-11-27", "2024-12-09", "2025-01-06"}));
     EXPECT_EQ(
         b.ok_json("create_lista_settimanale", R"({"projectId":"p","dataInizio":"2024-11-27"})")
             .dump(),
@@ -122,15 +125,17 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
 
     // Unknown ids answer null; unknown parents fail on the foreign key and insert nothing.
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
-             {"update_lista_settimanale", {{"id", "x"}, {"dataInizio", "d"}, {"note", ""}}},
+             {"update_lista_settimanale",
+              {{"id", "x"}, {"dataInizio", "2024-12-16"}, {"note", ""}}},
              {"delete_lista_settimanale", {{"id", "x"}}},
              {"update_riga_settimanale",
               {{"id", "x"}, {"input", riga_settimanale("operaio", "", {})}}},
              {"delete_riga_settimanale", {{"id", "x"}}}})
         EXPECT_EQ(b.ok(cmd, args.dump()), "null") << cmd;
     EXPECT_EQ(b.ok("list_righe_settimanali", R"({"listaId":"x"})"), "[]");
-    EXPECT_EQ(b.error("create_lista_settimanale", R"({"projectId":"manca","dataInizio":"d"})"),
-              "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(
+        b.error("create_lista_settimanale", R"({"projectId":"manca","dataInizio":"2024-12-16"})"),
+        "errore database: FOREIGN KEY constraint failed");
     EXPECT_EQ(b.error("create_riga_settimanale", R"({"listaId":"manca","tipo":"operaio"})"),
               "errore database: FOREIGN KEY constraint failed");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM liste_settimanali"), 3);
@@ -159,10 +164,11 @@ struct SettimanaleDoc : ::testing::Test {
         aggiungi(b, settimana, riga_settimanale("provvista", "Ghiaia", {2.5, 0, 1}));
         aggiungi(b, settimana, riga_settimanale("nolo", "Escavatore", {4}));
         aggiungi(b, settimana, riga_settimanale("capo", "Luigi", {0, 0, 0, 0, 0, 0, 2}));
-        vuota = crea_lista_settimanale(b, "");
-        b.ok("update_lista_settimanale",
-             Json{{"id", vuota}, {"dataInizio", ""}, {"note", "   "}}.dump());
-        strana = crea_lista_settimanale(b, "settimana 49");
+        // Weeks without a day, as an older file may hold them: no command stores such a date.
+        vuota = crea_lista_settimanale(b, "2024-12-09");
+        b.exec("UPDATE liste_settimanali SET data_inizio='', note='   ' WHERE id='" + vuota + "'");
+        strana = crea_lista_settimanale(b, "2024-12-16");
+        b.exec("UPDATE liste_settimanali SET data_inizio='settimana 49' WHERE id='" + strana + "'");
     }
     std::string args(const std::string& id, const std::filesystem::path& out) {
         return Json{{"id", id}, {"outPath", out.string()}}.dump();

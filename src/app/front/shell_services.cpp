@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "files/system_open.h"
 #include "files/user_path.h"
+#include "text/citazione.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,7 @@ Answer run_common_shell_op(App&, std::string_view op, const Json& args) {
         if (!path) return refused(format_app_error(path.error()));
         return of_status(op == "reveal" ? reveal_path(*path) : open_path(*path));
     }
-    return refused("servizio non disponibile: " + std::string(op));
+    return refused("servizio non disponibile: " + cita(op));
 }
 
 Answer list_dir(App& app, const Json& args) {
@@ -95,10 +96,11 @@ Answer list_dir(App& app, const Json& args) {
     if (!*given || (*given)->empty()) {
         if (!fs::is_directory(folder, ec)) folder = g_get_home_dir();
     }
-    if (!folder.is_absolute()) return refused("percorso non assoluto: " + folder.string());
+    if (!folder.is_absolute()) return refused("percorso non assoluto: " + cita(folder.string()));
     fs::path resolved = fs::canonical(folder, ec);
-    if (ec) return refused("cartella inesistente: " + folder.string());
-    if (!fs::is_directory(resolved, ec)) return refused("non è una cartella: " + resolved.string());
+    if (ec) return refused("cartella inesistente: " + cita(folder.string()));
+    if (!fs::is_directory(resolved, ec))
+        return refused("non è una cartella: " + cita(resolved.string()));
 
     struct Entry {
         std::string name;
@@ -107,7 +109,7 @@ Answer list_dir(App& app, const Json& args) {
     std::vector<Entry> entries;
     bool truncated = false;
     fs::directory_iterator it(resolved, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return refused("cartella non leggibile: " + resolved.string());
+    if (ec) return refused("cartella non leggibile: " + cita(resolved.string()));
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string name = it->path().filename().string();
@@ -144,7 +146,7 @@ Answer run_browser_shell_op(App& app, std::string_view op, const Json& args) {
         auto url = required_text(args, "url");
         if (!url) return refused(url.error());
         if (!is_external_url(*url))
-            return refused("indirizzo non ammesso (solo http, https, mailto, tel): " + *url);
+            return refused("indirizzo non ammesso (solo http, https, mailto, tel): " + cita(*url));
         return ok_browser();
     }
     if (op == "list_dir") return list_dir(app, args);

@@ -53,6 +53,13 @@ function grezzo(valore: number | null, vuotoDistinto: boolean): string {
   return scriviEsatto(valore, 0, false);
 }
 
+/**
+ * The largest value any number field takes, in absolute value: the program stores nothing beyond
+ * it (a safety copy holding such a number could not be restored), as it reads nothing beyond it
+ * from a file.
+ */
+const LIMITE_NUMERO = 1e15;
+
 /** What a typed text gives the field: the value to take, or the message that refuses it. */
 type Esito = { valore: number | null } | { rifiuto: string };
 
@@ -94,6 +101,7 @@ export function NumberInput({
     const n = letto.valore;
     if (decimali === 0 && !Number.isInteger(n)) return { rifiuto: t('com.numeroIntero', s) };
     if (fuori(n)) return { rifiuto: t('com.numeroFuoriIntervallo', s, intervallo(minimo, minimoEscluso, massimo)) };
+    if (Math.abs(n) > LIMITE_NUMERO) return { rifiuto: t('com.numeroFuoriIntervallo', s, '±10¹⁵') };
     return { valore: n };
   };
 

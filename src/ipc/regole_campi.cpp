@@ -1,0 +1,201 @@
+#include "ipc/regole_campi.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "db/rows.h"
+#include "i18n/i18n.h"
+#include "ipc/rifiuti.h"
+#include "text/citazione.h"
+#include "text/iso_date.h"
+#include "text/white_space.h"
+
+namespace {
+
+constexpr int kAnnoMinimo = 1900;
+constexpr int kAnnoMassimo = 2100;
+
+using namespace std::string_view_literals;
+
+constexpr std::array kTipiAtto = {
+    "verbale_consegna"sv,
+    "consegna_mezzi"sv,
+    "perizia_variante"sv,
+    "atto_sottomissione"sv,
+    "atto_aggiuntivo"sv,
+    "nuovi_prezzi"sv,
+    "ordine_servizio"sv,
+    "riserva"sv,
+    "accordo_bonario"sv,
+    "sospensione"sv,
+    "ripresa"sv,
+    "sinistro"sv,
+    "relazione_risoluzione"sv,
+    "rup_invito_firma"sv,
+    "rup_relazione_conto_finale"sv,
+    "rup_riservata"sv,
+    "rup_avviso_creditori"sv,
+    "rup_determina_ripresa"sv,
+    "rup_anac"sv,
+    "verbale_accertamento"sv,
+    "dichiarazione_collaudo"sv,
+    "proroga"sv,
+    "verbale"sv,
+    "giornale"sv,
+    "comunicazione"sv,
+};
+constexpr std::array kTipiCertificato = {"ultimazione"sv, "regolare_esecuzione"sv,
+                                         "consistenza_risoluzione"sv, "consistenza_recesso"sv,
+                                         "consistenza_consegna"sv};
+constexpr std::array kGeneriLegame = {"FS"sv, "SS"sv};
+constexpr std::array kInizi = {"consegna"sv, "data"sv, "legame"sv};
+constexpr std::array kScale = {"auto"sv, "settimane"sv, "mesi"sv, "trimestri"sv};
+constexpr std::array kMetodologie = {"B"sv, "C"sv};
+constexpr std::array kProfili = {"it"sv, "intl"sv};
+constexpr std::array kStati = {"bozza"sv, "in_corso"sv, "concluso"sv};
+
+constexpr RegolaCampo data(Campo c, std::string_view nome, bool vuota) {
+    return {c, nome, vuota ? Regola::DataOVuota : Regola::Data, {}};
+}
+template <std::size_t N>
+constexpr RegolaCampo scelta(Campo c, std::string_view nome,
+                             const std::array<std::string_view, N>& valori, bool vuota = false) {
+    return {c, nome, vuota ? Regola::SceltaOVuota : Regola::Scelta, valori};
+}
+
+// In the order of `Campo`: `regola_di` indexes it.
+constexpr std::array kRegole = {
+    data(Campo::AttoData, "dl_atti.data", true),
+    data(Campo::AttoSinDenuncia, "dl_atti.sin_denuncia", true),
+    data(Campo::AttoRisTermine, "dl_atti.ris_termine", true),
+    data(Campo::AttoProDetermina, "dl_atti.pro_determina", true),
+    data(Campo::CertificatoData, "certificati.data", true),
+    data(Campo::CertificatoDataConsegna, "certificati.data_consegna", true),
+    data(Campo::CertificatoDataUltimazione, "certificati.data_ultimazione", true),
+    data(Campo::CertificatoTermineResidue, "certificati.termine_residue", true),
+    data(Campo::CronoConsegna, "cronoprogrammi.consegna", true),
+    data(Campo::CronoInizioData, "crono_righe.inizio_data", true),
+    data(Campo::EconomiaData, "liste_economia.data", true),
+    data(Campo::FatturaData, "fatture.data", true),
+    data(Campo::FatturaDataVisto, "fatture.data_visto", true),
+    data(Campo::GiornaleData, "giornale_giorni.data", false),
+    data(Campo::PrezzarioValidoFino, "prezzari.valido_fino", true),
+    data(Campo::PreventivoData, "preventivi.data", true),
+    data(Campo::ProgettoAvvioProcedura, "projects.avvio_procedura", true),
+    data(Campo::RevisioneAvvio, "regime_revisione.avvio", true),
+    data(Campo::SalData, "sal.data", true),
+    data(Campo::SettimanaleDataInizio, "liste_settimanali.data_inizio", false),
+    data(Campo::SubappaltoDataInizio, "subappalti.data_inizio", true),
+    data(Campo::SubappaltoDataTrasmissione, "subappalti.data_trasmissione", true),
+    scelta(Campo::AttoTipo, "dl_atti.tipo", kTipiAtto),
+    scelta(Campo::CertificatoTipo, "certificati.tipo", kTipiCertificato),
+    scelta(Campo::CronoGenere, "crono_righe.genere", kGeneriLegame, true),
+    scelta(Campo::CronoInizioTipo, "crono_righe.inizio_tipo", kInizi),
+    scelta(Campo::CronoScala, "cronoprogrammi.scala", kScale),
+    scelta(Campo::ProgettoMetodologia, "projects.metodologia_revisione", kMetodologie),
+    scelta(Campo::ProgettoProfilo, "projects.profilo", kProfili),
+    scelta(Campo::ProgettoStatus, "projects.status", kStati),
+};
+
+constexpr bool in_ordine() {
+    for (std::size_t i = 0; i < kRegole.size(); ++i)
+        if (static_cast<std::size_t>(kRegole[i].campo) != i) return false;
+    return true;
+}
+static_assert(in_ordine(), "the table follows the order of Campo");
+static_assert(kRegole.size() == static_cast<std::size_t>(Campo::ProgettoStatus) + 1);
+
+AppError rifiuto(std::string_view chiave, std::initializer_list<std::string> argomenti) {
+    return AppError::other(translate_fmt(Lingua::It, chiave, argomenti));
+}
+
+std::string elenco(std::span<const std::string_view> valori) {
+    std::string out;
+    for (std::string_view v : valori) {
+        if (!out.empty()) out += ", ";
+        out += v;
+    }
+    return out;
+}
+
+Status controlla_data(std::string_view testo) {
+    const std::optional<IsoDate> d = parse_iso_date(testo);
+    if (!d) return fail(rifiuto_data_non_valida(testo));
+    if (d->year < kAnnoMinimo || d->year > kAnnoMassimo)
+        return fail(rifiuto(
+            "com.dataFuoriIntervallo",
+            {cita(testo), std::to_string(kAnnoMinimo) + "–" + std::to_string(kAnnoMassimo)}));
+    return {};
+}
+
+Status controlla_valore(const RegolaCampo& r, std::string_view testo) {
+    if (r.regola == Regola::Data || r.regola == Regola::DataOVuota) return controlla_data(testo);
+    for (std::string_view v : r.valori)
+        if (v == testo) return {};
+    return fail(rifiuto("com.valoreNonAmmesso", {cita(testo), elenco(r.valori)}));
+}
+
+}  // namespace
+
+std::span<const RegolaCampo> regole_campi() {
+    return kRegole;
+}
+
+const RegolaCampo& regola_di(Campo campo) {
+    return kRegole[static_cast<std::size_t>(campo)];
+}
+
+Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<std::string> valore) {
+    const RegolaCampo& r = regola_di(campo);
+    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota;
+    if (vuota_ammessa && (!valore || trim_white_space(*valore).empty()))
+        return std::optional<std::string>();
+    TRY(controlla_valore(r, valore ? std::string_view(*valore) : std::string_view()));
+    return valore;
+}
+
+Result<std::string> controlla_campo(Campo campo, std::string valore) {
+    TRY(controlla_valore(regola_di(campo), valore));
+    return valore;
+}
+
+Status controlla_numero(const Json& value) {
+    const double n = value.get<double>();
+    if (std::fabs(n) <= kLimiteNumeroCampo) return {};
+    std::string testo;
+    if (value.is_number_float())
+        append_json_number(testo, n);
+    else
+        testo = value.dump();
+    return fail(rifiuto("com.numeroFuoriIntervallo", {cita(testo), "±10¹⁵"}));
+}
+
+AppError rifiuto_quantita_oltre_limite(double quantita) {
+    std::string testo;
+    append_json_number(testo, quantita);
+    return rifiuto("comp.misura.oltreLimite", {testo});
+}
+
+Status controlla_collegamento(sqlite3* conn, std::string_view progetto, Collegamento tipo,
+                              std::string_view id) {
+    std::string_view sql;
+    switch (tipo) {
+        case Collegamento::Computo:
+            sql = "SELECT project_id FROM computi WHERE id=?1";
+            break;
+        case Collegamento::RigaComputo:
+            sql =
+                "SELECT c.project_id FROM righe_computo r JOIN computi c ON c.id = r.computo_id "
+                "WHERE r.id=?1";
+            break;
+        case Collegamento::UnitaCondominio:
+            sql = "SELECT project_id FROM condominio_unita WHERE id=?1";
+            break;
+    }
+    const std::vector<std::string> progetti = TRY(
+        db::query_all(conn, sql, {id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (!progetti.empty() && progetti.front() != progetto)
+        return fail(rifiuto("com.altroProgetto", {cita(id)}));
+    return {};
+}

@@ -1,0 +1,104 @@
+// The rule of every field a command stores that is more than its JSON type: dates, choices,
+// links to another record and the bound of numbers. One table names the fields and their rule;
+// the commands check each field through it before they write anything.
+//
+// Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `controlla_numero`,
+// `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
+// Guarantees: (1) a date field holds a calendar day "YYYY-MM-DD" of a year from 1900 to 2100, or
+// null where the field may be empty (a blank text there is null); (2) a choice field holds one
+// of its values, exactly; (3) a number is at most 10^15 in absolute value, the bound every
+// number read from a file has and the one a safety copy's restore applies, so a stored number
+// never makes a copy unrestorable; (4) each refusal is an `AppError` of kind Other whose text
+// `rifiuto_noto` recognises, quoting the refused value as refusals quote (`cita`); (5) nothing
+// is written: the callers check before they change anything.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "core/json.h"
+#include "db/sqlite.h"
+
+// The limit of a number a command stores: 10^15 in absolute value.
+inline constexpr double kLimiteNumeroCampo = 1e15;
+
+enum class Campo {
+    // Dates.
+    AttoData,
+    AttoSinDenuncia,
+    AttoRisTermine,
+    AttoProDetermina,
+    CertificatoData,
+    CertificatoDataConsegna,
+    CertificatoDataUltimazione,
+    CertificatoTermineResidue,
+    CronoConsegna,
+    CronoInizioData,
+    EconomiaData,
+    FatturaData,
+    FatturaDataVisto,
+    GiornaleData,
+    PrezzarioValidoFino,
+    PreventivoData,
+    ProgettoAvvioProcedura,
+    RevisioneAvvio,
+    SalData,
+    SettimanaleDataInizio,
+    SubappaltoDataInizio,
+    SubappaltoDataTrasmissione,
+    // Choices.
+    AttoTipo,
+    CertificatoTipo,
+    CronoGenere,
+    CronoInizioTipo,
+    CronoScala,
+    ProgettoMetodologia,
+    ProgettoProfilo,
+    ProgettoStatus,
+};
+
+enum class Regola {
+    Data,         // a calendar day, required
+    DataOVuota,   // a calendar day, or null
+    Scelta,       // one of `valori`, required
+    SceltaOVuota  // one of `valori`, or null
+};
+
+struct RegolaCampo {
+    Campo campo;
+    std::string_view nome;  // "table.column", as the field is stored
+    Regola regola;
+    std::span<const std::string_view> valori;  // the choices; empty for a date
+};
+
+// The whole table, one entry per `Campo`, in the order of the enumeration.
+std::span<const RegolaCampo> regole_campi();
+const RegolaCampo& regola_di(Campo campo);
+
+// The value to store for `campo`: `valore` when it satisfies the field's rule (a blank text in a
+// field that may be empty becomes null), the field's refusal otherwise.
+Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<std::string> valore);
+// The same for a value that must be given, even in a field that may be empty: a blank text is
+// refused.
+Result<std::string> controlla_campo(Campo campo, std::string valore);
+
+// `value` (a JSON number) when it is at most `kLimiteNumeroCampo` in absolute value; the
+// refusal "«TEXT» è fuori dall’intervallo ammesso (±10¹⁵)…" (key "com.numeroFuoriIntervallo")
+// otherwise.
+Status controlla_numero(const Json& value);
+
+// The refusal of a measurement line, or of a row's quantity, whose computed quantity exceeds the
+// limit ("comp.misura.oltreLimite").
+AppError rifiuto_quantita_oltre_limite(double quantita);
+
+// The record a link may point to, told by its table.
+enum class Collegamento { Computo, RigaComputo, UnitaCondominio };
+
+// Refuses a link from a record of `progetto` to the record `id` of another project ("«ID»
+// appartiene a un altro progetto", key "com.altroProgetto"); a record that does not exist is
+// left to the caller (and to the foreign keys).
+Status controlla_collegamento(sqlite3* conn, std::string_view progetto, Collegamento tipo,
+                              std::string_view id);
