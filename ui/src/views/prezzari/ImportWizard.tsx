@@ -152,7 +152,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
       // Both at once, so the first analysis already runs with the proposed mapping.
       const [a, proposta] = await Promise.all([UiApi.importPreview(scelto, null), UiApi.importGuessMapping(scelto, null)]);
       if (path.peek() !== scelto) return;
-      anteprima.value = a;
+      // The proposal may read another sheet than the first (a cover before the list): the
+      // preview shows the sheet whose rows the mapping numbers.
+      const daMostrare = proposta.sheet !== null && proposta.sheet !== a.sheet ? await UiApi.importPreview(scelto, proposta.sheet) : a;
+      if (path.peek() !== scelto) return;
+      anteprima.value = daMostrare;
       mappa.value = proposta;
     } catch (errore) {
       if (path.peek() === scelto) toast(t('imp.err.lettura', String(errore)), 'error');
