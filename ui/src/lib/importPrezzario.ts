@@ -42,6 +42,29 @@ export interface ColumnMapping {
   altraColonnaPrezzo?: { colonna: number; intestazione: string } | null;
 }
 
+/** The fields whose value may come from several columns, with the column and the list of each. */
+export const CAMPI_MULTIPLI = {
+  colCodice: 'colonneCodice',
+  colDescrizione: 'colonneDescrizione',
+  colCapitolo: 'colonneCapitolo',
+} as const;
+export type CampoMultiplo = keyof typeof CAMPI_MULTIPLI;
+
+/** The columns a field reads: its list when the list starts with its column, else its column alone. */
+export function colonneDelCampo(m: ColumnMapping, campo: CampoMultiplo): number[] {
+  const prima = m[campo];
+  if (prima === null) return [];
+  const elenco = m[CAMPI_MULTIPLI[campo]];
+  return elenco && elenco.length > 0 && elenco[0] === prima ? elenco : [prima];
+}
+
+/** The mapping with the field reading `colonne` (the first one its column; none: no column). */
+export function conColonne(m: ColumnMapping, campo: CampoMultiplo, colonne: number[]): ColumnMapping {
+  const uniche = colonne.filter((c, i) => colonne.indexOf(c) === i);
+  if (campo === 'colDescrizione' && uniche.length === 0) return m;
+  return { ...m, [campo]: uniche[0] ?? null, [CAMPI_MULTIPLI[campo]]: uniche };
+}
+
 export type StrutturaRighe = 'righe' | 'continua' | 'gerarchica';
 export const STRUTTURE: readonly StrutturaRighe[] = ['righe', 'continua', 'gerarchica'];
 
@@ -93,15 +116,16 @@ export interface ImportPreview {
   /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
   nonValide?: RigaNonValida[];
   sample: VoceImportata[];
-  /** Some item has a chapter: only then is the sample "the first of each chapter". */
+  /** At least one item has a chapter: the sample then holds the first items of each. */
   capitoliLetti?: boolean;
-  /** What the whole file gave, field by field. */
-  riepilogo?: RiepilogoImport;
-  /** Signs of a likely misreading, each with at most 5 examples. */
-  segnali?: SegnaleImport[];
+  /** What was read over the whole file, field by field. */
+  riepilogo?: RiepilogoLettura;
+  /** What may have been read wrong, to show before anything is stored. */
+  segnali?: Segnale[];
 }
 
-export interface RiepilogoImport {
+/** The whole file's reading, field by field (sheet analysis). */
+export interface RiepilogoLettura {
   codici: number;
   codiciDistinti: number;
   conManodopera: number;
@@ -111,21 +135,24 @@ export interface RiepilogoImport {
   colonneNascoste: number;
 }
 
-export type ChiaveSegnale =
-  | 'codiciRipetuti'
-  | 'descrizioniUguali'
-  | 'manodoperaAssente'
-  | 'capitoliAssenti'
-  | 'altraColonnaPrezzo'
-  | 'righeNascoste'
-  | 'colonneNascoste'
-  | 'fogliNonLetti';
-
-export interface SegnaleImport {
-  chiave: ChiaveSegnale;
+/** A warning of the analysis: its key, how many items or rows, up to five examples. */
+export interface Segnale {
+  chiave: string;
   conteggio: number;
   esempi: string[];
 }
+
+/** The warnings the wizard knows, in the order it shows them. */
+export const CHIAVI_SEGNALI = [
+  'codiciRipetuti',
+  'descrizioniUguali',
+  'manodoperaAssente',
+  'capitoliAssenti',
+  'altraColonnaPrezzo',
+  'righeNascoste',
+  'colonneNascoste',
+  'fogliNonLetti',
+] as const;
 
 /** An invalid row of the analysis. */
 export interface RigaNonValida {

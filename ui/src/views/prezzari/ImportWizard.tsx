@@ -36,6 +36,7 @@ import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
 import { CampiStruttura } from './CampiStruttura';
+import { ColonneCampo, RiepilogoImport, SegnaliImport } from './LetturaImport';
 import './importWizard.css';
 
 export interface PropsImportWizard {
@@ -47,12 +48,13 @@ const ATTESA_ANALISI_MS = 250;
 
 type CampoColonna = 'colCodice' | 'colDescrizione' | 'colUm' | 'colPrezzo' | 'colCapitolo' | 'colMdo' | 'colIntroduzione';
 
-const CAMPI: { campo: CampoColonna; chiave: string; opzionale: boolean }[] = [
-  { campo: 'colCodice', chiave: 'doc.col.codice', opzionale: true },
-  { campo: 'colDescrizione', chiave: 'imp.map.descrizione', opzionale: false },
+// The code, the description and the chapter may join several columns (the chapter two levels).
+const CAMPI: { campo: CampoColonna; chiave: string; opzionale: boolean; multiplo?: number }[] = [
+  { campo: 'colCodice', chiave: 'doc.col.codice', opzionale: true, multiplo: 6 },
+  { campo: 'colDescrizione', chiave: 'imp.map.descrizione', opzionale: false, multiplo: 6 },
   { campo: 'colUm', chiave: 'doc.col.um', opzionale: true },
   { campo: 'colPrezzo', chiave: 'imp.map.prezzo', opzionale: false },
-  { campo: 'colCapitolo', chiave: 'imp.map.capitolo', opzionale: true },
+  { campo: 'colCapitolo', chiave: 'imp.map.capitolo', opzionale: true, multiplo: 2 },
   { campo: 'colMdo', chiave: 'imp.map.mdo', opzionale: true },
   { campo: 'colIntroduzione', chiave: 'imp.map.introduzione', opzionale: true },
 ];
@@ -150,7 +152,11 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
       // Both at once, so the first analysis already runs with the proposed mapping.
       const [a, proposta] = await Promise.all([UiApi.importPreview(scelto, null), UiApi.importGuessMapping(scelto, null)]);
       if (path.peek() !== scelto) return;
-      anteprima.value = a;
+      // The proposal may read another sheet than the first (a cover before the list): the
+      // preview shows the sheet whose rows the mapping numbers.
+      const daMostrare = proposta.sheet !== null && proposta.sheet !== a.sheet ? await UiApi.importPreview(scelto, proposta.sheet) : a;
+      if (path.peek() !== scelto) return;
+      anteprima.value = daMostrare;
       mappa.value = proposta;
     } catch (errore) {
       if (path.peek() === scelto) toast(t('imp.err.lettura', String(errore)), 'error');
@@ -179,11 +185,17 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     const percorso = path.peek();
     if (!percorso) return;
     try {
-      const a = await UiApi.importPreview(percorso, foglio, nascosti);
+      // Another sheet gets its own proposal: it may hold its header and columns elsewhere. One
+      // sheet chosen is that sheet alone, not the workbook's sheets read as one list.
+      const altro = foglio !== anteprima.peek()?.sheet;
+      const [a, proposta] = await Promise.all([
+        UiApi.importPreview(percorso, foglio, nascosti),
+        altro ? UiApi.importGuessMapping(percorso, foglio) : Promise.resolve(mappa.peek()),
+      ]);
       conNascosti.value = nascosti;
       if (path.peek() !== percorso) return;
       anteprima.value = a;
-      mappa.value = { ...mappa.peek(), sheet: foglio };
+      if (altro) mappa.value = { ...proposta, sheet: foglio, fogli: null };
     } catch (errore) {
       toast(t('imp.err.lettura', String(errore)), 'error');
     }
@@ -247,6 +259,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
   const imposta = (campo: CampoColonna, valore: string) => {
     mappa.value = { ...mappa.peek(), [campo]: valore === '' ? null : Number(valore) };
   };
+  const cambiaMappa = (parte: Partial<ColumnMapping>) => (mappa.value = { ...mappa.peek(), ...parte });
+  const fogliLetti = m.fogli && m.fogli.length > 1 ? m.fogli : null;
 
   return (
     <div class="imp-pagina" data-testid="import-wizard">
@@ -365,6 +379,19 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
               </label>
             )}
           </p>
+          {fogliLetti && (
+            <p class="nota imp-fogli" data-testid="fogli-letti">
+              {tPluraleScritto('imp.fogli', fogliLetti.length, UiFormat.num(fogliLetti.length, 0))}{' '}
+              <button
+                type="button"
+                class="btn btn-sm"
+                name="soloUnFoglio"
+                onClick={() => cambiaMappa({ fogli: null, sheet: a.sheet })}
+              >
+                {t('imp.fogli.soloUno', a.sheet)}
+              </button>
+            </p>
+          )}
 
           <section class="card">
             <h2 class="card-titolo">{t('imp.mappa.tit')}</h2>
@@ -379,7 +406,19 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                   onInput={(e) => (mappa.value = { ...mappa.peek(), headerRows: righeIntestazione(e.currentTarget.value) })}
                 />
               </label>
-              {CAMPI.map(({ campo, chiave, opzionale }) => (
+              {CAMPI.map(({ campo, chiave, opzionale, multiplo }) =>
+                multiplo && campo !== 'colUm' && campo !== 'colPrezzo' && campo !== 'colMdo' && campo !== 'colIntroduzione' ? (
+                  <ColonneCampo
+                    key={campo}
+                    a={a}
+                    mappa={m}
+                    campo={campo}
+                    etichetta={t(chiave)}
+                    opzionale={opzionale}
+                    massimo={multiplo}
+                    onChange={(nuova) => (mappa.value = nuova)}
+                  />
+                ) : (
                 <label class="campo" key={campo}>
                   <span>{t(chiave)}</span>
                   <select name={campo} value={m[campo] ?? ''} onChange={(e) => imposta(campo, e.currentTarget.value)}>
@@ -391,7 +430,20 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                     ))}
                   </select>
                 </label>
-              ))}
+                ),
+              )}
+              {(m.colonneCodice?.length ?? 0) > 1 && (
+                <label class="campo">
+                  <span>{t('imp.map.separatore')}</span>
+                  <input
+                    name="separatoreCodice"
+                    class="imp-separatore"
+                    maxLength={3}
+                    value={m.separatoreCodice ?? '.'}
+                    onInput={(e) => cambiaMappa({ separatoreCodice: e.currentTarget.value })}
+                  />
+                </label>
+              )}
               <label class="campo">
                 <span>{t('imp.map.decimale')}</span>
                 <select name="decimal" value={m.decimal} onChange={(e) => (mappa.value = { ...mappa.peek(), decimal: e.currentTarget.value })}>
@@ -400,6 +452,39 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                 </select>
               </label>
               <CampiStruttura mappa={m} onChange={(parte) => (mappa.value = { ...mappa.peek(), ...parte })} />
+            </div>
+            <div class="imp-spunte">
+              {m.colMdo !== null && (
+                <label class="spunta">
+                  <input
+                    type="checkbox"
+                    name="mdoImporto"
+                    checked={m.mdoImporto ?? false}
+                    onChange={(e) => cambiaMappa({ mdoImporto: e.currentTarget.checked })}
+                  />
+                  {t('imp.map.mdoImporto')}
+                </label>
+              )}
+              <label class="spunta">
+                <input
+                  type="checkbox"
+                  name="capitoloDaTitoli"
+                  checked={m.capitoloDaTitoli ?? false}
+                  onChange={(e) => cambiaMappa({ capitoloDaTitoli: e.currentTarget.checked })}
+                />
+                {t('imp.map.capitoloDaTitoli')}
+              </label>
+              {a.sheets.length > 1 && (
+                <label class="spunta">
+                  <input
+                    type="checkbox"
+                    name="capitoloDaFoglio"
+                    checked={m.capitoloDaFoglio ?? false}
+                    onChange={(e) => cambiaMappa({ capitoloDaFoglio: e.currentTarget.checked })}
+                  />
+                  {t('imp.map.capitoloDaFoglio')}
+                </label>
+              )}
             </div>
             <div class="imp-profili">
               {profili.value.length > 0 && (
@@ -463,6 +548,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
             )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
           </div>
+          <RiepilogoImport an={an} />
+          <SegnaliImport an={an} />
           {an.daIntestazioni !== undefined && (
             <p class="nota" data-testid="testi-da">
               {tPlurale('imp.testiDa', an.daIntestazioni, UiFormat.num(an.daContinuazione ?? 0, 0))}
@@ -498,20 +585,35 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                 <th>{t('doc.col.descrizione')}</th>
                 <th style={{ width: '64px' }}>{t('doc.col.um')}</th>
                 <th class="destra" style={{ width: '110px' }}>{t('doc.col.prezzo')}</th>
+                <th class="destra" style={{ width: '80px' }}>{t('imp.map.mdo')}</th>
+                <th style={{ width: '160px' }}>{t('imp.map.capitolo')}</th>
                 <th style={{ width: '170px' }}>{t('imp.col.esito')}</th>
               </tr>
             </thead>
             <tbody>
               {an.sample.map((v, i) => (
-                <tr key={i}>
-                  <td class="imp-codice">{v.codice ?? '—'}</td>
+                <tr key={i} data-campione={i}>
+                  <td class="imp-codice" data-campo="codice">{v.codice ?? '—'}</td>
                   <td>
-                    <div class="imp-descrizione" title={v.descrizione}>
+                    {v.introduzione && (
+                      <div class="nota imp-introduzione" data-campo="introduzione" title={v.introduzione}>
+                        {v.introduzione}
+                      </div>
+                    )}
+                    <div class="imp-descrizione" data-campo="descrizione" title={v.descrizione}>
                       {v.descrizione === '' ? '—' : v.descrizione}
                     </div>
                   </td>
-                  <td>{v.um ?? '—'}</td>
-                  <td class="destra">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
+                  <td data-campo="um">{v.um ?? '—'}</td>
+                  <td class="destra" data-campo="prezzo">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
+                  <td class="destra" data-campo="incidenzaMdo">
+                    {v.incidenzaMdo === null || v.incidenzaMdo === 0 ? '—' : UiFormat.num(v.incidenzaMdo, 2)}
+                  </td>
+                  <td data-campo="capitolo">
+                    <div class="imp-capitolo" title={v.capitolo ?? undefined}>
+                      {v.capitolo ?? '—'}
+                    </div>
+                  </td>
                   <td>
                     {v.valid ? (
                       <span class="pill pill-sage">ok</span>
@@ -526,7 +628,14 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
             </tbody>
           </table>
           {an.total > an.sample.length && (
-            <p class="nota">{tPluraleScritto('imp.mostrate', an.total, UiFormat.num(an.total, 0), UiFormat.num(an.sample.length, 0))}</p>
+            <p class="nota" data-testid="campione-mostrato">
+              {tPluraleScritto(
+                an.capitoliLetti === false ? 'imp.mostrate.senzaCapitoli' : 'imp.mostrate',
+                an.total,
+                UiFormat.num(an.total, 0),
+                UiFormat.num(an.sample.length, 0),
+              )}
+            </p>
           )}
         </section>
       )}
