@@ -11,6 +11,7 @@ import { TolCategorie } from '../../lib/tolCategorie';
 import type { RigaComputo } from '../../lib/tipi';
 import { TOL_CON_RIFIUTI, TOL_SPECIALIZZATE, importoRiga, manodoperaRiga } from './calcoli';
 import { MisureTable } from './MisureTable';
+import { DECIMALI_QUANTITA } from '../../lib/numeri';
 
 const LETTERE_SIC = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
 
@@ -121,6 +122,7 @@ export function RigaView({ riga: r, espansa, conTol, conSic, trascinabile, colon
             <NumberInput
               name="qty"
               value={r.qty}
+              decimaliMassimi={DECIMALI_QUANTITA}
               onCommit={(v) => {
                 if ((v ?? 0) !== r.qty) azioni.salva({ ...r, qty: v ?? 0 });
               }}
