@@ -30,7 +30,7 @@ double prezzo_di(double qty, double totale) {
 // are the bill's own, so the offer's total stays its bill's total), the price kept when both
 // have the same, else worked out again from the sums.
 void aggiungi_voce(VoceOfferta& prima, const VoceOfferta& v) {
-    prima.qty += v.qty;
+    prima.qty = somma_quantita(prima.qty, v.qty);
     prima.totale = round_importo(prima.totale + v.totale, 2);
     if (v.prezzo_misto || v.prezzo != prima.prezzo) prima.prezzo_misto = true;
     if (prima.prezzo_misto) prima.prezzo = prezzo_di(prima.qty, prima.totale);

@@ -141,7 +141,7 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
 
 double somma_importi_righe(const std::vector<RigaContabile>& righe) {
     double somma = 0.0;
-    for (const RigaContabile& r : righe) somma += calc_importo(qta_di(r), prezzo_di(r));
+    for (const RigaContabile& r : righe) somma += calc_importo_quantita(qta_di(r), prezzo_di(r));
     return somma;
 }
 

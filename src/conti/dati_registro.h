@@ -91,6 +91,6 @@ struct ImportiContoFinale {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati);
 
-// The sum, in list order from zero, of the rows' amounts `calc_importo(qta, prezzo)`; not
+// The sum, in list order from zero, of the rows' amounts `calc_importo_quantita(qta, prezzo)`; not
 // rounded further.
 double somma_importi_righe(const std::vector<RigaContabile>& righe);

@@ -147,8 +147,8 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     double contrattuale = 0.0;
     double maturato = 0.0;
     for (const DatiSalRiga& r : dati.righe) {
-        contrattuale += calc_importo(r.qta_totale, r.prezzo);
-        maturato += calc_importo(r.qta_eseguita, r.prezzo);
+        contrattuale += calc_importo_quantita(r.qta_totale, r.prezzo);
+        maturato += calc_importo_quantita(r.qta_eseguita, r.prezzo);
     }
     c.importo_contrattuale = round_importo(contrattuale, 2);
     // Every term is in cents already; rounding the sum clears the binary residue (0.2 + 0.7 +

@@ -80,7 +80,7 @@ Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
     std::vector<double> importi_righe;
     importi_righe.reserve(righe.size());
     for (const DatiSalRiga& r : righe)
-        importi_righe.push_back(calc_importo(r.qta_eseguita, r.prezzo));
+        importi_righe.push_back(calc_importo_quantita(r.qta_eseguita, r.prezzo));
 
     db::Statement voci = TRY(db::Statement::prepare(
         conn, "SELECT riga_id, quota_pct FROM subappalto_voci WHERE subappalto_id=?1"));

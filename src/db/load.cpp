@@ -176,7 +176,8 @@ Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id) {
     const std::vector<Misura> misure = TRY(
         db::query_all(conn, "SELECT * FROM misure WHERE riga_id=?1", {riga_id}, db::read_misura));
     double qty = 0.0;
-    for (const Misura& m : misure) qty += calc_quantita_misura(fattori_misura(m));
+    for (const Misura& m : misure)
+        qty = somma_quantita(qty, calc_quantita_misura(fattori_misura(m)));
     if (!std::isfinite(qty)) return fail(AppError::other(std::string(kQuantitaNonFinita)));
     db::Statement update =
         TRY(db::Statement::prepare(conn, "UPDATE righe_computo SET qty=?2 WHERE id=?1"));

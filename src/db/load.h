@@ -103,11 +103,12 @@ inline FattoriMisura fattori_misura(const Misura& m) {
     return {m.parti, m.lung, m.larg, m.hpeso, m.negativo};
 }
 
-// Stores as the quantity of the bill row `riga_id` the sum of its lines' quantities (unrounded,
-// in double precision, from 0; 0 without lines) and answers it. A sum that is not finite is
-// refused with `kQuantitaNonFinita` (Other) before anything is stored: an infinite quantity would
-// make every amount of the project unreadable. Failure: that refusal or the Db error; the row
-// keeps its quantity.
+// Stores as the quantity of the bill row `riga_id` the exact decimal sum of its lines' partials
+// (each at three decimals, `calc_quantita_misura`; `somma_quantita`, from 0; 0 without lines), so
+// that the printed partials add up to the printed quantity, and answers it. A sum that is not
+// finite is refused with `kQuantitaNonFinita` (Other) before anything is stored: an infinite
+// quantity would make every amount of the project unreadable. Failure: that refusal or the Db
+// error; the row keeps its quantity.
 Result<double> recalc_qty_riga(sqlite3* conn, std::string_view riga_id);
 
 inline constexpr std::string_view kQuantitaNonFinita =

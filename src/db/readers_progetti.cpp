@@ -141,8 +141,8 @@ Result<SalRiga> read_sal_riga(const Row& row) {
     r.qta_totale = TRY(get_f64_by_name(row, "qta_totale"));
     r.qta_eseguita = TRY(get_f64_by_name(row, "qta_eseguita"));
     r.posizione = TRY(get_i64_by_name(row, "posizione"));
-    r.importo = calc_importo(r.qta_eseguita, r.prezzo);
-    r.importo_totale = calc_importo(r.qta_totale, r.prezzo);
+    r.importo = calc_importo_quantita(r.qta_eseguita, r.prezzo);
+    r.importo_totale = calc_importo_quantita(r.qta_totale, r.prezzo);
     return r;
 }
 

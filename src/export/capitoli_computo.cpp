@@ -19,7 +19,7 @@ std::vector<CapitoloComputo> capitoli_computo(const std::vector<RigaStampa>& rig
         if (nuovo) out.push_back({std::move(chiave), {}, 0});
         CapitoloComputo& c = out[it->second];
         c.righe.push_back(&r);
-        c.importo += calc_importo(r.qty, r.prezzo_unitario);
+        c.importo += calc_importo_quantita(r.qty, r.prezzo_unitario);
     }
     if (!con_capitoli) return {};
     for (CapitoloComputo& c : out) c.importo = round_importo(c.importo, 2);

@@ -31,7 +31,7 @@ DocxTable make_tabella_computo_docx(const std::vector<RigaStampa>& righe, Lingua
             riga({r.capitolo.value_or(""), r.codice.value_or(""), r.descrizione,
                   r.prezzario.value_or(""), r.um.value_or(""), format_quantita(lingua, r.qty),
                   format_cifra(lingua, Cifra::prezzo, r.prezzo_unitario),
-                  format_importo(lingua, calc_importo(r.qty, r.prezzo_unitario))},
+                  format_importo(lingua, calc_importo_quantita(r.qty, r.prezzo_unitario))},
                  false));
     };
     const std::vector<CapitoloComputo> capitoli =

@@ -115,7 +115,7 @@ void draw_righe(Corpo& c, const DatiComputoDoc& dati,
                 const std::vector<CapitoloComputo>& capitoli) {
     // The row; a page break carries the amount printed so far.
     const auto riga = [&](const RigaStampa& r) {
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
         draw_riga_computo_pdf(
             c, r, [&](CorpoComputoPdf&) { c.salto_con_riporto(c.riporto); },
             [&] { c.riporto = round_importo(c.riporto + importo, 2); });
@@ -247,7 +247,7 @@ void draw_riga_computo_pdf(CorpoComputoPdf& c, const RigaStampa& r,
 
     // A row that does not fit moves whole to the next page.
     if (c.y - (static_cast<double>(n) * kPasso + 1.8) < kFondoPagina) salto(c);
-    const double importo = calc_importo(r.qty, r.prezzo_unitario);
+    const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
     if (posta) posta();
 
     // The price-list notes under the code, the numbers on the first line.

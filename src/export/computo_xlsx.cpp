@@ -50,7 +50,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
     double somma = 0;
     std::uint32_t row = r + 2;
     const auto scrivi_riga = [&](const RigaStampa& riga) -> Status {
-        const double importo = calc_importo(riga.qty, riga.prezzo_unitario);
+        const double importo = calc_importo_quantita(riga.qty, riga.prezzo_unitario);
         TRY(write_xlsx_text(sheet, row, 0, riga.capitolo.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 1, riga.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 2, riga.descrizione, wrapped));

@@ -29,8 +29,8 @@ void draw_riga(FoglioPdf& f, const RigaContabile& r) {
     draw_text_right(f.layer, format_quantita(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
     draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, prezzo_di(r)), 8, 174, f.y,
                     f.fonti.regolare);
-    draw_text_right(f.layer, format_importo(f.lang, calc_importo(qta_di(r), prezzo_di(r))), 8, 195,
-                    f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, calc_importo_quantita(qta_di(r), prezzo_di(r))),
+                    8, 195, f.y, f.fonti.regolare);
     f.y -= altezza;
 }
 

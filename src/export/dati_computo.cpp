@@ -136,7 +136,7 @@ std::vector<GruppoIva> gruppi_iva(const std::vector<const std::vector<RigaStampa
     for (const std::vector<RigaStampa>* righe : liste)
         for (const RigaStampa& r : *righe) {
             const double aliquota = r.iva.value_or(iva_default);
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Somma& g) {
                 return std::fabs(g.aliquota - aliquota) < 1e-9;
             });
@@ -170,14 +170,14 @@ std::vector<GruppoIva> group_iva_per_aliquota(const DatiComputoDoc& dati) {
 
 double totale_lavori_righe(const std::vector<RigaStampa>& righe) {
     double lavori = 0;
-    for (const RigaStampa& r : righe) lavori += calc_importo(r.qty, r.prezzo_unitario);
+    for (const RigaStampa& r : righe) lavori += calc_importo_quantita(r.qty, r.prezzo_unitario);
     return round_importo(lavori, 2);
 }
 
 QuoteLavori quote_lavori_righe(const std::vector<RigaStampa>& righe) {
     QuoteLavori q;
     for (const RigaStampa& r : righe) {
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
         q.manodopera += calc_importo_pct(importo, r.incidenza_mdo);
         if (r.sicurezza) q.sicurezza += importo;
     }

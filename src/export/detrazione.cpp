@@ -28,7 +28,7 @@ Result<QuadroDetrazione> compute_quadro_detrazione(sqlite3* conn, std::string_vi
     for (const ComputoStampa& c : progetto.computi) {
         double del_computo = 0;
         for (const RigaStampa& r : c.righe) {
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             imponibile += importo;
             del_computo += importo;
             const std::string_view fonte =

@@ -84,7 +84,7 @@ std::string label_tipo_economia(std::string_view tipo, Lingua lang) {
 TotaliEconomia totali_economia(const std::vector<VoceEconomiaDoc>& voci) {
     TotaliEconomia t;
     for (const VoceEconomiaDoc& v : voci) {
-        const double importo = calc_importo(v.qty, v.prezzo);
+        const double importo = calc_importo_quantita(v.qty, v.prezzo);
         t.totale += importo;
         for (std::size_t i = 0; i < 3; ++i)
             if (v.tipo == kTipiEconomia[i]) t.per_tipo[i] += importo;
@@ -105,7 +105,7 @@ Result<std::string> build_economia_docx(const DatiEconomia& dati) {
     for (const VoceEconomiaDoc& v : dati.voci)
         righe.push_back({label_tipo_economia(v.tipo, lang), v.descrizione, v.um.value_or(""),
                          format_quantita(lang, v.qty), format_cifra(lang, Cifra::prezzo, v.prezzo),
-                         format_importo(lang, calc_importo(v.qty, v.prezzo))});
+                         format_importo(lang, calc_importo_quantita(v.qty, v.prezzo))});
     std::vector<std::string> colonne;
     for (const char* key : {"stampa.col.tipo", "doc.col.descrizione", "doc.col.um",
                             "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"})
@@ -166,8 +166,8 @@ Status write_economia_pdf(sqlite3* conn, std::string_view lista_id,
                         fonti.regolare);
         draw_text_right(f.layer, format_cifra(lang, Cifra::prezzo, v.prezzo), kCorpo, kXPrezzo, f.y,
                         fonti.regolare);
-        draw_text_right(f.layer, format_importo(lang, calc_importo(v.qty, v.prezzo)), kCorpo,
-                        kXImporto, f.y, fonti.regolare);
+        draw_text_right(f.layer, format_importo(lang, calc_importo_quantita(v.qty, v.prezzo)),
+                        kCorpo, kXImporto, f.y, fonti.regolare);
         // An item taller than what is left of a fresh page goes on line by line, each next page
         // under the column titles again, rather than running into the footer.
         for (std::size_t i = 0; i < celle.n; ++i) {

@@ -4,13 +4,12 @@
 // Owns: `VoceEconomiaDoc`, `DatiEconomia`, `read_riga_economia`, `load_righe_economia`,
 // `load_dati_economia`, `label_tipo_economia`, `totali_economia`, `build_economia_docx`,
 // `export_economia_docx`, `write_economia_pdf` and `draw_colonne_economia_pdf`.
-// Guarantees: (1) an item's amount is `calc_importo(qty, prezzo)`, and every total is the sum of
-// those amounts rounded once more with `round_importo`, so the figures on paper add up;
-// (2) only the kinds "manodopera", "nolo" and "materiale" (exact text) have subtotals, in that
-// order, and a subtotal that rounds to zero is not printed; every item counts in the total;
-// (3) the list's date is printed nowhere; (4) nothing here locks the `Db` or writes the
-// database, and neither document is registered; (5) each file is written whole, or the target
-// is left as it was.
+// Guarantees: (1) an item's amount is `calc_importo_quantita(qty, prezzo)`, and every total is the
+// sum of those amounts rounded once more with `round_importo`, so the figures on paper add up; (2)
+// only the kinds "manodopera", "nolo" and "materiale" (exact text) have subtotals, in that order,
+// and a subtotal that rounds to zero is not printed; every item counts in the total; (3) the list's
+// date is printed nowhere; (4) nothing here locks the `Db` or writes the database, and neither
+// document is registered; (5) each file is written whole, or the target is left as it was.
 #pragma once
 
 #include <sqlite3.h>

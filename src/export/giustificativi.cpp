@@ -51,7 +51,7 @@ ComposizioneOfferta compute_composizione_offerta(const DatiProgetto& dati) {
     double manodopera = 0;
     for (const ComputoStampa& computo : dati.computi) {
         for (const RigaStampa& r : computo.righe) {
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             lavori += importo;
             if (r.sicurezza)
                 sicurezza += importo;

@@ -107,7 +107,7 @@ IncidenzaMdo compute_incidenza_mdo(const DatiProgetto& dati) {
     IncidenzaMdo out;
     for (const ComputoStampa& computo : dati.computi) {
         for (const RigaStampa& r : computo.righe) {
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             const double costo = calc_importo_pct(importo, r.incidenza_mdo);
             out.righe.push_back({&r, importo, costo});
             out.totale_lavori += importo;
@@ -123,7 +123,7 @@ IncidenzaSicurezza compute_incidenza_sicurezza(const DatiProgetto& dati) {
     double senza = 0;
     for (const ComputoStampa& computo : dati.computi) {
         for (const RigaStampa& r : computo.righe) {
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             out.totale_lavori += importo;
             if (!r.sicurezza) continue;
             out.costi_sicurezza += importo;

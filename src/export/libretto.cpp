@@ -79,7 +79,7 @@ Result<std::string> build_libretto_docx(const DatiLibretto& dati) {
         append_paragraph(doc, docx_paragraph());
         append_paragraph(doc, docx_paragraph(docx_run(intestazione_riga(++n, r), 20, true)));
         if (!r.misure.empty()) append_table(doc, tabella_misure(r.misure, lingua));
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
         append_paragraph(
             doc, docx_paragraph(
                      docx_run(translate_fmt(lingua, "stampa.libretto.riepilogoRiga",
@@ -168,7 +168,7 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
     double totale = 0;
     for (const RigaLibretto& r : dati.righe) {
         // The amount rounded to cents, as the Word book and every other document print it.
-        const double importo = calc_importo(r.qty, r.prezzo_unitario);
+        const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
         TRY(write_xlsx_text(riepilogo, row, 0, r.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(riepilogo, row, 1, r.descrizione, nullptr));
         TRY(write_xlsx_text(riepilogo, row, 2, r.um.value_or(""), nullptr));

@@ -134,7 +134,7 @@ double draw_voci(Stampa& st) {
         const std::size_t linee = celle.n;
         const double altezza = kPassoRiga * static_cast<double>(linee) + 1.8;
         if (f.y - altezza < kFondoPagina) st.pagina_con_colonne();
-        const double importo = calc_importo(r.qty, r.prezzo);
+        const double importo = calc_importo_quantita(r.qty, r.prezzo);
         somma += importo;
         draw_text_right(f.layer, format_quantita(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,

@@ -27,7 +27,7 @@ RiepilogoProgetto riepilogo_progetto(const DatiProgetto& dati) {
     for (const ComputoStampa& c : dati.computi) {
         double imponibile = 0;
         for (const RigaStampa& riga : c.righe)
-            imponibile += calc_importo(riga.qty, riga.prezzo_unitario);
+            imponibile += calc_importo_quantita(riga.qty, riga.prezzo_unitario);
         r.computi.emplace_back(c.titolo, imponibile);
         r.imponibile += imponibile;
     }

@@ -37,7 +37,7 @@ void calcola_costi_psc(QuadroPsc& quadro, const DatiPsc& dati, const DatiProgett
     double sicurezza = 0;
     for (const ComputoStampa& c : progetto.computi) {
         for (const RigaStampa& r : c.righe) {
-            const double importo = calc_importo(r.qty, r.prezzo_unitario);
+            const double importo = calc_importo_quantita(r.qty, r.prezzo_unitario);
             if (r.sicurezza)
                 sicurezza += importo;
             else

@@ -97,13 +97,13 @@ Result<DatiRaffronto> load_dati_raffronto(sqlite3* conn, std::string_view comput
     const std::vector<RigaBill> righe_b = TRY(righe_di(conn, computo_b));
     for (const RigaBill& r : righe_a) {
         VoceRaffronto& v = voce_di(voci, r);
-        v.qta_a += r.qty;
-        v.importo_a += calc_importo(r.qty, r.prezzo);
+        v.qta_a = somma_quantita(v.qta_a, r.qty);
+        v.importo_a += calc_importo_quantita(r.qty, r.prezzo);
     }
     for (const RigaBill& r : righe_b) {
         VoceRaffronto& v = voce_di(voci, r);
-        v.qta_b += r.qty;
-        v.importo_b += calc_importo(r.qty, r.prezzo);
+        v.qta_b = somma_quantita(v.qta_b, r.qty);
+        v.importo_b += calc_importo_quantita(r.qty, r.prezzo);
         if (trim_white_space(v.descrizione).empty()) v.descrizione = r.descrizione;
     }
 

@@ -35,7 +35,7 @@ DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContab
         body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
                         r.um.value_or(""), format_quantita(lang, qta_di(r)),
                         format_cifra(lang, Cifra::prezzo, prezzo_di(r)),
-                        format_importo(lang, calc_importo(qta_di(r), prezzo_di(r)))});
+                        format_importo(lang, calc_importo_quantita(qta_di(r), prezzo_di(r)))});
     return make_tabella_docx(
         {600, 1100, 3900, 700, 1300, 1300, 1500},
         translate_all(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
@@ -123,7 +123,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     double k = 0;
     for (const RigaContabile& r : d.righe) {
         ++row;
-        const double importo = calc_importo(qta_di(r), prezzo_di(r));
+        const double importo = calc_importo_quantita(qta_di(r), prezzo_di(r));
         TRY(write_xlsx_number(sheet, row, 0, ++k, nullptr));
         TRY(write_xlsx_text(sheet, row, 1, r.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
@@ -162,7 +162,7 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
         report.rows.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
                                r.um.value_or(""), format_numero_it(qta_di(r)),
                                format_cifra(Lingua::It, Cifra::prezzo, prezzo_di(r)),
-                               format_importo_it(calc_importo(qta_di(r), prezzo_di(r)))});
+                               format_importo_it(calc_importo_quantita(qta_di(r), prezzo_di(r)))});
     for (const RiepilogoCapitolo& c : d.riepilogo)
         report.totali.push_back(
             {translate_fmt(lang, "stampa.cmd.sommario", {c.capitolo, std::to_string(c.righe)}),

@@ -48,12 +48,14 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     }
     std::vector<std::vector<std::string>> body;
     for (const DatiSalRiga& r : d.righe) {
-        const std::string importo = format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo));
+        const std::string importo =
+            format_importo(lang, calc_importo_quantita(r.qta_eseguita, r.prezzo));
         if (d.a_corpo) {
             body.push_back({r.codice.value_or(""), r.descrizione,
                             pct_cell(lang, aliquota_riga_corpo(r, contrattuale)),
                             pct_cell(lang, eseguito_riga_corpo(r)),
-                            format_importo(lang, calc_importo(r.qta_totale, r.prezzo)), importo});
+                            format_importo(lang, calc_importo_quantita(r.qta_totale, r.prezzo)),
+                            importo});
         } else {
             body.push_back({r.codice.value_or(""), r.descrizione, r.um.value_or(""),
                             format_quantita(lang, r.qta_eseguita),
@@ -170,7 +172,7 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
         if (r.qta_eseguita == 0) continue;
         body.push_back({r.descrizione, r.um.value_or(""), format_quantita(lang, r.qta_eseguita),
                         format_cifra(lang, Cifra::prezzo, r.prezzo),
-                        format_importo(lang, calc_importo(r.qta_eseguita, r.prezzo))});
+                        format_importo(lang, calc_importo_quantita(r.qta_eseguita, r.prezzo))});
     }
     if (body.empty())
         body.push_back({std::string(translate(lang, "stampa.salp.nessunaVoce")), "", "", "", ""});

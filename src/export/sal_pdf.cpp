@@ -50,7 +50,8 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
                         f.fonti.regolare);
     }
-    draw_text_right(f.layer, format_importo(f.lang, calc_importo(r.qta_eseguita, r.prezzo)), 8, 195,
+    draw_text_right(f.layer,
+                    format_importo(f.lang, calc_importo_quantita(r.qta_eseguita, r.prezzo)), 8, 195,
                     f.y, f.fonti.regolare);
     f.y -= altezza;
 }
@@ -183,10 +184,10 @@ std::optional<std::vector<std::string>> next_riga_privato_pdf(const DatiSal& dat
     while (pos < dati.righe.size()) {
         const DatiSalRiga& r = dati.righe[pos++];
         if (r.qta_eseguita == 0) continue;
-        return std::vector<std::string>{r.descrizione, r.um.value_or(""),
-                                        format_numero_it(r.qta_eseguita),
-                                        format_cifra(Lingua::It, Cifra::prezzo, r.prezzo),
-                                        format_importo_it(calc_importo(r.qta_eseguita, r.prezzo))};
+        return std::vector<std::string>{
+            r.descrizione, r.um.value_or(""), format_numero_it(r.qta_eseguita),
+            format_cifra(Lingua::It, Cifra::prezzo, r.prezzo),
+            format_importo_it(calc_importo_quantita(r.qta_eseguita, r.prezzo))};
     }
     return std::nullopt;
 }

@@ -225,9 +225,71 @@ double calc_importo_pct(double amount, double pct) {
     return cents_fallback(amount * pct / 100.0);
 }
 
+double arrotonda_quantita(double qta) {
+    return round_importo(qta, kDecimaliQuantita);
+}
+
+double somma_quantita(double a, double b) {
+    // Both terms hold at most three decimals, so the floating sum lies within a few units in the
+    // last place of the decimal one, and its rounding to three decimals is that decimal.
+    return round_importo(arrotonda_quantita(a) + arrotonda_quantita(b), kDecimaliQuantita);
+}
+
+double calc_importo_quantita(double qta, double prezzo) {
+    return calc_importo(arrotonda_quantita(qta), prezzo);
+}
+
+namespace {
+
+// The exact decimal product of the present factors, or none when a factor has no exact decimal
+// or the mantissas overflow.
+std::optional<Decimale> prodotto_decimale(const FattoriMisura& m) {
+    Decimale out{1, 0};
+    for (const std::optional<double>& f : {m.parti, m.lung, m.larg, m.hpeso}) {
+        if (!f) continue;
+        const auto d = parse_decimale(*f);
+        if (!d) return std::nullopt;
+        const auto product = multiply_mantissas(out.mantissa, d->mantissa);
+        if (!product) return std::nullopt;
+        out.mantissa = *product;
+        out.scale += d->scale;
+    }
+    return out;
+}
+
+// That product rounded to three decimals, or none where `prodotto_decimale` has none or too many
+// places would be dropped.
+std::optional<double> prodotto_esatto(const FattoriMisura& m) {
+    const auto d = prodotto_decimale(m);
+    if (!d) return std::nullopt;
+    return rescale_decimale(d->mantissa, d->scale, kDecimaliQuantita);
+}
+
+}  // namespace
+
 double calc_quantita_misura(const FattoriMisura& m) {
     if (!m.parti && !m.lung && !m.larg && !m.hpeso) return 0.0;
-    const double q = ((m.parti.value_or(1.0) * m.lung.value_or(1.0)) * m.larg.value_or(1.0)) *
-                     m.hpeso.value_or(1.0);
+    double q = 0.0;
+    if (const auto esatto = prodotto_esatto(m)) {
+        q = *esatto;
+    } else {
+        const double prodotto =
+            ((m.parti.value_or(1.0) * m.lung.value_or(1.0)) * m.larg.value_or(1.0)) *
+            m.hpeso.value_or(1.0);
+        q = arrotonda_quantita(prodotto);
+    }
+    if (q == 0.0) return 0.0;
     return m.negativo ? -q : q;
+}
+
+bool misura_arrotondata(const FattoriMisura& m) {
+    if (!m.parti && !m.lung && !m.larg && !m.hpeso) return false;
+    const auto d = prodotto_decimale(m);
+    if (!d) return true;
+    if (d->scale <= kDecimaliQuantita) return false;
+    const std::uint32_t oltre = d->scale - kDecimaliQuantita;
+    if (oltre > kMaxScale) return true;
+    const u128 magnitude =
+        d->mantissa < 0 ? -static_cast<u128>(d->mantissa) : static_cast<u128>(d->mantissa);
+    return magnitude % kPow10Int[oltre] != 0;
 }

@@ -50,6 +50,27 @@ double calc_importo(double a, double b);
 // 0.01), with the same fallback on the floating-point amount × pct ÷ 100.
 double calc_importo_pct(double amount, double pct);
 
+// How many decimals a quantity keeps: the papers print a quantity with its own decimals up to
+// three, and every amount is priced on the quantity as printed.
+inline constexpr std::uint32_t kDecimaliQuantita = 3;
+
+// A quantity as it is printed and priced: `round_importo(qta, 3)`, half away from zero on its
+// decimal text (15.869999999999997 is 15.87, 31.9975 is 31.998). A quantity stored by an older
+// version with binary residue or more decimals is read through this, never rewritten.
+double arrotonda_quantita(double qta);
+
+// The exact decimal sum of two quantities taken at three decimals, itself at three decimals:
+// 11.745 + 5.805 − 1.68 adds to 15.87, never 15.869999999999997. Exact while the sum stays below
+// about 10^12, where a double still holds every thousandth.
+double somma_quantita(double a, double b);
+
+// The amount of a quantity at a price, as on paper: the quantity taken at three decimals
+// (`arrotonda_quantita`), times the price, exactly, rounded to cents half away from zero
+// (15.869999999999997 × 11.50 = 182.51; 31.9975 × 60.68 = 31.998 × 60.68 = 1,941.64). Every
+// amount of a bill row, a SAL row, a quote item, a day-work item, a register and the SQL `imp`
+// is this; `calc_importo` stays the plain product for figures that are no quantity.
+double calc_importo_quantita(double qta, double prezzo);
+
 // The four factors of one measurement line (an empty factor is absent) and its sign.
 struct FattoriMisura {
     std::optional<double> parti;
@@ -59,9 +80,18 @@ struct FattoriMisura {
     bool negativo = false;
 };
 
-// The quantity of one measurement line: 0 when all four factors are empty; otherwise
-// ((parti × lung) × larg) × hpeso with each empty factor counting as 1, negated when `negativo`.
+// The quantity (partial) of one measurement line: 0 when all four factors are empty; otherwise
+// the exact decimal product parti × lung × larg × hpeso, each empty factor counting as 1, rounded
+// to three decimals half away from zero (5.40 × 4.15 = 22.41, 3.25 × 2.95 = 9.5875 → 9.588), and
+// negated when `negativo`: the partial as the measurements book prints it, so that the printed
+// partials add up to the row's quantity. A product with no exact decimal (a factor beyond the
+// 128-bit range, an infinity) is the floating product rounded the same way; never negative zero.
 double calc_quantita_misura(const FattoriMisura& fattori);
+
+// Whether a line's exact product has more than three decimals, so that its partial is rounded
+// (3.25 × 2.95 = 9.5875: true; 5.40 × 4.15 = 22.41: false). A product with no exact decimal counts
+// as rounded. An import tells how many figures it rounded.
+bool misura_arrotondata(const FattoriMisura& fattori);
 
 // The limit of a number read from an outside file (a price list, a workbook, an exchange file,
 // a measurement formula): 10^15 in absolute value.

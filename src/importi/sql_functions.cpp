@@ -56,7 +56,7 @@ void call_binary(sqlite3_context* ctx, sqlite3_value** argv, const char* functio
 }
 
 void sql_imp(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
-    call_binary(ctx, argv, "imp", calc_importo);
+    call_binary(ctx, argv, "imp", calc_importo_quantita);
 }
 
 void sql_imp_pct(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {

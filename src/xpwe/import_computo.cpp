@@ -59,7 +59,7 @@ Result<double> totale_computo_xpwe(const XpweDocumento& doc) {
         }
         const double qty = calc_quantita_voce_xpwe(voce);
         if (!numero_da_file_valido(qty)) return fail(fuori_limiti(voce, i, kQuantita, qty));
-        const double importo = calc_importo(qty, voce.elenco->prezzo);
+        const double importo = calc_importo_quantita(qty, voce.elenco->prezzo);
         if (!numero_da_file_valido(importo))
             return fail(fuori_limiti(voce, i, "un importo calcolato", importo));
         totale += importo;
@@ -72,9 +72,10 @@ Result<double> totale_computo_xpwe(const XpweDocumento& doc) {
 }
 
 double calc_quantita_voce_xpwe(const XpweVoce& voce) {
-    if (voce.misure.empty()) return voce.quantita;
+    if (voce.misure.empty()) return arrotonda_quantita(voce.quantita);
     double somma = 0.0;
-    for (const XpweMisura& m : voce.misure) somma += calc_quantita_misura_xpwe(m);
+    for (const XpweMisura& m : voce.misure)
+        somma = somma_quantita(somma, calc_quantita_misura_xpwe(m));
     return somma;
 }
 

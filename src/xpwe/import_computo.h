@@ -28,8 +28,8 @@ struct EsitoImportXpwe {
     std::vector<std::string> avvisi;
 };
 
-// The quantity an item is stored with: the unrounded sum of its lines' quantities when it has
-// lines, else the quantity the file declares.
+// The quantity an item is stored with: the exact decimal sum of its lines' partials (each at
+// three decimals) when it has lines, else the quantity the file declares at three decimals.
 double calc_quantita_voce_xpwe(const XpweVoce& voce);
 
 // The bill's amount as the import stores it: the float sum of the rows' cent-rounded amounts

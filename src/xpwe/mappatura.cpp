@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "formula/formula.h"
+#include "importi/importi.h"
 #include "text/white_space.h"
 #include "xpwe/formato.h"
 
@@ -515,10 +516,22 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
         voce.elenco = condivisa->second;
         voce.quantita = riga.quantita;
         voce.misure = std::move(riga.misure);
+        // A quantity keeps three decimals: one with more is rounded once, here, and counted.
+        bool arrotondata = false;
+        if (voce.misure.empty()) {
+            arrotondata = arrotonda_quantita(voce.quantita) != voce.quantita;
+            voce.quantita = arrotonda_quantita(voce.quantita);
+        } else {
+            for (const XpweMisura& misura : voce.misure)
+                arrotondata =
+                    arrotondata || misura_arrotondata({misura.parti, misura.lung, misura.larg,
+                                                       misura.hpeso, misura.negativo});
+        }
+        m.quantita_arrotondate += arrotondata ? 1 : 0;
         if (!voce.misure.empty() && voce.quantita != 0.0) {
             double calcolata = 0.0;
             for (const XpweMisura& misura : voce.misure)
-                calcolata += calc_quantita_misura_xpwe(misura);
+                calcolata = somma_quantita(calcolata, calc_quantita_misura_xpwe(misura));
             const double tolleranza = std::max(0.005, 0.0001 * std::fabs(voce.quantita));
             if (std::fabs(calcolata - voce.quantita) > tolleranza) {
                 ++m.differenze_quantita;

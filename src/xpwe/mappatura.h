@@ -109,6 +109,9 @@ struct MappaturaXpwe {
     std::size_t formule_illeggibili = 0;
     std::size_t differenze_quantita = 0;
     std::vector<std::string> righe_differenze;
+    // Bill rows whose quantity, or a line's partial, had more than three decimals in the file
+    // and was rounded to three when read.
+    std::size_t quantita_arrotondate = 0;
     std::size_t risorse_mancanti = 0;
     double spese_default = 0.0;
     double utili_default = 0.0;

@@ -215,6 +215,13 @@ Result<XpweDocumento> leggi_documento(
             "Quantità ricalcolate diverse da quelle del file in " +
             std::to_string(m.differenze_quantita) +
             " voci (vince il calcolo dalle misure): " + join(m.righe_differenze, "; "));
+    if (m.quantita_arrotondate > 0)
+        avvisi.push_back(std::to_string(m.quantita_arrotondate) +
+                         (m.quantita_arrotondate == 1
+                              ? " voce aveva una quantità con più di tre decimali: arrotondata a "
+                                "tre decimali (metà per eccesso)."
+                              : " voci avevano quantità con più di tre decimali: arrotondate a "
+                                "tre decimali (metà per eccesso)."));
     if (!m.analisi.empty()) {
         if (!m.regola_utile_concorde)
             avvisi.emplace_back(

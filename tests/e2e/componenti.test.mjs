@@ -114,6 +114,14 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         ['calcImportoPct', [427, 99.5], 424.87],
         ['calcImportoPct', [12.47, 22], 2.74],
         ['calcImportoPct', [192.29, 15], 28.84],
+        // A quantity is priced as printed, at three decimals; a partial is its product at three.
+        ['calcImportoQuantita', [15.869999999999997, 11.5], 182.51],
+        ['calcImportoQuantita', [31.9975, 60.68], 1941.64],
+        ['calcImportoQuantita', [-0.0015, 1000], -2],
+        ['prodottoQuantita', [[3.25, 2.95]], 9.588],
+        ['prodottoQuantita', [[5.4, 4.15]], 22.41],
+        ['prodottoQuantita', [[1, 0.8, 2.1]], 1.68],
+        ['sommaQuantita', [11.745 + 5.805, -1.68], 15.87],
       ];
       const got = await page.evaluate(
         (c) => c.map(([f, args]) => window.__tarvomelinProva[f](...args)),

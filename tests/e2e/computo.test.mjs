@@ -404,6 +404,62 @@ describe('bill views', { timeout: 600_000 }, () => {
     });
   });
 
+  test('partials at three decimals add to the quantity, priced as printed; a fourth decimal typed is refused', async () => {
+    await conProgramma(async ({ server, page, sql }) => {
+      const { c } = await conRighe(server, 'Tre decimali', [
+        { descrizione: 'Intonaco', um: 'mq', prezzoUnitario: 11.5 },
+        { descrizione: 'Pavimento', um: 'mq', prezzoUnitario: 60.68 },
+        { descrizione: 'Rasatura', um: 'mq', qty: 1, prezzoUnitario: 11.5 },
+      ]);
+      const [intonaco, pavimento, rasatura] = await ipc(server, 'list_righe', { computoId: c.id });
+      for (const linea of [
+        { parti: 1, lung: 4.35, larg: 2.7 },
+        { parti: 1, lung: 2.15, larg: 2.7 },
+        { parti: 1, lung: 0.8, larg: 2.1, negativo: true },
+      ])
+        await ipc(server, 'create_misura', { rigaId: intonaco.id, input: linea });
+      await ipc(server, 'create_misura', { rigaId: pavimento.id, input: { lung: 5.4, larg: 4.15 } });
+      // A quantity an older version stored with its binary residue.
+      sql(`UPDATE righe_computo SET qty=15.869999999999997 WHERE id='${rasatura.id}'`);
+
+      await apri(page, server, 'Tre decimali');
+      const importo = (r) => page.locator(`tr[data-riga="${r.id}"] [data-campo=importo]`);
+      await attendiChe(async () => piano(await importo(intonaco).textContent()), (t) => t === '182,51 €', 'the measured row');
+      await attendiChe(async () => piano(await importo(rasatura).textContent()), (t) => t === '182,51 €', 'the older row');
+      const intonacoRiga = page.locator(`tr[data-riga="${intonaco.id}"]`);
+      assert.equal((await intonacoRiga.locator('[data-campo=qty]').textContent()).trim(), '15,87');
+      await intonacoRiga.getByTitle(testo('computo.riga.misureSezione')).click();
+      const parziali = page.locator(`tr[data-dettagli="${intonaco.id}"] .mis-parziale`);
+      await parziali.nth(2).waitFor();
+      assert.deepEqual((await parziali.allTextContents()).map(piano), ['11,745', '5,805', '-1,68']);
+
+      // A line typed in: 3,25 × 2,95 = 9,5875 shows, and adds, as 9,588; 31,998 × 60,68 = 1.941,64.
+      const pavimentoRiga = page.locator(`tr[data-riga="${pavimento.id}"]`);
+      await pavimentoRiga.getByTitle(testo('computo.riga.misureSezione')).click();
+      const dettagli = page.locator(`tr[data-dettagli="${pavimento.id}"]`);
+      await dettagli.locator('tr.misura').first().waitFor();
+      await dettagli.getByRole('button', { name: testo('mis.aggiungi') }).click();
+      const nuova = dettagli.locator('tr.misura').nth(1);
+      await nuova.waitFor();
+      await scriviNumero(nuova.locator('input[name=mis-parti]'), '');
+      await scriviNumero(nuova.locator('input[name=mis-lung]'), '3,25');
+      await scriviNumero(nuova.locator('input[name=mis-larg]'), '2,95');
+      await attendiChe(async () => piano(await nuova.locator('.mis-parziale').textContent()), (t) => t === '9,588', 'the partial');
+      await attendiChe(async () => piano(await importo(pavimento).textContent()), (t) => t === '1.941,64 €', 'the amount');
+      assert.equal((await pavimentoRiga.locator('[data-campo=qty]').textContent()).trim(), '31,998');
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[1].qty, 31.998);
+
+      // A quantity typed by hand keeps three decimals: a fourth is refused, the field keeps its value.
+      const qty = page.locator(`tr[data-riga="${rasatura.id}"] input[name=qty]`);
+      await scriviNumero(qty, '15,8705');
+      await toast(page, testo('com.numeroDecimali', '15,8705', '3'));
+      assert.equal(await qty.inputValue(), '15,87');
+      await scriviNumero(qty, '15,871');
+      await attendiChe(async () => piano(await importo(rasatura).textContent()), (t) => t === '182,52 €', 'three decimals taken');
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[2].qty, 15.871);
+    });
+  });
+
   test('delete and undo with measurement lines; Ctrl+Z in a field does nothing', async () => {
     await conProgramma(async ({ server, page }) => {
       const { c } = await conRighe(server, 'Annulla', [

@@ -50,9 +50,10 @@ TEST(Misure, CreateUpdateDeleteKeepRowQuantityAndPositions) {
     seed_measured_row(b);
     EXPECT_EQ(b.ok("list_misure", R"({"rigaId":"r"})"), "[]");
     EXPECT_EQ(create_misura(b, {{"descrizione", "a"}, {"lung", 0.1}}), "0.1");
-    EXPECT_EQ(create_misura(b, {{"lung", 0.2}}), "0.30000000000000004");
-    EXPECT_EQ(b.ok_json("list_righe", R"({"computoId":"c"})")[0]["qty"].dump(),
-              "0.30000000000000004");
+    // The row's quantity is the decimal sum of its partials, never the binary one
+    // (0.30000000000000004).
+    EXPECT_EQ(create_misura(b, {{"lung", 0.2}}), "0.3");
+    EXPECT_EQ(b.ok_json("list_righe", R"({"computoId":"c"})")[0]["qty"].dump(), "0.3");
     Json misure = b.ok_json("list_misure", R"({"rigaId":"r"})");
     ASSERT_EQ(misure.size(), 2u);
     const std::string id0 = misure[0]["id"];

@@ -234,7 +234,8 @@ TEST_F(LibrettoTest, three_decimal_factors_are_the_same_in_the_three_forms) {
     EXPECT_EQ(b.ok("export_libretto_xlsx", args(xlsx, "c0")), "null");
     const Json c = docxtest::openpyxl(xlsx, 0)["cells"];
     EXPECT_EQ(c["H2"]["v"], 1.105);
-    EXPECT_NEAR(c["I2"]["v"].get<double>(), 10.9174, 1e-9);
+    // The partial is 10,9174 at three decimals: the cell holds what the papers print and add.
+    EXPECT_EQ(c["I2"]["v"], 10.917);
     for (const char* cell : {"E2", "F2", "G2", "H2", "I2"}) EXPECT_EQ(c[cell]["fmt"], "0.00#");
     const Json s = docxtest::openpyxl(xlsx, 1)["cells"];
     EXPECT_EQ(s["E2"]["v"], 18.745);

@@ -328,6 +328,54 @@ TEST(CalcImporto, multiplies_exactly_and_rounds_to_cents) {
     EXPECT_TRUE(std::isnan(calc_importo(kQuietNaN, 1)));
 }
 
+TEST(CalcImportoQuantita, prices_the_quantity_as_printed_at_three_decimals) {
+    const std::vector<CalcCase> cases = {
+        {15.869999999999997, 11.5, 182.51},  // the binary sum of 11.745 + 5.805 − 1.68
+        {31.9975, 60.68, 1941.64},           // 31.998 × 60.68 = 1941.63864
+        {31.997500000000002, 60.68, 1941.64},
+        {15.87, 11.5, 182.51},
+        {-0.0015, 1000, -2},  // −0.002: away from zero
+        {0.0004, 1000, 0},    // rounds to zero: positive zero
+        {2.5, 1.005, 2.51},   // the price keeps its decimals
+        {1e20, 1e20, 1e40},   // beyond exact reach: the floating product
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(same_double(calc_importo_quantita(c.a, c.b), c.result))
+            << "calc_importo_quantita(" << message_text(c.a) << ", " << message_text(c.b) << ")";
+    EXPECT_TRUE(same_double(arrotonda_quantita(15.869999999999997), 15.87));
+    EXPECT_TRUE(same_double(somma_quantita(somma_quantita(11.745, 5.805), -1.68), 15.87));
+    EXPECT_TRUE(same_double(somma_quantita(0.1, 0.2), 0.3));
+}
+
+TEST(CalcQuantitaMisura, the_partial_is_the_decimal_product_at_three_decimals) {
+    struct Case {
+        FattoriMisura fattori;
+        double partial;
+        bool rounded;
+    };
+    const std::vector<Case> cases = {
+        {{1.0, 4.35, 2.70, std::nullopt, false}, 11.745, false},
+        {{std::nullopt, 3.25, 2.95, std::nullopt, false}, 9.588, true},  // 9.5875
+        {{std::nullopt, 5.40, 4.15, std::nullopt, false},
+         22.41,
+         false},  // binary 22.410000000000004
+        {{1.0, 0.80, 2.10, std::nullopt, true}, -1.68, false},
+        {{std::nullopt, 0.5, 0.003, std::nullopt, true}, -0.002, true},  // away from zero
+        {{std::nullopt, 0.0001, 1.0, std::nullopt, true}, 0.0, true},    // no negative zero
+        {{std::nullopt, std::nullopt, std::nullopt, std::nullopt, true}, 0.0, false},
+        {{2.0, 0.5, 0.2, std::nullopt, false},
+         0.2,
+         false},  // 0.200: trailing zeros are no decimals
+        {{1e200, 1e200, std::nullopt, std::nullopt, false}, kInfinity, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(same_double(calc_quantita_misura(c.fattori), c.partial))
+            << message_text(calc_quantita_misura(c.fattori)) << " wanted "
+            << message_text(c.partial);
+        EXPECT_EQ(misura_arrotondata(c.fattori), c.rounded) << message_text(c.partial);
+    }
+}
+
 TEST(CalcImportoPct, takes_the_percentage_exactly_and_rounds_to_cents) {
     const std::vector<CalcCase> cases = {
         // The Part's worked table.
@@ -399,6 +447,7 @@ TEST(SqlImp, computes_as_the_code_and_refuses_text_and_blob) {
     const std::vector<SqlCase> cases = {
         {"SELECT imp(2, 3)", "REAL 6"},  // integers in, REAL out
         {"SELECT imp(1.15, 0.5)", "REAL 0.58"},
+        {"SELECT imp(15.869999999999997, 11.5)", "REAL 182.51"},  // the quantity as printed
         {"SELECT imp(-1.15, 0.5)", "REAL -0.58"},
         {"SELECT imp(1e20, 1e20)", "REAL 1e+40"},
         {"SELECT imp(NULL, 3)", "NULL"},

@@ -24,8 +24,8 @@ using docxtest::openpyxl;
 // "Scavi" followed by a tab (one after trimming, as the bill groups them), "scavi" (another by
 // case) and a blank one. SAL 1 (2026-03-01)
 // at 2.00; SAL 2 (no date) with six rows: 0.4 and 0.6 at 10.00 under Scavi, 2.5 at 1.235 and
-// 0.1234 at 100 under scavi, 3 at 0.1 with a blank chapter and a typed row of quantity 0; SAL 3
-// (2026-05-01) at 10.00.
+// 0.1234 (an older file's quantity, printed and priced as 0,123) at 100 under scavi, 3 at 0.1 with
+// a blank chapter and a typed row of quantity 0; SAL 3 (2026-05-01) at 10.00.
 struct RegistroFixture {
     Backend b;
     dbtest::TempDir dir;
@@ -117,7 +117,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
     const Json* aggiornato = trova_paragrafo(ps, "Aggiornato al SAL n. 2");
     ASSERT_NE(aggiornato, nullptr);
     EXPECT_EQ((*aggiornato)["runs"][0]["sz"], 18);
-    const Json* totale = trova_paragrafo(ps, "Importo dei lavori a tutto il registro: 25,73");
+    const Json* totale = trova_paragrafo(ps, "Importo dei lavori a tutto il registro: 25,69");
     ASSERT_NE(totale, nullptr);
     EXPECT_EQ((*totale)["runs"][0]["sz"], 22);
     EXPECT_TRUE((*totale)["runs"][0]["b"].get<bool>());
@@ -130,7 +130,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
     const std::vector<std::vector<std::string>> andamento = {
         {"SAL n.", "Data", "Importo progressivo lavori"},
         {"1", "2026-03-01", "2,00"},
-        {"2", "", "25,73"}};
+        {"2", "", "25,69"}};
     EXPECT_EQ(t[0].righe, andamento);
     // Summary: trimmed chapters merged, case kept, blank and typed rows as "(senza categoria)",
     // in the bill's order; every row the items table lists counts, the typed row of quantity 0
@@ -139,7 +139,7 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
     const std::vector<std::vector<std::string>> sommario = {
         {"Categoria", "Voci", "Importo contabilizzato"},
         {"Scavi", "2", "10,00"},
-        {"scavi", "2", "15,43"},
+        {"scavi", "2", "15,39"},
         {"(senza categoria)", "2", "0,30"}};
     EXPECT_EQ(t[1].righe, sommario);
     EXPECT_EQ(t[1].destra[1], (std::vector<bool>{false, true, true}));
@@ -174,7 +174,7 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
     EXPECT_EQ(c["C3"]["v"], 2.0);
     EXPECT_EQ(c["C3"]["fmt"], "#,##0.00\u00A0€");
     EXPECT_FALSE(c.contains("B4"));  // the undated SAL: an empty date cell
-    EXPECT_EQ(c["C4"]["v"], 25.73);
+    EXPECT_EQ(c["C4"]["v"], 25.69);
     EXPECT_FALSE(c.contains("A5"));
     EXPECT_EQ(c["A6"]["v"], "Registrazione delle lavorazioni");
     EXPECT_EQ(c["E7"]["v"], "Q.tà");
@@ -194,7 +194,7 @@ TEST(RegistroDocumenti, WorkbookHoldsCellValuesInTheSharedFormats) {
     double somma = 0;
     for (auto [q, p] : std::vector<std::pair<double, double>>{
              {0.4, 10}, {0.6, 10}, {2.5, 1.235}, {3, 0.1}, {0, 5}, {0.1234, 100}})
-        somma += calc_importo(q, p);
+        somma += calc_importo_quantita(q, p);
     EXPECT_EQ(c["G15"]["v"].get<double>(), somma);
     EXPECT_EQ(c["G15"]["fmt"], "#,##0.00\u00A0€");
     for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value()["f"].get<bool>());
@@ -219,23 +219,23 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     EXPECT_TRUE(t.contains("Computo: Opere edili · aggiornato al SAL n. 2\n")) << t;
     // The bill's order, every listed row counted.
     const std::size_t scavi = t.find("Sommario — Scavi (2 voci) 10,00");
-    const std::size_t minuscolo = t.find("Sommario — scavi (2 voci) 15,43");
+    const std::size_t minuscolo = t.find("Sommario — scavi (2 voci) 15,39");
     const std::size_t senza = t.find("Sommario — (senza categoria) (2 voci) 0,30");
     EXPECT_NE(senza, std::string::npos) << t;
     EXPECT_LT(scavi, minuscolo) << t;
     EXPECT_LT(minuscolo, senza) << t;
     EXPECT_TRUE(t.contains("Andamento — SAL n. 1 del 2026-03-01 2,00")) << t;
-    EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,73")) << t;
+    EXPECT_TRUE(t.contains("Andamento — SAL n. 2 25,69")) << t;
     EXPECT_FALSE(t.contains("SAL n. 3")) << t;
-    EXPECT_TRUE(t.contains("Importo dei lavori a tutto il registro 25,73")) << t;
+    EXPECT_TRUE(t.contains("Importo dei lavori a tutto il registro 25,69")) << t;
     EXPECT_TRUE(t.contains("Muro m2 2,5 1,235 3,09")) << t;
-    EXPECT_TRUE(t.contains("Malta t 0,123 100,00 12,34")) << t;
+    EXPECT_TRUE(t.contains("Malta t 0,123 100,00 12,30")) << t;
     EXPECT_EQ(f.registrati("Registro di contabilità"), 1);
 
     // An English document keeps the Italian number forms in the PDF, not in the Word document.
     f.b.exec("UPDATE projects SET doc_lang='en'");
     const std::string en = pdftest::text_of(f.registro("pdf", "s2"));
-    EXPECT_TRUE(en.contains("Amount of works to date in the register 25,73")) << en;
+    EXPECT_TRUE(en.contains("Amount of works to date in the register 25,69")) << en;
     const Json doc = docxtest::python_docx(f.registro("docx", "s2"));
     EXPECT_EQ(tabelle(doc)[2].righe[3][4], "2.5");
     EXPECT_NE(trova_paragrafo(docxtest::paragraphs(doc), "Updated to SAL no. 2"), nullptr);

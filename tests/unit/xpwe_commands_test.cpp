@@ -550,7 +550,10 @@ TEST_F(XpweCommands, AnImportedBillExportedAndImportedAgainKeepsEveryRow) {
                            "|| imp(qty, prezzo_unitario) AS r FROM righe_computo WHERE "
                            "computo_id='" +
                            secondo + "' ORDER BY posizione)"),
-              "-0.47570624 -0.59 ; 0.01004800 1.58 ; 2.35740338 370.89");
+              // Each partial at three decimals: 3 × 0,010048 × 12,37 × 1/3 = 0,12429… → 0,124 and
+              // −2 × 0,3 = −0,6 make −0,476; 0,010048 → 0,010; 2,345675 × 1,005 = 2,357403… →
+              // 2,357; each amount the quantity as printed times the price.
+              "-0.47600000 -0.59 ; 0.01000000 1.57 ; 2.35700000 370.83");
     const std::string written = read_file(out);
     EXPECT_NE(written.find("<Lunghezza>0.010048</Lunghezza><Larghezza>12.37</Larghezza>"
                            "<HPeso>0.3333333333333333</HPeso>"),

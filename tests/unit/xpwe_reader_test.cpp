@@ -361,7 +361,11 @@ TEST(XpweReader, QuantityCheck) {
     for (int i = 0; i < 12; ++i) voci += voce("10", "10.006");
     XpweDocumento doc = read(xpwe_documento(
         "<EPItem ID='1'><Tariffa>E.03</Tariffa><DesEstesa>d</DesEstesa></EPItem>", voci));
-    ASSERT_EQ(doc.avvisi.size(), 1u);
+    // 10.0009 keeps three decimals as 10.001: told apart, and not a difference.
+    ASSERT_EQ(doc.avvisi.size(), 2u);
+    EXPECT_EQ(doc.avvisi[1],
+              "1 voce aveva una quantità con più di tre decimali: arrotondata a tre decimali "
+              "(metà per eccesso).");
     std::string want =
         "Quantità ricalcolate diverse da quelle del file in 12 voci (vince il "
         "calcolo dalle misure): ";
@@ -374,6 +378,34 @@ TEST(XpweReader, QuantityCheck) {
         voce("-1", "-1.5")));
     EXPECT_EQ(doc.avvisi.at(0).substr(doc.avvisi[0].find(": ") + 2),
               std::string(30, 'd') + " — nel file -1.000, dalle misure -1.500");
+}
+
+// A quantity keeps three decimals: a row's declared quantity and a line's partial with more are
+// rounded once, when read, half away from zero, and the reader says how many rows had one.
+TEST(XpweReader, QuantitiesKeepThreeDecimals) {
+    const std::string elenco =
+        "<EPItem ID='1'><Tariffa>P.1</Tariffa><DesEstesa>d</DesEstesa><Prezzo1>60.68</Prezzo1>"
+        "</EPItem>";
+    const auto senza_righe = [](const std::string& q) {
+        return "<VCItem><IDEP>1</IDEP><Quantita>" + q + "</Quantita></VCItem>";
+    };
+    const std::string con_righe =
+        "<VCItem><IDEP>1</IDEP><Quantita>31.998</Quantita><PweVCMisure>"
+        "<RGItem><Lunghezza>5.40</Lunghezza><Larghezza>4.15</Larghezza></RGItem>"
+        "<RGItem><Lunghezza>3.25</Lunghezza><Larghezza>2.95</Larghezza></RGItem>"
+        "</PweVCMisure></VCItem>";
+    const XpweDocumento doc =
+        read(xpwe_documento(elenco, senza_righe("31.9975") + senza_righe("-0.0015") +
+                                        senza_righe("15.87") + con_righe));
+    ASSERT_EQ(doc.voci.size(), 4u);
+    EXPECT_EQ(doc.voci[0].quantita, 31.998);
+    EXPECT_EQ(doc.voci[1].quantita, -0.002);
+    EXPECT_EQ(doc.voci[2].quantita, 15.87);
+    EXPECT_EQ(calc_quantita_misura_xpwe(doc.voci[3].misure[1]), 9.588);
+    const std::vector<std::string> want = {
+        "3 voci avevano quantità con più di tre decimali: arrotondate a tre decimali (metà per "
+        "eccesso)."};
+    EXPECT_EQ(doc.avvisi, want);
 }
 
 TEST(XpweReader, Refusals) {

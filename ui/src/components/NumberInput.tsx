@@ -2,12 +2,12 @@
 // one while typing, and reads what is typed with either separator. A text that is neither empty
 // nor a number is never taken as a value: it would silently replace a factor or a price the user
 // meant to keep. A number written with the other language's marks, outside the field's range,
-// or with decimals in a field of whole numbers is refused the same way, with a message that
-// says why.
+// with decimals in a field of whole numbers or with more decimals than the field keeps is
+// refused the same way, with a message that says why.
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
 import { useSignal } from '@preact/signals';
-import { leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
+import { decimaliDi, leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
 import { t } from '../lib/testi';
 import { useToast } from '../hooks/useToast';
 
@@ -29,6 +29,8 @@ interface Props extends Attributi {
   minimoEscluso?: boolean;
   /** The greatest value taken; a larger one is refused. */
   massimo?: number;
+  /** The most decimals a value may have (a quantity keeps three); one with more is refused. */
+  decimaliMassimi?: number;
   /** Called with the text when it is refused (the field has gone back to its value). */
   onRifiuto?: (testo: string) => void;
   /** An amount in euro: the committed value is rounded to cents before it is shown and saved. */
@@ -45,6 +47,12 @@ function intervallo(minimo: number | undefined, escluso: boolean, massimo: numbe
   if (minimo !== undefined) parti.push(`${escluso ? '>' : '≥'} ${n(minimo)}`);
   if (massimo !== undefined) parti.push(`≤ ${n(massimo)}`);
   return parti.join(', ');
+}
+
+/** The refusal of a value with more decimals than the field keeps, or null when it has no more. */
+function oltreDecimali(testo: string, n: number, massimi: number | undefined): string | null {
+  if (massimi === undefined || decimaliDi(n) <= massimi) return null;
+  return t('com.numeroDecimali', testo, String(massimi));
 }
 
 /** The text a field takes the focus with: 0 comes up empty, unless empty means something else. */
@@ -74,6 +82,7 @@ export function NumberInput({
   minimoEscluso = false,
   massimo,
   onRifiuto,
+  decimaliMassimi,
   centesimi = false,
   formatta,
   class: classe,
@@ -100,6 +109,8 @@ export function NumberInput({
     if (letto.tipo === 'altriSegni') return { rifiuto: t('com.numeroAltriSegni', s, scriviEsatto(letto.valore, 0, raggruppa)) };
     const n = letto.valore;
     if (decimali === 0 && !Number.isInteger(n)) return { rifiuto: t('com.numeroIntero', s) };
+    const troppi = oltreDecimali(s, n, decimaliMassimi);
+    if (troppi) return { rifiuto: troppi };
     if (fuori(n)) return { rifiuto: t('com.numeroFuoriIntervallo', s, intervallo(minimo, minimoEscluso, massimo)) };
     if (Math.abs(n) > LIMITE_NUMERO) return { rifiuto: t('com.numeroFuoriIntervallo', s, '±10¹⁵') };
     return { valore: n };

@@ -15,7 +15,18 @@ import { agganciProvaAttivi } from '../lib/guscio';
 import { imagesForExport, showStoredImages, storeInlineImages } from '../lib/immaginiTesto';
 import { nomeFileSicuro } from '../lib/nomiFile';
 import { leggiElencoMesi, leggiMese, scriviMese } from '../lib/mesi';
-import { calcImporto, calcImportoPct, leggiNumero, leggiTestoNumero, round2, scriviEsatto, scriviNumero } from '../lib/numeri';
+import {
+  calcImporto,
+  calcImportoPct,
+  calcImportoQuantita,
+  leggiNumero,
+  leggiTestoNumero,
+  prodottoQuantita,
+  round2,
+  scriviEsatto,
+  scriviNumero,
+  sommaQuantita,
+} from '../lib/numeri';
 import { t, tPlurale } from '../lib/testi';
 import { ripulisciTestoRicco } from '../lib/testoRicco';
 import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiProva';
@@ -54,6 +65,9 @@ export function PonteProva() {
         round2,
         calcImporto,
         calcImportoPct,
+        calcImportoQuantita,
+        prodottoQuantita,
+        sommaQuantita,
         dataLunga: UiFormat.dataLunga,
         leggiData,
         scriviData,

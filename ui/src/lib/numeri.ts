@@ -173,6 +173,46 @@ export function calcImporto(a: number, b: number): number {
   return arrotonda({ mantissa: x.mantissa * y.mantissa, scala: x.scala + y.scala }, 2);
 }
 
+/** How many decimals a quantity keeps: as the papers print it, and as every amount prices it. */
+export const DECIMALI_QUANTITA = 3;
+
+/** A quantity as printed and priced: three decimals, half away from zero (15.869999999999997 → 15.87). */
+export function arrotondaQuantita(qta: number): number {
+  return roundImporto(qta, DECIMALI_QUANTITA);
+}
+
+/**
+ * The amount of a quantity at a price, as on paper and as the program computes it: the quantity
+ * at three decimals times the price, exact, rounded to cents (31.9975 × 60.68 → 1941.64).
+ */
+export function calcImportoQuantita(qta: number, prezzo: number): number {
+  return calcImporto(arrotondaQuantita(qta), prezzo);
+}
+
+/** The exact decimal sum of two quantities at three decimals (11.745 + 5.805 − 1.68 → 15.87). */
+export function sommaQuantita(a: number, b: number): number {
+  return roundImporto(arrotondaQuantita(a) + arrotondaQuantita(b), DECIMALI_QUANTITA);
+}
+
+/** The exact product of the factors rounded to three decimals: a measurement line's partial (3.25 × 2.95 → 9.588). */
+export function prodottoQuantita(fattori: readonly number[]): number {
+  let m = 1n;
+  let scala = 0;
+  for (const f of fattori) {
+    const d = decimale(f);
+    if (!d) return arrotondaQuantita(fattori.reduce((p, x) => p * x, 1));
+    m *= d.mantissa;
+    scala += d.scala;
+  }
+  return arrotonda({ mantissa: m, scala }, DECIMALI_QUANTITA);
+}
+
+/** How many decimals a typed number has, from its shortest text (1.2345 → 4); 0 for a non-finite one. */
+export function decimaliDi(n: number): number {
+  const d = decimale(n);
+  return d ? d.scala : 0;
+}
+
 /** `pct` per cent of `importo`, exact, rounded to cents (0.5 % of 427 → 2.14). */
 export function calcImportoPct(importo: number, pct: number): number {
   const x = decimale(importo);

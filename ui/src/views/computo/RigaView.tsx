@@ -12,6 +12,7 @@ import { TolCategorie } from '../../lib/tolCategorie';
 import type { RigaComputo } from '../../lib/tipi';
 import { TOL_CON_RIFIUTI, TOL_SPECIALIZZATE, importoRiga, manodoperaRiga } from './calcoli';
 import { MisureTable } from './MisureTable';
+import { DECIMALI_QUANTITA } from '../../lib/numeri';
 
 const LETTERE_SIC = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
 
@@ -126,6 +127,7 @@ export function RigaView({ riga: r, espansa, inserita = false, conTol, conSic, t
             <NumberInput
               name="qty"
               value={r.qty}
+              decimaliMassimi={DECIMALI_QUANTITA}
               onCommit={(v) => {
                 if ((v ?? 0) !== r.qty) void azioni.salva({ ...r, qty: v ?? 0 });
               }}

@@ -1,6 +1,6 @@
 // The bill editor's arithmetic and grouping, kept apart from the views so that the totals, the
 // partial of a measurement line and the chapter of a row have one definition each.
-import { calcImporto, calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
+import { calcImportoPct, calcImportoQuantita, prodottoQuantita, round2, sommaImporti } from '../../lib/numeri';
 import type { Misura, RigaComputo, RigaInput } from '../../lib/tipi';
 
 // The program's white space (U+0009–U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000–U+200A,
@@ -34,8 +34,8 @@ export function inputDi(r: RigaInput): RigaInput {
   };
 }
 
-/** A row's amount as the bill prints it: qty × price, exact, rounded to cents. */
-export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => calcImporto(r.qty, r.prezzoUnitario);
+/** A row's amount as the bill prints it: qty (at three decimals) × price, exact, rounded to cents. */
+export const importoRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario'>) => calcImportoQuantita(r.qty, r.prezzoUnitario);
 
 /** The sum of the rows' amounts, as every total of the bill is made. */
 export const sommaRighe = (righe: readonly Pick<RigaComputo, 'qty' | 'prezzoUnitario'>[]) =>
@@ -45,12 +45,15 @@ export const sommaRighe = (righe: readonly Pick<RigaComputo, 'qty' | 'prezzoUnit
 export const manodoperaRiga = (r: Pick<RigaComputo, 'qty' | 'prezzoUnitario' | 'incidenzaMdo'>) =>
   calcImportoPct(importoRiga(r), r.incidenzaMdo);
 
-/** A measurement line's quantity: 0 with no factor, else the product (empty = 1), negated if a deduction. */
+/**
+ * A measurement line's quantity as the book prints it and the program adds it: 0 with no factor,
+ * else the exact product of the factors given, rounded to three decimals, negated if a deduction.
+ */
 export function parzialeMisura(m: Pick<Misura, 'parti' | 'lung' | 'larg' | 'hpeso' | 'negativo'>): number {
-  const fattori = [m.parti, m.lung, m.larg, m.hpeso];
-  if (fattori.every((f) => f === null)) return 0;
-  const prodotto = fattori.reduce<number>((p, f) => p * (f ?? 1), 1);
-  return m.negativo ? -prodotto : prodotto;
+  const fattori = [m.parti, m.lung, m.larg, m.hpeso].filter((f): f is number => f !== null);
+  if (fattori.length === 0) return 0;
+  const prodotto = prodottoQuantita(fattori);
+  return prodotto === 0 ? 0 : m.negativo ? -prodotto : prodotto;
 }
 
 export interface GruppoIva {

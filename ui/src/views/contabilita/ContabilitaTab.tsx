@@ -6,7 +6,7 @@ import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
-import { calcImporto, sommaImporti } from '../../lib/numeri';
+import { calcImportoQuantita, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project } from '../../lib/tipi';
 import { PannelloFatture } from './PannelloFatture';
 import { SalList } from './SalList';
@@ -80,7 +80,7 @@ function BloccoComputo({ progetto, computo, onAggiornato }: PropsBlocco) {
   const importo = useSignal(0);
 
   useCaricamento(() => UiApi.listRighe(computo.id), {
-    applica: (righe) => (importo.value = sommaImporti(righe.map((r) => calcImporto(r.qty, r.prezzoUnitario)))),
+    applica: (righe) => (importo.value = sommaImporti(righe.map((r) => calcImportoQuantita(r.qty, r.prezzoUnitario)))),
     errore: () => (importo.value = 0),
   }, [computo.id]);
 

@@ -18,7 +18,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { conDuePunti } from '../../lib/testi';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { calcImporto, sommaImporti } from '../../lib/numeri';
+import { calcImportoQuantita, DECIMALI_QUANTITA, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
 import { anteprimaCertificato, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
@@ -223,11 +223,12 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                         class={`sal-campo ${stile}`}
                         value={valore}
                         title={avviso}
+                        decimaliMassimi={aCorpo ? undefined : DECIMALI_QUANTITA}
                         onChange={(v) => imposta(r.id, quantita(r, v))}
                         onCommit={(v) => void salva(r.id, quantita(r, v))}
                       />
                     </td>
-                    <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
+                    <td class="numero">{UiFormat.eur(calcImportoQuantita(r.qtaEseguita, r.prezzo))}</td>
                   </tr>
                 );
               })
@@ -365,7 +366,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                 <td>{r.um ?? ''}</td>
                 <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.cifra(r.qtaEseguita, 'quantita')}</td>
                 <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
-                <td class="numero">{UiFormat.eur(calcImporto(r.qtaEseguita, r.prezzo))}</td>
+                <td class="numero">{UiFormat.eur(calcImportoQuantita(r.qtaEseguita, r.prezzo))}</td>
               </tr>
             ))}
           </tbody>

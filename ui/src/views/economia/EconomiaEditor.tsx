@@ -11,6 +11,7 @@ import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { ListaEconomia, VoceEconomia, VoceEconomiaInput } from '../../lib/tipi';
 import { importoVoce, TIPI_ECONOMIA, totaliEconomia } from './calcoliEconomia';
+import { DECIMALI_QUANTITA } from '../../lib/numeri';
 
 interface Props {
   lista: ListaEconomia;
@@ -45,6 +46,7 @@ export function EconomiaEditor({ lista, onRinominata }: Props) {
       name={campo}
       value={v[campo]}
       raggruppa={false}
+      decimaliMassimi={campo === 'qty' ? DECIMALI_QUANTITA : undefined}
       onCommit={(x) => {
         if ((x ?? 0) !== v[campo]) cambia(v, { [campo]: x ?? 0 });
       }}

@@ -1,6 +1,6 @@
 // The figures of a day-work list as the documents print them: each item's amount rounded to
 // cents, each total the sum of those amounts.
-import { calcImporto, sommaImporti } from '../../lib/numeri';
+import { calcImportoQuantita, sommaImporti } from '../../lib/numeri';
 import type { VoceEconomia } from '../../lib/tipi';
 
 /** The kinds with their own total, in the order of buttons, selector and totals. */
@@ -9,7 +9,7 @@ export type TipoEconomia = (typeof TIPI_ECONOMIA)[number];
 
 /** An item's amount in cents, as printed in its row. */
 export function importoVoce(v: Pick<VoceEconomia, 'qty' | 'prezzo'>): number {
-  return calcImporto(v.qty, v.prezzo);
+  return calcImportoQuantita(v.qty, v.prezzo);
 }
 
 /** The total of each of the three kinds (0 when none) and the list's total over every item. */

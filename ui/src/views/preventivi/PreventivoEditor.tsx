@@ -19,7 +19,7 @@ import { UiApi } from '../../lib/api';
 import { tPlurale } from '../../lib/testi';
 import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
-import { separatoreDecimale } from '../../lib/numeri';
+import { DECIMALI_QUANTITA, separatoreDecimale } from '../../lib/numeri';
 import type { Computo, Preventivo, PreventivoInput, PreventivoVoce, PreventivoVoceInput, VocePrezzo } from '../../lib/tipi';
 import { importoVoce, totaliPreventivo } from './totaliPreventivo';
 
@@ -277,7 +277,7 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
                   />
                 </td>
                 <td>
-                  <NumberInput name="qty" value={v.qty} onCommit={(x) => cambiaVoce(v, { qty: x ?? 0 })} />
+                  <NumberInput name="qty" value={v.qty} decimaliMassimi={DECIMALI_QUANTITA} onCommit={(x) => cambiaVoce(v, { qty: x ?? 0 })} />
                 </td>
                 <td>
                   <NumberInput name="prezzo" value={v.prezzo} onCommit={(x) => cambiaVoce(v, { prezzo: x ?? 0 })} />

@@ -1,6 +1,6 @@
 // The totals of a quote as the printed quote computes them: each item's amount in cents, then
 // the discount and the VAT each rounded to cents, so the screen and the paper agree to the cent.
-import { calcImporto, calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
+import { calcImportoQuantita, calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
 import type { PreventivoVoce } from '../../lib/tipi';
 
 export interface TotaliPreventivo {
@@ -13,7 +13,7 @@ export interface TotaliPreventivo {
 
 /** An item's amount: quantity × price, exact, rounded to cents. */
 export function importoVoce(v: Pick<PreventivoVoce, 'qty' | 'prezzo'>): number {
-  return calcImporto(v.qty, v.prezzo);
+  return calcImportoQuantita(v.qty, v.prezzo);
 }
 
 export function totaliPreventivo(voci: PreventivoVoce[], scontoPct: number, ivaPct: number): TotaliPreventivo {

@@ -2,7 +2,7 @@
 // changed or unchanged, the totals, and the check of the variation against the thresholds of the
 // public-works code (15 %, the fifth of 20 %, half of the contract).
 import { confrontaCodici } from '../../lib/codici';
-import { calcImporto, round2 } from '../../lib/numeri';
+import { calcImportoQuantita, round2, sommaQuantita } from '../../lib/numeri';
 import type { DlAtto, RigaComputo } from '../../lib/tipi';
 
 export type StatoRaffronto = 'nuova' | 'soppressa' | 'variata' | 'invariata';
@@ -62,10 +62,10 @@ function raggruppa(righe: ReadonlyArray<RigaComputo>): Map<string, VoceComputo> 
     const descrizione = (r.descrizione ?? '').trim();
     const key = codice || descrizione.toLowerCase() || '—';
     // Each row's amount as the bill computes it, so an item and the totals add up to the bill's.
-    const imp = calcImporto(r.qty ?? 0, r.prezzoUnitario ?? 0);
+    const imp = calcImportoQuantita(r.qty ?? 0, r.prezzoUnitario ?? 0);
     const voce = voci.get(key);
     if (voce) {
-      voce.qty += r.qty ?? 0;
+      voce.qty = sommaQuantita(voce.qty, r.qty ?? 0);
       voce.imp = round2(voce.imp + imp);
     } else {
       voci.set(key, { key, codice, descrizione, um: r.um ?? '', qty: r.qty ?? 0, imp });
