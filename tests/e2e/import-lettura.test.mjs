@@ -112,7 +112,7 @@ describe('what the import page read, before anything is stored', { timeout: 600_
         assert.equal(await riga('righeNascoste'), testoIn(l, 'imp.riep.righeNascoste', '1'));
         assert.equal(await page.locator('[data-testid=fogli-letti]').textContent(), `${testoIn(l, 'imp.fogli.molti', '3')} ${testoIn(l, 'imp.fogli.soloUno', 'Scavi e rinterri')}`);
         const segnale = (k) => page.locator(`[data-testid=segnali-import] [data-segnale=${k}]`).textContent();
-        assert.equal(await segnale('altraColonnaPrezzo'), testoIn(l, 'imp.segn.altraColonnaPrezzo.uno', '1', 'Prezzo 2024'));
+        assert.equal(await segnale('altraColonnaPrezzo'), testoIn(l, 'imp.segn.altraColonnaPrezzo', '1', 'Prezzo 2024'));
         assert.equal(await segnale('righeNascoste'), testoIn(l, 'imp.segn.righeNascoste.uno', '1'));
         assert.match(await segnale('colonneNascoste'), /\d/);
         assert.equal(await segnale('fogliNonLetti'), testoIn(l, 'imp.segn.fogliNonLetti.uno', '1', 'Note'));

@@ -122,14 +122,17 @@ export function RiepilogoImport({ an }: { an: ImportPreview }) {
  * A warning's text: its count, and its examples (the codes, the sheets, the other price column).
  * The missing labour names the labour column only when one was read.
  */
-function testoSegnale(s: Segnale): string {
+function testoSegnale(s: Segnale, t: (chiave: string, ...args: unknown[]) => string): string {
   const esempi = s.esempi.join(', ');
-  const chiave = s.chiave === 'manodoperaAssente' && s.esempi.length > 0 ? 'manodoperaAssente.esempi' : s.chiave;
+  // The other price column is one column named, not a count.
+  if (s.chiave === 'altraColonnaPrezzo') return t('imp.segn.altraColonnaPrezzo', num(s.conteggio), esempi);
+  const chiave = s.chiave === 'manodoperaAssente' && s.esempi.length > 0 ? 'mdoAssenteCol' : s.chiave;
   return tPluraleScritto(`imp.segn.${chiave}`, s.conteggio, num(s.conteggio), esempi);
 }
 
 /** The analysis's warnings, each in the user's language, the known ones in their order. */
 export function SegnaliImport({ an }: { an: ImportPreview }) {
+  const t = useLingua();
   const noti = (an.segnali ?? []).filter((s) => (CHIAVI_SEGNALI as readonly string[]).includes(s.chiave));
   if (noti.length === 0) return null;
   noti.sort((x, y) => CHIAVI_SEGNALI.indexOf(x.chiave as never) - CHIAVI_SEGNALI.indexOf(y.chiave as never));
@@ -137,7 +140,7 @@ export function SegnaliImport({ an }: { an: ImportPreview }) {
     <ul class="imp-segnali" data-testid="segnali-import" role="status">
       {noti.map((s) => (
         <li key={s.chiave} class="pill pill-warn" data-segnale={s.chiave}>
-          {testoSegnale(s)}
+          {testoSegnale(s, t)}
         </li>
       ))}
     </ul>
