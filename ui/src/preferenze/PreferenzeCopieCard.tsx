@@ -9,7 +9,9 @@ import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
 import { apriFile } from '../lib/dialoghiFile';
+import { testoRifiuto } from '../lib/errori';
 import { tPlurale } from '../lib/testi';
+import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
 import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
 import { Card } from './Card';
 import { testoMotivo, testoPeso, testoQuando } from './copie';
@@ -43,6 +45,7 @@ export function PreferenzeCopieCard() {
     occupato.value = true;
     try {
       const r = await UiApi.copiaSicurezzaOra();
+      erroreCopiaAutomatica.value = null;
       toast(tPlurale('pref.copie.fatta', r.progetti, testoPeso(r.byte)), 'success');
       await ricarica();
     } catch (e) {
@@ -131,6 +134,11 @@ export function PreferenzeCopieCard() {
           <button type="button" class="btn btn-sm" onClick={() => void UiApi.apriCartellaCopie().catch(() => undefined)}>
             {t('pref.copie.apri')}
           </button>
+        </p>
+      )}
+      {erroreCopiaAutomatica.value !== null && (
+        <p class="nota pref-copie-fallita" role="alert">
+          {t('pref.copie.automaticaFallita', testoRifiuto(erroreCopiaAutomatica.value))}
         </p>
       )}
       <div class="pref-copie-azioni">
