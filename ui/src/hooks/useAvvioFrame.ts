@@ -1,7 +1,6 @@
 import { useEffect } from 'preact/hooks';
 import { UiApi } from '../lib/api';
-import { testoRifiuto } from '../lib/errori';
-import { t } from '../lib/testi';
+import { testoCopiaFallita } from '../preferenze/copie';
 import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
 import { adottaLinguaProgramma } from '../stores/lingua';
 import { caricaNuovoProgetto } from '../stores/nuovoProgetto';
@@ -24,7 +23,7 @@ export function useAvvioFrame(): void {
       (e: unknown) => {
         // A copy that failed is no copy: the user hears it today, not on the day one is needed.
         erroreCopiaAutomatica.value = e;
-        toast(t('pref.copie.automaticaFallita', testoRifiuto(e)), 'error');
+        toast(testoCopiaFallita(e), 'error');
       },
     );
   }, []);

@@ -9,12 +9,11 @@ import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
 import { apriFile } from '../lib/dialoghiFile';
-import { testoRifiuto } from '../lib/errori';
 import { tPlurale } from '../lib/testi';
-import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
 import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
+import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
 import { Card } from './Card';
-import { testoMotivo, testoPeso, testoQuando } from './copie';
+import { testoCopiaFallita, testoMotivo, testoPeso, testoQuando } from './copie';
 
 function unPercorso(scelta: string | string[] | null): string | null {
   return typeof scelta === 'string' ? scelta : null;
@@ -138,7 +137,7 @@ export function PreferenzeCopieCard() {
       )}
       {erroreCopiaAutomatica.value !== null && (
         <p class="nota pref-copie-fallita" role="alert">
-          {t('pref.copie.automaticaFallita', testoRifiuto(erroreCopiaAutomatica.value))}
+          {testoCopiaFallita(erroreCopiaAutomatica.value)}
         </p>
       )}
       <div class="pref-copie-azioni">
