@@ -108,6 +108,10 @@ Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
                          const fs::path allegati = TRY(allegati_dir(app));
                          std::lock_guard copies_lock(safety_copies_mutex());
                          DbLock lock(expect_db(app));
+                         // Noted before the writing, so that a start after a kill sweeps them.
+                         const auto now = std::chrono::system_clock::now();
+                         TRY(note_write_folder(lock.conn(), cartella, now));
+                         TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
                          return reply(write_safety_copy(lock.conn(), images, allegati, cartella));
                      }};
 }

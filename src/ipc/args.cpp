@@ -225,13 +225,9 @@ Result<std::filesystem::path> output_target(CommandContext& ctx, const char* key
     if (std::optional<AppError> refused = rifiuto_destinazione(
             cartelle_protette(paths.data_dir, paths.documents_dir), target, destinazione))
         return fail(std::move(*refused));
-    const auto now = std::chrono::system_clock::now();
-    DbLock lock(expect_db(ctx.app));
     if (destinazione == Destinazione::kFile) {
-        TRY(note_write_folder(lock.conn(), target.parent_path(), now));
-    } else {
-        TRY(note_write_folder(lock.conn(), target, now));
-        TRY(note_write_folder(lock.conn(), target / "contenuti", now));
+        DbLock lock(expect_db(ctx.app));
+        TRY(note_write_folder(lock.conn(), target.parent_path(), std::chrono::system_clock::now()));
     }
     return target;
 }

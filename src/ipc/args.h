@@ -38,7 +38,9 @@ Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key
 // those the start-up sweep covers (`note_write_folder`, under the `Db` lock, which the caller
 // must not hold). Every command that writes a file the user chose reads its target here.
 Result<std::filesystem::path> arg_output_path(CommandContext& ctx, const char* key);
-// The same for a folder the command writes files into (and into its "contenuti").
+// The same check for a folder the command writes files into (and into its "contenuti"); the
+// folder is not noted here, where the window's thread would wait for the `Db` lock: the command's
+// work notes it under the lock it takes anyway.
 Result<std::filesystem::path> arg_output_folder(CommandContext& ctx, const char* key);
 Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
                                                                   const char* key);

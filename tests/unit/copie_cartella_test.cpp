@@ -235,6 +235,14 @@ TEST(CopieCartella, TheSweepCoversTheFoldersWrittenInto) {
         noted = recent_write_folders(lock.conn(), now).value();
     }
     EXPECT_EQ(noted, std::vector<fs::path>{consegne});
+    // A copy into a chosen folder notes the folder and its contents beside it.
+    b.ok("copia_sicurezza_in", Json{{"cartella", b.dir / "altrove"}}.dump());
+    {
+        DbLock lock(*b.app.db);
+        EXPECT_EQ(
+            recent_write_folders(lock.conn(), now + std::chrono::seconds(1)).value(),
+            (std::vector<fs::path>{b.dir / "altrove", b.dir / "altrove" / "contenuti", consegne}));
+    }
 
     // What a run killed while it wrote a PDF left, beside the user's own files.
     write_file(consegne / ".computo.pdf.tmp-0123abcd", "metà");
