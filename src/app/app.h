@@ -3,7 +3,8 @@
 // Owns: the folders of the program, the managed `Db`, the pool of the asynchronous commands,
 // the updater's settings and the hooks through which the core reaches the front it runs in
 // (events to the page, the native menu, ending the main loop).
-// Guarantees: (1) `db` is set once, by `setup_app`, before any command is dispatched, and lives
+// Guarantees: (0) `blocco_cartella` is held from before the database is opened until after it is
+// closed; (1) `db` is set once, by `setup_app`, before any command is dispatched, and lives
 // until the `App` is destroyed; (2) the pool is destroyed (its threads joined) before the `Db`.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/cartella_unica.h"
 #include "app/update/updater.h"
 #include "core/app_error.h"
 #include "core/json.h"
@@ -40,6 +42,11 @@ struct App {
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+
+    // The lock of the data folder, taken before the database is opened or anything swept and
+    // released when the `App` goes (declared first, so destroyed last): no second program works on
+    // the same folder meanwhile.
+    std::optional<BloccoCartella> blocco_cartella;
 
     Paths paths;
     // When this run of the program began: the program's own temporary files last changed before

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/cartella_unica.h"
 #include "app/front/assets.h"
 #include "app/front/desktop_front.h"
 #include "app/front/http_front.h"
@@ -124,6 +125,23 @@ int run_window(App& app, const AppConfig& config) {
     return 0;
 }
 
+// A second program on a folder another one holds: the window asks the first one to come to the
+// front, and says why it closes when it cannot; the browser front says it and fails. Nothing of
+// the folder is touched.
+int already_open(bool window, const std::filesystem::path& data_dir) {
+    if (window && chiedi_primo_piano(data_dir)) return 0;
+    std::cerr << kGiaAperto << std::endl;
+    if (window) {
+        GtkWidget* box =
+            gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                   "%s", std::string(kGiaAperto).c_str());
+        gtk_window_set_title(GTK_WINDOW(box), "Tarvomelin");
+        gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,11 +175,16 @@ int main(int argc, char** argv) {
         std::cerr << "nessun display utilizzabile: avvio l'interfaccia nel browser" << std::endl;
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     }
+    // One program per data folder, decided before any window, database or sweep.
+    auto blocco = blocca_cartella_dati(paths->data_dir);
+    if (!blocco) fatal("errore di avvio: " + format_app_error(blocco.error()));
+    if (!*blocco) return already_open(window, paths->data_dir);
     bool restart = false;
     int code = 0;
     std::string token;
     {
         App app;
+        app.blocco_cartella = std::move(*blocco);
         app.paths = std::move(*paths);
         app.updater = config.updater;
         code = window ? run_window(app, config) : run_browser_front(app, port, token);

@@ -75,6 +75,14 @@ Status setup_app(App& app) {
     fs::create_directories(data_dir, ec);
     if (ec) return fail(AppError::io_errno(ec.value()));
 
+    // 1b. The folder's lock, before the database is opened or anything removed: a second program
+    // on the same folder stops here, having touched nothing.
+    if (!app.blocco_cartella) {
+        std::optional<BloccoCartella> blocco = TRY(blocca_cartella_dati(data_dir));
+        if (!blocco) return fail(AppError::other(std::string(kGiaAperto)));
+        app.blocco_cartella = std::move(blocco);
+    }
+
     // 2. The images folder; a failure shows only when a picture is saved.
     fs::create_directories(data_dir / kImagesFolder, ec);
 
@@ -97,10 +105,15 @@ Status setup_app(App& app) {
 
     // 15. The menu in the stored interface language; no row or any error gives Italian.
     std::string ui_lang;
+    std::vector<fs::path> written_into;
     {
         DbLock lock(db);
         if (auto stored = db::get_meta(lock.conn(), db::meta_key::kUiLang); stored && *stored)
             ui_lang = std::move(**stored);
+        // The user's folders written into lately, for step 17; without them only the program's
+        // own folders are swept.
+        if (auto recent = recent_write_folders(lock.conn(), app.started_at))
+            written_into = std::move(*recent);
     }
     if (app.install_menu) TRY(app.install_menu(parse_lingua(ui_lang)));
 
@@ -110,8 +123,9 @@ Status setup_app(App& app) {
 
     // 17. What an earlier run left half-written (killed while it wrote a file) goes, on the
     // pool beside the first commands: it needs no database and waits for nothing.
-    (void)app.pool->submit([paths = app.paths, started = app.started_at] {
-        (void)remove_stale_temporaries(paths.data_dir, paths.documents_dir, started);
+    (void)app.pool->submit([paths = app.paths, started = app.started_at,
+                            written_into = std::move(written_into)] {
+        (void)remove_stale_temporaries(paths.data_dir, paths.documents_dir, started, written_into);
     });
     return {};
 }

@@ -38,6 +38,7 @@ struct Glance {
     std::string creato_il, app_version;
     std::uint64_t progetti = 0, prezzari = 0;
     std::uint64_t bytes = 0;
+    bool has_tabelle = false;  // "tabelle" is an object
 };
 
 // Walks an archive's events into a `Glance`, checking every object for a key given twice as the
@@ -132,6 +133,7 @@ class GlanceSax : public JsonStreamSax {
     bool open(bool object) {
         value();
         if (depth_ == 0) out_.is_object = object;
+        if (depth_ == 1 && object && key_is("tabelle")) out_.has_tabelle = true;
         if (levels_.size() == depth_) levels_.emplace_back();
         Level& level = levels_[depth_++];
         level.object = object;
@@ -252,10 +254,23 @@ std::vector<SafetyCopyCard> list_safety_copy_cards(const fs::path& folder) {
     return cards;
 }
 
+bool is_whole_copy(const fs::path& path) {
+    const Result<Glance> archive = glance_at(path, nullptr);
+    return archive && archive->is_object && archive->format == "tarvomelin-archivio" &&
+           archive->has_tabelle;
+}
+
 void prune_safety_copies(const fs::path& folder) {
+    // Beyond the five newest automatic copies, the newest one that was written whole stays
+    // as long as none of the five is whole: however many broken copies came after it, it is the
+    // one a restore can still use.
     std::size_t automatic = 0;
+    bool whole_kept = false;
     for (const fs::path& path : list_safety_copies(folder)) {
-        if (!is_automatic_copy_name(path) || ++automatic <= kAutomaticKept) continue;
+        if (!is_automatic_copy_name(path)) continue;
+        const bool whole = !whole_kept && is_whole_copy(path);
+        whole_kept = whole_kept || whole;
+        if (++automatic <= kAutomaticKept || whole) continue;
         (void)remove_file_at(path);
     }
     // The content files first: no more names are kept than files lie in the folder, and each

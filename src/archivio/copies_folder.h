@@ -11,7 +11,7 @@
 // two texts and two counts); a key given twice in the archive's own object or in "tabelle"
 // refuses it as every JSON read does, what nobody reads is passed over without its keys; (4)
 // the pruning deletes only automatic copies beyond the five newest and content files no readable
-// copy lists, and reports nothing.
+// copy lists, never the newest automatic copy that reads whole, and reports nothing.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,12 @@ Result<SafetyCopyCard> read_safety_copy_card(const std::filesystem::path& path);
 // The cards of the readable copies of `folder`, in list order.
 std::vector<SafetyCopyCard> list_safety_copy_cards(const std::filesystem::path& folder);
 
-// Deletes the automatic copies of `folder` beyond the five newest, then the files of
+// True when the archive at `path` reads to its end as a safety copy: an object whose "format" is
+// "tarvomelin-archivio" and whose "tabelle" is an object.
+bool is_whole_copy(const std::filesystem::path& path);
+
+// Deletes the automatic copies of `folder` beyond the five newest, except the newest whole one
+// (`is_whole_copy`) when none of the five is whole, then the files of
 // "<folder>/contenuti" that no remaining copy lists: the folder is read first, and each copy
 // takes the names it lists out of it as it is read (a copy found unreadable after its list still
 // keeps the files it named: a file is kept rather than lost). The caller holds the copies' mutex.

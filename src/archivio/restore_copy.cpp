@@ -244,7 +244,12 @@ void publish_contents(PreparedContents& prepared, SafetyCopySummary& summary,
         const fs::path target = staged.target();
         if (content_file_in_place(target, size)) continue;  // dropped: the staged file goes
         const bool there = entry_exists(target);
-        if (!staged.publish()) continue;  // passed over, as a file that cannot be written
+        if (Status published = staged.publish(); !published) {
+            // Its staged file gone or the folder refusing it: the attachment is not in place,
+            // and the user is told which and why.
+            note_not_taken(summary, target.filename().string(), "errore", published.error().cause);
+            continue;
+        }
         ++summary.contenuti;
         if (!there) written.paths.push_back(target);
     }
@@ -265,7 +270,11 @@ void publish_contents(PreparedContents& prepared, SafetyCopySummary& summary,
         if (copied == Copied::Forged)
             note_not_taken(summary, file.name, "contenutoDiverso", std::string(kForged));
         if (copied == Copied::Failed) note_not_taken(summary, file.name, "errore", cause);
-        if (copied != Copied::Written || !staged->publish()) continue;
+        if (copied != Copied::Written) continue;
+        if (Status published = staged->publish(); !published) {
+            note_not_taken(summary, file.name, "errore", published.error().cause);
+            continue;
+        }
         ++summary.contenuti;
         if (!there) written.paths.push_back(file.target);
     }
@@ -428,7 +437,10 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
     const std::string pending(kPendingProtectiveCopyName);
     written.paths.push_back(folders.copies / pending);
-    TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies, pending));
+    // The state as it is, also a value that this very restore would refuse: the restore is the
+    // way out of such a state, and the protective copy keeps it whole.
+    TRY(write_safety_copy(conn, folders.images, folders.allegati, folders.copies, pending,
+                          ValueCheck::kAsStored));
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(replace_data(conn, archive));

@@ -212,7 +212,8 @@ std::mutex& safety_copies_mutex() {
 
 Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& images,
                                             const fs::path& allegati, const fs::path& target,
-                                            std::optional<std::string> file_name) {
+                                            std::optional<std::string> file_name,
+                                            ValueCheck values) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return fail(refusal("cartella delle copie: " + ec.message()));
@@ -258,8 +259,11 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
         append_json_string(buffer, table.name);
         buffer += ":[";
         std::uint64_t count = 0;
+        std::optional<StoredRowCheck> check;
+        if (values == ValueCheck::kRestorable) check = TRY(stored_row_check(conn, table.name));
         TRY(for_each_table_row(
             conn, table.name, table.selection, {}, [&](const RowObject& row) -> Status {
+                if (check) TRY(check_stored_row(*check, row, count, kCopyValueFault));
                 if (count++ > 0) buffer += ',';
                 append_row_json(buffer, row);
                 collect_image_refs(row, names);

@@ -80,15 +80,29 @@ void append_json(std::string& out, const ContentNotTaken& item);
 // lock.
 std::mutex& safety_copies_mutex();
 
+// How a copy treats a stored value its restore would refuse (a number above 10^15, a text where
+// the column wants a number…): every copy the program answers for is refused whole, naming the
+// table, the column and the row; only the protective copy of a restore takes the state as it is,
+// so that a restore can still replace a state that holds such a value.
+enum class ValueCheck { kRestorable, kAsStored };
+
+// The beginning of the refusal of a copy holding such a value, followed by "tabella <T>, colonna
+// <C>, riga <N>: " (N from 1, the row's place in the copy, as the restore counts it) and the
+// restore's own reason.
+inline constexpr std::string_view kCopyValueFault = "la copia non si potrebbe ripristinare: ";
+
 // Writes a copy of the database into `target` (created with its parents), named `file_name` or
 // "archivio-YYYY-MM-DD-HHMM.tmelarchivio" in local time, replacing a file of that name, with
 // its content files in "<target>/contenuti". The caller holds the `Db` lock and the copies'
 // mutex. The pictures and files it names are those the rows name and the company profile's
 // logo. Failures (Other unless said): "cartella delle copie: ", "cartella dei contenuti: " and
 // the cause; a database error (Db kind); "scrittura della copia: " and the cause, or "la copia
-// supera i 1024 MiB". Content files that cannot be found or copied do not fail the copy: they
-// are counted in `mancanti` when neither data folder holds them.
+// supera i 1024 MiB"; with `ValueCheck::kRestorable`, `kCopyValueFault` and the first value that
+// the restore would refuse, before anything is written under the copy's name. Content files that
+// cannot be found or copied do not fail the copy: they are counted in `mancanti` when neither
+// data folder holds them.
 Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem::path& images,
                                             const std::filesystem::path& allegati,
                                             const std::filesystem::path& target,
-                                            std::optional<std::string> file_name = std::nullopt);
+                                            std::optional<std::string> file_name = std::nullopt,
+                                            ValueCheck values = ValueCheck::kRestorable);

@@ -79,42 +79,14 @@ Status check_row_types(const TableInfo& info, std::size_t index, const Json& row
     return check_row_fits(info.shape, info.table->name, index, row, kBackupFault);
 }
 
-// The JSON value the import reads back for a stored value (table_rows.h, guarantee 1): a
-// non-finite REAL is written as null, a BLOB as its Base64 object.
-Json json_read_back(const SqlValue& value) {
-    return std::visit(
-        [](const auto& v) -> Json {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                return nullptr;
-            } else if constexpr (std::is_same_v<T, double>) {
-                return std::isfinite(v) ? Json(v) : Json(nullptr);
-            } else if constexpr (std::is_same_v<T, SqlBlob>) {
-                std::string b64;
-                base64_append(b64, v.bytes);
-                return Json{{"__b64__", std::move(b64)}};
-            } else {
-                return Json(v);
-            }
-        },
-        value);
-}
-
 // Every value of the dumped rows of `table` checked with the import's own rule, so that no
 // backup is written that its import would refuse; the failure is the import's text.
 Status check_dumped_rows(sqlite3* conn, std::string_view table,
                          const std::vector<RowObject>& rows) {
     if (rows.empty()) return {};
-    const std::vector<ColumnShape> shape = TRY(table_shape(conn, table));
-    std::map<std::string_view, const ColumnShape*> by_name;
-    for (const ColumnShape& column : shape) by_name.emplace(column.name, &column);
+    StoredRowCheck check = TRY(stored_row_check(conn, table));
     for (std::size_t index = 0; index < rows.size(); ++index)
-        for (const auto& [name, value] : rows[index].columns) {
-            auto it = by_name.find(name);
-            if (it == by_name.end()) continue;
-            if (auto fault = column_value_fault(*it->second, json_read_back(value)))
-                return fail(column_fault(kBackupFault, table, name, index, *fault));
-        }
+        TRY(check_stored_row(check, rows[index], index, kBackupFault));
     return {};
 }
 

@@ -150,36 +150,122 @@ Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table
     return {};
 }
 
-std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value) {
+namespace {
+
+// A value as the rule of `column_value_fault` sees it: what it is and the little it weighs, so
+// that a value read from a file and one about to be written into a file are judged alike.
+struct ValueSeen {
+    enum Kind { kNull, kBoolean, kInteger, kNumber, kText, kBlob, kOther } kind = kNull;
+    bool fits_int64 = true;  // an integer within signed 64 bits
+    double magnitude = 0;    // the absolute value of a number
+    bool has_nul = false;    // a text holding U+0000
+};
+
+std::optional<std::string> value_fault(const ColumnShape& column, const ValueSeen& value) {
     constexpr double kLargest = 1e15;
-    if (value.is_null()) {
+    using K = ValueSeen::Kind;
+    if (value.kind == K::kNull) {
         if (column.nullable) return std::nullopt;
         return "valore nullo non ammesso";
     }
-    if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos)
-        return std::string(kNulCharacterFault);
+    if (value.kind == K::kText && value.has_nul) return std::string(kNulCharacterFault);
     if (column.type == "TEXT") {
-        if (!value.is_string()) return "atteso un testo";
+        if (value.kind != K::kText) return "atteso un testo";
     } else if (column.type == "INTEGER") {
-        if (value.is_boolean()) return std::nullopt;
-        if (!value.is_number_integer() ||
-            (value.is_number_unsigned() &&
-             value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
-            return "atteso un numero intero";
-        if (std::fabs(static_cast<double>(value.get<std::int64_t>())) > kLargest)
-            return "numero fuori dai limiti";
+        if (value.kind == K::kBoolean) return std::nullopt;
+        if (value.kind != K::kInteger || !value.fits_int64) return "atteso un numero intero";
+        if (value.magnitude > kLargest) return "numero fuori dai limiti";
     } else if (column.type == "REAL") {
-        if (!value.is_number()) return "atteso un numero";
-        if (!(std::fabs(value.get<double>()) <= kLargest)) return "numero fuori dai limiti";
+        if (value.kind != K::kInteger && value.kind != K::kNumber) return "atteso un numero";
+        if (!(value.magnitude <= kLargest)) return "numero fuori dai limiti";
     } else if (column.type == "BLOB") {
-        auto it = value.is_object() ? value.find("__b64__") : value.end();
-        if (!value.is_object() || value.size() != 1 || it == value.end() || !it->is_string() ||
-            !base64_decode(it->get_ref<const std::string&>()))
-            return "atteso un blob (Base64)";
-    } else if (value.is_array() || value.is_object()) {
+        if (value.kind != K::kBlob) return "atteso un blob (Base64)";
+    } else if (value.kind == K::kBlob || value.kind == K::kOther) {
         return "atteso un valore semplice";
     }
     return std::nullopt;
+}
+
+ValueSeen seen_in_file(const Json& value) {
+    ValueSeen seen;
+    if (value.is_null()) return seen;
+    if (value.is_boolean()) {
+        seen.kind = ValueSeen::kBoolean;
+    } else if (value.is_number_unsigned()) {
+        seen.kind = ValueSeen::kInteger;
+        seen.fits_int64 = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+        seen.magnitude = static_cast<double>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+        seen.kind = ValueSeen::kInteger;
+        seen.magnitude = std::fabs(static_cast<double>(value.get<std::int64_t>()));
+    } else if (value.is_number()) {
+        seen.kind = ValueSeen::kNumber;
+        seen.magnitude = std::fabs(value.get<double>());
+    } else if (value.is_string()) {
+        seen.kind = ValueSeen::kText;
+        seen.has_nul = value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    } else {
+        auto it = value.is_object() ? value.find("__b64__") : value.end();
+        const bool blob = value.is_object() && value.size() == 1 && it != value.end() &&
+                          it->is_string() && base64_decode(it->get_ref<const std::string&>());
+        seen.kind = blob ? ValueSeen::kBlob : ValueSeen::kOther;
+    }
+    return seen;
+}
+
+// A stored value as the file it is written into gives it back (guarantee 1): a non-finite REAL
+// as null, a BLOB as its Base64 object.
+ValueSeen seen_in_database(const SqlValue& value) {
+    ValueSeen seen;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        seen.kind = ValueSeen::kInteger;
+        seen.magnitude = std::fabs(static_cast<double>(*i));
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        if (std::isfinite(*d)) {
+            seen.kind = ValueSeen::kNumber;
+            seen.magnitude = std::fabs(*d);
+        }
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        seen.kind = ValueSeen::kText;
+        seen.has_nul = text->find('\0') != std::string::npos;
+    } else if (std::holds_alternative<SqlBlob>(value)) {
+        seen.kind = ValueSeen::kBlob;
+    }
+    return seen;
+}
+
+}  // namespace
+
+std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value) {
+    return value_fault(column, seen_in_file(value));
+}
+
+std::optional<std::string> stored_value_fault(const ColumnShape& column, const SqlValue& value) {
+    return value_fault(column, seen_in_database(value));
+}
+
+Result<StoredRowCheck> stored_row_check(sqlite3* conn, std::string_view table) {
+    StoredRowCheck check;
+    check.table = std::string(table);
+    check.shape = TRY(table_shape(conn, table));
+    return check;
+}
+
+Status check_stored_row(StoredRowCheck& check, const RowObject& row, std::size_t index,
+                        std::string_view prefix) {
+    if (check.by_position.size() != row.columns.size()) {
+        check.by_position.assign(row.columns.size(), nullptr);
+        for (std::size_t i = 0; i < row.columns.size(); ++i)
+            for (const ColumnShape& column : check.shape)
+                if (column.name == row.columns[i].first) check.by_position[i] = &column;
+    }
+    for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        const ColumnShape* column = check.by_position[i];
+        if (column == nullptr) continue;  // no column of the table: a restore drops it
+        if (auto fault = stored_value_fault(*column, row.columns[i].second))
+            return fail(column_fault(prefix, check.table, column->name, index, *fault));
+    }
+    return {};
 }
 
 SqlValue read_column_value(sqlite3_stmt* stmt, int i) {

@@ -104,6 +104,28 @@ inline constexpr std::string_view kNulCharacterFault =
 // value `json_to_sql_value` stores as it is.
 std::optional<std::string> column_value_fault(const ColumnShape& column, const Json& value);
 
+// The same rule for a value read from the database, judged as the file it is written into
+// gives it back (a non-finite REAL as null, a BLOB as its Base64 object): a copy or a backup
+// checks with it every value it writes, so that no file is written that its own reader refuses.
+std::optional<std::string> stored_value_fault(const ColumnShape& column, const SqlValue& value);
+
+// What `check_stored_row` needs of one table: its columns, and which of them each position of
+// a dumped row holds (worked out at the first row).
+struct StoredRowCheck {
+    std::string table;
+    std::vector<ColumnShape> shape;
+    std::vector<const ColumnShape*> by_position;
+};
+
+// The columns of `table` for `check_stored_row`. Failure: the Db error of the queries.
+Result<StoredRowCheck> stored_row_check(sqlite3* conn, std::string_view table);
+
+// Checks row `index` (from 0) of a dump of the table with `stored_value_fault`: the first value,
+// in the row's order, that the table's reader would refuse gives `column_fault` with `prefix`.
+// A row member that names no column of the table is left alone, as the reader drops it.
+Status check_stored_row(StoredRowCheck& check, const RowObject& row, std::size_t index,
+                        std::string_view prefix);
+
 // The refusal of a file's value that does not fit its column: `prefix`, "tabella <T>, colonna
 // <C>, riga <N>: " (N from 1) and `why`.
 AppError column_fault(std::string_view prefix, std::string_view table, std::string_view column,

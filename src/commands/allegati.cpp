@@ -192,7 +192,7 @@ Result<JsonOut> cmd_open_allegato(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_allegato(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const fs::path out = TRY(arg_user_path(ctx, "outPath"));
+    const fs::path out = TRY(arg_output_path(ctx, "outPath"));
     const FileAllegato stored = TRY(resolve_allegato_file(ctx.app, id));
     const std::string bytes = TRY(read_stored(stored.path, "salvataggio copia: "));
     if (Status written = write_output_file(out, bytes); !written)

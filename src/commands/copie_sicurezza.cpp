@@ -52,7 +52,10 @@ struct SweepUnlessDone {
     }
 };
 
-// The automatic copy's work: null when no copy is due or when anything fails (said on stderr).
+// The automatic copy's work: null when no copy is due or the copies folder cannot be had; a
+// copy that fails is refused with its cause (also said on stderr), so that the frame tells the
+// user the day it happens rather than the day a copy is needed. Nothing is written then, and the
+// copy is due again at the next start.
 Result<JsonOut> copy_if_due(App& app) {
     Result<fs::path> copies = copies_of(app);
     if (!copies || !copy_due(*copies, now_ns())) return json_null();
@@ -62,7 +65,7 @@ Result<JsonOut> copy_if_due(App& app) {
     if (!made) {
         std::fprintf(stderr, "copia di sicurezza automatica: %s\n",
                      format_app_error(made.error()).c_str());
-        return json_null();
+        return fail(std::move(made).error());
     }
     return reply_record(*made);
 }
@@ -98,13 +101,17 @@ Result<AsyncWork> copia_sicurezza_ora(CommandContext& ctx) {
 }
 
 Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
-    const fs::path cartella = TRY(arg_user_path(ctx, "cartella"));
+    const fs::path cartella = TRY(arg_output_folder(ctx, "cartella"));
     App& app = ctx.app;
     return AsyncWork{"copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
                          const fs::path images = TRY(images_dir(app));
                          const fs::path allegati = TRY(allegati_dir(app));
                          std::lock_guard copies_lock(safety_copies_mutex());
                          DbLock lock(expect_db(app));
+                         // Noted before the writing, so that a start after a kill sweeps them.
+                         const auto now = std::chrono::system_clock::now();
+                         TRY(note_write_folder(lock.conn(), cartella, now));
+                         TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
                          return reply(write_safety_copy(lock.conn(), images, allegati, cartella));
                      }};
 }
@@ -112,7 +119,8 @@ Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
 Result<AsyncWork> copia_sicurezza_se_serve(CommandContext& ctx) {
     App& app = ctx.app;
     return AsyncWork{"", [&app]() -> Result<JsonOut> {
-                         // Nothing of the automatic copy may reach the page as a failure.
+                         // Only a copy that failed reaches the page as a failure; whatever
+                         // else goes wrong (an exception) answers null, as no copy due.
                          try {
                              return copy_if_due(app);
                          } catch (const std::exception& e) {

@@ -20,7 +20,7 @@ constexpr const char* kTipoRegistro = "Cronoprogramma dei lavori";
 
 Result<JsonOut> cmd_export_cronoprogramma_pdf(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const Cronoprogramma crono = TRY(load_cronoprogramma(lock.conn(), computo_id));
     TRY(draw_cronoprogramma_pdf(crono, out_path));

@@ -20,7 +20,7 @@ using EsportaDocumento = Status (*)(sqlite3*, std::string_view, const std::files
 inline Result<JsonOut> esporta_documento(CommandContext& ctx, const char* id_key,
                                          EsportaDocumento esporta) {
     const std::string id = TRY(arg_text(ctx, id_key));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     TRY(esporta(lock.conn(), id, out_path));
     return json_null();

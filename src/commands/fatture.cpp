@@ -25,7 +25,7 @@ std::string select_fatture(std::string_view where) {
 template <typename Scrivi>
 Result<JsonOut> esporta_visto(CommandContext& ctx, Scrivi scrivi) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const DatiVisto dati = TRY(load_dati_visto(lock.conn(), computo_id));
     TRY(scrivi(dati, out_path));

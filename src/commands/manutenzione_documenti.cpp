@@ -13,7 +13,7 @@ using EsportaPiano = Status (*)(sqlite3*, std::string_view, const std::filesyste
 // A plan's document also reads the introduction's pictures from the image store.
 Result<JsonOut> esporta_piano(CommandContext& ctx, EsportaPiano esporta) {
     const std::string id = TRY(arg_text(ctx, "projectId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     const std::filesystem::path immagini = TRY(images_dir(ctx.app));
     DbLock lock(expect_db(ctx.app));
     TRY(esporta(lock.conn(), id, out_path, immagini));

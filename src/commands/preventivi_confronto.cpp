@@ -70,7 +70,7 @@ Result<JsonOut> cmd_confronto_preventivi(CommandContext& ctx) {
 Result<JsonOut> cmd_export_confronto_pdf(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::vector<std::string> ids = TRY(arg_text_list(ctx, "computoIds"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     TRY(richiedi_due_offerte(ids.size()));
     DbLock lock(expect_db(ctx.app));
     TRY(export_confronto_pdf(lock.conn(), project_id, ids, out_path));

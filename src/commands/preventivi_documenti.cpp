@@ -19,7 +19,7 @@
 
 Result<JsonOut> cmd_export_preventivo_pdf(CommandContext& ctx) {
     const std::string preventivo_id = TRY(arg_text(ctx, "preventivoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     const std::filesystem::path immagini = TRY(images_dir(ctx.app));
 
     PreventivoStampa stampa;

@@ -64,7 +64,7 @@ Result<JsonOut> cmd_duplicate_project(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_project_backup(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     const std::filesystem::path images = TRY(images_dir(ctx.app));
     const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
     DbLock lock(expect_db(ctx.app));

@@ -16,7 +16,7 @@ using Esporta = Status (*)(sqlite3*, std::string_view, std::string_view,
 Result<JsonOut> esporta(CommandContext& ctx, Esporta scrivi) {
     const std::string computo_a = TRY(arg_text(ctx, "computoA"));
     const std::string computo_b = TRY(arg_text(ctx, "computoB"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     TRY(scrivi(lock.conn(), computo_a, computo_b, out_path));
     return json_null();

@@ -20,7 +20,7 @@ namespace {
 template <typename Build>
 Result<JsonOut> export_registro(CommandContext& ctx, Build build) {
     const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const DatiRegistro dati = TRY(load_dati_registro(lock.conn(), sal_id));
     const std::string bytes = TRY(build(dati));
@@ -53,7 +53,7 @@ Result<JsonOut> cmd_export_registro_pdf(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_conto_finale_pdf(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const DatiContoFinale dati = TRY(load_dati_conto_finale(lock.conn(), computo_id));
     TRY(write_conto_finale_pdf(dati, out_path));
@@ -63,7 +63,7 @@ Result<JsonOut> cmd_export_conto_finale_pdf(CommandContext& ctx) {
 
 Result<JsonOut> cmd_export_conto_finale_docx(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const DatiContoFinale dati = TRY(load_dati_conto_finale(lock.conn(), computo_id));
     const std::string bytes = TRY(build_conto_finale_docx(dati));

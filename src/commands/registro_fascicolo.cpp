@@ -16,7 +16,7 @@ namespace {
 
 Result<JsonOut> export_docx(CommandContext& ctx, TipoFascicolo tipo) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const Fascicolo fascicolo = TRY(build_indice_fascicolo(lock.conn(), computo_id, tipo));
     const std::string bytes = TRY(build_fascicolo_docx(fascicolo, tipo));
@@ -30,7 +30,7 @@ Result<JsonOut> export_docx(CommandContext& ctx, TipoFascicolo tipo) {
 
 Result<JsonOut> export_pdf(CommandContext& ctx, TipoFascicolo tipo) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     TRY(render_fascicolo_pdf(lock.conn(), computo_id, out_path, tipo));
     return json_null();

@@ -17,7 +17,7 @@ Result<JsonOut> esporta_da_blocchi(CommandContext& ctx, EsportaRelazione esporta
     const std::vector<RelBlock> blocks =
         TRY(arg_record<std::vector<RelBlock>>(ctx, "blocks", decode_rel_blocks, RecordShape::Any));
     const std::string id = TRY(arg_text(ctx, "relazioneId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     TRY(esporta(lock.conn(), id, out_path, blocks));
     return json_null();

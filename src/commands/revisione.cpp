@@ -164,7 +164,7 @@ using EsportaRevisione = Status (*)(sqlite3*, const ArgomentiRevisione&,
 
 Result<JsonOut> esporta_revisione(CommandContext& ctx, EsportaRevisione esporta) {
     const ArgomentiRevisione a = TRY(read_argomenti_revisione(ctx));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     TRY(esporta(lock.conn(), a, out_path));
     return json_null();

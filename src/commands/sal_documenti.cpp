@@ -22,7 +22,7 @@ constexpr const char* kTipoSalPrivato = "Stato di avanzamento (lavori privati)";
 template <typename Build>
 Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) {
     const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     const std::string project_id = dati.project_id;
@@ -37,7 +37,7 @@ Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) 
 
 Result<JsonOut> cmd_export_sal_pdf(CommandContext& ctx) {
     const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    const std::filesystem::path out_path = TRY(arg_user_path(ctx, "outPath"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
     const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     TRY(write_sal_pdf(dati, out_path));

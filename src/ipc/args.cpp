@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "app/app.h"
+#include "archivio/cartelle_protette.h"
+#include "archivio/temporanei.h"
+#include "db/db.h"
 #include "files/user_path.h"
 #include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"
@@ -220,6 +224,32 @@ Result<std::vector<std::string>> text_list(CommandContext& ctx, const char* key,
 Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key) {
     const std::string text = TRY(arg_text(ctx, key));
     return check_user_path(text);
+}
+
+namespace {
+
+Result<std::filesystem::path> output_target(CommandContext& ctx, const char* key,
+                                            Destinazione destinazione) {
+    const std::filesystem::path target = TRY(arg_user_path(ctx, key));
+    const Paths& paths = ctx.app.paths;
+    if (std::optional<AppError> refused = rifiuto_destinazione(
+            cartelle_protette(paths.data_dir, paths.documents_dir), target, destinazione))
+        return fail(std::move(*refused));
+    if (destinazione == Destinazione::kFile) {
+        DbLock lock(expect_db(ctx.app));
+        TRY(note_write_folder(lock.conn(), target.parent_path(), std::chrono::system_clock::now()));
+    }
+    return target;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> arg_output_path(CommandContext& ctx, const char* key) {
+    return output_target(ctx, key, Destinazione::kFile);
+}
+
+Result<std::filesystem::path> arg_output_folder(CommandContext& ctx, const char* key) {
+    return output_target(ctx, key, Destinazione::kCartella);
 }
 
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key) {

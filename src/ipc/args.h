@@ -32,6 +32,16 @@ Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* 
 // A required text argument that names a file on the disk, passed through `check_user_path`
 // (absolute, no NUL character) before the body can read or write anything with it.
 Result<std::filesystem::path> arg_user_path(CommandContext& ctx, const char* key);
+// A required text argument that names the file a command is to write for the user (an export,
+// a backup, a copy of an attachment): `arg_user_path`'s check, then the refusal of a target
+// inside the program's own folders (`rifiuto_destinazione`), then the note of its folder among
+// those the start-up sweep covers (`note_write_folder`, under the `Db` lock, which the caller
+// must not hold). Every command that writes a file the user chose reads its target here.
+Result<std::filesystem::path> arg_output_path(CommandContext& ctx, const char* key);
+// The same check for a folder the command writes files into (and into its "contenuti"); the
+// folder is not noted here, where the window's thread would wait for the `Db` lock: the command's
+// work notes it under the lock it takes anyway.
+Result<std::filesystem::path> arg_output_folder(CommandContext& ctx, const char* key);
 Result<std::optional<std::vector<std::string>>> arg_opt_text_list(CommandContext& ctx,
                                                                   const char* key);
 // The raw JSON value of a required argument, whatever its type (never null).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archivio/cartelle_protette.h"
 #include "i18n/i18n.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
@@ -133,6 +134,8 @@ std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {
     if (!messaggio.starts_with(kErrore)) return std::nullopt;
     const std::string_view testo = messaggio.substr(kErrore.size());
     if (testo == kCertificata) return RifiutoNoto{"sal.err.dataCertificata", {}};
+    if (auto cartella = cartella_protetta_nel_messaggio(testo))
+        return RifiutoNoto{std::move(cartella->chiave), {std::move(cartella->cartella)}};
     if (testo.starts_with(kNonValidaApre) && testo.ends_with(kNonValidaChiude)) {
         const std::string_view dentro = testo.substr(
             kNonValidaApre.size(), testo.size() - kNonValidaApre.size() - kNonValidaChiude.size());

@@ -41,6 +41,7 @@ AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::stri
 // registro dei documenti emessi" (key "sal.err.dataCertificata", no arguments).
 AppError rifiuto_data_certificata();
 
-// The key and arguments of `messaggio` when it is one of the refusals above, or of the fields'
-// rules, as the page receives it ("errore: " and the text); none otherwise.
+// The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
+// rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as
+// the page receives it ("errore: " and the text); none otherwise.
 std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio);

@@ -32,7 +32,7 @@ async function conProgramma(nome, corpo) {
   const documentsDir = await tempDir(`docs-${nome}`);
   const server = await startServer({ env: { TARVOMELIN_DATA_DIR: dataDir, TARVOMELIN_DOCUMENTS_DIR: documentsDir } });
   try {
-    await corpo({ server, dataDir });
+    await corpo({ server, dataDir, documentsDir });
   } finally {
     await server.stop();
     for (const d of [dataDir, documentsDir]) await rm(d, { recursive: true, force: true });
@@ -107,7 +107,7 @@ test('the logo and the ISTAT indices travel with a copy to a fresh program', asy
       rmSync(altra, { recursive: true, force: true });
     });
 
-    await conProgramma('logo-a', async ({ server, dataDir }) => {
+    await conProgramma('logo-a', async ({ server, dataDir, documentsDir }) => {
       const sommario = await ipc(server, 'ripristina_copia_sicurezza', { percorso: file });
       assert.equal(sommario.mancanti, 0);
       assert.ok(readFileSync(join(dataDir, 'images', logo)).equals(readFileSync(join(scelta, 'contenuti', logo))));
@@ -119,7 +119,7 @@ test('the logo and the ISTAT indices travel with a copy to a fresh program', asy
       const p = await ipc(server, 'create_project', { input: { name: 'Villa' } });
       const prev = await ipc(server, 'create_preventivo', { projectId: p.id });
       await ipc(server, 'create_preventivo_voce', { preventivoId: prev.id, input: { descrizione: 'Scavo', qty: 2, prezzo: 100 } });
-      const pdf = join(dataDir, 'preventivo.pdf');
+      const pdf = join(documentsDir, 'preventivo.pdf');
       await ipc(server, 'export_preventivo_pdf', { preventivoId: prev.id, outPath: pdf });
       const righe = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).trim().split('\n').slice(2);
       assert.equal(righe.filter((r) => r.trim().split(/\s+/)[2] === 'image').length, 1, righe.join('\n'));
@@ -143,7 +143,7 @@ test('the logo and the ISTAT indices travel with a copy to a fresh program', asy
 });
 
 test('a project backup carries its safety plan and subcontracts', async () => {
-  await conProgramma('backup-nove', async ({ server, dataDir }) => {
+  await conProgramma('backup-nove', async ({ server, dataDir, documentsDir }) => {
     const p = await ipc(server, 'create_project', { input: { name: 'Villa' } });
     await ipc(server, 'set_dati_psc', { projectId: p.id, input: { piuImprese: true, costoOrario: 32.5, oreGiorno: 8, note: '' } });
     const sub = await ipc(server, 'create_subappalto', { projectId: p.id });
@@ -151,7 +151,7 @@ test('a project backup carries its safety plan and subcontracts', async () => {
       id: sub.id,
       input: { subappaltatore: 'Bianchi', piccolaImpresa: false, inadempimento: false, suRichiesta: false, contrattoEstremi: '', dataTrasmissione: null, dataInizio: null, autorizzazione: '', note: '' },
     });
-    const out = join(dataDir, 'villa.tmelproj');
+    const out = join(documentsDir, 'villa.tmelproj');
     assert.equal(await ipc(server, 'export_project_backup', { projectId: p.id, outPath: out }), null);
     const nove = ['cronoprogrammi', 'crono_righe', 'psc', 'subappalti', 'subappalto_voci', 'condominio_unita', 'riparti', 'riparto_unita', 'detrazione'];
     const tabelle = python(out, 'list(a["tables"])');
@@ -167,7 +167,7 @@ test('a project backup carries its safety plan and subcontracts', async () => {
     // A backup written before these tables travelled imports as ever.
     const vecchio = JSON.parse(readFileSync(out, 'utf8'));
     for (const t of nove) delete vecchio.tables[t];
-    const senza = join(dataDir, 'vecchio.tmelproj');
+    const senza = join(documentsDir, 'vecchio.tmelproj');
     writeFileSync(senza, JSON.stringify(vecchio));
     const importato = await ipc(server, 'import_project_backup', { inPath: senza });
     assert.deepEqual(await ipc(server, 'list_subappalti', { projectId: importato.id }), []);

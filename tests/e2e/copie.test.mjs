@@ -131,6 +131,35 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
     });
   });
 
+  test('an older file holding a value no restore takes: the start says the copy failed, the card names the row', async () => {
+    await conProva(browser, { nome: 'copie-limiti' }, async ({ page, server, dataDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'File vecchio' } });
+      // Written as an older program could: no command takes a quantity above 10^15 any more.
+      execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), `
+        INSERT INTO computi (id, project_id, titolo) VALUES ('c-vecchio', '${p.id}', 'Computo');
+        INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario)
+          VALUES ('r-vecchia', 'c-vecchio', 'Scavo', 1e16, 1);`]);
+      const motivo = 'la copia non si potrebbe ripristinare: tabella righe_computo, colonna qty, riga 1: numero fuori dai limiti';
+      const fallita = `L'ultima copia automatica non è riuscita: ${motivo}`;
+      await caricaPagina(page, server);
+      await page.locator('.toast-error', { hasText: fallita }).waitFor();
+      const cartella = await ipc(server, 'cartella_copie_sicurezza');
+      await page.click('[data-vista=preferenze]');
+      const card = page.locator('[data-card=copie]');
+      await card.locator('.pref-copie-fallita', { hasText: fallita }).waitFor();
+      await card.getByRole('button', { name: testo('pref.copie.ora') }).click();
+      await page.locator('.toast-error', { hasText: `errore: ${motivo}` }).waitFor();
+      assert.deepEqual((await readdir(cartella)).filter((n) => n.endsWith('.tmelarchivio')), [], 'no copy was answered ok');
+      await card.getByText(testo('pref.copie.vuoto')).waitFor();
+
+      // Mended, the copy goes through and the card stops saying it failed.
+      execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), "UPDATE righe_computo SET qty = 2 WHERE id = 'r-vecchia'"]);
+      await card.getByRole('button', { name: testo('pref.copie.ora') }).click();
+      await page.locator('.toast-success', { hasText: /^Copia fatta: 1 progetto/ }).waitFor();
+      assert.equal(await card.locator('.pref-copie-fallita').count(), 0);
+    });
+  });
+
   test('copy elsewhere read back; a chosen file that is not a copy, or is too new, restores nothing', async () => {
     const altrove = await tempDir('tmp-altrove');
     try {

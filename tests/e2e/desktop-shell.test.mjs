@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { inflateSync } from 'node:zlib';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { focusWindow, hasXvfb, startWindow, startXvfb, waitFor, xdotool } from './desktop-harness.mjs';
 import { tempDir } from './harness.mjs';
@@ -372,6 +372,36 @@ describe('desktop shell', { skip: hasXvfb ? false : 'Xvfb or xdotool is not inst
       assert.equal((await chooser()).action, 'folder');
       xdotool(x.display, 'key', 'Escape');
       assert.equal(await answer(), '{"ok":null}');
+    } finally {
+      await w.stop();
+    }
+  });
+
+  test("a save dialog neither starts nor saves in the program's own folders", async () => {
+    const w = await startWindow(x.display);
+    const documenti = join(dirname(w.dataDir), 'documenti');
+    await mkdir(documenti, { recursive: true });
+    const call = (op, args) => w.evaluate(`(window.__file = undefined, window.webkit.messageHandlers.shell.postMessage(${JSON.stringify(JSON.stringify({ op, args }))}).then((r) => { window.__file = r; }), true)`);
+    const answer = () => waitFor('the answer', () => w.evaluate('window.__file === undefined ? null : window.__file'));
+    try {
+      await call('save_dialog', { title: 'Esporta PDF', defaultPath: join(w.dataDir, 'tarvomelin.sqlite') });
+      const save = await waitFor('the chooser', async () =>
+        (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.folder));
+      await focusWindow(x.display, save.xid);
+      assert.deepEqual([save.folder, save.name], [documenti, 'tarvomelin.sqlite']);
+      // Typed into the data folder all the same: refused, naming the folder.
+      await waitFor('the keyboard in the name field', async () =>
+        (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.typed === 'tarvomelin.sqlite'));
+      xdotool(x.display, 'key', 'ctrl+a');
+      const scelto = join(w.dataDir, 'computo.pdf');
+      xdotool(x.display, 'type', '--delay', '20', scelto);
+      await waitFor('the typed path', async () =>
+        (await w.send('dialogs')).dialogs.find((d) => d.kind === 'file' && d.typed === scelto));
+      xdotool(x.display, 'key', 'Return');
+      const risposta = JSON.parse(await answer());
+      assert.equal(risposta.chiave, 'file.err.cartellaDati');
+      assert.deepEqual(risposta.argomenti, [w.dataDir]);
+      assert.match(risposta.err, /è la cartella dei dati di Tarvomelin/);
     } finally {
       await w.stop();
     }

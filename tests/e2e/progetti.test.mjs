@@ -30,7 +30,7 @@ describe('project views', { timeout: 300_000 }, () => {
       await prima(server, sql);
       await instrada(page);
       await caricaPagina(page, server);
-      await corpo({ server, page });
+      await corpo({ server, page, dataDir });
     });
   }
 
@@ -270,7 +270,7 @@ describe('project views', { timeout: 300_000 }, () => {
 
   test('backup and import go through the file dialogs; cancelling does nothing', async () => {
     await conProgramma(
-      async ({ server, page }) => {
+      async ({ server, page, dataDir }) => {
         await menu(page, 'Scuola A/B', testo('home.backup'));
         const dialogo = page.locator('.modal.file-browser');
         await dialogo.waitFor();
@@ -283,6 +283,17 @@ describe('project views', { timeout: 300_000 }, () => {
         const file = join(cartella, 'Scuola A_B.tmelproj');
         const backup = JSON.parse(readFileSync(file, 'utf8'));
         assert.equal(backup.project_name, 'Scuola A/B');
+
+        // The program's own folder saves nothing, and says why.
+        await menu(page, 'Scuola A/B', testo('home.backup'));
+        await dialogo.locator('.fb-percorso').fill(dataDir);
+        await dialogo.locator('.fb-percorso').press('Enter');
+        await dialogo.locator('.fb-protetta', { hasText: testo('file.err.cartellaDati', dataDir) }).waitFor();
+        assert.ok(await dialogo.locator('.modal-piede .btn-primary').isDisabled());
+        await dialogo.locator('input[name=nomeFile]').press('Enter');
+        assert.ok(!existsSync(join(dataDir, 'Scuola A_B.tmelproj')));
+        await dialogo.getByRole('button', { name: testo('com.annulla') }).click();
+        await dialogo.waitFor({ state: 'detached' });
 
         // Cancelled dialogs are silent.
         await page.locator('button[name=importaBackup]').click();

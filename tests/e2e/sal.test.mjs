@@ -43,9 +43,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   });
 
   async function conProgramma(corpo) {
-    await conProva(browser, { nome: 'sal', viewport: { width: 1400, height: 900 } }, async ({ server, page, dataDir }) => {
+    await conProva(browser, { nome: 'sal', viewport: { width: 1400, height: 900 } }, async ({ server, page, dataDir, documentsDir }) => {
       const sql = (text) => execFileSync('sqlite3', [join(dataDir, 'tarvomelin.sqlite'), text]).toString();
-      await corpo({ server, page: Object.assign(page, { server }), sql, dataDir });
+      await corpo({ server, page: Object.assign(page, { server }), sql, dataDir, documentsDir });
     });
   }
 
@@ -659,7 +659,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   });
 
   test('the preview and the rows show the certificate PDFs’ figures on half cents', async () => {
-    await conProgramma(async ({ server, page, dataDir }) => {
+    await conProgramma(async ({ server, page, dataDir, documentsDir }) => {
       // SAL 1 at 427,00; SAL 2 at 1.665,00 = 427,00 + 1.236,27 + 1,5 × 1,15 (1,725 → 1,73).
       const p = await ipc(server, 'create_project', { input: { name: 'Mezzi centesimi' } });
       const c = await computo(server, p.id, 'Lavori', [
@@ -675,7 +675,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         sal.push(s);
       }
       const certificato = async (s) => {
-        const out = join(dataDir, `cert-${s.id}.pdf`);
+        const out = join(documentsDir, `cert-${s.id}.pdf`);
         await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
         return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
       };
@@ -716,7 +716,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   });
 
   test('a measured quantity and the progress show as the papers print them', async () => {
-    await conProgramma(async ({ server, page, dataDir }) => {
+    await conProgramma(async ({ server, page, dataDir, documentsDir }) => {
       // A row measured by three lines (72,754) and two more; the SAL takes 860,00 of 3.200,00.
       const p = await ipc(server, 'create_project', { input: { name: 'Tre decimali' } });
       const c = await computo(server, p.id, 'Lavori', [
@@ -733,7 +733,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const s = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-10-01' });
       const righe = await ipc(server, 'list_sal_righe', { salId: s.id });
       for (const [i, q] of [72.754, 1, 0].entries()) await ipc(server, 'update_sal_riga', { id: righe[i].id, qtaEseguita: q });
-      const out = join(dataDir, 'tre-decimali.pdf');
+      const out = join(documentsDir, 'tre-decimali.pdf');
       await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
       const pdf = spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
 

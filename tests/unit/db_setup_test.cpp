@@ -169,13 +169,14 @@ TEST(SetupApp, the_seed_becomes_the_database_and_is_brought_up_to_date) {
     for (const char* trigger : {"voci_ai", "voci_ad", "voci_au"})
         EXPECT_FALSE(object_exists(c, "trigger", trigger)) << trigger;
     EXPECT_NE(err.find("vecchio indice di ricerca rimosso\n"), std::string::npos) << err;
-    // Only the database is left beside the images folder: no temporary copy.
+    // Only the database (and the folder's lock) is left beside the images folder: no temporary
+    // copy.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(install.data()))
         if (!entry.path().filename().string().starts_with("tarvomelin.sqlite-"))  // -wal, -shm
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"images", "tarvomelin.sqlite"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"images", "tarvomelin.lock", "tarvomelin.sqlite"}));
     // The seed itself is left as it was.
     EXPECT_EQ(query_int(open_plain(install.seed()).get(),
                         "SELECT COUNT(*) FROM pragma_table_info('projects') WHERE name='profilo'"),

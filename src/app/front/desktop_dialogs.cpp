@@ -73,9 +73,21 @@ std::string flag(const Json& args, const char* key, bool& value) {
 }
 
 void place_default_path(GtkFileChooser* chooser, FileDialogKind kind, const std::string& given,
-                        const fs::path& documents) {
+                        const fs::path& documents, const std::vector<CartellaProtetta>& protette) {
     std::error_code ec;
     fs::path path(given);
+    // A file is never proposed inside the program's own folders: the same name, in Documents.
+    const bool protected_place =
+        kind == FileDialogKind::Save && path.is_absolute() &&
+        rifiuto_destinazione(
+            protette, path,
+            fs::is_directory(path, ec) ? Destinazione::kCartella : Destinazione::kFile);
+    if (protected_place) {
+        gtk_file_chooser_set_current_folder(chooser, documents.c_str());
+        if (!fs::is_directory(path, ec))
+            gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+        return;
+    }
     if (!path.is_absolute()) {
         // A bare name: proposed in the Documents folder.
         gtk_file_chooser_set_current_folder(chooser, documents.c_str());
@@ -99,11 +111,24 @@ void place_default_path(GtkFileChooser* chooser, FileDialogKind kind, const std:
 struct FileRequest {
     Done done;
     bool multiple = false;
+    bool save = false;
+    std::vector<CartellaProtetta> protette;
 };
 
 void on_file_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<FileRequest> request(static_cast<FileRequest*>(data));
     Answer answer{true, "null"};
+    if (response == GTK_RESPONSE_ACCEPT && request->save) {
+        gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native));
+        const fs::path path = chosen ? fs::path(chosen) : fs::path();
+        g_free(chosen);
+        if (std::optional<AppError> refused =
+                rifiuto_destinazione(request->protette, path, Destinazione::kFile)) {
+            g_object_unref(native);
+            request->done(answer_of_error(std::move(*refused)));
+            return;
+        }
+    }
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
         Json paths = Json::array();
@@ -145,7 +170,8 @@ GtkWidget* new_message_dialog(GtkWindow* parent, GtkMessageType type, GtkButtons
 }  // namespace
 
 void show_file_dialog(GtkWindow* parent, FileDialogKind kind, const Json& args,
-                      const fs::path& documents, Done done) {
+                      const fs::path& documents, const std::vector<CartellaProtetta>& protette,
+                      Done done) {
     auto title = shell_opt_text(args, "title");
     auto default_path = shell_opt_text(args, "defaultPath");
     if (!title) return done({false, title.error()});
@@ -170,10 +196,11 @@ void show_file_dialog(GtkWindow* parent, FileDialogKind kind, const Json& args,
     gtk_file_chooser_set_select_multiple(chooser, multiple);
     if (kind == FileDialogKind::Save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (*default_path && !(*default_path)->empty())
-        place_default_path(chooser, kind, **default_path, documents);
+        place_default_path(chooser, kind, **default_path, documents, protette);
     else if (kind == FileDialogKind::Save || !directory)
         gtk_file_chooser_set_current_folder(chooser, documents.c_str());
-    auto* request = new FileRequest{std::move(done), multiple};
+    auto* request =
+        new FileRequest{std::move(done), multiple, kind == FileDialogKind::Save, protette};
     g_signal_connect(native, "response", G_CALLBACK(on_file_response), request);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }

@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "archivio/cartelle_protette.h"
 #include "core/json.h"
 #include "ipc/dispatch.h"
 
@@ -19,9 +21,13 @@ enum class FileDialogKind { Open, Save };
 
 // Shows a file chooser with the options of the shell's "open_dialog"/"save_dialog" (title,
 // filters, multiple, directory, defaultPath). `documents` is where a bare file name is proposed.
-// `done` receives a path, a list of paths or null; a malformed option is answered at once.
+// `done` receives a path, a list of paths or null; a malformed option is answered at once. A save
+// dialog never starts inside one of `protette` (it starts in `documents` instead), and a file
+// chosen inside one is answered with the refusal of `rifiuto_destinazione`, key and folder.
 void show_file_dialog(GtkWindow* parent, FileDialogKind kind, const Json& args,
-                      const std::filesystem::path& documents, std::function<void(Answer)> done);
+                      const std::filesystem::path& documents,
+                      const std::vector<CartellaProtetta>& protette,
+                      std::function<void(Answer)> done);
 
 // Shows a message box with the options of the shell's "message"; `done` receives true or false.
 void show_message_box(GtkWindow* parent, const Json& args, std::function<void(Answer)> done);

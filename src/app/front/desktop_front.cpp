@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/app.h"
+#include "app/cartella_unica.h"
 #include "app/front/desktop_dialogs.h"
 #include "app/front/desktop_state.h"
 #include "app/front/shell_services.h"
@@ -135,8 +136,10 @@ gboolean on_shell(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
         answer({true, "null"});
         gtk_window_close(window);
     } else if (op == "open_dialog" || op == "save_dialog") {
-        show_file_dialog(window, op == "open_dialog" ? FileDialogKind::Open : FileDialogKind::Save,
-                         args, state->app->paths.documents_dir, answer);
+        show_file_dialog(
+            window, op == "open_dialog" ? FileDialogKind::Open : FileDialogKind::Save, args,
+            state->app->paths.documents_dir,
+            cartelle_protette(state->app->paths.data_dir, state->app->paths.documents_dir), answer);
     } else if (op == "message") {
         show_message_box(window, args, answer);
     } else {
@@ -349,6 +352,15 @@ Status run_desktop_front(App& app, const WindowConfig& window, const DesktopOpti
 
     gtk_widget_show_all(state->window);
     webkit_web_view_load_uri(state->view, "tarvomelin://app/index.html");
+    // A second program started on the same data folder asks this window to come to the front.
+    const std::unique_ptr<RichiamoFinestra> richiamo =
+        RichiamoFinestra::avvia(app.paths.data_dir, [state] {
+            on_main_thread([state] {
+                if (!state->running) return;
+                gtk_window_deiconify(GTK_WINDOW(state->window));
+                gtk_window_present(GTK_WINDOW(state->window));
+            });
+        });
 
     // The page's first requests wait in the main loop until the hook has returned.
     if (Status hooked = setup(); !hooked) return hooked;

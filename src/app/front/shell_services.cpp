@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "archivio/cartelle_protette.h"
 #include "files/system_open.h"
 #include "files/user_path.h"
 #include "text/citazione.h"
@@ -136,6 +137,16 @@ Answer list_dir(App& app, const Json& args) {
         list.push_back(Json{{"name", sanitize_utf8(e.name)}, {"dir", e.dir}});
     out["entries"] = std::move(list);
     out["truncated"] = truncated;
+    // A folder of the program's own, where the page's save dialog writes nothing: the refusal a
+    // command would give, with its key, so that the dialog says it before the user saves.
+    out["protetta"] = nullptr;
+    if (std::optional<AppError> refused =
+            rifiuto_destinazione(cartelle_protette(app.paths.data_dir, app.paths.documents_dir),
+                                 resolved, Destinazione::kCartella)) {
+        const Answer said = answer_of_error(std::move(*refused));
+        out["protetta"] =
+            Json{{"testo", said.body}, {"chiave", said.chiave}, {"argomenti", said.argomenti}};
+    }
     return {true, write_json(out)};
 }
 

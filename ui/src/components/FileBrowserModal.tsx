@@ -1,10 +1,12 @@
 // The browser front's file chooser, drawn in the page over the program's folder listing. It
 // answers absolute paths, as the native dialogs of the desktop window do.
-import { useComputed, useSignal } from '@preact/signals';
+import { useComputed, useSignal, useSignalEffect } from '@preact/signals';
 import { useCartella, type VoceCartella } from '../hooks/useCartella';
 import { useLingua } from '../hooks/useLingua';
 import type { RichiestaFile } from '../lib/dialoghiFile';
+import { testoRifiuto } from '../lib/errori';
 import { unisciPercorso } from '../lib/nomiFile';
+import { Rifiuto } from '../transport';
 import { Modal } from './Modal';
 
 function dividi(percorso: string): [string, string] {
@@ -44,6 +46,16 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
   });
 
   const qui = cartella.value?.path ?? '';
+  // A save never lands in the program's own folders: the dialog does not start there, and says
+  // why it saves nothing there.
+  const protetta = modo === 'salva' ? (cartella.value?.protetta ?? null) : null;
+  const partito = useSignal(false);
+  useSignalEffect(() => {
+    const prima = cartella.value;
+    if (!prima || partito.peek()) return;
+    partito.value = true;
+    if (modo === 'salva' && prima.protetta) void vai('');
+  });
 
   function entra(path: string) {
     scelti.value = [];
@@ -54,6 +66,7 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
 
   // Saving over a file listed here asks first; a name that is a folder is no file to write.
   function salvaIn(n: string) {
+    if (protetta) return;
     const esistente = cartella.value?.entries.find((v) => v.name === n);
     if (esistente?.dir) return;
     if (esistente && daSostituire.value !== n) {
@@ -99,7 +112,9 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
 
   const puoConfermare =
     cartella.value !== null &&
-    (modo === 'salva' ? nome.value.trim() !== '' && !nome.value.includes('/') : soloCartelle || scelti.value.length > 0);
+    (modo === 'salva'
+      ? protetta === null && nome.value.trim() !== '' && !nome.value.includes('/')
+      : soloCartelle || scelti.value.length > 0);
 
   return (
     <Modal
@@ -133,6 +148,11 @@ export function FileBrowserModal({ richiesta }: { richiesta: RichiestaFile }) {
         />
       </div>
       {errore.value && <p class="fb-errore">{t('com.errore', errore.value)}</p>}
+      {protetta && (
+        <p class="fb-errore fb-protetta" role="alert">
+          {testoRifiuto(new Rifiuto(protetta.testo, protetta.chiave, protetta.argomenti))}
+        </p>
+      )}
       <ul class={`fb-elenco ${inCorso.value ? 'in-corso' : ''}`} role="listbox" aria-multiselectable={multipla}>
         {voci.value.map((v) => (
           <li key={v.name}>

@@ -7,10 +7,18 @@ export interface VoceCartella {
   dir: boolean;
 }
 
+/** The refusal of writing into a folder of the program's own, as a command would give it. */
+export interface CartellaProtetta {
+  testo: string;
+  chiave: string;
+  argomenti: string[];
+}
+
 export interface Cartella {
   path: string;
   parent: string | null;
   entries: VoceCartella[];
+  protetta: CartellaProtetta | null;
 }
 
 /**
@@ -30,6 +38,7 @@ export function useCartella(iniziale: string) {
         path: String(risposta.path),
         parent: typeof risposta.parent === 'string' && risposta.parent !== '' ? risposta.parent : null,
         entries: Array.isArray(risposta.entries) ? risposta.entries : [],
+        protetta: risposta.protetta && typeof risposta.protetta.testo === 'string' ? risposta.protetta : null,
       };
       errore.value = null;
     } catch (messaggio) {

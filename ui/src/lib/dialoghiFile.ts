@@ -4,7 +4,8 @@
 // (1) One chooser at a time: a second request while one is open cancels the first (null).
 // (2) Cancelling always answers null, never rejects.
 import { signal } from '@preact/signals';
-import { isDesktop, shell } from '../transport';
+import { isDesktop, Rifiuto, shell } from '../transport';
+import { testoRifiuto } from './errori';
 
 export interface FiltroFile {
   name: string;
@@ -69,10 +70,28 @@ export async function apriFile(opzioni: OpzioniApri = {}): Promise<string | stri
   return opzioni.multiple ? scelta : scelta[0]!;
 }
 
-/** Asks where to save a file. Resolves with the chosen path, or null when the user cancels. */
+const CHIAVI_CARTELLA_PROTETTA = new Set(['file.err.cartellaDati', 'file.err.cartellaCopie']);
+
+function nomeDi(percorso: string | undefined): string | undefined {
+  if (!percorso) return percorso;
+  return percorso.slice(percorso.lastIndexOf('/') + 1);
+}
+
+/**
+ * Asks where to save a file. Resolves with the chosen path, or null when the user cancels. A file
+ * chosen in the program's own folders is refused: the window says why and asks again, from the
+ * Documents folder, with the same name (the page's own chooser saves nothing there).
+ */
 export async function salvaFile(opzioni: OpzioniSalva = {}): Promise<string | null> {
-  const scelta = isDesktop()
-    ? comePercorsi(await shell('save_dialog', opzioni))
-    : await chiediAllaPagina('salva', opzioni);
-  return scelta?.[0] ?? null;
+  if (!isDesktop()) return (await chiediAllaPagina('salva', opzioni))?.[0] ?? null;
+  let domanda = opzioni;
+  for (;;) {
+    try {
+      return comePercorsi(await shell('save_dialog', domanda))?.[0] ?? null;
+    } catch (e) {
+      if (!(e instanceof Rifiuto) || !CHIAVI_CARTELLA_PROTETTA.has(e.chiave)) throw e;
+      await shell('message', { title: 'Tarvomelin', message: testoRifiuto(e), kind: 'error' });
+      domanda = { ...opzioni, defaultPath: nomeDi(opzioni.defaultPath) };
+    }
+  }
 }

@@ -11,8 +11,9 @@ import { UiApi } from '../lib/api';
 import { apriFile } from '../lib/dialoghiFile';
 import { tPlurale } from '../lib/testi';
 import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
+import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
 import { Card } from './Card';
-import { testoMotivo, testoPeso, testoQuando } from './copie';
+import { testoCopiaFallita, testoMotivo, testoPeso, testoQuando } from './copie';
 
 function unPercorso(scelta: string | string[] | null): string | null {
   return typeof scelta === 'string' ? scelta : null;
@@ -43,6 +44,7 @@ export function PreferenzeCopieCard() {
     occupato.value = true;
     try {
       const r = await UiApi.copiaSicurezzaOra();
+      erroreCopiaAutomatica.value = null;
       toast(tPlurale('pref.copie.fatta', r.progetti, testoPeso(r.byte)), 'success');
       await ricarica();
     } catch (e) {
@@ -131,6 +133,11 @@ export function PreferenzeCopieCard() {
           <button type="button" class="btn btn-sm" onClick={() => void UiApi.apriCartellaCopie().catch(() => undefined)}>
             {t('pref.copie.apri')}
           </button>
+        </p>
+      )}
+      {erroreCopiaAutomatica.value !== null && (
+        <p class="nota pref-copie-fallita" role="alert">
+          {testoCopiaFallita(erroreCopiaAutomatica.value)}
         </p>
       )}
       <div class="pref-copie-azioni">

@@ -1,4 +1,5 @@
 // The texts of the safety-copies card: sizes and dates as the active language writes them.
+import { testoRifiuto } from '../lib/errori';
 import { UiFormat } from '../lib/formati';
 import { localeAttivo, t } from '../lib/testi';
 import type { FileNonPreso } from '../lib/tipi';
@@ -29,4 +30,9 @@ export function testoQuando(creatoIl: string): string {
   const quando = new Date(creatoIl);
   if (creatoIl === '' || Number.isNaN(quando.getTime())) return '—';
   return new Intl.DateTimeFormat(localeAttivo(), { dateStyle: 'medium', timeStyle: 'short' }).format(quando);
+}
+
+/** Why the automatic copy failed, as the card and the start's toast say it after their own words. */
+export function testoCopiaFallita(errore: unknown): string {
+  return t('pref.copie.automaticaFallita', testoRifiuto(errore).replace(/^errore: /, ''));
 }

@@ -1,0 +1,170 @@
+#include "app/cartella_unica.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNomeBlocco = "tarvomelin.lock";
+constexpr const char* kNomeRichiamo = "tarvomelin.finestra";
+constexpr std::string_view kDomandaPrimoPiano = "primo-piano\n";
+constexpr std::string_view kRispostaPrimoPiano = "ok\n";
+
+// The socket's address through an open descriptor of the data folder, so that it stays short
+// whatever the folder's own path (an address holds at most 107 bytes).
+std::optional<sockaddr_un> indirizzo_richiamo(int cartella) {
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    const std::string percorso =
+        "/proc/self/fd/" + std::to_string(cartella) + "/" + std::string(kNomeRichiamo);
+    if (percorso.size() >= sizeof indirizzo.sun_path) return std::nullopt;
+    std::memcpy(indirizzo.sun_path, percorso.c_str(), percorso.size() + 1);
+    return indirizzo;
+}
+
+void limita_attesa(int socket_fd, int secondi) {
+    timeval attesa{secondi, 0};
+    ::setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &attesa, sizeof attesa);
+    ::setsockopt(socket_fd, SOL_SOCKET, SO_SNDTIMEO, &attesa, sizeof attesa);
+}
+
+bool invia_tutto(int socket_fd, std::string_view testo) {
+    while (!testo.empty()) {
+        const ssize_t n = ::send(socket_fd, testo.data(), testo.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        testo.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads what the other side sends, up to `massimo` bytes or the end; empty on a failure.
+std::string ricevi(int socket_fd, std::size_t massimo) {
+    std::string testo;
+    char pezzo[64];
+    while (testo.size() < massimo) {
+        const ssize_t n = ::recv(socket_fd, pezzo, sizeof pezzo, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        testo.append(pezzo, static_cast<std::size_t>(n));
+        if (testo.back() == '\n') break;
+    }
+    return testo;
+}
+
+}  // namespace
+
+Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_dir) {
+    std::error_code ec;
+    fs::create_directories(data_dir, ec);
+    if (ec) return fail(AppError::io_errno(ec.value()));
+    const fs::path percorso = data_dir / kNomeBlocco;
+    const int fd = ::open(percorso.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(AppError::io_errno(errno));
+    auto file = std::make_unique<Fd>(fd);
+    for (;;) {
+        if (::flock(file->get(), LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return std::optional<BloccoCartella>{};
+        return fail(AppError::io_errno(errno));
+    }
+    return std::optional<BloccoCartella>{BloccoCartella{std::move(file)}};
+}
+
+// The descriptors are closed when the state goes, after the thread has been joined.
+struct RichiamoFinestra::Stato {
+    int cartella = -1;
+    int ascolto = -1;
+    int sveglia = -1;
+    std::function<void()> in_primo_piano;
+    std::thread filo;
+    Stato() = default;
+    Stato(const Stato&) = delete;
+    Stato& operator=(const Stato&) = delete;
+    ~Stato() {
+        for (int fd : {cartella, ascolto, sveglia})
+            if (fd >= 0) ::close(fd);
+    }
+};
+
+RichiamoFinestra::RichiamoFinestra(std::unique_ptr<Stato> stato) : stato_(std::move(stato)) {}
+
+RichiamoFinestra::~RichiamoFinestra() {
+    const std::uint64_t uno = 1;
+    if (::write(stato_->sveglia, &uno, sizeof uno) < 0) {
+        // The thread then ends with the process; the socket goes with the next start.
+    }
+    if (stato_->filo.joinable()) stato_->filo.join();
+    ::unlinkat(stato_->cartella, kNomeRichiamo, 0);
+}
+
+std::unique_ptr<RichiamoFinestra> RichiamoFinestra::avvia(const fs::path& data_dir,
+                                                          std::function<void()> in_primo_piano) {
+    auto stato = std::make_unique<Stato>();
+    stato->in_primo_piano = std::move(in_primo_piano);
+    stato->cartella = ::open(data_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (stato->cartella < 0) return nullptr;
+    const std::optional<sockaddr_un> indirizzo = indirizzo_richiamo(stato->cartella);
+    if (!indirizzo) return nullptr;
+    // What a killed program left: this program holds the lock, so no other one listens there.
+    ::unlinkat(stato->cartella, kNomeRichiamo, 0);
+    stato->ascolto = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (stato->ascolto < 0) return nullptr;
+    if (::bind(stato->ascolto, reinterpret_cast<const sockaddr*>(&*indirizzo), sizeof *indirizzo) !=
+        0)
+        return nullptr;
+    ::fchmodat(stato->cartella, kNomeRichiamo, 0600, 0);
+    stato->sveglia = ::eventfd(0, EFD_CLOEXEC);
+    if (::listen(stato->ascolto, 4) != 0 || stato->sveglia < 0) {
+        ::unlinkat(stato->cartella, kNomeRichiamo, 0);
+        return nullptr;
+    }
+    Stato* s = stato.get();
+    s->filo = std::thread([s] {
+        for (;;) {
+            pollfd attese[2] = {{s->ascolto, POLLIN, 0}, {s->sveglia, POLLIN, 0}};
+            if (::poll(attese, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (attese[1].revents != 0) return;
+            if ((attese[0].revents & POLLIN) == 0) continue;
+            const Fd chiamata(::accept4(s->ascolto, nullptr, nullptr, SOCK_CLOEXEC));
+            if (chiamata.get() < 0) continue;
+            limita_attesa(chiamata.get(), 1);
+            if (ricevi(chiamata.get(), kDomandaPrimoPiano.size()) != kDomandaPrimoPiano) continue;
+            s->in_primo_piano();
+            (void)invia_tutto(chiamata.get(), kRispostaPrimoPiano);
+        }
+    });
+    return std::unique_ptr<RichiamoFinestra>(new RichiamoFinestra(std::move(stato)));
+}
+
+bool chiedi_primo_piano(const fs::path& data_dir) {
+    const Fd cartella(::open(data_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (cartella.get() < 0) return false;
+    const std::optional<sockaddr_un> indirizzo = indirizzo_richiamo(cartella.get());
+    if (!indirizzo) return false;
+    const Fd chiamata(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (chiamata.get() < 0) return false;
+    limita_attesa(chiamata.get(), 2);
+    if (::connect(chiamata.get(), reinterpret_cast<const sockaddr*>(&*indirizzo),
+                  sizeof *indirizzo) != 0)
+        return false;
+    if (!invia_tutto(chiamata.get(), kDomandaPrimoPiano)) return false;
+    return ricevi(chiamata.get(), kRispostaPrimoPiano.size()) == kRispostaPrimoPiano;
+}

@@ -1,0 +1,57 @@
+// One program per data folder: two programs on one database and one set of content folders can
+// lose data (the second one's start-up sweep removes the first one's files being written).
+//
+// Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the window's call
+// (`RichiamoFinestra`, `chiedi_primo_piano`).
+// Guarantees: (1) the lock is an exclusive flock on "<data>/tarvomelin.lock" held open for as
+// long as its `BloccoCartella` lives, and released by the system when the process ends however it
+// ends, so a killed program never leaves a stale lock; (2) the descriptor is closed on exec, so
+// no program the user opens from Tarvomelin keeps the folder locked; (3) the call of a second
+// program reaches the first through the socket "<data>/tarvomelin.finestra", which only the
+// program holding the lock creates (replacing what a killed one left), and can only bring the
+// first one's window to the front.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "files/fd.h"
+
+// What a second program on a folder says before it exits.
+inline constexpr std::string_view kGiaAperto = "Tarvomelin è già aperto su questa cartella";
+
+// The lock of one data folder, held while the value lives.
+struct BloccoCartella {
+    std::unique_ptr<Fd> file;
+};
+
+// Creates `data_dir` with its parents when missing and takes its lock. None when another program
+// holds it; failure (Io) when the folder or the lock file cannot be made or locked.
+Result<std::optional<BloccoCartella>> blocca_cartella_dati(const std::filesystem::path& data_dir);
+
+// Listens, on a thread of its own, for a second program's call, and answers it after running
+// `in_primo_piano` (which must hand its work to the right thread itself). Stops and removes the
+// socket when destroyed. The caller holds the folder's lock.
+class RichiamoFinestra {
+  public:
+    // None when the socket cannot be made: the second program then only says `kGiaAperto`.
+    static std::unique_ptr<RichiamoFinestra> avvia(const std::filesystem::path& data_dir,
+                                                   std::function<void()> in_primo_piano);
+    ~RichiamoFinestra();
+    RichiamoFinestra(const RichiamoFinestra&) = delete;
+    RichiamoFinestra& operator=(const RichiamoFinestra&) = delete;
+
+    struct Stato;
+
+  private:
+    explicit RichiamoFinestra(std::unique_ptr<Stato> stato);
+    std::unique_ptr<Stato> stato_;
+};
+
+// Asks the program that holds `data_dir`'s lock to bring its window to the front; true when it
+// answered that it did, within two seconds.
+bool chiedi_primo_piano(const std::filesystem::path& data_dir);

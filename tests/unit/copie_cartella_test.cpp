@@ -1,0 +1,309 @@
+// Nothing lost whatever the archive holds or the user chooses: every copy the program answers
+// for restores, no file the user chose lands on the program's own, one program per data folder,
+// and no temporary file left where the program wrote.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/cartella_unica.h"
+#include "archivio/cartelle_protette.h"
+#include "archivio/copies_folder.h"
+#include "archivio/safety_copy.h"
+#include "archivio/temporanei.h"
+#include "backup/table_rows.h"
+#include "command_test_support.h"
+#include "file_test_support.h"
+#include "ipc/rifiuti.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cmdtest::Backend;
+using filetest::read_file;
+using filetest::write_file;
+
+fs::path copies_of(const Backend& b) {
+    return b.app.paths.documents_dir / "Tarvomelin" / "Copie di sicurezza";
+}
+
+// The names of the entries of `dir` that end in `ending`.
+std::vector<std::string> names_ending(const fs::path& dir, std::string_view ending) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().ends_with(ending)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void set_mtime_seconds_ago(const fs::path& path, int seconds) {
+    const auto when = std::chrono::system_clock::now() - std::chrono::seconds(seconds);
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000},
+                               {ns / 1'000'000'000, ns % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+constexpr const char* kProgetto = R"(
+    INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');
+    INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Computo');
+    INSERT INTO righe_computo (id, computo_id, descrizione, qty, prezzo_unitario)
+        VALUES ('r','c','Scavo',2,12.5);
+)";
+
+// An older file may hold a quantity no command takes any more: every copy the program answers
+// for refuses it naming the row, the protective copy of a restore keeps it, and a good copy
+// restores over it.
+TEST(CopieCartella, AValueTheRestoreRefusesStopsEveryCopy) {
+    Backend b;
+    b.exec(kProgetto);
+    const Json buona = b.ok_json("copia_sicurezza_ora");
+    b.exec("UPDATE righe_computo SET qty = 1e16 WHERE id = 'r'");
+    const std::vector<std::string> before = names_ending(copies_of(b), ".tmelarchivio");
+
+    const std::string expected =
+        "errore: la copia non si potrebbe ripristinare: tabella righe_computo, colonna qty, riga "
+        "1: numero fuori dai limiti";
+    EXPECT_EQ(b.error("copia_sicurezza_ora"), expected);
+    // Due again once the newest automatic copy is a day old: it fails the same, never silently.
+    set_mtime_seconds_ago(buona["file"].get<std::string>(), 2 * 86'400);
+    EXPECT_EQ(b.error("copia_sicurezza_se_serve"), expected);
+    const fs::path altrove = b.dir / "altrove";
+    EXPECT_EQ(b.error("copia_sicurezza_in", Json{{"cartella", altrove}}.dump()), expected);
+    EXPECT_EQ(names_ending(copies_of(b), ".tmelarchivio"), before);
+    EXPECT_EQ(names_ending(altrove, ".tmelarchivio"), std::vector<std::string>{});
+    EXPECT_EQ(names_ending(copies_of(b), ".righe-in-corso"), std::vector<std::string>{});
+
+    // The good copy restores over the bad value; the state it replaced is kept as it was, and
+    // its own restore says which row.
+    const Json restored =
+        b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", buona["file"]}}.dump());
+    EXPECT_EQ(restored["progetti"], 1);
+    EXPECT_EQ(b.query_text("SELECT qty FROM righe_computo WHERE id='r'"), "2.0");
+    const fs::path protettiva = copies_of(b) / "prima-del-ripristino.tmelarchivio";
+    EXPECT_NE(read_file(protettiva).find("1e+16"), std::string::npos);
+    EXPECT_EQ(b.error("ripristina_copia_sicurezza", Json{{"percorso", protettiva}}.dump()),
+              "errore: la copia non è leggibile: tabella righe_computo, colonna qty, riga 1: "
+              "numero fuori dai limiti");
+
+    // With the value mended every copy goes through again.
+    const Json ora = b.ok_json("copia_sicurezza_ora");
+    EXPECT_EQ(ora["progetti"], 1);
+}
+
+// The copy's check and the restore's are one rule: a stored value is refused exactly when the
+// value the copy writes for it would be refused on the way back.
+TEST(CopieCartella, TheCopyJudgesAValueAsItsRestoreWill) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<SqlValue> values = {
+        std::monostate{},
+        std::int64_t{5},
+        std::int64_t{1'000'000'000'000'000},
+        std::int64_t{1'000'000'000'000'001},
+        std::numeric_limits<std::int64_t>::min(),
+        2.5,
+        1e15,
+        -1e16,
+        inf,
+        std::nan(""),
+        std::string("testo"),
+        std::string("a\0b", 3),
+        std::string("12"),
+        SqlBlob{"xy"},
+        SqlBlob{""},
+    };
+    std::vector<ColumnShape> columns;
+    for (const char* type : {"TEXT", "INTEGER", "REAL", "BLOB", "", "NUMERIC"})
+        for (bool nullable : {true, false}) columns.push_back({"c", type, nullable, "", false});
+    for (const ColumnShape& column : columns) {
+        for (const SqlValue& value : values) {
+            std::string written;
+            append_sql_value_json(written, value);
+            const auto read_back = parse_json(written);
+            ASSERT_TRUE(read_back) << written;
+            EXPECT_EQ(stored_value_fault(column, value), column_value_fault(column, *read_back))
+                << "column " << column.type << (column.nullable ? "" : " NOT NULL") << ", value "
+                << written;
+        }
+    }
+}
+
+// Five broken automatic copies after a whole one: pruning keeps the whole one, the only one a
+// restore can use.
+TEST(CopieCartella, PruningKeepsTheNewestWholeCopy) {
+    dbtest::TempDir dir;
+    const fs::path folder = dir.path() / "copie";
+    const std::string whole = R"({"format":"tarvomelin-archivio","tabelle":{},"version":1})";
+    const std::string cut = R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"id")";
+    for (int day = 1; day <= 7; ++day)
+        write_file(folder / ("archivio-2026-12-0" + std::to_string(day) + "-1000.tmelarchivio"),
+                   day <= 2 ? whole : cut);
+    prune_safety_copies(folder);
+    EXPECT_EQ(
+        names_ending(folder, ".tmelarchivio"),
+        std::vector<std::string>(
+            {"archivio-2026-12-02-1000.tmelarchivio", "archivio-2026-12-03-1000.tmelarchivio",
+             "archivio-2026-12-04-1000.tmelarchivio", "archivio-2026-12-05-1000.tmelarchivio",
+             "archivio-2026-12-06-1000.tmelarchivio", "archivio-2026-12-07-1000.tmelarchivio"}));
+    // Once a newer copy is whole, the older whole one goes like any other beyond five.
+    write_file(folder / "archivio-2026-12-08-1000.tmelarchivio", whole);
+    prune_safety_copies(folder);
+    EXPECT_EQ(names_ending(folder, ".tmelarchivio").front(),
+              "archivio-2026-12-04-1000.tmelarchivio");
+}
+
+// Every command that writes a file the user chose refuses the program's own folders, however
+// the path is spelled, and leaves what lies there untouched.
+TEST(CopieCartella, NoFileTheUserChoseLandsOnTheProgramsOwn) {
+    Backend b;
+    b.exec(kProgetto);
+    const fs::path data = b.app.paths.data_dir;
+    const fs::path copies = copies_of(b);
+    write_file(data / "allegati" / "mio.pdf", "allegato");
+    write_file(copies / "contenuti" / "c.pdf", "contenuto");
+    fs::create_directories(b.app.paths.documents_dir);
+    fs::create_directory_symlink(data, b.app.paths.documents_dir / "scorciatoia");
+    const std::string database = read_file(data / "tarvomelin.sqlite");
+
+    struct Case {
+        fs::path target;
+        const char* chiave;
+    };
+    const std::vector<Case> refused = {
+        {data / "tarvomelin.sqlite", "file.err.cartellaDati"},
+        {data / "tarvomelin.sqlite-wal", "file.err.cartellaDati"},
+        {data / "tarvomelin.sqlite-shm", "file.err.cartellaDati"},
+        {data / "allegati" / "mio.pdf", "file.err.cartellaDati"},
+        {data / "images" / "nuova.png", "file.err.cartellaDati"},
+        {b.app.paths.documents_dir / ".." / "data" / "tarvomelin.sqlite", "file.err.cartellaDati"},
+        {b.app.paths.documents_dir / "scorciatoia" / "tarvomelin.sqlite", "file.err.cartellaDati"},
+        {copies / "progetto.tmelproj", "file.err.cartellaCopie"},
+        {copies / "contenuti" / "c.pdf", "file.err.cartellaCopie"},
+    };
+    for (const Case& c : refused) {
+        const Answer a =
+            b.call("export_project_backup", Json{{"projectId", "p"}, {"outPath", c.target}}.dump());
+        EXPECT_FALSE(a.ok) << c.target;
+        EXPECT_EQ(a.chiave, c.chiave) << c.target << ": " << a.body;
+        const fs::path folder =
+            std::string_view(c.chiave) == "file.err.cartellaDati" ? data : copies;
+        EXPECT_EQ(a.argomenti, std::vector<std::string>{folder.string()}) << c.target;
+        EXPECT_EQ(a.body, "errore: non si può scrivere in «" + folder.string() + "»: " +
+                              (folder == data ? "è la cartella dei dati di Tarvomelin (archivio, "
+                                                "foto e allegati); scegli un'altra cartella"
+                                              : "è la cartella delle copie di sicurezza di "
+                                                "Tarvomelin; scegli un'altra cartella"));
+    }
+    EXPECT_EQ(read_file(data / "tarvomelin.sqlite"), database);
+    EXPECT_EQ(read_file(data / "allegati" / "mio.pdf"), "allegato");
+    EXPECT_EQ(read_file(copies / "contenuti" / "c.pdf"), "contenuto");
+    EXPECT_FALSE(fs::exists(data / "images" / "nuova.png"));
+
+    // A copy into one of them is refused the same; beside them everything goes on.
+    EXPECT_NE(b.error("copia_sicurezza_in", Json{{"cartella", data / "copie"}}.dump())
+                  .find("è la cartella dei dati di Tarvomelin"),
+              std::string::npos);
+    EXPECT_NE(b.error("copia_sicurezza_in", Json{{"cartella", copies}}.dump())
+                  .find("è la cartella delle copie di sicurezza"),
+              std::string::npos);
+    b.ok("export_project_backup",
+         Json{{"projectId", "p"}, {"outPath", b.app.paths.documents_dir / "p.tmelproj"}}.dump());
+    b.ok("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", b.dir / "c.xpwe"}}.dump());
+}
+
+// The folders written into are noted before the writing; the start-up sweep of them removes
+// only the program's own temporary files older than the start.
+TEST(CopieCartella, TheSweepCoversTheFoldersWrittenInto) {
+    Backend b;
+    b.exec(kProgetto);
+    const fs::path consegne = b.dir / "consegne";
+    fs::create_directories(consegne);
+    b.ok("export_project_backup",
+         Json{{"projectId", "p"}, {"outPath", consegne / "p.tmelproj"}}.dump());
+    const auto now = std::chrono::system_clock::now();
+    std::vector<fs::path> noted;
+    {
+        DbLock lock(*b.app.db);
+        noted = recent_write_folders(lock.conn(), now).value();
+    }
+    EXPECT_EQ(noted, std::vector<fs::path>{consegne});
+    // A copy into a chosen folder notes the folder and its contents beside it.
+    b.ok("copia_sicurezza_in", Json{{"cartella", b.dir / "altrove"}}.dump());
+    {
+        DbLock lock(*b.app.db);
+        EXPECT_EQ(
+            recent_write_folders(lock.conn(), now + std::chrono::seconds(1)).value(),
+            (std::vector<fs::path>{b.dir / "altrove", b.dir / "altrove" / "contenuti", consegne}));
+    }
+
+    // What a run killed while it wrote a PDF left, beside the user's own files.
+    write_file(consegne / ".computo.pdf.tmp-0123abcd", "metà");
+    set_mtime_seconds_ago(consegne / ".computo.pdf.tmp-0123abcd", 60);
+    write_file(consegne / ".appunti.tmp-01234567x", "dell'utente");
+    set_mtime_seconds_ago(consegne / ".appunti.tmp-01234567x", 60);
+    write_file(consegne / ".in-corso.pdf.tmp-89abcdef", "ancora scritto");  // after the start
+    EXPECT_EQ(remove_stale_temporaries(b.app.paths.data_dir, b.app.paths.documents_dir,
+                                       now - std::chrono::seconds(5), noted),
+              1u);
+    EXPECT_FALSE(fs::exists(consegne / ".computo.pdf.tmp-0123abcd"));
+    EXPECT_TRUE(fs::exists(consegne / ".appunti.tmp-01234567x"));
+    EXPECT_TRUE(fs::exists(consegne / ".in-corso.pdf.tmp-89abcdef"));
+    EXPECT_TRUE(fs::exists(consegne / "p.tmelproj"));
+
+    // A month later the folder is forgotten.
+    DbLock lock(*b.app.db);
+    EXPECT_EQ(
+        recent_write_folders(lock.conn(), now + kWriteFolderKept + std::chrono::hours(1)).value(),
+        std::vector<fs::path>{});
+}
+
+// One program per data folder: a second one on the same folder is refused before it opens the
+// database, and its call brings the first one's window forward.
+TEST(CopieCartella, OneProgramPerDataFolder) {
+    Backend b;
+    const fs::path data = b.app.paths.data_dir;
+    auto second = blocca_cartella_dati(data);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+
+    App other;
+    other.paths = b.app.paths;
+    const Status refused = setup_app(other);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(format_app_error(refused.error()),
+              "errore: Tarvomelin è già aperto su questa cartella");
+    EXPECT_FALSE(other.db);
+
+    EXPECT_FALSE(chiedi_primo_piano(data));  // nobody listens yet
+    std::atomic<int> calls{0};
+    {
+        const auto richiamo = RichiamoFinestra::avvia(data, [&calls] { ++calls; });
+        ASSERT_TRUE(richiamo);
+        EXPECT_TRUE(chiedi_primo_piano(data));
+        EXPECT_EQ(calls.load(), 1);
+    }
+    EXPECT_FALSE(fs::exists(data / "tarvomelin.finestra"));
+
+    // Another folder is free, and the lock goes with its holder.
+    dbtest::TempDir dir;
+    {
+        auto lock = blocca_cartella_dati(dir.path() / "altra");
+        ASSERT_TRUE(lock && *lock);
+        auto again = blocca_cartella_dati(dir.path() / "altra");
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(*again);
+    }
+    auto free = blocca_cartella_dati(dir.path() / "altra");
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(*free);
+}
+
+}  // namespace
