@@ -56,12 +56,16 @@ Result<Modelli> compila() {
 // How many lines at the top and at the foot of a page may be running heads and feet.
 constexpr std::size_t kRigheMargine = 3;
 
+void accoda_parole(std::string& into, std::string_view text) {
+    for (const std::string_view word : split_white_space(text)) {
+        if (!into.empty()) into += ' ';
+        into += word;
+    }
+}
+
 std::string parole(std::string_view t) {
     std::string out;
-    for (const std::string_view word : split_white_space(t)) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
+    accoda_parole(out, t);
     return out;
 }
 
@@ -81,7 +85,9 @@ class Margini {
         if (t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
             t.find_first_of(" \t") == std::string_view::npos)
             return;
-        auto [it, nuova] = volte_.try_emplace(chiave(pagina, posto, t), Visto{pagina, false});
+        std::string k = chiave(pagina, posto, t);
+        if (k.empty()) return;
+        auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina, false});
         if (!nuova && pagina - it->second.pagina <= 2) it->second.ripetuta = true;
         it->second.pagina = pagina;
     }
@@ -108,23 +114,30 @@ class Margini {
     std::vector<std::size_t> righe_;  // each page's lines that are not blank
 };
 
+// Two passes over the text, holding only each page's count of lines and the lines of its
+// margins.
 Margini margini_delle_pagine(std::string_view text) {
     Margini m;
-    std::vector<std::vector<std::string_view>> pagine(1);
+    std::size_t righe = 0;
     per_ogni_riga(text, [&](std::string_view line) {
         if (line == "\f") {
-            pagine.emplace_back();
+            m.fine_pagina(righe);
+            righe = 0;
+        } else if (!trim_white_space(line).empty()) {
+            ++righe;
+        }
+    });
+    m.fine_pagina(righe);
+    std::size_t pagina = 0, posto = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (line == "\f") {
+            ++pagina;
+            posto = 0;
             return;
         }
         const std::string_view t = trim_white_space(line);
-        if (!t.empty()) pagine.back().push_back(t);
+        if (!t.empty()) m.conta(pagina, posto++, t);
     });
-    for (const auto& p : pagine) m.fine_pagina(p.size());
-    for (std::size_t i = 0; i < pagine.size(); ++i) {
-        const auto& p = pagine[i];
-        for (std::size_t k = 0; k < p.size(); ++k)
-            if (k < kRigheMargine || k + kRigheMargine >= p.size()) m.conta(i, k, p[k]);
-    }
     return m;
 }
 
@@ -152,17 +165,6 @@ bool ha_prezzo_pdf(const Modelli& re, std::string_view t) {
     return regex_search(re.coda, t) || regex_search(re.unita_prezzo, t);
 }
 
-void accoda_parole(std::string& into, std::string_view text) {
-    for (const std::string_view word : split_white_space(text)) {
-        if (!into.empty()) into += ' ';
-        into += word;
-    }
-}
-
-std::optional<std::string_view> gruppo(const RegexMatch& m, std::string_view s, std::size_t n) {
-    return m.group(s, n);
-}
-
 // The row's fields: the first line that ends in a unit and a price past a column gap gives them,
 // else the first unit and price written anywhere (what follows them on their line is dropped,
 // but for a labour share); every other text is the description, lines joined by a blank.
@@ -177,9 +179,9 @@ RigaLetta riga_del_blocco(const Modelli& re, Blocco&& b) {
         if (!m) continue;
         dove = i;
         taglio = m->groups[0] ? m->groups[0]->second : 0;
-        if (const auto um = gruppo(*m, riga, 2)) r.um = std::string(*um);
-        r.prezzo = parse_importo_pdf(*gruppo(*m, riga, 3));
-        if (const auto mdo = gruppo(*m, riga, 4)) r.mdo = parse_importo_pdf(*mdo);
+        if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
+        r.prezzo = parse_importo_pdf(*m->group(riga, 3));
+        if (const auto mdo = m->group(riga, 4)) r.mdo = parse_importo_pdf(*mdo);
     }
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
         const std::string_view riga = b.righe[i];
@@ -187,11 +189,11 @@ RigaLetta riga_del_blocco(const Modelli& re, Blocco&& b) {
         if (!m) continue;
         dove = i;
         taglio = m->start;
-        r.um = std::string(*gruppo(*m, riga, 1));
-        r.prezzo = parse_importo_pdf(*gruppo(*m, riga, 2));
+        r.um = std::string(*m->group(riga, 1));
+        r.prezzo = parse_importo_pdf(*m->group(riga, 2));
         const std::string_view dopo = riga.substr(m->end);
         if (const auto q = regex_search(re.quota_mdo, dopo))
-            r.mdo = parse_importo_pdf(*gruppo(*q, dopo, 1));
+            r.mdo = parse_importo_pdf(*q->group(dopo, 1));
     }
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
@@ -326,6 +328,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         voci.riga(std::move(righe[i]), numeri[i]);
     }
     voci.fine();
+    righe = {};
     if (codici_non_letti) *codici_non_letti = non_letti;
     return out;
 }

@@ -545,7 +545,6 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
     const ListinoStampato listino = stampa_listino(foglio->grid.rows);
     const std::string pdf = scrivi(b.dir / "elenco.pdf", listino.pdf);
     const std::string csv = scrivi(b.dir / "elenco.csv", listino.csv);
-    scrivi("/tmp/pdft/elenco.pdf", listino.pdf);
 
     const Json args = {{"path", pdf}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
