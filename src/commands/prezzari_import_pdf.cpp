@@ -25,15 +25,17 @@ Result<PdfTemplate> arg_pdf_template(CommandContext& ctx) {
 Result<JsonOut> cmd_import_pdf_analyze(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const PdfTemplate layout = TRY(arg_pdf_template(ctx));
-    std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout));
-    return reply_record(build_import_preview(std::move(items)));
+    LetturaPdf lettura = TRY(parse_prezzario_pdf(path, layout));
+    ImportPreview preview = build_import_preview(std::move(lettura.voci));
+    preview.codici_non_letti = lettura.codici_non_letti;
+    return reply_record(preview);
 }
 
 Result<JsonOut> cmd_import_pdf_commit(CommandContext& ctx) {
     const std::filesystem::path path = TRY(arg_user_path(ctx, "path"));
     const PdfTemplate layout = TRY(arg_pdf_template(ctx));
     const PrezzarioMeta meta = TRY(arg_prezzario_meta(ctx));
-    std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout));
+    std::vector<VoceImportata> items = TRY(parse_prezzario_pdf(path, layout)).voci;
     std::erase_if(items, [](const VoceImportata& v) { return !v.valid; });
     DbLock lock(expect_db(ctx.app));
     return reply(db::insert_prezzario(lock.conn(), meta, items));

@@ -62,6 +62,11 @@ std::size_t caratteri_tenuti(std::string_view text, std::size_t& byte, std::size
     return conto;
 }
 
+// Whether the code key `chiave` lies under `capo`, segment by segment.
+bool estende(std::string_view chiave, std::string_view capo) {
+    return chiave.size() > capo.size() && chiave.starts_with(capo) && chiave[capo.size()] == '.';
+}
+
 void accoda(std::string& into, std::string_view text) {
     if (text.empty()) return;
     if (!into.empty()) into += ' ';
@@ -198,6 +203,7 @@ void ComposizioneVoci::chiudi_aperta() {
     std::string_view capitolo;
     std::size_t caratteri_capitolo = 0;
     std::vector<std::size_t> caratteri_parti;
+    const Intestazione* vicina = nullptr;
     if (capitoli > 0) {
         const Intestazione& h = *catena[capitoli - 1];
         if (!m_.col_capitolo) {
@@ -206,17 +212,18 @@ void ComposizioneVoci::chiudi_aperta() {
                 h.titolo.empty() ? caratteri_tenuti(h.testo, h.byte_contati, h.caratteri)
                                  : caratteri_tenuti(h.titolo, h.byte_titolo, h.caratteri_titolo);
         }
+        // The chapter's own article (its code written on the title and again on the article)
+        // opens the text and introduces the items, like any deeper heading.
         if (!h.titolo.empty() && !h.testo.empty()) {
             parti.push_back(h.testo);
             caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
             continuata = continuata || h.continuata;
+            vicina = &h;
         }
     }
-    const Intestazione* vicina = nullptr;
+    // A heading with a code deeper than the chapters is part of its items, in capitals or not.
     for (std::size_t i = capitoli; i < catena.size(); ++i) {
         const Intestazione& h = *catena[i];
-        // A title deeper than the chapters names a group, not a part of the article.
-        if (h.titolo_riga && h.titolo.empty()) continue;
         if (h.testo.empty()) continue;
         parti.push_back(h.testo);
         caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
@@ -383,8 +390,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     if (aperta_) {
         Aperta& a = *aperta_;
         const bool senza_prezzo = !a.chiave.empty() && !ha_prezzo(a.r);
-        if (senza_prezzo && chiave.size() > a.chiave.size() && chiave.starts_with(a.chiave) &&
-            chiave[a.chiave.size()] == '.') {
+        if (senza_prezzo && estende(chiave, a.chiave)) {
             aperta_.reset();  // only a heading
         } else if (senza_prezzo && chiave == a.chiave && !prezzata) {
             // The same code on a title and on the article under it: one heading.
@@ -400,6 +406,11 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
             chiudi_aperta();
         }
     }
+    // A row heads the rows below it only when the very next code extends its own: an item whose
+    // code a later sub-item only seems to extend, past other items, heads nothing.
+    if (!ultima_chiave_.empty() && ultima_chiave_ != chiave && !estende(chiave, ultima_chiave_))
+        intestazioni_.erase(ultima_chiave_);
+    ultima_chiave_ = chiave;
     Aperta a;
     a.numero = numero;
     for (const std::string_view p : prefissi_codice(chiave))
@@ -432,4 +443,5 @@ void ComposizioneVoci::fine() {
     }
     chiudi_aperta();
     intestazioni_.clear();
+    ultima_chiave_.clear();
 }

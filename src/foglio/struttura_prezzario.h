@@ -52,10 +52,12 @@ struct VoceComposta {
 //   the item has none); rows before the first code are read one by one;
 // - "gerarchica": the rows above an item whose codes head its code are its headings; the outer
 //   `livelli_capitolo` of them name its chapter (the deepest of those, unless it is the item's own
-//   article and not written as a title), the texts of the deeper ones open its description, the
-//   nearest is its introduction; a heading in capitals deeper than the chapters adds nothing. A
-//   row without a price whose code heads the next code is only a heading; otherwise it is an item
-//   with "prezzo mancante", unless rows without a code below it bring its price. Rows without a
+//   article and not written as a title), the texts of the deeper ones, in capitals or not, open
+//   its description, the nearest is its introduction (a chapter whose code also stands on its
+//   article introduces its items with the article's text). A row heads the rows below it only
+//   when the very next code extends its own: a row without a price is then only a heading, a
+//   priced one an item and a heading; a row without a price that heads nothing is an item with
+//   "prezzo mancante", unless rows without a code below it bring its price. Rows without a
 //   code: after a heading they continue its text (under a title they are a note, kept out of
 //   its name); after an item whose text ends with ":" or when they start as a list ("a)", "- ")
 //   they continue its description; a short text otherwise labels the items that follow, up to
@@ -124,6 +126,7 @@ class ComposizioneVoci {
     std::optional<Aperta> aperta_;  // "gerarchica"
     std::unordered_map<std::string, Intestazione, HashTesto, std::equal_to<>> intestazioni_;
     std::string capo_;            // the nearest heading of the last row with a code
+    std::string ultima_chiave_;   // the key of the last row with a code
     std::string etichetta_;       // the label of the current group of items
     std::string etichetta_capo_;  // the heading the label's group stands under
     bool in_continuazione_ = false;

@@ -1,5 +1,6 @@
 #include "import_pdf/prezzario_pdf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -31,32 +32,6 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (std::string_view p : parts) out += p;
     return out;
-}
-
-// The open item of "tabellare": its code and the text gathered so far.
-struct VoceAperta {
-    std::string codice;
-    std::string testo;
-};
-
-void chiudi_voce_tabellare(const Regex& unita_prezzo, std::optional<VoceAperta>& aperta,
-                           std::vector<VoceImportata>& out) {
-    if (!aperta) return;
-    VoceImportata v;
-    v.codice = std::move(aperta->codice);
-    const std::string& testo = aperta->testo;
-    if (const auto m = regex_search(unita_prezzo, testo)) {
-        v.descrizione = std::string(trim_white_space(std::string_view(testo).substr(0, m->start)));
-        v.um = std::string(*m->group(testo, 1));
-        v.prezzo = parse_importo_pdf(*m->group(testo, 2));
-        v.valid = !v.descrizione.empty();
-    } else {
-        v.descrizione = std::string(trim_white_space(testo));
-        v.valid = false;
-        v.error = "prezzo non trovato";
-    }
-    out.push_back(std::move(v));
-    aperta.reset();
 }
 
 // The description of a block: its leading item-number label dropped, every occurrence of its
@@ -93,18 +68,21 @@ Result<PdfTemplate> deserialize_pdf_template(const Json& value) {
                                 std::string(kAttesi)));
 }
 
-Result<std::vector<VoceImportata>> parse_prezzario_pdf(const std::filesystem::path& path,
-                                                       PdfTemplate layout) {
+Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTemplate layout) {
     const std::string text = TRY(extract_pdf_text(path));
+    LetturaPdf out;
     switch (layout) {
         case PdfTemplate::Tabellare:
-            return parse_pdf_tabellare(text);
+            out.voci = TRY(parse_pdf_tabellare(text, &out.codici_non_letti));
+            return out;
         case PdfTemplate::Descrittivo:
-            return parse_pdf_descrittivo(text);
+            out.voci = TRY(parse_pdf_descrittivo(text, &out.codici_non_letti));
+            return out;
         case PdfTemplate::Cratere:
             break;
     }
-    return parse_pdf_cratere(text);
+    out.voci = TRY(parse_pdf_cratere(text, &out.codici_non_letti));
+    return out;
 }
 
 double parse_importo_pdf(std::string_view text) {
@@ -144,33 +122,8 @@ std::string pulisci_testo_pdf(std::string_view text) {
     return out;
 }
 
-Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text) {
-    // As "^\s*\d+\.?\s+([0-9A-Z][0-9A-Z.]*\.[0-9A-Z.]+)\s+(.*)$" matches: since blanks must
-    // follow it, the code is always a whole run of capitals, digits and points, one with a point
-    // that is not its first or last character. Checked ahead and then taken whole, the run
-    // costs one pass; split in every way by backtracking, a long one cost a pass per point.
-    const Regex riga_voce = TRY(
-        compile_regex(R"(^\s*\d+\.?\s+([0-9A-Z](?=[0-9A-Z.]*\.[0-9A-Z.])[0-9A-Z.]*+)\s+(.*)$)"));
-    const Regex unita_prezzo = TRY(
-        compile_regex(concat({R"((?i)\b()", kUnitaPdf, R"()\s+()", kPrezzoDueDecimali, R"()\b)"})));
-    std::vector<VoceImportata> out;
-    std::optional<VoceAperta> aperta;
-    per_ogni_riga(text, [&](std::string_view line) {
-        if (const auto m = regex_search(riga_voce, line)) {
-            chiudi_voce_tabellare(unita_prezzo, aperta, out);
-            aperta = VoceAperta{std::string(*m->group(line, 1)),
-                                std::string(trim_white_space(*m->group(line, 2)))};
-            return;
-        }
-        if (!aperta || riga_da_saltare(line)) return;
-        aperta->testo += ' ';
-        aperta->testo += trim_white_space(line);
-    });
-    chiudi_voce_tabellare(unita_prezzo, aperta, out);
-    return out;
-}
-
-Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text) {
+Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
+                                                         std::size_t* codici_non_letti) {
     const Regex riga_prezzo = TRY(compile_regex(concat(
         {R"((?i)^euro\b.*?(?:()", kUnitaPdf, R"()\s+)?()", kPrezzoDueDecimali, R"()\s*$)"})));
     // As "\b([A-Z]{2,}[A-Z0-9]*(?:_[A-Za-z0-9]+)+(?:\.[A-Za-z0-9]+)?)" matches, written so that a
@@ -181,6 +134,9 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text) 
     const Regex numero_voce = TRY(compile_regex(R"(^\s*Nr\.?\s*\d+\b)"));
     std::vector<VoceImportata> out;
     std::string blocco;
+    // The codes the block's lines start with: all but the item's own are items lost in it.
+    std::vector<std::string> codici;
+    std::size_t non_letti = 0;
     per_ogni_riga(text, [&](std::string_view line) {
         const std::string_view t = trim_white_space(line);
         if (const auto m = regex_search(riga_prezzo, t)) {
@@ -194,13 +150,19 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text) 
                 v.valid = false;
                 v.error = "descrizione vuota";
             }
+            non_letti += codici.size();
+            if (v.codice && std::ranges::find(codici, *v.codice) != codici.end()) --non_letti;
+            codici.clear();
             out.push_back(std::move(v));
             blocco.clear();
             return;
         }
         if (riga_da_saltare(line)) return;
+        if (const auto codice = codice_in_testa(t)) codici.emplace_back(*codice);
         blocco += ' ';
         blocco += t;
     });
+    non_letti += codici.size();  // text after the last price line makes no item
+    if (codici_non_letti) *codici_non_letti = non_letti;
     return out;
 }

@@ -1,13 +1,15 @@
 // Price lists read from the text of a PDF with one of three layout templates.
 //
-// Owns: `PdfTemplate`, `deserialize_pdf_template`, `parse_prezzario_pdf`, the three templates
-// (`parse_pdf_tabellare`, `parse_pdf_descrittivo`, `parse_pdf_cratere`) and their helpers
-// `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`.
+// Owns: `PdfTemplate`, `deserialize_pdf_template`, `LetturaPdf`, `parse_prezzario_pdf`, the
+// three templates (`parse_pdf_tabellare`, `parse_pdf_descrittivo`, `parse_pdf_cratere`) and
+// their helpers `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`.
 // Guarantees: (1) a template never fails on its text: lines that fit no rule are ignored, items
 // without a usable price or description come out with `valid` false (and, but for a
 // "tabellare" item with an empty description, their `error`); (2) each template walks the text
-// once, line by line, with its patterns compiled once per parse; (3) every item has
-// `incidenza_mdo` 0 and no `introduzione` or `tol`; only "cratere" sets `capitolo`.
+// line by line, with its patterns compiled once per parse; (3) the lines that start with a code
+// but opened no item are counted, so that what a template could not read is never lost without
+// a word; (4) only "tabellare" reads a labour share and an introduction, only "tabellare" and
+// "cratere" set `capitolo`; no item has a `tol`.
 #pragma once
 
 #include <filesystem>
@@ -26,16 +28,35 @@ enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 // `descrittivo`, `cratere`") or Other("invalid type: TYPE, expected one of ...").
 Result<PdfTemplate> deserialize_pdf_template(const Json& value);
 
-// The items of the PDF at `path` read with `layout`, valid or not, in text order. Failures are
-// those of `extract_pdf_text` (the bounded read, "lettura PDF: ...").
-Result<std::vector<VoceImportata>> parse_prezzario_pdf(const std::filesystem::path& path,
-                                                       PdfTemplate layout);
+// What a template read from a PDF: its items, valid or not, in text order, and the number of
+// lines that start with a code (`codice_in_testa`) but opened no item of their own.
+struct LetturaPdf {
+    std::vector<VoceImportata> voci;
+    std::size_t codici_non_letti = 0;
+};
 
-// The three templates over an extracted text. They fail only if a built-in pattern does not
-// compile, which is a fault of the program.
-Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text);
-Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text);
-Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text);
+// The PDF at `path` read with `layout`. Failures are those of `extract_pdf_text` (the bounded
+// read, "lettura PDF: ...").
+Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTemplate layout);
+
+// The three templates over an extracted text; `codici_non_letti`, when given, receives the count
+// of `LetturaPdf`. They fail only if a built-in pattern does not compile, which is a fault of
+// the program.
+// "tabellare": a row starts on a line whose code (letters in any case and digits, split by ".",
+// "/", "-" or "_", after a row number or not) stands left of the open row's text, or on a
+// chapter's number before a title in capitals; it takes the lines below up to the next code.
+// Its unit, price and labour share are the first that end a line past a column gap, else the
+// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. A
+// line in capitals printed more than once (running heads), page numbers and the running heads
+// of `riga_da_saltare` are skipped; a title in capitals after a priced row ends the row. The
+// rows are then read as a hierarchical list (`ComposizioneVoci`), the chapter levels those
+// its headings write in capitals.
+Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
+                                                       std::size_t* codici_non_letti = nullptr);
+Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
+                                                         std::size_t* codici_non_letti = nullptr);
+Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
+                                                     std::size_t* codici_non_letti = nullptr);
 
 // An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number,
 // or a value not finite or beyond 10^15 in absolute value, gives 0.

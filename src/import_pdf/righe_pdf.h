@@ -1,11 +1,13 @@
 // What the three PDF templates share inside the module: the line walk and the sub-patterns of
 // units and prices.
 //
-// Owns: `per_ogni_riga`, `kUnitaPdf`, `kPrezzoDueDecimali`, `kPrezzoUnoDueDecimali`.
+// Owns: `per_ogni_riga`, `kUnitaPdf`, `kPrezzoDueDecimali`, `kPrezzoUnoDueDecimali`,
+// `codice_in_testa`.
 // Guarantees: every template sees the same lines: split at line feeds, a carriage return that
 // ends a line dropped, no last empty line after a final line feed.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 // The units of measure a price may follow, tried in this order (" q" with its leading blank,
@@ -29,3 +31,10 @@ void per_ogni_riga(std::string_view text, Visit&& visit) {
         at = feed + 1;
     }
 }
+
+// The code a line starts with, as a reader would take it for an item's code: after the blanks,
+// an item-number label ("Nr. 3") or a row number, a word of letters and digits in any case with
+// at least one digit, either split by ".", "/", "-" or "_" ("1.01.2.a", "PUG2025/01.E03.021.001",
+// "E-01-001") or of letters and at least two digits ("A01001"), followed by a text with a
+// lower-case letter or a price. None for any other line: a title in capitals, a number, a text.
+std::optional<std::string_view> codice_in_testa(std::string_view line);

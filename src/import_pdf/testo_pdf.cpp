@@ -31,13 +31,16 @@ Result<std::string> extract_pdf_text(const std::filesystem::path& path) {
         if (!page) return fail(lettura("pagina " + std::to_string(i + 1) + " illeggibile"));
         const poppler::byte_array utf8 =
             page->text(poppler::rectf(), poppler::page::physical_layout).to_utf8();
-        // The library ends a page with a form feed; the pages are joined by line feeds instead.
+        // The library ends a page with a form feed; a line holding only a form feed starts each
+        // page after the first, so that a template can tell the pages' running heads.
         std::size_t length = utf8.size();
         if (length > 0 && utf8[length - 1] == '\f') --length;
-        const std::size_t joint = i > 0 ? 1 : 0;
-        if (length + joint > kLimiteTestoPdf - text.size())
+        const std::string_view joint = i == 0                                ? ""
+                                       : text.empty() || text.back() == '\n' ? "\f\n"
+                                                                             : "\n\f\n";
+        if (length + joint.size() > kLimiteTestoPdf - text.size())
             return fail(lettura("il testo supera 64 MiB"));
-        if (joint) text += '\n';
+        text += joint;
         const std::size_t start = text.size();
         text.append(utf8.data(), length);
         replace_null_characters(text, start);

@@ -5,7 +5,8 @@
 // 256 MiB, before the PDF library sees a byte; (2) the text is at most 64 MiB, counted while the
 // pages are extracted, so a small file that expands to a huge text is refused, not held;
 // (3) each printed line is one line of text and horizontal gaps are blanks (physical layout),
-// pages in order, joined by line feeds.
+// pages in order, each after the first starting on a line that holds only a form feed (white
+// space to every template).
 #pragma once
 
 #include <cstdint>

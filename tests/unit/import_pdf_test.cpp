@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_test_support.h"
+#include "foglio/foglio.h"
+#include "foglio/righe_prezzario.h"
 #include "import_pdf/testo_pdf.h"
 #include "pdf/fonti_dati.h"
 #include "pdf/writer.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -88,6 +95,93 @@ TEST(PdfTabellare, ReadsItemLinesUnitsAndPrices) {
     };
     for (const CasoPdf& c : casi)
         EXPECT_EQ(riassunti(parse_pdf_tabellare(c.testo)), c.voci) << c.nome;
+}
+
+// One item with every field the printed table gives:
+// "code|description|unit|price|labour|chapter|introduction|ok or error".
+std::string riassunto_completo(const VoceImportata& v) {
+    std::ostringstream o;
+    o << v.codice.value_or("-") << '|' << v.descrizione << '|' << v.um.value_or("-") << '|'
+      << v.prezzo << '|' << v.incidenza_mdo << '|' << v.capitolo.value_or("-") << '|'
+      << v.introduzione.value_or("-") << '|' << (v.valid ? "ok" : v.error.value_or("no"));
+    return o.str();
+}
+
+// Printed tables as regional publishers lay them out, the text column right of the codes.
+TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
+    const struct {
+        const char* nome;
+        const char* testo;
+        std::vector<std::string> voci;
+        std::size_t codici_non_letti;
+    } casi[] = {
+        {"codes in any case, with slashes and hyphens, without a row number",
+         "1.01.2.a   per distanza fino a 300 m        cad    263,12\n"
+         "PUG2025/01.E03.021.001   Scavo a sezione obbligata   mc   12,50\n"
+         "E-01-001   Muratura in blocchi   mq   45,00\n",
+         {"1.01.2.a|per distanza fino a 300 m|cad|263.12|0|-|-|ok",
+          "PUG2025/01.E03.021.001|Scavo a sezione obbligata|mc|12.5|0|-|-|ok",
+          "E-01-001|Muratura in blocchi|mq|45|0|-|-|ok"},
+         0},
+        {"a text on several lines, the price on its first line or at its foot, the labour after",
+         "E.01.001   Scavo di sbancamento eseguito          mc    12,50   25,43 %\n"
+         "           a macchina in terreno di qualsiasi natura\n"
+         "E.01.002   Calcestruzzo per strutture in\n"
+         "           elevazione,  classe C25/30,\n"
+         "           gettato in opera                       m³   1.234,50   18,2\n",
+         {"E.01.001|Scavo di sbancamento eseguito a macchina in terreno di qualsiasi "
+          "natura|mc|12.5|25.43|-|-|ok",
+          "E.01.002|Calcestruzzo per strutture in elevazione, classe C25/30, gettato in "
+          "opera|m³|1234.5|18.2|-|-|ok"},
+         0},
+        {"a chapter's number and its title, coded headings over their items",
+         "1   OPERE MURARIE\n"
+         "1.01   MURATURE PORTANTI\n"
+         "1.01.1   Muratura in blocchi di laterizio, spessore:\n"
+         "1.01.1.a   12 cm        mq   45,00\n"
+         "1.01.1.b   25 cm        mq   60,00\n",
+         {"1.01.1.a|Muratura in blocchi di laterizio, spessore: 12 cm|mq|45|0|MURATURE "
+          "PORTANTI|Muratura in blocchi di laterizio, spessore:|ok",
+          "1.01.1.b|Muratura in blocchi di laterizio, spessore: 25 cm|mq|60|0|MURATURE "
+          "PORTANTI|Muratura in blocchi di laterizio, spessore:|ok"},
+         0},
+        {"a code in the text's column is a word of the text",
+         "E.02.001   Sabbia lavata in sacchi da\n"
+         "           1.000 kg compreso il trasporto      t   30,00\n"
+         "E.02.002   Ghiaia   t   25,00\n",
+         {"E.02.001|Sabbia lavata in sacchi da 1.000 kg compreso il trasporto|t|30|0|-|-|ok",
+          "E.02.002|Ghiaia|t|25|0|-|-|ok"},
+         0},
+        {"running heads, the table's header and page numbers left out; a title ends a priced row",
+         "ELENCO PREZZI 2025\n"
+         "CODICE     DESCRIZIONE     U.M.     PREZZO\n"
+         "E.03.001   Intonaco civile per interni,\n"
+         "Pagina 1 di 2\n"
+         "\f\n"
+         "ELENCO PREZZI 2025\n"
+         "CODICE   DESCRIZIONE   U.M.   PREZZO\n"
+         "           liscio a frattazzo            mq   18,00\n"
+         "OPERE DA PITTORE\n"
+         "E.04.001   Tinteggiatura   mq   5,00\n"
+         "           a due mani\n",
+         {"E.03.001|Intonaco civile per interni, liscio a frattazzo|mq|18|0|-|-|ok",
+          "E.04.001|Tinteggiatura a due mani|mq|5|0|-|-|ok"},
+         0},
+        {"codes the template cannot take are counted, not lost without a word",
+         "E.05.001   Ponteggio metallico   mq   9,00\n"
+         "A01001   Scavo a mano   mc   25,00\n",
+         {"E.05.001|Ponteggio metallico A01001 Scavo a mano mc 25,00|mq|9|0|-|-|ok"},
+         1},
+    };
+    for (const auto& c : casi) {
+        std::size_t non_letti = 99;
+        const auto voci = parse_pdf_tabellare(c.testo, &non_letti);
+        ASSERT_TRUE(voci) << c.nome;
+        std::vector<std::string> got;
+        for (const VoceImportata& v : *voci) got.push_back(riassunto_completo(v));
+        EXPECT_EQ(got, c.voci) << c.nome;
+        EXPECT_EQ(non_letti, c.codici_non_letti) << c.nome;
+    }
 }
 
 TEST(PdfDescrittivo, ClosesEachBlockAtItsPriceLine) {
@@ -294,6 +388,209 @@ TEST(ImportPdfCommands, ReadTheOtherLayoutsFromRealFiles) {
     EXPECT_EQ(voci["sample"][1]["descrizione"], "Intonaco");
     EXPECT_EQ(voci["sample"][1]["um"], nullptr);
     EXPECT_EQ(voci["sample"][1]["prezzo"], 3.0);
+}
+
+// An amount as the lists print it: thousands points, a decimal comma, two decimals.
+std::string importo_stampato(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    std::string intero(buf, std::strchr(buf, '.'));
+    std::string out;
+    for (std::size_t i = 0; i < intero.size(); ++i) {
+        if (i > 0 && (intero.size() - i) % 3 == 0) out += '.';
+        out += intero[i];
+    }
+    return out + "," + (std::strchr(buf, '.') + 1);
+}
+
+// Words joined back into lines of at most `larghezza` characters.
+std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
+    std::vector<std::string> righe(1);
+    for (const std::string_view parola : split_white_space(testo)) {
+        if (!righe.back().empty() && righe.back().size() + 1 + parola.size() > larghezza)
+            righe.emplace_back();
+        if (!righe.back().empty()) righe.back() += ' ';
+        righe.back() += parola;
+    }
+    return righe;
+}
+
+// The regional list printed as a table, from its real rows (every row with a code: chapters,
+// headings, items), and the same rows as a CSV. Three shapes, by chapter: codes as published,
+// the items' after a row number, the price on the item's first line and the labour share in per
+// cent; codes of another publisher ("LAZ23/1-01-2-a"), the price at the foot and the labour share
+// as a bare figure; codes in capitals, the price at the foot, no labour. Every page has a running
+// head, the table's header and its number; items run over page breaks.
+struct ListinoStampato {
+    std::string pdf, csv;
+};
+
+ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
+    std::vector<RigaPdf> righe;
+    std::string csv;
+    auto cella = [](const RigaFoglio& r, std::size_t i) {
+        return i < r.size() ? std::string(trim_white_space(testo_cella(r[i]))) : std::string();
+    };
+    auto campo_csv = [](const std::string& t) {
+        std::string out = "\"";
+        for (const char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::size_t n = 0;
+    for (const RigaFoglio& r : rows) {
+        std::string codice = cella(r, 1), um = cella(r, 3);
+        const std::string prezzo_testo = cella(r, 4);
+        std::string testo;
+        const std::string scritto = cella(r, 2);
+        for (const std::string_view w : split_white_space(scritto))
+            testo += (testo.empty() ? "" : " ") + std::string(w);
+        if (codice.empty() || codice.find(' ') != std::string::npos || um.size() > 10 ||
+            um.find(' ') != std::string::npos)
+            continue;
+        std::optional<double> prezzo;
+        if (!prezzo_testo.empty()) {
+            const auto p = parse_prezzo(prezzo_testo, ",");
+            if (!p) continue;
+            prezzo = *p;
+        }
+        ++n;
+        const int capitolo = std::atoi(codice.c_str());
+        const int forma = capitolo % 3;
+        if (forma == 1) {
+            while (codice.ends_with('.')) codice.pop_back();
+            std::ranges::replace(codice, '.', '-');
+            codice = "LAZ23/" + codice;
+        } else if (forma == 2) {
+            for (char& c : codice)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const double mdo =
+            forma == 2 || !prezzo ? 0.0 : static_cast<double>((n * 7919) % 9000) / 100;
+        std::string mdo_testo = importo_stampato(mdo);
+        const std::vector<std::string> linee = a_capo(testo, 58);
+        for (std::size_t i = 0; i < linee.size(); ++i) {
+            RigaPdf riga;
+            if (i == 0) {
+                if (forma == 0 && prezzo) riga.push_back({4, std::to_string(n)});
+                riga.push_back({14, codice});
+            }
+            riga.push_back({52, linee[i]});
+            const bool qui = forma == 0 ? i == 0 : i + 1 == linee.size();
+            if (prezzo && qui) {
+                if (!um.empty()) riga.push_back({150, um});
+                riga.push_back({164, importo_stampato(*prezzo)});
+                if (forma == 0) riga.push_back({186, mdo_testo + " %"});
+                if (forma == 1) riga.push_back({186, mdo_testo});
+            }
+            righe.push_back(std::move(riga));
+        }
+        csv += campo_csv(codice) + ";" + campo_csv(testo) + ";" + campo_csv(um) + ";" +
+               (prezzo ? importo_stampato(*prezzo) : "") + ";" +
+               (prezzo ? importo_stampato(mdo) : "") + "\n";
+    }
+
+    PdfDocument doc = pdf_writer_new("Elenco prezzi", 210, 297);
+    const PdfFont font = pdf_writer_add_font(doc, kLiberationSansRegular).value();
+    constexpr std::size_t kPerPagina = 56;
+    std::size_t page = 0;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        const std::size_t k = i % kPerPagina;
+        if (k == 0) {
+            if (i > 0) page = pdf_writer_add_page(doc, 210, 297, "Layer 1");
+            const PdfLayer layer{doc.state.get(), page, 0};
+            pdf_write_text(layer, "ELENCO PREZZI DELLE OPERE EDILI - EDIZIONE 2023", 9, 50, 288,
+                           font);
+            for (const auto& [x, t] : RigaPdf{{14, "CODICE"},
+                                              {52, "DESCRIZIONE"},
+                                              {150, "U.M."},
+                                              {164, "PREZZO"},
+                                              {186, "% M.O."}})
+                pdf_write_text(layer, t, 8, x, 281, font);
+            pdf_write_text(layer, "Pagina " + std::to_string(page + 1), 8, 95, 8, font);
+        }
+        const PdfLayer layer{doc.state.get(), page, 0};
+        for (const auto& [x, t] : righe[i])
+            pdf_write_text(layer, t, 8, x, 274.0 - 4.5 * static_cast<double>(k), font);
+    }
+    return {pdf_writer_serialize(std::move(doc)).value(), csv};
+}
+
+// Every stored item of a list: code|description|unit|price|labour|chapter|introduction.
+std::vector<std::string> voci_salvate(Backend& b, const std::string& id) {
+    std::vector<std::string> out;
+    const std::string rows =
+        b.query_text(
+             "SELECT group_concat(x, char(10)) FROM (SELECT coalesce(codice,'-') || '|' || "
+             "descrizione || '|' || coalesce(um,'-') || '|' || prezzo || '|' || "
+             "incidenza_mdo || '|' || coalesce(capitolo,'-') || '|' || "
+             "coalesce(introduzione,'-') AS x FROM voci_prezzo WHERE prezzario_id='" +
+             id + "' ORDER BY rowid)")
+            .value_or("");
+    for (std::size_t at = 0; at < rows.size();) {
+        const std::size_t end = std::min(rows.find('\n', at), rows.size());
+        out.push_back(rows.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The regional list printed to PDF imports as the wizard proposes it (the first layout,
+// unchanged): every item as the same rows read from a sheet give it, code, text with its
+// headings', unit, price, labour share, chapter and introduction.
+TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
+    Backend b;
+    const auto foglio = read_foglio(
+        std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
+    ASSERT_TRUE(foglio) << foglio.error().cause;
+    const ListinoStampato listino = stampa_listino(foglio->grid.rows);
+    const std::string pdf = scrivi(b.dir / "elenco.pdf", listino.pdf);
+    const std::string csv = scrivi(b.dir / "elenco.csv", listino.csv);
+
+    const Json args = {{"path", pdf}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    EXPECT_EQ(preview["codiciNonLetti"], 0);
+    Json commit = args;
+    commit["meta"] = {{"nome", "Stampato"}};
+    const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
+
+    const Json mapping = {
+        {"headerRows", 0},     {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+        {"colPrezzo", 3},      {"colMdo", 4},    {"decimal", ","},      {"struttura", "gerarchica"},
+        {"livelliCapitolo", 2}};
+    const Json foglio_csv =
+        b.ok_json("import_commit",
+                  Json{{"path", csv}, {"mapping", mapping}, {"meta", {{"nome", "Foglio"}}}}.dump());
+
+    const std::vector<std::string> da_pdf = voci_salvate(b, stampato["id"]);
+    const std::vector<std::string> attese = voci_salvate(b, foglio_csv["id"]);
+    ASSERT_GE(attese.size(), 2000u);
+    EXPECT_EQ(preview["valid"], attese.size());
+    EXPECT_EQ(da_pdf.size(), attese.size());
+    std::size_t diverse = 0;
+    for (std::size_t i = 0; i < std::min(da_pdf.size(), attese.size()); ++i)
+        if (da_pdf[i] != attese[i] && ++diverse <= 5) {
+            const auto [a, b] = std::ranges::mismatch(da_pdf[i], attese[i]);
+            const std::size_t at = static_cast<std::size_t>(a - da_pdf[i].begin());
+            const std::size_t from = at > 40 ? at - 40 : 0;
+            ADD_FAILURE() << "item " << i << " differs at " << at
+                          << "\n  pdf:   " << da_pdf[i].substr(from, 160)
+                          << "\n  sheet: " << attese[i].substr(from, 160);
+        }
+    EXPECT_EQ(diverse, 0u);
+
+    // A few items as a professional reads them, in each shape.
+    const std::set<std::string> voci(da_pdf.begin(), da_pdf.end());
+    for (const char* attesa :
+         {"LAZ23/1-01-2-a|Installazione di attrezzatura per sondaggio, a rotazione in "
+          "corrispondenza di ciascun punto di perforazione, su aree accessibili alle attrezzature "
+          "di perforazione, compreso l’onere per lo spostamento da un foro al successivo. È "
+          "compreso quanto occorre per dare l’installazione completa. Per ogni installazione "
+          "compresa la prima e l’ultima: per distanza fino a 300 m|cad|263.12|",
+          "6.01.3.1|ADDITIVI PER CEMENTO ARMATO Fluidificante accelerante per calcestruzzi|kg|1.8|",
+          "LAZ23/4-01-1-a|Autocarro ribaltabile da 14.000 kg|ora|139.04|"}) {
+        const auto it = voci.lower_bound(attesa);
+        EXPECT_TRUE(it != voci.end() && it->starts_with(attesa)) << attesa;
+    }
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {

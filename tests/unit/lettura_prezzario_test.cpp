@@ -376,6 +376,24 @@ TEST(LetturaPrezzario, TheRegionalListReadsWithTheProposal) {
               "compreso quanto occorre per dare l’installazione completa. Per ogni installazione "
               "compresa la prima e l’ultima: per distanza fino a 300 m | SONDAGGI GEOGNOSTICI A "
               "ROTAZIONE | 263.12 | cad");
+    // Coded headings under the chapters open their items, in capitals or not; the article of a
+    // chapter's code introduces its items; a priced item heads no later sub-item.
+    const auto voce = [&](const char* codice) {
+        return f.b
+            .query_text(
+                "SELECT descrizione || ' | ' || capitolo || ' | ' || "
+                "coalesce(introduzione, '-') FROM voci_prezzo WHERE trim(codice) = '" +
+                std::string(codice) + "'")
+            .value_or("");
+    };
+    EXPECT_EQ(voce("6.01.3.1"),
+              "ADDITIVI PER CEMENTO ARMATO Fluidificante accelerante per calcestruzzi | "
+              "CONGLOMERATI CEMENTIZI | ADDITIVI PER CEMENTO ARMATO");
+    EXPECT_EQ(voce("4.01.1.a."),
+              "Autocarro ribaltabile da 14.000 kg | NOLI | Autocarro ribaltabile");
+    EXPECT_TRUE(voce("3.03.7.a.1").starts_with("Costo per il conferimento dei rifiuti"))
+        << voce("3.03.7.a.1");
+    EXPECT_EQ(voce("3.03.7.a.1").find("a recupero"), std::string::npos) << voce("3.03.7.a.1");
 }
 
 }  // namespace

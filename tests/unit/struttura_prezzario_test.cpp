@@ -269,6 +269,66 @@ TEST(ImportStruttura, APricedHeadingIsAnItemAndHeadsItsSubItems) {
                        "2.10.a | Tramezzo | OPERE MURARIE | - | ok"}));
 }
 
+// Headings with a code deeper than the chapters open their items' texts, in capitals or not, and
+// the nearest introduces them; a code-less title in capitals stays out; a chapter whose code
+// stands again on its article introduces its items with the article's text; a priced item heads
+// only the rows whose code comes right after it and extends its own.
+TEST(ImportStruttura, CodedHeadingsBelongToTheirItems) {
+    ColumnMapping m;
+    m.col_codice = 0;
+    m.col_descrizione = 1;
+    m.col_prezzo = 2;
+    m.struttura = StrutturaRighe::gerarchica;
+    m.livelli_capitolo = 2;
+    auto row = [](const char* code, const char* text, const char* price) {
+        RigaFoglio r = {code[0] ? CellaFoglio(std::string(code)) : CellaFoglio(),
+                        std::string(text)};
+        r.push_back(price[0] ? CellaFoglio(std::string(price)) : CellaFoglio());
+        return r;
+    };
+    const struct {
+        const char* nome;
+        std::vector<RigaFoglio> rows;
+        std::vector<std::string> voci;
+    } casi[] = {
+        {"a heading in capitals under the chapters",
+         {row("6", "CONGLOMERATI - ACCIAI", ""), row("6.01", "CONGLOMERATI CEMENTIZI", ""),
+          row("6.01.3", "ADDITIVI PER CEMENTO ARMATO", ""),
+          row("6.01.3.1", "Fluidificante accelerante", "1,80"), row("", "PRODOTTI SPECIALI", ""),
+          row("6.01.3.2", "Antigelo", "3,67")},
+         {"6.01.3.1 | ADDITIVI PER CEMENTO ARMATO Fluidificante accelerante | CONGLOMERATI "
+          "CEMENTIZI | ADDITIVI PER CEMENTO ARMATO | ok",
+          "6.01.3.2 | ADDITIVI PER CEMENTO ARMATO Antigelo | CONGLOMERATI CEMENTIZI | ADDITIVI "
+          "PER CEMENTO ARMATO | ok"}},
+        {"a code on the chapter's title and on its article",
+         {row("4", "NOLI", ""), row("4.01.1", "NOLI", ""),
+          row("4.01.1", "Autocarro ribaltabile", ""), row("4.01.1.a.", "da 14.000 kg", "139,04"),
+          row("4.01.1.b.", "da 30.000 kg", "154,93")},
+         {"4.01.1.a. | Autocarro ribaltabile da 14.000 kg | NOLI | Autocarro ribaltabile | ok",
+          "4.01.1.b. | Autocarro ribaltabile da 30.000 kg | NOLI | Autocarro ribaltabile | ok"}},
+        {"a priced item followed by other items heads none of the codes that seem to extend it",
+         {row("3", "DEMOLIZIONI", ""), row("3.03", "TRASPORTI", ""),
+          row("3.03.7", "Conferimento dei rifiuti:", ""),
+          row("3.03.7.a", "cemento a recupero", "13,55"),
+          row("3.03.7.b", "mattoni a recupero", "24,84"),
+          row("3.03.7.a.1", "guaine bituminose a discarica", "2,26")},
+         {"3.03.7.a | Conferimento dei rifiuti: cemento a recupero | TRASPORTI | Conferimento dei "
+          "rifiuti: | ok",
+          "3.03.7.b | Conferimento dei rifiuti: mattoni a recupero | TRASPORTI | Conferimento dei "
+          "rifiuti: | ok",
+          "3.03.7.a.1 | Conferimento dei rifiuti: guaine bituminose a discarica | TRASPORTI | "
+          "Conferimento dei rifiuti: | ok"}},
+    };
+    for (const auto& c : casi) {
+        std::vector<std::string> got;
+        for (const VoceImportata& v : voci_da_righe(c.rows, m))
+            got.push_back(v.codice.value_or("-") + " | " + v.descrizione + " | " +
+                          v.capitolo.value_or("-") + " | " + v.introduzione.value_or("-") + " | " +
+                          v.error.value_or("ok"));
+        EXPECT_EQ(got, c.voci) << c.nome;
+    }
+}
+
 TEST(ImportStruttura, CodesHeadOnlyAtSegmentBoundaries) {
     EXPECT_EQ(chiave_codice("1.01.3.a.1."), "1.01.3.a.1");
     EXPECT_EQ(chiave_codice(" A-01 / 2"), "A.01.2");

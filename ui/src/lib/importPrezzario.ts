@@ -113,6 +113,8 @@ export interface ImportPreview {
   righeNascoste?: number;
   colonneNascoste?: number;
   fogliNascosti?: string[];
+  /** Lines that start with a code but made no item (PDF analysis only). */
+  codiciNonLetti?: number;
   /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
   nonValide?: RigaNonValida[];
   sample: VoceImportata[];
