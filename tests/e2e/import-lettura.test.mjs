@@ -15,7 +15,7 @@ import { caricaPagina, conProva, testo, testoIn } from './pagina.mjs';
 const LINGUE = ['it', 'en', 'fr', 'de', 'sl'];
 
 // The workbook, written by openpyxl: a cover sheet, then one sheet per chapter under one header
-// (a title block above it), each of 3 articles of 4 variants (36 items); one more item on a
+// (a title block above it), each of two sections of 3 articles of 4 variants (36 items); one more item on a
 // hidden row, and a hidden column of old codes.
 const FOGLI = String.raw`
 import sys
@@ -36,11 +36,11 @@ for c in range(1, 4):
     for a in range(1, 4):
         for i, v in enumerate('abcd'):
             p25 = round(10 * c + a + i * 0.25 + 0.28, 2)
-            ws.append(['1.0%d' % c, str(a), v, 'Lavorazione %d.%d: %s.' % (c, a, titoli[c - 1].lower()),
+            ws.append(['%d.0%d' % (c, 1 if a < 3 else 2), str(a), v, 'Lavorazione %d.%d: %s.' % (c, a, titoli[c - 1].lower()),
                        'variante %s di misura %d' % (v, i + 1), 'mq' if a != 2 else 'm3',
                        'OLD-%d%d%s' % (c, a, v), round(p25 * 0.967, 2), p25, 20 + i])
         if c == 2 and a == 1:
-            ws.append(['1.02', '9', 'z', 'VOCE SOPPRESSA', 'non più in uso', 'mq', 'OLD', 1, 1, 10])
+            ws.append(['2.01', '9', 'z', 'VOCE SOPPRESSA', 'non più in uso', 'mq', 'OLD', 1, 1, 10])
             ws.row_dimensions[ws.max_row].hidden = True
     ws.column_dimensions['G'].hidden = True
 wb.save(sys.argv[1])
@@ -98,8 +98,8 @@ describe('what the import page read, before anything is stored', { timeout: 600_
       assert.equal(await campo(prima, 'incidenzaMdo'), '20,00');
       assert.equal(await campo(prima, 'capitolo'), 'Scavi e rinterri');
       const codici = await page.locator('.imp-campione tbody [data-campo=codice]').allTextContents();
-      assert.ok(!codici.includes('1.02.9.z'), 'the hidden row is not read');
-      assert.ok(codici.includes('1.03.3.d'), `the last sheet is read: ${codici}`);
+      assert.ok(!codici.includes('2.01.9.z'), 'the hidden row is not read');
+      assert.ok(codici.includes('3.02.3.d'), `the last sheet is read: ${codici}`);
 
       for (const l of LINGUE) {
         await lingua(page, l);

@@ -129,7 +129,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(await cifra(page, 'valid'), '90');
       assert.equal(await cifra(page, 'invalid'), '10');
       assert.equal(await page.locator('.imp-campione tbody tr').count(), 40);
-      await page.getByText(testo('imp.mostrate.molti', '100', '40')).waitFor();
+      await page.getByText(testo('imp.mostrate.senzaCapitoli.molti', '100', '40')).waitFor();
       const nona = page.locator('.imp-campione tbody tr').nth(9);
       assert.equal(await nona.locator('.pill-warn').textContent(), 'prezzo mancante');
       await chiamate(1);

@@ -113,18 +113,20 @@ describe('price-list views', { timeout: 600_000 }, () => {
         // Now it has a year, so it offers the validity button.
         await n.locator('button[name=proroga]').waitFor();
 
-        // The validity dialog: a kept date that is no day shows as it is and, untouched, stays.
+        // The validity dialog: a kept date that is no day (an older file) shows as it is; a
+        // save must give a real day, since no date that is not one is stored any more.
         sql(`UPDATE prezzari SET valido_fino='2025-02-30' WHERE id='${reg.id}'`);
         await page.click('[data-vista=progetti]');
         await page.click('[data-vista=prezzari]');
         await r.locator('button[name=proroga]').click();
         const data = dlg.locator('input[name=validoFino]');
         assert.equal(await data.inputValue(), '2025-02-30');
+        await scriviData(data, '2025-02-28');
         await dlg.locator('input[name=atto]').fill('  DGR 99  ');
         await dlg.getByRole('button', { name: testo('com.salva') }).click();
         await dlg.waitFor({ state: 'detached' });
         let x = (await ipc(server, 'list_prezzari')).find((p) => p.id === reg.id);
-        assert.deepEqual([x.validoFino, x.prorogaAtto], ['2025-02-30', 'DGR 99']);
+        assert.deepEqual([x.validoFino, x.prorogaAtto], ['2025-02-28', 'DGR 99']);
         // Emptying both fields clears the validity.
         await r.locator('button[name=proroga]').click();
         await scriviData(dlg.locator('input[name=validoFino]'), '');

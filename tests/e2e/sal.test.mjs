@@ -619,7 +619,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         sal.push(s);
       }
       const carta = async (comando) => {
-        const out = join(dataDir, `${comando}.pdf`);
+        const out = `${dataDir}-${comando}.pdf`;
         await ipc(server, comando, { salId: sal[1].id, outPath: out });
         return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
       };

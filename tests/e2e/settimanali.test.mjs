@@ -228,7 +228,7 @@ describe('weekly lists', { timeout: 300_000 }, () => {
       assert.equal(spazi(await editor.locator('.sett-ore').textContent()), testo('sett.ore.molti', '55,75'));
 
       // The print states the same hours.
-      const pdf = `${dataDir}/lista.pdf`;
+      const pdf = `${dataDir}-lista.pdf`;
       await ipc(server, 'export_lista_settimanale_pdf', { id: lista.id, outPath: pdf });
       const stampa = spazi(execFileSync('pdftotext', ['-layout', pdf, '-']).toString());
       for (const ore of ['15,25 ore', '40,5 ore']) assert.ok(stampa.includes(ore), `${ore} in ${stampa}`);

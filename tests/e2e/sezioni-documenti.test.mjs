@@ -51,7 +51,7 @@ describe('prose document cards', { timeout: 400_000 }, () => {
 
   test('not listed for a project of another profile', () =>
     conSchedaProgetto(browser, opzioni, async ({ server, page, apri }) => {
-      await ipc(server, 'create_project', { input: { name: 'Villa', profilo: 'ch' } });
+      await ipc(server, 'create_project', { input: { name: 'Villa', profilo: 'intl' } });
       await apri('Villa');
       assert.equal(await page.locator('[data-carta=psc], [data-carta=congruita]').count(), 0);
     }));

@@ -24,7 +24,7 @@ describe('estimate document cards', { timeout: 300_000 }, () => {
       computoId: c.id,
       input: { codice: 'A.01', descrizione: 'Scavo', um: 'm3', qty: 2, prezzoUnitario: 10, incidenzaMdo: 30 },
     });
-    await ipc(server, 'create_project', { input: { name: 'Villa', profilo: 'ch' } });
+    await ipc(server, 'create_project', { input: { name: 'Villa', profilo: 'intl' } });
   });
   after(async () => {
     await browser?.close();
