@@ -654,7 +654,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.locator('.navbar [data-scheda=contabilita]').click();
       await attendiChe(salvato, (x) => x.ritenutaPct === null, 'the public retention back');
       await rigaCert(page, 'sal.cert.ritenute', '0,5').waitFor();
-      assert.equal(await valore('sal.cert.ritenute', '0,5'), `− ${await eur(page, 50)}`);
+      // The label may show a moment before the preview's figures are worked out again.
+      const attesa = `− ${await eur(page, 50)}`;
+      await attendiChe(() => valore('sal.cert.ritenute', '0,5'), (v) => v === attesa, 'the public retention worked out', 10_000);
     });
   });
 
