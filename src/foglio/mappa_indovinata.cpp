@@ -38,8 +38,12 @@ constexpr std::size_t kLunghezzaIntestazione = 40;
 // they are not told from it by its words, and how many rows a header is looked for among.
 constexpr std::size_t kRigheSopraIntestazione = 6;
 constexpr std::size_t kRigheCercaIntestazione = 30;
-// How many sheets are looked at for one header they share.
+// How many sheets are looked at for one header they share; of the sheets of one list after the
+// first, how many rows below the header each gives at least to judge the code by (the first
+// `kRigheEsaminate` are shared among them), and how many bytes of text all of them.
 constexpr std::size_t kFogliEsaminati = 200;
+constexpr std::size_t kRigheMinimeAltroFoglio = 50;
+constexpr std::size_t kTestoAltriFogli = std::size_t{4} << 20;
 
 enum Campo : std::size_t { descrizione, mdo, introduzione, capitolo, codice, prezzo, um, n_campi };
 
@@ -587,8 +591,9 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
 
 // The mappings worth reading for a header: for each plausible price column and code column, the
 // others chosen by the rules, each decimal mark the prices use, each structure; the rules'
-// choices first.
+// choices first. `altri_fogli` holds the rows below the header of the list's other sheets.
 void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazione& h,
+                            const std::vector<RigaFoglio>& altri_fogli,
                             std::vector<ColumnMapping>& out) {
     // A line of millions of fields does not make millions of columns to weigh.
     std::size_t n = 0;
@@ -599,6 +604,14 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
          ++i)
         if (!riga_vuota(rows[i])) dati.push_back(&rows[i]);
     const std::vector<Colonna> cols = esamina_colonne(dati, n);
+    // The code's columns are judged over every sheet of the list: a column that is the same on
+    // every row of a sheet (its chapter) still tells apart the items of different sheets.
+    std::vector<const RigaFoglio*> dati_codice = dati;
+    for (const RigaFoglio& r : altri_fogli)
+        if (!riga_vuota(r)) dati_codice.push_back(&r);
+    const std::vector<Colonna> cols_altri =
+        altri_fogli.empty() ? std::vector<Colonna>() : esamina_colonne(dati_codice, n);
+    const std::vector<Colonna>& cols_codice = altri_fogli.empty() ? cols : cols_altri;
     auto frazione = [&](std::size_t part, std::size_t c) {
         return cols[c].piene == 0 ? 0.0 : static_cast<double>(part) / cols[c].piene;
     };
@@ -710,11 +723,12 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 std::vector<bool> altre = prese_qui;
                 if (col_um) altre[*col_um] = true;
                 if (m.col_mdo && *m.col_mdo < n) altre[*m.col_mdo] = true;
-                m.colonne_codice = colonne_del_codice(cols, dati, *col_codice, altre, n);
+                m.colonne_codice =
+                    colonne_del_codice(cols_codice, dati_codice, *col_codice, altre, n);
                 // The code's column is the first of its parts.
                 if (!m.colonne_codice.empty()) m.col_codice = m.colonne_codice.front();
                 m.separatore_codice =
-                    separatore_codici(dati, colonne_campo(m.colonne_codice, m.col_codice));
+                    separatore_codici(dati_codice, colonne_campo(m.colonne_codice, m.col_codice));
             }
             const bool titoli = m.colonne_capitolo.empty() && righe_titolo(dati) >= 2;
             m.capitolo_da_titoli = titoli;
@@ -789,10 +803,11 @@ bool stessa_mappa(const ColumnMapping& a, const ColumnMapping& b) {
 }
 
 // The candidates drawn from the first rows, the rules' own answer first, at most a few.
-std::vector<ColumnMapping> mappe_candidate(const std::vector<RigaFoglio>& rows) {
+std::vector<ColumnMapping> mappe_candidate(const std::vector<RigaFoglio>& rows,
+                                           const std::vector<RigaFoglio>& altri_fogli) {
     std::vector<ColumnMapping> tutte;
     for (const Intestazione& h : intestazioni_candidate(rows))
-        mappe_per_intestazione(rows, h, tutte);
+        mappe_per_intestazione(rows, h, altri_fogli, tutte);
     std::vector<ColumnMapping> out;
     for (ColumnMapping& m : tutte) {
         if (out.size() >= kCandidateMassime) break;
@@ -826,10 +841,12 @@ void IndovinaMappa::riga(RigaFoglio& row) {
 
 void IndovinaMappa::scegli() {
     scelte_ = true;
-    for (ColumnMapping& m : mappe_candidate(testa_)) letture_.emplace_back(std::move(m));
+    for (ColumnMapping& m : mappe_candidate(testa_, altri_fogli_))
+        letture_.emplace_back(std::move(m));
     for (; indice_ < testa_.size(); ++indice_)
         for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
     testa_ = {};
+    altri_fogli_ = {};
     // Only the readings near the best of the first rows read the rest, and of readings that
     // counted alike only the first: the rest of a list is mostly like its head.
     long long best = LLONG_MIN;
@@ -870,41 +887,101 @@ ColumnMapping IndovinaMappa::fine() {
 
 namespace {
 
-// What tells a sheet's header from another's: the row it stands on and its words; none when the
-// first rows hold no header named by its words.
-std::optional<std::string> firma_intestazione(const std::vector<RigaFoglio>& rows) {
+// A sheet as the search for a shared header sees it.
+struct FoglioEsaminato {
+    // What tells its header from another's: the row it stands on and its words; none when its
+    // first rows hold no header named by its words.
+    std::optional<std::string> firma;
+    std::size_t righe = 0;         // its rows
+    std::vector<RigaFoglio> dati;  // its first rows below the header, cut to the weighed columns
+};
+
+// `grid` holds the sheet's first rows; of those below its header at most `quanti` are kept, and
+// none once `byte` (the texts kept so far, of every sheet) passes its bound.
+FoglioEsaminato esamina_foglio(GrigliaFoglio grid, std::size_t quanti, std::size_t& byte) {
+    FoglioEsaminato e;
+    e.righe = grid.total_rows;
+    std::vector<RigaFoglio>& rows = grid.rows;
     for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
         const Nomi f = campi_intestazione(rows[i]);
         if (!intestazione_forte(rows[i], f)) continue;
         std::string firma = std::to_string(i);
         for (const std::string& t : f.testi) firma += '\x1F' + testo_intestazione(t);
-        return firma;
+        e.firma = std::move(firma);
+        for (std::size_t r = i + 1; r < rows.size() && e.dati.size() < quanti; ++r) {
+            if (byte > kTestoAltriFogli) break;
+            if (riga_vuota(rows[r])) continue;
+            RigaFoglio& row = rows[r];
+            if (row.size() > kColonneEsaminate) row.resize(kColonneEsaminate);
+            for (const CellaFoglio& c : row)
+                if (const auto* t = std::get_if<std::string>(&c)) byte += t->size();
+            e.dati.push_back(std::move(row));
+        }
+        break;
     }
-    return std::nullopt;
+    return e;
 }
 
-// The sheets read as one list: all of them, or all after the first (a cover), when they share
-// one header; none otherwise.
-Result<std::vector<std::string>> fogli_comuni(const std::filesystem::path& path) {
+// The sheets read as one list, in the workbook's order, and the first rows below the header of
+// all of them but the first.
+struct FogliLista {
+    std::vector<std::string> fogli;
+    std::vector<RigaFoglio> altri_dati;
+};
+
+// Of the sheets that share one header, those that hold the most rows together (the first such
+// group on a tie), when they are more than one: a cover, notes, a legend or a summary under
+// another header, wherever it stands, is not part of the list. None otherwise.
+Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     LimitiFoglio limiti;
     limiti.righe = kRigheCercaIntestazione;
     FoglioLetto primo = TRY(read_foglio(path, std::nullopt, limiti));
     const std::vector<std::string> fogli = std::move(primo.sheets);
-    if (fogli.size() < 2 || fogli.size() > kFogliEsaminati) return std::vector<std::string>{};
-    std::vector<std::optional<std::string>> firme = {firma_intestazione(primo.grid.rows)};
+    if (fogli.size() < 2 || fogli.size() > kFogliEsaminati) return FogliLista{};
+    // Rows enough of each sheet to judge the code over the list, fewer when the sheets are many.
+    limiti.righe = kRigheCercaIntestazione +
+                   std::max(kRigheMinimeAltroFoglio, kRigheEsaminate / (fogli.size() - 1));
+    // Long rows make fewer of them kept, never a refusal the first rows alone would not meet.
+    limiti.righe_se_stanno = true;
+    std::size_t byte = 0;
+    std::vector<FoglioEsaminato> esaminati;
+    esaminati.push_back(esamina_foglio(std::move(primo.grid), 0, byte));
     for (std::size_t i = 1; i < fogli.size(); ++i) {
-        const FoglioLetto f = TRY(read_foglio(path, fogli[i], limiti));
-        firme.push_back(f.sheet == fogli[i] ? firma_intestazione(f.grid.rows) : std::nullopt);
+        FoglioLetto f = TRY(read_foglio(path, fogli[i], limiti));
+        esaminati.push_back(f.sheet == fogli[i]
+                                ? esamina_foglio(std::move(f.grid), limiti.righe, byte)
+                                : FoglioEsaminato{});
     }
-    const auto tutte_da = [&](std::size_t da) {
-        return firme[da] && std::all_of(firme.begin() + static_cast<std::ptrdiff_t>(da),
-                                        firme.end(), [&](const auto& x) { return x == firme[da]; });
-    };
-    if (tutte_da(0)) return fogli;
-    if (fogli.size() > 2 && tutte_da(1))
-        return std::vector<std::string>(fogli.begin() + 1, fogli.end());
-    return std::vector<std::string>{};
+    std::vector<std::size_t> scelti;
+    std::size_t righe_scelte = 0;
+    for (std::size_t i = 0; i < esaminati.size(); ++i) {
+        const std::optional<std::string>& firma = esaminati[i].firma;
+        // Each group once, from its first sheet.
+        if (!firma ||
+            std::ranges::any_of(esaminati.begin(), esaminati.begin() + i,
+                                [&](const FoglioEsaminato& e) { return e.firma == firma; }))
+            continue;
+        std::vector<std::size_t> gruppo;
+        std::size_t righe = 0;
+        for (std::size_t j = i; j < esaminati.size(); ++j)
+            if (esaminati[j].firma == firma) {
+                gruppo.push_back(j);
+                righe += esaminati[j].righe;
+            }
+        if (righe > righe_scelte) {
+            scelti = std::move(gruppo);
+            righe_scelte = righe;
+        }
+    }
+    FogliLista out;
+    if (scelti.size() < 2) return out;
+    for (const std::size_t i : scelti) {
+        out.fogli.push_back(fogli[i]);
+        if (i == scelti.front()) continue;
+        for (RigaFoglio& r : esaminati[i].dati) out.altri_dati.push_back(std::move(r));
+    }
+    return out;
 }
 
 }  // namespace
@@ -912,13 +989,14 @@ Result<std::vector<std::string>> fogli_comuni(const std::filesystem::path& path)
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet) {
     // A workbook whose sheets share one header is one list, read from its first such sheet.
-    std::vector<std::string> fogli;
+    FogliLista lista;
     if (!sheet && estensione_foglio(path) != "csv" && estensione_foglio(path) != "txt" &&
         estensione_foglio(path) != "tsv")
-        fogli = TRY(fogli_comuni(path));
+        lista = TRY(fogli_comuni(path));
+    std::vector<std::string>& fogli = lista.fogli;
     const std::optional<std::string> primo =
         fogli.empty() ? sheet : std::optional<std::string>(fogli.front());
-    IndovinaMappa guess;
+    IndovinaMappa guess(std::move(lista.altri_dati));
     std::string letto;
     TRY(visit_foglio_rows(
         path, primo, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto, kColonneEsaminate));

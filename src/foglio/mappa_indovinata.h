@@ -11,7 +11,9 @@
 // headed as a price, "prezzo" before "importo", a currency alone before "costo", the later year
 // first, the next one named as `altra_colonna_prezzo`; a labour column headed in currency or
 // holding figures over 100 is an amount; the code's column takes in the columns beside it that
-// hold short codes when together they tell apart more of its rows, joined by the separator its
+// hold short codes when together they tell apart more of its rows (of every sheet of the list:
+// a column the same on every row of a sheet but not between sheets is a part), joined by the
+// separator its
 // codes use; rows of one title alone name the chapter of a flat list; a column whose header
 // names the description is never taken for another field; a
 // column headed "codice", "tariffa", "articolo" or "cod." is the code before one headed "n.",
@@ -24,14 +26,17 @@
 // all its rows; (3) the sheet is read once, row by row: its first rows are kept to draw the
 // candidates, then each row is handed to the readings still in play and let go; only counts are
 // kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored; (5) a
-// workbook whose sheets (or all but the first) share one header is proposed as one list of those
-// sheets, each naming the chapter of its items that have none.
+// workbook whose sheets share one header is proposed as one list of those sheets, in order, each
+// naming the chapter of its items that have none; sheets under no header or another one (a
+// cover, notes, a legend, a summary), wherever they stand, are left out; of several groups of
+// sheets under one header each, the one of the most rows.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_error.h"
@@ -42,6 +47,11 @@
 // The guess fed the rows of one sheet in order.
 class IndovinaMappa {
   public:
+    IndovinaMappa() = default;
+    // `altri_fogli`: the first rows below the header of the other sheets read in the same list,
+    // over which the code's columns are judged too.
+    explicit IndovinaMappa(std::vector<RigaFoglio> altri_fogli)
+        : altri_fogli_(std::move(altri_fogli)) {}
     // May take the row's cells.
     void riga(RigaFoglio& row);
     // The mapping proposed for the rows given (without `sheet`).
@@ -50,8 +60,9 @@ class IndovinaMappa {
   private:
     void scegli();
 
-    std::vector<RigaFoglio> testa_;  // the first rows, until the candidates are drawn
-    std::size_t byte_testa_ = 0;     // their texts' bytes
+    std::vector<RigaFoglio> testa_;        // the first rows, until the candidates are drawn
+    std::size_t byte_testa_ = 0;           // their texts' bytes
+    std::vector<RigaFoglio> altri_fogli_;  // until the candidates are drawn
     std::vector<LetturaCandidata> letture_;
     std::size_t indice_ = 0;
     bool scelte_ = false;

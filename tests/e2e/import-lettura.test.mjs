@@ -15,8 +15,9 @@ import { caricaPagina, conProva, testo, testoIn } from './pagina.mjs';
 const LINGUE = ['it', 'en', 'fr', 'de', 'sl'];
 
 // The workbook, written by openpyxl: a cover sheet, then one sheet per chapter under one header
-// (a title block above it), each of two sections of 3 articles of 4 variants (72 items); one more item on a
-// hidden row, and a hidden column of old codes.
+// (a title block above it), each of 3 articles of 4 variants (36 items) whose chapter's code is
+// the same on every row of the sheet; one more item on a hidden row, and a hidden column of old
+// codes.
 const FOGLI = String.raw`
 import sys
 from openpyxl import Workbook
@@ -33,16 +34,15 @@ for c in range(1, 4):
     ws.append([])
     ws.append(['Capitolo', 'Articolo', 'Voce', 'Descrizione articolo', 'Descrizione voce', 'U.M.',
                'Vecchio codice', 'Prezzo 2024', 'Prezzo 2025', '% M.O.'])
-    for sez in (1, 2):
-        for a in range(1, 4):
-            for i, v in enumerate('abcd'):
-                p25 = round(10 * c + sez + a + i * 0.25 + 0.28 - 1, 2)
-                ws.append(['%d.0%d' % (c, sez), str(a), v, 'Lavorazione %d.%d.%d: %s.' % (c, sez, a, titoli[c - 1].lower()),
-                           'variante %s di misura %d' % (v, i + 1), 'mq' if a != 2 else 'm3',
-                           'OLD-%d%d%d%s' % (c, sez, a, v), round(p25 * 0.967, 2), p25, 20 + i])
-            if c == 2 and sez == 1 and a == 1:
-                ws.append(['2.01', '9', 'z', 'VOCE SOPPRESSA', 'non più in uso', 'mq', 'OLD', 1, 1, 10])
-                ws.row_dimensions[ws.max_row].hidden = True
+    for a in range(1, 4):
+        for i, v in enumerate('abcd'):
+            p25 = round(10 * c + a + i * 0.25 + 0.28, 2)
+            ws.append(['1.0%d' % c, str(a), v, 'Lavorazione %d.%d: %s.' % (c, a, titoli[c - 1].lower()),
+                       'variante %s di misura %d' % (v, i + 1), 'mq' if a != 2 else 'm3',
+                       'OLD-%d%d%s' % (c, a, v), round(p25 * 0.967, 2), p25, 20 + i])
+        if c == 2 and a == 1:
+            ws.append(['1.02', '9', 'z', 'VOCE SOPPRESSA', 'non più in uso', 'mq', 'OLD', 1, 1, 10])
+            ws.row_dimensions[ws.max_row].hidden = True
     ws.column_dimensions['G'].hidden = True
 wb.save(sys.argv[1])
 `;
@@ -93,21 +93,21 @@ describe('what the import page read, before anything is stored', { timeout: 600_
       const prima = page.locator('.imp-campione tbody tr').first();
       const campo = (riga, c) => riga.locator(`[data-campo=${c}]`).textContent();
       assert.equal(await campo(prima, 'codice'), '1.01.1.a');
-      assert.equal(await campo(prima, 'descrizione'), 'Lavorazione 1.1.1: scavi e rinterri. variante a di misura 1');
+      assert.equal(await campo(prima, 'descrizione'), 'Lavorazione 1.1: scavi e rinterri. variante a di misura 1');
       assert.equal(await campo(prima, 'um'), 'mq');
       assert.match(await campo(prima, 'prezzo'), /11,28/);
       assert.equal(await campo(prima, 'incidenzaMdo'), '20,00');
       assert.equal(await campo(prima, 'capitolo'), 'Scavi e rinterri');
       const codici = await page.locator('.imp-campione tbody [data-campo=codice]').allTextContents();
-      assert.ok(!codici.includes('2.01.9.z'), 'the hidden row is not read');
-      assert.ok(codici.includes('3.01.1.a'), `the last sheet is read: ${codici}`);
+      assert.ok(!codici.includes('1.02.9.z'), 'the hidden row is not read');
+      assert.ok(codici.includes('1.03.3.d'), `the last sheet is read: ${codici}`);
 
       for (const l of LINGUE) {
         await lingua(page, l);
         const riepilogo = page.locator('[data-testid=riepilogo-import]');
         const riga = (k) => riepilogo.locator(`[data-riepilogo=${k}]`).textContent();
-        assert.equal(await riga('codici'), testoIn(l, 'imp.riep.codici.molti', '72'));
-        assert.equal(await riga('manodopera'), testoIn(l, 'imp.riep.manodopera.molti', '72'));
+        assert.equal(await riga('codici'), testoIn(l, 'imp.riep.codici.molti', '36'));
+        assert.equal(await riga('manodopera'), testoIn(l, 'imp.riep.manodopera.molti', '36'));
         assert.equal(await riga('capitoli'), testoIn(l, 'imp.riep.capitoli', '3'));
         assert.equal(await riga('fogli'), testoIn(l, 'imp.riep.fogli', '3'));
         assert.equal(await riga('righeNascoste'), testoIn(l, 'imp.riep.righeNascoste', '1'));

@@ -185,7 +185,21 @@ struct Forma {
     std::string file;
     Json proposta;             // keys the proposal must hold
     std::vector<Voce> attese;  // the items to be stored
+    // The sheets the analysis names as not read, when some are.
+    std::vector<std::string> non_letti = {};
 };
+
+// A sheet's name made of a chapter's title: within the format's 31 characters, none of those it
+// forbids, and unlike the names already given.
+std::string nome_foglio(const std::string& titolo, std::set<std::string>& nomi) {
+    std::string nome;
+    for (const char c : titolo.substr(0, 28))
+        nome += std::string("[]:*?/\\").find(c) == std::string::npos ? c : ' ';
+    while (!nome.empty() && nome.back() == ' ') nome.pop_back();
+    while (nomi.contains(nome)) nome += "+";
+    nomi.insert(nome);
+    return nome;
+}
 
 Forma codice_diviso(const std::string& dir) {
     Forma f{dir + "/codice_diviso.xlsx", {}, {}};
@@ -327,14 +341,8 @@ Forma un_foglio_per_capitolo(const std::string& dir) {
     for (const Sorgente& s : sorgente()) {
         if (s.capitolo != ultimo) {
             ultimo = s.capitolo;
-            std::string nome;
-            for (const char c : s.capitolo.substr(0, 28))
-                nome += std::string("[]:*?/\\").find(c) == std::string::npos ? c : ' ';
-            while (!nome.empty() && nome.back() == ' ') nome.pop_back();
-            while (nomi.contains(nome)) nome += "+";
-            nomi.insert(nome);
-            fogli.push_back(
-                {nome, {{t("N.P."), t("DESCRIZIONE"), t("U.M."), t("PREZZO"), t("% M.O.")}}});
+            fogli.push_back({nome_foglio(s.capitolo, nomi),
+                             {{t("N.P."), t("DESCRIZIONE"), t("U.M."), t("PREZZO"), t("% M.O.")}}});
         }
         const std::string codice = unisci(s.seg, 0, s.seg.size());
         const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
@@ -346,6 +354,80 @@ Forma un_foglio_per_capitolo(const std::string& dir) {
                   {"colPrezzo", 3},          {"colMdo", 4},     {"capitoloDaFoglio", true},
                   {"fogli", Json::array()}};
     for (std::size_t i = 1; i < fogli.size(); ++i) f.proposta["fogli"].push_back(fogli[i].first);
+    return f;
+}
+
+// One sheet per chapter, the code over three columns whose first, the chapter's code, is the
+// same on every row of a sheet: it tells no row of a sheet apart, yet it is part of every code.
+Forma capitolo_per_foglio(const std::string& dir) {
+    Forma f{dir + "/capitolo_per_foglio.xlsx", {}, {}};
+    std::vector<std::pair<std::string, Righe>> fogli;
+    std::map<std::string, std::size_t> per_capitolo;
+    std::set<std::string> nomi;
+    for (const Sorgente& s : sorgente()) {
+        const std::string cap = unisci(s.seg, 0, 2);
+        auto it = per_capitolo.find(cap);
+        if (it == per_capitolo.end()) {
+            it = per_capitolo.emplace(cap, fogli.size()).first;
+            fogli.push_back({nome_foglio(s.capitolo, nomi),
+                             {{t("Capitolo"), t("Articolo"), t("Voce"), t("Descrizione"), t("U.M."),
+                               t("Prezzo"), t("% M.O.")}}});
+        }
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        fogli[it->second].second.push_back({t(cap), t(s.seg[2]), t(unisci(s.seg, 3, s.seg.size())),
+                                            t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
+    }
+    // Stored sheet after sheet.
+    for (const auto& [nome, righe] : fogli)
+        for (std::size_t r = 1; r < righe.size(); ++r) {
+            const std::vector<Cella>& x = righe[r];
+            std::string codice = x[0].testo + "." + x[1].testo;
+            if (!x[2].testo.empty()) codice += "." + x[2].testo;
+            f.attese.push_back({codice, x[3].testo, x[4].testo, nome, *x[5].numero, *x[6].numero});
+        }
+    scrivi_xlsx(f.file, fogli);
+    f.proposta = {{"headerRows", 1},          {"colonneCodice", {0, 1, 2}},
+                  {"colDescrizione", 3},      {"colUm", 4},
+                  {"colPrezzo", 5},           {"colMdo", 6},
+                  {"capitoloDaFoglio", true}, {"fogli", Json::array()}};
+    for (const auto& [nome, righe] : fogli) f.proposta["fogli"].push_back(nome);
+    return f;
+}
+
+// One sheet per part under one header, with a legend among them and a summary under another
+// header at the end: neither is read, and the list's first sheet is no cover.
+Forma note_in_mezzo(const std::string& dir) {
+    Forma f{dir + "/note_in_mezzo.xlsx", {}, {}, {"Legenda", "Riepilogo"}};
+    std::vector<std::pair<std::string, Righe>> fogli;
+    Righe riepilogo = {{t("Parte"), t("Descrizione"), t("Numero voci"), t("Importo medio")}};
+    std::string parte;
+    for (const Sorgente& s : sorgente()) {
+        if (s.seg[0] != parte) {
+            parte = s.seg[0];
+            fogli.push_back({"Parte " + parte,
+                             {{t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo"), t("% M.O."),
+                               t("Categoria")}}});
+            riepilogo.push_back({t(parte), t(s.capitolo), n(0), n(0)});
+        }
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        fogli.back().second.push_back(
+            {t(codice), t(descr), t(s.um), n(s.prezzo), n(s.mdo), t(s.capitolo)});
+        f.attese.push_back({codice, descr, s.um, s.capitolo, s.prezzo, s.mdo});
+        riepilogo.back()[2].numero = *riepilogo.back()[2].numero + 1;
+        riepilogo.back()[3].numero = *riepilogo.back()[3].numero + s.prezzo;
+    }
+    f.proposta = {{"headerRows", 1},  {"colCodice", 0},        {"colDescrizione", 1},
+                  {"colUm", 2},       {"colPrezzo", 3},        {"colMdo", 4},
+                  {"colCapitolo", 5}, {"fogli", Json::array()}};
+    for (const auto& [nome, righe] : fogli) f.proposta["fogli"].push_back(nome);
+    fogli.insert(fogli.begin() + 3, {"Legenda",
+                                     {{t("Sigla"), t("Significato")},
+                                      {t("U.M."), t("Unità di misura")},
+                                      {t("mq"), t("metro quadrato")},
+                                      {t("% M.O."), t("Incidenza della manodopera")}}});
+    fogli.push_back({"Riepilogo", riepilogo});
+    scrivi_xlsx(f.file, fogli);
     return f;
 }
 
@@ -389,14 +471,22 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     ASSERT_GE(sorgente().size(), 2000u);
     Backend b;
     const std::string dir = b.dir.path().string();
-    for (Forma (*fa)(const std::string&) : {codice_diviso, due_descrizioni, varianti,
-                                            costo_e_manodopera, due_anni, un_foglio_per_capitolo}) {
+    for (Forma (*fa)(const std::string&) :
+         {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
+          un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo}) {
         const Forma f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
         const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
         for (const auto& [k, v] : f.proposta.items())
             EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
+        if (!f.non_letti.empty()) {
+            const Json a =
+                b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
+            EXPECT_EQ(a["segnali"].back(), (Json{{"chiave", "fogliNonLetti"},
+                                                 {"conteggio", f.non_letti.size()},
+                                                 {"esempi", f.non_letti}}));
+        }
         const std::vector<Voce> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
         for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
@@ -470,6 +560,18 @@ TEST(FormePrezzario, SheetsSharingAHeaderAreOneListOrOneKept) {
     EXPECT_EQ(solo["total"], 2);
     EXPECT_EQ(solo["segnali"].back(),
               Json::parse(R"({"chiave":"fogliNonLetti","conteggio":2,"esempi":["Note","Scavi"]})"));
+    // Two small sheets under another header are no list beside the one that holds the items.
+    const std::string riepiloghi = (b.dir / "riepiloghi.xlsx").string();
+    Righe prezzi = {testa};
+    for (int i = 1; i <= 30; ++i)
+        prezzi.push_back({t("S." + std::to_string(i)), t("Scavo"), t("m3"), n(i)});
+    const std::vector<Cella> sintesi = {t("Capitolo"), t("Descrizione"), t("Importo")};
+    scrivi_xlsx(riepiloghi, {{"Prezzi", prezzi},
+                             {"Riepilogo 1", {sintesi, {t("1"), t("Scavi"), n(8)}}},
+                             {"Riepilogo 2", {sintesi, {t("2"), t("Muri"), n(45)}}}});
+    const Json r = b.ok_json("import_guess_mapping", Json{{"path", riepiloghi}}.dump());
+    EXPECT_EQ(r["sheet"], "Prezzi") << r.dump();
+    EXPECT_EQ(r["fogli"], nullptr);
 }
 
 // A field over several columns is read so only while its first is the field's own column: a page
