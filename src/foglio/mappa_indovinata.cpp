@@ -931,8 +931,9 @@ struct FogliLista {
 };
 
 // Of the sheets that share one header, those that hold the most rows together (the first such
-// group on a tie), when they are more than one: a cover, notes, a legend or a summary under
-// another header, wherever it stands, is not part of the list. None otherwise.
+// group on a tie), when they are more than one and no sheet under another header is as long as
+// the longest of them: a cover, notes, a legend or a summary, wherever it stands, is not part of
+// the list. None otherwise.
 Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     LimitiFoglio limiti;
     limiti.righe = kRigheCercaIntestazione;
@@ -976,6 +977,13 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     }
     FogliLista out;
     if (scelti.size() < 2) return out;
+    // A sheet under a header of its own as long as the longest of theirs is a list of its own
+    // (a price list beside its analyses, one a sheet): which one is meant is not guessed.
+    std::size_t piu_lungo = 0;
+    for (const std::size_t i : scelti) piu_lungo = std::max(piu_lungo, esaminati[i].righe);
+    const std::optional<std::string>& firma = esaminati[scelti.front()].firma;
+    for (const FoglioEsaminato& e : esaminati)
+        if (e.firma && e.firma != firma && e.righe >= piu_lungo) return out;
     for (const std::size_t i : scelti) {
         out.fogli.push_back(fogli[i]);
         if (i == scelti.front()) continue;

@@ -560,17 +560,21 @@ TEST(FormePrezzario, SheetsSharingAHeaderAreOneListOrOneKept) {
     EXPECT_EQ(solo["total"], 2);
     EXPECT_EQ(solo["segnali"].back(),
               Json::parse(R"({"chiave":"fogliNonLetti","conteggio":2,"esempi":["Note","Scavi"]})"));
-    // Two small sheets under another header are no list beside the one that holds the items.
-    const std::string riepiloghi = (b.dir / "riepiloghi.xlsx").string();
-    Righe prezzi = {testa};
+    // Sheets under another header are no list beside a sheet as long as all of them, even when
+    // together they hold more rows: a price list and its analyses, one a sheet.
+    const std::string analisi = (b.dir / "analisi.xlsx").string();
+    std::vector<std::pair<std::string, Righe>> fogli = {{"Elenco", {testa}}};
     for (int i = 1; i <= 30; ++i)
-        prezzi.push_back({t("S." + std::to_string(i)), t("Scavo"), t("m3"), n(i)});
-    const std::vector<Cella> sintesi = {t("Capitolo"), t("Descrizione"), t("Importo")};
-    scrivi_xlsx(riepiloghi, {{"Prezzi", prezzi},
-                             {"Riepilogo 1", {sintesi, {t("1"), t("Scavi"), n(8)}}},
-                             {"Riepilogo 2", {sintesi, {t("2"), t("Muri"), n(45)}}}});
-    const Json r = b.ok_json("import_guess_mapping", Json{{"path", riepiloghi}}.dump());
-    EXPECT_EQ(r["sheet"], "Prezzi") << r.dump();
+        fogli[0].second.push_back({t("S." + std::to_string(i)), t("Scavo"), t("m3"), n(i)});
+    for (int a = 1; a <= 12; ++a) {
+        fogli.push_back({"AP." + std::to_string(a),
+                         {{t("Elemento"), t("Descrizione"), t("Quantità"), t("Importo")}}});
+        for (int r = 1; r <= 4; ++r)
+            fogli.back().second.push_back({t("E" + std::to_string(r)), t("Operaio"), n(r), n(30)});
+    }
+    scrivi_xlsx(analisi, fogli);
+    const Json r = b.ok_json("import_guess_mapping", Json{{"path", analisi}}.dump());
+    EXPECT_EQ(r["sheet"], "Elenco") << r.dump();
     EXPECT_EQ(r["fogli"], nullptr);
 }
 
