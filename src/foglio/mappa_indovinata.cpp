@@ -40,7 +40,7 @@ constexpr std::size_t kRigheSopraIntestazione = 6;
 constexpr std::size_t kRigheCercaIntestazione = 30;
 // How many sheets are looked at for one header they share; of the sheets of one list after the
 // first, how many rows below the header each gives at least to judge the code by (the first
-// `kRigheEsaminate` are shared among them), and how many bytes of text all of them.
+// `kRigheEsaminate` are shared among them), and how many bytes of cells and text all of them.
 constexpr std::size_t kFogliEsaminati = 200;
 constexpr std::size_t kRigheMinimeAltroFoglio = 50;
 constexpr std::size_t kTestoAltriFogli = std::size_t{4} << 20;
@@ -897,7 +897,7 @@ struct FoglioEsaminato {
 };
 
 // `grid` holds the sheet's first rows; of those below its header at most `quanti` are kept, and
-// none once `byte` (the texts kept so far, of every sheet) passes its bound.
+// none once `byte` (the cells and texts kept so far, of every sheet) passes its bound.
 FoglioEsaminato esamina_foglio(GrigliaFoglio grid, std::size_t quanti, std::size_t& byte) {
     FoglioEsaminato e;
     e.righe = grid.total_rows;
@@ -912,8 +912,13 @@ FoglioEsaminato esamina_foglio(GrigliaFoglio grid, std::size_t quanti, std::size
         for (std::size_t r = i + 1; r < rows.size() && e.dati.size() < quanti; ++r) {
             if (byte > kTestoAltriFogli) break;
             if (riga_vuota(rows[r])) continue;
+            // A workbook's row comes as wide as the sheet: kept only to its last value.
             RigaFoglio& row = rows[r];
             if (row.size() > kColonneEsaminate) row.resize(kColonneEsaminate);
+            while (!row.empty() && std::holds_alternative<std::monostate>(row.back()))
+                row.pop_back();
+            row.shrink_to_fit();
+            byte += row.size() * sizeof(CellaFoglio);
             for (const CellaFoglio& c : row)
                 if (const auto* t = std::get_if<std::string>(&c)) byte += t->size();
             e.dati.push_back(std::move(row));
