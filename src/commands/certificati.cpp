@@ -93,12 +93,13 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
     {
         DbLock lock(expect_db(ctx.app));
         // The executed amount of the statement with the highest number among all the project's
-        // bills, row by row through `imp`; a snapshot the user corrects afterwards.
+        // bills, row by row through `imp_sal`; a snapshot the user corrects afterwards.
         db::Statement eseguito = TRY(db::Statement::prepare(
             lock.conn(),
-            "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r "
-            "WHERE r.sal_id = (SELECT s.id FROM sal s JOIN computi c ON c.id = s.computo_id "
-            "WHERE c.project_id = ?1 ORDER BY s.numero DESC LIMIT 1)), 0.0)"));
+            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
+            "r.prezzo)) FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = "
+            "s.computo_id WHERE r.sal_id = (SELECT s.id FROM sal s JOIN computi c ON c.id = "
+            "s.computo_id WHERE c.project_id = ?1 ORDER BY s.numero DESC LIMIT 1)), 0.0)"));
         const double importo_lavori = TRY(db::query_importo(eseguito, project_id));
         const std::string id = db::new_uuid_v4();
         TRY(db::execute(lock.conn(),

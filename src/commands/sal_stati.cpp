@@ -359,9 +359,10 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
     std::vector<SalRiga> righe;
     {
         DbLock lock(expect_db(ctx.app));
-        righe = TRY(db::query_all(lock.conn(),
-                                  "SELECT * FROM sal_righe WHERE sal_id=?1 ORDER BY posizione",
-                                  {sal_id}, db::read_sal_riga));
+        righe = TRY(db::query_all(
+            lock.conn(),
+            std::string(db::SAL_RIGA_SELECT) + " WHERE r.sal_id=?1 ORDER BY r.posizione", {sal_id},
+            db::read_sal_riga));
     }
     return reply_array(righe);
 }
@@ -380,7 +381,10 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 
     db::Statement total = TRY(db::Statement::prepare(
-        conn, "SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe WHERE sal_id=?1"));
+        conn,
+        "SELECT COALESCE(SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)),0) "
+        "FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = s.computo_id "
+        "WHERE r.sal_id=?1"));
     return reply_numero(db::query_importo(total, sal_id));
 }
 

@@ -28,15 +28,22 @@ Result<std::vector<StatoEmesso>> load_stati(sqlite3* conn, std::string_view sql,
 }  // namespace
 
 Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::string_view sal_id) {
-    db::Statement stmt = TRY(db::Statement::prepare(
+    return db::query_all(
         conn,
-        "SELECT codice, descrizione, um, prezzo, qta_eseguita, qta_totale FROM sal_righe WHERE "
-        "sal_id=?1 ORDER BY posizione"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, sal_id));
-    std::vector<RigaContabile> righe;
-    while (std::optional<RigaContabile> r = TRY(read_riga_contabile(rows)))
-        righe.push_back(std::move(*r));
-    return righe;
+        "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, c.a_corpo "
+        "FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = s.computo_id "
+        "WHERE r.sal_id=?1 ORDER BY r.posizione",
+        {sal_id}, [](const db::Row& row) -> Result<RigaContabile> {
+            RigaContabile r;
+            r.codice = TRY(db::get_opt_text(row, 0));
+            r.descrizione = TRY(db::get_text(row, 1));
+            r.um = TRY(db::get_opt_text(row, 2));
+            r.primo = TRY(db::get_f64(row, 3));
+            r.secondo = TRY(db::get_f64(row, 4));
+            r.qta_totale = TRY(db::get_f64(row, 5));
+            r.a_corpo = TRY(db::get_flag(row, 6));
+            return r;
+        });
 }
 
 Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) {
@@ -47,9 +54,10 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     DatiRegistro d;
     d.righe = TRY(load_righe_contabili(conn, sal_id));
     d.stati = TRY(load_stati(conn,
-                             "SELECT s.numero, s.data, COALESCE(SUM(imp(sr.qta_eseguita, "
-                             "sr.prezzo)),0)\n"
-                             "FROM sal s LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
+                             "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, "
+                             "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0)\n"
+                             "FROM sal s JOIN computi c ON c.id = s.computo_id\n"
+                             "LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
                              "WHERE s.computo_id=?1 AND s.numero<=?2\n"
                              "GROUP BY s.id ORDER BY s.numero",
                              {sal.computo_id, sal.numero}));
@@ -62,9 +70,11 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     db::Statement capitoli = TRY(db::Statement::prepare(
         conn,
         "SELECT CASE WHEN chiave_capitolo(rc.capitolo) = '' THEN '(senza categoria)' ELSE "
-        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp(sr.qta_eseguita, "
-        "sr.prezzo)),0) FROM sal_righe sr LEFT JOIN righe_computo rc ON rc.id = sr.riga_id "
-        "WHERE sr.sal_id=?1 GROUP BY chiave_capitolo(rc.capitolo) ORDER BY MIN(sr.posizione), "
+        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(c.a_corpo, "
+        "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0) FROM sal_righe sr JOIN sal s ON s.id = "
+        "sr.sal_id JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = "
+        "sr.riga_id WHERE sr.sal_id=?1 GROUP BY chiave_capitolo(rc.capitolo) ORDER BY "
+        "MIN(sr.posizione), "
         "MIN(sr.rowid)"));
     db::Rows rows = TRY(db::bind_one_param(capitoli, sal_id));
     d.riepilogo = TRY(collect_riepilogo_capitoli(rows));
@@ -96,17 +106,18 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
     DatiContoFinale d;
     d.righe = TRY(load_righe_contabili(conn, ultimo.id));
     d.stati = TRY(load_stati(conn,
-                             "SELECT s.numero, s.data, COALESCE(SUM(imp(sr.qta_eseguita, "
-                             "sr.prezzo)),0)\n"
-                             "FROM sal s LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
+                             "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, "
+                             "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0)\n"
+                             "FROM sal s JOIN computi c ON c.id = s.computo_id\n"
+                             "LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
                              "WHERE s.computo_id=?1 GROUP BY s.id ORDER BY s.numero",
                              {computo_id}));
 
     db::Statement precedente = TRY(db::Statement::prepare(
         conn,
-        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
-        "r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id = ?1 AND s2.numero < ?2 "
-        "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
+        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
+        "FROM sal_righe r JOIN computi c ON c.id = ?1 WHERE r.sal_id = (SELECT s2.id FROM sal s2 "
+        "WHERE s2.computo_id = ?1 AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
     // The retention of the previous statements is held until the balance, so it was not paid.
     d.acconti =
         netto_ritenute(TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero)),
@@ -139,9 +150,13 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
     return d;
 }
 
+double importo_riga_contabile(const RigaContabile& r) {
+    return calc_importo_sal(r.a_corpo, qta_di(r), r.qta_totale, prezzo_di(r));
+}
+
 double somma_importi_righe(const std::vector<RigaContabile>& righe) {
     double somma = 0.0;
-    for (const RigaContabile& r : righe) somma += calc_importo_quantita(qta_di(r), prezzo_di(r));
+    for (const RigaContabile& r : righe) somma += importo_riga_contabile(r);
     return somma;
 }
 

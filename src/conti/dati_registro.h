@@ -91,6 +91,10 @@ struct ImportiContoFinale {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati);
 
-// The sum, in list order from zero, of the rows' amounts `calc_importo_quantita(qta, prezzo)`; not
-// rounded further.
+// The amount of an accounted row: `calc_importo_sal`, so the register and the final account bill
+// a lump-sum row as the statement does (its contract amount × its executed percentage).
+double importo_riga_contabile(const RigaContabile& r);
+
+// The sum, in list order from zero, of the rows' amounts `importo_riga_contabile`; not rounded
+// further.
 double somma_importi_righe(const std::vector<RigaContabile>& righe);

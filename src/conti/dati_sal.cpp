@@ -70,8 +70,9 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     const bool pnrr = TRY(progetto_pnrr_del_computo(conn, computo_id));
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
-        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
-        "r.sal_id = s.id), 0) AS tot, s.recupero_sospeso, s.data, COALESCE((SELECT "
+        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
+        "FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id = s.id), 0) AS tot, "
+        "s.recupero_sospeso, s.data, COALESCE((SELECT "
         "SUM(imp(r.qta_totale, r.prezzo)) FROM sal_righe r WHERE r.sal_id = s.id), 0) AS "
         "contratto FROM sal s WHERE s.computo_id = ?1 AND s.numero <= ?2 ORDER BY s.numero"));
     const std::vector<StatoStorico> storia =
@@ -108,11 +109,17 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
 }
 
 double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale) {
-    return contrattuale == 0 ? 0 : riga.qta_totale * riga.prezzo / contrattuale * 100;
+    return contrattuale == 0
+               ? 0
+               : calc_importo_quantita(riga.qta_totale, riga.prezzo) / contrattuale * 100;
 }
 
 double eseguito_riga_corpo(const DatiSalRiga& riga) {
-    return riga.qta_totale == 0 ? 0 : riga.qta_eseguita / riga.qta_totale * 100;
+    return percentuale_corpo(riga.qta_eseguita, riga.qta_totale);
+}
+
+double importo_riga_sal(const DatiSalRiga& riga, bool a_corpo) {
+    return calc_importo_sal(a_corpo, riga.qta_eseguita, riga.qta_totale, riga.prezzo);
 }
 
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
@@ -148,7 +155,7 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     double maturato = 0.0;
     for (const DatiSalRiga& r : dati.righe) {
         contrattuale += calc_importo_quantita(r.qta_totale, r.prezzo);
-        maturato += calc_importo_quantita(r.qta_eseguita, r.prezzo);
+        maturato += importo_riga_sal(r, dati.a_corpo);
     }
     c.importo_contrattuale = round_importo(contrattuale, 2);
     // Every term is in cents already; rounding the sum clears the binary residue (0.2 + 0.7 +
@@ -190,9 +197,9 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
 
     db::Statement precedente = TRY(db::Statement::prepare(
         conn,
-        "SELECT COALESCE((SELECT SUM(imp(r.qta_eseguita, r.prezzo)) FROM sal_righe r WHERE "
-        "r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id = ?1 AND s2.numero < ?2 "
-        "ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
+        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
+        "FROM sal_righe r JOIN computi c ON c.id = ?1 WHERE r.sal_id = (SELECT s2.id FROM sal s2 "
+        "WHERE s2.computo_id = ?1 AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
     d.totale_precedente = TRY(db::query_importo_two_params(precedente, sal.computo_id, sal.numero));
 
     const RecuperoAnticipazione recupero = TRY(
@@ -203,7 +210,8 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.titolo_computo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
-    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(conn, project.id, d.righe));
+    d.quote_subappaltatori =
+        TRY(calc_quote_subappaltatori(conn, project.id, d.righe, computo.a_corpo));
 
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;

@@ -136,10 +136,16 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::string_view computo_id,
                                                           std::int64_t numero, double pct);
 
-// The percentages a lump-sum statement prints for a row: its share of the contract amount
-// `contrattuale`, and the part of its contract quantity executed; 0 where the base is 0.
+// The percentages a lump-sum statement prints for a row: its contract amount's share of the
+// contract amount `contrattuale` (not rounded), and the executed percentage the row is billed at
+// (`percentuale_corpo`, four decimals); 0 where the base is 0.
 double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale);
 double eseguito_riga_corpo(const DatiSalRiga& riga);
+
+// The amount of a statement row on every paper of the statement: `calc_importo_sal`, the
+// contract amount × the executed percentage for a lump-sum bill (`a_corpo`), the executed
+// quantity × the price otherwise.
+double importo_riga_sal(const DatiSalRiga& riga, bool a_corpo);
 
 // (0, 0) when the guarantee or the contract amount is 0 or negative.
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,

@@ -75,6 +75,7 @@ Result<Connection> open_database(const std::filesystem::path& file) {
 Status register_sql_functions(sqlite3* conn) {
     TRY(register_imp(conn));
     TRY(register_imp_pct(conn));
+    TRY(register_imp_sal(conn));
     TRY(register_sum_aggregates(conn));
     TRY(register_chiave_capitolo(conn));
     TRY(register_collazione_codice(conn));

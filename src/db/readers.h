@@ -35,8 +35,15 @@ inline constexpr std::string_view RIGA_COMPUTO_SELECT =
 // Progress statements with their amount; add " WHERE s.id=?1" or
 // " WHERE s.computo_id=?1 ORDER BY s.numero".
 inline constexpr std::string_view SAL_SELECT =
-    "SELECT s.*, (SELECT COALESCE(SUM(imp(qta_eseguita, prezzo)),0) FROM sal_righe r "
-    "WHERE r.sal_id=s.id) AS importo FROM sal s";
+    "SELECT s.*, (SELECT COALESCE(SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
+    "r.prezzo)),0) FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id=s.id) "
+    "AS importo FROM sal s";
+
+// Rows of progress statements with their bill's lump-sum flag; add " WHERE r.sal_id=?1 ORDER BY
+// r.posizione".
+inline constexpr std::string_view SAL_RIGA_SELECT =
+    "SELECT r.*, c.a_corpo FROM sal_righe r JOIN sal s ON s.id = r.sal_id "
+    "JOIN computi c ON c.id = s.computo_id";
 
 // Price lists with their item count; continue with " WHERE p.id=?1", " ORDER BY ..." or a join.
 inline constexpr std::string_view PREZZARIO_SELECT =
@@ -85,7 +92,8 @@ Result<Misura> read_misura(const Row& row);
 Result<QeSomma> read_qe_somma(const Row& row);
 // Needs `importo` (SAL_SELECT); the amount is rounded to cents.
 Result<Sal> read_sal(const Row& row);
-// From "SELECT * FROM sal_righe"; the two amounts are computed with `calc_importo`.
+// Needs `a_corpo` (SAL_RIGA_SELECT); the two amounts are computed with `calc_importo_sal` and
+// `calc_importo_quantita`.
 Result<SalRiga> read_sal_riga(const Row& row);
 
 // Needs `voci_count` (PREZZARIO_SELECT).

@@ -141,7 +141,8 @@ Result<SalRiga> read_sal_riga(const Row& row) {
     r.qta_totale = TRY(get_f64_by_name(row, "qta_totale"));
     r.qta_eseguita = TRY(get_f64_by_name(row, "qta_eseguita"));
     r.posizione = TRY(get_i64_by_name(row, "posizione"));
-    r.importo = calc_importo_quantita(r.qta_eseguita, r.prezzo);
+    r.a_corpo = TRY(get_flag_by_name(row, "a_corpo"));
+    r.importo = calc_importo_sal(r.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo);
     r.importo_totale = calc_importo_quantita(r.qta_totale, r.prezzo);
     return r;
 }

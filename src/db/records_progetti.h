@@ -139,6 +139,7 @@ struct SalRiga {
     double qta_totale = 0.0;
     double qta_eseguita = 0.0;  // from the start of the works up to this statement
     std::int64_t posizione = 0;
-    double importo = 0.0;         // calc_importo_quantita(qta_eseguita, prezzo)
+    bool a_corpo = false;         // its bill is a lump-sum one
+    double importo = 0.0;         // calc_importo_sal(a_corpo, qta_eseguita, qta_totale, prezzo)
     double importo_totale = 0.0;  // calc_importo_quantita(qta_totale, prezzo)
 };

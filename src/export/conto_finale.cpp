@@ -20,17 +20,17 @@ constexpr double kStaccoRiga = 1.8;
 constexpr double kSpazioAtto = 7.2;          // the least room an act needs below its first line
 constexpr double kLarghezzaAtto = 195 - 28;  // acts from 28 mm to the text edge
 
-void draw_riga(FoglioPdf& f, const RigaContabile& r) {
+void draw_riga(FoglioPdf& f, const RigaContabile& r, const std::vector<RigaContabile>& righe) {
     const CelleRigaPdf celle = wrap_celle_riga_pdf(f, r.codice, r.descrizione, r.um);
     const double altezza = static_cast<double>(celle.n) * kRigaTesto + kStaccoRiga;
     if (f.fa_spazio(altezza))
-        f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y);
+        f.y = draw_colonne_conto_finale_pdf(f.lang, f.fonti.grassetto, f.layer, f.y, righe);
     draw_codice_descrizione_pdf(f, celle, kRigaTesto);
-    draw_text_right(f.layer, format_quantita(f.lang, qta_di(r)), 8, 150, f.y, f.fonti.regolare);
-    draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, prezzo_di(r)), 8, 174, f.y,
+    const auto [qta, prezzo] = celle_qta_prezzo(get_separatori(f.lang), r);
+    draw_text_right(f.layer, qta, 8, 150, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, prezzo, 8, 174, f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, importo_riga_contabile(r)), 8, 195, f.y,
                     f.fonti.regolare);
-    draw_text_right(f.layer, format_importo(f.lang, calc_importo_quantita(qta_di(r), prezzo_di(r))),
-                    8, 195, f.y, f.fonti.regolare);
     f.y -= altezza;
 }
 
@@ -71,12 +71,14 @@ void draw_atto(FoglioPdf& f, const std::vector<std::string>& righe) {
 
 }  // namespace
 
-double draw_colonne_conto_finale_pdf(Lingua lang, PdfFont bold, const PdfLayer& layer, double y) {
+double draw_colonne_conto_finale_pdf(Lingua lang, PdfFont bold, const PdfLayer& layer, double y,
+                                     const std::vector<RigaContabile>& righe) {
+    const auto [testa_qta, testa_prezzo] = testate_qta_prezzo(lang, righe, "stampa.col.quantita");
     draw_text_pdf(layer, translate(lang, "doc.col.codice"), 8, 20, y, bold);
     draw_text_pdf(layer, translate(lang, "doc.col.descrizione"), 8, 41, y, bold);
     draw_text_pdf(layer, translate(lang, "doc.col.um"), 8, 119, y, bold);
-    draw_text_right(layer, translate(lang, "stampa.col.quantita"), 8, 150, y, bold);
-    draw_text_right(layer, translate(lang, "doc.col.prezzo"), 8, 174, y, bold);
+    draw_text_right(layer, testa_qta, 8, 150, y, bold);
+    draw_text_right(layer, testa_prezzo, 8, 174, y, bold);
     draw_text_right(layer, translate(lang, "doc.col.importo"), 8, 195, y, bold);
     return y - 5.76;
 }
@@ -105,8 +107,8 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
     const std::string sottotitolo = translate_fmt(lang, "stampa.computo", {d.computo_titolo});
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
                                 d.progetto_nome, titolo, sottotitolo, lang);
-    f.y = draw_colonne_conto_finale_pdf(lang, fonti.grassetto, f.layer, f.y);
-    for (const RigaContabile& r : d.righe) draw_riga(f, r);
+    f.y = draw_colonne_conto_finale_pdf(lang, fonti.grassetto, f.layer, f.y, d.righe);
+    for (const RigaContabile& r : d.righe) draw_riga(f, r, d.righe);
 
     draw_importi(f, calc_importi_conto_finale(d));
 

@@ -20,8 +20,9 @@
 // The document kind recorded in the register of issued documents, also the PDF's title.
 inline constexpr const char* kTipoContoFinale = "Conto finale dei lavori";
 
-// The column headings of the rows at `y` (bold 8 pt); answers y − 5.76.
-double draw_colonne_conto_finale_pdf(Lingua lang, PdfFont bold, const PdfLayer& layer, double y);
+// The column headings of the rows `righe` at `y` (bold 8 pt); answers y − 5.76.
+double draw_colonne_conto_finale_pdf(Lingua lang, PdfFont bold, const PdfLayer& layer, double y,
+                                     const std::vector<RigaContabile>& righe);
 
 // The text of one act: `marca`, then the date and `separatore` when the act has a date, the
 // title, ": " and the subject or the "no subject" text of `lang`.

@@ -60,6 +60,10 @@ struct RigaContabile {
     std::optional<std::string> um;
     double primo = 0.0;
     double secondo = 0.0;
+    // The register's and the final account's rows only: the row's contract quantity and whether
+    // its bill is a lump-sum one (not read by `read_riga_contabile`).
+    double qta_totale = 0.0;
+    bool a_corpo = false;
 };
 
 // The two-letter document language of `project`: its own `doc_lang` when that is not blank

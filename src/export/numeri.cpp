@@ -85,6 +85,8 @@ RegolaCifra regola_di(Cifra cifra) {
             return {2, 3, true};
         case Cifra::percentuale:
             return {0, 3, false};
+        case Cifra::eseguito:
+            return {2, 4, false};
     }
     return {0, 3, false};
 }

@@ -53,6 +53,9 @@ enum class Cifra {
     // progress, an estimate's incidence): the decimals it needs up to three, none added
     // ("59,637", "26,875", "25"), no grouping.
     percentuale,
+    // The executed percentage of a lump-sum row, as the SAL bills it: two decimals, or as many
+    // as it keeps up to four ("25,00", "33,333", "12,3456"), no grouping.
+    eseguito,
 };
 
 // `x` as the figure `cifra` with the separators given. Beyond its kind's decimals a value is

@@ -12,7 +12,25 @@
 #include "importi/importi.h"
 #include "xlsx/xlsx.h"
 
-namespace {}  // namespace
+std::pair<std::string, std::string> celle_qta_prezzo(const Separatori& separatori,
+                                                     const RigaContabile& r) {
+    if (r.a_corpo)
+        return {
+            format_cifra(separatori, Cifra::eseguito, percentuale_corpo(qta_di(r), r.qta_totale)) +
+                " %",
+            format_importo(separatori, calc_importo_quantita(r.qta_totale, prezzo_di(r)))};
+    return {format_cifra(separatori, Cifra::quantita, qta_di(r)),
+            format_cifra(separatori, Cifra::prezzo, prezzo_di(r))};
+}
+
+std::pair<std::string, std::string> testate_qta_prezzo(Lingua lang,
+                                                       const std::vector<RigaContabile>& righe,
+                                                       const char* chiave_quantita) {
+    const bool a_corpo = !righe.empty() && righe.front().a_corpo;
+    return {
+        std::string(translate(lang, a_corpo ? "stampa.sal.col.eseguito" : chiave_quantita)),
+        std::string(translate(lang, a_corpo ? "stampa.sal.col.importoVoce" : "doc.col.prezzo"))};
+}
 
 DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
                              const char* chiave_importo) {
@@ -31,16 +49,19 @@ DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContab
     std::vector<std::vector<std::string>> body;
     body.reserve(righe.size());
     std::size_t n = 0;
-    for (const RigaContabile& r : righe)
+    const Separatori sep = get_separatori(lang);
+    for (const RigaContabile& r : righe) {
+        auto [qta, prezzo] = celle_qta_prezzo(sep, r);
         body.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                        r.um.value_or(""), format_quantita(lang, qta_di(r)),
-                        format_cifra(lang, Cifra::prezzo, prezzo_di(r)),
-                        format_importo(lang, calc_importo_quantita(qta_di(r), prezzo_di(r)))});
-    return make_tabella_docx(
-        {600, 1100, 3900, 700, 1300, 1300, 1500},
+                        r.um.value_or(""), std::move(qta), std::move(prezzo),
+                        format_importo(lang, importo_riga_contabile(r))});
+    }
+    std::vector<std::string> testate =
         translate_all(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
-                             chiave_quantita, "doc.col.prezzo", "doc.col.importo"}),
-        {true, false, false, false, true, true, true}, body);
+                             chiave_quantita, "doc.col.prezzo", "doc.col.importo"});
+    std::tie(testate[4], testate[5]) = testate_qta_prezzo(lang, righe, chiave_quantita);
+    return make_tabella_docx({600, 1100, 3900, 700, 1300, 1300, 1500}, std::move(testate),
+                             {true, false, false, false, true, true, true}, body);
 }
 
 Result<std::string> build_registro_docx(const DatiRegistro& d) {
@@ -115,21 +136,31 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     ++row;  // one empty row
     TRY(write_xlsx_text(sheet, row, 0, translate(lang, "stampa.registro.registrazione"), f.bold));
     ++row;
-    const std::vector<std::string> testa_righe =
+    std::vector<std::string> testa_righe =
         translate_all(lang, {"stampa.col.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
                              "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"});
+    std::tie(testa_righe[4], testa_righe[5]) =
+        testate_qta_prezzo(lang, d.righe, "doc.col.quantita");
     for (lxw_col_t c = 0; c < 7; ++c) TRY(write_xlsx_text(sheet, row, c, testa_righe[c], f.bold));
     double totale = 0.0;
     double k = 0;
     for (const RigaContabile& r : d.righe) {
         ++row;
-        const double importo = calc_importo_quantita(qta_di(r), prezzo_di(r));
+        const double importo = importo_riga_contabile(r);
         TRY(write_xlsx_number(sheet, row, 0, ++k, nullptr));
         TRY(write_xlsx_text(sheet, row, 1, r.codice.value_or(""), nullptr));
         TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
         TRY(write_xlsx_text(sheet, row, 3, r.um.value_or(""), nullptr));
-        TRY(write_xlsx_quantita(sheet, row, 4, qta_di(r), f));
-        TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.prezzo));
+        if (r.a_corpo) {
+            // The executed percentage and the contract amount it is billed on.
+            TRY(write_xlsx_number(sheet, row, 4, percentuale_corpo(qta_di(r), r.qta_totale),
+                                  f.eseguito));
+            TRY(write_xlsx_number(sheet, row, 5, calc_importo_quantita(r.qta_totale, prezzo_di(r)),
+                                  f.money));
+        } else {
+            TRY(write_xlsx_quantita(sheet, row, 4, qta_di(r), f));
+            TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.prezzo));
+        }
         TRY(write_xlsx_number(sheet, row, 6, importo, f.money));
         totale += importo;
     }
@@ -153,16 +184,20 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
     report.headers = translate_all(
         lang, {"stampa.reg.h.n", "doc.col.codice", "doc.col.descrizione", "doc.col.um",
                "stampa.reg.h.qtaContab", "doc.col.prezzo", "doc.col.importo"});
+    std::tie(report.headers[4], report.headers[5]) =
+        testate_qta_prezzo(lang, d.righe, "stampa.reg.h.qtaContab");
     report.widths = {8, 20, 69, 12, 20, 22, 24};
     report.right_aligned = {true, false, false, false, true, true, true};
     report.wrap_column = 2;
     report.rows.reserve(d.righe.size());
     std::size_t n = 0;
-    for (const RigaContabile& r : d.righe)
+    for (const RigaContabile& r : d.righe) {
+        // Italian numbers whatever the language.
+        auto [qta, prezzo] = celle_qta_prezzo(Separatori{".", ","}, r);
         report.rows.push_back({std::to_string(++n), r.codice.value_or(""), r.descrizione,
-                               r.um.value_or(""), format_numero_it(qta_di(r)),
-                               format_cifra(Lingua::It, Cifra::prezzo, prezzo_di(r)),
-                               format_importo_it(calc_importo_quantita(qta_di(r), prezzo_di(r)))});
+                               r.um.value_or(""), std::move(qta), std::move(prezzo),
+                               format_importo_it(importo_riga_contabile(r))});
+    }
     for (const RiepilogoCapitolo& c : d.riepilogo)
         report.totali.push_back(
             {translate_fmt(lang, "stampa.cmd.sommario", {c.capitolo, std::to_string(c.righe)}),

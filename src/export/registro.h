@@ -3,12 +3,13 @@
 // Owns: `build_registro_docx`, `build_registro_xlsx`, `build_report_registro` and
 // `write_registro_pdf`, and the two Word tables the final account shares with it
 // (`tabella_stati_docx`, `tabella_righe_contabili_docx`).
-// Guarantees: (1) every row amount is `calc_importo` of quantity and price, and every total the
-// sum of those amounts, in all three forms (the workbook too, so its cells agree with the paper
-// to the cent); (2) the Word document prints numbers in the document language, the PDF with
-// Italian separators whatever the language, the workbook as cell values; (3) documents are built
-// whole in memory: a failure returns an error and no bytes, and the PDF file is written whole by
-// the PDF/A pass or the target is left as it was.
+// Guarantees: (1) every row amount is `importo_riga_contabile` (quantity × price, or a lump-sum
+// row's contract amount × its executed percentage), and every total the sum of those amounts, in
+// all three forms (the workbook too, so its cells agree with the paper to the cent); (2) the Word
+// document prints numbers in the document language, the PDF with Italian separators whatever the
+// language, the workbook as cell values; (3) documents are built whole in memory: a failure returns
+// an error and no bytes, and the PDF file is written whole by the PDF/A pass or the target is left
+// as it was.
 #pragma once
 
 #include <sqlite3.h>
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conti/dati_registro.h"
 #include "core/app_error.h"
 #include "docx/docx.h"
+#include "export/numeri.h"
 #include "i18n/lingua.h"
 #include "pdf/tabella.h"
 
@@ -32,8 +35,20 @@ inline constexpr const char* kTipoRegistro = "Registro di contabilità";
 DocxTable tabella_stati_docx(Lingua lang, const std::vector<StatoEmesso>& stati,
                              const char* chiave_importo);
 
-// The Word table of the accounted rows, numbered from 1, each amount `calc_importo` of quantity
-// and price; the quantity column is headed by `chiave_quantita`.
+// The quantity and price cells of an accounted row with the separators given: the executed
+// quantity and the unit price, or, for a row of a lump-sum bill, its executed percentage
+// ("33,333 %") and its contract amount, so that every printed row gives its printed amount.
+std::pair<std::string, std::string> celle_qta_prezzo(const Separatori& separatori,
+                                                     const RigaContabile& riga);
+
+// The headings of those two cells: `chiave_quantita` and the price, or for a lump-sum bill (its
+// rows' flag) the executed percentage and the item amount.
+std::pair<std::string, std::string> testate_qta_prezzo(Lingua lang,
+                                                       const std::vector<RigaContabile>& righe,
+                                                       const char* chiave_quantita);
+
+// The Word table of the accounted rows, numbered from 1, each amount `importo_riga_contabile`;
+// the quantity column is headed by `chiave_quantita`.
 DocxTable tabella_righe_contabili_docx(Lingua lang, const std::vector<RigaContabile>& righe,
                                        const char* chiave_quantita);
 

@@ -30,6 +30,11 @@ std::string pct_cell(Lingua lang, double x) {
     return format_percentuale(lang, x) + " %";
 }
 
+// The executed percentage with every decimal the row is billed at.
+std::string eseguito_cell(Lingua lang, double x) {
+    return format_cifra(lang, Cifra::eseguito, x) + " %";
+}
+
 DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     std::vector<std::string> headers;
     std::vector<bool> right;
@@ -48,12 +53,11 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     }
     std::vector<std::vector<std::string>> body;
     for (const DatiSalRiga& r : d.righe) {
-        const std::string importo =
-            format_importo(lang, calc_importo_quantita(r.qta_eseguita, r.prezzo));
+        const std::string importo = format_importo(lang, importo_riga_sal(r, d.a_corpo));
         if (d.a_corpo) {
             body.push_back({r.codice.value_or(""), r.descrizione,
                             pct_cell(lang, aliquota_riga_corpo(r, contrattuale)),
-                            pct_cell(lang, eseguito_riga_corpo(r)),
+                            eseguito_cell(lang, eseguito_riga_corpo(r)),
                             format_importo(lang, calc_importo_quantita(r.qta_totale, r.prezzo)),
                             importo});
         } else {
@@ -170,15 +174,21 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     std::vector<std::vector<std::string>> body;
     for (const DatiSalRiga& r : d.righe) {
         if (r.qta_eseguita == 0) continue;
-        body.push_back({r.descrizione, r.um.value_or(""), format_quantita(lang, r.qta_eseguita),
-                        format_cifra(lang, Cifra::prezzo, r.prezzo),
-                        format_importo(lang, calc_importo_quantita(r.qta_eseguita, r.prezzo))});
+        // A lump-sum row is billed as its contract amount times the executed percentage.
+        body.push_back({r.descrizione, r.um.value_or(""),
+                        d.a_corpo ? eseguito_cell(lang, eseguito_riga_corpo(r))
+                                  : format_quantita(lang, r.qta_eseguita),
+                        d.a_corpo
+                            ? format_importo(lang, calc_importo_quantita(r.qta_totale, r.prezzo))
+                            : format_cifra(lang, Cifra::prezzo, r.prezzo),
+                        format_importo(lang, importo_riga_sal(r, d.a_corpo))});
     }
     if (body.empty())
         body.push_back({std::string(translate(lang, "stampa.salp.nessunaVoce")), "", "", "", ""});
-    const std::vector<std::string> headers =
-        translate_all(lang, {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
-                             "doc.col.prezzo", "doc.col.importo"});
+    const std::vector<std::string> headers = translate_all(
+        lang, {"doc.col.descrizione", "doc.col.um",
+               d.a_corpo ? "stampa.sal.col.eseguito" : "doc.col.quantita",
+               d.a_corpo ? "stampa.sal.col.importoVoce" : "doc.col.prezzo", "doc.col.importo"});
     append_table(doc, make_tabella_docx({4600, 700, 1100, 1500, 1700}, headers,
                                         {false, false, true, true, true}, body));
     add_vuoto(doc);

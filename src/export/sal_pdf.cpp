@@ -31,6 +31,12 @@ std::string pct_cell(Lingua lang, double x) {
     return format_percentuale(lang, x) + " %";
 }
 
+// The executed percentage with every decimal the row is billed at, so that it times the row's
+// contract amount gives the printed amount.
+std::string eseguito_cell(Lingua lang, double x) {
+    return format_cifra(lang, Cifra::eseguito, x) + " %";
+}
+
 void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_corpo) {
     // A lump-sum bill prints percentages in the unit's place.
     const CelleRigaPdf celle =
@@ -42,7 +48,7 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
     if (a_corpo) {
         draw_text_right(f.layer, pct_cell(f.lang, aliquota_riga_corpo(r, contrattuale)), 8, 150,
                         f.y, f.fonti.regolare);
-        draw_text_right(f.layer, pct_cell(f.lang, eseguito_riga_corpo(r)), 8, 174, f.y,
+        draw_text_right(f.layer, eseguito_cell(f.lang, eseguito_riga_corpo(r)), 8, 174, f.y,
                         f.fonti.regolare);
     } else {
         draw_text_right(f.layer, format_quantita(f.lang, r.qta_eseguita), 8, 150, f.y,
@@ -50,9 +56,8 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
                         f.fonti.regolare);
     }
-    draw_text_right(f.layer,
-                    format_importo(f.lang, calc_importo_quantita(r.qta_eseguita, r.prezzo)), 8, 195,
-                    f.y, f.fonti.regolare);
+    draw_text_right(f.layer, format_importo(f.lang, importo_riga_sal(r, a_corpo)), 8, 195, f.y,
+                    f.fonti.regolare);
     f.y -= altezza;
 }
 
@@ -184,10 +189,16 @@ std::optional<std::vector<std::string>> next_riga_privato_pdf(const DatiSal& dat
     while (pos < dati.righe.size()) {
         const DatiSalRiga& r = dati.righe[pos++];
         if (r.qta_eseguita == 0) continue;
-        return std::vector<std::string>{
-            r.descrizione, r.um.value_or(""), format_numero_it(r.qta_eseguita),
-            format_cifra(Lingua::It, Cifra::prezzo, r.prezzo),
-            format_importo_it(calc_importo_quantita(r.qta_eseguita, r.prezzo))};
+        const std::string importo = format_importo_it(importo_riga_sal(r, dati.a_corpo));
+        // A lump-sum row is billed as its contract amount times the executed percentage.
+        if (dati.a_corpo)
+            return std::vector<std::string>{
+                r.descrizione, r.um.value_or(""),
+                format_cifra(Separatori{".", ","}, Cifra::eseguito, eseguito_riga_corpo(r)) + " %",
+                format_importo_it(calc_importo_quantita(r.qta_totale, r.prezzo)), importo};
+        return std::vector<std::string>{r.descrizione, r.um.value_or(""),
+                                        format_numero_it(r.qta_eseguita),
+                                        format_cifra(Lingua::It, Cifra::prezzo, r.prezzo), importo};
     }
     return std::nullopt;
 }
@@ -204,8 +215,10 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
         translate(lang, d.partite ? "stampa.salp.premessaPartite" : "stampa.salp.premessaAcconto"));
     report.intestazione = d.intestazione;
     report.fallback = d.nome_progetto;
-    report.headers = translate_all(lang, {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
-                                          "doc.col.prezzo", "doc.col.importo"});
+    report.headers = translate_all(
+        lang, {"doc.col.descrizione", "doc.col.um",
+               d.a_corpo ? "stampa.sal.col.eseguito" : "doc.col.quantita",
+               d.a_corpo ? "stampa.sal.col.importoVoce" : "doc.col.prezzo", "doc.col.importo"});
     report.widths = {88, 14, 22, 24, 27};
     report.right_aligned = {false, false, true, true, true};
     report.wrap_column = 0;

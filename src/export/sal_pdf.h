@@ -36,7 +36,9 @@ double draw_intestazione_tabella_sal(const PdfLayer& layer, double y, Lingua lan
 Status write_sal_pdf(const DatiSal& dati, const std::filesystem::path& out_path);
 
 // The five cells (description, unit, quantity, price, amount) of the next row at or after `pos`
-// whose executed quantity is not 0, `pos` moved past it; none when no such row is left.
+// whose executed quantity is not 0, `pos` moved past it; none when no such row is left. A
+// lump-sum bill's row has its executed percentage and its contract amount in the place of the
+// quantity and the price.
 std::optional<std::vector<std::string>> next_riga_privato_pdf(const DatiSal& dati,
                                                               std::size_t& pos);
 

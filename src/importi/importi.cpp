@@ -241,6 +241,51 @@ double calc_importo_quantita(double qta, double prezzo) {
 
 namespace {
 
+// qe ÷ qt × 100 at four decimals on the decimals themselves: with qe = a ÷ 10^sa and
+// qt = b ÷ 10^sb, the percentage in ten-thousandths is a × 10^(sb + 6) ÷ (b × 10^sa), rounded
+// half away from zero. None when a factor has no exact decimal or a product overflows.
+std::optional<double> percentuale_esatta(double qta_eseguita, double qta_totale) {
+    const auto e = parse_decimale(qta_eseguita);
+    const auto t = parse_decimale(qta_totale);
+    if (!e || !t || t->mantissa == 0) return std::nullopt;
+    const std::uint32_t scala_num = t->scale + 2 + kDecimaliPercentualeCorpo;
+    if (scala_num > kMaxScale) return std::nullopt;
+    const auto num = multiply_mantissas(e->mantissa, static_cast<__int128>(kPow10Int[scala_num]));
+    const auto den = multiply_mantissas(t->mantissa, static_cast<__int128>(kPow10Int[e->scale]));
+    if (!num || !den) return std::nullopt;
+    const bool negativo = (*num < 0) != (*den < 0);
+    const u128 n = *num < 0 ? -static_cast<u128>(*num) : static_cast<u128>(*num);
+    const u128 d = *den < 0 ? -static_cast<u128>(*den) : static_cast<u128>(*den);
+    u128 q = n / d;
+    if (n % d >= d - n % d) ++q;  // the remainder is at least half the divisor: away from zero
+    if (q > kMaxMantissa) return std::nullopt;
+    if (q == 0) return 0.0;
+    const auto m = static_cast<__int128>(q);
+    return rescale_decimale(negativo ? -m : m, kDecimaliPercentualeCorpo,
+                            kDecimaliPercentualeCorpo);
+}
+
+}  // namespace
+
+double percentuale_corpo(double qta_eseguita, double qta_totale) {
+    if (qta_totale == 0.0) return 0.0;
+    if (const auto esatta = percentuale_esatta(qta_eseguita, qta_totale)) return *esatta;
+    const double pct = round_importo(qta_eseguita / qta_totale * 100.0, kDecimaliPercentualeCorpo);
+    return pct == 0.0 ? 0.0 : pct;
+}
+
+double calc_importo_corpo(double qta_eseguita, double qta_totale, double prezzo) {
+    return calc_importo_pct(calc_importo_quantita(qta_totale, prezzo),
+                            percentuale_corpo(qta_eseguita, qta_totale));
+}
+
+double calc_importo_sal(bool a_corpo, double qta_eseguita, double qta_totale, double prezzo) {
+    return a_corpo ? calc_importo_corpo(qta_eseguita, qta_totale, prezzo)
+                   : calc_importo_quantita(qta_eseguita, prezzo);
+}
+
+namespace {
+
 // The exact decimal product of the present factors, or none when a factor has no exact decimal
 // or the mantissas overflow.
 std::optional<Decimale> prodotto_decimale(const FattoriMisura& m) {

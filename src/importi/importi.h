@@ -71,6 +71,29 @@ double somma_quantita(double a, double b);
 // is this; `calc_importo` stays the plain product for figures that are no quantity.
 double calc_importo_quantita(double qta, double prezzo);
 
+// How many decimals the executed percentage of a lump-sum row keeps: the SAL editor shows and
+// takes two to four, and the papers print it as it is kept.
+inline constexpr std::uint32_t kDecimaliPercentualeCorpo = 4;
+
+// The executed percentage of a row of a lump-sum (a corpo) bill, where the SAL keeps the typed
+// percentage p as the quantity p ÷ 100 × qta_totale: qta_eseguita ÷ qta_totale × 100, computed on
+// the two quantities' decimal texts and rounded to four decimals half away from zero (0.33333 of
+// 1 is 33.333 %, 0.864192 of 7 is 12.3456 %); 0 when qta_totale is 0. Falls back to the
+// floating quotient rounded the same way when a quantity has no exact decimal or the scaled
+// figures overflow 128 bits.
+double percentuale_corpo(double qta_eseguita, double qta_totale);
+
+// The SAL amount of a row of a lump-sum bill: the row's contract amount as the bill prints it,
+// `calc_importo_quantita(qta_totale, prezzo)`, times `percentuale_corpo`, ÷ 100, exact and
+// rounded to cents half away from zero (`calc_importo_pct`): 33.333 % of 1 × 100,000.00 is
+// 33,333.00, never the three-decimal quantity 0.333 × 100,000.00.
+double calc_importo_corpo(double qta_eseguita, double qta_totale, double prezzo);
+
+// The SAL amount of a row: `calc_importo_corpo` when its bill is a lump-sum one, else
+// `calc_importo_quantita(qta_eseguita, prezzo)`. Every SAL figure (screen, certificate, short
+// statement, register, final account, the SQL `imp_sal`) is this.
+double calc_importo_sal(bool a_corpo, double qta_eseguita, double qta_totale, double prezzo);
+
 // The four factors of one measurement line (an empty factor is absent) and its sign.
 struct FattoriMisura {
     std::optional<double> parti;

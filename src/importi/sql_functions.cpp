@@ -63,9 +63,24 @@ void sql_imp_pct(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
     call_binary(ctx, argv, "imp_pct", calc_importo_pct);
 }
 
-Status register_binary(sqlite3* conn, const char* name,
-                       void (*function)(sqlite3_context*, int, sqlite3_value**)) {
-    const int rc = sqlite3_create_function_v2(conn, name, 2, kFlags, nullptr, function, nullptr,
+// imp_sal(a_corpo, qta_eseguita, qta_totale, prezzo): the SAL amount of a row.
+void sql_imp_sal(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    std::optional<double> valori[4];
+    for (int i = 0; i < 4; ++i)
+        if (!read_number(ctx, "imp_sal", argv[i], i, valori[i])) return;
+    for (const auto& v : valori) {
+        if (!v) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx,
+                          calc_importo_sal(*valori[0] != 0.0, *valori[1], *valori[2], *valori[3]));
+}
+
+Status register_function(sqlite3* conn, const char* name, int argc,
+                         void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    const int rc = sqlite3_create_function_v2(conn, name, argc, kFlags, nullptr, function, nullptr,
                                               nullptr, nullptr);
     if (rc == SQLITE_OK) return {};
     // A misuse is refused before the connection records it: then only the code has words.
@@ -76,9 +91,13 @@ Status register_binary(sqlite3* conn, const char* name,
 }  // namespace
 
 Status register_imp(sqlite3* conn) {
-    return register_binary(conn, "imp", sql_imp);
+    return register_function(conn, "imp", 2, sql_imp);
 }
 
 Status register_imp_pct(sqlite3* conn) {
-    return register_binary(conn, "imp_pct", sql_imp_pct);
+    return register_function(conn, "imp_pct", 2, sql_imp_pct);
+}
+
+Status register_imp_sal(sqlite3* conn) {
+    return register_function(conn, "imp_sal", 4, sql_imp_sal);
 }

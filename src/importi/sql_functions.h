@@ -1,14 +1,18 @@
-// The SQL face of the exact amounts: the scalar functions `imp(qta, prezzo)` and
-// `imp_pct(a, pct)`. `imp` is `calc_importo_quantita`: its first argument is a quantity, taken
-// at three decimals as the papers print it, so that every sum the database makes agrees to the
-// cent with the rows printed.
+// The SQL face of the exact amounts: the scalar functions `imp(qta, prezzo)`, `imp_pct(a, pct)`
+// and `imp_sal(a_corpo, qta_eseguita, qta_totale, prezzo)`, the SAL amount of a row
+// (`calc_importo_sal`: a lump-sum bill's row is its contract amount × its executed percentage),
+// which every SAL total the database adds is made of. `imp` is `calc_importo_quantita`: its first
+// argument is a quantity, taken at three decimals as the papers print it, so that every sum the
+// database makes agrees to the cent with the rows printed.
 //
 // Owns: nothing but the two registrations; the functions hold no state and take no lock (they
 // run inside the statement that calls them, under the `Db` lock).
-// Guarantees: (1) both are scalar functions of exactly two arguments, UTF-8, deterministic
+// Guarantees: (1) `imp` and `imp_pct` are scalar functions of exactly two arguments, `imp_sal` of
+// four, UTF-8, deterministic
 // (flags 2049), without user data; (2) an INTEGER argument counts as its double, a REAL as
-// itself, NULL as absent, and the result is the REAL `calc_importo_quantita(a, b)` or
-// `calc_importo_pct(a, pct)`, or NULL when an argument is absent; (3) a TEXT or BLOB argument,
+// itself, NULL as absent, and the result is the REAL `calc_importo_quantita(a, b)`,
+// `calc_importo_pct(a, pct)` or `calc_importo_sal(a_corpo ≠ 0, …)`, or NULL when an argument is
+// absent; (3) a TEXT or BLOB argument,
 // even one that reads as a number, fails the statement with SQLITE_CONSTRAINT_FUNCTION (1043)
 // and a message naming the argument's index (0 or 1) and its type; the first argument is read
 // first, and both are read before the test for NULL, so imp(NULL, 'x') fails too.
@@ -24,3 +28,6 @@ Status register_imp(sqlite3* conn);
 
 // Registers `imp_pct` on the connection, as `register_imp`.
 Status register_imp_pct(sqlite3* conn);
+
+// Registers `imp_sal` on the connection, as `register_imp`.
+Status register_imp_sal(sqlite3* conn);

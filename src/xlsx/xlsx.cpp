@@ -86,6 +86,8 @@ XlsxFormats create_xlsx_formats(XlsxWorkbook& workbook) {
     format_set_num_format(f.prezzo, "#,##0.00##\u00A0€");
     f.misura = workbook_add_format(workbook.wb);
     format_set_num_format(f.misura, "0.00#");
+    f.eseguito = workbook_add_format(workbook.wb);
+    format_set_num_format(f.eseguito, "0.00##");
     static constexpr const char* kGruppi[4] = {"#,##0", "#,##0.0", "#,##0.00", "#,##0.000"};
     static constexpr const char* kSemplici[4] = {"0", "0.0", "0.00", "0.000"};
     for (std::size_t i = 0; i < 4; ++i) {

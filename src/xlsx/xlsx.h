@@ -47,6 +47,7 @@ struct XlsxFormats {
     lxw_format* number = nullptr;
     lxw_format* prezzo = nullptr;
     lxw_format* misura = nullptr;
+    lxw_format* eseguito = nullptr;  // a lump-sum row's executed percentage: "0.00##"
     lxw_format* decimali[4] = {};
     lxw_format* decimali_semplici[4] = {};
 };

@@ -347,6 +347,36 @@ TEST(CalcImportoQuantita, prices_the_quantity_as_printed_at_three_decimals) {
     EXPECT_TRUE(same_double(somma_quantita(0.1, 0.2), 0.3));
 }
 
+// A lump-sum row keeps the typed percentage p as the quantity p ÷ 100 × qta_totale (as the SAL
+// editor computes it in double); its amount is the contract amount × p at four decimals.
+TEST(CalcImportoCorpo, bills_the_contract_amount_at_the_executed_percentage) {
+    struct Caso {
+        double qta_totale, prezzo, pct, percentuale, importo;
+    };
+    const std::vector<Caso> casi = {
+        {1, 100000, 33.333, 33.333, 33333},   // the quantity 0.333 would bill 33,300.00
+        {200, 12.5, 25, 25, 625},             // 2,500.00 × 25 %
+        {7, 1000, 12.3456, 12.3456, 864.19},  // 7,000.00 × 12.3456 % = 864.192
+        {2.5, 4.21, 50, 50, 5.27},  // contract 10.525 → 10.53; × 50 % = 5.265 → 5.27 (not 5.26)
+        {3, 1000, 100.0 / 3, 33.3333, 1000},  // four decimals kept: 999.999 → 1,000.00
+        {0, 10, 50, 0, 0},                    // no contract quantity: nothing
+        {1, 0.01, 50, 50, 0.01},              // half a cent goes away from zero
+    };
+    for (const Caso& c : casi) {
+        const double qta = c.pct / 100 * c.qta_totale;
+        EXPECT_TRUE(same_double(percentuale_corpo(qta, c.qta_totale), c.percentuale))
+            << c.pct << " % of " << c.qta_totale << ": " << percentuale_corpo(qta, c.qta_totale);
+        EXPECT_TRUE(same_double(calc_importo_corpo(qta, c.qta_totale, c.prezzo), c.importo))
+            << c.pct << " % of " << c.qta_totale << " × " << c.prezzo << ": "
+            << message_text(calc_importo_corpo(qta, c.qta_totale, c.prezzo));
+        EXPECT_TRUE(same_double(calc_importo_sal(true, qta, c.qta_totale, c.prezzo), c.importo));
+    }
+    // A measured row keeps its three-decimal rule.
+    EXPECT_TRUE(same_double(calc_importo_sal(false, 0.33333, 1, 100000), 33300));
+    // Quantities beyond exact reach fall back on the floating quotient.
+    EXPECT_TRUE(same_double(percentuale_corpo(1e30, 2e30), 50));
+}
+
 TEST(CalcQuantitaMisura, the_partial_is_the_decimal_product_at_three_decimals) {
     struct Case {
         FattoriMisura fattori;
@@ -404,6 +434,8 @@ db::Connection open_with_functions() {
         ADD_FAILURE() << debug_app_error(done.error());
     if (auto done = register_imp_pct(conn->get()); !done)
         ADD_FAILURE() << debug_app_error(done.error());
+    if (auto done = register_imp_sal(conn->get()); !done)
+        ADD_FAILURE() << debug_app_error(done.error());
     return std::move(*conn);
 }
 
@@ -457,6 +489,14 @@ TEST(SqlImp, computes_as_the_code_and_refuses_text_and_blob) {
         {"SELECT imp_pct(1234.56, 22)", "REAL 271.6"},
         {"SELECT imp_pct(imp(1.15, 0.5), 100)", "REAL 0.58"},
         {"SELECT imp_pct(NULL, NULL)", "NULL"},
+        {"SELECT imp_sal(1, 0.33333, 1, 100000)", "REAL 33333"},  // lump sum: 33.333 %
+        {"SELECT imp_sal(0, 0.33333, 1, 100000)", "REAL 33300"},  // measured: 0.333 × price
+        {"SELECT imp_sal(1, 1.25, 2.5, 4.21)", "REAL 5.27"},
+        {"SELECT imp_sal(NULL, 1, 1, 1)", "NULL"},
+        {"SELECT imp_sal(1, 1, '1', 1)",
+         "error 1043: imp_sal: l'argomento 2 è di tipo TEXT, non un numero"},
+        {"SELECT imp_sal(1, 2, 3)",
+         "prepare error: wrong number of arguments to function imp_sal()"},
         {"SELECT imp('3', 2)", "error 1043: imp: l'argomento 0 è di tipo TEXT, non un numero"},
         {"SELECT imp(NULL, 'x')", "error 1043: imp: l'argomento 1 è di tipo TEXT, non un numero"},
         {"SELECT imp(2, x'00')", "error 1043: imp: l'argomento 1 è di tipo BLOB, non un numero"},

@@ -23,7 +23,7 @@ function num(n: number, decimali = 2, massimo = decimali): string {
 }
 
 /** What a shown figure is, which fixes how many of its own decimals it shows (as on paper). */
-export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura' | 'percentuale';
+export type Cifra = 'prezzo' | 'aliquota' | 'quantita' | 'misura' | 'percentuale' | 'eseguito';
 
 // [fewest decimals, most decimals, grouped]: the documents' rule for each kind of kept figure.
 const regole: Record<Cifra, [number, number, boolean]> = {
@@ -33,6 +33,8 @@ const regole: Record<Cifra, [number, number, boolean]> = {
   misura: [2, 3, true],
   // A share or percentage the program computes (a labour share, a SAL's progress, an incidence).
   percentuale: [0, 3, false],
+  // The executed percentage of a lump-sum row, as the SAL bills it ("25,00", "33,333", "12,3456").
+  eseguito: [2, 4, false],
 };
 
 /**

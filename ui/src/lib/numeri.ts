@@ -189,6 +189,44 @@ export function calcImportoQuantita(qta: number, prezzo: number): number {
   return calcImporto(arrotondaQuantita(qta), prezzo);
 }
 
+/** How many decimals the executed percentage of a lump-sum row keeps: the editor shows and takes 2 to 4. */
+export const DECIMALI_PERCENTUALE_CORPO = 4;
+
+/**
+ * The executed percentage of a row of a lump-sum bill, whose SAL keeps the typed percentage p as
+ * the quantity p ÷ 100 × qtaTotale: qtaEseguita ÷ qtaTotale × 100 on the two decimals, four
+ * decimals half away from zero (0.33333 of 1 → 33.333); 0 when qtaTotale is 0.
+ */
+export function percentualeCorpo(qtaEseguita: number, qtaTotale: number): number {
+  if (qtaTotale === 0) return 0;
+  const e = decimale(qtaEseguita);
+  const t = decimale(qtaTotale);
+  if (!e || !t) return roundImporto((qtaEseguita / qtaTotale) * 100, DECIMALI_PERCENTUALE_CORPO);
+  // a ÷ 10^sa over b ÷ 10^sb, times 100 and 10^4: a × 10^(sb + 6) ÷ (b × 10^sa).
+  const num = e.mantissa * 10n ** BigInt(t.scala + 2 + DECIMALI_PERCENTUALE_CORPO);
+  const den = t.mantissa * 10n ** BigInt(e.scala);
+  const negativo = num < 0n !== den < 0n;
+  const n = num < 0n ? -num : num;
+  const d = den < 0n ? -den : den;
+  let q = n / d;
+  if (2n * (n % d) >= d) q += 1n;
+  return Number(negativo ? -q : q) / 10 ** DECIMALI_PERCENTUALE_CORPO + 0;
+}
+
+/**
+ * The SAL amount of a row of a lump-sum bill: its contract amount (`calcImportoQuantita` of the
+ * bill's quantity) times the executed percentage, exact, rounded to cents (33.333 % of 100,000.00
+ * → 33,333.00), never the three-decimal quantity times the price.
+ */
+export function calcImportoCorpo(qtaEseguita: number, qtaTotale: number, prezzo: number): number {
+  return calcImportoPct(calcImportoQuantita(qtaTotale, prezzo), percentualeCorpo(qtaEseguita, qtaTotale));
+}
+
+/** The SAL amount of a row, as the program and every paper compute it: lump-sum or measured. */
+export function calcImportoSal(aCorpo: boolean, qtaEseguita: number, qtaTotale: number, prezzo: number): number {
+  return aCorpo ? calcImportoCorpo(qtaEseguita, qtaTotale, prezzo) : calcImportoQuantita(qtaEseguita, prezzo);
+}
+
 /** The exact decimal sum of two quantities at three decimals (11.745 + 5.805 − 1.68 → 15.87). */
 export function sommaQuantita(a: number, b: number): number {
   return roundImporto(arrotondaQuantita(a) + arrotondaQuantita(b), DECIMALI_QUANTITA);

@@ -18,7 +18,13 @@ import { useLingua } from '../../hooks/useLingua';
 import { conDuePunti } from '../../lib/testi';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { calcImportoQuantita, DECIMALI_QUANTITA, sommaImporti } from '../../lib/numeri';
+import {
+  calcImportoSal,
+  DECIMALI_PERCENTUALE_CORPO,
+  DECIMALI_QUANTITA,
+  percentualeCorpo,
+  sommaImporti,
+} from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
 import { anteprimaCertificato, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
@@ -72,6 +78,9 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 
   const aCorpo = computo.aCorpo === true;
   const totale = sommaImporti(righe.value.map((r) => r.importoTotale));
+  // A row's amount as the program bills it: a lump-sum row is its contract amount times the
+  // executed percentage, not the derived quantity times the price.
+  const importoRiga = (r: SalRiga) => calcImportoSal(aCorpo, r.qtaEseguita, r.qtaTotale, r.prezzo);
 
   const imposta = (id: string, qta: number) => {
     righe.value = righe.value.map((r) => (r.id === id ? { ...r, qtaEseguita: qta } : r));
@@ -203,7 +212,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                     : oltre
                       ? t('sal.avviso.oltre')
                       : undefined;
-                const valore = aCorpo ? (r.qtaTotale === 0 ? 0 : (r.qtaEseguita / r.qtaTotale) * 100) : r.qtaEseguita;
+                const valore = aCorpo ? percentualeCorpo(r.qtaEseguita, r.qtaTotale) : r.qtaEseguita;
                 return (
                   <tr key={r.id} data-riga={r.id}>
                     <td class="sal-codice">{r.codice ?? '—'}</td>
@@ -213,7 +222,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                     <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                     <td class="numero tenue">
                       {aCorpo
-                        ? `${UiFormat.cifra(totale === 0 ? 0 : ((r.qtaTotale * r.prezzo) / totale) * 100, 'percentuale')} %`
+                        ? `${UiFormat.cifra(totale === 0 ? 0 : (r.importoTotale / totale) * 100, 'percentuale')} %`
                         : prec === undefined
                           ? '—'
                           : UiFormat.cifra(prec, 'quantita')}
@@ -223,12 +232,12 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                         class={`sal-campo ${stile}`}
                         value={valore}
                         title={avviso}
-                        decimaliMassimi={aCorpo ? undefined : DECIMALI_QUANTITA}
+                        decimaliMassimi={aCorpo ? DECIMALI_PERCENTUALE_CORPO : DECIMALI_QUANTITA}
                         onChange={(v) => imposta(r.id, quantita(r, v))}
                         onCommit={(v) => void salva(r.id, quantita(r, v))}
                       />
                     </td>
-                    <td class="numero">{UiFormat.eur(calcImportoQuantita(r.qtaEseguita, r.prezzo))}</td>
+                    <td class="numero" data-importo-riga>{UiFormat.eur(importoRiga(r))}</td>
                   </tr>
                 );
               })
@@ -353,8 +362,8 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
               <th>{t('doc.col.codice')}</th>
               <th>{t('doc.col.descrizione')}</th>
               <th>{t('doc.col.um')}</th>
-              <th class="numero">{t('sal.col.qtaEseg')}</th>
-              <th class="numero">{t('doc.col.prezzo')}</th>
+              <th class="numero">{t(aCorpo ? 'stampa.sal.col.eseguito' : 'sal.col.qtaEseg')}</th>
+              <th class="numero">{t(aCorpo ? 'stampa.sal.col.importoVoce' : 'doc.col.prezzo')}</th>
               <th class="numero">{t('doc.col.importo')}</th>
             </tr>
           </thead>
@@ -364,9 +373,15 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                 <td>{r.codice ?? ''}</td>
                 <td>{r.descrizione}</td>
                 <td>{r.um ?? ''}</td>
-                <td class="numero">{r.qtaEseguita === 0 ? '' : UiFormat.cifra(r.qtaEseguita, 'quantita')}</td>
-                <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
-                <td class="numero">{UiFormat.eur(calcImportoQuantita(r.qtaEseguita, r.prezzo))}</td>
+                <td class="numero">
+                  {r.qtaEseguita === 0
+                    ? ''
+                    : aCorpo
+                      ? `${UiFormat.cifra(percentualeCorpo(r.qtaEseguita, r.qtaTotale), 'eseguito')} %`
+                      : UiFormat.cifra(r.qtaEseguita, 'quantita')}
+                </td>
+                <td class="numero">{aCorpo ? UiFormat.eur(r.importoTotale) : UiFormat.prezzo(r.prezzo)}</td>
+                <td class="numero">{UiFormat.eur(importoRiga(r))}</td>
               </tr>
             ))}
           </tbody>
