@@ -122,6 +122,14 @@ describe('shared interface components', { timeout: 180_000 }, () => {
         ['prodottoQuantita', [[5.4, 4.15]], 22.41],
         ['prodottoQuantita', [[1, 0.8, 2.1]], 1.68],
         ['sommaQuantita', [11.745 + 5.805, -1.68], 15.87],
+        // A lump-sum row: the contract amount × the executed percentage at four decimals, from
+        // the quantity the editor stores for the typed percentage (p ÷ 100 × the bill's quantity).
+        ['percentualeCorpo', [(33.333 / 100) * 1, 1], 33.333],
+        ['percentualeCorpo', [(12.3456 / 100) * 7, 7], 12.3456],
+        ['percentualeCorpo', [5, 0], 0],
+        ['calcImportoCorpo', [(33.333 / 100) * 1, 1, 100000], 33333],
+        ['calcImportoCorpo', [(12.3456 / 100) * 7, 7, 1000], 864.19],
+        ['calcImportoCorpo', [(50 / 100) * 2.5, 2.5, 4.21], 5.27],
       ];
       const got = await page.evaluate(
         (c) => c.map(([f, args]) => window.__tarvomelinProva[f](...args)),

@@ -417,7 +417,16 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [m] = await ipc(server, 'list_computi', { projectId: p.id });
       await ipc(server, 'create_riga', { computoId: m.id, input: { codice: 'A.1', descrizione: 'Scavo', um: 'm³', qty: 10, prezzoUnitario: 5 } });
       await ipc(server, 'create_riga', { computoId: m.id, input: { descrizione: 'Rinterro', qty: 5, prezzoUnitario: 2 } });
-      const corpo = await computo(server, p.id, 'A corpo', [{ descrizione: 'Opere a corpo', qty: 200, prezzoUnitario: 3 }], { aCorpo: true });
+      const corpo = await computo(
+        server,
+        p.id,
+        'A corpo',
+        [
+          { descrizione: 'Opere a corpo', qty: 200, prezzoUnitario: 3 },
+          { descrizione: 'Struttura', qty: 1, prezzoUnitario: 100000 },
+        ],
+        { aCorpo: true },
+      );
       const vuoto = await computo(server, p.id, 'Vuoto');
       const s1 = await ipc(server, 'create_sal', { computoId: m.id, data: '2026-06-01' });
       const righe1 = await ipc(server, 'list_sal_righe', { salId: s1.id });
@@ -483,7 +492,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByText(testo('sal.corpo.eti')).waitFor();
       const [sc] = await ipc(server, 'list_sal', { computoId: corpo.id });
       const riga = righe.first();
-      assert.equal(await riga.locator('td').nth(5).textContent(), '100 %');
+      // 600,00 of a contract of 100.600,00.
+      assert.equal(await riga.locator('td').nth(5).textContent(), '0,596 %');
       assert.equal(await riga.locator('input').getAttribute('title'), testo('sal.pct.tit'));
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('25');
@@ -492,7 +502,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
       const importo150 = await eur(page, 150);
       await attendiChe(() => riga.locator('td').nth(7).textContent(), (v) => v === importo150, 'the row amount shown');
-      await attendiChe(() => page.locator('[data-totale=avanzamento]').textContent(), (v) => v === '25%', 'the progress shown');
+      await attendiChe(() => page.locator('[data-totale=avanzamento]').textContent(), (v) => v === '0,149%', 'the progress shown');
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('-10');
       await riga.locator('input').press('Enter');
@@ -500,6 +510,16 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 0);
       const importo0 = await eur(page, 0);
       await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === importo0, 'the amount shown');
+      // 33,333 % of 1 × 100.000,00 bills 33.333,00, not the quantity 0,333 × 100.000,00.
+      const struttura = righe.nth(1);
+      salvato = page.waitForResponse('**/ipc/update_sal_riga');
+      await struttura.locator('input').fill('33,333');
+      await struttura.locator('input').press('Enter');
+      await salvato;
+      const importo33333 = await eur(page, 33333);
+      await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === importo33333, 'the amount billed');
+      assert.equal(await struttura.locator('td').nth(7).textContent(), importo33333);
+      assert.equal(await struttura.locator('input').inputValue(), '33,333');
 
       // A bill without rows: its SAL says so, totals 0 and 0,0 %.
       await scelta.selectOption(vuoto.id);

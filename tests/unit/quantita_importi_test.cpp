@@ -228,4 +228,102 @@ TEST(QuantitaImportiCatena, contract_advance_and_final_balance_follow_to_the_cen
         EXPECT_NE(conto.find(atteso), std::string::npos) << atteso << "\n" << conto;
 }
 
+// A lump-sum bill's SAL, worked out by hand in decimal: each row is its contract amount (quantity
+// × price as the bill prints it) times the executed percentage at four decimals, rounded to the
+// cent half away from zero. The percentage is typed in the editor, which stores the quantity
+// p ÷ 100 × the contract quantity: 33,333 % of 1 is stored as 0.33333, and the three-decimal rule
+// of quantities must not bill it as 0,333 × 100.000,00 = 33.300,00.
+TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper) {
+    struct RigaCorpo {
+        const char* descrizione;
+        double qta_totale;
+        double prezzo;
+        double pct;            // as typed
+        const char* eseguito;  // as printed
+        const char* importo;   // by hand
+    };
+    const std::vector<RigaCorpo> righe = {
+        // 1 × 100.000,00 = 100.000,00 × 33,333 % = 33.333,00
+        {"Struttura", 1, 100000, 33.333, "33,333", "33.333,00"},
+        // 200 × 12,50 = 2.500,00 × 25 % = 625,00
+        {"Tramezzi", 200, 12.5, 25, "25,00", "625,00"},
+        // 7 × 1.000,00 = 7.000,00 × 12,3456 % = 864,192 → 864,19 (the quantity 0,864 gives 864,00)
+        {"Impianti", 7, 1000, 12.3456, "12,3456", "864,19"},
+        // 2,5 × 4,21 = 10,525 → 10,53 × 50 % = 5,265 → 5,27 (the quantity 1,25 gives 5,26)
+        {"Soglie", 2.5, 4.21, 50, "50,00", "5,27"},
+        // no contract quantity: every percentage is 0
+        {"Varie", 0, 10, 50, "0,00", "0,00"},
+    };
+    Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Casa','t','t');"
+        "INSERT INTO computi (id, project_id, titolo, a_corpo) VALUES ('c','p','A corpo',1),"
+        "('m','p','A misura',0);"
+        // The measured bill beside it: 0,33333 typed through a file is priced as 0,333.
+        "INSERT INTO righe_computo (id, computo_id, descrizione, um, qty, prezzo_unitario, "
+        "posizione) VALUES ('M','m','Misurata','mc',1,100000,0);");
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        b.exec(
+            "INSERT INTO righe_computo (id, computo_id, descrizione, um, qty, prezzo_unitario, "
+            "posizione) VALUES ('r" +
+            std::to_string(i) + "','c','" + righe[i].descrizione + "','a corpo'," +
+            Json(righe[i].qta_totale).dump() + "," + Json(righe[i].prezzo).dump() + "," +
+            std::to_string(i) + ")");
+    const std::string sal =
+        b.ok_json("create_sal", R"({"computoId":"c","data":"2026-03-02"})")["id"];
+    const std::string sal_m =
+        b.ok_json("create_sal", R"({"computoId":"m","data":"2026-03-02"})")["id"];
+    std::string totale;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        const std::string id =
+            b.query_text("SELECT id FROM sal_righe WHERE riga_id='r" + std::to_string(i) + "'")
+                .value_or("?");
+        // The quantity the editor sends for the typed percentage.
+        const double qta = righe[i].pct / 100 * righe[i].qta_totale;
+        totale = b.ok("update_sal_riga", Json{{"id", id}, {"qtaEseguita", qta}}.dump());
+    }
+    // 33.333,00 + 625,00 + 864,19 + 5,27 = 34.827,46
+    EXPECT_EQ(totale, "34827.46");
+    EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["importo"], 34827.46);
+    const Json elenco = b.ok_json("list_sal_righe", Json{{"salId", sal}}.dump());
+    ASSERT_EQ(elenco.size(), righe.size());
+    const double attesi[] = {33333, 625, 864.19, 5.27, 0};
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        EXPECT_EQ(elenco[i]["importo"], attesi[i]) << elenco[i].dump();
+    const std::string id_m = b.query_text("SELECT id FROM sal_righe WHERE riga_id='M'").value();
+    EXPECT_EQ(b.ok("update_sal_riga", Json{{"id", id_m}, {"qtaEseguita", 0.33333}}.dump()),
+              "33300.0");
+
+    const auto testo = [&](const char* comando, const std::string& id, const char* nome) {
+        const auto out = b.dir / nome;
+        EXPECT_EQ(b.ok(comando, Json{{"salId", id}, {"outPath", out.string()}}.dump()), "null");
+        std::string t = pdftest::text_of(out);
+        // pdftotext may join a narrow " %" to its figure.
+        for (std::size_t at; (at = t.find(" %")) != std::string::npos;) t.erase(at, 1);
+        return t;
+    };
+    // The certificate: each row's printed percentage × its contract amount is its printed amount.
+    const std::string cert = testo("export_sal_pdf", sal, "corpo.pdf");
+    for (const RigaCorpo& r : righe) {
+        const std::string riga = std::string(r.eseguito) + "% " + r.importo + "\n";
+        EXPECT_NE(cert.find(riga), std::string::npos) << riga << cert;
+    }
+    EXPECT_NE(cert.find("Corrispettivo maturato a tutto il presente stato 34.827,46"),
+              std::string::npos)
+        << cert;
+    // The short private statement and the register: percentage, contract amount, amount.
+    const std::string privato = testo("export_sal_privato_pdf", sal, "privato.pdf");
+    const std::string registro = testo("export_registro_pdf", sal, "registro.pdf");
+    for (const char* atteso :
+         {"33,333% 100.000,00 33.333,00", "12,3456% 7.000,00 864,19", "50,00% 10,53 5,27"}) {
+        EXPECT_NE(privato.find(atteso), std::string::npos) << atteso << "\n" << privato;
+        EXPECT_NE(registro.find(atteso), std::string::npos) << atteso << "\n" << registro;
+    }
+    EXPECT_NE(privato.find("34.827,46"), std::string::npos) << privato;
+    EXPECT_NE(registro.find("34.827,46"), std::string::npos) << registro;
+    // The measured bill keeps the quantity's three decimals.
+    const std::string misura = testo("export_sal_pdf", sal_m, "misura.pdf");
+    EXPECT_NE(misura.find("Misurata mc 0,333 100.000,00 33.300,00"), std::string::npos) << misura;
+}
+
 }  // namespace quantita_importi_test

@@ -265,16 +265,17 @@ TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
         f.sal[0] + "','Zero',5,0,0,9);");
     const std::string t = pdftest::text_of(f.esporta("export_sal_pdf", 0, "c.pdf"));
     EXPECT_NE(t.find("Aliquota % Eseguito % Importo"), std::string::npos) << t;
-    // The percentages with the decimals they need; pdftotext may join a narrow " %" to its figure.
+    // The aliquota with the decimals it needs, the executed percentage with two to four; pdftotext
+    // may join a narrow " %" to its figure.
     std::string stretto = t;
     for (std::size_t at; (at = stretto.find(" %")) != std::string::npos;) stretto.erase(at, 1);
-    EXPECT_NE(stretto.find("100% 40% 80,00"), std::string::npos) << t;
-    EXPECT_NE(stretto.find("Zero 0% 0% 0,00"), std::string::npos) << t;
+    EXPECT_NE(stretto.find("100% 40,00% 80,00"), std::string::npos) << t;
+    EXPECT_NE(stretto.find("Zero 0% 0,00% 0,00"), std::string::npos) << t;
     const std::string d =
         testo_docx(docxtest::python_docx(f.esporta("export_sal_docx", 0, "c.docx")));
     EXPECT_NE(d.find("Importo voce\n"), std::string::npos) << d;
-    EXPECT_NE(d.find("\n100 %\n40 %\n200,00\n80,00\n"), std::string::npos) << d;
-    EXPECT_NE(d.find("\n0 %\n0 %\n0,00\n0,00\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n100 %\n40,00 %\n200,00\n80,00\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n0 %\n0,00 %\n0,00\n0,00\n"), std::string::npos) << d;
 }
 
 TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
