@@ -67,9 +67,10 @@ TabellaReport make_confronto_report(const ConfrontoPreventivi& confronto,
         report.totali.push_back(
             {translate_fmt(lingua, "stampa.conf.totale", {e.nome}), format_importo_it(e.totale)});
         if (e.voci_mancanti == 0) continue;
-        report.totali.push_back({translate_fmt(lingua, "stampa.conf.mancanti",
-                                               {e.nome, std::to_string(e.voci_mancanti)}),
-                                 format_importo_it(e.valore_mancante)});
+        report.totali.push_back(
+            {translate_plural(lingua, "stampa.conf.mancanti",
+                              static_cast<long long>(e.voci_mancanti), {e.nome}),
+             format_importo_it(e.valore_mancante)});
         report.totali.push_back({translate_fmt(lingua, "stampa.conf.riallineato", {e.nome}),
                                  format_importo_it(e.totale_riallineato), true});
     }

@@ -78,8 +78,8 @@ std::string conto(Lingua lingua, const DatiDetrazione& d, const QuadroDetrazione
     r.riga("stampa.cong.aliquota", format_quantita(lingua, q.aliquota) + " %");
     r.riga("stampa.cong.detrazione", eur(q.detrazione));
     r.riga("stampa.cong.rate",
-           translate_fmt(lingua, "stampa.cong.rate.testo",
-                         {std::to_string(q.rate), eur(q.rata), eur(q.ultima_rata)}));
+           translate_plural(lingua, "stampa.cong.rate.testo", static_cast<long long>(q.rate),
+                            {eur(q.rata), eur(q.ultima_rata)}));
     r.testo += "\n\n";
     r.testo += translate_fmt(lingua, "stampa.cong.anno",
                              {std::to_string(d.anno), std::to_string(q.anno_dei_valori)});

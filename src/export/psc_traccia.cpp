@@ -80,8 +80,9 @@ std::string testo_interferenze(Lingua lingua, const QuadroPsc& q) {
         out += '\n';
     }
     if (q.giorno_peggiore) {
-        out += translate_fmt(lingua, "stampa.psc.e.affollato",
-                             {*q.giorno_peggiore, std::to_string(q.lavorazioni_quel_giorno)});
+        out += translate_plural(lingua, "stampa.psc.e.affollato",
+                                static_cast<long long>(q.lavorazioni_quel_giorno),
+                                {*q.giorno_peggiore});
         out += '\n';
     }
     out += translate(lingua, "stampa.psc.e.limite");

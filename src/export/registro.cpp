@@ -200,7 +200,7 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
     }
     for (const RiepilogoCapitolo& c : d.riepilogo)
         report.totali.push_back(
-            {translate_fmt(lang, "stampa.cmd.sommario", {c.capitolo, std::to_string(c.righe)}),
+            {translate_plural(lang, "stampa.cmd.sommario", c.righe, {c.capitolo}),
              format_importo_it(c.importo), false});
     for (const StatoEmesso& s : d.stati)
         report.totali.push_back(

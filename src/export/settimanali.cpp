@@ -9,6 +9,7 @@
 #include "export/numeri.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
+#include "importi/importi.h"
 #include "pdf/tabella.h"
 #include "text/white_space.h"
 
@@ -102,7 +103,8 @@ std::string format_totale_riga_settimanale(const RigaSettimanale& riga, Lingua l
     for (const double v : valori(riga)) somma += v;
     const std::string testo = format_quantita(lingua, somma);
     if (riga.tipo == "provvista") return testo + " " + std::string(trim_white_space(riga.um));
-    return translate_fmt(lingua, "stampa.lista.ore", {testo});
+    // The hours as printed (three decimals at most) choose the form: "1 ora", "7,5 ore".
+    return translate_plural_cifra(lingua, "stampa.lista.ore", arrotonda_quantita(somma), testo);
 }
 
 Status write_lista_settimanale_pdf(sqlite3* conn, std::string_view lista_id,

@@ -1,5 +1,6 @@
 #include "i18n/i18n.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -217,9 +218,29 @@ std::string count_text(Lingua lingua, long long n) {
     return out;
 }
 
-std::string plural_key(Lingua lingua, std::string_view base, long long n) {
+std::string_view plural_suffix_cifra(Lingua lingua, double x) {
+    const double intero = std::trunc(std::fabs(x));
+    // Far beyond any count the texts speak of, the form of a large whole count.
+    if (!(intero < 1e18)) return plural_suffix(lingua, 1000000);
+    if (std::fabs(x) == intero) return plural_suffix(lingua, static_cast<long long>(intero));
+    switch (lingua) {
+        case Lingua::Fr:
+            return intero < 2 ? ".uno" : ".molti";
+        case Lingua::Sl:
+            return ".pochi";
+        case Lingua::It:
+        case Lingua::En:
+        case Lingua::De:
+            break;
+    }
+    return ".molti";
+}
+
+namespace {
+
+// `base` and `suffix`, or ".molti" where the language's dictionary lacks a ".due" or ".pochi".
+std::string key_of_form(Lingua lingua, std::string_view base, std::string_view suffix) {
     std::string key(base);
-    const std::string_view suffix = plural_suffix(lingua, n);
     // ".due" and ".pochi" stand only in the languages that have those forms.
     if ((suffix == ".due" || suffix == ".pochi") &&
         !find_text(dictionary_of(builtin_dictionaries(), lingua), key + std::string(suffix)))
@@ -227,11 +248,26 @@ std::string plural_key(Lingua lingua, std::string_view base, long long n) {
     return key + std::string(suffix);
 }
 
+}  // namespace
+
+std::string plural_key(Lingua lingua, std::string_view base, long long n) {
+    return key_of_form(lingua, base, plural_suffix(lingua, n));
+}
+
 std::string translate_plural(Lingua lingua, std::string_view base, long long n,
                              std::initializer_list<std::string_view> more) {
     std::vector<std::string> args{count_text(lingua, n)};
     args.insert(args.end(), more.begin(), more.end());
     return translate_fmt(lingua, plural_key(lingua, base, n), std::span<const std::string>(args));
+}
+
+std::string translate_plural_cifra(Lingua lingua, std::string_view base, double x,
+                                   std::string_view scritto,
+                                   std::initializer_list<std::string_view> more) {
+    std::vector<std::string> args{std::string(scritto)};
+    args.insert(args.end(), more.begin(), more.end());
+    return translate_fmt(lingua, key_of_form(lingua, base, plural_suffix_cifra(lingua, x)),
+                         std::span<const std::string>(args));
 }
 
 std::optional<std::string_view> lookup_meta(std::string_view code, std::string_view key) {

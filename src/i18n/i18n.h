@@ -92,6 +92,12 @@ std::string_view plural_suffix(Lingua lingua, long long n);
 // where the language's dictionary lacks that form.
 std::string plural_key(Lingua lingua, std::string_view base, long long n);
 
+// The suffix of the form a figure `x` takes in `lingua`, as Intl.PluralRules picks it for a
+// number written with decimals: a whole `x` is the count it stands for; one with decimals is
+// ".molti", but ".uno" in French below 2 ("1,5 heure") and ".pochi" in Slovenian ("7,5 ure").
+// `x` is the figure as printed, already rounded to the decimals shown.
+std::string_view plural_suffix_cifra(Lingua lingua, double x);
+
 // `n` as `lingua` writes counts, grouped by thousands: "2.862", "2,862", "2 862" (French with
 // its narrow no-break space).
 std::string count_text(Lingua lingua, long long n);
@@ -100,6 +106,12 @@ std::string count_text(Lingua lingua, long long n);
 // `more` as {1}, {2}, …
 std::string translate_plural(Lingua lingua, std::string_view base, long long n,
                              std::initializer_list<std::string_view> more = {});
+
+// The text of `base` in the form `lingua` uses for the figure `x` (`plural_suffix_cifra`), with
+// `scritto`, the figure as the paper prints it, as {0} and `more` as {1}, {2}, …
+std::string translate_plural_cifra(Lingua lingua, std::string_view base, double x,
+                                   std::string_view scritto,
+                                   std::initializer_list<std::string_view> more = {});
 
 // The value of `key` in the dictionary of the language with that code; none when the code is
 // not one of the five, the dictionary is empty or lacks the key. Used for the meta keys

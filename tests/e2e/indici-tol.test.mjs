@@ -29,6 +29,16 @@ function risposta() {
   return `${righe.join('\n')}\n`;
 }
 
+
+// The card's state line: each count in its own form ("1 mese completo", "2 mesi completi").
+const statoTol = (mesi, valori) =>
+  testo(
+    'pref.tol.stato',
+    '2025-01',
+    '2025-02',
+    testo(`pref.tol.stato.mesi.${mesi === 1 ? 'uno' : 'molti'}`, mesi),
+    testo(`pref.tol.valori.${valori === 1 ? 'uno' : 'molti'}`, valori),
+  );
 describe('ISTAT indices card', { timeout: 180_000 }, () => {
   let browser;
   let cartella;
@@ -92,8 +102,8 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await card.getByRole('button', { name: testo('pref.tol.lavoro') }).waitFor();
       assert.equal(await bottone.isDisabled(), true);
       libera({ status: 200, body: risposta() });
-      await page.locator('.toast.toast-success', { hasText: testo('pref.tol.fatto', 39, 39) }).waitFor();
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
+      await page.locator('.toast.toast-success', { hasText: testo('pref.tol.fatto', testo('pref.tol.valori.molti', 39), testo('pref.tol.fatto.nuovi.molti', 39)) }).waitFor();
+      await card.getByText(statoTol(1, 39)).waitFor();
       assert.equal(await bottone.isDisabled(), false);
       assert.deepEqual(richieste.at(-1), { url: PERCORSO, accept: 'application/vnd.sdmx.data+csv;version=1.0.0' });
       const base = await card.locator('[data-testid=base-tol]').textContent();
@@ -150,7 +160,7 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await card.locator('input[name=indice-20]').blur();
       await card.locator('tr[data-tol="20"][data-fonte=mano]').getByText(testo('pref.tol.fonte.mano')).waitFor();
       assert.deepEqual(aMano.at(-1), { mese: '2025-02', tol: 20, valore: 120.5 });
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 2, 40)).waitFor();
+      await card.getByText(statoTol(2, 40)).waitFor();
       await card.getByText(testo('pref.tol.incompleto')).waitFor({ state: 'detached' });
       assert.deepEqual((await ipc(server, 'indici_tol_mese', { mese: '2025-02' })).valori.at(-1), { tol: 20, valore: 120.5, fonte: 'mano' });
 
@@ -158,7 +168,7 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await riga3.getByRole('button', { name: testo('pref.tol.rimetti') }).click();
       await card.locator('tr[data-tol="3"][data-fonte=manca]').waitFor();
       assert.equal(await righe.count(), 20);
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
+      await card.getByText(statoTol(1, 39)).waitFor();
 
       // A failing download says why and keeps the state.
       risposte.push({ status: 500, body: '' });
@@ -166,7 +176,7 @@ describe('ISTAT indices card', { timeout: 180_000 }, () => {
       await page.locator('.toast.toast-error', {
         hasText: "errore: non riesco a raggiungere l'ISTAT: HTTP 500",
       }).waitFor();
-      await card.getByText(testo('pref.tol.stato', '2025-01', '2025-02', 1, 39)).waitFor();
+      await card.getByText(statoTol(1, 39)).waitFor();
     });
   });
 });

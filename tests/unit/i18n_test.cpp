@@ -204,6 +204,21 @@ TEST(I18nPlurali, a_count_text_has_its_form_and_its_grouped_count) {
               "Vengono eliminate le 2 analisi importate nel prezzario «Umbria».");
     EXPECT_EQ(translate_plural(Lingua::Sl, "ana.cerca.tutte", 2), "Analiz: 2");
     EXPECT_EQ(translate_plural(Lingua::Sl, "stampa.fascicolo.documenti", 3), "3 dokumenti");
+    // Texts that hold a count beside other figures: the count is {0}, the rest follows.
+    EXPECT_EQ(translate_plural(Lingua::Fr, "stampa.conf.mancanti", 1, {"Rossi"}),
+              "Rossi\u00a0: 1 poste non chiffré, évalué au prix le plus bas");
+    EXPECT_EQ(translate_plural(Lingua::Sl, "stampa.psc.e.affollato", 2, {"2026-05-04"}),
+              "Dan z največ hkratnimi deli je 2026-05-04, ko sta na gradbišču 2 deli.");
+    EXPECT_EQ(translate_plural(Lingua::It, "stampa.cong.rate.testo", 1, {"500,00 €", "500,00 €"}),
+              "1 rata annuale di 500,00 €");
+    EXPECT_EQ(translate_plural(Lingua::Sl, "stampa.cong.rate.testo", 4, {"500,00 €", "499,99 €"}),
+              "4 enaki letni obroki: po 500,00 €, zadnji 499,99 €");
+    // A figure with decimals: French says it with its singular below 2, Slovenian with its
+    // plural of three and four.
+    EXPECT_EQ(plural_suffix_cifra(Lingua::Fr, 1.5), ".uno");
+    EXPECT_EQ(plural_suffix_cifra(Lingua::Sl, 7.5), ".pochi");
+    EXPECT_EQ(plural_suffix_cifra(Lingua::It, 1.5), ".molti");
+    EXPECT_EQ(plural_suffix_cifra(Lingua::Sl, 101.0), ".uno");
 }
 
 struct MetaCase {

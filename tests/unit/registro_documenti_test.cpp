@@ -241,6 +241,55 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     EXPECT_NE(trova_paragrafo(docxtest::paragraphs(doc), "Updated to SAL no. 2"), nullptr);
 }
 
+// Each chapter's count takes its own form in each language: French says 0 and 1 with its singular,
+// Slovenian has a dual, a plural of three and four, and says 101 with its singular.
+TEST(RegistroDocumenti, ChapterCountsTakeEachLanguagesForm) {
+    Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Scuola','t','t');"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere');"
+        "INSERT INTO sal (id, computo_id, numero, created_at) VALUES ('s','c',1,'t');");
+    const std::vector<std::pair<std::string, int>> capitoli = {
+        {"Uno", 1}, {"Due", 2}, {"Tre", 3}, {"Cinque", 5}, {"Centouno", 101}};
+    int posizione = 0;
+    for (const auto& [capitolo, n] : capitoli)
+        for (int i = 0; i < n; ++i, ++posizione) {
+            const std::string id = "r" + std::to_string(posizione);
+            b.exec(
+                "INSERT INTO righe_computo (id, computo_id, capitolo, descrizione, posizione) "
+                "VALUES ('" +
+                id + "','c','" + capitolo + "','x'," + std::to_string(posizione) +
+                ");"
+                "INSERT INTO sal_righe (id, sal_id, riga_id, descrizione, prezzo, qta_eseguita, "
+                "posizione) VALUES ('s" +
+                id + "','s','" + id + "','x',1,1," + std::to_string(posizione) + ")");
+        }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> attesi = {
+        {"it",
+         {"Sommario — Uno (1 voce)", "Sommario — Due (2 voci)", "Sommario — Tre (3 voci)",
+          "Sommario — Cinque (5 voci)", "Sommario — Centouno (101 voci)"}},
+        {"fr",
+         {"Récapitulatif — Uno (1 poste)", "Récapitulatif — Due (2 postes)",
+          "Récapitulatif — Tre (3 postes)", "Récapitulatif — Cinque (5 postes)",
+          "Récapitulatif — Centouno (101 postes)"}},
+        {"sl",
+         {"Povzetek — Uno (1 postavka)", "Povzetek — Due (2 postavki)",
+          "Povzetek — Tre (3 postavke)", "Povzetek — Cinque (5 postavk)",
+          "Povzetek — Centouno (101 postavka)"}},
+        {"de", {"Übersicht — Uno (1 Position)", "Übersicht — Due (2 Positionen)"}},
+        {"en", {"Summary — Uno (1 item)", "Summary — Centouno (101 items)"}},
+    };
+    dbtest::TempDir dir;
+    for (const auto& [lingua, righe] : attesi) {
+        b.exec("UPDATE projects SET doc_lang='" + lingua + "'");
+        const auto out = dir / ("registro-" + lingua + ".pdf");
+        b.ok("export_registro_pdf", Json{{"salId", "s"}, {"outPath", out.string()}}.dump());
+        const std::string t = pdftest::text_of(out);
+        for (const std::string& riga : righe)
+            EXPECT_TRUE(t.contains(riga)) << lingua << ": " << riga << "\n" << t;
+    }
+}
+
 TEST(RegistroDocumenti, AnEmptySalPrintsNoTableAndZeroTotals) {
     RegistroFixture f;
     f.b.exec(

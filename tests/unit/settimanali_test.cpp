@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,39 @@ TEST_F(SettimanaleDoc, docx_grid_cells_formats_note_and_english) {
     const Json en = docxtest::python_docx(out);
     EXPECT_NE(paragrafo(en, "Week beginning 02/12/2024"), nullptr);
     EXPECT_EQ(testi(tabella(en))[1][11], "40 hours");
+}
+
+// The hours of a line take the form of the figure as printed, in each language: French says 0,
+// 1 and 1,5 with its singular, Slovenian has a dual, a plural of three and four (and of every
+// figure with decimals), and says 101 with its singular.
+TEST(SettimanaleOre, each_total_of_hours_takes_its_languages_form) {
+    Backend b;
+    semina_progetto_settimanali(b);
+    const std::string lista = crea_lista_settimanale(b, "2024-12-02");
+    const std::vector<double> ore = {0, 1, 1.5, 2, 3, 5, 101};
+    for (const double h : ore) aggiungi(b, lista, riga_settimanale("operaio", "X", {h}));
+    const std::map<std::string, std::vector<std::string>> attesi = {
+        {"it", {"0 ore", "1 ora", "1,5 ore", "2 ore", "3 ore", "5 ore", "101 ore"}},
+        {"en", {"0 hours", "1 hour", "1.5 hours", "2 hours", "3 hours", "5 hours", "101 hours"}},
+        {"de",
+         {"0 Stunden", "1 Stunde", "1,5 Stunden", "2 Stunden", "3 Stunden", "5 Stunden",
+          "101 Stunden"}},
+        {"fr",
+         {"0 heure", "1 heure", "1,5 heure", "2 heures", "3 heures", "5 heures", "101 heures"}},
+        {"sl", {"0 ur", "1 ura", "1,5 ure", "2 uri", "3 ure", "5 ur", "101 ura"}},
+    };
+    const auto out = b.dir / "ore.docx";
+    for (const auto& [lingua, testi] : attesi) {
+        b.exec("UPDATE projects SET doc_lang='" + lingua + "'");
+        EXPECT_EQ(b.ok("export_lista_settimanale_docx",
+                       Json{{"id", lista}, {"outPath", out.string()}}.dump()),
+                  "null");
+        const auto righe =
+            SettimanaleDoc::testi(SettimanaleDoc::tabella(docxtest::python_docx(out)));
+        ASSERT_EQ(righe.size(), ore.size() + 1) << lingua;
+        for (std::size_t i = 0; i < ore.size(); ++i)
+            EXPECT_EQ(righe[i + 1].back(), testi[i]) << lingua << " " << ore[i];
+    }
 }
 
 TEST_F(SettimanaleDoc, docx_of_an_empty_week_and_of_stored_dates) {

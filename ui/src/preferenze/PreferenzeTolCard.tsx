@@ -14,7 +14,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
 import { UiFormat } from '../lib/formati';
-import { linguaAttiva } from '../lib/testi';
+import { linguaAttiva, tPlurale } from '../lib/testi';
 import type { IndiceTol, IndiciTolMese, IndiciTolStato } from '../lib/tipi';
 import { nomeTol, TolCategorie } from '../lib/tolCategorie';
 import { Card } from './Card';
@@ -67,7 +67,7 @@ export function PreferenzeTolCard() {
       const esito = await UiApi.indiciTolScarica();
       stato.value = esito.stato;
       await caricaMese(mese.peek());
-      toast(t('pref.tol.fatto', String(esito.lette), String(esito.scritte)), 'success');
+      toast(t('pref.tol.fatto', tPlurale('pref.tol.valori', esito.lette), tPlurale('pref.tol.fatto.nuovi', esito.scritte)), 'success');
     } catch (messaggio) {
       erroreToast(messaggio);
     } finally {
@@ -106,7 +106,9 @@ export function PreferenzeTolCard() {
           {inCorso.value ? t('pref.tol.lavoro') : t('pref.tol.scarica')}
         </button>
         <span class="nota" data-testid="stato-tol">
-          {pieno ? t('pref.tol.stato', s.dal, s.al, String(s.mesiCompleti), String(s.righe)) : t('pref.tol.vuoto')}
+          {pieno
+            ? t('pref.tol.stato', s.dal, s.al, tPlurale('pref.tol.stato.mesi', s.mesiCompleti), tPlurale('pref.tol.valori', s.righe))
+            : t('pref.tol.vuoto')}
         </span>
       </div>
       {pieno && (
