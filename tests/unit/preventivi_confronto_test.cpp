@@ -136,7 +136,7 @@ TEST_F(ConfrontoTest, PdfPrintsTheComparisonAndIsRegistered) {
     for (const char* atteso :
          {"CONFRONTO FRA PREVENTIVI", "il trattino indica una", "Descrizione", "U.M.", "Q.tà",
           "Intonaco B m 12 228,00 260,00", "Muro m 1 — 1.000,00", "Totale offerto — Ditta B",
-          "Ditta B: 1 voci non quotate, valutate ai prezzi più bassi",
+          "Ditta B: 1 voce non quotata, valutata al prezzo più basso",
           "Totale riallineato — Ditta B", "Totale offerto — Ditta A",
           "Offerta più bassa a parità di lavorazioni Ditta B"})
         EXPECT_TRUE(confronto_has(text, atteso)) << "missing " << atteso << " in\n" << text;

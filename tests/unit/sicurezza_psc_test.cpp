@@ -355,7 +355,7 @@ TEST_F(SicurezzaPsc, OutlineFilledFromTheProjectAndTheSummary) {
     EXPECT_EQ(sezioni_psc(b, "p")[5].testo,
               it_psc("stampa.psc.e.nessuna") +
                   "\nIl giorno con più lavorazioni contemporanee è il "
-                  "2025-03-10, con 1 lavorazioni in cantiere.\n" +
+                  "2025-03-10, con 1 lavorazione in cantiere.\n" +
                   it_psc("stampa.psc.e.limite"));
 
     // French: titles and labels in French.
