@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "docx_test_support.h"
 #include "pdf_test_support.h"
 
 namespace quantita_importi_test {
@@ -321,6 +322,26 @@ TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper
     }
     EXPECT_NE(privato.find("34.827,46"), std::string::npos) << privato;
     EXPECT_NE(registro.find("34.827,46"), std::string::npos) << registro;
+    // The register's workbook holds the percentage and the contract amount as values.
+    const auto xlsx = b.dir / "registro.xlsx";
+    ASSERT_EQ(b.ok("export_registro_xlsx", Json{{"salId", sal}, {"outPath", xlsx.string()}}.dump()),
+              "null");
+    const Json celle = docxtest::openpyxl(xlsx)["cells"];
+    EXPECT_EQ(celle["E6"]["v"], "Eseguito %");
+    EXPECT_EQ(celle["E9"]["v"], 12.3456);
+    EXPECT_EQ(celle["E9"]["fmt"], "0.00##");
+    EXPECT_EQ(celle["F9"]["v"], 7000);
+    EXPECT_EQ(celle["G9"]["v"], 864.19);
+    // The final account closes on the same rows and the same amount.
+    const auto cf = b.dir / "conto.pdf";
+    EXPECT_EQ(
+        b.ok("export_conto_finale_pdf", Json{{"computoId", "c"}, {"outPath", cf.string()}}.dump()),
+        "null");
+    std::string conto = pdftest::text_of(cf);
+    for (std::size_t at; (at = conto.find(" %")) != std::string::npos;) conto.erase(at, 1);
+    for (const char* atteso :
+         {"Struttura a corpo 33,333% 100.000,00 33.333,00", "Ammontare del conto finale 34.827,46"})
+        EXPECT_NE(conto.find(atteso), std::string::npos) << atteso << "\n" << conto;
     // The measured bill keeps the quantity's three decimals.
     const std::string misura = testo("export_sal_pdf", sal_m, "misura.pdf");
     EXPECT_NE(misura.find("Misurata mc 0,333 100.000,00 33.300,00"), std::string::npos) << misura;
