@@ -919,17 +919,17 @@ TEST(FoglioCartelle, ReadsSeveralSheetsInTheOrderAsked) {
             [&](std::size_t, FoglioVisitato&& letto) { visited += "</" + letto.sheet + ">"; });
         ASSERT_TRUE(done) << c.name << ": " << format_app_error(done.error());
         EXPECT_EQ(visited, c.visited) << c.name;
-        // The grids `read_fogli` gives are the same sheets, in the same order.
+        // The grids `read_fogli` gives are those of each sheet read alone, in the same order.
         std::string read;
         ASSERT_TRUE(read_fogli(dir / c.name, c.sheets, {}, [&](std::size_t i, FoglioLetto&& f) {
-            read += std::to_string(i) + f.sheet;
+            read += std::to_string(i) + f.sheet + mostra_griglia(f.grid.rows);
             return Status{};
         }));
         std::string expected;
         for (std::size_t i = 0; i < c.sheets.size(); ++i) {
             const auto one = read_foglio(dir / c.name, c.sheets[i]);
             ASSERT_TRUE(one) << errore(one);
-            expected += std::to_string(i) + one->sheet;
+            expected += std::to_string(i) + one->sheet + mostra_griglia(one->grid.rows);
         }
         EXPECT_EQ(read, expected) << c.name;
     }
