@@ -312,8 +312,8 @@ std::vector<VoceImportata> voci_grandi(int count) {
 std::filesystem::path con_immagine(const std::filesystem::path& from, int mib) {
     const std::filesystem::path path = from.parent_path() / "con_immagine.xlsx";
     std::filesystem::copy_file(from, path, std::filesystem::copy_options::overwrite_existing);
-    static std::string immagine;
-    immagine.resize(static_cast<std::size_t>(mib) << 20);
+    // Kept until the archive is closed, which is when it is written.
+    std::string immagine(static_cast<std::size_t>(mib) << 20, '\0');
     std::mt19937_64 caso(7);
     for (std::size_t i = 0; i + 8 <= immagine.size(); i += 8) {
         const std::uint64_t x = caso();
@@ -328,14 +328,13 @@ std::filesystem::path con_immagine(const std::filesystem::path& from, int mib) {
         zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0 ||
         zip_close(z) != 0)
         throw std::runtime_error("the picture was not added");
-    std::string().swap(immagine);
     return path;
 }
 
 // Lists as large as real regional ones, end to end through the command table: a workbook of
 // 100,000 items (as libxlsxwriter writes it, shared strings), the same workbook holding a picture
 // of 60 MB besides (`immagine`: the picture is no part the reading needs, so its bound is the
-// plain workbook's), and a CSV of about 60 MB. For each
+// plain workbook's, and its rise should be the plain one's), and a CSV of about 60 MB. For each
 // step (guess, preview, analysis, commit) its rise of the peak memory (`*_mib`) beside the bound
 // of the reading (`*_su_limite`, at most 1: 64 MiB plus twice the sheet and shared strings
 // inflated, or twice the CSV), and its time beside one analysis of the same items as CSV
@@ -472,7 +471,8 @@ std::vector<std::string> scrivi_fogli(const std::filesystem::path& path,
 // A workbook whose 100,000 items stand on 20 sheets of one header, read as one list, beside the
 // same items on one sheet: the analysis's and the commit's time (`fogli20_*_su_un_foglio`, near
 // 1 when the workbook is opened and its shared strings read once for all sheets) and memory rise
-// (`fogli20_*_mib`, beside `un_foglio_*_mib`). Run it alone, as the benchmark above.
+// (`fogli20_*_mib`, beside `un_foglio_*_mib`); the guess's too, which looks at every sheet's
+// header. Run it alone, as the benchmark above.
 void BM_cartella_20_fogli(benchmark::State& state) {
     Started s;
     const std::vector<VoceImportata> voci = voci_grandi(100'000);
@@ -502,8 +502,10 @@ void BM_cartella_20_fogli(benchmark::State& state) {
             const Json analisi = {{"path", f.path.string()}, {"mapping", f.mapping}};
             const Json commit = {
                 {"path", f.path.string()}, {"mapping", f.mapping}, {"meta", {{"nome", f.nome}}}};
+            const Json guess = {{"path", f.path.string()}};
             for (const auto& [comando, args] :
-                 {std::pair{"import_analyze", analisi}, std::pair{"import_commit", commit}}) {
+                 {std::pair{"import_guess_mapping", guess}, std::pair{"import_analyze", analisi},
+                  std::pair{"import_commit", commit}}) {
                 (void)malloc_trim(0);
                 const bench::PiccoMemoria memoria;
                 const auto start = std::chrono::steady_clock::now();
@@ -514,9 +516,10 @@ void BM_cartella_20_fogli(benchmark::State& state) {
                 counters[chiave + "_s"] = t;
                 counters[chiave + "_mib"] = memoria.extra_mib();
                 const Json body = a.ok ? Json::parse(a.body) : Json();
-                const bool tutte = std::string_view(comando) == "import_commit"
-                                       ? body["vociCount"] == 100'000
-                                       : body["total"] == 100'000;
+                const std::string_view c = comando;
+                const bool tutte = c == "import_commit"    ? body["vociCount"] == 100'000
+                                   : c == "import_analyze" ? body["total"] == 100'000
+                                                           : body["colPrezzo"] == 3;
                 if (!a.ok || !tutte) {
                     if (!errore)
                         state.SkipWithError(
@@ -532,7 +535,7 @@ void BM_cartella_20_fogli(benchmark::State& state) {
             }
         }
     }
-    for (const char* comando : {"import_analyze", "import_commit"})
+    for (const char* comando : {"import_guess_mapping", "import_analyze", "import_commit"})
         counters[std::string("fogli20_") + comando + "_su_un_foglio"] =
             counters[std::string("fogli20_") + comando + "_s"] /
             counters[std::string("un_foglio_") + comando + "_s"];
