@@ -6,18 +6,23 @@
 // one a row (counters `continua_su_righe`, `gerarchica_su_righe`), and its peak memory beside
 // that of the rows (`picco_*_mib`). Also the guess of the mapping on each file, hostile shapes
 // against the memory bound of 64 MiB plus twice the file's size, and lists of real regional size
-// (a workbook of 100,000 items, a CSV of 60 MB) against the bound of their reading.
+// (a workbook of 100,000 items, the same beside a 60 MB picture, a CSV of 60 MB) against the bound
+// of their reading, and a workbook of 20 sheets read as one list beside the same items on one
+// sheet.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
+#include <xlsxwriter.h>
 #include <zip.h>
 
 #include "bench_support.h"
@@ -302,8 +307,34 @@ std::vector<VoceImportata> voci_grandi(int count) {
     return voci;
 }
 
+// A copy of the workbook `from` holding beside its parts a picture of `mib` MiB that does not
+// compress (as a photograph does): a part the reading never needs.
+std::filesystem::path con_immagine(const std::filesystem::path& from, int mib) {
+    const std::filesystem::path path = from.parent_path() / "con_immagine.xlsx";
+    std::filesystem::copy_file(from, path, std::filesystem::copy_options::overwrite_existing);
+    // Kept until the archive is closed, which is when it is written.
+    std::string immagine(static_cast<std::size_t>(mib) << 20, '\0');
+    std::mt19937_64 caso(7);
+    for (std::size_t i = 0; i + 8 <= immagine.size(); i += 8) {
+        const std::uint64_t x = caso();
+        std::memcpy(immagine.data() + i, &x, 8);
+    }
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &error);
+    if (!z) throw std::runtime_error("zip_open failed");
+    zip_source_t* source = zip_source_buffer(z, immagine.data(), immagine.size(), 0);
+    const zip_int64_t index = zip_file_add(z, "xl/media/image1.png", source, ZIP_FL_OVERWRITE);
+    if (index < 0 ||
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0 ||
+        zip_close(z) != 0)
+        throw std::runtime_error("the picture was not added");
+    return path;
+}
+
 // Lists as large as real regional ones, end to end through the command table: a workbook of
-// 100,000 items (as libxlsxwriter writes it, shared strings) and a CSV of about 60 MB. For each
+// 100,000 items (as libxlsxwriter writes it, shared strings), the same workbook holding a picture
+// of 60 MB besides (`immagine`: the picture is no part the reading needs, so its bound is the
+// plain workbook's, and its rise should be the plain one's), and a CSV of about 60 MB. For each
 // step (guess, preview, analysis, commit) its rise of the peak memory (`*_mib`) beside the bound
 // of the reading (`*_su_limite`, at most 1: 64 MiB plus twice the sheet and shared strings
 // inflated, or twice the CSV), and its time beside one analysis of the same items as CSV
@@ -338,6 +369,7 @@ void BM_listini_grandi(benchmark::State& state) {
         double limite_mib;
         int voci;
     } files[] = {{"cartella", xlsx, 64 + 2 * parti_lette_mib(xlsx), 100'000},
+                 {"immagine", con_immagine(xlsx, 60), 64 + 2 * parti_lette_mib(xlsx), 100'000},
                  {"csv60", grande, 64 + 2 * csv_mib, 140'000}};
     std::map<std::string, double> counters;
     bool errore = false;
@@ -407,6 +439,109 @@ void BM_listini_grandi(benchmark::State& state) {
     for (const auto& [k, v] : counters) state.counters[k] = v;
 }
 BENCHMARK(BM_listini_grandi)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 100,000 items of `voci` in a workbook of `fogli` sheets of one header each ("Capitolo 1",
+// ...), as libxlsxwriter writes it (one table of shared strings for all); their names in order.
+std::vector<std::string> scrivi_fogli(const std::filesystem::path& path,
+                                      const std::vector<VoceImportata>& voci, int fogli) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    std::vector<std::string> nomi;
+    const std::size_t per_foglio = (voci.size() + fogli - 1) / static_cast<std::size_t>(fogli);
+    const char* header[] = {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"};
+    for (int f = 0; f < fogli; ++f) {
+        nomi.push_back("Capitolo " + std::to_string(f + 1));
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nomi.back().c_str());
+        for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+        const std::size_t from = static_cast<std::size_t>(f) * per_foglio;
+        for (std::size_t i = from; i < std::min(voci.size(), from + per_foglio); ++i) {
+            const VoceImportata& v = voci[i];
+            const auto r = static_cast<lxw_row_t>(i - from + 1);
+            worksheet_write_string(ws, r, 0, v.codice->c_str(), nullptr);
+            worksheet_write_string(ws, r, 1, v.descrizione.c_str(), nullptr);
+            worksheet_write_string(ws, r, 2, v.um->c_str(), nullptr);
+            worksheet_write_number(ws, r, 3, v.prezzo, nullptr);
+            worksheet_write_number(ws, r, 4, v.incidenza_mdo, nullptr);
+            worksheet_write_string(ws, r, 5, v.capitolo->c_str(), nullptr);
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");
+    return nomi;
+}
+
+// A workbook whose 100,000 items stand on 20 sheets of one header, read as one list, beside the
+// same items on one sheet: the analysis's and the commit's time (`fogli20_*_su_un_foglio`, near
+// 1 when the workbook is opened and its shared strings read once for all sheets) and memory rise
+// (`fogli20_*_mib`, beside `un_foglio_*_mib`); the guess's too, which looks at every sheet's
+// header. Run it alone, as the benchmark above.
+void BM_cartella_20_fogli(benchmark::State& state) {
+    Started s;
+    const std::vector<VoceImportata> voci = voci_grandi(100'000);
+    const std::filesystem::path fogli = s.dir / "fogli.xlsx", uno = s.dir / "uno.xlsx";
+    const std::vector<std::string> nomi = scrivi_fogli(fogli, voci, 20);
+    (void)scrivi_fogli(uno, voci, 1);
+    Json mapping_fogli = bench::mapping_realistico();
+    mapping_fogli["sheet"] = nomi.front();
+    mapping_fogli["fogli"] = nomi;
+    const struct {
+        const char* nome;
+        std::filesystem::path path;
+        Json mapping;
+    } files[] = {{"un_foglio", uno, bench::mapping_realistico()},
+                 {"fogli20", fogli, mapping_fogli}};
+    // One import first, unmeasured, as in the benchmark above.
+    {
+        Answer a = s.call("import_commit", {{"path", uno.string()},
+                                            {"mapping", bench::mapping_realistico()},
+                                            {"meta", {{"nome", "riscaldamento"}}}});
+        if (a.ok) (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
+    }
+    std::map<std::string, double> counters;
+    bool errore = false;
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            const Json analisi = {{"path", f.path.string()}, {"mapping", f.mapping}};
+            const Json commit = {
+                {"path", f.path.string()}, {"mapping", f.mapping}, {"meta", {{"nome", f.nome}}}};
+            const Json guess = {{"path", f.path.string()}};
+            for (const auto& [comando, args] :
+                 {std::pair{"import_guess_mapping", guess}, std::pair{"import_analyze", analisi},
+                  std::pair{"import_commit", commit}}) {
+                (void)malloc_trim(0);
+                const bench::PiccoMemoria memoria;
+                const auto start = std::chrono::steady_clock::now();
+                Answer a = s.call(comando, args);
+                const double t =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const std::string chiave = std::string(f.nome) + "_" + comando;
+                counters[chiave + "_s"] = t;
+                counters[chiave + "_mib"] = memoria.extra_mib();
+                const Json body = a.ok ? Json::parse(a.body) : Json();
+                const std::string_view c = comando;
+                const bool tutte = c == "import_commit"    ? body["vociCount"] == 100'000
+                                   : c == "import_analyze" ? body["total"] == 100'000
+                                                           : body["colPrezzo"] == 3;
+                if (!a.ok || !tutte) {
+                    if (!errore)
+                        state.SkipWithError(
+                            (std::string(chiave) + ": " + a.body.substr(0, 200)).c_str());
+                    errore = true;
+                    return;
+                }
+                if (std::string_view(comando) == "import_commit") {
+                    state.PauseTiming();
+                    (void)s.call("delete_prezzario", {{"id", body["id"]}});
+                    state.ResumeTiming();
+                }
+            }
+        }
+    }
+    for (const char* comando : {"import_guess_mapping", "import_analyze", "import_commit"})
+        counters[std::string("fogli20_") + comando + "_su_un_foglio"] =
+            counters[std::string("fogli20_") + comando + "_s"] /
+            counters[std::string("un_foglio_") + comando + "_s"];
+    for (const auto& [k, v] : counters) state.counters[k] = v;
+}
+BENCHMARK(BM_cartella_20_fogli)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

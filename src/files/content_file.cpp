@@ -46,6 +46,15 @@ Result<int> open_content_file(const fs::path& path) {
     return TRY(open_regular(path)).first;
 }
 
+Result<ContentFile> open_content_file(const fs::path& path, std::uintmax_t limit) {
+    const auto [fd, size] = TRY(open_regular(path));
+    if (size > limit) {
+        ::close(fd);
+        return fail(AppError::io(testo_oltre_limite(limit)));
+    }
+    return ContentFile{fd, size};
+}
+
 std::variant<OwnFile, OwnFileRefusal> open_own_file(const fs::path& path, std::uintmax_t limit) {
     const auto refused = [](OwnFileFault fault, std::string cause = {}) {
         return OwnFileRefusal{fault, std::move(cause)};

@@ -1,6 +1,7 @@
 // Bounded reading of one file that comes from outside the program's control.
 //
-// Owns: `read_content_file`, `read_file_chunks`, `open_content_file` and `open_own_file`.
+// Owns: `read_content_file`, `read_file_chunks`, `open_content_file`, `ContentFile` and
+// `open_own_file`.
 // Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
 // never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
 // grows while it is read.
@@ -33,6 +34,15 @@ Status read_file_chunks(const std::filesystem::path& path, std::size_t chunk,
 // device or folder; opening never blocks): its descriptor, which the caller owns and closes.
 // Failures (Io): the system's cause, or "non è un file regolare".
 Result<int> open_content_file(const std::filesystem::path& path);
+
+// The regular file at `path` opened as `open_content_file` opens it, refused when it is larger
+// than `limit` bytes: its descriptor, which the caller owns and closes, and its size when opened.
+// Failures (Io): those of `open_content_file`, or "il file supera i N MiB".
+struct ContentFile {
+    int fd = -1;
+    std::uintmax_t size = 0;
+};
+Result<ContentFile> open_content_file(const std::filesystem::path& path, std::uintmax_t limit);
 
 // A regular file opened as the folder holding it has it, not through a symbolic link.
 struct OwnFile {

@@ -1,5 +1,10 @@
 #include "foglio/cartella.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "foglio/griglia_foglio.h"
 #include "foglio/zip_membri.h"
 
@@ -13,6 +18,25 @@ bool e_limite(const AppError& error) {
 }
 
 }  // namespace
+
+Result<std::FILE*> flusso_file(const FileCartella& file) {
+    // A descriptor of its own shares the file's offset with the caller's, and is moved to the
+    // start before anything is read through it.
+    const int fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return fail(AppError::io_errno(errno));
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(AppError::io_errno(code));
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        return fail(AppError::io_errno(code));
+    }
+    return stream;
+}
 
 std::size_t scegli_foglio(const std::vector<std::string>& sheets, const std::vector<bool>& nascosti,
                           const std::optional<std::string>& wanted) {

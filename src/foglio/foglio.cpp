@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "files/content_file.h"
+#include "files/fd.h"
 #include "foglio/cartella.h"
 #include "foglio/griglia_foglio.h"
 #include "foglio/ods_reader.h"
@@ -33,9 +34,8 @@ CellaFoglio cella_testo(std::string_view field) {
     return std::string(trimmed);
 }
 
-using LettoreCartella = Result<CartellaLetta> (*)(std::string& bytes,
-                                                  const std::optional<std::string>& sheet,
-                                                  const LimitiFoglio& limiti);
+using LettoreCartella = Status (*)(const FileCartella& file, const FogliDaLeggere& fogli,
+                                   const LimitiFoglio& limiti, const FoglioConsegnato& consegna);
 
 LettoreCartella lettore_per(std::string_view ext) {
     if (ext == "xlsx" || ext == "xlsm") return leggi_xlsx;
@@ -47,14 +47,19 @@ LettoreCartella lettore_per(std::string_view ext) {
 
 // An extension written in lower case names the one format to try. Written otherwise (".XLS"),
 // the formats are tried in turn and the first that opens the file reads it; only a failure to
-// open lets the next one try.
-Result<CartellaLetta> leggi_cartella(std::string& bytes, std::string_view written,
-                                     std::string_view ext, const std::optional<std::string>& sheet,
-                                     const LimitiFoglio& limiti) {
-    if (written == ext) return lettore_per(ext)(bytes, sheet, limiti);
+// open, before any sheet was handed over, lets the next one try.
+Status leggi_cartella(const FileCartella& file, std::string_view written, std::string_view ext,
+                      const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                      const FoglioConsegnato& consegna) {
+    if (written == ext) return lettore_per(ext)(file, fogli, limiti, consegna);
+    bool consegnati = false;
+    const FoglioConsegnato contati = [&](std::size_t i, CartellaLetta&& read) {
+        consegnati = true;
+        return consegna(i, std::move(read));
+    };
     for (const std::string_view format : {"xls", "xlsx", "xlsb", "ods"}) {
-        Result<CartellaLetta> read = lettore_per(format)(bytes, sheet, limiti);
-        if (read || !apertura_fallita(read.error())) return read;
+        Status read = lettore_per(format)(file, fogli, limiti, contati);
+        if (read || consegnati || !apertura_fallita(read.error())) return read;
     }
     return fail(errore_apertura("Cannot detect file format"));
 }
@@ -257,40 +262,69 @@ Result<std::optional<std::string>> testo_delimitato_se_tale(const std::filesyste
     return std::optional<std::string>(TRY(leggi_testo_delimitato(path, max_testo)));
 }
 
-Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
-                                const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti) {
+Status read_fogli(const std::filesystem::path& path, const FogliDaLeggere& sheets,
+                  const LimitiFoglio& limiti,
+                  const std::function<Status(std::size_t, FoglioLetto&&)>& letto) {
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, limiti.max_testo));
     if (!delimitato) {
         const std::string ext = estensione_foglio(path);
         const std::string name = path.filename().string();
         const std::string_view written = std::string_view(name).substr(name.rfind('.') + 1);
-        std::string bytes = TRY(read_content_file(path, kLimiteFileFoglio));
+        // Open for as long as its sheets are read; the readers read it where it lies.
+        const ContentFile aperto = TRY(open_content_file(path, kLimiteFileFoglio));
+        const Fd fd(aperto.fd);
         LimitiFoglio entro = limiti;
         // What the reading may hold besides twice the parts it reads (the reader adds those as
         // it inflates them, and takes off the bytes it holds): the margin, less what nobody
-        // counts (the pieces of a part being inflated, the parser's).
+        // counts (the pieces of a part being inflated, the parser's, the file's buffers).
         if (entro.max_memoria == SIZE_MAX)
             entro.max_memoria = memoria_per_parti(0) - kRiservaNonContata;
-        CartellaLetta read = TRY(leggi_cartella(bytes, written, ext, sheet, entro));
-        return FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet), std::move(read.grid),
-                           std::move(read.fogli_nascosti)};
+        return leggi_cartella(
+            FileCartella{fd.get(), aperto.size}, written, ext, sheets, entro,
+            [&](std::size_t i, CartellaLetta&& read) {
+                return letto(i, FoglioLetto{ext, std::move(read.sheets), std::move(read.sheet),
+                                            std::move(read.grid), std::move(read.fogli_nascosti)});
+            });
     }
     const std::string& text = *delimitato;
-    FoglioLetto out;
-    out.format = "csv";
-    out.grid = TRY(split_csv(text, rileva_separatore_csv(text), limiti.max_cells, limiti.righe));
-    return out;
+    const char separator = rileva_separatore_csv(text);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        FoglioLetto out;
+        out.format = "csv";
+        out.grid = TRY(split_csv(text, separator, limiti.max_cells, limiti.righe));
+        TRY(letto(i, std::move(out)));
+    }
+    return {};
 }
 
-Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
-                         const std::function<void(std::size_t)>& al_piu,
-                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto,
-                         std::size_t colonne, FoglioVisitato* visitato) {
+Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
+                                const std::optional<std::string>& sheet,
+                                const LimitiFoglio& limiti) {
+    std::optional<FoglioLetto> out;
+    TRY(read_fogli(path, {sheet}, limiti, [&](std::size_t, FoglioLetto&& read) -> Status {
+        out = std::move(read);
+        return {};
+    }));
+    return std::move(*out);
+}
+
+Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere& sheets,
+                        const std::function<void(std::size_t)>& al_piu,
+                        const std::function<void(std::size_t)>& inizio,
+                        const std::function<void(RigaFoglio&)>& riga,
+                        const std::function<void(std::size_t, FoglioVisitato&&)>& fine,
+                        std::size_t colonne) {
+    const auto comincia = [&](std::size_t i) {
+        if (inizio) inizio(i);
+    };
+    const auto finisci = [&](std::size_t i, FoglioVisitato&& visitato) {
+        if (fine) fine(i, std::move(visitato));
+    };
     const std::optional<std::string> delimitato =
         TRY(testo_delimitato_se_tale(path, kLimiteTestoFoglio));
     if (!delimitato) {
+        if (sheets.empty()) return {};
         // A workbook's row comes as wide as the sheet: cut to the columns asked for, its memory
         // too, since a reader may keep the rows it is handed (the guess keeps its first ones).
         const std::function<void(RigaFoglio&)> tagliata = [&](RigaFoglio& row) {
@@ -303,23 +337,46 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
         LimitiFoglio limiti;
         limiti.visita = &tagliata;
         if (al_piu) limiti.al_piu = &al_piu;
-        FoglioLetto foglio = TRY(read_foglio(path, sheet, limiti));
-        if (foglio_letto) *foglio_letto = foglio.sheet;
-        if (visitato) {
-            visitato->cartella = true;
-            visitato->sheet = foglio.sheet;
-            visitato->righe_nascoste = foglio.grid.righe_nascoste;
-            visitato->colonne_nascoste = foglio.grid.colonne_nascoste;
-            visitato->fogli_nascosti = std::move(foglio.fogli_nascosti);
-            visitato->fogli = std::move(foglio.sheets);
-        }
-        return {};
+        // Each sheet is handed over before the next is read: the next one starts as soon as
+        // the one before is done.
+        comincia(0);
+        return read_fogli(path, sheets, limiti, [&](std::size_t i, FoglioLetto&& foglio) -> Status {
+            FoglioVisitato visitato;
+            visitato.cartella = true;
+            visitato.sheet = std::move(foglio.sheet);
+            visitato.righe_nascoste = foglio.grid.righe_nascoste;
+            visitato.colonne_nascoste = foglio.grid.colonne_nascoste;
+            visitato.fogli_nascosti = std::move(foglio.fogli_nascosti);
+            visitato.fogli = std::move(foglio.sheets);
+            finisci(i, std::move(visitato));
+            if (i + 1 < sheets.size()) comincia(i + 1);
+            return {};
+        });
     }
     const std::string& text = *delimitato;
-    // Every record but the last ends at a line break.
-    if (al_piu) al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    TRY(visit_csv_rows(text, rileva_separatore_csv(text), kLimiteCelleFoglio, riga, colonne));
+    const char separator = rileva_separatore_csv(text);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        comincia(i);
+        // Every record but the last ends at a line break.
+        if (al_piu)
+            al_piu(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+        TRY(visit_csv_rows(text, separator, kLimiteCelleFoglio, riga, colonne));
+        finisci(i, FoglioVisitato{});
+    }
     return {};
+}
+
+Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
+                         const std::function<void(std::size_t)>& al_piu,
+                         const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto,
+                         std::size_t colonne, FoglioVisitato* visitato) {
+    return visit_fogli_rows(
+        path, {sheet}, al_piu, {}, riga,
+        [&](std::size_t, FoglioVisitato&& letto) {
+            if (foglio_letto) *foglio_letto = letto.sheet;
+            if (visitato) *visitato = std::move(letto);
+        },
+        colonne);
 }
 
 std::string testo_cella(const CellaFoglio& cell) {

@@ -1,23 +1,25 @@
 // A price list's sheet as a plain grid of cells, the same for every file format.
 //
-// Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `testo_cella`, the choice of a workbook's
-// reader, the reading row by row (`visit_foglio_rows`), and the steps of the delimited-text
-// branch (`rileva_separatore_csv`, `visit_csv_rows`, `split_csv`). The workbook readers live
-// beside it (xlsx_reader, xlsb_reader, xls_reader, ods_reader, on zip_membri, xml_flusso and
-// griglia_foglio).
-// Guarantees: (1) the file is read whole through the one bounded reader: only a regular file of
-// at most 256 MiB ("errore I/O: non è un file regolare", "errore I/O: il file supera i 256 MiB");
-// (2) a grid never holds more than 10,000,000 cells ("il foglio supera il limite di 10.000.000
-// celle"), checked while it is built, so a file of millions of tiny fields cannot exhaust
-// memory; for a workbook it is the used rectangle that is counted, as each cell arrives, and what
-// the reading holds stays within 64 MiB and twice the inflated size of the parts it reads (the
-// sheet and its shared strings; an XLS file's workbook stream) ("il foglio supera il limite di
-// memoria di 64 MiB più il doppio del foglio decompresso"); (3) a
-// ZIP-based workbook inflates at most 1 GiB in all ("il file decompresso supera il limite di 1
-// GiB"), and no XML part with a DOCTYPE is read; (4) no state is
-// kept between calls and nothing is written; (5) text decoding never fails: malformed bytes
-// become U+FFFD; (6) what a workbook hides is not read: hidden rows and columns are left out of
-// the grid and counted, and hidden sheets are neither listed nor read first unless asked for.
+// Owns: `CellaFoglio`, `FoglioLetto`, `read_foglio`, `read_fogli`, `testo_cella`, the choice of a
+// workbook's reader, the reading row by row (`visit_foglio_rows`, `visit_fogli_rows`), and the
+// steps of the delimited-text branch (`rileva_separatore_csv`, `visit_csv_rows`, `split_csv`).
+// The workbook readers live beside it (xlsx_reader, xlsb_reader, xls_reader, ods_reader, on
+// zip_membri, xml_flusso and griglia_foglio).
+// Guarantees: (1) only a regular file of at most 256 MiB is read ("errore I/O: non è un file
+// regolare", "errore I/O: il file supera i 256 MiB"): delimited text whole, through the one
+// bounded reader; a workbook where it lies, only the parts its reading needs, so its other parts
+// (pictures, other sheets) are never held; several sheets of one workbook are read in one
+// opening, its shared strings once; (2) a grid never holds more than 10,000,000 cells ("il foglio
+// supera il limite di 10.000.000 celle"), checked while it is built, so a file of millions of tiny
+// fields cannot exhaust memory; for a workbook it is the used rectangle that is counted, as each
+// cell arrives, and what the reading holds stays within 64 MiB and twice the inflated size of the
+// parts it reads (the sheet and its shared strings; an XLS file's workbook stream) ("il foglio
+// supera il limite di memoria di 64 MiB più il doppio del foglio decompresso"); (3) a ZIP-based
+// workbook inflates at most 1 GiB in all ("il file decompresso supera il limite di 1 GiB"), and no
+// XML part with a DOCTYPE is read; (4) no state is kept between calls and nothing is written; (5)
+// text decoding never fails: malformed bytes become U+FFFD; (6) what a workbook hides is not read:
+// hidden rows and columns are left out of the grid and counted, and hidden sheets are neither
+// listed nor read first unless asked for.
 #pragma once
 
 #include <cstddef>
@@ -99,6 +101,9 @@ struct FoglioVisitato {
     std::vector<std::string> fogli;  // the workbook's sheets as `read_foglio` lists them
 };
 
+// The sheets a reading is asked for, in order, each named as `read_foglio`'s `sheet`.
+using FogliDaLeggere = std::vector<std::optional<std::string>>;
+
 // Reads the file by its extension (lower-cased): "csv", "txt" and "tsv" as delimited text;
 // "xlsx", "xlsm", "xlsb", "xls" and "ods" as a workbook (`sheet` names the sheet exactly, the
 // first visible one when absent or unknown, the first when none is visible). An extension written
@@ -112,6 +117,15 @@ struct FoglioVisitato {
 Result<FoglioLetto> read_foglio(const std::filesystem::path& path,
                                 const std::optional<std::string>& sheet,
                                 const LimitiFoglio& limiti = {});
+
+// Each sheet of `sheets` read in turn as `read_foglio` reads one, and handed to `letto` with its
+// index before the next is read: a workbook is opened once and its shared strings read once for
+// them all; delimited text, which has no sheets, is read once and given for each. The same
+// failures and limits as `read_foglio` (each sheet's reading within its own memory bound), and
+// those of `letto`.
+Status read_fogli(const std::filesystem::path& path, const FogliDaLeggere& sheets,
+                  const LimitiFoglio& limiti,
+                  const std::function<Status(std::size_t, FoglioLetto&&)>& letto);
 
 // The rows of the sheet that `read_foglio` reads with no `limiti`, in order, each handed to
 // `riga`, which may take its cells; before the first, `al_piu` (when it is a function) is told a
@@ -128,6 +142,18 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
                          std::string* foglio_letto = nullptr,
                          std::size_t colonne = std::numeric_limits<std::size_t>::max(),
                          FoglioVisitato* visitato = nullptr);
+
+// The rows of each sheet of `sheets` in turn, as `visit_foglio_rows` hands over one's: `inizio`
+// (when it is a function) is told the sheet's index before its rows, `fine` its index and what
+// its reading learnt after them; `al_piu` is told before each sheet's rows. A workbook is opened
+// once and its shared strings read once for all the sheets; delimited text, which has no sheets,
+// is handed over once for each. The same failures and limits as `visit_foglio_rows`.
+Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere& sheets,
+                        const std::function<void(std::size_t)>& al_piu,
+                        const std::function<void(std::size_t)>& inizio,
+                        const std::function<void(RigaFoglio&)>& riga,
+                        const std::function<void(std::size_t, FoglioVisitato&&)>& fine,
+                        std::size_t colonne = std::numeric_limits<std::size_t>::max());
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.

@@ -278,20 +278,12 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     return analizza_parte_xml(archive, "content.xml", g);
 }
 
-}  // namespace
-
-Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti_file) {
-    // The file's bytes are held while the archive is read.
-    LimitiFoglio limiti = limiti_file;
-    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
-    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
-    if (ha_membro(archive, "mimetype")) {
-        const std::string mime = TRY(in_apertura(membro_intero(archive, "mimetype")));
-        if (trim_white_space(mime) != "application/vnd.oasis.opendocument.spreadsheet")
-            return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
-    }
-    const std::uint64_t inflated = archive.inflated;
+// The sheet `sheet` of the opened archive, "content.xml" read from `inflated` on (each reading
+// counts as the first).
+Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t inflated,
+                                       const std::optional<std::string>& sheet,
+                                       const LimitiFoglio& limiti) {
+    archive.inflated = inflated;
     // content.xml is the part read: the budget grows by twice what it inflates.
     const auto con_budget = [&](RaccoltaCelle r) {
         r.letti = &archive.inflated;
@@ -377,4 +369,20 @@ Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::str
         });
     if (!grid) return fail(sbaglio(grid.error()));
     return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti, std::move(*grid));
+}
+
+}  // namespace
+
+Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                 const FoglioConsegnato& consegna) {
+    ArchivioZip archive = TRY(in_apertura(apri_zip(file)));
+    if (ha_membro(archive, "mimetype")) {
+        const std::string mime = TRY(in_apertura(membro_intero(archive, "mimetype")));
+        if (trim_white_space(mime) != "application/vnd.oasis.opendocument.spreadsheet")
+            return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
+    }
+    const std::uint64_t inflated = archive.inflated;
+    for (std::size_t i = 0; i < fogli.size(); ++i)
+        TRY(consegna(i, TRY(leggi_foglio_ods(archive, inflated, fogli[i], limiti))));
+    return {};
 }

@@ -16,5 +16,7 @@
 #include "core/app_error.h"
 #include "foglio/cartella.h"
 
-Result<CartellaLetta> leggi_ods(std::string& bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti);
+// As `leggi_xlsx`: the archive is opened once, "content.xml" read again for each sheet of
+// `fogli` (it holds them all), each reading counted as the first.
+Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                 const FoglioConsegnato& consegna);

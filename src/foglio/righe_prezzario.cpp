@@ -496,26 +496,29 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     ConteggiLettura conti;
     conti.fogli_letti = fogli.size();
     std::vector<std::string> nella_cartella;
-    for (std::size_t f = 0; f < fogli.size(); ++f) {
-        FoglioVisitato visitato;
-        righe.foglio(fogli[f].value_or(std::string()));
-        std::size_t index = 0;
-        TRY(visit_foglio_rows(
-            path, fogli[f], al_piu,
-            [&](RigaFoglio& row) {
-                if (index++ < mapping.header_rows) return;
-                righe.riga(prendi_riga(mapping, row), index);
-            },
-            nullptr, colonne, &visitato));
-        // What each sheet hid is added up; the workbook's sheets are the same for every sheet.
-        if (!visitato.cartella) continue;
-        conti.righe_nascoste = conti.righe_nascoste.value_or(0) + visitato.righe_nascoste;
-        conti.colonne_nascoste = conti.colonne_nascoste.value_or(0) + visitato.colonne_nascoste;
-        if (f == 0) {
-            conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
-            nella_cartella = std::move(visitato.fogli);
-        }
-    }
+    // The workbook is opened once for all its sheets, read in turn.
+    std::size_t index = 0;
+    TRY(visit_fogli_rows(
+        path, fogli, al_piu,
+        [&](std::size_t f) {
+            righe.foglio(fogli[f].value_or(std::string()));
+            index = 0;
+        },
+        [&](RigaFoglio& row) {
+            if (index++ < mapping.header_rows) return;
+            righe.riga(prendi_riga(mapping, row), index);
+        },
+        [&](std::size_t f, FoglioVisitato&& visitato) {
+            // What each sheet hid is added up; the workbook's sheets are the same for every sheet.
+            if (!visitato.cartella) return;
+            conti.righe_nascoste = conti.righe_nascoste.value_or(0) + visitato.righe_nascoste;
+            conti.colonne_nascoste = conti.colonne_nascoste.value_or(0) + visitato.colonne_nascoste;
+            if (f == 0) {
+                conti.fogli_nascosti = std::move(visitato.fogli_nascosti);
+                nella_cartella = std::move(visitato.fogli);
+            }
+        },
+        colonne));
     righe.fine();
     voci.fine();
     conti.prezzi_dubbi = voci.prezzi_dubbi();

@@ -2,9 +2,10 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -317,11 +318,15 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
     return fail(AppError::other("il foglio finisce prima del record EOF"));
 }
 
-// The "Workbook" stream of the OLE2 file in `bytes`.
-Result<std::string> flusso_cartella(std::string_view bytes) {
-    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
-                                              static_cast<gsf_off_t>(bytes.size()), FALSE));
-    if (!input) return fail(AppError::other("il file non è una cartella XLS"));
+// The "Workbook" stream of the OLE2 file `file`, read from the file where it lies.
+Result<std::string> flusso_cartella(const FileCartella& file) {
+    std::FILE* stream_file = TRY(flusso_file(file));
+    // The input takes the stream and closes it.
+    GPtr<GsfInput> input(gsf_input_stdio_new_FILE("cartella", stream_file, FALSE));
+    if (!input) {
+        std::fclose(stream_file);
+        return fail(AppError::other("il file non è una cartella XLS"));
+    }
     GError* error = nullptr;
     GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &error));
     if (error != nullptr) g_error_free(error);
@@ -352,32 +357,30 @@ Result<std::string> flusso_cartella(std::string_view bytes) {
 
 }  // namespace
 
-Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti_file) {
-    const std::string stream = TRY(in_apertura(flusso_cartella(bytes)));
-    // The stream is the part read: the budget grows by twice it. It is held beside the file's
-    // bytes until the workbook is opened; then the bytes are let go, and only the stream is held.
+Status leggi_xls(const FileCartella& file, const FogliDaLeggere& fogli,
+                 const LimitiFoglio& limiti_file, const FoglioConsegnato& consegna) {
+    const std::string stream = TRY(in_apertura(flusso_cartella(file)));
+    // The stream is the part read: the budget grows by twice it, less the stream itself, held
+    // while the sheets are read.
     LimitiFoglio limiti = limiti_file;
     if (limiti.max_memoria != SIZE_MAX)
         limiti.max_memoria +=
             std::min<std::size_t>(2 * stream.size(), SIZE_MAX - 1 - limiti.max_memoria);
     limiti.max_memoria -= std::min(limiti.max_memoria, stream.size());
-    LimitiFoglio aprendo = limiti;
-    aprendo.max_memoria -= std::min(aprendo.max_memoria, bytes.size());
-    Globali globali = TRY(in_apertura(leggi_globali(stream, aprendo)));
-    std::string().swap(bytes);
+    Globali globali = TRY(in_apertura(leggi_globali(stream, limiti)));
     std::vector<std::string> names;
     std::vector<bool> nascosti;
     for (const FoglioXls& f : globali.fogli) {
         names.push_back(f.name);
         nascosti.push_back(f.nascosto);
     }
-    return leggi_foglio_scelto(
-        std::move(names), nascosti, sheet, limiti.con_nascosti,
+    return leggi_fogli_scelti(
+        names, nascosti, fogli, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
             return raccogli_foglio(
                 limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
                     return leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta);
                 });
-        });
+        },
+        consegna);
 }

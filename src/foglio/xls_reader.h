@@ -16,5 +16,7 @@
 #include "core/app_error.h"
 #include "foglio/cartella.h"
 
-Result<CartellaLetta> leggi_xls(std::string& bytes, const std::optional<std::string>& sheet,
-                                const LimitiFoglio& limiti);
+// As `leggi_xlsx`: the workbook stream is read once (its shared strings with it), each sheet
+// of `fogli` from it in turn. Only the workbook stream is held, never the whole file.
+Status leggi_xls(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                 const FoglioConsegnato& consegna);

@@ -189,12 +189,9 @@ Status leggi_record_biff12(
     return {};
 }
 
-Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti_file) {
-    // The file's bytes are held while the archive is read.
-    LimitiFoglio limiti = limiti_file;
-    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
-    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
+Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
+                  const LimitiFoglio& limiti, const FoglioConsegnato& consegna) {
+    ArchivioZip archive = TRY(in_apertura(apri_zip(file)));
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
     std::string workbook;
@@ -225,8 +222,9 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
         names.push_back(f.name);
         nascosti.push_back(f.nascosto);
     }
-    return leggi_foglio_scelto(
-        std::move(names), nascosti, sheet, limiti.con_nascosti,
+    std::optional<TestiOpc> testi;
+    return leggi_fogli_scelti(
+        names, nascosti, chiesti, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
             std::string part, sst_part;
             for (const RelazioneOpc& r : rels) {
@@ -235,7 +233,8 @@ Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::st
             }
             if (part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
-            return leggi_foglio_opc(archive, part, sst_part, limiti, leggi_testi_condivisi,
+            return leggi_foglio_opc(archive, part, sst_part, testi, limiti, leggi_testi_condivisi,
                                     leggi_celle);
-        });
+        },
+        consegna);
 }

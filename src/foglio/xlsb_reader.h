@@ -16,8 +16,9 @@
 #include "foglio/cartella.h"
 #include "foglio/zip_membri.h"
 
-Result<CartellaLetta> leggi_xlsb(std::string& bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti);
+// As `leggi_xlsx`, for the binary workbook.
+Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                  const FoglioConsegnato& consegna);
 
 // Gives each record of the part `name` to `take` with its type and its data. Failures: those
 // of `leggi_membro`, a record cut short ("record troncato nella parte 'NAME'"), a record of

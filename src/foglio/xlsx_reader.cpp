@@ -314,23 +314,29 @@ Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallba
 }
 
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
-                                       const std::string& sst_part, const LimitiFoglio& limiti,
-                                       LettoreTestiOpc leggi_testi, LettoreCelleOpc leggi_celle) {
-    TestiCondivisi sst;
-    LimitiFoglio per_foglio = limiti;
-    if (!sst_part.empty() && ha_membro(archive, sst_part)) {
-        const std::uint64_t prima = archive.inflated;
-        // The table never holds more than its part inflates (four bytes an entry, each written
-        // in more) and a block: it is within its own share of the budget.
-        LimitiFoglio per_testi = limiti;
-        per_testi.max_memoria = SIZE_MAX;
-        sst = TRY(leggi_testi(archive, sst_part, per_testi));
-        const std::uint64_t letti = archive.inflated - prima;
-        if (per_foglio.max_memoria != SIZE_MAX)
-            per_foglio.max_memoria +=
-                std::min<std::uint64_t>(2 * letti, SIZE_MAX - 1 - per_foglio.max_memoria);
+                                       const std::string& sst_part, std::optional<TestiOpc>& testi,
+                                       const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
+                                       LettoreCelleOpc leggi_celle) {
+    if (!testi) {
+        TestiOpc letti;
+        if (!sst_part.empty() && ha_membro(archive, sst_part)) {
+            const std::uint64_t prima = archive.inflated;
+            // The table never holds more than its part inflates (four bytes an entry, each
+            // written in more) and a block: it is within its own share of the budget.
+            LimitiFoglio per_testi = limiti;
+            per_testi.max_memoria = SIZE_MAX;
+            letti.sst = TRY(leggi_testi(archive, sst_part, per_testi));
+            letti.letti = archive.inflated - prima;
+        }
+        testi = std::move(letti);
     }
-    // A sheet read twice is inflated twice: each reading counts as the first.
+    const TestiCondivisi& sst = testi->sst;
+    LimitiFoglio per_foglio = limiti;
+    if (per_foglio.max_memoria != SIZE_MAX)
+        per_foglio.max_memoria +=
+            std::min<std::uint64_t>(2 * testi->letti, SIZE_MAX - 1 - per_foglio.max_memoria);
+    // A sheet read twice is inflated twice: each reading counts as the first. The sheets read
+    // before it stay counted against the decompression limit, once each.
     const std::uint64_t inflated = archive.inflated;
     return raccogli_foglio(per_foglio, sst.testo(), sst.memoria(), [&](RaccoltaCelle& raccolta) {
         archive.inflated = inflated;
@@ -360,13 +366,10 @@ std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
     return PosizioneCella{row - 1, col - 1};
 }
 
-Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti_file) {
-    // The file's bytes are held while the archive is read.
-    LimitiFoglio limiti = limiti_file;
-    limiti.max_memoria -= std::min(limiti.max_memoria, bytes.size());
-    ArchivioZip archive = TRY(in_apertura(apri_zip(bytes)));
-    std::vector<FoglioOpc> fogli;
+Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                  const FoglioConsegnato& consegna) {
+    ArchivioZip archive = TRY(in_apertura(apri_zip(file)));
+    std::vector<FoglioOpc> parti;
     std::string sst_part;
     {
         auto opened = [&]() -> Status {
@@ -397,7 +400,7 @@ Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::st
                 std::string part;
                 for (const RelazioneOpc& r : rels)
                     if (r.id == e.id) part = r.target;
-                fogli.push_back({std::move(e.name), std::move(part), e.nascosto});
+                parti.push_back({std::move(e.name), std::move(part), e.nascosto});
             }
             return {};
         }();
@@ -405,17 +408,19 @@ Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::st
     }
     std::vector<std::string> names;
     std::vector<bool> nascosti;
-    for (const FoglioOpc& f : fogli) {
+    for (const FoglioOpc& f : parti) {
         names.push_back(f.name);
         nascosti.push_back(f.nascosto);
     }
-    return leggi_foglio_scelto(
-        std::move(names), nascosti, sheet, limiti.con_nascosti,
+    std::optional<TestiOpc> testi;
+    return leggi_fogli_scelti(
+        names, nascosti, fogli, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
-            const FoglioOpc& chosen = fogli[index];
+            const FoglioOpc& chosen = parti[index];
             if (chosen.part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
-            return leggi_foglio_opc(archive, chosen.part, sst_part, limiti, leggi_testi_condivisi,
-                                    leggi_celle);
-        });
+            return leggi_foglio_opc(archive, chosen.part, sst_part, testi, limiti,
+                                    leggi_testi_condivisi, leggi_celle);
+        },
+        consegna);
 }

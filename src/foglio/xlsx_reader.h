@@ -19,10 +19,12 @@
 #include "foglio/griglia_foglio.h"
 #include "foglio/zip_membri.h"
 
-// Opens the workbook in `bytes` and reads the sheet named `sheet` (the first when absent or
-// unknown). Failures: `errore_apertura`, `nessun_foglio`, `errore_lettura`, the limits.
-Result<CartellaLetta> leggi_xlsx(std::string& bytes, const std::optional<std::string>& sheet,
-                                 const LimitiFoglio& limiti);
+// Opens the workbook `file` once and reads each sheet of `fogli` in turn (each named exactly, the
+// first when absent or unknown), handing it to `consegna` before the next; the shared strings are
+// read once, for them all. Failures: `errore_apertura`, `nessun_foglio`, `errore_lettura`, the
+// limits, those of `consegna`.
+Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                  const FoglioConsegnato& consegna);
 
 // How an OOXML format reads its shared strings and the cells of a sheet.
 using LettoreTestiOpc = Result<TestiCondivisi> (*)(ArchivioZip& archive, std::string_view part,
@@ -30,11 +32,19 @@ using LettoreTestiOpc = Result<TestiCondivisi> (*)(ArchivioZip& archive, std::st
 using LettoreCelleOpc = Status (*)(ArchivioZip& archive, std::string_view part,
                                    const TestiCondivisi& sst, RaccoltaCelle& raccolta);
 
+// A package's shared strings once read, and the bytes their part inflated.
+struct TestiOpc {
+    TestiCondivisi sst;
+    std::uint64_t letti = 0;
+};
+
 // The sheet `part` read under `limiti`, its shared strings (`sst_part`, when the package has it)
-// first: the budget grows by twice the bytes both inflate, as they inflate.
+// first unless `testi` holds them already (read for another sheet of the same archive): the
+// budget grows by twice the bytes both inflate, as they inflate.
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
-                                       const std::string& sst_part, const LimitiFoglio& limiti,
-                                       LettoreTestiOpc leggi_testi, LettoreCelleOpc leggi_celle);
+                                       const std::string& sst_part, std::optional<TestiOpc>& testi,
+                                       const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
+                                       LettoreCelleOpc leggi_celle);
 
 struct RelazioneOpc {
     std::string id;

@@ -18,11 +18,18 @@ AppError troppo_decompresso() {
     return AppError::other("il file decompresso supera il limite di 1 GiB");
 }
 
-Result<ArchivioZip> apri_zip(std::string_view bytes, std::uint64_t limit) {
+Result<ArchivioZip> apri_zip(const FileCartella& file, std::uint64_t limit) {
+    // An empty file is no archive (and a length of 0 would let the archive read to the end).
+    if (file.size == 0) return fail(AppError::other("il file non è un archivio ZIP"));
+    std::FILE* stream = TRY(flusso_file(file));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    // The archive reads no further than the size checked when the file was opened: a file that
+    // grows meanwhile is read as it was.
+    zip_source_t* source =
+        zip_source_filep_create(stream, 0, static_cast<zip_int64_t>(file.size), &error);
     if (!source) {
+        std::fclose(stream);
         zip_error_fini(&error);
         return fail(AppError::other("il file non è un archivio ZIP"));
     }
@@ -31,7 +38,7 @@ Result<ArchivioZip> apri_zip(std::string_view bytes, std::uint64_t limit) {
     archive.zip.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
     zip_error_fini(&error);
     if (!archive.zip) {
-        zip_source_free(source);
+        zip_source_free(source);  // closes the stream
         return fail(AppError::other("il file non è un archivio ZIP"));
     }
     return archive;

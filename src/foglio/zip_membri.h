@@ -1,4 +1,4 @@
-// The parts of a ZIP-based workbook (XLSX, XLSM, XLSB, ODS), read from the file's bytes.
+// The parts of a ZIP-based workbook (XLSX, XLSM, XLSB, ODS), read from the file where it lies.
 //
 // Owns: `ArchivioZip`, `apri_zip`, `leggi_membro`, `membro_intero`, `percorso_relativo` and the
 // decompression limit's error `troppo_decompresso`.
@@ -6,7 +6,9 @@
 // default, counted on the bytes actually inflated, never on the sizes the archive declares; the
 // read that would pass it fails with "il file decompresso supera il limite di 1 GiB"; (2) a
 // part is handed over in pieces as it inflates, so a reader that streams holds no whole part;
-// (3) part names are matched without regard to letter case, as the package formats ask.
+// (3) part names are matched without regard to letter case, as the package formats ask; (4) the
+// archive reads the file as it needs it (its directory, then each part it is asked for): the
+// parts it is not asked for (pictures, other sheets, caches) are never read nor held.
 #pragma once
 
 #include <zip.h>
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "core/app_error.h"
+#include "foglio/cartella.h"
 
 inline constexpr std::uint64_t kLimiteDecompresso = 1ull << 30;
 
@@ -28,15 +31,16 @@ struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 
-// An archive opened over bytes the caller keeps alive for as long as the archive is used.
+// An archive opened over a file the caller keeps open for as long as the archive is used.
 struct ArchivioZip {
     std::unique_ptr<zip_t, ZipCloser> zip;
     std::uint64_t inflated = 0;
     std::uint64_t limit = kLimiteDecompresso;
 };
 
-// Opens the ZIP archive in `bytes`. Failure: Other "il file non è un archivio ZIP".
-Result<ArchivioZip> apri_zip(std::string_view bytes, std::uint64_t limit = kLimiteDecompresso);
+// Opens the ZIP archive that is the file `file` (its first `file.size` bytes). Failures: Io, the
+// system's cause of a failure to read it; Other "il file non è un archivio ZIP".
+Result<ArchivioZip> apri_zip(const FileCartella& file, std::uint64_t limit = kLimiteDecompresso);
 
 bool ha_membro(const ArchivioZip& archive, std::string_view name);
 

@@ -677,6 +677,12 @@ TEST(FoglioCartelle, KeepsWithinTheFilesMemoryWhateverTheSheetsWidth) {
     // Kept only as far as shown, or handed over row by row, the copies are let go: read.
     stretto.righe = 25;
     EXPECT_EQ(errore(read_foglio(dir / "copie.xlsx", std::nullopt, stretto)), "(letto)");
+    // Beside a picture larger than the whole margin, the same: a part the reading does not need
+    // is neither read nor held, so it takes nothing of the budget.
+    Parti con_immagine = parti_xlsx_condivisi(celle_condivise(600, 1), sst_xlsx(mille));
+    con_immagine.emplace_back("xl/media/image1.png", std::string(3u << 20, '\x89'));
+    scrivi_zip(dir / "immagine.xlsx", con_immagine);
+    EXPECT_EQ(errore(read_foglio(dir / "immagine.xlsx", std::nullopt, stretto)), "(letto)");
 }
 
 // Texts that only grow once read: delimited text decoded from windows-1252, and the two
@@ -854,6 +860,79 @@ TEST(FoglioCartelle, FindsEverySharedStringOfALongTable) {
     EXPECT_EQ(troppi.at(7), "x");
     EXPECT_EQ(troppi.at(kLimiteCelleFoglio - 1), "");
     EXPECT_EQ(troppi.at(kLimiteCelleFoglio), std::nullopt);
+}
+
+// Several sheets of one workbook read in the order asked, each handed over whole before the
+// next begins, in every format: a sheet may be asked for twice, and one not named reads the
+// first shown.
+TEST(FoglioCartelle, ReadsSeveralSheetsInTheOrderAsked) {
+    dbtest::TempDir dir;
+    Parti xlsx = parti_xlsx(
+        {"A", "B", "C"},
+        {"<sheetData><row><c t=\"s\"><v>0</v></c><c><v>1</v></c></row></sheetData>",
+         "<sheetData><row><c t=\"s\"><v>1</v></c></row><row><c t=\"s\"><v>0</v></c></row>"
+         "</sheetData>",
+         "<sheetData><row>" + kCella + "c</t></is></c></row></sheetData>"});
+    for (auto& [name, content] : xlsx)
+        if (name == "xl/_rels/workbook.xml.rels")
+            content = relazioni(rel_foglio("1", "worksheets/sheet1.xml") +
+                                rel_foglio("2", "worksheets/sheet2.xml") +
+                                rel_foglio("3", "worksheets/sheet3.xml") +
+                                "<Relationship Id=\"rId9\" Type=\"" + kRel +
+                                "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+    xlsx.emplace_back("xl/sharedStrings.xml", "<sst><si><t>a</t></si><si><t>b</t></si></sst>");
+    scrivi_zip(dir / "fogli.xlsx", xlsx);
+    const auto isst = [](std::uint32_t i) {
+        return record(0, u32(0) + std::string(13, '\0')) + record(7, cell(0) + u32(i));
+    };
+    scrivi_zip(dir / "fogli.xlsb",
+               parti_xlsb({u"A", u"B", u"C"}, {isst(0), isst(1), isst(2)}, {u"a", u"b", u"c"}));
+    const auto tabella = [](const char* name, const char* text) {
+        return std::string("<table:table table:name=\"") + name +
+               "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" +
+               text + "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    scrivi_zip(dir / "fogli.ods",
+               parti_ods(tabella("A", "a") + tabella("B", "b") + tabella("C", "c")));
+    scrivi_xls(dir / "fogli.xls", flusso_xls());
+    const struct {
+        const char* name;
+        FogliDaLeggere sheets;
+        const char* visited;  // each sheet: <index>, its rows' first cells, </name read>
+    } cases[] = {
+        {"fogli.xlsx", {"C", "A", std::nullopt, "B"}, "<0>c</C><1>a</A><2>a</A><3>b,a</B>"},
+        {"fogli.xlsb", {"C", "A", "B", "C"}, "<0>c</C><1>a</A><2>b</B><3>c</C>"},
+        {"fogli.ods", {"C", "nessuno", "B"}, "<0>c</C><1>a</A><2>b</B>"},
+        {"fogli.xls",
+         {"Note", "Prezzi"},
+         "<0>n\xEF\xBF\xBD</Note><1>Codice,3,45306,prezzo,Intonaco</Prezzi>"},
+    };
+    for (const auto& c : cases) {
+        std::string visited;
+        const Status done = visit_fogli_rows(
+            dir / c.name, c.sheets, {},
+            [&](std::size_t i) { visited += "<" + std::to_string(i) + ">"; },
+            [&](RigaFoglio& row) {
+                if (visited.back() != '>') visited += ',';
+                visited += testo_cella(row.front());
+            },
+            [&](std::size_t, FoglioVisitato&& letto) { visited += "</" + letto.sheet + ">"; });
+        ASSERT_TRUE(done) << c.name << ": " << format_app_error(done.error());
+        EXPECT_EQ(visited, c.visited) << c.name;
+        // The grids `read_fogli` gives are those of each sheet read alone, in the same order.
+        std::string read;
+        ASSERT_TRUE(read_fogli(dir / c.name, c.sheets, {}, [&](std::size_t i, FoglioLetto&& f) {
+            read += std::to_string(i) + f.sheet + mostra_griglia(f.grid.rows);
+            return Status{};
+        }));
+        std::string expected;
+        for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+            const auto one = read_foglio(dir / c.name, c.sheets[i]);
+            ASSERT_TRUE(one) << errore(one);
+            expected += std::to_string(i) + one->sheet + mostra_griglia(one->grid.rows);
+        }
+        EXPECT_EQ(read, expected) << c.name;
+    }
 }
 
 }  // namespace

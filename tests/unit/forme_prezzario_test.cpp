@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cartelle_test_support.h"
 #include "command_test_support.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_prezzario.h"
@@ -117,10 +118,12 @@ const std::vector<Sorgente>& sorgente() {
     return voci;
 }
 
-// A workbook of sheets of rows (a number cell when the text is empty and `numeri` holds it).
+// A workbook of sheets of rows (a number cell when the text is empty and `numeri` holds it; a
+// text merged across `unite` columns, as publishers print a chapter's title).
 struct Cella {
     std::string testo;
     std::optional<double> numero;
+    std::size_t unite = 1;
 };
 using Righe = std::vector<std::vector<Cella>>;
 
@@ -133,6 +136,8 @@ void scrivi_xlsx(const std::string& path, const std::vector<std::pair<std::strin
                 const Cella& x = righe[r][c];
                 if (x.numero)
                     worksheet_write_number(ws, r, c, *x.numero, nullptr);
+                else if (x.unite > 1)
+                    worksheet_merge_range(ws, r, c, r, c + x.unite - 1, x.testo.c_str(), nullptr);
                 else if (!x.testo.empty())
                     worksheet_write_string(ws, r, c, x.testo.c_str(), nullptr);
             }
@@ -164,6 +169,9 @@ Cella t(const std::string& s) {
 Cella n(double v) {
     return {"", v};
 }
+Cella unita(const std::string& s, std::size_t colonne) {
+    return {s, std::nullopt, colonne};
+}
 
 // A title block as publishers print it above the header: titles, a date, a year, notes.
 Righe frontespizio(std::size_t colonne) {
@@ -187,6 +195,7 @@ struct Forma {
     std::vector<Voce> attese;  // the items to be stored
     // The sheets the analysis names as not read, when some are.
     std::vector<std::string> non_letti = {};
+    bool anche_xls = false;  // the same workbook saved as XLS reads the same
 };
 
 // A sheet's name made of a chapter's title: within the format's 31 characters, none of those it
@@ -212,7 +221,7 @@ Forma codice_diviso(const std::string& dir) {
         if (s.capitolo != ultimo) {
             ultimo = s.capitolo;
             titolo = unisci(s.seg, 0, 2) + " - " + s.capitolo;
-            righe.push_back({t(titolo)});
+            righe.push_back({unita(titolo, 7)});
         }
         const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
         righe.push_back({t(unisci(s.seg, 0, 2)), t(s.seg[2]), t(unisci(s.seg, 3, s.seg.size())),
@@ -224,6 +233,7 @@ Forma codice_diviso(const std::string& dir) {
                   {"colDescrizione", 3},      {"colUm", 4},
                   {"colPrezzo", 5},           {"colMdo", 6},
                   {"capitoloDaTitoli", true}, {"mdoImporto", false}};
+    f.anche_xls = true;
     return f;
 }
 
@@ -466,7 +476,8 @@ std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mappi
     return out;
 }
 
-// Each shape: the proposal names its columns, and pressing Next stores every item as printed.
+// Each shape: the proposal names its columns, and pressing Next stores every item as printed;
+// the shape the legacy format holds too, saved as XLS by LibreOffice, reads the same.
 TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     ASSERT_GE(sorgente().size(), 2000u);
     Backend b;
@@ -475,26 +486,31 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
          {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo}) {
         const Forma f = fa(dir);
-        SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
-        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
-        for (const auto& [k, v] : f.proposta.items())
-            EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
-        if (!f.non_letti.empty()) {
-            const Json a =
-                b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
-            EXPECT_EQ(a["segnali"].back(), (Json{{"chiave", "fogliNonLetti"},
-                                                 {"conteggio", f.non_letti.size()},
-                                                 {"esempi", f.non_letti}}));
-        }
-        const std::vector<Voce> lette = salvate(b, f.file, proposta);
-        EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
-        for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
-            if (!(lette[i] == f.attese[i])) {
-                ADD_FAILURE() << "item " << i << "\n stored:   " << lette[i]
-                              << "\n expected: " << f.attese[i];
-                break;
+        std::vector<std::string> files = {f.file};
+        if (f.anche_xls)
+            files.push_back(cartelletest::converti_csv(b.dir, f.file, {"xls"}).front().string());
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+            for (const auto& [k, v] : f.proposta.items())
+                EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
+            if (!f.non_letti.empty()) {
+                const Json a =
+                    b.ok_json("import_analyze", Json{{"path", file}, {"mapping", proposta}}.dump());
+                EXPECT_EQ(a["segnali"].back(), (Json{{"chiave", "fogliNonLetti"},
+                                                     {"conteggio", f.non_letti.size()},
+                                                     {"esempi", f.non_letti}}));
             }
+            const std::vector<Voce> lette = salvate(b, file, proposta);
+            EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
+            for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
+                if (!(lette[i] == f.attese[i])) {
+                    ADD_FAILURE() << "item " << i << "\n stored:   " << lette[i]
+                                  << "\n expected: " << f.attese[i];
+                    break;
+                }
+        }
     }
 }
 
