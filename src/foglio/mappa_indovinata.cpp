@@ -953,12 +953,14 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     std::size_t byte = 0;
     std::vector<FoglioEsaminato> esaminati;
     esaminati.push_back(esamina_foglio(std::move(primo.grid), 0, byte));
-    for (std::size_t i = 1; i < fogli.size(); ++i) {
-        FoglioLetto f = TRY(read_foglio(path, fogli[i], limiti));
-        esaminati.push_back(f.sheet == fogli[i]
+    // The other sheets in one opening of the workbook, its shared strings read once.
+    FogliDaLeggere altri(fogli.begin() + 1, fogli.end());
+    TRY(read_fogli(path, altri, limiti, [&](std::size_t i, FoglioLetto&& f) -> Status {
+        esaminati.push_back(f.sheet == fogli[i + 1]
                                 ? esamina_foglio(std::move(f.grid), limiti.righe, byte)
                                 : FoglioEsaminato{});
-    }
+        return {};
+    }));
     std::vector<std::size_t> scelti;
     std::size_t righe_scelte = 0;
     for (std::size_t i = 0; i < esaminati.size(); ++i) {
