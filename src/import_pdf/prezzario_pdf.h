@@ -7,9 +7,9 @@
 // without a usable price or description come out with `valid` false (and, but for a
 // "tabellare" item with an empty description, their `error`); (2) each template walks the text
 // line by line, with its patterns compiled once per parse; (3) the lines that start with a code
-// but opened no item are counted, so that what a template could not read is never lost without
-// a word; (4) only "tabellare" reads a labour share and an introduction, only "tabellare" and
-// "cratere" set `capitolo`; no item has a `tol`.
+// but opened no item are counted and the first of them kept, so that what a template could not
+// read is never lost without a word; (4) only "tabellare" reads a labour share and an introduction,
+// only "tabellare" and "cratere" set `capitolo`; no item has a `tol`.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "db/records_prezzari.h"
+#include "foglio/anteprima_import.h"
 
 enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 
@@ -28,18 +29,27 @@ enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 // `descrittivo`, `cratere`") or Other("invalid type: TYPE, expected one of ...").
 Result<PdfTemplate> deserialize_pdf_template(const Json& value);
 
-// What a template read from a PDF: its items, valid or not, in text order, and the number of
-// lines that start with a code (`codice_in_testa`) but opened no item of their own.
+// The lines that start with a code (`codice_in_testa`) but opened no item of their own: how many,
+// and the first `kEsempiSegnale` of them as printed (blanks made one, long lines cut), so that
+// the user can find them in the file.
+struct CodiciNonLetti {
+    std::size_t conteggio = 0;
+    std::vector<std::string> esempi;
+    void conta(std::string_view riga);
+};
+
+// What a template read from a PDF: its items, valid or not, in text order, and the code lines
+// it could not read.
 struct LetturaPdf {
     std::vector<VoceImportata> voci;
-    std::size_t codici_non_letti = 0;
+    CodiciNonLetti non_letti;
 };
 
 // The PDF at `path` read with `layout`. Failures are those of `extract_pdf_text` (the bounded
 // read, "lettura PDF: ...").
 Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTemplate layout);
 
-// The three templates over an extracted text; `codici_non_letti`, when given, receives the count
+// The three templates over an extracted text; `non_letti`, when given, receives the code lines
 // of `LetturaPdf`. They fail only if a built-in pattern does not compile, which is a fault of
 // the program.
 // "tabellare": a row starts on a line whose code (letters in any case and digits, split by ".",
@@ -52,11 +62,11 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // rows are then read as a hierarchical list (`ComposizioneVoci`), the chapter levels those
 // its headings write in capitals.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       std::size_t* codici_non_letti = nullptr);
+                                                       CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
-                                                         std::size_t* codici_non_letti = nullptr);
+                                                         CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
-                                                     std::size_t* codici_non_letti = nullptr);
+                                                     CodiciNonLetti* non_letti = nullptr);
 
 // An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number,
 // or a value not finite or beyond 10^15 in absolute value, gives 0.

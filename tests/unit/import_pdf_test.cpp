@@ -174,13 +174,13 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          1},
     };
     for (const auto& c : casi) {
-        std::size_t non_letti = 99;
+        CodiciNonLetti non_letti;
         const auto voci = parse_pdf_tabellare(c.testo, &non_letti);
         ASSERT_TRUE(voci) << c.nome;
         std::vector<std::string> got;
         for (const VoceImportata& v : *voci) got.push_back(riassunto_completo(v));
         EXPECT_EQ(got, c.voci) << c.nome;
-        EXPECT_EQ(non_letti, c.codici_non_letti) << c.nome;
+        EXPECT_EQ(non_letti.conteggio, c.codici_non_letti) << c.nome;
     }
 }
 
@@ -548,7 +548,8 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
 
     const Json args = {{"path", pdf}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-    EXPECT_EQ(preview["codiciNonLetti"], 0);
+    EXPECT_FALSE(preview.contains("codiciNonLetti"));
+    for (const Json& s : preview["segnali"]) EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
     Json commit = args;
     commit["meta"] = {{"nome", "Stampato"}};
     const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
