@@ -426,6 +426,7 @@ class LetturaTabellare {
     void apri(std::string_view codice, std::size_t colonna, std::string_view line,
               std::optional<std::pair<std::size_t, std::size_t>> testo, bool capitolo);
     void apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero);
+    void a_parte(std::string_view t, std::size_t colonna, std::size_t numero);
     void accoda(std::string_view t, std::size_t colonna);
     void risolvi_sospesa(bool apre);
     bool in_colonna(std::size_t colonna) const;
@@ -508,11 +509,15 @@ void LetturaTabellare::risolvi_sospesa(bool apre) {
         accoda(s.testo, s.colonna);
         return;
     }
-    chiudi();
-    // A title in capitals names a part of the list and is left out, as in a sheet.
-    if (scritto_in_maiuscole(s.testo)) return;
-    apri_etichetta(s.testo, s.colonna, s.numero);
-    chiudi();
+    a_parte(s.testo, s.colonna, s.numero);
+}
+
+// A text printed apart from the rows: a label, whose next lines follow it; or a title in
+// capitals, which names a part of the list (the lines under it up to the next code are notes on
+// it, left out). Both are read as a sheet's rows without a code.
+void LetturaTabellare::a_parte(std::string_view t, std::size_t colonna, std::size_t numero) {
+    apri_etichetta(t, colonna, numero);
+    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) chiudi();
 }
 
 // A line that starts past the start of the open row's text continues that text, whatever word
@@ -524,12 +529,16 @@ bool LetturaTabellare::in_colonna(std::size_t colonna) const {
 
 // Whether a line in the text's column, below row `b`, may label the rows below rather than go on
 // with `b`'s text: a label's shape, after a line that does not need it, and either `b` ended with
-// its price as the rows before it did, or the line would have fit on the line above, with room
-// to spare, had the printer meant it to go on there.
+// its price at its foot, or the line would have fit on the line above, with room to spare, had
+// the printer meant it to go on there.
 bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const {
     if (b.codice.empty() || !forma_di_etichetta(re_, t)) return false;
     if (resta_aperto(testo_della_riga(re_, b.righe.back()))) return false;
-    if (b.riga_prezzo && *b.riga_prezzo + 1 == b.righe.size() && piede_.al_piede()) return true;
+    // A price below the row's first line ends its text; on a row of one line, as the rows
+    // before it printed theirs.
+    if (b.riga_prezzo && *b.riga_prezzo + 1 == b.righe.size() &&
+        (*b.riga_prezzo > 0 || piede_.al_piede()))
+        return true;
     const auto bordo = bordo_.bordo();
     if (!bordo || *bordo <= b.colonna_testo) return false;
     const std::string_view parola = t.substr(0, std::min(t.find(' '), t.size()));
@@ -598,7 +607,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (b.codice.empty()) {
         // A title after a label; else the label's next line.
         if (titolo)
-            chiudi();
+            a_parte(t, colonna, numero_);
         else
             accoda(t, colonna);
         return;
@@ -606,7 +615,7 @@ void LetturaTabellare::riga(std::string_view line) {
     // A title left of the text after a priced row opens a part of the list, not a line of the
     // row.
     if (titolo && b.riga_prezzo && sinistra) {
-        chiudi();
+        a_parte(t, colonna, numero_);
         return;
     }
     // Left of the text, where the codes stand, a line that starts as an item yet opened none is
@@ -621,8 +630,7 @@ void LetturaTabellare::riga(std::string_view line) {
     // off the page before.
     if (colonna + kScartoColonna < b.colonna_testo && b.colonna_testo > b.colonna_riga &&
         rientrato_ && !b.righe.front().empty()) {
-        chiudi();
-        if (!titolo) apri_etichetta(t, colonna, numero_);
+        a_parte(t, colonna, numero_);
         return;
     }
     if (!sinistra && etichetta_dopo(b, t)) {

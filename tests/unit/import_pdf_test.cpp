@@ -167,6 +167,76 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          {"E.03.001|Intonaco civile per interni, liscio a frattazzo|mq|18|0|-|-|ok",
           "E.04.001|Tinteggiatura a due mani|mq|5|0|-|-|ok"},
          0},
+        {"a label between priced rows, where the rows end with their price, labels the rows "
+         "below it as a sheet's row without a code does; a title in capitals names nothing",
+         "1.01        MURATURE\n"
+         "1.01.1      Muratura in blocchi di laterizio\n"
+         "            eseguita con malta bastarda\n"
+         "1.01.1.a    spessore 12 cm, posti in opera\n"
+         "            a regola d'arte                    mq    45,00\n"
+         "1.01.1.b    spessore 25 cm, posti in opera\n"
+         "            a regola d'arte                    mq    60,00\n"
+         "            Blocchi forati\n"
+         "1.01.1.c    spessore 30 cm, posti in opera\n"
+         "            con malta cementizia               mq    70,00\n"
+         "            BLOCCHI SPECIALI\n"
+         "1.01.1.d    spessore 35 cm                     mq    80,00\n",
+         {"1.01.1.a|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 12 cm, "
+          "posti in opera a regola d'arte|mq|45|0|MURATURE|Muratura in blocchi di laterizio "
+          "eseguita con malta bastarda|ok",
+          "1.01.1.b|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 25 cm, "
+          "posti in opera a regola d'arte|mq|60|0|MURATURE|Muratura in blocchi di laterizio "
+          "eseguita con malta bastarda|ok",
+          "1.01.1.c|Muratura in blocchi di laterizio eseguita con malta bastarda Blocchi forati "
+          "spessore 30 cm, posti in opera con malta cementizia|mq|70|0|MURATURE|Muratura in "
+          "blocchi di laterizio eseguita con malta bastarda|ok",
+          "1.01.1.d|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 35 "
+          "cm|mq|80|0|MURATURE|Muratura in blocchi di laterizio eseguita con malta bastarda|ok"},
+         0},
+        {"the price on the first line: a label left of the texts, or one that would have fit on "
+         "the short line above, stands apart; a wrapped line in capitals or a short one after a "
+         "full line goes on with its row",
+         "E.02        CALCESTRUZZI\n"
+         "E.02.001    Calcestruzzo per sottofondazioni classe     mc    85,00\n"
+         "            C 8/10 in opera, compreso il getto e la\n"
+         "            vibratura del calcestruzzo secondo norme\n"
+         "            UNI EN 206\n"
+         "Tubazioni in PVC\n"
+         "E.02.002    Tubo in PVC rigido per scarichi interrati    m    12,00\n"
+         "            compreso il rinfianco in sabbia e la posa\n"
+         "            in opera a regola d'arte del giunto\n"
+         "E.02.003    Tubo diametro 160 mm                          m    18,00\n"
+         "            Pozzetti\n"
+         "E.02.004    Pozzetto in cemento 40x40 cm e la relativa   cad   35,00\n"
+         "            Chiusino\n"
+         "E.02.005    Pozzetto in cemento 60x60 cm                 cad   55,00\n",
+         {"E.02.001|Calcestruzzo per sottofondazioni classe C 8/10 in opera, compreso il getto e "
+          "la vibratura del calcestruzzo secondo norme UNI EN 206|mc|85|0|CALCESTRUZZI|-|ok",
+          "E.02.002|Tubazioni in PVC Tubo in PVC rigido per scarichi interrati compreso il "
+          "rinfianco in sabbia e la posa in opera a regola d'arte del "
+          "giunto|m|12|0|CALCESTRUZZI|-|ok",
+          "E.02.003|Tubazioni in PVC Tubo diametro 160 mm|m|18|0|CALCESTRUZZI|-|ok",
+          "E.02.004|Pozzetti Pozzetto in cemento 40x40 cm e la relativa "
+          "Chiusino|cad|35|0|CALCESTRUZZI|-|ok",
+          "E.02.005|Pozzetti Pozzetto in cemento 60x60 cm|cad|55|0|CALCESTRUZZI|-|ok"},
+         0},
+        {"a labour amount after the price is the share of the price it is, as the header says "
+         "or the figures show",
+         "CODICE      DESCRIZIONE              U.M.    PREZZO     MANODOPERA (€)\n"
+         "A.01        Scavo a mano             mc      40,00      10,00\n"
+         "A.02        Demolizione              mc      2.469,12   1.234,56\n"
+         "A.03        Trasporto                mc      8,00       25 %\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|2469.12|50|-|-|ok",
+          "A.03|Trasporto|mc|8|25|-|-|ok"},
+         0},
+        {"without a header, figures past 100 or in currency make the bare ones amounts",
+         "A.01   Scavo a mano        mc   40,00   10,00\n"
+         "A.02   Demolizione         mc   300,00   150,00\n"
+         "B.01   Ponteggio           mq   12,00   € 3,00\n"
+         "B.02   Nolo gru            h    80,00   12,50 %\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|300|50|-|-|ok",
+          "B.01|Ponteggio|mq|12|25|-|-|ok", "B.02|Nolo gru|h|80|12.5|-|-|ok"},
+         0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
          "A01001   Scavo a mano   mc   25,00\n",
