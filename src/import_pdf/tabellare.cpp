@@ -30,7 +30,8 @@ struct Blocco {
     std::vector<std::string> righe;  // trimmed; the first is the text after the code
     std::size_t colonna_riga = 0;    // where the first line and its text start
     std::size_t colonna_testo = 0;
-    std::size_t fine_ultima = 0;             // the column where the text of its last line ends
+    std::size_t larghezza_ultima = 0;        // the characters of its last line's text
+    bool pagina_nuova = false;               // a page began since its last line
     std::size_t numero = 0;                  // the line of the code, from 1
     std::optional<std::size_t> riga_prezzo;  // the first of its lines that holds a price
     bool capitolo = false;                   // a chapter's number before its title
@@ -335,6 +336,8 @@ bool testo_rientrato(const Modelli& re, std::string_view text) {
     std::optional<std::size_t> colonna_testo;
     std::size_t rientrate = 0, a_filo = 0;
     per_ogni_riga(text, [&](std::string_view line) {
+        // A page may place its columns elsewhere: its lines are told from its own codes.
+        if (line == "\f") colonna_testo.reset();
         const std::string_view t = trim_white_space(line);
         if (t.empty() || riga_da_saltare(line)) return;
         const auto colonna = static_cast<std::size_t>(t.data() - line.data());
@@ -373,16 +376,17 @@ class PrezziAlPiede {
     std::deque<bool> ultime_;
 };
 
-// Where the lines of the rows' texts end when the next line goes on with them: the right edge
-// of the text's column, where the printer wrapped.
-class BordoTesto {
+// How long the lines of the rows' texts are when the next line goes on with them: the width of
+// the text's column, where the printer wrapped, in characters (a page may place its columns
+// elsewhere, never its widths).
+class LarghezzaTesto {
   public:
-    void piena(std::size_t fine) {
-        ++conte_[std::min(fine, conte_.size() - 1)];
+    void piena(std::size_t caratteri) {
+        ++conte_[std::min(caratteri, conte_.size() - 1)];
         ++righe_;
     }
-    // The column nine in ten full lines end before, once a few were seen.
-    std::optional<std::size_t> bordo() const {
+    // The length nine in ten full lines stay within, once a few were seen.
+    std::optional<std::size_t> larghezza() const {
         if (righe_ < kRigheMinime) return std::nullopt;
         std::size_t viste = 0;
         for (std::size_t i = 0; i < conte_.size(); ++i) {
@@ -420,6 +424,10 @@ class LetturaTabellare {
         std::string testo;
         std::size_t colonna = 0;
         std::size_t numero = 0;
+        // The first line of a page under a row: it may be a label, or the row going on at a
+        // place of the page's own.
+        bool capo_pagina = false;
+        bool etichetta = true;  // it has a label's shape where a label may stand
     };
 
     void chiudi();
@@ -428,7 +436,7 @@ class LetturaTabellare {
     void apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero);
     void a_parte(std::string_view t, std::size_t colonna, std::size_t numero);
     void accoda(std::string_view t, std::size_t colonna);
-    void risolvi_sospesa(bool apre);
+    void risolvi_sospesa(std::optional<std::size_t> apre);
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
@@ -441,7 +449,7 @@ class LetturaTabellare {
     std::optional<Blocco> aperto_;
     std::optional<Sospesa> sospesa_;
     PrezziAlPiede piede_;
-    BordoTesto bordo_;
+    LarghezzaTesto larghezza_;
     std::string capitolo_;             // the first segment of the last code
     std::optional<bool> mdo_importo_;  // what the table's header says of the labour figures
     bool intestazione_letta_ = false;
@@ -475,7 +483,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
     if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.fine_ultima = b.colonna_testo + caratteri(testo_della_riga(re_, t));
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
     b.righe.emplace_back(t);
     aperto_ = std::move(b);
 }
@@ -486,7 +494,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
     if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.fine_ultima = colonna + caratteri(testo_della_riga(re_, t));
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
     b.righe.emplace_back(t);
     aperto_ = std::move(b);
 }
@@ -494,22 +502,34 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
 void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     Blocco& b = *aperto_;
     // The line above went on here: the printer wrapped it at the column's edge.
-    if (!b.codice.empty() && colonna + 1 >= b.colonna_testo) bordo_.piena(b.fine_ultima);
+    if (!b.codice.empty() && colonna + 1 >= b.colonna_testo) larghezza_.piena(b.larghezza_ultima);
     if (!b.riga_prezzo && ha_prezzo_pdf(re_, t)) b.riga_prezzo = b.righe.size();
-    b.fine_ultima = colonna + caratteri(testo_della_riga(re_, t));
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
     b.righe.emplace_back(t);
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
-void LetturaTabellare::risolvi_sospesa(bool apre) {
+// `apre` is the text's column of the code that follows the line, none when no code does.
+void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
     if (!sospesa_) return;
     Sospesa s = std::move(*sospesa_);
     sospesa_.reset();
-    if (!apre) {
-        accoda(s.testo, s.colonna);
+    // Left of the text the code after it opens, on a page of its own columns.
+    const bool a_sinistra =
+        s.capo_pagina && apre && rientrato_ && s.colonna + kScartoColonna < *apre;
+    if (a_sinistra || (apre && s.etichetta)) {
+        a_parte(s.testo, s.colonna, s.numero);
         return;
     }
-    a_parte(s.testo, s.colonna, s.numero);
+    Blocco& b = *aperto_;
+    if (s.capo_pagina) {
+        // The row goes on at this page's place: its columns are taken again from here.
+        const std::size_t rientro =
+            b.colonna_testo > b.colonna_riga ? b.colonna_testo - b.colonna_riga : 0;
+        b.colonna_testo = s.colonna;
+        b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
+    }
+    accoda(s.testo, s.colonna);
 }
 
 // A text printed apart from the rows: a label, whose next lines follow it; or a title in
@@ -539,11 +559,11 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
     if (b.riga_prezzo && *b.riga_prezzo + 1 == b.righe.size() &&
         (*b.riga_prezzo > 0 || piede_.al_piede()))
         return true;
-    const auto bordo = bordo_.bordo();
-    if (!bordo || *bordo <= b.colonna_testo) return false;
+    const auto larghezza = larghezza_.larghezza();
+    if (!larghezza) return false;
     const std::string_view parola = t.substr(0, std::min(t.find(' '), t.size()));
-    const std::size_t spazio = *bordo - std::min(b.fine_ultima, *bordo);
-    return spazio > caratteri(parola) + 1 + (*bordo - b.colonna_testo) / 6;
+    const std::size_t spazio = *larghezza - std::min(b.larghezza_ultima, *larghezza);
+    return spazio > caratteri(parola) + 1 + *larghezza / 6;
 }
 
 // The table's header, the first line that names the labour among cells of its own: whether it
@@ -565,6 +585,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (line == "\f") {
         ++pagina_;
         in_pagina_ = 0;
+        if (aperto_) aperto_->pagina_nuova = true;
         return;
     }
     const std::string_view t = trim_white_space(line);
@@ -585,7 +606,7 @@ void LetturaTabellare::riga(std::string_view line) {
         const std::string_view codice = line.substr(inizio, fine - inizio);
         if (codice.size() <= 40 && codice.find_first_of("0123456789") != codice.npos &&
             in_colonna(colonna)) {
-            risolvi_sospesa(true);
+            risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size());
             apri(codice, colonna, line, m->groups[1], false);
             return;
         }
@@ -594,16 +615,24 @@ void LetturaTabellare::riga(std::string_view line) {
         const std::string_view titolo = *m->group(line, 2);
         if (titolo.size() <= kTitoloMassimo && scritto_in_maiuscole(titolo) && ha_parola(titolo) &&
             !ha_prezzo_pdf(re_, titolo) && in_colonna(colonna)) {
-            risolvi_sospesa(true);
+            risolvi_sospesa(m->groups[1]->first);
             apri(*m->group(line, 1), colonna, line, m->groups[1], true);
             return;
         }
     }
-    risolvi_sospesa(false);
+    risolvi_sospesa(std::nullopt);
     if (!aperto_) return;  // before the first code, or after a title
     Blocco& b = *aperto_;
     const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
     const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
+    // The first line of a page under a row: the page may place its columns elsewhere, so where
+    // it stands is told by the code that follows it, if one does.
+    if (b.pagina_nuova && !b.codice.empty()) {
+        b.pagina_nuova = false;
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, true, etichetta_dopo(b, t)};
+        return;
+    }
+    b.pagina_nuova = false;
     if (b.codice.empty()) {
         // A title after a label; else the label's next line.
         if (titolo)
@@ -634,14 +663,14 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     if (!sinistra && etichetta_dopo(b, t)) {
-        sospesa_ = Sospesa{std::string(t), colonna, numero_};
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
         return;
     }
     accoda(t, colonna);
 }
 
 std::vector<RigaPdf> LetturaTabellare::fine() && {
-    risolvi_sospesa(false);
+    risolvi_sospesa(std::nullopt);
     chiudi();
     // A bare labour figure is an amount when the header says so; said neither way, when the
     // figures marked say so, or when some passes 100, which no share can.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -490,9 +491,12 @@ std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
 // the items' after a row number, the price on the item's first line and the labour share in per
 // cent; codes of another publisher ("LAZ23/1-01-2-a"), the price at the foot and the labour share
 // as a bare figure; codes in capitals, the price at the foot, no labour. Every page has a running
-// head, the table's header and its number; items run over page breaks.
+// head, the table's header and its number; items run over page breaks. Here and there a label
+// without a code stands between two items of one heading, as a row without a code in the CSV:
+// in the codes' column, or in the text's column under an item whose price ends it.
 struct ListinoStampato {
     std::string pdf, csv;
+    std::array<std::size_t, 3> etichette{};  // labels printed, by shape
 };
 
 ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
@@ -506,7 +510,13 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         for (const char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
         return out + "\"";
     };
-    std::size_t n = 0;
+    std::size_t n = 0, accanto = 0;
+    std::array<std::size_t, 3> etichette{};
+    // The item printed last: its code's heading, and whether its price ends it.
+    std::string capo_prima;
+    bool finita_prima = false;
+    const std::array<const char*, 3> testi = {"Lavorazioni in quota", "Su terreni difficili",
+                                              "Con materiali forniti dal committente"};
     for (const RigaFoglio& r : rows) {
         std::string codice = cella(r, 1), um = cella(r, 3);
         const std::string prezzo_testo = cella(r, 4);
@@ -526,6 +536,20 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         ++n;
         const int capitolo = std::atoi(codice.c_str());
         const int forma = capitolo % 3;
+        std::string capo = codice;
+        while (capo.ends_with('.')) capo.pop_back();
+        capo.erase(std::min(capo.rfind('.'), capo.size()));
+        const std::vector<std::string> linee = a_capo(testo, 58);
+        if (prezzo && finita_prima && capo == capo_prima && ++accanto % 15 == 0) {
+            const char* etichetta = testi[etichette[forma] % testi.size()];
+            ++etichette[forma];
+            righe.push_back({{forma == 1 ? 52.0 : 14.0, etichetta}});
+            csv += std::string(";\"") + etichetta + "\";;;\n";
+        }
+        capo_prima = capo;
+        // Under a price at the foot of more than one line, a label may stand in the text's
+        // column; anywhere in the codes' column.
+        finita_prima = prezzo && (forma != 1 || linee.size() > 1);
         if (forma == 1) {
             while (codice.ends_with('.')) codice.pop_back();
             std::ranges::replace(codice, '.', '-');
@@ -537,7 +561,6 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         const double mdo =
             forma == 2 || !prezzo ? 0.0 : static_cast<double>((n * 7919) % 9000) / 100;
         std::string mdo_testo = importo_stampato(mdo);
-        const std::vector<std::string> linee = a_capo(testo, 58);
         for (std::size_t i = 0; i < linee.size(); ++i) {
             RigaPdf riga;
             if (i == 0) {
@@ -582,7 +605,7 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         for (const auto& [x, t] : righe[i])
             pdf_write_text(layer, t, 8, x, 274.0 - 4.5 * static_cast<double>(k), font);
     }
-    return {pdf_writer_serialize(std::move(doc)).value(), csv};
+    return {pdf_writer_serialize(std::move(doc)).value(), csv, etichette};
 }
 
 // Every stored item of a list: code|description|unit|price|labour|chapter|introduction.
@@ -635,6 +658,12 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
     const std::vector<std::string> da_pdf = voci_salvate(b, stampato["id"]);
     const std::vector<std::string> attese = voci_salvate(b, foglio_csv["id"]);
     ASSERT_GE(attese.size(), 2000u);
+    // The labels were printed in every shape, and the sheet's reading puts them in the texts of
+    // the items they stand over.
+    for (const std::size_t etichette : listino.etichette) EXPECT_GT(etichette, 0u);
+    EXPECT_TRUE(std::ranges::any_of(attese, [](const std::string& v) {
+        return v.find("|Lavorazioni in quota ") != std::string::npos;
+    }));
     EXPECT_EQ(preview["valid"], attese.size());
     EXPECT_EQ(da_pdf.size(), attese.size());
     std::size_t diverse = 0;
