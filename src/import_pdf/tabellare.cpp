@@ -331,28 +331,43 @@ bool ha_importo(std::string_view t) {
 }
 
 // Whether the list prints the lines that go on with a row's text in the text's column, right
-// of the codes, as most do: then a line that starts left of the text is no part of it.
+// of the codes, as most do: then a line that starts left of the text is no part of it. A line
+// left of the text with a label's shape that a code follows may be a label; any other is a row's
+// text printed flush with the codes.
 bool testo_rientrato(const Modelli& re, std::string_view text) {
     std::optional<std::size_t> colonna_testo;
     std::size_t rientrate = 0, a_filo = 0;
+    bool a_sinistra = false;  // the last line stood left of the text
     per_ogni_riga(text, [&](std::string_view line) {
         // A page may place its columns elsewhere: its lines are told from its own codes.
         if (line == "\f") colonna_testo.reset();
         const std::string_view t = trim_white_space(line);
         if (t.empty() || riga_da_saltare(line)) return;
         const auto colonna = static_cast<std::size_t>(t.data() - line.data());
-        if (const auto m = regex_search(re.riga_voce, line)) {
+        // A code, a chapter's number, or a code the layout cannot read.
+        auto m = regex_search(re.riga_voce, line);
+        if (!m) {
+            m = regex_search(re.intestazione, line);
+            if (m && !scritto_in_maiuscole(*m->group(line, 2))) m.reset();
+        }
+        const bool codice = m || codice_in_testa(line);
+        if (a_sinistra && !codice) ++a_filo;
+        a_sinistra = false;
+        if (codice) {
             colonna_testo.reset();
+            if (!m) return;
             if (m->groups[1] && m->groups[1]->first > colonna) colonna_testo = m->groups[1]->first;
             return;
         }
         if (!colonna_testo) return;
-        if (colonna + 1 >= *colonna_testo)
+        if (colonna + kScartoColonna >= *colonna_testo)
             ++rientrate;
+        else if (forma_di_etichetta(re, t))
+            a_sinistra = true;
         else
             ++a_filo;
     });
-    return rientrate > 0 && rientrate >= 2 * a_filo;
+    return rientrate >= 2 * a_filo;
 }
 
 // Where the last priced rows of more than one line printed their price: at their foot, or with
@@ -658,7 +673,7 @@ void LetturaTabellare::riga(std::string_view line) {
     // of it: a title, or the label of the rows below. A page may place its text a column or two
     // off the page before.
     if (colonna + kScartoColonna < b.colonna_testo && b.colonna_testo > b.colonna_riga &&
-        rientrato_ && !b.righe.front().empty()) {
+        rientrato_ && !b.righe.front().empty() && (titolo || forma_di_etichetta(re_, t))) {
         a_parte(t, colonna, numero_);
         return;
     }

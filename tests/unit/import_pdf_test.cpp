@@ -221,6 +221,17 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
           "Chiusino|cad|35|0|CALCESTRUZZI|-|ok",
           "E.02.005|Pozzetti Pozzetto in cemento 60x60 cm|cad|55|0|CALCESTRUZZI|-|ok"},
          0},
+        {"a list that prints its texts flush with the codes: a line there goes on with its row",
+         "E.06.001   Scavo di sbancamento eseguito con mezzi     mc   12,50\n"
+         "meccanici in terreno di qualsiasi natura\n"
+         "E.06.002   Rinterro con materiale di risulta           mc    6,00\n"
+         "Compattato a strati\n"
+         "E.06.003   Trasporto a discarica                       mc    9,00\n",
+         {"E.06.001|Scavo di sbancamento eseguito con mezzi meccanici in terreno di qualsiasi "
+          "natura|mc|12.5|0|-|-|ok",
+          "E.06.002|Rinterro con materiale di risulta Compattato a strati|mc|6|0|-|-|ok",
+          "E.06.003|Trasporto a discarica|mc|9|0|-|-|ok"},
+         0},
         {"a labour amount after the price is the share of the price it is, as the header says "
          "or the figures show",
          "CODICE      DESCRIZIONE              U.M.    PREZZO     MANODOPERA (€)\n"
@@ -691,6 +702,47 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
         const auto it = voci.lower_bound(attesa);
         EXPECT_TRUE(it != voci.end() && it->starts_with(attesa)) << attesa;
     }
+}
+
+// A printed list whose labour column is an amount in euro, with a label between two items and
+// a code line the layout cannot read: the labour is stored as the share of each price, the label
+// opens the texts of the items below it, and the code line is a warning that shows it.
+TEST(ImportPdfCommands, LabelsLabourAmountsAndUnreadCodesOfAPrintedList) {
+    Backend b;
+    const std::vector<RigaPdf> righe = {
+        {{15, "CODICE"}, {40, "DESCRIZIONE"}, {140, "U.M."}, {155, "PREZZO"}, {178, "M.O. (€)"}},
+        {{15, "1"}, {40, "OPERE MURARIE"}},
+        {{15, "1.01"}, {40, "Muratura in blocchi di laterizio, spessore:"}},
+        {{15, "1.01.a"}, {40, "12 cm"}, {140, "mq"}, {155, "45,00"}, {178, "9,00"}},
+        {{15, "Blocchi forati"}},
+        {{15, "1.01.b"}, {40, "25 cm"}, {140, "mq"}, {155, "60,00"}, {178, "18,00"}},
+        {{15, "1.01.c"}, {40, "30 cm"}, {140, "mq"}, {155, "1.250,00"}, {178, "125,00"}},
+        {{15, "A01001"}, {40, "Scavo a mano"}, {140, "mc"}, {155, "25,00"}},
+    };
+    const std::string path = scrivi(b.dir / "murature.pdf", pdf_di_righe(righe));
+    const Json args = {{"path", path}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    EXPECT_EQ(preview["valid"], 3) << preview.dump();
+    Json segnale;
+    for (const Json& s : preview["segnali"])
+        if (s["chiave"] == "codiciNonLetti") segnale = s;
+    EXPECT_EQ(
+        segnale.dump(),
+        R"({"chiave":"codiciNonLetti","conteggio":1,"esempi":["A01001 Scavo a mano mc 25,00"]})");
+
+    Json commit = args;
+    commit["meta"] = {{"nome", "Murature"}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    const std::string intro = "Muratura in blocchi di laterizio, spessore:";
+    EXPECT_EQ(
+        voci_salvate(b, stored["id"]),
+        (std::vector<std::string>{
+            "1.01.a|" + intro + " 12 cm|mq|45.0|20.0|OPERE MURARIE|" + intro,
+            "1.01.b|" + intro + " Blocchi forati 25 cm|mq|60.0|30.0|OPERE MURARIE|" + intro,
+            "1.01.c|" + intro +
+                " Blocchi forati 30 cm A01001 Scavo a mano mc 25,00|mq|1250.0|10.0|OPERE MURARIE|" +
+                intro,
+        }));
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
