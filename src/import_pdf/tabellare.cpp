@@ -517,7 +517,8 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
 void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     Blocco& b = *aperto_;
     // The line above went on here: the printer wrapped it at the column's edge.
-    if (!b.codice.empty() && colonna + 1 >= b.colonna_testo) larghezza_.piena(b.larghezza_ultima);
+    if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
+        larghezza_.piena(b.larghezza_ultima);
     if (!b.riga_prezzo && ha_prezzo_pdf(re_, t)) b.riga_prezzo = b.righe.size();
     b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
     b.righe.emplace_back(t);
