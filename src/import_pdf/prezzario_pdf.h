@@ -2,7 +2,8 @@
 //
 // Owns: `PdfTemplate`, `deserialize_pdf_template`, `LetturaPdf`, `parse_prezzario_pdf`, the
 // three templates (`parse_pdf_tabellare`, `parse_pdf_descrittivo`, `parse_pdf_cratere`) and
-// their helpers `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`.
+// their helpers `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`, and
+// `CodiciNonLetti`.
 // Guarantees: (1) a template never fails on its text: lines that fit no rule are ignored, items
 // without a usable price or description come out with `valid` false (and, but for a
 // "tabellare" item with an empty description, their `error`); (2) each template walks the text
@@ -55,12 +56,18 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // "tabellare": a row starts on a line whose code (letters in any case and digits, split by ".",
 // "/", "-" or "_", after a row number or not) stands left of the open row's text, or on a
 // chapter's number before a title in capitals; it takes the lines below up to the next code.
-// Its unit, price and labour share are the first that end a line past a column gap, else the
-// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. A
-// line in capitals printed more than once (running heads), page numbers and the running heads
-// of `riga_da_saltare` are skipped; a title in capitals after a priced row ends the row. The
-// rows are then read as a hierarchical list (`ComposizioneVoci`), the chapter levels those
-// its headings write in capitals.
+// Its unit, price and labour figure are the first that end a line past a column gap, else the
+// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. The
+// labour figure is a share, or an amount made the share of the price (`quota_mdo_da_importo`)
+// when it is marked in currency, or, unmarked, when the table's header says so or some figure
+// of the list passes 100. A line in capitals printed more than once (running heads), page
+// numbers and the running heads of `riga_da_saltare` are skipped. A line without a code stands
+// apart from the row above, as a label of the rows below it or a title in capitals, when it
+// starts left of the text in a list that prints its texts right of the codes, or when it has a
+// label's shape (a capital first, no closing stop, no price), a code follows it, and the row
+// above ended with its price at its foot or had room for its first word. The rows are then read
+// as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
+// the chapter levels those its headings write in capitals.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
                                                        CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,

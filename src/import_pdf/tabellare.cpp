@@ -40,14 +40,19 @@ struct Blocco {
 // How the labour figure after a price is marked.
 enum class SegnoMdo { nessuno, percento, importo };
 
+// The labour figure after a price as printed, and how it is marked.
+struct FiguraMdo {
+    std::optional<double> valore;
+    SegnoMdo segno = SegnoMdo::nessuno;
+};
+
 // A row as read, with its labour figure as printed: whether a bare figure is a share or an
 // amount is told over the whole list.
 struct RigaPdf {
     RigaLetta r;
     std::size_t numero = 0;
     bool capitolo = false;
-    std::optional<double> mdo;
-    SegnoMdo segno = SegnoMdo::nessuno;
+    FiguraMdo mdo;
 };
 
 struct Modelli {
@@ -213,12 +218,6 @@ std::string_view testo_della_riga(const Modelli& re, std::string_view t) {
     return t;
 }
 
-// The labour figure after a price as printed, and how it is marked.
-struct FiguraMdo {
-    std::optional<double> valore;
-    SegnoMdo segno = SegnoMdo::nessuno;
-};
-
 // The labour figure of a match whose groups from `prima` (1-based) are a currency before it, the
 // figure, and a "%" or a currency after it.
 FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t prima) {
@@ -238,7 +237,7 @@ FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t pri
 // else the first unit and price written anywhere (what follows them on their line is dropped,
 // but for a labour figure marked "%" or "€"); every other text is the description, lines joined
 // by a blank.
-RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, FiguraMdo& mdo) {
+RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     RigaPdf out;
     out.numero = b.numero;
     out.capitolo = b.capitolo;
@@ -254,7 +253,7 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, FiguraMdo& mdo) {
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
-        mdo = figura_mdo(riga, *m, kGruppiMdoCoda);
+        out.mdo = figura_mdo(riga, *m, kGruppiMdoCoda);
     }
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
         const std::string_view riga = b.righe[i];
@@ -267,7 +266,7 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, FiguraMdo& mdo) {
         const std::string_view dopo = riga.substr(m->end);
         if (const auto q = regex_search(re.mdo_segnata, dopo)) {
             const FiguraMdo f = figura_mdo(dopo, *q, kGruppiMdoSegnata);
-            if (f.segno != SegnoMdo::nessuno) mdo = f;
+            if (f.segno != SegnoMdo::nessuno) out.mdo = f;
         }
     }
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
@@ -460,7 +459,6 @@ class LetturaTabellare {
     const Margini margini_;
     const bool rientrato_;
     std::vector<RigaPdf> righe_;
-    std::vector<FiguraMdo> mdo_;
     std::optional<Blocco> aperto_;
     std::optional<Sospesa> sospesa_;
     PrezziAlPiede piede_;
@@ -474,9 +472,7 @@ class LetturaTabellare {
 void LetturaTabellare::chiudi() {
     if (!aperto_) return;
     piede_.riga(*aperto_);
-    FiguraMdo mdo;
-    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_), mdo));
-    mdo_.push_back(mdo);
+    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_)));
     aperto_.reset();
 }
 
@@ -643,7 +639,7 @@ void LetturaTabellare::riga(std::string_view line) {
     const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
     // The first line of a page under a row: the page may place its columns elsewhere, so where
     // it stands is told by the code that follows it, if one does.
-    if (b.pagina_nuova && !b.codice.empty()) {
+    if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {
         b.pagina_nuova = false;
         sospesa_ = Sospesa{std::string(t), colonna, numero_, true, etichetta_dopo(b, t)};
         return;
@@ -691,7 +687,8 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
     // A bare labour figure is an amount when the header says so; said neither way, when the
     // figures marked say so, or when some passes 100, which no share can.
     std::size_t percento = 0, importo = 0, oltre = 0;
-    for (const FiguraMdo& f : mdo_) {
+    for (const RigaPdf& riga : righe_) {
+        const FiguraMdo& f = riga.mdo;
         if (!f.valore) continue;
         percento += f.segno == SegnoMdo::percento;
         importo += f.segno == SegnoMdo::importo;
@@ -700,10 +697,10 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
     const bool importi = mdo_importo_          ? *mdo_importo_
                          : importo != percento ? importo > percento
                                                : oltre > 0;
-    for (std::size_t i = 0; i < righe_.size(); ++i) {
-        const FiguraMdo& f = mdo_[i];
+    for (RigaPdf& riga : righe_) {
+        const FiguraMdo& f = riga.mdo;
         if (!f.valore) continue;
-        RigaLetta& r = righe_[i].r;
+        RigaLetta& r = riga.r;
         const bool in_importo =
             f.segno == SegnoMdo::importo || (f.segno == SegnoMdo::nessuno && importi);
         const double* prezzo = std::get_if<double>(&r.prezzo);
