@@ -27,7 +27,8 @@ Result<JsonOut> cmd_import_pdf_analyze(CommandContext& ctx) {
     const PdfTemplate layout = TRY(arg_pdf_template(ctx));
     LetturaPdf lettura = TRY(parse_prezzario_pdf(path, layout));
     ImportPreview preview = build_import_preview(std::move(lettura.voci));
-    preview.codici_non_letti = lettura.codici_non_letti;
+    aggiungi_segnale(preview, "codiciNonLetti", lettura.non_letti.conteggio,
+                     std::move(lettura.non_letti.esempi));
     return reply_record(preview);
 }
 

@@ -161,8 +161,6 @@ void append_json(std::string& out, const ImportPreview& preview) {
     if (preview.colonne_nascoste)
         w.integer("colonneNascoste", static_cast<std::int64_t>(*preview.colonne_nascoste));
     if (preview.fogli_nascosti) w.array("fogliNascosti", nomi_fogli(*preview.fogli_nascosti));
-    if (preview.codici_non_letti)
-        w.integer("codiciNonLetti", static_cast<std::int64_t>(*preview.codici_non_letti));
     w.array("sample", preview.sample);
     if (preview.non_valide) w.array("nonValide", *preview.non_valide);
     const RiepilogoImport& r = preview.riepilogo;

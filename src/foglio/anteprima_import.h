@@ -74,15 +74,14 @@ struct ImportPreview {
     std::optional<std::size_t> righe_nascoste;
     std::optional<std::size_t> colonne_nascoste;
     std::optional<std::vector<std::string>> fogli_nascosti;
-    // Only the PDF analysis counts these: lines that start with a code but made no item.
-    std::optional<std::size_t> codici_non_letti;
     std::vector<VoceImportata> sample;
     // The first `kRigheNonValideMostrate` invalid rows, when their rows are known.
     std::optional<std::vector<RigaNonValida>> non_valide;
     bool capitoli_letti = false;  // some item has a chapter
     RiepilogoImport riepilogo;
     // In the order: codiciRipetuti, descrizioniUguali, manodoperaAssente, capitoliAssenti, then
-    // those the caller adds (altraColonnaPrezzo, righeNascoste, colonneNascoste, fogliNonLetti).
+    // those the caller adds (altraColonnaPrezzo, righeNascoste, colonneNascoste, fogliNonLetti;
+    // for a PDF, codiciNonLetti: the lines that start with a code but made no item).
     std::vector<SegnaleImport> segnali;
 };
 
@@ -130,7 +129,7 @@ void append_json(std::string& out, const SegnaleImport& s);
 
 // {"total","valid","invalid","prezziDubbi" (when counted),"prezziInLettereDiversi",
 //  "daIntestazioni","daContinuazione" (when counted),"righeNascoste","colonneNascoste",
-//  "fogliNascosti" (when known),"codiciNonLetti" (when counted),"sample","nonValide" (when
+//  "fogliNascosti" (when known),"sample","nonValide" (when
 //  known: [{"riga","codice","errore"}]),"capitoliLetti","riepilogo":{"codici","codiciDistinti",
 //  "conManodopera","capitoli","fogli","righeNascoste","colonneNascoste"},"segnali":[{"chiave",
 //  "conteggio","esempi"}]}.

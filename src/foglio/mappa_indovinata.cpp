@@ -415,14 +415,7 @@ StrutturaRighe indovina_struttura(const std::vector<const RigaFoglio*>& dati,
 // percentage, or, said neither way, some of its figures pass 100.
 bool mdo_in_importo(const std::string& intestazione, const std::vector<const RigaFoglio*>& dati,
                     std::size_t c) {
-    const std::string h = testo_intestazione(intestazione);
-    const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||
-                          h.find("inc") != std::string::npos;
-    const bool importo =
-        h.find("\xE2\x82\xAC") != std::string::npos || h.find("euro") != std::string::npos ||
-        h.find("importo") != std::string::npos || h.find("costo") != std::string::npos ||
-        h.find("valore") != std::string::npos;
-    if (percento != importo) return importo;
+    if (const auto importo = mdo_intestata_importo(intestazione)) return *importo;
     for (const RigaFoglio* row : dati) {
         if (c >= row->size()) continue;
         std::optional<double> v;
@@ -1023,4 +1016,26 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         m.capitolo_da_foglio = true;
     }
     return m;
+}
+
+bool intestazione_manodopera(std::string_view intestazione) {
+    const std::string h = testo_intestazione(intestazione);
+    const auto contiene = [&](std::size_t campo) {
+        return std::ranges::any_of(parole_campi()[campo], [&](std::string_view parola) {
+            return h.find(parola) != std::string::npos;
+        });
+    };
+    return contiene(mdo) && !contiene(descrizione);
+}
+
+std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {
+    const std::string h = testo_intestazione(intestazione);
+    const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||
+                          h.find("inc") != std::string::npos;
+    const bool importo =
+        h.find("\xE2\x82\xAC") != std::string::npos || h.find("euro") != std::string::npos ||
+        h.find("importo") != std::string::npos || h.find("costo") != std::string::npos ||
+        h.find("valore") != std::string::npos;
+    if (percento == importo) return std::nullopt;
+    return importo;
 }

@@ -1,7 +1,7 @@
 // The column mapping a sheet suggests: candidate mappings drawn from its header's words and from
 // what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
-// Owns: `IndovinaMappa`, `indovina_mappa`.
+// Owns: `IndovinaMappa`, `indovina_mappa`, `intestazione_manodopera`, `mdo_intestata_importo`.
 // Guarantees: (1) the candidates follow the rules: the header is a row of the first 30 that names
 // the description or the price and another field and holds no amount, whatever stands above it
 // (its words read in any case, "_" as a blank, accents or not), else the first row that is not
@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,3 +73,11 @@ class IndovinaMappa {
 // failures of `visit_foglio_rows` as they are.
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet);
+
+// Whether a header names the labour: "Manodopera", "% M.O.", "Inc. MdO", "Costo manodopera" (in
+// any case, "_" a blank, accents or not), and not the description.
+bool intestazione_manodopera(std::string_view intestazione);
+
+// What a labour column's header says its figures are: amounts (true: "€", "euro", "importo",
+// "costo", "valore") or shares (false: "%", "perc", "inc"); none when it says neither or both.
+std::optional<bool> mdo_intestata_importo(std::string_view intestazione);

@@ -374,6 +374,11 @@ RigaLetta leggi_riga(const ColumnMapping& m, const RigaFoglio& row) {
     });
 }
 
+double quota_mdo_da_importo(double importo, double prezzo) {
+    if (importo == 0.0 || !(prezzo > 0.0)) return 0.0;
+    return std::round(importo / prezzo * 100.0 * 100.0) / 100.0;
+}
+
 VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     VoceImportata v;
     v.codice = std::move(r.codice);
@@ -410,16 +415,9 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
         else
             v.error = std::move(price).error();
     }
-    // A labour amount is the share of the price it is, to the hundredth of a percent the shares
-    // are printed with; an amount on no price is no share.
     if (m.mdo_importo && !v.error) {
-        const double importo = v.incidenza_mdo;
-        v.incidenza_mdo = 0.0;
-        mdo_fuori_scala = false;
-        if (importo != 0.0 && v.prezzo > 0.0) {
-            v.incidenza_mdo = std::round(importo / v.prezzo * 100.0 * 100.0) / 100.0;
-            mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
-        }
+        v.incidenza_mdo = quota_mdo_da_importo(v.incidenza_mdo, v.prezzo);
+        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
     }
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)

@@ -1,7 +1,7 @@
 // The rows of a price list's sheet read as items, by a column mapping.
 //
 // Owns: `ColumnMapping`, `testo_cella_opzionale`, `parse_prezzo`, `parse_riga_prezzario`,
-// `voci_da_righe`, `read_voci_importabili`.
+// `voci_da_righe`, `read_voci_importabili`, `quota_mdo_da_importo`.
 // Guarantees: (1) a row's problems never fail the reading: they become items with `valid`
 // false and their `error` ("prezzo mancante", "descrizione mancante", the price's failure
 // text, or "incidenza manodopera fuori da 0–100: '<cell>'" for a labour share read as a number
@@ -127,6 +127,10 @@ bool prezzo_dubbio(const CellaFoglio& prezzo, std::string_view decimal);
 
 // The row's fields by the mapping.
 RigaLetta leggi_riga(const ColumnMapping& mapping, const RigaFoglio& row);
+
+// The share of `prezzo`, in per cent, that a labour amount is, to the hundredth of a percent the
+// shares are printed with; an amount on no price is no share (0).
+double quota_mdo_da_importo(double importo, double prezzo);
 
 // The item of a read row: its price and labour share read and its errors found.
 VoceImportata voce_da_riga_letta(const ColumnMapping& mapping, RigaLetta r);

@@ -164,7 +164,7 @@ void riga_cratere(const Modelli& re, StatoCratere& s, std::string_view line) {
 }  // namespace
 
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
-                                                     std::size_t* codici_non_letti) {
+                                                     CodiciNonLetti* non_letti) {
     const Modelli re{
         TRY(compile_regex(R"(^\s+([A-Z]\d{5})\s{2,}(.*)$)")),
         TRY(compile_regex(R"(^\s*([a-z])\s\s+(.*)$)")),
@@ -176,13 +176,13 @@ Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
         TRY(compile_regex(R"(^[A-Z]\d{2}\.)")),
     };
     StatoCratere s;
-    std::size_t non_letti = 0;
+    CodiciNonLetti persi;
     per_ogni_riga(text, [&](std::string_view line) {
         // A line that starts with a code yet is no article's line opens no item.
-        if (!regex_search(re.articolo, line) && codice_in_testa(line)) ++non_letti;
+        if (!regex_search(re.articolo, line) && codice_in_testa(line)) persi.conta(line);
         riga_cratere(re, s, line);
     });
     chiudi_articolo_cratere(s);
-    if (codici_non_letti) *codici_non_letti = non_letti;
+    if (non_letti) *non_letti = std::move(persi);
     return std::move(s.out);
 }

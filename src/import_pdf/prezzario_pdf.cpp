@@ -15,6 +15,9 @@
 
 namespace {
 
+// The bytes of a code line shown as an example: enough to find it in the file.
+constexpr std::size_t kEsempioNonLetto = 100;
+
 constexpr std::array<std::pair<std::string_view, PdfTemplate>, 3> kModelli = {{
     {"tabellare", PdfTemplate::Tabellare},
     {"descrittivo", PdfTemplate::Descrittivo},
@@ -73,16 +76,27 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
     LetturaPdf out;
     switch (layout) {
         case PdfTemplate::Tabellare:
-            out.voci = TRY(parse_pdf_tabellare(text, &out.codici_non_letti));
+            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti));
             return out;
         case PdfTemplate::Descrittivo:
-            out.voci = TRY(parse_pdf_descrittivo(text, &out.codici_non_letti));
+            out.voci = TRY(parse_pdf_descrittivo(text, &out.non_letti));
             return out;
         case PdfTemplate::Cratere:
             break;
     }
-    out.voci = TRY(parse_pdf_cratere(text, &out.codici_non_letti));
+    out.voci = TRY(parse_pdf_cratere(text, &out.non_letti));
     return out;
+}
+
+void CodiciNonLetti::conta(std::string_view riga) {
+    ++conteggio;
+    if (esempi.size() >= kEsempiSegnale) return;
+    std::string parole;
+    for (const std::string_view word : split_white_space(riga)) {
+        if (!parole.empty()) parole += ' ';
+        parole += word;
+    }
+    esempi.push_back(cita(parole, kEsempioNonLetto));
 }
 
 double parse_importo_pdf(std::string_view text) {
@@ -123,7 +137,7 @@ std::string pulisci_testo_pdf(std::string_view text) {
 }
 
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
-                                                         std::size_t* codici_non_letti) {
+                                                         CodiciNonLetti* non_letti) {
     const Regex riga_prezzo = TRY(compile_regex(concat(
         {R"((?i)^euro\b.*?(?:()", kUnitaPdf, R"()\s+)?()", kPrezzoDueDecimali, R"()\s*$)"})));
     // As "\b([A-Z]{2,}[A-Z0-9]*(?:_[A-Za-z0-9]+)+(?:\.[A-Za-z0-9]+)?)" matches, written so that a
@@ -134,9 +148,10 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
     const Regex numero_voce = TRY(compile_regex(R"(^\s*Nr\.?\s*\d+\b)"));
     std::vector<VoceImportata> out;
     std::string blocco;
-    // The codes the block's lines start with: all but the item's own are items lost in it.
-    std::vector<std::string> codici;
-    std::size_t non_letti = 0;
+    // The lines of the block that start with a code, and their codes: all but the item's own
+    // are items lost in it.
+    std::vector<std::pair<std::string, std::string_view>> codici;
+    CodiciNonLetti persi;
     per_ogni_riga(text, [&](std::string_view line) {
         const std::string_view t = trim_white_space(line);
         if (const auto m = regex_search(riga_prezzo, t)) {
@@ -150,19 +165,25 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
                 v.valid = false;
                 v.error = "descrizione vuota";
             }
-            non_letti += codici.size();
-            if (v.codice && std::ranges::find(codici, *v.codice) != codici.end()) --non_letti;
+            bool propria = false;
+            for (const auto& [codice, riga] : codici) {
+                if (!propria && v.codice && codice == *v.codice)
+                    propria = true;
+                else
+                    persi.conta(riga);
+            }
             codici.clear();
             out.push_back(std::move(v));
             blocco.clear();
             return;
         }
         if (riga_da_saltare(line)) return;
-        if (const auto codice = codice_in_testa(t)) codici.emplace_back(*codice);
+        if (const auto codice = codice_in_testa(t)) codici.emplace_back(*codice, t);
         blocco += ' ';
         blocco += t;
     });
-    non_letti += codici.size();  // text after the last price line makes no item
-    if (codici_non_letti) *codici_non_letti = non_letti;
+    // Text after the last price line makes no item.
+    for (const auto& c : codici) persi.conta(c.second);
+    if (non_letti) *non_letti = std::move(persi);
     return out;
 }

@@ -2,14 +2,15 @@
 //
 // Owns: `PdfTemplate`, `deserialize_pdf_template`, `LetturaPdf`, `parse_prezzario_pdf`, the
 // three templates (`parse_pdf_tabellare`, `parse_pdf_descrittivo`, `parse_pdf_cratere`) and
-// their helpers `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`.
+// their helpers `parse_importo_pdf`, `riga_da_saltare`, `pulisci_testo_pdf`, and
+// `CodiciNonLetti`.
 // Guarantees: (1) a template never fails on its text: lines that fit no rule are ignored, items
 // without a usable price or description come out with `valid` false (and, but for a
 // "tabellare" item with an empty description, their `error`); (2) each template walks the text
 // line by line, with its patterns compiled once per parse; (3) the lines that start with a code
-// but opened no item are counted, so that what a template could not read is never lost without
-// a word; (4) only "tabellare" reads a labour share and an introduction, only "tabellare" and
-// "cratere" set `capitolo`; no item has a `tol`.
+// but opened no item are counted and the first of them kept, so that what a template could not
+// read is never lost without a word; (4) only "tabellare" reads a labour share and an introduction,
+// only "tabellare" and "cratere" set `capitolo`; no item has a `tol`.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "db/records_prezzari.h"
+#include "foglio/anteprima_import.h"
 
 enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 
@@ -28,35 +30,50 @@ enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 // `descrittivo`, `cratere`") or Other("invalid type: TYPE, expected one of ...").
 Result<PdfTemplate> deserialize_pdf_template(const Json& value);
 
-// What a template read from a PDF: its items, valid or not, in text order, and the number of
-// lines that start with a code (`codice_in_testa`) but opened no item of their own.
+// The lines that start with a code (`codice_in_testa`) but opened no item of their own: how many,
+// and the first `kEsempiSegnale` of them as printed (blanks made one, long lines cut), so that
+// the user can find them in the file.
+struct CodiciNonLetti {
+    std::size_t conteggio = 0;
+    std::vector<std::string> esempi;
+    void conta(std::string_view riga);
+};
+
+// What a template read from a PDF: its items, valid or not, in text order, and the code lines
+// it could not read.
 struct LetturaPdf {
     std::vector<VoceImportata> voci;
-    std::size_t codici_non_letti = 0;
+    CodiciNonLetti non_letti;
 };
 
 // The PDF at `path` read with `layout`. Failures are those of `extract_pdf_text` (the bounded
 // read, "lettura PDF: ...").
 Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTemplate layout);
 
-// The three templates over an extracted text; `codici_non_letti`, when given, receives the count
+// The three templates over an extracted text; `non_letti`, when given, receives the code lines
 // of `LetturaPdf`. They fail only if a built-in pattern does not compile, which is a fault of
 // the program.
 // "tabellare": a row starts on a line whose code (letters in any case and digits, split by ".",
 // "/", "-" or "_", after a row number or not) stands left of the open row's text, or on a
 // chapter's number before a title in capitals; it takes the lines below up to the next code.
-// Its unit, price and labour share are the first that end a line past a column gap, else the
-// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. A
-// line in capitals printed more than once (running heads), page numbers and the running heads
-// of `riga_da_saltare` are skipped; a title in capitals after a priced row ends the row. The
-// rows are then read as a hierarchical list (`ComposizioneVoci`), the chapter levels those
-// its headings write in capitals.
+// Its unit, price and labour figure are the first that end a line past a column gap, else the
+// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. The
+// labour figure is a share, or an amount made the share of the price (`quota_mdo_da_importo`)
+// when it is marked in currency, or, unmarked, when the table's header says so or some figure
+// of the list passes 100. A line in capitals printed more than once (running heads), page
+// numbers and the running heads of `riga_da_saltare` are skipped. A line without a code stands
+// apart from the row above, as a label of the rows below it or a title in capitals, when it
+// starts left of the text in a list that prints its texts right of the codes, or when it has a
+// label's shape (a capital first, no closing stop, no price), a code follows it, and the row
+// above ended with its price at its foot or had room for its first word. The rows are then read
+// as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
+// the chapter levels those its headings write in capitals.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       std::size_t* codici_non_letti = nullptr);
+                                                       CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
-                                                         std::size_t* codici_non_letti = nullptr);
+                                                         CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
-                                                     std::size_t* codici_non_letti = nullptr);
+                                                     CodiciNonLetti* non_letti = nullptr);
 
 // An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number,
 // or a value not finite or beyond 10^15 in absolute value, gives 0.

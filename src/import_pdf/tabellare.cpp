@@ -1,13 +1,20 @@
 // The "tabellare" template: a price list printed as a table, one row for each code. A row starts
 // on the line of its code (in any case, with ".", "/", "-" or "_" inside, after a row number or
 // not) and takes the lines below it up to the next code; its unit and price (and the labour
-// share after them) stand on any of its lines, the first or the foot. The rows are then read as
-// a hierarchical list is: the codes that head later codes are headings, chapters in capitals.
+// share or amount after them) stand on any of its lines, the first or the foot. A short text
+// without a code between the rows is the label of those below it, not the end of the row above.
+// The rows are then read as a hierarchical list is: the codes that head later codes are
+// headings, chapters in capitals, and the labels as a sheet's rows without a code.
+#include <algorithm>
+#include <array>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "foglio/lettura_candidata.h"
+#include "foglio/mappa_indovinata.h"
+#include "foglio/righe_prezzario.h"
 #include "foglio/struttura_prezzario.h"
 #include "import_pdf/prezzario_pdf.h"
 #include "import_pdf/righe_pdf.h"
@@ -16,28 +23,55 @@
 
 namespace {
 
-// A printed row of the list: its code and its lines of text up to the next code.
+// A printed row of the list: its code and its lines of text up to the next code; or a text
+// printed between the rows without a code.
 struct Blocco {
-    std::string codice;
+    std::string codice;              // empty for a text without a code
     std::vector<std::string> righe;  // trimmed; the first is the text after the code
     std::size_t colonna_riga = 0;    // where the first line and its text start
     std::size_t colonna_testo = 0;
-    std::size_t numero = 0;  // the line of the code, from 1
-    bool prezzata = false;   // one of its lines holds a price
-    bool capitolo = false;   // a chapter's number before its title
+    std::size_t larghezza_ultima = 0;        // the characters of its last line's text
+    bool pagina_nuova = false;               // a page began since its last line
+    std::size_t numero = 0;                  // the line of the code, from 1
+    std::optional<std::size_t> riga_prezzo;  // the first of its lines that holds a price
+    bool capitolo = false;                   // a chapter's number before its title
+};
+
+// How the labour figure after a price is marked.
+enum class SegnoMdo { nessuno, percento, importo };
+
+// The labour figure after a price as printed, and how it is marked.
+struct FiguraMdo {
+    std::optional<double> valore;
+    SegnoMdo segno = SegnoMdo::nessuno;
+};
+
+// A row as read, with its labour figure as printed: whether a bare figure is a share or an
+// amount is told over the whole list.
+struct RigaPdf {
+    RigaLetta r;
+    std::size_t numero = 0;
+    bool capitolo = false;
+    FiguraMdo mdo;
 };
 
 struct Modelli {
     Regex riga_voce;     // [row number] code [text]
     Regex intestazione;  // a chapter's number and its title
-    Regex coda;          // past a column gap: the unit, the price, the labour share, at the end
+    Regex coda;          // past a column gap: the unit, the price, the labour, at the end
     Regex unita_prezzo;  // the unit and the price anywhere in a line
-    Regex quota_mdo;     // a labour share in per cent right after the price
+    Regex mdo_segnata;   // a labour share or amount marked "%" or "€" right after the price
     Regex pagina;        // a page's number at its foot
 };
 
+// The groups of a labour figure, from `prima`: a currency before it, the figure, a "%" or a
+// currency after it.
+constexpr std::size_t kGruppiMdoCoda = 4;
+constexpr std::size_t kGruppiMdoSegnata = 1;
+
 Result<Modelli> compila() {
     const std::string prezzo = R"((\d{1,3}(?:\.\d{3})*,\d{2,4}))";
+    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)\s*(%|€)?)";
     return Modelli{
         // The code's runs are taken whole (possessive): a long run of points costs one pass.
         TRY(compile_regex(
@@ -45,10 +79,10 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"(^\s*(\d{1,3}\.?)\s+(\S.*)$)")),
         TRY(compile_regex(
             R"(^(?:(.*?)\s{2,})?(?:(a corpo|[A-Za-z%][A-Za-z0-9²³%°/x·.]{0,11})\s+)?(?:€\s*)?)" +
-            prezzo + R"((?:\s+(\d{1,3}(?:,\d{1,4})?)\s*%?)?\s*$)")),
+            prezzo + R"((?:\s+)" + mdo + R"()?\s*$)")),
         TRY(compile_regex(std::string(R"((?i)\b()") + std::string(kUnitaPdf) + R"()\s+()" +
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
-        TRY(compile_regex(R"(^\s+(\d{1,3}(?:,\d{1,4})?)\s*%)")),
+        TRY(compile_regex(R"(^\s+)" + mdo)),
         TRY(compile_regex(R"((?i)^pag(?:ina|\.)?\s*\d+(?:\s*(?:di|/)\s*\d+)?$)")),
     };
 }
@@ -143,6 +177,10 @@ Margini margini_delle_pagine(std::string_view text) {
 
 // The longest title a chapter's number may stand before.
 constexpr std::size_t kTitoloMassimo = 1000;
+// How far left of a row's text a line must start to stand apart from it, in columns.
+constexpr std::size_t kScartoColonna = 2;
+// The longest text a label printed between the rows may have, in characters.
+constexpr std::size_t kEtichettaMassima = 160;
 
 // Whether a title holds a word of three letters or more.
 bool ha_parola(std::string_view t) {
@@ -165,12 +203,46 @@ bool ha_prezzo_pdf(const Modelli& re, std::string_view t) {
     return regex_search(re.coda, t) || regex_search(re.unita_prezzo, t);
 }
 
+// Characters of UTF-8 text: the bytes that do not continue a sequence.
+std::size_t caratteri(std::string_view t) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        t, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The text of a line before its unit and price; the whole line when it holds none.
+std::string_view testo_della_riga(const Modelli& re, std::string_view t) {
+    if (const auto m = regex_search(re.coda, t))
+        return m->groups[0] ? t.substr(0, m->groups[0]->second) : std::string_view();
+    if (const auto m = regex_search(re.unita_prezzo, t))
+        return trim_white_space(t.substr(0, m->start));
+    return t;
+}
+
+// The labour figure of a match whose groups from `prima` (1-based) are a currency before it, the
+// figure, and a "%" or a currency after it.
+FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t prima) {
+    FiguraMdo f;
+    const auto cifra = m.group(riga, prima + 1);
+    if (!cifra) return f;
+    f.valore = parse_importo_pdf(*cifra);
+    const auto dopo = m.group(riga, prima + 2);
+    if (dopo && *dopo == "%")
+        f.segno = SegnoMdo::percento;
+    else if (dopo || m.group(riga, prima))
+        f.segno = SegnoMdo::importo;
+    return f;
+}
+
 // The row's fields: the first line that ends in a unit and a price past a column gap gives them,
 // else the first unit and price written anywhere (what follows them on their line is dropped,
-// but for a labour share); every other text is the description, lines joined by a blank.
-RigaLetta riga_del_blocco(const Modelli& re, Blocco&& b) {
-    RigaLetta r;
-    r.codice = std::move(b.codice);
+// but for a labour figure marked "%" or "€"); every other text is the description, lines joined
+// by a blank.
+RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
+    RigaPdf out;
+    out.numero = b.numero;
+    out.capitolo = b.capitolo;
+    RigaLetta& r = out.r;
+    if (!b.codice.empty()) r.codice = std::move(b.codice);
     std::optional<std::size_t> dove;
     std::size_t taglio = 0;
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
@@ -181,7 +253,7 @@ RigaLetta riga_del_blocco(const Modelli& re, Blocco&& b) {
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
-        if (const auto mdo = m->group(riga, 4)) r.mdo = parse_importo_pdf(*mdo);
+        out.mdo = figura_mdo(riga, *m, kGruppiMdoCoda);
     }
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
         const std::string_view riga = b.righe[i];
@@ -192,15 +264,17 @@ RigaLetta riga_del_blocco(const Modelli& re, Blocco&& b) {
         r.um = std::string(*m->group(riga, 1));
         r.prezzo = parse_importo_pdf(*m->group(riga, 2));
         const std::string_view dopo = riga.substr(m->end);
-        if (const auto q = regex_search(re.quota_mdo, dopo))
-            r.mdo = parse_importo_pdf(*q->group(dopo, 1));
+        if (const auto q = regex_search(re.mdo_segnata, dopo)) {
+            const FiguraMdo f = figura_mdo(dopo, *q, kGruppiMdoSegnata);
+            if (f.segno != SegnoMdo::nessuno) out.mdo = f;
+        }
     }
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
         if (dove && i == *dove) parte = parte.substr(0, taglio);
         accoda_parole(r.descrizione, parte);
     }
-    return r;
+    return out;
 }
 
 // The errors this template has always given: no price found; an empty description makes the
@@ -213,122 +287,470 @@ VoceImportata come_tabellare(VoceImportata v) {
     return v;
 }
 
+// Whether a line could label the rows below it: a short text that starts with a capital, ends
+// no sentence and holds no price.
+bool forma_di_etichetta(const Modelli& re, std::string_view t) {
+    if (t.empty() || caratteri(t) > kEtichettaMassima || ha_prezzo_pdf(re, t)) return false;
+    const char ultimo = t.back();
+    if (ultimo == '.' || ultimo == ':' || ultimo == ';' || ultimo == ',') return false;
+    std::size_t primo = 1;
+    while (primo < t.size() && (static_cast<unsigned char>(t[primo]) & 0xC0) == 0x80) ++primo;
+    return scritto_in_maiuscole(t.substr(0, primo));
+}
+
+// Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
+bool resta_aperto(std::string_view t) {
+    t = trim_white_space(t);
+    if (t.empty()) return false;
+    const char ultimo = t.back();
+    return ultimo == ',' || ultimo == ';' || ultimo == ':' || ultimo == '-' || ultimo == '(';
+}
+
+// The cells of a printed line: the texts between gaps of two blanks or more.
+std::vector<std::string_view> celle(std::string_view t) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < t.size()) {
+        std::size_t fine = t.find("  ", at);
+        if (fine == std::string_view::npos) fine = t.size();
+        const std::string_view cella = trim_white_space(t.substr(at, fine - at));
+        if (!cella.empty()) out.push_back(cella);
+        at = fine + 2;
+    }
+    return out;
+}
+
+// Whether a text holds an amount: a digit, a comma, a digit.
+bool ha_importo(std::string_view t) {
+    for (std::size_t at = t.find(','); at != std::string_view::npos; at = t.find(',', at + 1))
+        if (at > 0 && at + 1 < t.size() && t[at - 1] >= '0' && t[at - 1] <= '9' &&
+            t[at + 1] >= '0' && t[at + 1] <= '9')
+            return true;
+    return false;
+}
+
+// Whether the list prints the lines that go on with a row's text in the text's column, right
+// of the codes, as most do: then a line that starts left of the text is no part of it. A line
+// left of the text with a label's shape that a code follows may be a label; any other is a row's
+// text printed flush with the codes.
+bool testo_rientrato(const Modelli& re, std::string_view text) {
+    std::optional<std::size_t> colonna_testo;
+    std::size_t rientrate = 0, a_filo = 0;
+    bool a_sinistra = false;  // the last line stood left of the text
+    per_ogni_riga(text, [&](std::string_view line) {
+        // A page may place its columns elsewhere: its lines are told from its own codes.
+        if (line == "\f") colonna_testo.reset();
+        const std::string_view t = trim_white_space(line);
+        if (t.empty() || riga_da_saltare(line)) return;
+        const auto colonna = static_cast<std::size_t>(t.data() - line.data());
+        // A code, a chapter's number, or a code the layout cannot read.
+        auto m = regex_search(re.riga_voce, line);
+        if (!m) {
+            m = regex_search(re.intestazione, line);
+            if (m && !scritto_in_maiuscole(*m->group(line, 2))) m.reset();
+        }
+        const bool codice = m || codice_in_testa(line);
+        if (a_sinistra && !codice) ++a_filo;
+        a_sinistra = false;
+        if (codice) {
+            colonna_testo.reset();
+            if (!m) return;
+            if (m->groups[1] && m->groups[1]->first > colonna) colonna_testo = m->groups[1]->first;
+            return;
+        }
+        if (!colonna_testo) return;
+        if (colonna + kScartoColonna >= *colonna_testo)
+            ++rientrate;
+        else if (forma_di_etichetta(re, t))
+            a_sinistra = true;
+        else
+            ++a_filo;
+    });
+    return rientrate >= 2 * a_filo;
+}
+
+// Where the last priced rows of more than one line printed their price: at their foot, or with
+// lines of their text below it.
+class PrezziAlPiede {
+  public:
+    void riga(const Blocco& b) {
+        if (b.codice.empty() || b.righe.size() < 2 || !b.riga_prezzo) return;
+        ultime_.push_back(*b.riga_prezzo + 1 == b.righe.size());
+        if (ultime_.size() > kUltime) ultime_.pop_front();
+    }
+    // A new chapter may be printed otherwise.
+    void nuovo_capitolo() { ultime_.clear(); }
+    // Whether the rows end with their price, as the last ones all did in this chapter.
+    bool al_piede() const {
+        return ultime_.size() >= 2 && std::ranges::all_of(ultime_, [](bool p) { return p; });
+    }
+
+  private:
+    static constexpr std::size_t kUltime = 4;
+    std::deque<bool> ultime_;
+};
+
+// How long the lines of the rows' texts are when the next line goes on with them: the width of
+// the text's column, where the printer wrapped, in characters (a page may place its columns
+// elsewhere, never its widths).
+class LarghezzaTesto {
+  public:
+    void piena(std::size_t caratteri) {
+        ++conte_[std::min(caratteri, conte_.size() - 1)];
+        ++righe_;
+    }
+    // The length nine in ten full lines stay within, once a few were seen.
+    std::optional<std::size_t> larghezza() const {
+        if (righe_ < kRigheMinime) return std::nullopt;
+        std::size_t viste = 0;
+        for (std::size_t i = 0; i < conte_.size(); ++i) {
+            viste += conte_[i];
+            if (viste * 10 >= righe_ * 9) return i;
+        }
+        return conte_.size() - 1;
+    }
+
+  private:
+    static constexpr std::size_t kRigheMinime = 5;
+    std::array<std::size_t, 512> conte_{};
+    std::size_t righe_ = 0;
+};
+
+// The walk over the text, line by line.
+class LetturaTabellare {
+  public:
+    LetturaTabellare(const Modelli& re, std::string_view text)
+        : re_(re),
+          // The pages' running heads and feet: a line that stands at the same place among the
+          // first or the last lines of two pages or more, compared word by word.
+          margini_(margini_delle_pagine(text)),
+          rientrato_(testo_rientrato(re, text)) {}
+
+    void riga(std::string_view line);
+    // The rows read, in order, their labour figures made shares.
+    std::vector<RigaPdf> fine() &&;
+
+    CodiciNonLetti persi;
+
+  private:
+    // A line that may be the label of the rows below it, held until the next line tells.
+    struct Sospesa {
+        std::string testo;
+        std::size_t colonna = 0;
+        std::size_t numero = 0;
+        // The first line of a page under a row: it may be a label, or the row going on at a
+        // place of the page's own.
+        bool capo_pagina = false;
+        bool etichetta = true;  // it has a label's shape where a label may stand
+    };
+
+    void chiudi();
+    void apri(std::string_view codice, std::size_t colonna, std::string_view line,
+              std::optional<std::pair<std::size_t, std::size_t>> testo, bool capitolo);
+    void apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero);
+    void a_parte(std::string_view t, std::size_t colonna, std::size_t numero);
+    void accoda(std::string_view t, std::size_t colonna);
+    void risolvi_sospesa(std::optional<std::size_t> apre);
+    bool in_colonna(std::size_t colonna) const;
+    bool etichetta_dopo(const Blocco& b, std::string_view t) const;
+    void leggi_intestazione(std::string_view t);
+
+    const Modelli& re_;
+    const Margini margini_;
+    const bool rientrato_;
+    std::vector<RigaPdf> righe_;
+    std::optional<Blocco> aperto_;
+    std::optional<Sospesa> sospesa_;
+    PrezziAlPiede piede_;
+    LarghezzaTesto larghezza_;
+    std::string capitolo_;             // the first segment of the last code
+    std::optional<bool> mdo_importo_;  // what the table's header says of the labour figures
+    bool intestazione_letta_ = false;
+    std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
+};
+
+void LetturaTabellare::chiudi() {
+    if (!aperto_) return;
+    piede_.riga(*aperto_);
+    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_)));
+    aperto_.reset();
+}
+
+void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::string_view line,
+                            std::optional<std::pair<std::size_t, std::size_t>> testo,
+                            bool capitolo) {
+    chiudi();
+    const std::string chiave = chiave_codice(codice);
+    const std::string_view capo = std::string_view(chiave).substr(0, chiave.find('.'));
+    if (capitolo || capo != capitolo_) piede_.nuovo_capitolo();
+    capitolo_ = capo;
+    Blocco b;
+    b.codice = std::string(codice);
+    b.colonna_riga = colonna;
+    b.capitolo = capitolo;
+    b.colonna_testo = testo ? testo->first : line.size();
+    b.numero = numero_;
+    const std::string_view t =
+        testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
+              : std::string_view();
+    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
+    b.righe.emplace_back(t);
+    aperto_ = std::move(b);
+}
+
+void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero) {
+    chiudi();
+    Blocco b;
+    b.colonna_riga = b.colonna_testo = colonna;
+    b.numero = numero;
+    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
+    b.righe.emplace_back(t);
+    aperto_ = std::move(b);
+}
+
+void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
+    Blocco& b = *aperto_;
+    // The line above went on here: the printer wrapped it at the column's edge.
+    if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
+        larghezza_.piena(b.larghezza_ultima);
+    if (!b.riga_prezzo && ha_prezzo_pdf(re_, t)) b.riga_prezzo = b.righe.size();
+    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
+    b.righe.emplace_back(t);
+}
+
+// A line held as a label is one when a code follows it; else it goes on with the row above.
+// `apre` is the text's column of the code that follows the line, none when no code does.
+void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
+    if (!sospesa_) return;
+    Sospesa s = std::move(*sospesa_);
+    sospesa_.reset();
+    // Left of the text the code after it opens, on a page of its own columns.
+    const bool a_sinistra =
+        s.capo_pagina && apre && rientrato_ && s.colonna + kScartoColonna < *apre;
+    if (a_sinistra || (apre && s.etichetta)) {
+        a_parte(s.testo, s.colonna, s.numero);
+        return;
+    }
+    Blocco& b = *aperto_;
+    if (s.capo_pagina) {
+        // The row goes on at this page's place: its columns are taken again from here.
+        const std::size_t rientro =
+            b.colonna_testo > b.colonna_riga ? b.colonna_testo - b.colonna_riga : 0;
+        b.colonna_testo = s.colonna;
+        b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
+    }
+    accoda(s.testo, s.colonna);
+}
+
+// A text printed apart from the rows: a label, whose next lines follow it; or a title in
+// capitals, which names a part of the list (the lines under it up to the next code are notes on
+// it, left out). Both are read as a sheet's rows without a code.
+void LetturaTabellare::a_parte(std::string_view t, std::size_t colonna, std::size_t numero) {
+    apri_etichetta(t, colonna, numero);
+    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) chiudi();
+}
+
+// A line that starts past the start of the open row's text continues that text, whatever word
+// it starts with.
+bool LetturaTabellare::in_colonna(std::size_t colonna) const {
+    return !aperto_ || aperto_->colonna_testo <= aperto_->colonna_riga ||
+           colonna < aperto_->colonna_testo;
+}
+
+// Whether a line in the text's column, below row `b`, may label the rows below rather than go on
+// with `b`'s text: a label's shape, after a line that does not need it, and either `b` ended with
+// its price at its foot, or the line would have fit on the line above, with room to spare, had
+// the printer meant it to go on there.
+bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const {
+    if (b.codice.empty() || !forma_di_etichetta(re_, t)) return false;
+    if (resta_aperto(testo_della_riga(re_, b.righe.back()))) return false;
+    // A price below the row's first line ends its text; on a row of one line, as the rows
+    // before it printed theirs.
+    if (b.riga_prezzo && *b.riga_prezzo + 1 == b.righe.size() &&
+        (*b.riga_prezzo > 0 || piede_.al_piede()))
+        return true;
+    const auto larghezza = larghezza_.larghezza();
+    if (!larghezza) return false;
+    const std::string_view parola = t.substr(0, std::min(t.find(' '), t.size()));
+    const std::size_t spazio = *larghezza - std::min(b.larghezza_ultima, *larghezza);
+    return spazio > caratteri(parola) + 1 + *larghezza / 6;
+}
+
+// The table's header, the first line that names the labour among cells of its own: whether it
+// says the labour figures are amounts or shares.
+void LetturaTabellare::leggi_intestazione(std::string_view t) {
+    if (ha_importo(t)) return;
+    const std::vector<std::string_view> c = celle(t);
+    if (c.size() < 3) return;
+    for (const std::string_view cella : c)
+        if (intestazione_manodopera(cella)) {
+            intestazione_letta_ = true;
+            mdo_importo_ = mdo_intestata_importo(cella);
+            return;
+        }
+}
+
+void LetturaTabellare::riga(std::string_view line) {
+    ++numero_;
+    if (line == "\f") {
+        ++pagina_;
+        in_pagina_ = 0;
+        if (aperto_) aperto_->pagina_nuova = true;
+        return;
+    }
+    const std::string_view t = trim_white_space(line);
+    if (t.empty()) return;
+    const std::size_t posto = in_pagina_++;
+    if (!intestazione_letta_) leggi_intestazione(t);
+    const auto colonna = static_cast<std::size_t>(t.data() - line.data());
+    // A number alone in the text's column, inside a page, is the end of a text cut there, not a
+    // page's number.
+    const bool numero_nel_testo = aperto_ && !in_colonna(colonna) &&
+                                  !margini_.estrema(pagina_, posto) &&
+                                  t.find_first_not_of("0123456789") == std::string_view::npos;
+    if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
+        margini_.ripetuta(pagina_, posto, t))
+        return;
+    if (const auto m = regex_search(re_.riga_voce, line)) {
+        const auto [inizio, fine] = *m->groups[0];
+        const std::string_view codice = line.substr(inizio, fine - inizio);
+        if (codice.size() <= 40 && codice.find_first_of("0123456789") != codice.npos &&
+            in_colonna(colonna)) {
+            risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size());
+            apri(codice, colonna, line, m->groups[1], false);
+            return;
+        }
+    }
+    if (const auto m = regex_search(re_.intestazione, line)) {
+        const std::string_view titolo = *m->group(line, 2);
+        if (titolo.size() <= kTitoloMassimo && scritto_in_maiuscole(titolo) && ha_parola(titolo) &&
+            !ha_prezzo_pdf(re_, titolo) && in_colonna(colonna)) {
+            risolvi_sospesa(m->groups[1]->first);
+            apri(*m->group(line, 1), colonna, line, m->groups[1], true);
+            return;
+        }
+    }
+    risolvi_sospesa(std::nullopt);
+    if (!aperto_) return;  // before the first code, or after a title
+    Blocco& b = *aperto_;
+    const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
+    const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
+    // The first line of a page under a row: the page may place its columns elsewhere, so where
+    // it stands is told by the code that follows it, if one does.
+    if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {
+        b.pagina_nuova = false;
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, true, etichetta_dopo(b, t)};
+        return;
+    }
+    b.pagina_nuova = false;
+    if (b.codice.empty()) {
+        // A title after a label; else the label's next line.
+        if (titolo)
+            a_parte(t, colonna, numero_);
+        else
+            accoda(t, colonna);
+        return;
+    }
+    // A title left of the text after a priced row opens a part of the list, not a line of the
+    // row.
+    if (titolo && b.riga_prezzo && sinistra) {
+        a_parte(t, colonna, numero_);
+        return;
+    }
+    // Left of the text, where the codes stand, a line that starts as an item yet opened none is
+    // an item the template could not read.
+    if (sinistra && codice_in_testa(line)) {
+        persi.conta(line);
+        accoda(t, colonna);
+        return;
+    }
+    // In a list that prints its texts right of the codes, a line left of a row's text is no part
+    // of it: a title, or the label of the rows below. A page may place its text a column or two
+    // off the page before.
+    if (colonna + kScartoColonna < b.colonna_testo && b.colonna_testo > b.colonna_riga &&
+        rientrato_ && !b.righe.front().empty() && (titolo || forma_di_etichetta(re_, t))) {
+        a_parte(t, colonna, numero_);
+        return;
+    }
+    if (!sinistra && etichetta_dopo(b, t)) {
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
+        return;
+    }
+    accoda(t, colonna);
+}
+
+std::vector<RigaPdf> LetturaTabellare::fine() && {
+    risolvi_sospesa(std::nullopt);
+    chiudi();
+    // A bare labour figure is an amount when the header says so; said neither way, when the
+    // figures marked say so, or when some passes 100, which no share can.
+    std::size_t percento = 0, importo = 0, oltre = 0;
+    for (const RigaPdf& riga : righe_) {
+        const FiguraMdo& f = riga.mdo;
+        if (!f.valore) continue;
+        percento += f.segno == SegnoMdo::percento;
+        importo += f.segno == SegnoMdo::importo;
+        oltre += f.segno == SegnoMdo::nessuno && *f.valore > 100.0;
+    }
+    const bool importi = mdo_importo_          ? *mdo_importo_
+                         : importo != percento ? importo > percento
+                                               : oltre > 0;
+    for (RigaPdf& riga : righe_) {
+        const FiguraMdo& f = riga.mdo;
+        if (!f.valore) continue;
+        RigaLetta& r = riga.r;
+        const bool in_importo =
+            f.segno == SegnoMdo::importo || (f.segno == SegnoMdo::nessuno && importi);
+        const double* prezzo = std::get_if<double>(&r.prezzo);
+        r.mdo = in_importo ? quota_mdo_da_importo(*f.valore, prezzo ? *prezzo : 0.0) : *f.valore;
+    }
+    return std::move(righe_);
+}
+
 }  // namespace
 
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       std::size_t* codici_non_letti) {
+                                                       CodiciNonLetti* non_letti) {
     const Modelli re = TRY(compila());
-
-    // The pages' running heads and feet: a line that stands at the same place among the first
-    // or the last lines of two pages or more, compared word by word.
-    const Margini margini = margini_delle_pagine(text);
-
-    std::vector<RigaLetta> righe;
-    std::vector<std::size_t> numeri;
-    std::vector<bool> capitoli;
-    std::optional<Blocco> aperto;
-    std::size_t numero = 0, non_letti = 0;
-    auto chiudi = [&] {
-        if (!aperto) return;
-        numeri.push_back(aperto->numero);
-        capitoli.push_back(aperto->capitolo);
-        righe.push_back(riga_del_blocco(re, std::move(*aperto)));
-        aperto.reset();
-    };
-    auto apri = [&](std::string_view codice, std::size_t colonna, std::string_view line,
-                    std::optional<std::pair<std::size_t, std::size_t>> testo, bool capitolo) {
-        chiudi();
-        Blocco b;
-        b.codice = std::string(codice);
-        b.colonna_riga = colonna;
-        b.capitolo = capitolo;
-        b.colonna_testo = testo ? testo->first : line.size();
-        b.numero = numero;
-        const std::string_view t =
-            testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
-                  : std::string_view();
-        b.prezzata = ha_prezzo_pdf(re, t);
-        b.righe.emplace_back(t);
-        aperto = std::move(b);
-    };
-    // A line that starts past the start of the open row's text continues that text, whatever
-    // word it starts with.
-    auto in_colonna = [&](std::size_t colonna) {
-        return !aperto || aperto->colonna_testo <= aperto->colonna_riga ||
-               colonna < aperto->colonna_testo;
-    };
-    std::size_t pagina = 0, in_pagina = 0;
-    per_ogni_riga(text, [&](std::string_view line) {
-        ++numero;
-        if (line == "\f") {
-            ++pagina;
-            in_pagina = 0;
-            return;
-        }
-        const std::string_view t = trim_white_space(line);
-        if (t.empty()) return;
-        const std::size_t posto = in_pagina++;
-        const std::size_t colonna = static_cast<std::size_t>(t.data() - line.data());
-        // A number alone in the text's column, inside a page, is the end of a text cut there,
-        // not a page's number.
-        const bool numero_nel_testo = aperto && !in_colonna(colonna) &&
-                                      !margini.estrema(pagina, posto) &&
-                                      t.find_first_not_of("0123456789") == std::string_view::npos;
-        if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re.pagina, t) ||
-            margini.ripetuta(pagina, posto, t))
-            return;
-        if (const auto m = regex_search(re.riga_voce, line)) {
-            const auto [inizio, fine] = *m->groups[0];
-            const std::string_view codice = line.substr(inizio, fine - inizio);
-            if (codice.size() <= 40 && codice.find_first_of("0123456789") != codice.npos &&
-                in_colonna(colonna)) {
-                apri(codice, colonna, line, m->groups[1], false);
-                return;
-            }
-        }
-        if (const auto m = regex_search(re.intestazione, line)) {
-            const std::string_view titolo = *m->group(line, 2);
-            if (titolo.size() <= kTitoloMassimo && scritto_in_maiuscole(titolo) &&
-                ha_parola(titolo) && !ha_prezzo_pdf(re, titolo) && in_colonna(colonna)) {
-                apri(*m->group(line, 1), colonna, line, m->groups[1], true);
-                return;
-            }
-        }
-        if (!aperto) return;  // before the first code
-        // A title left of the text after a priced row opens a part of the list, not a line of
-        // the row.
-        if (scritto_in_maiuscole(t) && aperto->prezzata && in_colonna(colonna) &&
-            !ha_prezzo_pdf(re, t)) {
-            chiudi();
-            return;
-        }
-        // Left of the text, where the codes stand, a line that starts as an item yet opened
-        // none is an item the template could not read.
-        if (in_colonna(colonna) && codice_in_testa(line)) ++non_letti;
-        aperto->prezzata = aperto->prezzata || ha_prezzo_pdf(re, t);
-        aperto->righe.emplace_back(t);
-    });
-    chiudi();
+    LetturaTabellare lettura(re, text);
+    per_ogni_riga(text, [&](std::string_view line) { lettura.riga(line); });
+    CodiciNonLetti persi = std::move(lettura.persi);
+    std::vector<RigaPdf> righe = std::move(lettura).fine();
 
     ColumnMapping m;
     m.col_codice = 0;
     m.struttura = StrutturaRighe::gerarchica;
     LivelliCapitolo livelli;
-    for (const RigaLetta& r : righe) livelli.riga(*r.codice, r.descrizione, ha_prezzo(r));
+    for (const RigaPdf& r : righe)
+        if (r.r.codice) livelli.riga(*r.r.codice, r.r.descrizione, ha_prezzo(r.r));
     m.livelli_capitolo = livelli.livelli();
+    // The next row with a code after each row.
+    std::vector<std::size_t> seguente(righe.size(), righe.size());
+    for (std::size_t i = righe.size(); i-- > 1;)
+        seguente[i - 1] = righe[i].r.codice ? i : seguente[i];
     std::vector<VoceImportata> out;
     ComposizioneVoci voci(
         m, [&](VoceComposta&& v) { out.push_back(come_tabellare(std::move(v.voce))); });
+    bool iniziata = false;
     for (std::size_t i = 0; i < righe.size(); ++i) {
+        RigaPdf& x = righe[i];
+        // A label before any row with a code has nothing to label.
+        if (!x.r.codice) {
+            if (iniziata) voci.riga(std::move(x.r), x.numero);
+            continue;
+        }
         // A chapter's number is a code only when the next code lies under it: a title numbered
         // on its own is no item that lacks a price.
-        if (capitoli[i] && (i + 1 == righe.size() || !sotto(chiave_codice(*righe[i + 1].codice),
-                                                            chiave_codice(*righe[i].codice))))
+        const std::size_t j = seguente[i];
+        if (x.capitolo && (j == righe.size() ||
+                           !sotto(chiave_codice(*righe[j].r.codice), chiave_codice(*x.r.codice))))
             continue;
-        voci.riga(std::move(righe[i]), numeri[i]);
+        voci.riga(std::move(x.r), x.numero);
+        iniziata = true;
     }
     voci.fine();
-    righe = {};
-    if (codici_non_letti) *codici_non_letti = non_letti;
+    if (non_letti) *non_letti = std::move(persi);
     return out;
 }

@@ -10,7 +10,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { caricaPagina, conProva, testo } from './pagina.mjs';
+import { caricaPagina, conProva, testo, testoIn } from './pagina.mjs';
 
 const listini = join(dirname(fileURLToPath(import.meta.url)), '../fixtures/listini');
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
@@ -502,14 +502,25 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(await cifra(page, 'valid'), '2');
       assert.deepEqual(pdf, ['tabellare']);
       assert.equal(await page.locator('.imp-campione tbody tr').first().locator('td').first().textContent(), 'E.01.001');
-      assert.equal(await page.locator('[data-testid=codici-non-letti]').count(), 0);
+      assert.equal(await page.locator('[data-segnale=codiciNonLetti]').count(), 0);
       // Another layout reads the same text otherwise: here, nothing to import, and it says that
-      // the three lines with a code made no item.
+      // the three lines with a code made no item, showing them, in every language.
       await page.locator('button[name=template-descrittivo]').click();
       await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '0');
       assert.equal(pdf.at(-1), 'descrittivo');
       assert.equal(await importa.isDisabled(), true);
-      assert.equal(await page.locator('[data-testid=codici-non-letti]').textContent(), testo('imp.codiciNonLetti.molti', 3));
+      const righeNonLette =
+        '1 E.01.001 Scavo di sbancamento mc 12,50 · 2 E.01.002 Muratura in mattoni pieni mq 45,00 · 3 E.01.003 Intonaco civile mq';
+      for (const l of ['it', 'en', 'fr', 'de', 'sl']) {
+        await page.locator('select[name=linguaInterfaccia]').selectOption(l);
+        await page.locator('html').and(page.locator(`[lang^=${l}]`)).waitFor();
+        assert.equal(
+          await page.locator('[data-testid=segnali-import] [data-segnale=codiciNonLetti]').textContent(),
+          testoIn(l, `imp.segn.codiciNonLetti.${l === 'sl' ? 'pochi' : 'molti'}`, 3, righeNonLette),
+        );
+      }
+      await page.locator('select[name=linguaInterfaccia]').selectOption('it');
+      await page.locator('html').and(page.locator('[lang^=it]')).waitFor();
       await page.locator('button[name=template-tabellare]').click();
       await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '2');
       assert.equal(await page.locator('input[name=nome]').inputValue(), 'Elenco regionale');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +168,87 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          {"E.03.001|Intonaco civile per interni, liscio a frattazzo|mq|18|0|-|-|ok",
           "E.04.001|Tinteggiatura a due mani|mq|5|0|-|-|ok"},
          0},
+        {"a label between priced rows, where the rows end with their price, labels the rows "
+         "below it as a sheet's row without a code does; a title in capitals names nothing",
+         "1.01        MURATURE\n"
+         "1.01.1      Muratura in blocchi di laterizio\n"
+         "            eseguita con malta bastarda\n"
+         "1.01.1.a    spessore 12 cm, posti in opera\n"
+         "            a regola d'arte                    mq    45,00\n"
+         "1.01.1.b    spessore 25 cm, posti in opera\n"
+         "            a regola d'arte                    mq    60,00\n"
+         "            Blocchi forati\n"
+         "1.01.1.c    spessore 30 cm, posti in opera\n"
+         "            con malta cementizia               mq    70,00\n"
+         "            BLOCCHI SPECIALI\n"
+         "1.01.1.d    spessore 35 cm                     mq    80,00\n",
+         {"1.01.1.a|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 12 cm, "
+          "posti in opera a regola d'arte|mq|45|0|MURATURE|Muratura in blocchi di laterizio "
+          "eseguita con malta bastarda|ok",
+          "1.01.1.b|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 25 cm, "
+          "posti in opera a regola d'arte|mq|60|0|MURATURE|Muratura in blocchi di laterizio "
+          "eseguita con malta bastarda|ok",
+          "1.01.1.c|Muratura in blocchi di laterizio eseguita con malta bastarda Blocchi forati "
+          "spessore 30 cm, posti in opera con malta cementizia|mq|70|0|MURATURE|Muratura in "
+          "blocchi di laterizio eseguita con malta bastarda|ok",
+          "1.01.1.d|Muratura in blocchi di laterizio eseguita con malta bastarda spessore 35 "
+          "cm|mq|80|0|MURATURE|Muratura in blocchi di laterizio eseguita con malta bastarda|ok"},
+         0},
+        {"the price on the first line: a label left of the texts, or one that would have fit on "
+         "the short line above, stands apart; a wrapped line in capitals or a short one after a "
+         "full line goes on with its row",
+         "E.02        CALCESTRUZZI\n"
+         "E.02.001    Calcestruzzo per sottofondazioni classe     mc    85,00\n"
+         "            C 8/10 in opera, compreso il getto e la\n"
+         "            vibratura del calcestruzzo secondo norme\n"
+         "            UNI EN 206\n"
+         "Tubazioni in PVC\n"
+         "E.02.002    Tubo in PVC rigido per scarichi interrati    m    12,00\n"
+         "            compreso il rinfianco in sabbia e la posa\n"
+         "            in opera a regola d'arte del giunto\n"
+         "E.02.003    Tubo diametro 160 mm                          m    18,00\n"
+         "            Pozzetti\n"
+         "E.02.004    Pozzetto in cemento 40x40 cm e la relativa   cad   35,00\n"
+         "            Chiusino\n"
+         "E.02.005    Pozzetto in cemento 60x60 cm                 cad   55,00\n",
+         {"E.02.001|Calcestruzzo per sottofondazioni classe C 8/10 in opera, compreso il getto e "
+          "la vibratura del calcestruzzo secondo norme UNI EN 206|mc|85|0|CALCESTRUZZI|-|ok",
+          "E.02.002|Tubazioni in PVC Tubo in PVC rigido per scarichi interrati compreso il "
+          "rinfianco in sabbia e la posa in opera a regola d'arte del "
+          "giunto|m|12|0|CALCESTRUZZI|-|ok",
+          "E.02.003|Tubazioni in PVC Tubo diametro 160 mm|m|18|0|CALCESTRUZZI|-|ok",
+          "E.02.004|Pozzetti Pozzetto in cemento 40x40 cm e la relativa "
+          "Chiusino|cad|35|0|CALCESTRUZZI|-|ok",
+          "E.02.005|Pozzetti Pozzetto in cemento 60x60 cm|cad|55|0|CALCESTRUZZI|-|ok"},
+         0},
+        {"a list that prints its texts flush with the codes: a line there goes on with its row",
+         "E.06.001   Scavo di sbancamento eseguito con mezzi     mc   12,50\n"
+         "meccanici in terreno di qualsiasi natura\n"
+         "E.06.002   Rinterro con materiale di risulta           mc    6,00\n"
+         "Compattato a strati\n"
+         "E.06.003   Trasporto a discarica                       mc    9,00\n",
+         {"E.06.001|Scavo di sbancamento eseguito con mezzi meccanici in terreno di qualsiasi "
+          "natura|mc|12.5|0|-|-|ok",
+          "E.06.002|Rinterro con materiale di risulta Compattato a strati|mc|6|0|-|-|ok",
+          "E.06.003|Trasporto a discarica|mc|9|0|-|-|ok"},
+         0},
+        {"a labour amount after the price is the share of the price it is, as the header says "
+         "or the figures show",
+         "CODICE      DESCRIZIONE              U.M.    PREZZO     MANODOPERA (€)\n"
+         "A.01        Scavo a mano             mc      40,00      10,00\n"
+         "A.02        Demolizione              mc      2.469,12   1.234,56\n"
+         "A.03        Trasporto                mc      8,00       25 %\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|2469.12|50|-|-|ok",
+          "A.03|Trasporto|mc|8|25|-|-|ok"},
+         0},
+        {"without a header, figures past 100 or in currency make the bare ones amounts",
+         "A.01   Scavo a mano        mc   40,00   10,00\n"
+         "A.02   Demolizione         mc   300,00   150,00\n"
+         "B.01   Ponteggio           mq   12,00   € 3,00\n"
+         "B.02   Nolo gru            h    80,00   12,50 %\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|300|50|-|-|ok",
+          "B.01|Ponteggio|mq|12|25|-|-|ok", "B.02|Nolo gru|h|80|12.5|-|-|ok"},
+         0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
          "A01001   Scavo a mano   mc   25,00\n",
@@ -174,13 +256,13 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          1},
     };
     for (const auto& c : casi) {
-        std::size_t non_letti = 99;
+        CodiciNonLetti non_letti;
         const auto voci = parse_pdf_tabellare(c.testo, &non_letti);
         ASSERT_TRUE(voci) << c.nome;
         std::vector<std::string> got;
         for (const VoceImportata& v : *voci) got.push_back(riassunto_completo(v));
         EXPECT_EQ(got, c.voci) << c.nome;
-        EXPECT_EQ(non_letti, c.codici_non_letti) << c.nome;
+        EXPECT_EQ(non_letti.conteggio, c.codici_non_letti) << c.nome;
     }
 }
 
@@ -420,9 +502,12 @@ std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
 // the items' after a row number, the price on the item's first line and the labour share in per
 // cent; codes of another publisher ("LAZ23/1-01-2-a"), the price at the foot and the labour share
 // as a bare figure; codes in capitals, the price at the foot, no labour. Every page has a running
-// head, the table's header and its number; items run over page breaks.
+// head, the table's header and its number; items run over page breaks. Here and there a label
+// without a code stands between two items of one heading, as a row without a code in the CSV:
+// in the codes' column, or in the text's column under an item whose price ends it.
 struct ListinoStampato {
     std::string pdf, csv;
+    std::array<std::size_t, 3> etichette{};  // labels printed, by shape
 };
 
 ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
@@ -436,7 +521,13 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         for (const char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
         return out + "\"";
     };
-    std::size_t n = 0;
+    std::size_t n = 0, accanto = 0;
+    std::array<std::size_t, 3> etichette{};
+    // The item printed last: its code's heading, and whether its price ends it.
+    std::string capo_prima;
+    bool finita_prima = false;
+    const std::array<const char*, 3> testi = {"Lavorazioni in quota", "Su terreni difficili",
+                                              "Con materiali forniti dal committente"};
     for (const RigaFoglio& r : rows) {
         std::string codice = cella(r, 1), um = cella(r, 3);
         const std::string prezzo_testo = cella(r, 4);
@@ -456,6 +547,20 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         ++n;
         const int capitolo = std::atoi(codice.c_str());
         const int forma = capitolo % 3;
+        std::string capo = codice;
+        while (capo.ends_with('.')) capo.pop_back();
+        capo.erase(std::min(capo.rfind('.'), capo.size()));
+        const std::vector<std::string> linee = a_capo(testo, 58);
+        if (prezzo && finita_prima && capo == capo_prima && ++accanto % 15 == 0) {
+            const char* etichetta = testi[etichette[forma] % testi.size()];
+            ++etichette[forma];
+            righe.push_back({{forma == 1 ? 52.0 : 14.0, etichetta}});
+            csv += std::string(";\"") + etichetta + "\";;;\n";
+        }
+        capo_prima = capo;
+        // Under a price at the foot of more than one line, a label may stand in the text's
+        // column; anywhere in the codes' column.
+        finita_prima = prezzo && (forma != 1 || linee.size() > 1);
         if (forma == 1) {
             while (codice.ends_with('.')) codice.pop_back();
             std::ranges::replace(codice, '.', '-');
@@ -467,7 +572,6 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         const double mdo =
             forma == 2 || !prezzo ? 0.0 : static_cast<double>((n * 7919) % 9000) / 100;
         std::string mdo_testo = importo_stampato(mdo);
-        const std::vector<std::string> linee = a_capo(testo, 58);
         for (std::size_t i = 0; i < linee.size(); ++i) {
             RigaPdf riga;
             if (i == 0) {
@@ -512,7 +616,7 @@ ListinoStampato stampa_listino(const std::vector<RigaFoglio>& rows) {
         for (const auto& [x, t] : righe[i])
             pdf_write_text(layer, t, 8, x, 274.0 - 4.5 * static_cast<double>(k), font);
     }
-    return {pdf_writer_serialize(std::move(doc)).value(), csv};
+    return {pdf_writer_serialize(std::move(doc)).value(), csv, etichette};
 }
 
 // Every stored item of a list: code|description|unit|price|labour|chapter|introduction.
@@ -548,7 +652,8 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
 
     const Json args = {{"path", pdf}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-    EXPECT_EQ(preview["codiciNonLetti"], 0);
+    EXPECT_FALSE(preview.contains("codiciNonLetti"));
+    for (const Json& s : preview["segnali"]) EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
     Json commit = args;
     commit["meta"] = {{"nome", "Stampato"}};
     const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
@@ -564,6 +669,12 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
     const std::vector<std::string> da_pdf = voci_salvate(b, stampato["id"]);
     const std::vector<std::string> attese = voci_salvate(b, foglio_csv["id"]);
     ASSERT_GE(attese.size(), 2000u);
+    // The labels were printed in every shape, and the sheet's reading puts them in the texts of
+    // the items they stand over.
+    for (const std::size_t etichette : listino.etichette) EXPECT_GT(etichette, 0u);
+    EXPECT_TRUE(std::ranges::any_of(attese, [](const std::string& v) {
+        return v.find("|Lavorazioni in quota ") != std::string::npos;
+    }));
     EXPECT_EQ(preview["valid"], attese.size());
     EXPECT_EQ(da_pdf.size(), attese.size());
     std::size_t diverse = 0;
@@ -591,6 +702,47 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
         const auto it = voci.lower_bound(attesa);
         EXPECT_TRUE(it != voci.end() && it->starts_with(attesa)) << attesa;
     }
+}
+
+// A printed list whose labour column is an amount in euro, with a label between two items and
+// a code line the layout cannot read: the labour is stored as the share of each price, the label
+// opens the texts of the items below it, and the code line is a warning that shows it.
+TEST(ImportPdfCommands, LabelsLabourAmountsAndUnreadCodesOfAPrintedList) {
+    Backend b;
+    const std::vector<RigaPdf> righe = {
+        {{15, "CODICE"}, {40, "DESCRIZIONE"}, {140, "U.M."}, {155, "PREZZO"}, {178, "M.O. (€)"}},
+        {{15, "1"}, {40, "OPERE MURARIE"}},
+        {{15, "1.01"}, {40, "Muratura in blocchi di laterizio, spessore:"}},
+        {{15, "1.01.a"}, {40, "12 cm"}, {140, "mq"}, {155, "45,00"}, {178, "9,00"}},
+        {{15, "Blocchi forati"}},
+        {{15, "1.01.b"}, {40, "25 cm"}, {140, "mq"}, {155, "60,00"}, {178, "18,00"}},
+        {{15, "1.01.c"}, {40, "30 cm"}, {140, "mq"}, {155, "1.250,00"}, {178, "125,00"}},
+        {{15, "A01001"}, {40, "Scavo a mano"}, {140, "mc"}, {155, "25,00"}},
+    };
+    const std::string path = scrivi(b.dir / "murature.pdf", pdf_di_righe(righe));
+    const Json args = {{"path", path}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    EXPECT_EQ(preview["valid"], 3) << preview.dump();
+    Json segnale;
+    for (const Json& s : preview["segnali"])
+        if (s["chiave"] == "codiciNonLetti") segnale = s;
+    EXPECT_EQ(
+        segnale.dump(),
+        R"({"chiave":"codiciNonLetti","conteggio":1,"esempi":["A01001 Scavo a mano mc 25,00"]})");
+
+    Json commit = args;
+    commit["meta"] = {{"nome", "Murature"}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    const std::string intro = "Muratura in blocchi di laterizio, spessore:";
+    EXPECT_EQ(
+        voci_salvate(b, stored["id"]),
+        (std::vector<std::string>{
+            "1.01.a|" + intro + " 12 cm|mq|45.0|20.0|OPERE MURARIE|" + intro,
+            "1.01.b|" + intro + " Blocchi forati 25 cm|mq|60.0|30.0|OPERE MURARIE|" + intro,
+            "1.01.c|" + intro +
+                " Blocchi forati 30 cm A01001 Scavo a mano mc 25,00|mq|1250.0|10.0|OPERE MURARIE|" +
+                intro,
+        }));
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {

@@ -113,8 +113,6 @@ export interface ImportPreview {
   righeNascoste?: number;
   colonneNascoste?: number;
   fogliNascosti?: string[];
-  /** Lines that start with a code but made no item (PDF analysis only). */
-  codiciNonLetti?: number;
   /** The first 200 invalid rows: the row's number, its code, why (sheet analysis). */
   nonValide?: RigaNonValida[];
   sample: VoceImportata[];
@@ -154,6 +152,7 @@ export const CHIAVI_SEGNALI = [
   'righeNascoste',
   'colonneNascoste',
   'fogliNonLetti',
+  'codiciNonLetti',
 ] as const;
 
 /** An invalid row of the analysis. */

@@ -546,11 +546,6 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                 {tPluraleScritto('imp.prezziInLettereDiversi', an.prezziInLettereDiversi ?? 0, UiFormat.num(an.prezziInLettereDiversi ?? 0, 0))}
               </span>
             )}
-            {(an.codiciNonLetti ?? 0) > 0 && (
-              <span class="pill pill-warn" data-testid="codici-non-letti">
-                {tPluraleScritto('imp.codiciNonLetti', an.codiciNonLetti ?? 0, UiFormat.num(an.codiciNonLetti ?? 0, 0))}
-              </span>
-            )}
             {analizzando.value && <span class="nota imp-analizzando">{t('imp.analisi')}</span>}
           </div>
           <RiepilogoImport an={an} />

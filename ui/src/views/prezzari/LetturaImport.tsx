@@ -119,11 +119,13 @@ export function RiepilogoImport({ an }: { an: ImportPreview }) {
 }
 
 /**
- * A warning's text: its count, and its examples (the codes, the sheets, the other price column).
+ * A warning's text: its count, and its examples (the codes, the sheets, the other price column,
+ * the code lines of a PDF that made no item).
  * The missing labour names the labour column only when one was read.
  */
 function testoSegnale(s: Segnale, t: (chiave: string, ...args: unknown[]) => string): string {
-  const esempi = s.esempi.join(', ');
+  // The lines of a PDF hold commas of their own.
+  const esempi = s.esempi.join(s.chiave === 'codiciNonLetti' ? ' · ' : ', ');
   // The other price column is one column named, not a count.
   if (s.chiave === 'altraColonnaPrezzo') return t('imp.segn.altraColonnaPrezzo', num(s.conteggio), esempi);
   const chiave = s.chiave === 'manodoperaAssente' && s.esempi.length > 0 ? 'mdoAssenteCol' : s.chiave;
