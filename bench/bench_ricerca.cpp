@@ -9,19 +9,27 @@
 // ("R50", "05.001", "3.a.1") over a 50,000-item list whose codes they start none of: p50 under
 // 5 ms and p99 under 20 ms; the same list without its table of code pieces shows, for
 // comparison, the full read they cost without it. Fragments of 100, 1,000 and 100,000
-// characters over that list: the same targets.
+// characters over that list: the same targets. And one word found in 50,000 of the 300,000
+// items of a list, searched for the panel's first screen (80 hits) through the browser front
+// while a second client lists the 200 rows of a bill: the search's p99 under 20 ms, and the
+// row list's p99 beside it under 20 ms more than alone (counters `ricerca_p99_ms`,
+// `righe_accanto_p99_ms`, `righe_sole_p99_ms`).
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
+#include "app/front/http_front.h"
 #include "app/setup.h"
 #include "app/task_pool.h"
 #include "bench_support.h"
@@ -29,6 +37,7 @@
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
 #include "db/prezzari_store.h"
+#include "db/rows.h"
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
@@ -136,15 +145,18 @@ constexpr Query kQueries[] = {
     {"code_zeros", "0012", "all", 1},
 };
 
+// The quantile `q` of per-call times in ms.
+double percentile(std::vector<double>& ms, double q) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
+}
+
 // Per-call times in ms, reported as the p50 and p99 counters.
 void report_percentiles(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
-    };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
+    state.counters["p50_ms"] = percentile(ms, 0.50);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
 }
 
 void BM_search_voci(benchmark::State& state) {
@@ -343,6 +355,124 @@ BENCHMARK(BM_search_voci_frammenti_lunghi_50000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+
+// The shared list six times over, 300,000 items with codes of their own; in the second sixth
+// every description holds "laterizio" (some twice, at varying places), so that the word is in
+// 50,000 items of descriptions as long as real ones.
+std::vector<VoceImportata> voci_laterizio_300000() {
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    std::vector<VoceImportata> tutte;
+    tutte.reserve(6 * voci.size());
+    for (int giro = 0; giro < 6; ++giro)
+        for (std::size_t i = 0; i < voci.size(); ++i) {
+            VoceImportata v = voci[i];
+            v.codice = std::to_string(giro) + "." + v.codice.value_or("");
+            if (giro == 1) {
+                const std::size_t at = v.descrizione.find(' ', (i * 37) % v.descrizione.size());
+                v.descrizione.insert(at == std::string::npos ? v.descrizione.size() : at,
+                                     " in laterizio");
+                if (i % 7 == 0) v.descrizione += ", con blocchi di laterizio forato";
+            }
+            tutte.push_back(std::move(v));
+        }
+    return tutte;
+}
+
+// Milliseconds of one POST of `command` with `body` on `client`; negative when it failed.
+double ipc_ms(httplib::Client& client, const char* command, const std::string& body) {
+    static const httplib::Headers headers = {{"X-Tarvomelin-Token", "bench-token"}};
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client.Post(std::string("/ipc/") + command, headers, body, "application/json");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!res || res->status != 200 || !res->body.starts_with("{\"ok\":")) return -1;
+    return ms;
+}
+
+// The item search panel's first screen of a word in 50,000 items, as the page asks it, and a
+// second client's `list_righe` of a 200-row bill through the same front meanwhile, each call of
+// which starts at a random moment of the searches.
+void BM_search_voci_parola_comune_300000(benchmark::State& state) {
+    Started s;
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}}, voci_laterizio_300000())
+                 .value()
+                 .id;
+        (void)db::exec(
+            lock.conn(),
+            "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
+            "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','C');"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+            "prezzo_unitario, capitolo, sicurezza, incidenza_mdo, iva, posizione) "
+            "SELECT 'r' || i, 'c', 'A.' || i, 'Muratura in blocchi di laterizio, riga ' || i, "
+            "'m3', 1.5, 17.35, 'Capitolo ' || (i / 20), 0, 12.5, 22, i FROM n");
+    }
+    if (const char* copia = std::getenv("TARVOMELIN_BENCH_COPIA")) {
+        DbLock lock(*s.app.db);
+        (void)db::exec(lock.conn(), "VACUUM INTO '" + std::string(copia) + "'");
+    }
+    auto front = start_http_front(s.app, {0, "bench-token", false, {}});
+    if (!front) {
+        state.SkipWithError("cannot start the browser front");
+        return;
+    }
+    const int port = http_front_port(**front);
+    const std::string cerca =
+        Json{{"query", "laterizio"}, {"prezzarioIds", {id}}, {"limit", 80}}.dump();
+    const std::string righe = R"({"computoId":"c"})";
+
+    httplib::Client pagina("127.0.0.1", port);
+    pagina.set_keep_alive(true);
+    pagina.set_tcp_nodelay(true);
+    // The first calls after a large store pay for giving its memory back.
+    for (int i = 0; i < 20; ++i) (void)ipc_ms(pagina, "list_righe", righe);
+    std::vector<double> sole;
+    for (int i = 0; i < 200; ++i) sole.push_back(ipc_ms(pagina, "list_righe", righe));
+
+    std::atomic<bool> fine{false};
+    std::vector<double> accanto;
+    std::thread secondo([&] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int> pausa_us(0, 20'000);
+        while (!fine.load()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pausa_us(rng)));
+            accanto.push_back(ipc_ms(client, "list_righe", righe));
+        }
+    });
+    std::vector<double> ricerche;
+    for (auto _ : state) {
+        const double ms = ipc_ms(pagina, "search_voci", cerca);
+        if (ms < 0) {
+            state.SkipWithError("search_voci failed");
+            break;
+        }
+        ricerche.push_back(ms);
+    }
+    fine = true;
+    secondo.join();
+    if (std::any_of(accanto.begin(), accanto.end(), [](double ms) { return ms < 0; }) ||
+        std::any_of(sole.begin(), sole.end(), [](double ms) { return ms < 0; }))
+        state.SkipWithError("list_righe failed");
+    state.counters["ricerca_p50_ms"] = percentile(ricerche, 0.50);
+    state.counters["ricerca_p99_ms"] = percentile(ricerche, 0.99);
+    state.counters["righe_sole_p50_ms"] = percentile(sole, 0.50);
+    state.counters["righe_sole_p99_ms"] = percentile(sole, 0.99);
+    state.counters["righe_sole_max_ms"] = percentile(sole, 1.0);
+    state.counters["righe_accanto_p50_ms"] = percentile(accanto, 0.50);
+    state.counters["righe_accanto_p99_ms"] = percentile(accanto, 0.99);
+    state.counters["righe_accanto_n"] = static_cast<double>(accanto.size());
+    state.counters["obiettivo_ms"] = 20;
+}
+BENCHMARK(BM_search_voci_parola_comune_300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
 
 void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
     Archive& a = Archive::get();

@@ -4,6 +4,7 @@
 #include "db/migrations.h"
 #include "db/ordering.h"
 #include "db/ordine_codici.h"
+#include "db/rango_parola.h"
 #include "db/schema.h"
 #include "db/sum_aggregates.h"
 #include "db/uuid.h"
@@ -80,6 +81,7 @@ Status register_sql_functions(sqlite3* conn) {
     TRY(register_chiave_capitolo(conn));
     TRY(register_collazione_codice(conn));
     TRY(register_chiave_ordine_codice(conn));
+    TRY(register_rango_parola(conn));
     return {};
 }
 

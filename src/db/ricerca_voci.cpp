@@ -35,16 +35,32 @@ std::string full_text_sql(const std::string& table) {
            " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
 }
 
-// One list's full-text statement that ranks the index alone and reads only the items of its
-// best rowids: it spares the join of every match, which on a common word is most of the work.
-// bm25 with the default weights is the table's rank, and ties go by rowid as in the rank order.
-// An entry left behind by a deleted item comes back without its list's id.
-std::string top_ranked_sql(const std::string& table) {
-    return std::string(VOCE_PREZZO_SELECT) + "\n FROM (SELECT rowid AS r, bm25(" + table +
-           ") AS s FROM " + table + " WHERE " + table +
-           " MATCH ?1 ORDER BY s, r LIMIT ?2) f\n LEFT JOIN voci_prezzo v ON v.rowid = f.r\n"
-           " LEFT JOIN prezzari p ON p.id = v.prezzario_id\n ORDER BY f.s, f.r";
+// The most matches of one list that the full-text phase ranks. bm25 costs about a microsecond a
+// match, so a common word of a large list (50,000 matches of 300,000 items) would hold the
+// connection for tens of milliseconds, and every other command behind it; a list with more
+// matches than this has its first screen ranked among its first matches in the table's order
+// (the order the list was stored in) only. A list with fewer is ranked whole, as before.
+constexpr std::int64_t kCandidati = 4000;
+
+// One list's matches with their rank, in rowid order, which the index gives without sorting:
+// its reader stops at `kCandidati`, and only the matches read are ranked. The rank is bm25 (the
+// table's rank with the default weights) or, for a query of one phrase, `rango_parola`, which
+// orders as bm25 does without first counting every match of the phrase. A match's rank does not
+// depend on which other matches are read.
+std::string scored_matches_sql(const std::string& table, bool una_frase) {
+    return "SELECT rowid, " + std::string(una_frase ? "rango_parola(" : "bm25(") + table +
+           ") FROM " + table + " WHERE " + table + " MATCH ?1 ORDER BY rowid";
 }
+
+// One item by rowid, with its list's id in the second column.
+std::string item_by_rowid_sql() {
+    return select_items() + " WHERE v.rowid = ?1";
+}
+
+struct Candidato {
+    double punteggio;  // bm25: lower is better
+    std::int64_t rowid;
+};
 
 // " ORDER BY " the list rank (when lists are given) and the code.
 std::string order_clause(std::span<const std::string> prezzari, std::vector<Param>& params) {
@@ -82,37 +98,53 @@ Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
 }
 
 // The full-text hits of the list `id` whose index table is `table`, at most `missing`, in rank
-// order. When the best entries include a stale one the filtered statement answers instead:
-// the first `missing` entries of the list's own items are then not the first `missing` of all.
+// order (bm25, then rowid) among the list's first `kCandidati` matches. The index alone is
+// ranked; only the items of the best entries are read, and an entry left behind by a deleted
+// item (its rowid gone, or reused by another list's item) is passed over for the next one.
 Status add_list_hits(sqlite3* conn, const std::string& table, const std::string& query,
-                     const std::string& id, std::int64_t missing, std::vector<VocePrezzo>& hits) {
-    if (Result<Statement> fast = Statement::prepare(conn, top_ranked_sql(table))) {
-        const Param params[] = {query, missing};
-        Rows rows = TRY(bind_params_rows(*fast, params));
-        std::vector<VocePrezzo> found;
-        bool stale = false;
-        while (std::optional<Row> row = TRY(rows.next())) {
-            if (TRY(get_opt_text(*row, 1)) != id) {
-                stale = true;
-                break;
-            }
-            found.push_back(TRY(read_voce_prezzo(*row)));
-        }
-        if (!stale) {
-            std::move(found.begin(), found.end(), std::back_inserter(hits));
-            return {};
+                     bool una_frase, const std::string& id, std::int64_t missing,
+                     std::vector<VocePrezzo>& hits) {
+    Result<Statement> scored = Statement::prepare(conn, scored_matches_sql(table, una_frase));
+    if (!scored && una_frase) scored = Statement::prepare(conn, scored_matches_sql(table, false));
+    if (!scored) {
+        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(table));
+        if (!stmt) return {};
+        const Param params[] = {query, missing, id};
+        Rows rows = TRY(bind_params_rows(*stmt, params));
+        return collect_rows_into(rows, hits, read_voce_prezzo);
+    }
+    std::vector<Candidato> candidati;
+    {
+        const Param params[] = {query};
+        Rows rows = TRY(bind_params_rows(*scored, params));
+        while (static_cast<std::int64_t>(candidati.size()) < kCandidati) {
+            std::optional<Row> row = TRY(rows.next());
+            if (!row) break;
+            const std::int64_t rowid = TRY(get_i64(*row, 0));
+            candidati.push_back({TRY(get_f64(*row, 1)), rowid});
         }
     }
-    Result<Statement> stmt = Statement::prepare(conn, full_text_sql(table));
-    if (!stmt) return {};
-    const Param params[] = {query, missing, id};
-    Rows rows = TRY(bind_params_rows(*stmt, params));
-    return collect_rows_into(rows, hits, read_voce_prezzo);
+    std::sort(candidati.begin(), candidati.end(), [](const Candidato& a, const Candidato& b) {
+        return a.punteggio != b.punteggio ? a.punteggio < b.punteggio : a.rowid < b.rowid;
+    });
+    Statement item = TRY(Statement::prepare(conn, item_by_rowid_sql()));
+    std::int64_t found = 0;
+    for (const Candidato& c : candidati) {
+        if (found >= missing) break;
+        const Param params[] = {c.rowid};
+        Rows rows = TRY(bind_params_rows(item, params));
+        std::optional<Row> row = TRY(rows.next());
+        if (!row || TRY(get_opt_text(*row, 1)) != id) continue;
+        hits.push_back(TRY(read_voce_prezzo(*row)));
+        ++found;
+    }
+    return {};
 }
 
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
 // that the lists could not be read: the caller then searches with LIKE instead.
 Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string& query,
+                                                bool una_frase,
                                                 std::span<const std::string> prezzari,
                                                 std::int64_t limit) {
     std::vector<std::string> by_name;
@@ -129,7 +161,7 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string
         if (!table) continue;
         if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
             if (!build_indice_prezzario(conn, id)) continue;
-        TRY(add_list_hits(conn, *table, query, id, missing, hits));
+        TRY(add_list_hits(conn, *table, query, una_frase, id, missing, hits));
     }
     return hits;
 }
@@ -461,8 +493,10 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         prime_parole(primi_caratteri(text, kCaratteriParole), kParoleCercate);
     const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
+    // One term, or the terms of a phrase, make a query of one phrase.
+    const bool una_frase = termini.size() == 1 || mode == SearchMode::Phrase;
     if (Result<std::vector<VocePrezzo>> full =
-            full_text_phase(conn, build_fts_query(parole, mode, field), prezzari, limit))
+            full_text_phase(conn, build_fts_query(parole, mode, field), una_frase, prezzari, limit))
         main = std::move(*full);
     else
         main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit));
