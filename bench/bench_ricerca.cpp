@@ -13,7 +13,8 @@
 // items of a list, searched for the panel's first screen (80 hits) through the browser front
 // while a second client lists the 200 rows of a bill: the search's p99 under 20 ms, and the
 // row list's p99 beside it under 20 ms more than alone (counters `ricerca_p99_ms`,
-// `righe_accanto_p99_ms`, `righe_sole_p99_ms`).
+// `righe_accanto_p99_ms`, `righe_sole_p99_ms`). The same for the two letters "la", the start of
+// most words, whose prefix the index reads by merging the lists of every word it starts.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -410,18 +411,15 @@ void BM_search_voci_parola_comune_300000(benchmark::State& state) {
             "SELECT 'r' || i, 'c', 'A.' || i, 'Muratura in blocchi di laterizio, riga ' || i, "
             "'m3', 1.5, 17.35, 'Capitolo ' || (i / 20), 0, 12.5, 22, i FROM n");
     }
-    if (const char* copia = std::getenv("TARVOMELIN_BENCH_COPIA")) {
-        DbLock lock(*s.app.db);
-        (void)db::exec(lock.conn(), "VACUUM INTO '" + std::string(copia) + "'");
-    }
     auto front = start_http_front(s.app, {0, "bench-token", false, {}});
     if (!front) {
         state.SkipWithError("cannot start the browser front");
         return;
     }
     const int port = http_front_port(**front);
-    const std::string cerca =
-        Json{{"query", "laterizio"}, {"prezzarioIds", {id}}, {"limit", 80}}.dump();
+    const char* parola = state.range(0) == 0 ? "laterizio" : "la";
+    state.SetLabel(parola);
+    const std::string cerca = Json{{"query", parola}, {"prezzarioIds", {id}}, {"limit", 80}}.dump();
     const std::string righe = R"({"computoId":"c"})";
 
     httplib::Client pagina("127.0.0.1", port);
@@ -470,6 +468,8 @@ void BM_search_voci_parola_comune_300000(benchmark::State& state) {
     state.counters["obiettivo_ms"] = 20;
 }
 BENCHMARK(BM_search_voci_parola_comune_300000)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
     ->UseRealTime();

@@ -35,16 +35,9 @@ std::string full_text_sql(const std::string& table) {
            " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
 }
 
-// The most matches of one list that the full-text phase ranks. bm25 costs about a microsecond a
-// match, so a common word of a large list (50,000 matches of 300,000 items) would hold the
-// connection for tens of milliseconds, and every other command behind it; a list with more
-// matches than this has its first screen ranked among its first matches in the table's order
-// (the order the list was stored in) only. A list with fewer is ranked whole, as before.
-constexpr std::int64_t kCandidati = 4000;
-
 // One list's matches with their rank, in rowid order, which the index gives without sorting:
-// its reader stops at `kCandidati`, and only the matches read are ranked. The rank is bm25 (the
-// table's rank with the default weights) or, for a query of one phrase, `rango_parola`, which
+// its reader stops at `kCandidatiRicerca`, and only the matches read are ranked. The rank is bm25
+// (the table's rank with the default weights) or, for a query of one phrase, `rango_parola`, which
 // orders as bm25 does without first counting every match of the phrase. A match's rank does not
 // depend on which other matches are read.
 std::string scored_matches_sql(const std::string& table, bool una_frase) {
@@ -98,7 +91,7 @@ Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
 }
 
 // The full-text hits of the list `id` whose index table is `table`, at most `missing`, in rank
-// order (bm25, then rowid) among the list's first `kCandidati` matches. The index alone is
+// order (bm25, then rowid) among the list's first `kCandidatiRicerca` matches. The index alone is
 // ranked; only the items of the best entries are read, and an entry left behind by a deleted
 // item (its rowid gone, or reused by another list's item) is passed over for the next one.
 Status add_list_hits(sqlite3* conn, const std::string& table, const std::string& query,
@@ -117,7 +110,7 @@ Status add_list_hits(sqlite3* conn, const std::string& table, const std::string&
     {
         const Param params[] = {query};
         Rows rows = TRY(bind_params_rows(*scored, params));
-        while (static_cast<std::int64_t>(candidati.size()) < kCandidati) {
+        while (static_cast<std::int64_t>(candidati.size()) < kCandidatiRicerca) {
             std::optional<Row> row = TRY(rows.next());
             if (!row) break;
             const std::int64_t rowid = TRY(get_i64(*row, 0));

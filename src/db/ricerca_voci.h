@@ -9,7 +9,8 @@
 // (3) a full-text hit is an item of the list whose table found it: a stale entry of a read-only
 // list's table (an item deleted, its rowid reused by another list) is never returned;
 // (4) an item is listed once, code hits first; (5) the search writes nothing but the search
-// tables it builds for searched lists that had none.
+// tables it builds for searched lists that had none; (6) a list's full-text statement reads and
+// ranks at most `kCandidatiRicerca` of its matches, whatever their number.
 // The caller holds the `Db` lock and passes its connection, outside any transaction (a table
 // built on the spot commits by itself).
 #pragma once
@@ -30,6 +31,13 @@
 
 namespace db {
 
+// The most matches of one list that the full-text phase ranks. Ranking costs about a
+// microsecond a match, so a common word of a large list (50,000 matches of 300,000 items)
+// would hold the connection, and every command behind it, for tens of milliseconds. A list
+// with more matches has its hits ranked among its first this many in the table's order (the
+// order its items were stored in); a list with fewer is ranked whole.
+inline constexpr std::int64_t kCandidatiRicerca = 2000;
+
 // The most hits a search returns: 50 when absent, else clamped to 1..500.
 std::int64_t search_limit(std::optional<std::int64_t> asked);
 
@@ -39,7 +47,8 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //  - a text without terms lists the first items by list rank and code, and nothing else runs;
 //  - full text, on the text's start, at most 64 characters and 6 words (a phrase costs by its
 //    words; a longer text is a pasted code or description): one FTS5 query per list on its own
-//    table (built when missing), hits grouped by list in rank order; a list whose id cannot name a
+//    table (built when missing), hits grouped by list in rank order (bm25, then rowid) among the
+//    list's first `kCandidatiRicerca` matches; a list whose id cannot name a
 //    table, or whose table cannot be built or its statement prepared, is skipped;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;

@@ -363,6 +363,106 @@ TEST(SearchVoci, a_stale_entry_of_a_read_only_list_never_brings_up_another_lists
     }
 }
 
+// The ids that `sql` answers, in its order.
+std::vector<std::string> ids_of(Backend& b, const std::string& sql) {
+    std::vector<std::string> ids;
+    const std::optional<std::string> joined =
+        b.query_text("SELECT group_concat(id, ' ') FROM (" + sql + ")");
+    if (!joined) return ids;
+    for (std::size_t at = 0; at <= joined->size();) {
+        const std::size_t end = std::min(joined->find(' ', at), joined->size());
+        ids.push_back(joined->substr(at, end - at));
+        at = end + 1;
+    }
+    return ids;
+}
+
+// The first `limit` items of the list "dddd-0004" that bm25 ranks first for `match`, ties by
+// rowid, among the matches up to `last_rowid`: what the search answered when it ranked every
+// match.
+std::vector<std::string> bm25_ids(Backend& b, const std::string& match, int limit,
+                                  long long last_rowid = -1) {
+    return ids_of(b,
+                  "SELECT v.id FROM pfts_dddd0004 f JOIN voci_prezzo v ON v.rowid = f.rowid "
+                  "WHERE pfts_dddd0004 MATCH '" +
+                      match + "'" +
+                      (last_rowid < 0 ? "" : " AND f.rowid <= " + std::to_string(last_rowid)) +
+                      " ORDER BY bm25(pfts_dddd0004), f.rowid LIMIT " + std::to_string(limit));
+}
+
+// Items of descriptions of every length, the word "tegola" once or twice in some, in the code
+// column in others, many of equal rank: the rank of one word (which orders without counting
+// every match) and of several words (bm25) answer what ranking every match with bm25 answered.
+TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
+    Lists l;
+    l.list("dddd-0004", "Delta");
+    l.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+        "SELECT 'd' || i, 'dddd-0004', CASE WHEN i % 37 = 0 THEN 'Tegola.' || i ELSE 'D.' || i "
+        "END, CASE i % 3 WHEN 0 THEN 'Tegola in cotto ' WHEN 1 THEN 'Coppo di argilla ' ELSE "
+        "'Muro di tegola ' END || substr('posata su listelli di legno con malta di calce e "
+        "chiodi di rame compreso ogni onere', 1, (i * 13) % 90) || CASE WHEN i % 5 = 0 THEN ' "
+        "tegola' ELSE '' END FROM n");
+    l.build("dddd-0004");
+    struct Case {
+        const char* query;
+        const char* mode;
+        const char* match;
+    };
+    for (const Case& c : {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
+                          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
+                          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
+                          Case{"di legno", "phrase", "\"di legno\""}}) {
+        for (const int limit : {80, 500}) {
+            const std::vector<std::string> expected = bm25_ids(l.b, c.match, limit);
+            ASSERT_GT(expected.size(), 20u) << c.query;
+            EXPECT_EQ(l.search({{"query", c.query},
+                                {"mode", c.mode},
+                                {"prezzarioId", "dddd-0004"},
+                                {"limit", limit}}),
+                      expected)
+                << c.query << " " << limit;
+        }
+    }
+}
+
+// More matches than the search ranks: the hits are bm25's best among the list's first
+// `kCandidatiRicerca` matches in the table's order; items stored after them, though shorter and
+// so ranked higher by bm25 over every match, are not among them.
+TEST(SearchVoci, many_matches_are_ranked_among_the_first_candidates_of_the_list) {
+    Lists l;
+    l.list("dddd-0004", "Delta");
+    const long long n = db::kCandidatiRicerca + 300;
+    l.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(n) +
+        ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+        "SELECT 'd' || i, 'dddd-0004', 'D.' || i, 'Tegola ' || CASE WHEN i > " +
+        std::to_string(db::kCandidatiRicerca) +
+        " THEN '' ELSE substr('in cotto posata su listelli di legno con malta di calce e chiodi "
+        "di rame compreso ogni onere', 1, 20 + (i * 13) % 70) END FROM n");
+    l.build("dddd-0004");
+    const long long last = l.b.query_int("SELECT rowid FROM voci_prezzo WHERE id = 'd" +
+                                         std::to_string(db::kCandidatiRicerca) + "'");
+    for (const int limit : {80, 500}) {
+        const std::vector<std::string> hits =
+            l.search({{"query", "tegola"}, {"prezzarioId", "dddd-0004"}, {"limit", limit}});
+        EXPECT_EQ(hits, bm25_ids(l.b, "\"tegola\"*", limit, last)) << limit;
+        // Over every match, the short items stored last would come first.
+        const std::vector<std::string> whole = bm25_ids(l.b, "\"tegola\"*", limit);
+        ASSERT_EQ(whole.front(), "d" + std::to_string(db::kCandidatiRicerca + 1));
+        EXPECT_EQ(std::count_if(hits.begin(), hits.end(),
+                                [&](const std::string& id) {
+                                    return std::stoll(id.substr(1)) > db::kCandidatiRicerca;
+                                }),
+                  0);
+    }
+    // A word in few of the items is ranked whole, wherever they stand.
+    EXPECT_EQ(l.search({{"query", "cotto"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}}),
+              bm25_ids(l.b, "\"cotto\"*", 500));
+}
+
 // The items the contains statement of the code search answered before the tables of code
 // pieces: every item in rowid order, the lists given only filtering.
 std::vector<std::string> ricerca_contains_ids(Backend& b, const std::string& norm,
