@@ -157,6 +157,11 @@ Result<std::string> nome_indice_codici(std::string_view id) {
     return name.replace(0, 5, "pcod_");
 }
 
+Result<std::string> nome_indice_parole(std::string_view id) {
+    std::string name = TRY(nome_indice_prezzario(id));
+    return name.replace(0, 5, "pvoc_");
+}
+
 namespace {
 
 // A failed read of the flag makes no triggers, as for a read-only list: the tables are still
@@ -192,6 +197,21 @@ Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable, boo
                       filled ? kFillCodici : std::string_view(), kTriggersCodici, editable);
 }
 
+// The table of the words of a read-only list's search table `t`, read from the table's own
+// vocabulary once: nothing changes the search table of such a list afterwards. An editable list
+// gets none (its words change with its items); an earlier one is dropped.
+Status make_indice_parole(sqlite3* conn, std::string_view id, const std::string& t, bool editable) {
+    const std::string p = TRY(nome_indice_parole(id));
+    TRY(exec(conn, "DROP TABLE IF EXISTS " + p));
+    if (editable) return {};
+    return exec(conn, "CREATE TABLE " + p +
+                          " (parola TEXT PRIMARY KEY) WITHOUT ROWID;\n"
+                          "CREATE VIRTUAL TABLE temp." +
+                          p + "_vocab USING fts5vocab(main, " + t + ", 'row');\nINSERT INTO " + p +
+                          " (parola) SELECT term FROM temp." + p + "_vocab;\nDROP TABLE temp." + p +
+                          "_vocab;");
+}
+
 }  // namespace
 
 Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) {
@@ -200,6 +220,7 @@ Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) 
     const bool editable = is_editable(conn, id);
     TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), kFill, kTriggers,
                    editable));
+    TRY(make_indice_parole(conn, id, t, editable));
     TRY(make_indice_codici(conn, id, editable));
     // The list's items get their places in code order with their search tables.
     TRY(riempi_chiavi_codice(conn, id, std::numeric_limits<std::int64_t>::max()));
@@ -246,6 +267,7 @@ Result<bool> indice_codici_exists(sqlite3* conn, std::string_view id) {
 Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
     const std::string c = TRY(nome_indice_codici(id));
+    TRY(exec(conn, "DROP TABLE IF EXISTS " + TRY(nome_indice_parole(id))));
     TRY(exec(conn, with_names(kDropCodici, c, id)));
     TRY(togli_in_corso(conn, id));
     return exec(conn, with_names(kDrop, t, id));

@@ -2,7 +2,7 @@
 // and one of the pieces (every three characters) of its items' normalised codes.
 //
 // Owns: `nome_indice_prezzario`, `nome_indice_codici`, `build_indice_prezzario`,
-// `build_indice_codici`, `indice_prezzario_exists`, `indice_codici_exists`,
+// `nome_indice_parole`, `build_indice_codici`, `indice_prezzario_exists`, `indice_codici_exists`,
 // `indice_prezzario_superato`, `drop_indice_prezzario`, `indice_codici_superato`,
 // `indice_codici_in_corso`, `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`,
 // `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id
@@ -12,7 +12,9 @@
 // the previous state, never an empty table that would count as an index; (3) a table holds only its
 // list's rows and is filled by one insert-from-select, never by FTS5's rebuild (which would read
 // every item of every list); (4) only an editable list gets the triggers that carry item changes
-// into its tables; (5) the two tables are built together and dropped together; (6) a table of code
+// into its tables; (5) the two tables are built together and dropped together, and with them a
+// read-only list's table of words, which holds every word of its search table (a list with
+// triggers has none: its words change with its items); (6) a table of code
 // pieces built in batches is marked in `app_meta` until its last batch, and no search uses it
 // meanwhile; a whole build or a drop removes the mark. The caller holds the `Db` lock and passes
 // its connection.
@@ -41,6 +43,11 @@ Result<std::string> nome_indice_prezzario(std::string_view id);
 
 // "pcod_" and the same suffix: the name of the list's table of code pieces.
 Result<std::string> nome_indice_codici(std::string_view id);
+
+// "pvoc_" and the same suffix: the name of a read-only list's table of the words of its search
+// table, one row a word (column `parola`, the primary key), as the search table's tokenizer gives
+// them. The search reads in it the words a typed prefix stands for.
+Result<std::string> nome_indice_parole(std::string_view id);
 
 // (Re)builds the list's two tables and answers the number of the list's items. Must not be
 // called inside an open transaction (it opens its own).

@@ -18,15 +18,11 @@ void free_medie(void* p) {
     sqlite3_free(p);
 }
 
-// What bm25 multiplies by the phrase's IDF, negated: its frequency in the row (instances in
-// every column, weight 1) saturated by the row's size against the mean, with bm25's own
-// operations in bm25's order.
+// What bm25 multiplies by the phrase's IDF, negated: its frequency in the row (instances of
+// every phrase in every column, weight 1) saturated by the row's size against the mean, with bm25's
+// own operations in bm25's order.
 void rango_parola(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int /*nVal*/,
                   sqlite3_value** /*apVal*/) {
-    if (api->xPhraseCount(fts) != 1) {
-        sqlite3_result_error(ctx, "rango_parola: una sola frase", -1);
-        return;
-    }
     auto* medie = static_cast<Medie*>(api->xGetAuxdata(fts, 0));
     if (medie == nullptr) {
         sqlite3_int64 rows = 0;

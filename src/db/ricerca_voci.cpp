@@ -50,6 +50,22 @@ std::string item_by_rowid_sql() {
     return select_items() + " WHERE v.rowid = ?1";
 }
 
+// The most words a typed prefix is replaced by (see `query_delle_parole`); a prefix that stands
+// for more is searched as it is.
+constexpr std::int64_t kParoleEspanse = 200;
+
+// The full-text query of a search, and what its ranking and a list's words can spare.
+struct QueryTesto {
+    std::string fts;         // the query of the typed terms
+    bool una_frase = false;  // one phrase: ranked by `rango_parola`
+    // The lower-case ASCII start that a lone prefix term stands for, which a list's table of
+    // words can replace by its words; empty otherwise.
+    std::string prefisso;
+    SearchField field = SearchField::Both;
+};
+
+std::optional<std::string> past_prefix(std::string_view prefix);
+
 struct Candidato {
     double punteggio;  // bm25: lower is better
     std::int64_t rowid;
@@ -134,10 +150,45 @@ Status add_list_hits(sqlite3* conn, const std::string& table, const std::string&
     return {};
 }
 
+// The words of list `id` that start with `q.prefisso`, as an FTS5 query of those words joined
+// by OR, in the query's field: the same matches as the prefix, and every instance of the prefix
+// is an instance of one of the words, so `rango_parola` ranks them alike; FTS5 reads the words'
+// postings as it goes instead of merging every word's before the first match, which costs in
+// proportion to the matches. The empty text when no word starts so; none when the list has no
+// table of words, or the prefix stands for more than `kParoleEspanse` words.
+Result<std::optional<std::string>> query_delle_parole(sqlite3* conn, const std::string& id,
+                                                      const QueryTesto& q) {
+    using Answer = std::optional<std::string>;
+    const std::string table = TRY(nome_indice_parole(id));
+    const std::optional<std::string> upper = past_prefix(q.prefisso);
+    if (!upper) return Answer();
+    Statement exists =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
+    exists.bind(1, table);
+    if (!TRY(exists.step())) return Answer();
+    Statement select = TRY(Statement::prepare(
+        conn, "SELECT parola FROM " + table + " WHERE parola >= ?1 AND parola < ?2 LIMIT ?3"));
+    const Param params[] = {q.prefisso, *upper, kParoleEspanse + 1};
+    const std::vector<std::string> words =
+        TRY(query_all(select, params, [](const Row& row) { return get_text(row, 0); }));
+    if (static_cast<std::int64_t>(words.size()) > kParoleEspanse) return Answer();
+    if (words.empty()) return Answer(std::string());
+    std::string query;
+    for (const std::string& word : words) {
+        if (!query.empty()) query += " OR ";
+        query += '"';
+        for (char c : word) {
+            if (c == '"') query += '"';
+            query += c;
+        }
+        query += '"';
+    }
+    return Answer(fts_query_in_field(std::move(query), q.field));
+}
+
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
 // that the lists could not be read: the caller then searches with LIKE instead.
-Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string& query,
-                                                bool una_frase,
+Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto& q,
                                                 std::span<const std::string> prezzari,
                                                 std::int64_t limit) {
     std::vector<std::string> by_name;
@@ -154,7 +205,16 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const std::string
         if (!table) continue;
         if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
             if (!build_indice_prezzario(conn, id)) continue;
-        TRY(add_list_hits(conn, *table, query, una_frase, id, missing, hits));
+        std::string query = q.fts;
+        if (!q.prefisso.empty()) {
+            // A failed read of the words costs their speed only: the prefix still answers.
+            if (Result<std::optional<std::string>> words = query_delle_parole(conn, id, q);
+                words && *words) {
+                if ((*words)->empty()) continue;
+                query = std::move(**words);
+            }
+        }
+        TRY(add_list_hits(conn, *table, query, q.una_frase, id, missing, hits));
     }
     return hits;
 }
@@ -428,6 +488,19 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
     return code;
 }
 
+// `term` in lower case when it is of two ASCII letters or digits or more, as the search table's
+// tokenizer writes it; else the empty text (other letters are left to the tokenizer's folding).
+std::string prefisso_ascii(std::string_view term) {
+    if (term.size() < 2) return {};
+    std::string out;
+    for (char c : term) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || std::isalnum(b) == 0) return {};
+        out += static_cast<char>(std::tolower(b));
+    }
+    return out;
+}
+
 bool has_ascii_digit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -486,10 +559,14 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         prime_parole(primi_caratteri(text, kCaratteriParole), kParoleCercate);
     const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
-    // One term, or the terms of a phrase, make a query of one phrase.
-    const bool una_frase = termini.size() == 1 || mode == SearchMode::Phrase;
-    if (Result<std::vector<VocePrezzo>> full =
-            full_text_phase(conn, build_fts_query(parole, mode, field), una_frase, prezzari, limit))
+    // One term, or the terms of a phrase, make a query of one phrase. A lone term is a prefix
+    // (but in a phrase); one of a letter has the table's own index of first letters.
+    QueryTesto q{build_fts_query(parole, mode, field),
+                 termini.size() == 1 || mode == SearchMode::Phrase,
+                 {},
+                 field};
+    if (termini.size() == 1 && mode != SearchMode::Phrase) q.prefisso = prefisso_ascii(termini[0]);
+    if (Result<std::vector<VocePrezzo>> full = full_text_phase(conn, q, prezzari, limit))
         main = std::move(*full);
     else
         main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit));

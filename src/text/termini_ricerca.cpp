@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <utility>
+
 #include "text/utf8.h"
 
 namespace {
@@ -78,6 +80,10 @@ std::string build_fts_query(std::string_view text, SearchMode mode, SearchField 
             query += "\"*";
         }
     }
+    return fts_query_in_field(std::move(query), field);
+}
+
+std::string fts_query_in_field(std::string query, SearchField field) {
     switch (field) {
         case SearchField::Descrizione:
             return "descrizione : (" + query + ")";

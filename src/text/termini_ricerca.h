@@ -1,7 +1,8 @@
 // The words of a search text and the full-text query made of them, shared by the item search and
 // the analysis search.
 //
-// Owns: `SearchMode`, `SearchField` and their readers, `split_search_terms`, `build_fts_query`.
+// Owns: `SearchMode`, `SearchField` and their readers, `split_search_terms`, `build_fts_query`,
+// `fts_query_in_field`.
 // Guarantees: (1) a term is a maximal run of Unicode Alphabetic or Numeric characters, so it
 // never holds a quote, an asterisk, a parenthesis, a colon or any other FTS5 syntax character;
 // (2) every term is written into the query between double quotes, so a typed AND, OR, NOT or NEAR
@@ -31,3 +32,6 @@ std::vector<std::string_view> split_search_terms(std::string_view text);
 //   all     "muro"* "mattoni"*        any   "muro"* OR "mattoni"*     phrase  "muro mattoni"
 // then, for one column, codice : (...) or descrizione : (...).
 std::string build_fts_query(std::string_view text, SearchMode mode, SearchField field);
+
+// `query` restricted to `field`: codice : (query) or descrizione : (query); as it is for both.
+std::string fts_query_in_field(std::string query, SearchField field);

@@ -392,7 +392,8 @@ std::vector<std::string> bm25_ids(Backend& b, const std::string& match, int limi
 
 // Items of descriptions of every length, the word "tegola" once or twice in some, in the code
 // column in others, many of equal rank: the rank of one word (which orders without counting
-// every match) and of several words (bm25) answer what ranking every match with bm25 answered.
+// every match, and reads the words a prefix stands for from the list's table of words) and of
+// several words (bm25) answer what ranking every match with bm25 answered.
 TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
     Lists l;
     l.list("dddd-0004", "Delta");
@@ -425,6 +426,12 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
                 << c.query << " " << limit;
         }
     }
+    // The words a prefix stands for come from the list's table of words; a list without one
+    // (built by an earlier version, or editable) is searched by the prefix, with the same hits.
+    ASSERT_EQ(l.b.query_int("SELECT count(*) FROM pvoc_dddd0004 WHERE parola LIKE 'teg%'"), 1);
+    l.b.exec("DROP TABLE pvoc_dddd0004");
+    EXPECT_EQ(l.search({{"query", "teg"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}}),
+              bm25_ids(l.b, "\"teg\"*", 500));
 }
 
 // More matches than the search ranks: the hits are bm25's best among the list's first
