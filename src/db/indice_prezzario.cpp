@@ -205,11 +205,11 @@ Status make_indice_parole(sqlite3* conn, std::string_view id, const std::string&
     TRY(exec(conn, "DROP TABLE IF EXISTS " + p));
     if (editable) return {};
     return exec(conn, "CREATE TABLE " + p +
-                          " (parola TEXT PRIMARY KEY) WITHOUT ROWID;\n"
+                          " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;\n"
                           "CREATE VIRTUAL TABLE temp." +
                           p + "_vocab USING fts5vocab(main, " + t + ", 'row');\nINSERT INTO " + p +
-                          " (parola) SELECT term FROM temp." + p + "_vocab;\nDROP TABLE temp." + p +
-                          "_vocab;");
+                          " (parola, righe) SELECT term, doc FROM temp." + p +
+                          "_vocab;\nDROP TABLE temp." + p + "_vocab;");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ Result<std::string> nome_indice_codici(std::string_view id);
 
 // "pvoc_" and the same suffix: the name of a read-only list's table of the words of its search
 // table, one row a word (column `parola`, the primary key), as the search table's tokenizer gives
-// them. The search reads in it the words a typed prefix stands for.
+// them, with the number of the table's rows that hold it (column `righe`). The search reads in
+// it the words a typed prefix stands for.
 Result<std::string> nome_indice_parole(std::string_view id);
 
 // (Re)builds the list's two tables and answers the number of the list's items. Must not be

@@ -1,5 +1,7 @@
 #include "db/rango_parola.h"
 
+#include <cmath>
+
 #include "db/sqlite.h"
 
 namespace db {
@@ -9,49 +11,75 @@ namespace {
 constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
 
-// The table's mean row size in tokens, kept for the statement's run as bm25 keeps its own.
-struct Medie {
+// What a statement's run keeps, as bm25 keeps its own: the table's mean row size in tokens, and
+// each group's last phrase and IDF (none without groups).
+struct Dati {
     double avgdl = 0;
+    int gruppi = 0;
+    int fine[kGruppiRango] = {};
+    double idf[kGruppiRango] = {};
 };
 
-void free_medie(void* p) {
+void free_dati(void* p) {
     sqlite3_free(p);
 }
 
-// What bm25 multiplies by the phrase's IDF, negated: its frequency in the row (instances of
-// every phrase in every column, weight 1) saturated by the row's size against the mean, with bm25's
-// own operations in bm25's order.
-void rango_parola(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int /*nVal*/,
-                  sqlite3_value** /*apVal*/) {
-    auto* medie = static_cast<Medie*>(api->xGetAuxdata(fts, 0));
-    if (medie == nullptr) {
-        sqlite3_int64 rows = 0;
-        sqlite3_int64 tokens = 0;
-        int rc = api->xRowCount(fts, &rows);
-        if (rc == SQLITE_OK) rc = api->xColumnTotalSize(fts, -1, &tokens);
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(ctx, rc);
-            return;
-        }
-        medie = static_cast<Medie*>(sqlite3_malloc(sizeof(Medie)));
-        if (medie == nullptr) {
-            sqlite3_result_error_nomem(ctx);
-            return;
-        }
-        medie->avgdl = static_cast<double>(tokens) / static_cast<double>(rows);
-        rc = api->xSetAuxdata(fts, medie, free_medie);
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(ctx, rc);
-            return;
-        }
+// The run's data, made on its first row; an SQLite result code on failure.
+int prepara(const Fts5ExtensionApi* api, Fts5Context* fts, int nVal, sqlite3_value** apVal,
+            Dati** out) {
+    auto* dati = static_cast<Dati*>(api->xGetAuxdata(fts, 0));
+    if (dati != nullptr) {
+        *out = dati;
+        return SQLITE_OK;
     }
+    if (nVal % 2 != 0 || nVal / 2 > kGruppiRango) return SQLITE_ERROR;
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(fts, &rows);
+    if (rc == SQLITE_OK) rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK) return rc;
+    dati = static_cast<Dati*>(sqlite3_malloc(sizeof(Dati)));
+    if (dati == nullptr) return SQLITE_NOMEM;
+    *dati = Dati{};
+    dati->avgdl = static_cast<double>(tokens) / static_cast<double>(rows);
+    dati->gruppi = nVal / 2;
+    int phrases = 0;
+    for (int g = 0; g < dati->gruppi; ++g) {
+        phrases += sqlite3_value_int(apVal[2 * g]);
+        dati->fine[g] = phrases;
+        const sqlite3_int64 hits = sqlite3_value_int64(apVal[2 * g + 1]);
+        // bm25's IDF, floored as bm25 floors it.
+        double idf =
+            std::log((static_cast<double>(rows - hits) + 0.5) / (static_cast<double>(hits) + 0.5));
+        if (idf <= 0.0) idf = 1e-6;
+        dati->idf[g] = idf;
+    }
+    if (dati->gruppi > 0 && phrases != api->xPhraseCount(fts)) {
+        sqlite3_free(dati);
+        return SQLITE_ERROR;
+    }
+    rc = api->xSetAuxdata(fts, dati, free_dati);
+    if (rc == SQLITE_OK) *out = dati;
+    return rc;
+}
+
+// Without groups, what bm25 multiplies by the phrase's IDF, negated: the frequency in the row
+// (instances of every phrase in every column, weight 1) saturated by the row's size against the
+// mean. With groups, bm25's sum over them. bm25's own operations in bm25's order.
+void rango_parola(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int nVal,
+                  sqlite3_value** apVal) {
+    Dati* dati = nullptr;
+    int rc = prepara(api, fts, nVal, apVal, &dati);
+    double freq[kGruppiRango] = {};
     int instances = 0;
-    int rc = api->xInstCount(fts, &instances);
-    double freq = 0;
+    if (rc == SQLITE_OK) rc = api->xInstCount(fts, &instances);
     for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
         int phrase = 0, column = 0, offset = 0;
         rc = api->xInst(fts, i, &phrase, &column, &offset);
-        if (rc == SQLITE_OK) freq += 1.0;
+        if (rc != SQLITE_OK) break;
+        int g = 0;
+        while (g + 1 < dati->gruppi && phrase >= dati->fine[g]) ++g;
+        freq[g] += 1.0;
     }
     int size = 0;
     if (rc == SQLITE_OK) rc = api->xColumnSize(fts, -1, &size);
@@ -60,7 +88,14 @@ void rango_parola(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
         return;
     }
     const double d = static_cast<double>(size);
-    const double score = (freq * (kK1 + 1.0)) / (freq + kK1 * (1 - kB + kB * d / medie->avgdl));
+    double score = 0.0;
+    if (dati->gruppi == 0) {
+        score = (freq[0] * (kK1 + 1.0)) / (freq[0] + kK1 * (1 - kB + kB * d / dati->avgdl));
+    } else {
+        for (int g = 0; g < dati->gruppi; ++g)
+            score += dati->idf[g] *
+                     ((freq[g] * (kK1 + 1.0)) / (freq[g] + kK1 * (1 - kB + kB * d / dati->avgdl)));
+    }
     sqlite3_result_double(ctx, -1.0 * score);
 }
 

@@ -1,16 +1,21 @@
-// The rank of a one-phrase full-text query without bm25's start: `rango_parola`, an FTS5
-// auxiliary function on the program's connection.
+// The rank of a full-text query without bm25's start: `rango_parola`, an FTS5 auxiliary function
+// on the program's connection.
 //
 // Owns: `register_rango_parola` and the function's formula.
-// Guarantees: (1) for a query of one phrase (one word, or the words of a phrase) the function
-// orders a table's matches as bm25 with the default weights does: bm25 is the phrase's IDF, the
-// same for every match of the query, times this value, so the two differ only where bm25's
-// product rounds two values to one (its ties then go by rowid); (2) it counts the instances of
-// every phrase of the query as one phrase's, so the words a prefix stands for, joined by OR,
-// rank as the prefix does; a query of other phrases is bm25's to rank (their weights need the
-// count of each one's matches); (3) it reads the current match's instances and size and the
-// table's totals only: no other match is visited, so the cost of a match does not grow with the
-// number of matches, whereas bm25's first call counts every match of each phrase to weigh it.
+// Guarantees: (1) `rango_parola(t)`: for a query of one phrase (one word, or the words of a
+// phrase) it orders a table's matches as bm25 with the default weights does: bm25 is the
+// phrase's IDF, the same for every match of the query, times this value, so the two differ only
+// where bm25's product rounds two values to one (its ties then go by rowid); it counts the
+// instances of every phrase of the query as one phrase's, so the words a prefix stands for,
+// joined by OR, rank as the prefix does; (2) `rango_parola(t, n1, h1, n2, h2, ...)`: the query's
+// phrases in groups, the first n1 phrases one group, the next n2 the second, and so on, group i
+// matched by h_i rows of the table: bm25's value with a group in place of each phrase (its IDF
+// from h_i and the table's rows, its frequency the instances of its phrases), with bm25's
+// operations in bm25's order: the words of each typed prefix, in groups, with the rows each
+// prefix matches, rank as the prefixes do under bm25; (3) it reads the current match's instances
+// and size and the table's totals only: no other match is visited, so the cost of a match does
+// not grow with the number of matches, whereas bm25's first call counts every match of each
+// phrase to weigh it; (4) groups that do not cover the query's phrases exactly are an error.
 #pragma once
 
 #include <sqlite3.h>
@@ -19,7 +24,10 @@
 
 namespace db {
 
-// Registers `rango_parola(table)` with the connection's FTS5: lower is better, like bm25.
+// The most groups `rango_parola` takes.
+inline constexpr int kGruppiRango = 16;
+
+// Registers `rango_parola` with the connection's FTS5: lower is better, like bm25.
 Status register_rango_parola(sqlite3* conn);
 
 }  // namespace db

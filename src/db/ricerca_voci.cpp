@@ -10,6 +10,7 @@
 
 #include "db/indice_prezzario.h"
 #include "db/ordering.h"
+#include "db/rango_parola.h"
 #include "db/readers.h"
 #include "text/codice.h"
 #include "text/utf8.h"
@@ -35,14 +36,12 @@ std::string full_text_sql(const std::string& table) {
            " MATCH ?1 AND +v.prezzario_id = ?3\n ORDER BY rank LIMIT ?2";
 }
 
-// One list's matches with their rank, in rowid order, which the index gives without sorting:
-// its reader stops at `kCandidatiRicerca`, and only the matches read are ranked. The rank is bm25
-// (the table's rank with the default weights) or, for a query of one phrase, `rango_parola`, which
-// orders as bm25 does without first counting every match of the phrase. A match's rank does not
-// depend on which other matches are read.
-std::string scored_matches_sql(const std::string& table, bool una_frase) {
-    return "SELECT rowid, " + std::string(una_frase ? "rango_parola(" : "bm25(") + table +
-           ") FROM " + table + " WHERE " + table + " MATCH ?1 ORDER BY rowid";
+// One list's matches with their rank `rank` (an expression of the table), in rowid order, which
+// the index gives without sorting: its reader stops at `kCandidatiRicerca`, and only the matches
+// read are ranked. A match's rank does not depend on which other matches are read.
+std::string scored_matches_sql(const std::string& table, const std::string& rank) {
+    return "SELECT rowid, " + rank + " FROM " + table + " WHERE " + table +
+           " MATCH ?1 ORDER BY rowid";
 }
 
 // One item by rowid, with its list's id in the second column.
@@ -57,10 +56,11 @@ constexpr std::int64_t kParoleEspanse = 200;
 // The full-text query of a search, and what its ranking and a list's words can spare.
 struct QueryTesto {
     std::string fts;         // the query of the typed terms
-    bool una_frase = false;  // one phrase: ranked by `rango_parola`
-    // The lower-case ASCII start that a lone prefix term stands for, which a list's table of
-    // words can replace by its words; empty otherwise.
-    std::string prefisso;
+    bool una_frase = false;  // one phrase: ranked by `rango_parola` without groups, else bm25
+    // The lower-case ASCII start of each term, which a list's table of words can replace by the
+    // words it stands for; empty when a term cannot be (see `search_voci_prezzario`).
+    std::vector<std::string> prefissi;
+    SearchMode mode = SearchMode::All;
     SearchField field = SearchField::Both;
 };
 
@@ -106,22 +106,17 @@ Result<std::vector<VocePrezzo>> list_without_terms(sqlite3* conn,
     return filtered_by_rank_and_code(conn, select_items() + " WHERE 1=1", {}, prezzari, limit);
 }
 
-// The full-text hits of the list `id` whose index table is `table`, at most `missing`, in rank
-// order (bm25, then rowid) among the list's first `kCandidatiRicerca` matches. The index alone is
-// ranked; only the items of the best entries are read, and an entry left behind by a deleted
-// item (its rowid gone, or reused by another list's item) is passed over for the next one.
-Status add_list_hits(sqlite3* conn, const std::string& table, const std::string& query,
-                     bool una_frase, const std::string& id, std::int64_t missing,
-                     std::vector<VocePrezzo>& hits) {
-    Result<Statement> scored = Statement::prepare(conn, scored_matches_sql(table, una_frase));
-    if (!scored && una_frase) scored = Statement::prepare(conn, scored_matches_sql(table, false));
-    if (!scored) {
-        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(table));
-        if (!stmt) return {};
-        const Param params[] = {query, missing, id};
-        Rows rows = TRY(bind_params_rows(*stmt, params));
-        return collect_rows_into(rows, hits, read_voce_prezzo);
-    }
+// The full-text hits of the list `id` whose index table is `table`, at most `missing`, in the
+// order of `rank` (lower first, then rowid) among the list's first `kCandidatiRicerca` matches
+// of `query`. The index alone is ranked; only the items of the best entries are read, and an
+// entry left behind by a deleted item (its rowid gone, or reused by another list's item) is
+// passed over for the next one. False, with nothing added, when the statement cannot be
+// prepared.
+Result<bool> add_ranked_hits(sqlite3* conn, const std::string& table, const std::string& query,
+                             const std::string& rank, const std::string& id, std::int64_t missing,
+                             std::vector<VocePrezzo>& hits) {
+    Result<Statement> scored = Statement::prepare(conn, scored_matches_sql(table, rank));
+    if (!scored) return false;
     std::vector<Candidato> candidati;
     {
         const Param params[] = {query};
@@ -147,43 +142,113 @@ Status add_list_hits(sqlite3* conn, const std::string& table, const std::string&
         hits.push_back(TRY(read_voce_prezzo(*row)));
         ++found;
     }
-    return {};
+    return true;
 }
 
-// The words of list `id` that start with `q.prefisso`, as an FTS5 query of those words joined
-// by OR, in the query's field: the same matches as the prefix, and every instance of the prefix
-// is an instance of one of the words, so `rango_parola` ranks them alike; FTS5 reads the words'
-// postings as it goes instead of merging every word's before the first match, which costs in
-// proportion to the matches. The empty text when no word starts so; none when the list has no
-// table of words, or the prefix stands for more than `kParoleEspanse` words.
-Result<std::optional<std::string>> query_delle_parole(sqlite3* conn, const std::string& id,
-                                                      const QueryTesto& q) {
-    using Answer = std::optional<std::string>;
-    const std::string table = TRY(nome_indice_parole(id));
-    const std::optional<std::string> upper = past_prefix(q.prefisso);
+// A word of a list's table of words and the number of the search table's rows that hold it.
+struct Parola {
+    std::string parola;
+    std::int64_t righe = 0;
+};
+
+// The words of the table of words `table` that start with `prefisso`; none when there are more
+// than `kParoleEspanse`.
+Result<std::optional<std::vector<Parola>>> parole_del_prefisso(sqlite3* conn,
+                                                               const std::string& table,
+                                                               const std::string& prefisso) {
+    using Answer = std::optional<std::vector<Parola>>;
+    const std::optional<std::string> upper = past_prefix(prefisso);
     if (!upper) return Answer();
-    Statement exists =
-        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
-    exists.bind(1, table);
-    if (!TRY(exists.step())) return Answer();
     Statement select = TRY(Statement::prepare(
-        conn, "SELECT parola FROM " + table + " WHERE parola >= ?1 AND parola < ?2 LIMIT ?3"));
-    const Param params[] = {q.prefisso, *upper, kParoleEspanse + 1};
-    const std::vector<std::string> words =
-        TRY(query_all(select, params, [](const Row& row) { return get_text(row, 0); }));
+        conn, "SELECT parola, righe FROM " + table +
+                  " WHERE parola >= ?1 AND parola < ?2 ORDER BY parola LIMIT ?3"));
+    const Param params[] = {prefisso, *upper, kParoleEspanse + 1};
+    std::vector<Parola> words = TRY(query_all(select, params, [](const Row& row) -> Result<Parola> {
+        return Parola{TRY(get_text(row, 0)), TRY(get_i64(row, 1))};
+    }));
     if (static_cast<std::int64_t>(words.size()) > kParoleEspanse) return Answer();
-    if (words.empty()) return Answer(std::string());
+    return Answer(std::move(words));
+}
+
+// `words` as one FTS5 query: each between double quotes, joined by OR.
+std::string or_delle_parole(const std::vector<Parola>& words) {
     std::string query;
-    for (const std::string& word : words) {
+    for (const Parola& word : words) {
         if (!query.empty()) query += " OR ";
         query += '"';
-        for (char c : word) {
+        for (char c : word.parola) {
             if (c == '"') query += '"';
             query += c;
         }
         query += '"';
     }
-    return Answer(fts_query_in_field(std::move(query), q.field));
+    return query;
+}
+
+// A list's query with each prefix replaced by the words it stands for, and its rank.
+struct Espansa {
+    std::string fts;  // empty: the list has no match
+    std::string rank;
+};
+
+// The query of `q` for the list `id`, each typed prefix replaced by the words of the list that
+// it stands for, joined by OR: the same matches, and FTS5 reads the words' postings as it goes
+// instead of merging every word's before the first match (a cost in proportion to the matches).
+// Ranked by `rango_parola`, as the prefixes rank: a lone prefix's words as one phrase; several
+// prefixes' words in a group each, with the rows each prefix matches, taken from the table of
+// words when the prefix stands for one word or when its commonest word is in half the rows
+// (bm25 then gives the prefix its least weight, whatever the exact count), else counted. None
+// when the list has no table of words, or a prefix stands for more than `kParoleEspanse` words.
+Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::string& id,
+                                                  const std::string& table, const QueryTesto& q) {
+    using Answer = std::optional<Espansa>;
+    const std::string words_table = TRY(nome_indice_parole(id));
+    Statement exists =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
+    exists.bind(1, words_table);
+    if (!TRY(exists.step())) return Answer();
+    std::vector<std::vector<Parola>> groups;
+    for (const std::string& prefisso : q.prefissi) {
+        std::optional<std::vector<Parola>> words =
+            TRY(parole_del_prefisso(conn, words_table, prefisso));
+        if (!words) return Answer();
+        if (words->empty()) {
+            if (q.mode != SearchMode::Any) return Answer(Espansa{});
+            continue;  // a prefix of no word adds nothing to the others
+        }
+        groups.push_back(std::move(*words));
+    }
+    if (groups.empty()) return Answer(Espansa{});
+    const std::string rango = "rango_parola(" + table;
+    if (q.prefissi.size() == 1)
+        return Answer(
+            Espansa{fts_query_in_field(or_delle_parole(groups[0]), q.field), rango + ")"});
+    std::string fts;
+    std::string args;
+    std::optional<std::int64_t> rows;
+    for (const std::vector<Parola>& words : groups) {
+        const std::string group = or_delle_parole(words);
+        std::int64_t hits = 0;
+        for (const Parola& word : words) hits = std::max(hits, word.righe);
+        if (words.size() > 1) {
+            if (!rows) {
+                Statement count =
+                    TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "_docsize"));
+                rows = TRY(query_int_no_params(count));
+            }
+            if (2 * hits < *rows) {
+                Statement count = TRY(Statement::prepare(
+                    conn, "SELECT count(*) FROM " + table + " WHERE " + table + " MATCH ?1"));
+                const Param params[] = {group};
+                hits =
+                    TRY(query_first(count, params, [](const Row& row) { return get_i64(row, 0); }));
+            }
+        }
+        if (!fts.empty()) fts += q.mode == SearchMode::Any ? " OR " : " AND ";
+        fts += "(" + group + ")";
+        args += ", " + std::to_string(words.size()) + ", " + std::to_string(hits);
+    }
+    return Answer(Espansa{fts_query_in_field(std::move(fts), q.field), rango + args + ")"});
 }
 
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
@@ -205,16 +270,26 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
         if (!table) continue;
         if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
             if (!build_indice_prezzario(conn, id)) continue;
-        std::string query = q.fts;
-        if (!q.prefisso.empty()) {
-            // A failed read of the words costs their speed only: the prefix still answers.
-            if (Result<std::optional<std::string>> words = query_delle_parole(conn, id, q);
-                words && *words) {
-                if ((*words)->empty()) continue;
-                query = std::move(**words);
+        if (!q.prefissi.empty()) {
+            // A failed read of the words costs their speed only: the prefixes still answer.
+            if (Result<std::optional<Espansa>> espansa = query_delle_parole(conn, id, *table, q);
+                espansa && *espansa) {
+                if ((*espansa)->fts.empty()) continue;
+                if (TRY(add_ranked_hits(conn, *table, (*espansa)->fts, (*espansa)->rank, id,
+                                        missing, hits)))
+                    continue;
             }
         }
-        TRY(add_list_hits(conn, *table, query, q.una_frase, id, missing, hits));
+        if (q.una_frase && TRY(add_ranked_hits(conn, *table, q.fts, "rango_parola(" + *table + ")",
+                                               id, missing, hits)))
+            continue;
+        if (TRY(add_ranked_hits(conn, *table, q.fts, "bm25(" + *table + ")", id, missing, hits)))
+            continue;
+        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(*table));
+        if (!stmt) continue;
+        const Param params[] = {q.fts, missing, id};
+        Rows rows = TRY(bind_params_rows(*stmt, params));
+        TRY(collect_rows_into(rows, hits, read_voce_prezzo));
     }
     return hits;
 }
@@ -559,13 +634,23 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         prime_parole(primi_caratteri(text, kCaratteriParole), kParoleCercate);
     const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
-    // One term, or the terms of a phrase, make a query of one phrase. A lone term is a prefix
-    // (but in a phrase); one of a letter has the table's own index of first letters.
+    // One term, or the terms of a phrase, make a query of one phrase. Terms but in a phrase are
+    // prefixes, which a list's words can stand for when each is of two ASCII letters or digits
+    // or more (one of a letter has the table's own index of first letters, and other letters
+    // are left to the tokenizer's folding) and, for several, in both fields (the rows each word
+    // is in are counted in both).
     QueryTesto q{build_fts_query(parole, mode, field),
                  termini.size() == 1 || mode == SearchMode::Phrase,
                  {},
+                 mode,
                  field};
-    if (termini.size() == 1 && mode != SearchMode::Phrase) q.prefisso = prefisso_ascii(termini[0]);
+    if (mode != SearchMode::Phrase && (termini.size() == 1 || field == SearchField::Both) &&
+        termini.size() <= static_cast<std::size_t>(kGruppiRango)) {
+        for (std::string_view term : termini) q.prefissi.push_back(prefisso_ascii(term));
+        if (std::any_of(q.prefissi.begin(), q.prefissi.end(),
+                        [](const std::string& p) { return p.empty(); }))
+            q.prefissi.clear();
+    }
     if (Result<std::vector<VocePrezzo>> full = full_text_phase(conn, q, prezzari, limit))
         main = std::move(*full);
     else

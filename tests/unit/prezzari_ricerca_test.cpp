@@ -391,7 +391,8 @@ std::vector<std::string> bm25_ids(Backend& b, const std::string& match, int limi
 }
 
 // Items of descriptions of every length, the word "tegola" once or twice in some, in the code
-// column in others, many of equal rank: the rank of one word (which orders without counting
+// column in others, many of equal rank, prefixes of one word or of several (in more or fewer than
+// half the items): the rank of one word (which orders without counting
 // every match, and reads the words a prefix stands for from the list's table of words) and of
 // several words (bm25) answer what ranking every match with bm25 answered.
 TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
@@ -401,7 +402,7 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
         "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
         "SELECT 'd' || i, 'dddd-0004', CASE WHEN i % 37 = 0 THEN 'Tegola.' || i ELSE 'D.' || i "
-        "END, CASE i % 3 WHEN 0 THEN 'Tegola in cotto ' WHEN 1 THEN 'Coppo di argilla ' ELSE "
+        "END, CASE i % 3 WHEN 0 THEN 'Tegola in cotto ' WHEN 1 THEN 'Coppo di argilla cotta ' ELSE "
         "'Muro di tegola ' END || substr('posata su listelli di legno con malta di calce e "
         "chiodi di rame compreso ogni onere', 1, (i * 13) % 90) || CASE WHEN i % 5 = 0 THEN ' "
         "tegola' ELSE '' END FROM n");
@@ -411,10 +412,13 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
         const char* mode;
         const char* match;
     };
-    for (const Case& c : {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
-                          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
-                          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
-                          Case{"di legno", "phrase", "\"di legno\""}}) {
+    for (const Case& c :
+         {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
+          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
+          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
+          Case{"di legno", "phrase", "\"di legno\""},
+          Case{"tegola co", "all", "\"tegola\"* \"co\"*"}, Case{"li ca", "all", "\"li\"* \"ca\"*"},
+          Case{"coppo ch", "any", "\"coppo\"* OR \"ch\"*"}}) {
         for (const int limit : {80, 500}) {
             const std::vector<std::string> expected = bm25_ids(l.b, c.match, limit);
             ASSERT_GT(expected.size(), 20u) << c.query;
