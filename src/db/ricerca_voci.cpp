@@ -563,10 +563,11 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
     return code;
 }
 
-// `term` in lower case when it is of two ASCII letters or digits or more, as the search table's
-// tokenizer writes it; else the empty text (other letters are left to the tokenizer's folding).
-std::string prefisso_ascii(std::string_view term) {
-    if (term.size() < 2) return {};
+// `term` in lower case when it is of `minimo` ASCII letters or digits or more, as the search
+// table's tokenizer writes it; else the empty text (other letters are left to the tokenizer's
+// folding).
+std::string prefisso_ascii(std::string_view term, std::size_t minimo) {
+    if (term.size() < minimo) return {};
     std::string out;
     for (char c : term) {
         const auto b = static_cast<unsigned char>(c);
@@ -635,10 +636,10 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     const std::vector<std::string_view> termini = split_search_terms(parole);
     std::vector<VocePrezzo> main;
     // One term, or the terms of a phrase, make a query of one phrase. Terms but in a phrase are
-    // prefixes, which a list's words can stand for when each is of two ASCII letters or digits
-    // or more (one of a letter has the table's own index of first letters, and other letters
-    // are left to the tokenizer's folding) and, for several, in both fields (the rows each word
-    // is in are counted in both).
+    // prefixes, which a list's words can stand for when each is of ASCII letters or digits
+    // (other letters are left to the tokenizer's folding), a lone one of two or more (one of a
+    // letter has the table's own index of first letters) and, for several, in both fields (the
+    // rows each word is in are counted in both).
     QueryTesto q{build_fts_query(parole, mode, field),
                  termini.size() == 1 || mode == SearchMode::Phrase,
                  {},
@@ -646,7 +647,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                  field};
     if (mode != SearchMode::Phrase && (termini.size() == 1 || field == SearchField::Both) &&
         termini.size() <= static_cast<std::size_t>(kGruppiRango)) {
-        for (std::string_view term : termini) q.prefissi.push_back(prefisso_ascii(term));
+        for (std::string_view term : termini)
+            q.prefissi.push_back(prefisso_ascii(term, termini.size() == 1 ? 2 : 1));
         if (std::any_of(q.prefissi.begin(), q.prefissi.end(),
                         [](const std::string& p) { return p.empty(); }))
             q.prefissi.clear();
