@@ -412,13 +412,14 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
         const char* mode;
         const char* match;
     };
-    for (const Case& c :
-         {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
-          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
-          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
-          Case{"di legno", "phrase", "\"di legno\""},
-          Case{"tegola co", "all", "\"tegola\"* \"co\"*"}, Case{"li ca", "all", "\"li\"* \"ca\"*"},
-          Case{"coppo ch", "any", "\"coppo\"* OR \"ch\"*"}}) {
+    for (const Case& c : {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
+                          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
+                          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
+                          Case{"di legno", "phrase", "\"di legno\""},
+                          Case{"tegola co", "all", "\"tegola\"* \"co\"*"},
+                          Case{"tegola cot", "all", "\"tegola\"* \"cot\"*"},
+                          Case{"coppo ch", "any", "\"coppo\"* OR \"ch\"*"},
+                          Case{"tegola c", "all", "\"tegola\"* \"c\"*"}}) {
         for (const int limit : {80, 500}) {
             const std::vector<std::string> expected = bm25_ids(l.b, c.match, limit);
             ASSERT_GT(expected.size(), 20u) << c.query;
