@@ -22,6 +22,10 @@ constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
 // Items placed in code order by one batch: a few milliseconds under the lock.
 constexpr std::int64_t kOrdineBatch = 4000;
+// Words read into a table of words by one batch, at first: each costs the reading of its
+// postings, so the size follows the measured pace as for the code pieces.
+constexpr std::int64_t kParoleBatch = 16;
+constexpr std::int64_t kParoleBatchMax = 20'000;
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     auto stmt = TRY(Statement::prepare(conn, "SELECT id FROM prezzari"));
@@ -145,6 +149,25 @@ void run_index_upkeep(Db& db) {
                 const Result<std::int64_t> placed =
                     riempi_chiavi_codice(lock.conn(), id, kOrdineBatch);
                 more = placed && *placed == kOrdineBatch;
+            }
+            std::this_thread::sleep_for(kBatchPause);
+        }
+        // A read-only list whose search table was made before its table of words gets it in
+        // batches of words.
+        std::int64_t parole = kParoleBatch;
+        for (bool more = true; more;) {
+            {
+                DbLock lock(db);
+                const auto start = std::chrono::steady_clock::now();
+                const Result<bool> done = passo_indice_parole(lock.conn(), id, parole);
+                more = done && !*done;
+                const double ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+                const double scaled =
+                    static_cast<double>(parole) * kBatchTargetMs / std::max(ms, 0.5);
+                parole =
+                    std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 1, kParoleBatchMax);
             }
             std::this_thread::sleep_for(kBatchPause);
         }

@@ -3,10 +3,10 @@
 // Owns: `run_index_upkeep` (the listing of the price lists, the per-list step, the removal of
 // the single item index of earlier versions).
 // Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list, once
-// per batch of a table of code pieces built in batches (each about 15 ms, never meant to pass
-// 50 ms) and once for the removal, so commands interleave with the work; (2) nothing it meets
-// reaches the user: failures are written to standard error or dropped, as the price-list index Part
-// says.
+// per batch of a table of code pieces or of words built in batches (each about 15 ms, never
+// meant to pass 50 ms) and once for the removal, so commands interleave with the work; (2) nothing
+// it meets reaches the user: failures are written to standard error or dropped, as the price-list
+// index Part says.
 #pragma once
 
 #include <sqlite3.h>

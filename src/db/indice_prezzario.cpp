@@ -124,6 +124,18 @@ std::string chiave_in_corso(std::string_view id) {
     return "indice_codici_in_corso:" + std::string(id);
 }
 
+// The mark of a table of words still being read: its value is the last word in. Searches do
+// not use the table while it is there.
+std::string chiave_parole_in_corso(std::string_view id) {
+    return "indice_parole_in_corso:" + std::string(id);
+}
+
+Status togli_parole_in_corso(sqlite3* conn, std::string_view id) {
+    Statement del = TRY(Statement::prepare(conn, "DELETE FROM app_meta WHERE key=?1"));
+    del.bind(1, chiave_parole_in_corso(id));
+    return del.run();
+}
+
 Status togli_in_corso(sqlite3* conn, std::string_view id) {
     Statement del = TRY(Statement::prepare(conn, "DELETE FROM app_meta WHERE key=?1"));
     del.bind(1, chiave_in_corso(id));
@@ -203,6 +215,7 @@ Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable, boo
 Status make_indice_parole(sqlite3* conn, std::string_view id, const std::string& t, bool editable) {
     const std::string p = TRY(nome_indice_parole(id));
     TRY(exec(conn, "DROP TABLE IF EXISTS " + p));
+    TRY(togli_parole_in_corso(conn, id));
     if (editable) return {};
     return exec(conn, "CREATE TABLE " + p +
                           " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;\n"
@@ -268,6 +281,7 @@ Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
     const std::string c = TRY(nome_indice_codici(id));
     TRY(exec(conn, "DROP TABLE IF EXISTS " + TRY(nome_indice_parole(id))));
+    TRY(togli_parole_in_corso(conn, id));
     TRY(exec(conn, with_names(kDropCodici, c, id)));
     TRY(togli_in_corso(conn, id));
     return exec(conn, with_names(kDrop, t, id));
@@ -279,6 +293,54 @@ Result<bool> indice_codici_superato(sqlite3* conn, std::string_view id) {
         TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1"));
     stmt.bind(1, c + "_lung");
     return !TRY(stmt.step());
+}
+
+Result<bool> indice_parole_pronto(sqlite3* conn, std::string_view id) {
+    const std::string p = TRY(nome_indice_parole(id));
+    Statement exists =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
+    exists.bind(1, p);
+    if (!TRY(exists.step())) return false;
+    return !TRY(get_meta(conn, chiave_parole_in_corso(id))).has_value();
+}
+
+Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_t parole) {
+    const std::string t = TRY(nome_indice_prezzario(id));
+    const std::string p = TRY(nome_indice_parole(id));
+    const std::optional<std::string> mark = TRY(get_meta(conn, chiave_parole_in_corso(id)));
+    Transaction tx = TRY(Transaction::begin(conn));
+    if (!mark) {
+        // Nothing to read: an editable list has no table of words, a list without its search
+        // table gets both whole, and a table of words without a mark is complete.
+        if (is_editable(conn, id) || !TRY(indice_prezzario_exists(conn, id)) ||
+            TRY(indice_parole_pronto(conn, id)))
+            return true;
+        TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
+                           " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;"));
+        TRY(set_meta(conn, chiave_parole_in_corso(id), ""));
+        TRY(tx.commit());
+        return false;
+    }
+    // The vocabulary gives its words in order, and reads each one's postings to count its rows:
+    // a batch is a run of words after the last one in.
+    TRY(exec(conn, "CREATE VIRTUAL TABLE IF NOT EXISTS temp." + p +
+                       "_vocab USING fts5vocab(main, " + t + ", 'row')"));
+    Statement insert = TRY(Statement::prepare(conn, "INSERT INTO " + p +
+                                                        " (parola, righe) SELECT term, doc FROM "
+                                                        "temp." +
+                                                        p + "_vocab WHERE term > ?1 LIMIT ?2"));
+    insert.bind(1, *mark).bind(2, parole);
+    TRY(insert.run());
+    if (sqlite3_changes64(conn) < parole) {
+        TRY(togli_parole_in_corso(conn, id));
+        TRY(exec(conn, "DROP TABLE temp." + p + "_vocab"));
+        TRY(tx.commit());
+        return true;
+    }
+    Statement last = TRY(Statement::prepare(conn, "SELECT max(parola) FROM " + p));
+    TRY(set_meta(conn, chiave_parole_in_corso(id), TRY(query_text_no_params(last))));
+    TRY(tx.commit());
+    return false;
 }
 
 Result<bool> indice_codici_in_corso(sqlite3* conn, std::string_view id) {

@@ -2,22 +2,23 @@
 // and one of the pieces (every three characters) of its items' normalised codes.
 //
 // Owns: `nome_indice_prezzario`, `nome_indice_codici`, `build_indice_prezzario`,
-// `nome_indice_parole`, `build_indice_codici`, `indice_prezzario_exists`, `indice_codici_exists`,
-// `indice_prezzario_superato`, `drop_indice_prezzario`, `indice_codici_superato`,
-// `indice_codici_in_corso`, `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`,
-// `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id
-// reaches SQL text only after `nome_indice_prezzario` has accepted it (ASCII letters, digits and
-// hyphens), both as the table name and inside the triggers' quoted literals; every other value is
-// bound; (2) a build is one transaction (drop, create, fill, triggers): a build that fails leaves
-// the previous state, never an empty table that would count as an index; (3) a table holds only its
-// list's rows and is filled by one insert-from-select, never by FTS5's rebuild (which would read
-// every item of every list); (4) only an editable list gets the triggers that carry item changes
-// into its tables; (5) the two tables are built together and dropped together, and with them a
-// read-only list's table of words, which holds every word of its search table (a list with
-// triggers has none: its words change with its items); (6) a table of code
-// pieces built in batches is marked in `app_meta` until its last batch, and no search uses it
-// meanwhile; a whole build or a drop removes the mark. The caller holds the `Db` lock and passes
-// its connection.
+// `nome_indice_parole`, `indice_parole_pronto`, `passo_indice_parole`, `build_indice_codici`,
+// `indice_prezzario_exists`, `indice_codici_exists`, `indice_prezzario_superato`,
+// `drop_indice_prezzario`, `indice_codici_superato`, `indice_codici_in_corso`,
+// `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`, `StatoIndici` with
+// `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id reaches SQL text only
+// after `nome_indice_prezzario` has accepted it (ASCII letters, digits and hyphens), both as the
+// table name and inside the triggers' quoted literals; every other value is bound; (2) a build is
+// one transaction (drop, create, fill, triggers): a build that fails leaves the previous state,
+// never an empty table that would count as an index; (3) a table holds only its list's rows and is
+// filled by one insert-from-select, never by FTS5's rebuild (which would read every item of every
+// list); (4) only an editable list gets the triggers that carry item changes into its tables; (5)
+// the two tables are built together and dropped together, and with them a read-only list's table of
+// words, which holds every word of its search table (a list with triggers has none: its words
+// change with its items); a table of words read in batches (a file made before it) is marked in
+// `app_meta` until its last batch, and no search uses it meanwhile; (6) a table of code pieces
+// built in batches is marked in `app_meta` until its last batch, and no search uses it meanwhile; a
+// whole build or a drop removes the mark. The caller holds the `Db` lock and passes its connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -49,6 +50,16 @@ Result<std::string> nome_indice_codici(std::string_view id);
 // them, with the number of the table's rows that hold it (column `righe`). The search reads in
 // it the words a typed prefix stands for.
 Result<std::string> nome_indice_parole(std::string_view id);
+
+// True when the list's table of words exists and is complete (not being read in batches).
+Result<bool> indice_parole_pronto(sqlite3* conn, std::string_view id);
+
+// One batch of the table of words of a read-only list whose search table was made without one
+// (by an earlier version), at most `parole` words, in a transaction of its own; the first call
+// makes the table empty and marks it in `app_meta` until the last batch. Answers true when
+// nothing is left to do (also for an editable list, a list without its search table, or a
+// complete table).
+Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_t parole);
 
 // (Re)builds the list's two tables and answers the number of the list's items. Must not be
 // called inside an open transaction (it opens its own).

@@ -203,10 +203,7 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
                                                   const std::string& table, const QueryTesto& q) {
     using Answer = std::optional<Espansa>;
     const std::string words_table = TRY(nome_indice_parole(id));
-    Statement exists =
-        TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
-    exists.bind(1, words_table);
-    if (!TRY(exists.step())) return Answer();
+    if (!TRY(indice_parole_pronto(conn, id))) return Answer();
     std::vector<std::vector<Parola>> groups;
     for (const std::string& prefisso : q.prefissi) {
         std::optional<std::vector<Parola>> words =

@@ -744,6 +744,44 @@ TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
               1);
 }
 
+// A read-only list built by an earlier version, without its table of words, gets it after the
+// start in batches of words, the same as a whole build makes it; searches leave it aside until the
+// last batch. An editable list gets none.
+TEST(IndiciPrezzari, the_table_of_words_of_an_older_list_is_read_in_batches) {
+    RicercaFixture f;
+    const std::string parole =
+        "SELECT group_concat(parola || ':' || righe, ' ') FROM (SELECT * "
+        "FROM pvoc_aaaa0001 ORDER BY parola)";
+    const std::optional<std::string> whole = f.b.query_text(parole);
+    ASSERT_TRUE(whole);
+    ASSERT_NE(whole->find("muro:2"), std::string::npos) << *whole;
+    f.b.exec("DROP TABLE pvoc_aaaa0001");
+    const std::vector<std::string> hits =
+        f.search({{"query", "mu"}, {"prezzarioId", RicercaFixture::kAlfa}});
+    int batches = 0;
+    for (bool done = false; !done; ++batches) {
+        DbLock lock(*f.b.app.db);
+        done = db::passo_indice_parole(lock.conn(), RicercaFixture::kAlfa, 3).value();
+        EXPECT_EQ(db::indice_parole_pronto(lock.conn(), RicercaFixture::kAlfa).value(), done);
+    }
+    EXPECT_GT(batches, 4);
+    EXPECT_EQ(f.b.query_text(parole), whole);
+    EXPECT_EQ(f.search({{"query", "mu"}, {"prezzarioId", RicercaFixture::kAlfa}}), hits);
+
+    // The start-up work does the same.
+    f.b.exec("DROP TABLE pvoc_aaaa0001");
+    db::run_index_upkeep(*f.b.app.db);
+    EXPECT_EQ(f.b.query_text(parole), whole);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM app_meta WHERE key LIKE 'indice_parole%'"), 0);
+
+    f.list("eeee-0005", "Libreria", 1);
+    f.item("e1", "eeee-0005", "E.1", "Muro");
+    f.build("eeee-0005");
+    DbLock lock(*f.b.app.db);
+    EXPECT_TRUE(db::passo_indice_parole(lock.conn(), "eeee-0005", 3).value());
+    EXPECT_FALSE(db::indice_parole_pronto(lock.conn(), "eeee-0005").value());
+}
+
 TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_cannot) {
     Lists f;
     f.list("aaaa-0001", "Alfa");
