@@ -1,14 +1,22 @@
-// The first start on a file made before the table of code pieces: one price list of 300,000
-// items with its word table and without its table of code pieces, as an older version left it.
-// The program starts (setup_app), and a command is sent at once: the time from the start to its
-// answer (`primo_ms`) must stay under 1 s, while the table is built after the start in batches.
-// During the build a cheap command is sent every few milliseconds: the longest it waits for the
-// database (`attesa_max_ms`) must stay under 50 ms; `costruzione_s` is the build's whole time,
-// and `ricerca_ms` a code fragment's search while the build runs (the items read as before).
+// The first start on a file made before the items' order index and the table of code pieces: one
+// own price list of 300,000 items with its word table, without the table of code pieces and
+// without the column of code keys (its indexes and trigger), as an older version left it, and no
+// safety copy yet, so that the automatic one is due. The program starts (setup_app), and a
+// command is sent at once: the time from the start to its answer (`primo_ms`) must stay under
+// 1 s. Then the page does what it does at start and when the list is opened: it asks for the
+// automatic copy, the list's first page in code order and a search, while a second client sends
+// cheap commands (`list_projects`, `lingua_ui`) every few milliseconds until the build and the
+// copy are over: the longest any of them waits (`attesa_max_ms`) must stay under 50 ms
+// (`attesa_obiettivo_ms`). Also: the list's pages in code order (`elenco_max_ms`) and the code
+// fragment's searches (`ricerca_max_ms`) sent by the second client meanwhile, the page's first
+// listing and search (`elenco_primo_ms`, `ricerca_ms`), the copy's whole time (`copia_s`) and
+// the build's (`costruzione_s`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -20,12 +28,14 @@
 #include "db/connection.h"
 #include "db/db.h"
 #include "db/indice_prezzario.h"
+#include "db/ordine_codici.h"
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
 
 namespace {
 
 constexpr int kItems = 300'000;
+constexpr double kAttesaObiettivoMs = 50;
 constexpr const char* kList = "7d1e2c3b-4a5f-4e6d-8c7b-9a0f1e2d3c4b";
 
 namespace fs = std::filesystem;
@@ -33,6 +43,14 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void run_or_die(sqlite3* c, const std::string& sql) {
+    if (Status done = db::exec(c, sql); !done) {
+        std::fprintf(stderr, "file vecchio: %s\n%s\n", format_app_error(done.error()).c_str(),
+                     sql.c_str());
+        std::abort();
+    }
 }
 
 // The older file, made once; each run starts on a copy of it.
@@ -43,24 +61,35 @@ struct OlderFile {
     OlderFile() {
         auto conn = db::open_and_prepare_database(file).value();
         sqlite3* c = conn.get();
-        (void)db::exec(c, std::string("INSERT INTO prezzari (id, nome, created_at) VALUES ('") +
-                              kList + "', 'Regione 2024', 't')");
-        (void)db::exec(c,
-                       std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
-                                   "n WHERE i < ") +
-                           std::to_string(kItems - 1) +
-                           ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, "
-                           "um, prezzo, capitolo) SELECT 'v' || i, '" +
-                           kList +
-                           "', printf('%02d.A%02d.R%02d.%03d', i % 25 + 1, (i / 25) % 20 + 1, "
-                           "(i / 7) % 60 + 1, i % 1000), 'Fornitura e posa in opera di "
-                           "pavimento in gres porcellanato, spessore ' || (i % 40) || ' mm, voce "
-                           "n. ' || i, 'm2', 10 + i % 500, 'Capitolo ' || (i / 5000) FROM n");
+        run_or_die(c, std::string("INSERT INTO prezzari (id, nome, created_at) VALUES ('") + kList +
+                          "', 'Regione 2024', 't')");
+        run_or_die(c, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                                  "n WHERE i < ") +
+                          std::to_string(kItems - 1) +
+                          ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, "
+                          "um, prezzo, capitolo) SELECT 'v' || i, '" +
+                          kList +
+                          "', printf('%02d.A%02d.R%02d.%03d', i % 25 + 1, (i / 25) % 20 + 1, "
+                          "(i / 7) % 60 + 1, i % 1000), 'Fornitura e posa in opera di "
+                          "pavimento in gres porcellanato, spessore ' || (i % 40) || ' mm, voce "
+                          "n. ' || i, 'm2', 10 + i % 500, 'Capitolo ' || (i / 5000) FROM n");
+        // A few projects with bills, as a user's file holds beside its lists.
+        run_or_die(c,
+                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+                   "INSERT INTO projects (id, name, created_at, updated_at) "
+                   "SELECT 'p' || i, 'Lavori ' || i, 't', 't' FROM n");
         (void)db::build_indice_prezzario(c, kList);
         const std::string t = db::nome_indice_codici(kList).value();
-        (void)db::exec(c, "DROP TRIGGER IF EXISTS " + t + "_ai; DROP TRIGGER IF EXISTS " + t +
-                              "_ad; DROP TRIGGER IF EXISTS " + t + "_au; DROP TABLE " + t);
-        (void)db::exec(c, "PRAGMA wal_checkpoint(TRUNCATE)");
+        run_or_die(c, "DROP TRIGGER IF EXISTS " + t + "_ai; DROP TRIGGER IF EXISTS " + t +
+                          "_ad; DROP TRIGGER IF EXISTS " + t + "_au; DROP TABLE " + t);
+        // What the items' order index added is not there yet.
+        run_or_die(c,
+                   "DROP TRIGGER voci_ordine_au; DROP INDEX idx_voci_ordine_codice; "
+                   "DROP INDEX idx_voci_ordine_da_fare; "
+                   "ALTER TABLE voci_prezzo DROP COLUMN codice_ord; "
+                   "DELETE FROM app_meta WHERE key = 'ordine_codici_version'");
+        run_or_die(c, "VACUUM");
+        run_or_die(c, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
     static OlderFile& get() {
         static OlderFile older;
@@ -74,15 +103,52 @@ Answer call(App& app, std::string_view name, const Json& args) {
     return answer.get_future().get();
 }
 
-bool in_corso(Db& db) {
+bool building(Db& db) {
     DbLock lock(db);
-    const Result<bool> building = db::indice_codici_in_corso(lock.conn(), kList);
-    return building && *building;
+    const Result<bool> pieces = db::indice_codici_in_corso(lock.conn(), kList);
+    const Result<bool> keys = db::chiavi_codice_complete(lock.conn(), kList);
+    return !pieces || *pieces || !keys || !*keys;
 }
+
+// The second client: cheap commands every 5 ms, a page in code order and a search every few
+// rounds, each one's longest time kept, until told to stop.
+struct SecondClient {
+    std::atomic<bool> stop{false};
+    double attesa = 0, elenco = 0, ricerca = 0;
+    std::thread thread;
+
+    explicit SecondClient(App& app) {
+        thread = std::thread([this, &app] {
+            for (int round = 0; !stop; ++round) {
+                const auto asked = Clock::now();
+                (void)call(app, round % 2 ? "lingua_ui" : "list_projects",
+                           round % 2 ? Json::object() : Json{{"includeArchived", true}});
+                attesa = std::max(attesa, ms_since(asked));
+                if (round % 10 == 5) {
+                    const auto listed = Clock::now();
+                    (void)call(app, "list_voci", {{"prezzarioId", kList}, {"limit", 200}});
+                    elenco = std::max(elenco, ms_since(listed));
+                }
+                if (round % 10 == 9) {
+                    const auto searched = Clock::now();
+                    (void)call(app, "search_voci", {{"query", "R17.2"}, {"prezzarioId", kList}});
+                    ricerca = std::max(ricerca, ms_since(searched));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void finish() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    ~SecondClient() { finish(); }
+};
 
 void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
     OlderFile& older = OlderFile::get();
-    double primo = 0, attesa = 0, costruzione = 0, ricerca = 0;
+    double primo = 0, attesa = 0, elenco = 0, ricerca_client = 0, costruzione = 0, ricerca = 0,
+           elenco_primo = 0, copia = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::Folder run("primo-avvio-giro");
@@ -105,23 +171,44 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
                 state.SkipWithError(first.body.c_str());
                 break;
             }
+            SecondClient second(app);
+            // The page at start: the automatic copy (due: there is none), then the list opened.
+            std::promise<Answer> copied;
+            const auto copy_start = Clock::now();
+            std::atomic<double> copy_ms{0};
+            (void)dispatch_command(app, "copia_sicurezza_se_serve", Json::object(), [&](Answer a) {
+                copy_ms = ms_since(copy_start);
+                copied.set_value(std::move(a));
+            });
+            const auto listed = Clock::now();
+            (void)call(app, "list_voci", {{"prezzarioId", kList}, {"limit", 1000}});
+            elenco_primo = std::max(elenco_primo, ms_since(listed));
             const auto cerca = Clock::now();
             (void)call(app, "search_voci", {{"query", "R50.1"}, {"prezzarioId", kList}});
             ricerca = std::max(ricerca, ms_since(cerca));
-            // A cheap command every 5 ms until the build is over: the longest wait.
-            while (in_corso(*app.db) || ms_since(start) < 200) {
-                const auto asked = Clock::now();
-                (void)call(app, "lingua_ui", Json::object());
-                attesa = std::max(attesa, ms_since(asked));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const Answer copy = copied.get_future().get();
+            if (!copy.ok || copy.body == "null") {
+                state.SkipWithError(("copia automatica non fatta: " + copy.body).c_str());
+                break;
             }
+            while (building(*app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             costruzione = std::max(costruzione, ms_since(start) / 1000);
+            copia = std::max(copia, copy_ms.load() / 1000);
+            second.finish();
+            attesa = std::max(attesa, second.attesa);
+            elenco = std::max(elenco, second.elenco);
+            ricerca_client = std::max(ricerca_client, second.ricerca);
         }
     }
     state.counters["primo_ms"] = primo;
     state.counters["attesa_max_ms"] = attesa;
-    state.counters["costruzione_s"] = costruzione;
+    state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
+    state.counters["elenco_primo_ms"] = elenco_primo;
+    state.counters["elenco_max_ms"] = elenco;
     state.counters["ricerca_ms"] = ricerca;
+    state.counters["ricerca_max_ms"] = ricerca_client;
+    state.counters["copia_s"] = copia;
+    state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_primo_avvio_file_vecchio_300000)
     ->Unit(benchmark::kMillisecond)

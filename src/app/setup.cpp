@@ -100,6 +100,8 @@ Status setup_app(App& app) {
     if (!app.db) {
         app.db = std::make_unique<Db>();
         app.db->connection = std::move(conn);
+        // The log's checkpoints from here on run beside the commands, not inside them.
+        app.db->checkpoints = WalCheckpointer::start(app.db->connection.get());
     }
     Db& db = *app.db;
 

@@ -5,7 +5,8 @@
 // Guarantees: (1) an automatic copy is due when no automatic copy exists, when the newest one
 // (the greatest name) cannot be examined, is dated in the future, or was last written 86,400 s
 // or more ago; (2) the copies' mutex is taken before the `Db` lock, and the `Db` lock is held
-// only while the archive is written; (3) nothing is pruned after a failed copy.
+// at most while the archive is written (`write_safety_copy_of`); (3) nothing is pruned after a
+// failed copy.
 #pragma once
 
 #include <filesystem>

@@ -17,6 +17,8 @@
 #include "backup/project_files.h"
 #include "backup/table_rows.h"
 #include "core/json.h"
+#include "db/db.h"
+#include "db/istantanea.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "files/fd.h"
@@ -353,4 +355,17 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     summary.file = file.string();
     summary.byte = size;
     return summary;
+}
+
+Result<SafetyCopySummary> write_safety_copy_of(Db& db, const fs::path& images,
+                                               const fs::path& allegati, const fs::path& target) {
+    fs::path file;
+    {
+        DbLock lock(db);
+        file = db::file_del_database(lock);
+    }
+    std::optional<db::Istantanea> istantanea = TRY(db::apri_istantanea(file));
+    if (istantanea) return write_safety_copy(istantanea->conn(), images, allegati, target);
+    DbLock lock(db);
+    return write_safety_copy(lock.conn(), images, allegati, target);
 }

@@ -26,6 +26,8 @@
 
 #include "core/app_error.h"
 
+struct Db;
+
 // The tables of a copy, in the order a restore inserts them (and deletes them in reverse),
 // with the selection appended to "SELECT * FROM <table>".
 struct SafetyCopyTable {
@@ -106,3 +108,12 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem
                                             const std::filesystem::path& target,
                                             std::optional<std::string> file_name = std::nullopt,
                                             ValueCheck values = ValueCheck::kRestorable);
+
+// `write_safety_copy` of the database as it stands when called, with an automatic name and every
+// value checked. Where the file allows it, the copy reads a `db::Istantanea` and holds the `Db`
+// lock only to find the file: the other commands go on while a large archive is written, and
+// what they change meanwhile is not in the copy. Otherwise it holds the lock while it writes.
+// The caller holds the copies' mutex and no `Db` lock.
+Result<SafetyCopySummary> write_safety_copy_of(Db& db, const std::filesystem::path& images,
+                                               const std::filesystem::path& allegati,
+                                               const std::filesystem::path& target);

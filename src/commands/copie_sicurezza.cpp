@@ -103,17 +103,21 @@ Result<AsyncWork> copia_sicurezza_ora(CommandContext& ctx) {
 Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
     const fs::path cartella = TRY(arg_output_folder(ctx, "cartella"));
     App& app = ctx.app;
-    return AsyncWork{"copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
-                         const fs::path images = TRY(images_dir(app));
-                         const fs::path allegati = TRY(allegati_dir(app));
-                         std::lock_guard copies_lock(safety_copies_mutex());
-                         DbLock lock(expect_db(app));
-                         // Noted before the writing, so that a start after a kill sweeps them.
-                         const auto now = std::chrono::system_clock::now();
-                         TRY(note_write_folder(lock.conn(), cartella, now));
-                         TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
-                         return reply(write_safety_copy(lock.conn(), images, allegati, cartella));
-                     }};
+    return AsyncWork{
+        "copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
+            const fs::path images = TRY(images_dir(app));
+            const fs::path allegati = TRY(allegati_dir(app));
+            std::lock_guard copies_lock(safety_copies_mutex());
+            {
+                DbLock lock(expect_db(app));
+                // Noted before the writing, so that a start after a kill sweeps
+                // them.
+                const auto now = std::chrono::system_clock::now();
+                TRY(note_write_folder(lock.conn(), cartella, now));
+                TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
+            }
+            return reply(write_safety_copy_of(expect_db(app), images, allegati, cartella));
+        }};
 }
 
 Result<AsyncWork> copia_sicurezza_se_serve(CommandContext& ctx) {

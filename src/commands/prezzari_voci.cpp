@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/istantanea.h"
 #include "db/load.h"
 #include "db/ordering.h"
 #include "db/ordine_codici.h"
@@ -44,34 +45,69 @@ Status check_prezzario_editable(sqlite3* conn, std::string_view prezzario_id) {
 }
 
 // At most this many items changed since their list was last placed in code order are placed by
-// a page that reads it: a few milliseconds under the lock.
-constexpr std::int64_t kDaPorreInOrdine = 2000;
+// a page that reads it: a few milliseconds under the lock, also when the items' keys fall all
+// over the list's index.
+constexpr std::int64_t kDaPorreInOrdine = 500;
 
-Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
-    const std::string prezzario_id = TRY(arg_text(ctx, "prezzarioId"));
-    const std::optional<std::int64_t> asked = TRY(arg_opt_i64(ctx, "limit"));
-    const std::int64_t limit = asked ? std::clamp<std::int64_t>(*asked, 1, 5000) : 1000;
-    DbLock lock(expect_db(ctx.app));
-    // The index in code order gives the first page at once when every item has its place in it;
-    // the few items changed since are placed first, and a list still being placed is sorted.
-    bool in_ordine = false;
-    if (auto placed = db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
-        const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
-        in_ordine = complete && *complete;
-    }
-    const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
-                            " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n"
-                            "         WHERE v.prezzario_id=?1 ORDER BY " +
-                            (in_ordine ? std::string("v.codice_ord")
-                                       : "v.codice COLLATE " + std::string(db::kCollazioneCodice)) +
-                            " LIMIT ?2";
-    db::Statement select = TRY(db::Statement::prepare(lock.conn(), sql));
+namespace {
+
+// The first `limit` items of the list in code order, read on `conn`: from the index in code order
+// when `in_ordine`, else sorted whole.
+Result<std::vector<VocePrezzo>> voci_in_ordine(sqlite3* conn, const std::string& prezzario_id,
+                                               std::int64_t limit, bool in_ordine) {
+    const std::string collate = " COLLATE " + std::string(db::kCollazioneCodice);
+    const std::string sql =
+        std::string(db::VOCE_PREZZO_SELECT) +
+        " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n" +
+        (in_ordine ? std::string("WHERE v.prezzario_id=?1 ORDER BY v.codice_ord LIMIT ?2")
+                   // The codes alone are sorted, from the index that holds them, and only the
+                   // page's items are read whole: a tenth of the reading of the whole rows.
+                   : "WHERE v.rowid IN (SELECT rowid FROM voci_prezzo INDEXED BY "
+                     "idx_voci_prezzario_codice WHERE prezzario_id=?1 ORDER BY codice" +
+                         collate + " LIMIT ?2) ORDER BY v.codice" + collate);
+    db::Statement select = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_two_params(select, prezzario_id, limit));
     std::vector<VocePrezzo> voci;
     // Room for the whole page at once: growing a vector of thousands of records step by step
     // costs more than reading them, and counting the list first costs a read of all of it.
     voci.reserve(static_cast<std::size_t>(limit));
     TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
+    return voci;
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
+    const std::string prezzario_id = TRY(arg_text(ctx, "prezzarioId"));
+    const std::optional<std::int64_t> asked = TRY(arg_opt_i64(ctx, "limit"));
+    const std::int64_t limit = asked ? std::clamp<std::int64_t>(*asked, 1, 5000) : 1000;
+    std::vector<VocePrezzo> voci;
+    std::filesystem::path file;
+    bool in_ordine = false;
+    {
+        DbLock lock(expect_db(ctx.app));
+        // The index in code order gives the first page at once when every item has its place in
+        // it; the few items changed since are placed first.
+        if (auto placed = db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
+            const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+            in_ordine = complete && *complete;
+        }
+        if (in_ordine)
+            voci = TRY(voci_in_ordine(lock.conn(), prezzario_id, limit, true));
+        else
+            file = db::file_del_database(lock);
+    }
+    // A list still being placed (an older file's first minutes) is sorted whole: on a view of the
+    // database of its own where the file allows one, so that the sort holds no other command.
+    if (!in_ordine) {
+        std::optional<db::Istantanea> istantanea = TRY(db::apri_istantanea(file));
+        if (istantanea) {
+            voci = TRY(voci_in_ordine(istantanea->conn(), prezzario_id, limit, false));
+        } else {
+            DbLock lock(expect_db(ctx.app));
+            voci = TRY(voci_in_ordine(lock.conn(), prezzario_id, limit, false));
+        }
+    }
     return reply_with([&](std::string& out) {
         // An item's object is a few hundred bytes: growing a reply of thousands of them step by
         // step would copy it over and over.

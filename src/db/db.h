@@ -2,25 +2,32 @@
 //
 // Owns: the `Db` (managed application state), its lock, the connection's statement cache and
 // its memo of values read.
-// Guarantees: (1) every read or write of the database, on any thread, runs while holding
-// `Db::mutex`, taken through `DbLock`; (2) the lock is held for one short unit of work and
-// released before anything slow that is not database work; (3) no transaction spans two holds of
-// the lock: a unit of work that failed and left a transaction open (which `db::Transaction`
-// never does) has it rolled back by the next `DbLock`, with a line on standard error, so the next
-// unit starts on a connection in autocommit mode.
+// Guarantees: (1) every read or write of the database on the shared connection, on any thread,
+// runs while holding `Db::mutex`, taken through `DbLock` (a long read may go instead to a
+// `db::Istantanea`, a view of its own that needs no lock); (2) the lock is held for one short unit
+// of work and released before anything slow that is not database work; (3) no transaction spans two
+// holds of the lock: a unit of work that failed and left a transaction open (which
+// `db::Transaction` never does) has it rolled back by the next `DbLock`, with a line on standard
+// error, so the next unit starts on a connection in autocommit mode; (4) the write-ahead log is
+// copied back into the file beside the commands (`WalCheckpointer`), never inside a unit of work
+// that holds the lock.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
 
 #include "db/read_memo.h"
 #include "db/sqlite.h"
 #include "db/statement_cache.h"
+#include "db/wal_checkpoint.h"
 
 struct Db {
     std::mutex mutex;
     db::Connection connection;
+    // Declared after the connection: it gives the connection's hook back before the close.
+    std::unique_ptr<WalCheckpointer> checkpoints;
     // Declared after the connection: its statements are finalised before the connection closes.
     db::StatementCache statements;
     db::ReadMemo memo;

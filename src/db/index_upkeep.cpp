@@ -14,18 +14,35 @@
 namespace db {
 namespace {
 
-// A batch of the code pieces' build aims at this many milliseconds under the lock, well inside
-// the 50 ms a command may wait; its size in items follows the measured pace, within bounds.
-constexpr double kBatchTargetMs = 15;
+// A batch of the upkeep aims at this many milliseconds under the lock, well inside
+// the 50 ms a command may wait also on a busy machine; its size in items follows the measured
+// pace, within bounds.
+constexpr double kBatchTargetMs = 10;
 constexpr std::int64_t kBatchMin = 500;
 constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
-// Items placed in code order by one batch: a few milliseconds under the lock.
-constexpr std::int64_t kOrdineBatch = 4000;
+// Items placed in code order by one batch, sized the same way: an item placed costs a few entries
+// of two indexes, wherever its key falls among the others, so a list whose items were not
+// written in code order costs several times one that was.
+constexpr std::int64_t kOrdineBatchMin = 100;
+constexpr std::int64_t kOrdineBatchMax = 50'000;
 // Words read into a table of words by one batch, at first: each costs the reading of its
 // postings, so the size follows the measured pace as for the code pieces.
 constexpr std::int64_t kParoleBatch = 16;
 constexpr std::int64_t kParoleBatchMax = 20'000;
+
+// The size of the next batch, for the time aimed at, from this one's size and time: at most
+// twice this one, so that one batch that ran fast does not make the next one run long.
+std::int64_t next_batch(std::int64_t size, double ms, std::int64_t least, std::int64_t most) {
+    const double scaled = static_cast<double>(size) * kBatchTargetMs / std::max(ms, 0.5);
+    const double grown = std::min(scaled, 2.0 * static_cast<double>(size));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(grown), least, most);
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     auto stmt = TRY(Statement::prepare(conn, "SELECT id FROM prezzari"));
@@ -91,11 +108,7 @@ bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& 
                      format_app_error(done.error()).c_str());
         return true;
     }
-    // The next batch sized for the time aimed at, from this one's pace.
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double scaled = static_cast<double>(voci) * kBatchTargetMs / std::max(ms, 0.5);
-    voci = std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), kBatchMin, kBatchMax);
+    voci = next_batch(voci, ms_since(start), kBatchMin, kBatchMax);
     return *done;
 }
 
@@ -143,12 +156,14 @@ void run_index_upkeep(Db& db) {
         }
         // Items without their place in code order (a file made before the index, or items a
         // program of ours did not write) get it in batches.
+        std::int64_t chiavi = kOrdineBatchMin;
         for (bool more = true; more;) {
             {
                 DbLock lock(db);
-                const Result<std::int64_t> placed =
-                    riempi_chiavi_codice(lock.conn(), id, kOrdineBatch);
-                more = placed && *placed == kOrdineBatch;
+                const auto start = std::chrono::steady_clock::now();
+                const Result<std::int64_t> placed = riempi_chiavi_codice(lock.conn(), id, chiavi);
+                more = placed && *placed == chiavi;
+                chiavi = next_batch(chiavi, ms_since(start), kOrdineBatchMin, kOrdineBatchMax);
             }
             std::this_thread::sleep_for(kBatchPause);
         }
@@ -161,13 +176,7 @@ void run_index_upkeep(Db& db) {
                 const auto start = std::chrono::steady_clock::now();
                 const Result<bool> done = passo_indice_parole(lock.conn(), id, parole);
                 more = done && !*done;
-                const double ms = std::chrono::duration<double, std::milli>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count();
-                const double scaled =
-                    static_cast<double>(parole) * kBatchTargetMs / std::max(ms, 0.5);
-                parole =
-                    std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 1, kParoleBatchMax);
+                parole = next_batch(parole, ms_since(start), 1, kParoleBatchMax);
             }
             std::this_thread::sleep_for(kBatchPause);
         }

@@ -16,6 +16,7 @@
 #include "archivio/copies_folder.h"
 #include "archivio/safety_copy.h"
 #include "command_test_support.h"
+#include "db/istantanea.h"
 #include "env_test_support.h"
 #include "file_test_support.h"
 
@@ -133,6 +134,39 @@ TEST(CopieSicurezza, ACopyWithDataAndItsContentFiles) {
     EXPECT_FALSE(fs::exists(b.dir / "x.pdf"));
     EXPECT_EQ(backup_names_in(target / "contenuti"),
               std::vector<std::string>({"a.png", "b.png", "c.pdf"}));
+}
+
+// A copy is read from one moment's view of the database, without the lock: what is written
+// meanwhile neither waits for it nor gets into it, and the copy restores whole.
+TEST(CopieSicurezza, ACopyReadsOneMomentWhileTheOthersWrite) {
+    Backend b;
+    b.exec(R"(
+        INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Prima','t','t');
+        INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Computo');
+    )");
+    fs::path file;
+    {
+        DbLock lock(*b.app.db);
+        file = db::file_del_database(lock);
+    }
+    std::optional<db::Istantanea> istantanea = db::apri_istantanea(file).value();
+    ASSERT_TRUE(istantanea) << "the program's file is in WAL mode";
+    // Written and committed while the view is open: nothing waits for it.
+    b.exec(R"(
+        INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Dopo','t','t');
+        DELETE FROM computi WHERE id = 'c';
+    )");
+    const fs::path target = b.dir / "vista";
+    const SafetyCopySummary summary =
+        write_safety_copy(istantanea->conn(), b.dir / "data" / "images",
+                          b.dir / "data" / "allegati", target, "vista.tmelarchivio")
+            .value();
+    istantanea.reset();
+    EXPECT_EQ(summary.progetti, 1u);
+
+    b.ok("ripristina_copia_sicurezza", Json{{"percorso", target / "vista.tmelarchivio"}}.dump());
+    EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Prima");
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM computi WHERE project_id = 'p'"), 1);
 }
 
 TEST(CopieSicurezza, CardsOfArchiveFiles) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "db/index_upkeep.h"
 
 namespace {
 
@@ -138,7 +139,13 @@ TEST(PrezzariVoci, ListInCodeOrderFollowsChangesAndOlderFiles) {
     EXPECT_EQ(lista[5]["codice"], "B.1");
     EXPECT_EQ(lista[6]["codice"], "C.1");
     EXPECT_EQ(lista[8]["codice"], "C.3");
-    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 500);
+    // The page placed 500 of them: the others wait for the upkeep or the next pages.
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 2000);
+
+    // The upkeep of the next start places the rest, batch by batch; the order stays.
+    db::run_index_upkeep(*f.b.app.db);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
+    EXPECT_EQ(f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}, {"limit", 9}}.dump()), lista);
 }
 
 TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesAsCodes) {

@@ -1,0 +1,36 @@
+#include "db/istantanea.h"
+
+#include <string_view>
+
+#include "db/connection.h"
+#include "db/db.h"
+
+namespace db {
+
+std::filesystem::path file_del_database(const DbLock& lock) {
+    const char* file = sqlite3_db_filename(lock.conn(), "main");
+    return file == nullptr ? std::filesystem::path() : std::filesystem::path(file);
+}
+
+Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file) {
+    if (file.empty()) return std::nullopt;
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection conn(raw);  // owns the handle even when the open failed
+    if (rc != SQLITE_OK) return fail(last_error(raw));
+    sqlite3_extended_result_codes(raw, 1);
+    // The shared connection's tuning for reads: the file mapped, the same patience.
+    TRY(exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA mmap_size = 268435456"));
+    Statement mode = TRY(Statement::prepare(raw, "PRAGMA journal_mode"));
+    if (!TRY(mode.step())) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+    if (text == nullptr || std::string_view(text) != "wal") return std::nullopt;
+    mode = Statement();
+    TRY(register_sql_functions(raw));
+    // The read begins at the first statement that reads, and lasts until the connection goes.
+    TRY(exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master"));
+    return Istantanea(std::move(conn));
+}
+
+}  // namespace db
