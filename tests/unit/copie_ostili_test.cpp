@@ -247,6 +247,37 @@ TEST(CopieOstili, OnlyTheCopysOwnContentFilesAreTakenAndEachRefusalSaysWhy) {
     }
 }
 
+// A content file of the copy that the data folder will not take (a folder of the user's stands
+// under its name) is counted and named with the system's reason; the rest of the restore is whole.
+TEST(CopieOstili, AFileThatCannotBePutInPlaceIsCountedWithItsReason) {
+    Backend b;
+    const fs::path data = b.dir / "data";
+    const fs::path dir = b.dir / "ricevuta";
+    write_file(dir / "contenuti" / "pianta.png", "la pianta");
+    write_file(dir / "contenuti" / "sezione.png", "la sezione");
+    write_file(data / "images" / "pianta.png" / "note.txt", "note dell'utente");
+    write_file(dir / "r.tmelarchivio", ostile_copy(R"("projects":[)" + ostile_project("a") + "]",
+                                                   R"("contenuti":["pianta.png","sezione.png"],)"));
+
+    const Json summary =
+        b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", dir / "r.tmelarchivio"}}.dump());
+    EXPECT_EQ(summary["contenuti"], 1);
+    EXPECT_EQ(summary["mancanti"], 1);
+    EXPECT_EQ(summary["assenti"], 0);
+    EXPECT_EQ(summary["nonPresi"], Json::array({{{"nome", "pianta.png"},
+                                                 {"motivo", "errore"},
+                                                 {"testo", AppError::io_errno(EISDIR).cause}}}));
+    EXPECT_EQ(read_file(data / "images" / "sezione.png"), "la sezione");
+    EXPECT_EQ(read_file(data / "images" / "pianta.png" / "note.txt"), "note dell'utente");
+    EXPECT_EQ(b.query_text("SELECT group_concat(id) FROM projects"), "a");
+    // Nothing staged is left beside them.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data / "images"))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({"pianta.png", "sezione.png"}));
+}
+
 // Of thousands of files not taken, the answer names the first fifty by name and counts the rest.
 TEST(CopieOstili, ManyFilesNotTakenAreNamedFiftyAndCounted) {
     Backend b;
