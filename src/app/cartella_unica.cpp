@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "i18n/i18n.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,7 @@ constexpr const char* kNomeBlocco = "tarvomelin.lock";
 constexpr const char* kNomeRichiamo = "tarvomelin.finestra";
 constexpr std::string_view kDomandaPrimoPiano = "primo-piano\n";
 constexpr std::string_view kRispostaPrimoPiano = "ok\n";
+constexpr Lingua kLingue[] = {Lingua::It, Lingua::En, Lingua::Fr, Lingua::De, Lingua::Sl};
 
 // The socket's address through an open descriptor of the data folder, so that it stays short
 // whatever the folder's own path (an address holds at most 107 bytes).
@@ -83,6 +87,45 @@ Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_
         return fail(AppError::io_errno(errno));
     }
     return std::optional<BloccoCartella>{BloccoCartella{std::move(file)}};
+}
+
+void annota_lingua(const BloccoCartella& blocco, std::optional<Lingua> lingua) {
+    if (!blocco.file) return;
+    const std::string_view code = lingua ? lingua_code(*lingua) : std::string_view();
+    const int fd = blocco.file->get();
+    if (::pwrite(fd, code.data(), code.size(), 0) != static_cast<ssize_t>(code.size())) return;
+    (void)::ftruncate(fd, static_cast<off_t>(code.size()));
+}
+
+std::optional<Lingua> lingua_del_locale(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    for (Lingua lingua : kLingue)
+        if (language == lingua_code(lingua)) return lingua;
+    return std::nullopt;
+}
+
+Lingua lingua_del_secondo_programma(const fs::path& data_dir) {
+    // A few bytes of a regular file, never a link or a pipe put in its place.
+    const Fd file(
+        ::open((data_dir / kNomeBlocco).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        char testo[8];
+        const ssize_t n = ::pread(file.get(), testo, sizeof testo, 0);
+        const std::string_view code(testo, n > 0 ? static_cast<std::size_t>(n) : 0);
+        for (Lingua lingua : kLingue)
+            if (code == lingua_code(lingua)) return lingua;
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        return lingua_del_locale(value).value_or(Lingua::It);
+    }
+    return Lingua::It;
+}
+
+std::string testo_gia_aperto(const fs::path& data_dir) {
+    return std::string(translate(lingua_del_secondo_programma(data_dir), kChiaveGiaAperto));
 }
 
 // The descriptors are closed when the state goes, after the thread has been joined.

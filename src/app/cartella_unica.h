@@ -1,7 +1,8 @@
 // One program per data folder: two programs on one database and one set of content folders can
 // lose data (the second one's start-up sweep removes the first one's files being written).
 //
-// Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the window's call
+// Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the language a second program
+// speaks (`annota_lingua`, `lingua_del_secondo_programma`, `lingua_del_locale`), the window's call
 // (`RichiamoFinestra`, `chiedi_primo_piano`).
 // Guarantees: (1) the lock is an exclusive flock on "<data>/tarvomelin.lock" held open for as
 // long as its `BloccoCartella` lives, and released by the system when the process ends however it
@@ -9,20 +10,25 @@
 // no program the user opens from Tarvomelin keeps the folder locked; (3) the call of a second
 // program reaches the first through the socket "<data>/tarvomelin.finestra", which only the
 // program holding the lock creates (replacing what a killed one left), and can only bring the
-// first one's window to the front.
+// first one's window to the front; (4) the lock file holds nothing but the holder's interface
+// language (a code of the five, or nothing), which a second program reads without opening the
+// database.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/app_error.h"
 #include "files/fd.h"
+#include "i18n/lingua.h"
 
-// What a second program on a folder says before it exits.
+// What a second program on a folder says before it exits, in Italian; its dictionary key.
 inline constexpr std::string_view kGiaAperto = "Tarvomelin è già aperto su questa cartella";
+inline constexpr std::string_view kChiaveGiaAperto = "avvio.giaAperto";
 
 // The lock of one data folder, held while the value lives.
 struct BloccoCartella {
@@ -32,6 +38,20 @@ struct BloccoCartella {
 // Creates `data_dir` with its parents when missing and takes its lock. None when another program
 // holds it; failure (Io) when the folder or the lock file cannot be made or locked.
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const std::filesystem::path& data_dir);
+
+// Leaves the interface language (none: nothing) in the lock file, for a second program. A failure
+// is not shown: that program then speaks the system's language.
+void annota_lingua(const BloccoCartella& blocco, std::optional<Lingua> lingua);
+
+// The language of a locale's name ("de_DE.UTF-8", "fr", "C"): none when not one of the five.
+std::optional<Lingua> lingua_del_locale(std::string_view locale);
+
+// The language a second program on `data_dir` speaks: the one the holder left in the lock file;
+// else the system's (the first of LC_ALL, LC_MESSAGES and LANG that is set); else Italian.
+Lingua lingua_del_secondo_programma(const std::filesystem::path& data_dir);
+
+// `kGiaAperto` in that language.
+std::string testo_gia_aperto(const std::filesystem::path& data_dir);
 
 // Listens, on a thread of its own, for a second program's call, and answers it after running
 // `in_primo_piano` (which must hand its work to the right thread itself). Stops and removes the

@@ -130,11 +130,12 @@ int run_window(App& app, const AppConfig& config) {
 // the folder is touched.
 int already_open(bool window, const std::filesystem::path& data_dir) {
     if (window && chiedi_primo_piano(data_dir)) return 0;
-    std::cerr << kGiaAperto << std::endl;
+    // In the language of the program that holds the folder, read without its database.
+    const std::string testo = testo_gia_aperto(data_dir);
+    std::cerr << testo << std::endl;
     if (window) {
-        GtkWidget* box =
-            gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
-                                   "%s", std::string(kGiaAperto).c_str());
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                                GTK_BUTTONS_OK, "%s", testo.c_str());
         gtk_window_set_title(GTK_WINDOW(box), "Tarvomelin");
         gtk_dialog_run(GTK_DIALOG(box));
         gtk_widget_destroy(box);

@@ -118,6 +118,10 @@ Status setup_app(App& app) {
             written_into = std::move(*recent);
     }
     if (app.install_menu) TRY(app.install_menu(parse_lingua(ui_lang)));
+    // A second program on the folder speaks it too, without opening the database.
+    if (app.blocco_cartella)
+        annota_lingua(*app.blocco_cartella,
+                      ui_lang.empty() ? std::nullopt : std::optional(parse_lingua(ui_lang)));
 
     // 16. The index upkeep on the pool, which is joined before the Db is destroyed.
     if (!app.pool || !app.pool->submit([&db] { db::run_index_upkeep(db); }))

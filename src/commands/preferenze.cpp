@@ -41,6 +41,7 @@ Result<JsonOut> cmd_imposta_lingua_ui(CommandContext& ctx) {
         DbLock lock(expect_db(ctx.app));
         TRY(db::set_meta(lock.conn(), db::meta_key::kUiLang, lingua_code(parsed)));
     }
+    if (ctx.app.blocco_cartella) annota_lingua(*ctx.app.blocco_cartella, parsed);
     // The lock is released first: building the menu is window work, not database work. The
     // browser front has no native menu and leaves the hook unset.
     if (ctx.app.install_menu) {

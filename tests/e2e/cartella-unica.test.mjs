@@ -1,5 +1,6 @@
 // One program per data folder, and no temporary file left where the program wrote: a second
-// program started on a folder in use says so and leaves at once, touching nothing, while the first
+// program started on a folder in use says so, in the first one's language, and leaves at once,
+// touching nothing, while the first
 // one's restore stays whole; a program killed while it wrote a document leaves nothing behind
 // once started again.
 import assert from 'node:assert/strict';
@@ -63,6 +64,8 @@ describe('one program per data folder', { concurrency: true }, () => {
     const esterna = await tempDir('unica-file');
     cartelle.push(dataDir, documentsDir, esterna);
     const primo = await avvia(dataDir, documentsDir);
+    // The first one speaks German: the second one says it in German too, without the database.
+    await ipc(primo.server, 'imposta_lingua_ui', { lingua: 'de' });
     writeFileSync(join(esterna, 'verbale.pdf'), '%PDF-1.4 verbale di consegna');
     const progetto = await ipc(primo.server, 'create_project', { input: { name: 'Cantiere' } });
     const allegato = await ipc(primo.server, 'add_allegato', { projectId: progetto.id, srcPath: join(esterna, 'verbale.pdf') });
@@ -81,7 +84,7 @@ describe('one program per data folder', { concurrency: true }, () => {
     assert.notEqual(codice, 'still running', 'the second program left within 5 s');
     assert.notEqual(codice, 0);
     assert.ok(Date.now() - inizio < 5_000);
-    assert.match(secondo.testo(), /Tarvomelin è già aperto su questa cartella/);
+    assert.match(secondo.testo(), /Tarvomelin ist für diesen Ordner bereits geöffnet/);
     assert.doesNotMatch(secondo.testo(), /http:\/\/127\.0\.0\.1/, 'it served nothing');
 
     const risposta = await ripristino;

@@ -19,6 +19,7 @@
 #include "archivio/temporanei.h"
 #include "backup/table_rows.h"
 #include "command_test_support.h"
+#include "env_test_support.h"
 #include "file_test_support.h"
 #include "ipc/rifiuti.h"
 
@@ -304,6 +305,41 @@ TEST(CopieCartella, OneProgramPerDataFolder) {
     auto free = blocca_cartella_dati(dir.path() / "altra");
     ASSERT_TRUE(free);
     EXPECT_TRUE(*free);
+}
+
+// The second program says so in the language of the one that holds the folder, read from the
+// lock file without the database; the system's language when none is kept, else Italian.
+TEST(CopieCartella, TheSecondProgramSpeaksTheFirstOnesLanguage) {
+    Backend b;
+    const fs::path data = b.app.paths.data_dir;
+    envtest::ScopedEnv lc_all("LC_ALL", "");
+    envtest::ScopedEnv lc_messages("LC_MESSAGES", "");
+    envtest::ScopedEnv lang("LANG", "fr_FR.UTF-8");
+    EXPECT_EQ(testo_gia_aperto(data), "Tarvomelin est déjà ouvert sur ce dossier");
+    b.ok("imposta_lingua_ui", R"({"lingua":"de"})");
+    EXPECT_EQ(testo_gia_aperto(data), "Tarvomelin ist für diesen Ordner bereits geöffnet");
+    b.ok("imposta_lingua_ui", R"({"lingua":"sl"})");
+    EXPECT_EQ(testo_gia_aperto(data), "Tarvomelin je za to mapo že odprt");
+
+    // The next start of the first program leaves it again, also when none is kept any more.
+    b.exec("DELETE FROM app_meta WHERE key = 'ui_lang'");
+    {
+        App next;
+        next.paths = b.app.paths;
+        next.blocco_cartella = std::move(b.app.blocco_cartella);
+        ASSERT_TRUE(setup_app(next));
+        b.app.blocco_cartella = std::move(next.blocco_cartella);
+    }
+    EXPECT_EQ(testo_gia_aperto(data), "Tarvomelin est déjà ouvert sur ce dossier");
+    envtest::ScopedEnv other("LC_MESSAGES", "C.UTF-8");
+    EXPECT_EQ(testo_gia_aperto(data), kGiaAperto);
+
+    const std::vector<std::pair<const char*, std::optional<Lingua>>> locales = {
+        {"de_DE.UTF-8", Lingua::De}, {"sl_SI", Lingua::Sl},         {"en", Lingua::En},
+        {"fr@euro", Lingua::Fr},     {"it_CH.UTF-8", Lingua::It},   {"C", std::nullopt},
+        {"C.UTF-8", std::nullopt},   {"pt_BR.UTF-8", std::nullopt}, {"", std::nullopt}};
+    for (const auto& [locale, lingua] : locales)
+        EXPECT_EQ(lingua_del_locale(locale), lingua) << locale;
 }
 
 }  // namespace
