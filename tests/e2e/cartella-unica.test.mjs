@@ -1,8 +1,7 @@
 // One program per data folder, and no temporary file left where the program wrote: a second
 // program started on a folder in use says so, in the first one's language, and leaves at once,
-// touching nothing, while the first
-// one's restore stays whole; a program killed while it wrote a document leaves nothing behind
-// once started again.
+// touching nothing, while the first one's restore stays whole; a program killed while it wrote a
+// document leaves nothing behind once started again.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
