@@ -454,14 +454,7 @@ std::vector<std::string> scrivi_fogli(const std::filesystem::path& path,
         for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
         const std::size_t from = static_cast<std::size_t>(f) * per_foglio;
         for (std::size_t i = from; i < std::min(voci.size(), from + per_foglio); ++i) {
-            const VoceImportata& v = voci[i];
-            const auto r = static_cast<lxw_row_t>(i - from + 1);
-            worksheet_write_string(ws, r, 0, v.codice->c_str(), nullptr);
-            worksheet_write_string(ws, r, 1, v.descrizione.c_str(), nullptr);
-            worksheet_write_string(ws, r, 2, v.um->c_str(), nullptr);
-            worksheet_write_number(ws, r, 3, v.prezzo, nullptr);
-            worksheet_write_number(ws, r, 4, v.incidenza_mdo, nullptr);
-            worksheet_write_string(ws, r, 5, v.capitolo->c_str(), nullptr);
+            bench::scrivi_voce_foglio(ws, static_cast<lxw_row_t>(i - from + 1), voci[i]);
         }
     }
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");

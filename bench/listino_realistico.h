@@ -142,6 +142,16 @@ inline std::filesystem::path scrivi_csv(const std::filesystem::path& dir,
     return path;
 }
 
+// One item on row `r` of a sheet headed Codice, Descrizione, UM, Prezzo, MdO, Capitolo.
+inline void scrivi_voce_foglio(lxw_worksheet* ws, lxw_row_t r, const VoceImportata& v) {
+    worksheet_write_string(ws, r, 0, v.codice->c_str(), nullptr);
+    worksheet_write_string(ws, r, 1, v.descrizione.c_str(), nullptr);
+    worksheet_write_string(ws, r, 2, v.um->c_str(), nullptr);
+    worksheet_write_number(ws, r, 3, v.prezzo, nullptr);
+    worksheet_write_number(ws, r, 4, v.incidenza_mdo, nullptr);
+    worksheet_write_string(ws, r, 5, v.capitolo->c_str(), nullptr);
+}
+
 // The same six columns in a workbook as libxlsxwriter writes it (shared strings).
 inline std::filesystem::path scrivi_xlsx(const std::filesystem::path& dir,
                                          const std::vector<VoceImportata>& voci) {
@@ -151,14 +161,7 @@ inline std::filesystem::path scrivi_xlsx(const std::filesystem::path& dir,
     const char* header[] = {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"};
     for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
     for (std::size_t i = 0; i < voci.size(); ++i) {
-        const VoceImportata& v = voci[i];
-        const auto r = static_cast<lxw_row_t>(i + 1);
-        worksheet_write_string(ws, r, 0, v.codice->c_str(), nullptr);
-        worksheet_write_string(ws, r, 1, v.descrizione.c_str(), nullptr);
-        worksheet_write_string(ws, r, 2, v.um->c_str(), nullptr);
-        worksheet_write_number(ws, r, 3, v.prezzo, nullptr);
-        worksheet_write_number(ws, r, 4, v.incidenza_mdo, nullptr);
-        worksheet_write_string(ws, r, 5, v.capitolo->c_str(), nullptr);
+        scrivi_voce_foglio(ws, static_cast<lxw_row_t>(i + 1), voci[i]);
     }
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");
     return path;

@@ -487,16 +487,7 @@ std::vector<std::string> ricerca_contains_ids(Backend& b, const std::string& nor
         sql += (i == 0 ? " AND +v.prezzario_id IN ('" : "','") + lists[i];
     if (!lists.empty()) sql += "')";
     sql += " LIMIT " + std::to_string(limit);
-    std::vector<std::string> ids;
-    const std::optional<std::string> joined =
-        b.query_text("SELECT group_concat(id, ' ') FROM (" + sql + ")");
-    if (!joined) return ids;
-    for (std::size_t at = 0; at <= joined->size();) {
-        const std::size_t end = std::min(joined->find(' ', at), joined->size());
-        ids.push_back(joined->substr(at, end - at));
-        at = end + 1;
-    }
-    return ids;
+    return ids_of(b, sql);
 }
 
 TEST(SearchVoci, a_fragment_inside_codes_finds_through_the_pieces_what_the_full_read_found) {
