@@ -57,7 +57,7 @@ export function requireBinary() {
 
 /**
  * Starts `BIN --serve --port 0` and waits for the address it prints.
- * Returns { origin, port, url, token, pid, stderr(), stop() }; `url` is the address as printed,
+ * Returns { origin, port, url, token, pid, stderr(), ended(), stop() }; `url` is the address as printed,
  * with the token in the fragment; `pid` is the program's process. Throws, after killing the
  * process, when no address appears within START_TIMEOUT_MS or the process ends first.
  */
@@ -130,6 +130,11 @@ export async function startServer({ env = {} } = {}) {
       token: match[2],
       pid: child.pid,
       stderr: () => stderr,
+      // How the program ended when it did so by itself, else null.
+      ended: () =>
+        child.exitCode === null && child.signalCode === null
+          ? null
+          : `code ${child.exitCode}, signal ${child.signalCode}`,
       stop,
     };
   } catch (e) {

@@ -310,6 +310,26 @@ export async function conProva(browser, opzioni, corpo) {
   try {
     await corpo(prova);
     assert.deepEqual(prova.problems, []);
+  } catch (e) {
+    // What the program and the page were doing when the walk failed: a program that ended by
+    // itself, or a page showing an unexpected message, is otherwise invisible in the report.
+    const finito = prova.server.ended();
+    const coda = prova.server.stderr().slice(-2000);
+    const dialoghi = await prova.page
+      .locator('.modal, .toast')
+      .allInnerTexts()
+      .catch(() => []);
+    const dettagli =
+      `\n[program ${finito ? `ended by itself: ${finito}` : 'still running'}]` +
+      (dialoghi.length ? `\n[dialogs and toasts on the page]\n${dialoghi.join('\n---\n').slice(0, 2000)}` : '') +
+      (coda ? `\n[the program's error output, last lines]\n${coda}` : '') +
+      (prova.problems.length ? `\n[the page's errors]\n${prova.problems.join('\n').slice(0, 2000)}` : '');
+    if (e instanceof Error) {
+      // The report prints the stack, written when the error was made: the details go on both.
+      e.message += dettagli;
+      if (typeof e.stack === 'string') e.stack += dettagli;
+    }
+    throw e;
   } finally {
     await prova.chiudi();
   }

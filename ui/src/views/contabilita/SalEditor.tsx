@@ -46,7 +46,9 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   const erroreToast = useErroreToast();
   const righe = useSignal<SalRiga[]>([]);
   const qtaPrecedenti = useSignal<Map<string, number>>(new Map());
-  const importoSal = useSignal(0);
+  // The statement's amount as listed, until its rows arrive: the preview never shows a moment of
+  // zeros under the right percentages.
+  const importoSal = useSignal(sal.importo);
   const sospeso = useSignal(sal.recuperoSospeso ?? false);
   const partite = useSignal(sal.partite ?? true);
   const quote = useSignal<QuotaSubappaltatore[]>([]);
