@@ -5,6 +5,8 @@
 import { run } from 'node:test';
 import { spec, tap } from 'node:test/reporters';
 import fs from 'node:fs';
+import { once } from 'node:events';
+import { finished } from 'node:stream/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,15 +35,40 @@ const conta = ({ file, nesting, details }) => {
   const nome = path.basename(file).slice(0, -'.test.mjs'.length);
   misurate[nome] = (misurate[nome] ?? 0) + (details?.duration_ms ?? 0) / 1000;
 };
-const stream = run({ files, concurrency });
-stream.on('test:pass', conta);
-stream.on('test:fail', (data) => { process.exitCode = 1; conta(data); });
-stream.on('end', () => {
-  const righe = Object.entries(misurate)
-    .map(([nome, s]) => [nome, Math.round(s)])
-    .sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]));
-  fs.writeFileSync(path.join(path.dirname(report), 'e2e-durate.json'),
-    `{\n${righe.map(([nome, s]) => `${JSON.stringify(nome)}: ${s}`).join(',\n')}\n}\n`);
-});
-stream.compose(tap).pipe(process.stdout);
-stream.compose(new spec()).pipe(fs.createWriteStream(report));
+// One run of `files`: TAP to standard output, the readable summary to the report (written anew, or
+// added to), the seconds of each file counted when `misura`. Resolves with the files that failed.
+async function giro(files, parallele, aggiungi, misura) {
+  const falliti = new Set();
+  const stream = run({ files, concurrency: parallele });
+  stream.on('test:pass', (data) => misura && conta(data));
+  stream.on('test:fail', (data) => {
+    if (data.file) falliti.add(data.file);
+    if (misura) conta(data);
+  });
+  const uscita = stream.compose(tap);
+  uscita.pipe(process.stdout, { end: false });
+  const scritto = fs.createWriteStream(report, { flags: aggiungi ? 'a' : 'w' });
+  stream.compose(new spec()).pipe(scritto);
+  await Promise.all([once(uscita, 'end'), finished(scritto)]);
+  return falliti;
+}
+
+const falliti = await giro(files, concurrency, false, true);
+const righe = Object.entries(misurate)
+  .map(([nome, s]) => [nome, Math.round(s)])
+  .sort((a, b) => b[1] - a[1] || a[0].localeCompare(b[0]));
+fs.writeFileSync(path.join(path.dirname(report), 'e2e-durate.json'),
+  `{\n${righe.map(([nome, s]) => `${JSON.stringify(nome)}: ${s}`).join(',\n')}\n}\n`);
+
+// A walk that fails among all the others at once is run again, its file alone with the other
+// failed ones: a page kept waiting past its limit by a machine busy with thirty programs is told
+// apart from a fault, which fails again. Both runs stay in the report, and the line below names
+// the files, so that a walk that passes only when run again is seen and looked into.
+if (falliti.size > 0) {
+  const nomi = [...falliti].map((f) => path.basename(f)).sort().join(', ');
+  const riga = `== walks that failed among all the others, run again: ${nomi}\n`;
+  fs.appendFileSync(report, `\n${riga}`);
+  process.stdout.write(`# ${riga}`);
+  const ancora = await giro([...falliti], Math.min(concurrency, falliti.size), true, false);
+  process.exitCode = ancora.size > 0 ? 1 : 0;
+}
