@@ -371,8 +371,9 @@ for lingua in ("sl", "it"):
                   [x["maturato"] for x in sal[:n + 1]] + [s["maturato"]])
 
         schermo = json.load(open(os.path.join(CARTELLA, f"{lingua}_schermo_sal{k}.json")))
-        controlla(L + f"screen of SAL {k}: rows' amounts",
-                  [dec(x["importo"]) for x in schermo], [v["sal_importi"][n] for v in righe])
+        controlla(L + f"screen of SAL {k}: rows' quantities and amounts",
+                  [(dec(x["qtaEseguita"]), dec(x["importo"])) for x in schermo],
+                  [(v["sal_q"][n], v["sal_importi"][n]) for v in righe])
         elenco = json.load(open(os.path.join(CARTELLA, f"{lingua}_schermo_sal.json")))[n]
         controlla(L + f"screen of SAL {k}: amount and advance left",
                   (dec(elenco["importo"]), dec(elenco["anticipazioneDaRecuperare"])),
@@ -409,6 +410,11 @@ for lingua in ("sl", "it"):
                   anticipazione + da_pagare[0] + da_pagare[1] + stampati[3], stampati[0])
     w = docx_righe(f"{lingua}_contofinale.docx")
     controlla(L + "contofinale.docx", importi_finali(w, 4), finale)
+    trovate = righe_tabella_docx(w, 1, [4, 5, 6])
+    prodotti(L + "contofinale.docx", trovate)
+    tutte_le_righe(L + "contofinale.docx", trovate, lambda c: atteso_sal(2, c))
+    stati = [num(l[2]) for l in w if isinstance(l, list) and len(l) == 3 and l[0] in ("1", "2", "3")]
+    controlla(L + "contofinale.docx statements issued", stati, [x["maturato"] for x in sal])
 
 # Across the job: what the client pays (the advance, each certificate but the last, which the
 # final account replaces, and the final credit) is the works, and the advance comes back whole.
