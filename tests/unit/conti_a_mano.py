@@ -129,6 +129,9 @@ for n in range(3):
 conto = {"ammontare": sal[2]["maturato"], "acconti": sal[1]["netto"],
          "residuo": anticipazione - (recuperato - sal[2]["recupero"])}
 conto["credito"] = conto["ammontare"] - conto["acconti"] - conto["residuo"]
+sconto = r(contratto * dec(LAVORO["sconto"]) / 100, 2)
+preventivo = [contratto, sconto, contratto - sconto, r((contratto - sconto) * D(10) / 100, 2)]
+preventivo.append(preventivo[2] + preventivo[3])
 offerte = [[r(v["q"] * r(v["prezzo"] * dec(f), 2), 2) for v in righe] for f in LAVORO["offerte"]]
 
 
@@ -299,8 +302,8 @@ for lingua in ("sl", "it"):
     trovate = righe_pdf(linee, "codice")
     prodotti(L + "preventivo.pdf", trovate)
     tutte_le_righe(L + "preventivo.pdf", trovate, atteso_computo)
-    controlla(L + "preventivo.pdf totals", importi_finali(linee, 3),
-              [contratto, iva, contratto + iva])
+    controlla(L + "preventivo.pdf totals (works, discount, net, VAT, total)",
+              importi_finali(linee, 5), preventivo)
     linee = pdf(f"{lingua}_confronto.pdf")
     stampate = {}
     for l in linee:

@@ -234,6 +234,7 @@ const std::vector<Voce>& voci() {
 
 constexpr double kAnticipazionePct = 10;
 constexpr double kRitenutaPct = 5;
+constexpr double kScontoPct = 3.5;  // the quote's discount
 const char* const kDateSal[3] = {"2027-02-15", "2027-04-30", "2027-06-30"};
 
 // The job's inputs as the checker reads them.
@@ -264,6 +265,7 @@ Json job_json() {
     return {{"righe", righe},
             {"anticipazione", kAnticipazionePct},
             {"ritenuta", kRitenutaPct},
+            {"sconto", kScontoPct},
             {"offerte", {1.02, 0.97}}};
 }
 
@@ -299,6 +301,13 @@ struct Lavoro {
         offerte[1] = nuovo_computo("Offerta Gradnje Soča", 0.97);
 
         preventivo = b.ok_json("create_preventivo", Json{{"projectId", progetto}}.dump())["id"];
+        b.ok("update_preventivo", Json{{"id", preventivo},
+                                       {"input",
+                                        {{"cliente", "Famiglia Novak"},
+                                         {"scontoPct", kScontoPct},
+                                         {"iva", 10},
+                                         {"validitaGiorni", 30}}}}
+                                      .dump());
         b.ok("seed_preventivo_from_computo",
              Json{{"preventivoId", preventivo}, {"computoId", computo}}.dump());
 
