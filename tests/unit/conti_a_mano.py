@@ -419,6 +419,13 @@ for lingua in ("sl", "it"):
     stati = [num(l[2]) for l in w if isinstance(l, list) and len(l) == 3 and l[0] in ("1", "2", "3")]
     controlla(L + "contofinale.docx statements issued", stati, [x["maturato"] for x in sal])
 
+    # The final account's bundle lists each statement with its amount.
+    for nome, linee in ((f"{lingua}_fascicolo.pdf", pdf(f"{lingua}_fascicolo.pdf")),
+                        (f"{lingua}_fascicolo.docx", docx_righe(f"{lingua}_fascicolo.docx"))):
+        stati = [num(m.group(1)) for l in linee if isinstance(l, str)
+                 for m in [re.search(rf"n\. \d+ — .* € ({IMPORTO})$", l)] if m]
+        controlla(L + nome + " statements", stati, [x["maturato"] for x in sal])
+
 # Across the job: what the client pays (the advance, each certificate but the last, which the
 # final account replaces, and the final credit) is the works, and the advance comes back whole.
 controlla("advance recovered", sum((s["recupero"] for s in sal), D(0)), anticipazione)

@@ -386,6 +386,9 @@ struct Lavoro {
         carta("export_registro_xlsx", {{"salId", sal[2]}}, "registro3.xlsx");
         carta("export_conto_finale_pdf", c, "contofinale.pdf");
         carta("export_conto_finale_docx", c, "contofinale.docx");
+        carta("export_fascicolo_pdf", c, "fascicolo.pdf");
+        carta("export_fascicolo_docx", c, "fascicolo.docx");
+        carta("export_fascicolo_collaudo_pdf", c, "collaudo.pdf");
 
         salva(lingua + "_schermo_righe.json", b.ok("list_righe", c.dump()));
         salva(lingua + "_schermo_sal.json", b.ok("list_sal", c.dump()));
