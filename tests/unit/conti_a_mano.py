@@ -92,7 +92,8 @@ for v in righe:
     v["parziali"] = parziali
     v["q"] = sum(parziali, D(0)) if parziali else dec(v["qty"])
     v["importo"] = r(v["q"] * v["prezzo"], 2)
-    v["sal_q"] = [dec(q) for q in v["sal"]]
+    # An executed quantity is printed and priced at three decimals, however it was sent.
+    v["sal_q"] = [r(dec(q), 3).normalize() for q in v["sal"]]
     v["sal_importi"] = [r(q * v["prezzo"], 2) for q in v["sal_q"]]
 PER_CODICE = {v["codice"]: v for v in righe}
 PER_DESCRIZIONE = {v["descrizione"]: v for v in righe}
@@ -375,7 +376,7 @@ for lingua in ("sl", "it"):
 
         schermo = json.load(open(os.path.join(CARTELLA, f"{lingua}_schermo_sal{k}.json")))
         controlla(L + f"screen of SAL {k}: rows' quantities and amounts",
-                  [(dec(x["qtaEseguita"]), dec(x["importo"])) for x in schermo],
+                  [(r(dec(x["qtaEseguita"]), 3).normalize(), dec(x["importo"])) for x in schermo],
                   [(v["sal_q"][n], v["sal_importi"][n]) for v in righe])
         elenco = json.load(open(os.path.join(CARTELLA, f"{lingua}_schermo_sal.json")))[n]
         controlla(L + f"screen of SAL {k}: amount and advance left",
