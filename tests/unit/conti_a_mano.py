@@ -234,6 +234,10 @@ for lingua in ("sl", "it"):
         controlla(L + f"computo.pdf chapter {c} (total, summary)", stampati,
                   [totale_capitolo[c]] * 2)
         controlla(L + f"computo.pdf chapter {c} = its printed rows", somma, totale_capitolo[c])
+        quota = [num(m.group(1)) for l in linee if l.startswith(c)
+                 for m in [re.search(rf" {IMPORTO} ({NUM})$", l)] if m]
+        controlla(L + f"computo.pdf chapter {c} share of the works", quota,
+                  [r(totale_capitolo[c] / contratto * 100, 3)])
     finali = [contratto, manodopera, sicurezza, iva, contratto + iva]
     controlla(L + "computo.pdf totals (works, labour, safety, VAT, total)",
               importi_finali(linee, 5), finali)
