@@ -7,6 +7,8 @@
 // from the job's own inputs and from the printed figures, and lists what does not hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -262,6 +264,7 @@ TEST(ContiAMano, EveryFigureOfAPrivateJobHoldsByHandOnEveryPaperInSlovenianAndIt
     lavoro.salva("lavoro.json", job_json().dump());
     lavoro.stampa("sl");
     lavoro.stampa("it");
+    // The papers stay for a look by eye in the folder this names.
     if (const char* tieni = std::getenv("CONTI_A_MANO_TIENI"))
         std::filesystem::copy(lavoro.cartella, tieni,
                               std::filesystem::copy_options::recursive |
