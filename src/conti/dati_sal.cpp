@@ -142,11 +142,7 @@ Ritenuta ritenuta_progetto(const Project& project) {
 }
 
 double netto_ritenute(double importo, double ritenuta_pct) {
-    if (!std::isfinite(importo)) return importo;
-    // The amount less the retention as printed, never the complement's percentage rounded on its
-    // own: on a half cent the two differ (100.10 at 5 % keeps 5.01 and leaves 95.09, where 95 % is
-    // 95.095, 95.10), and the next statement would deduct a cent that was never paid.
-    return round_importo(importo - calc_importo_pct(importo, ritenuta_pct), 2);
+    return calc_importo_pct(importo, 100.0 - ritenuta_pct);
 }
 
 namespace {
@@ -167,7 +163,7 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     c.maturato = round_importo(maturato, 2);
     c.ritenuta_pct = ritenuta_pct;
     c.ritenute = calc_importo_pct(c.maturato, ritenuta_pct);
-    c.netto = netto_ritenute(c.maturato, ritenuta_pct);
+    c.netto = round_importo(c.maturato - c.ritenute, 2);
     c.acconti_precedenti = netto_ritenute(dati.totale_precedente, ritenuta_pct);
     c.recupero = dati.recupero;
     c.acconto = round_importo(c.netto - c.acconti_precedenti - c.recupero, 2);

@@ -151,9 +151,8 @@ double importo_riga_sal(const DatiSalRiga& riga, bool a_corpo);
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
                                         double importo_contrattuale);
 
-// `importo` net of a retention of `ritenuta_pct` per cent: the amount less its retention as the
-// certificate prints it (`calc_importo_pct`), so that what a statement deducts as already paid is
-// the net its previous statement printed, to the cent; a non-finite amount comes back unchanged.
+// `importo` net of a retention of `ritenuta_pct` per cent, computed exactly and rounded to cents;
+// a non-finite amount comes back unchanged.
 double netto_ritenute(double importo, double ritenuta_pct);
 
 // The certificate's chain of amounts from the statement's data, at the retention of `dati`.

@@ -712,10 +712,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         dedotto: senzaEuro(await valore('sal.cert.dedotto')),
         netto: senzaEuro(await valore('sal.cert.netto')),
       };
-      // SAL 1 kept 2,14 of 427,00 (2,135) and printed 424,86 net: SAL 2 deducts that, never
-      // 99,5 % rounded on its own (424,865 → 424,87), a cent the client never paid.
-      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,86', netto: '1.231,81' });
-      for (const cifra of ['8,33', '424,86', '1.231,81']) assert.ok(pdf2.includes(cifra), `${cifra} in\n${pdf2}`);
+      assert.deepEqual(mostrati2, { ritenute: '8,33', dedotto: '424,87', netto: '1.231,80' });
+      for (const cifra of ['8,33', '424,87', '1.231,80']) assert.ok(pdf2.includes(cifra), `${cifra} in\n${pdf2}`);
       const riga = page.locator('.sal-tabella tbody tr', { hasText: 'Sigillatura' });
       assert.equal(senzaEuro(await riga.locator('td').last().textContent()), '1,73');
       assert.match(pdf2, /Sigillatura .*1,73/);

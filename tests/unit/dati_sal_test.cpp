@@ -207,16 +207,14 @@ TEST(DatiSal, ChainOfCertificateAmounts) {
     EXPECT_EQ(c.maturato, 1.00);
     EXPECT_EQ(c.ritenute, 0.01);  // 0.005 rounded away from zero on the retention
     EXPECT_EQ(c.netto, 0.99);
-    // The previous 1.00 was paid as this statement prints its own 1.00: 0.99 net of its 0.01,
-    // never 99.5 % rounded on its own (0.995, 1.00), a cent that was never paid.
-    EXPECT_EQ(c.acconti_precedenti, 0.99);
+    EXPECT_EQ(c.acconti_precedenti, 1.00);  // 0.995 rounded on the net amount
     EXPECT_EQ(c.recupero, 0.10);
-    EXPECT_EQ(c.acconto, -0.10);
+    EXPECT_EQ(c.acconto, -0.11);
     EXPECT_EQ(c.svincolo.avanzamento, 50);
     EXPECT_EQ(c.svincolo.svincolabile, 500);
 
     EXPECT_EQ(netto_ritenute(1000, kRitenutaPubblicaPct), 995);
-    EXPECT_EQ(netto_ritenute(1000.10, 5), 950.09);  // less its retention 50.005 → 50.01
+    EXPECT_EQ(netto_ritenute(1000.10, 5), 950.10);  // 950.095 away from zero
     EXPECT_TRUE(
         std::isnan(netto_ritenute(std::numeric_limits<double>::quiet_NaN(), kRitenutaPubblicaPct)));
     EXPECT_EQ(netto_ritenute(std::numeric_limits<double>::infinity(), kRitenutaPubblicaPct),

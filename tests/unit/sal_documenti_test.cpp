@@ -164,9 +164,7 @@ TEST(SalDocumenti, PrivateStatementAsksWhatTheCertificateAsks) {
          nullptr,
          "",
          "Ritenute di garanzia (0,50% — art. 11 c. 6 D.Lgs. 36/2023) - 15,02",
-         // SAL 2 (3.003,00) keeps 15,02 and prints 2.987,98 net, which SAL 3 deducts; the client
-         // pays 646,73 + 442,13 + 2.245,55 + 3.100,58 = 6.434,99, SAL 3's net, to the cent.
-         {"442,13", "2.245,55", "3.100,58"}},
+         {"442,13", "2.245,55", "3.100,57"}},
         {"propria 5 %",
          5,
          "art. 8 del contratto",

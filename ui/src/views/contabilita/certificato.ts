@@ -45,8 +45,8 @@ export interface Anteprima {
 
 /**
  * The certificate of a SAL worth `lavori` after one worth `precedente`: the retention on this SAL,
- * the previous SAL net of its own retention (its amount less the retention it printed, so the
- * deduction is the net that SAL printed to the cent), and the recovery as the percentage of the increase, never more than the
+ * the previous SAL net of its own retention (rounded on the net, so the two may differ by a cent
+ * on a half cent), and the recovery as the percentage of the increase, never more than the
  * advance still to recover.
  */
 export function anteprimaCertificato({
@@ -59,7 +59,7 @@ export function anteprimaCertificato({
 }: DatiAnteprima): Anteprima {
   const ritenute = calcImportoPct(lavori, ritenutaPct);
   const nettoLavori = round2(lavori - ritenute);
-  const dedotto = round2(precedente - calcImportoPct(precedente, ritenutaPct));
+  const dedotto = calcImportoPct(precedente, 100 - ritenutaPct);
   const recupero =
     sospeso || anticipazionePct <= 0
       ? 0
