@@ -15,7 +15,11 @@ lxw_format* formato_cifra_xlsx(const XlsxFormats& formats, Cifra cifra, double x
 
 Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
                            const XlsxFormats& formats) {
-    return write_xlsx_number(sheet, row, col, x, formato_cifra_xlsx(formats, Cifra::quantita, x));
+    // The cell holds the quantity as printed and priced, not only shown so: a quantity sent with
+    // more decimals (31.9975) would otherwise multiply in the sheet to another amount.
+    const double stampata = arrotonda_quantita(x);
+    return write_xlsx_number(sheet, row, col, stampata,
+                             formato_cifra_xlsx(formats, Cifra::quantita, stampata));
 }
 
 void set_colonne_computo_xlsx(lxw_worksheet* sheet) {

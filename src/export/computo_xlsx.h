@@ -25,7 +25,8 @@
 // its own decimals, grouped when the papers group it.
 lxw_format* formato_cifra_xlsx(const XlsxFormats& formats, Cifra cifra, double x);
 
-// Writes the number `x` as a quantity at zero-based (`row`, `col`), shown as the papers print it.
+// Writes the quantity `x` at zero-based (`row`, `col`) as the papers print and price it: its
+// value taken at three decimals (`arrotonda_quantita`), shown with its own decimals.
 Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
                            const XlsxFormats& formats);
 
