@@ -665,6 +665,7 @@ struct FormaTesto {
     std::string file;
     Json proposta;
     std::vector<Voce> attese;
+    std::size_t uguali = 118;  // items that differ from another only by price
 };
 
 // Windows-1252 as a spreadsheet saves "CSV" on an Italian system: ";" between fields, CR LF,
@@ -861,6 +862,44 @@ FormaTesto senza_virgolette(const std::string& dir) {
         f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
     }
     std::ofstream(f.file, std::ios::binary) << testo;
+    f.uguali = 80;  // the quotes added tell some apart
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// A database's export: ";" between fields and the decimal point, a column of the safety costs'
+// share standing before the labour's, both headed "Incidenza".
+FormaTesto sicurezza(const std::string& dir) {
+    FormaTesto f{dir + "/sicurezza.csv", {}, {}};
+    RigheTesto righe = {{c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo"),
+                         c("Incidenza sicurezza %"), c("Incidenza manodopera %"), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, '.', 0)),
+                         cn(importo(3.0 + s.mdo / 20.0, '.', 0)), cn(importo(s.mdo, '.', 0)),
+                         c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 5},    {"colCapitolo", 6},    {"decimal", "."}};
+    return f;
+}
+
+// Tabs and windows-1252, every text quoted and every line ended by a tab too, the header in the
+// words of a printed list ("Tariffa", "Designazione dei lavori").
+FormaTesto tab_cp1252(const std::string& dir) {
+    FormaTesto f{dir + "/tab_cp1252.txt", {}, {}};
+    RigheTesto righe = {{c("Tariffa"), c("Designazione dei lavori"), c("Unità di misura"),
+                         c("Prezzo unitario"), c("Incidenza manodopera"), c("Capitolo"), c("")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0) + " %"), c(s.capitolo), c("")});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    ScritturaTesto s{'\t', "\r\n", Codifica::cp1252};
+    s.virgolette_ai_testi = true;
+    scrivi_testo(f.file, righe, s);
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
     return f;
@@ -873,7 +912,7 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
     const std::string dir = b.dir.path().string();
     for (FormaTesto (*fa)(const std::string&) :
          {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
-          formule_excel, intestazione_doppia, senza_virgolette}) {
+          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252}) {
         const FormaTesto f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
@@ -883,11 +922,12 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
         const Json a =
             b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
         EXPECT_EQ(a["valid"], f.attese.size());
-        // Only the real list's own repeats are named: its 5 codes written twice, its 118 items
-        // that differ from another only by price.
+        // Only the real list's own repeats are named: its 5 codes written twice, its items that
+        // differ from another only by price.
         Json segnali = Json::array();
         for (const Json& x : a["segnali"]) segnali.push_back({x["chiave"], x["conteggio"]});
-        EXPECT_EQ(segnali, Json::parse(R"([["codiciRipetuti",5],["descrizioniUguali",118]])"))
+        EXPECT_EQ(segnali, Json::array({Json::array({"codiciRipetuti", 5}),
+                                        Json::array({"descrizioniUguali", f.uguali})}))
             << a["segnali"].dump();
         const std::vector<Voce> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
