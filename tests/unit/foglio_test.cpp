@@ -47,9 +47,12 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
         {"   \nx", ';', "[_][x]"},            // a line of blanks is one empty cell
         {" 12,50 ; \xC2\xA0y ", ';', "[12,50|y]"},
         {"a\tb,c", '\t', "[a|b,c]"},
-        {"ab\"c\";d", ';', "[ab\"c\"|d]"},          // a quote inside a field is a character
-        {"\"open;x", ';', "[open;x]"},              // an unclosed quote runs to the end
-        {"\"ab\" c\"d\";e", ';', "[ab c\"d\"|e]"},  // after the closing quote, a quote is text
+        {"ab\"c\";d", ';', "[ab\"c\"|d]"},  // a quote inside a field is a character
+        {"\"open;x", ';', "[open;x]"},      // an unclosed quote runs to the end
+        // Text after a closing quote: the field was never quoted, and keeps its quotes.
+        {"\"ab\" c\"d\";e", ';', "[\"ab\" c\"d\"|e]"},
+        {"\"ab\"  ;e", ';', "[ab|e]"},                          // blanks after it are no text
+        {"=\"01.02\";=\"a\"\"b\";=x", ';', "[01.02|a\"b|=x]"},  // a formula of a text is the text
         {"", ';', ""},
     };
     for (const auto& c : cases) {
@@ -162,14 +165,20 @@ TEST(ParsePrezzo, ReadsPricesAsWritten) {
         {"1E-2", ",", 0.01},
         {"1e15", ",", 1e15},
         {",5", ",", 0.5},
+        // The currency written as a word, before or after the figure.
+        {"12,50 EUR", ",", 12.5},
+        {"EUR 1.826,34", ",", 1826.34},
+        {"Euro. 8,28", ",", 8.28},
+        {"8,28 euro", ",", 8.28},
+        {"EUR1,826.34", ".", 1826.34},
     };
     for (const auto& c : cases) {
         const auto got = parse_prezzo(c.text, c.decimal);
         ASSERT_TRUE(got) << c.text << ": " << got.error();
         EXPECT_DOUBLE_EQ(*got, c.value) << c.text;
     }
-    for (const char* bad : {"12,50 EUR", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN", "-Infinity",
-                            "1e999", "2e15", "-2e15", "1,2,3"}) {
+    for (const char* bad : {"12,50 cad", "Europa 12", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN",
+                            "-Infinity", "1e999", "2e15", "-2e15", "1,2,3"}) {
         const auto got = parse_prezzo(bad, bad == std::string("1.2.3") ? "." : ",");
         ASSERT_FALSE(got) << bad << " gave " << *got;
         EXPECT_EQ(got.error(), "prezzo non numerico: '" + std::string(bad) + "'");
@@ -216,7 +225,7 @@ TEST(ParseRigaPrezzario, MakesItemsOrExplainsWhyNot) {
         {row({"A.2", "Muro", "m2"}), "prezzo mancante"},  // a short record
         {row({"A.3", "", "", ""}), "prezzo mancante"},    // the price error comes first
         {row({"A.4", "", "", "3"}), "descrizione mancante", 3.0},
-        {row({"A.5", "Muro", "", "12,50 EUR"}), "prezzo non numerico: '12,50 EUR'"},
+        {row({"A.5", "Muro", "", "12,50 cad"}), "prezzo non numerico: '12,50 cad'"},
         {row({"", "Muro", "", "inf", "3"}), "prezzo non numerico: 'inf'"},
         {RigaFoglio{std::string("A.6"), std::string("x"), std::monostate{}, 1e16},
          "prezzo non numerico: '10000000000000000'"},
