@@ -525,6 +525,7 @@ struct ScritturaTesto {
     Codifica codifica = Codifica::utf8;
     bool a_capo_finale = true;         // the last line ends with its line end
     bool virgolette_ai_testi = false;  // every text quoted, as some exports do
+    std::size_t cp1252_ogni = 0;       // every so many lines written in windows-1252 (0: none)
 };
 
 // A cell of delimited text: its text, and whether it is a text the writer may quote.
@@ -596,6 +597,7 @@ std::string in_utf16le(const std::string& utf8) {
 void scrivi_testo(const std::string& path, const RigheTesto& righe, const ScritturaTesto& s) {
     std::string testo;
     for (std::size_t r = 0; r < righe.size(); ++r) {
+        const std::size_t inizio = testo.size();
         for (std::size_t c = 0; c < righe[r].size(); ++c) {
             if (c > 0) testo += s.separatore;
             const Campo& x = righe[r][c];
@@ -612,6 +614,8 @@ void scrivi_testo(const std::string& path, const RigheTesto& righe, const Scritt
             testo += '"';
         }
         if (r + 1 < righe.size() || s.a_capo_finale) testo += s.fine_riga;
+        if (s.cp1252_ogni > 0 && r % s.cp1252_ogni == s.cp1252_ogni - 1)
+            testo.replace(inizio, std::string::npos, in_cp1252(testo.substr(inizio)));
     }
     std::string byte;
     switch (s.codifica) {
@@ -704,12 +708,13 @@ FormaTesto bom_virgola(const std::string& dir) {
     return f;
 }
 
-// A spreadsheet's "Unicode text": UTF-16 with its mark, tabs, CR LF, the article's text and the
-// item's on two lines of one quoted cell, the labour share as "25%".
+// A spreadsheet's "Unicode text": UTF-16 with its mark, tabs, CR LF, headers on two lines of
+// their cells, the article's text and the item's on two lines of one quoted cell, the labour
+// share as "25%".
 FormaTesto utf16_tab(const std::string& dir) {
     FormaTesto f{dir + "/utf16_tab.txt", {}, {}};
-    RigheTesto righe = {{c("Capitolo"), c("Codice"), c("Descrizione"), c("Unità di misura"),
-                         c("Prezzo unitario (€)"), c("Manodopera %")}};
+    RigheTesto righe = {{c("Capitolo"), c("Codice"), c("Descrizione"), c("Unità\ndi misura"),
+                         c("Prezzo unitario\n(€)"), c("Manodopera\n%")}};
     for (const Sorgente& s : sorgente()) {
         const std::string d = s.articolo.empty() ? s.testo : s.articolo + "\n" + s.testo;
         righe.push_back({c(s.capitolo), c(codice(s)), c(d), c(s.um), cn(importo(s.prezzo, ',', 0)),
@@ -905,6 +910,24 @@ FormaTesto tab_cp1252(const std::string& dir) {
     return f;
 }
 
+// UTF-8 with every seventh line in windows-1252, as a list pasted together from two exports is.
+FormaTesto utf8_misto(const std::string& dir) {
+    FormaTesto f{dir + "/utf8_misto.csv", {}, {}};
+    RigheTesto righe = {
+        {c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo €"), c("% M.O."), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0)), c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    ScritturaTesto s{';', "\r\n", Codifica::utf8};
+    s.cp1252_ogni = 7;
+    scrivi_testo(f.file, righe, s);
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
 // Each form of delimited text: the proposal names its columns, the analysis warns of nothing
 // the list does not hold, and pressing Next stores every item as the list writes it.
 TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
@@ -912,7 +935,8 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
     const std::string dir = b.dir.path().string();
     for (FormaTesto (*fa)(const std::string&) :
          {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
-          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252}) {
+          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252,
+          utf8_misto}) {
         const FormaTesto f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
