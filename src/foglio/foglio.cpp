@@ -244,9 +244,15 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
             const std::size_t end = run_end(at + 1);
             // A quote that closes before more text of the field opened no quoted field: a
             // writer that never quotes put it there ("Tipo A" ..., an inch mark). The field is
-            // its text as written, quotes and all.
-            if (state == State::AfterQuotes && !trim_white_space(text.substr(at, end - at)).empty())
-                field.assign(text, inizio_campo, at - inizio_campo);
+            // read again from its first quote as text, so that the separators and line ends
+            // the stretch took in end fields and records again.
+            if (state == State::AfterQuotes &&
+                !trim_white_space(text.substr(at, end - at)).empty()) {
+                field.assign(1, '"');
+                state = State::InField;
+                at = inizio_campo;
+                continue;
+            }
             state = State::InField;
             field.append(text, at, end - at);
             at = end - 1;

@@ -186,8 +186,9 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
 
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
 // separators and line breaks, "" inside it is one quote; a field whose closing quote is followed
-// by more text before the separator was not quoted and keeps its text as written, quotes and all
-// ("Tipo A" in ghisa); a field written as a spreadsheet's formula of a text, ="01.02.003", is that
+// by more text before the separator was not quoted: it is read again from that quote as plain
+// text, quotes kept, its separators and line breaks ending fields and records ("Tipo A" in
+// ghisa); a field written as a spreadsheet's formula of a text, ="01.02.003", is that
 // text. Records end at CR, LF or CR LF; empty lines give no row. Fails with the cell limit when the
 // grid, rows × the widest row, would exceed `max_cells`. Only the first `righe` rows are kept;
 // every row is counted.

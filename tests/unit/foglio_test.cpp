@@ -52,6 +52,7 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
         // Text after a closing quote: the field was never quoted, and keeps its quotes.
         {"\"ab\" c\"d\";e", ';', "[\"ab\" c\"d\"|e]"},
         {"\"ab\"  ;e", ';', "[ab|e]"},                          // blanks after it are no text
+        {"\"ab;c\nd\" e;f", ';', "[\"ab|c][d\" e|f]"},          // nor were the lines it took in
         {"=\"01.02\";=\"a\"\"b\";=x", ';', "[01.02|a\"b|=x]"},  // a formula of a text is the text
         {"", ';', ""},
     };
