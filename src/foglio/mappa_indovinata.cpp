@@ -148,11 +148,10 @@ bool riga_vuota(const RigaFoglio& row) {
     });
 }
 
-// A price written as text: an optional sign and currency ("€", "EUR"), digits grouped by
-// thousands with a point, comma or blank, and one to four decimals after a point or a comma
-// ("€ 1 826,34", "8.28", "1.234,5", "EUR 12,50"). A code such as "1.01." or "01.02.003" is not one.
-bool sembra_importo(std::string_view cella) {
-    const std::string_view text = senza_valuta(cella);
+// A price written as text: an optional sign and euro sign, digits grouped by thousands with a
+// point, comma or blank, and one to four decimals after a point or a comma ("€ 1 826,34",
+// "8.28", "1.234,5"). A code such as "1.01." or "01.02.003" is not one.
+bool sembra_importo(std::string_view text) {
     std::string s;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text.substr(at, 3) == "\xE2\x82\xAC") {

@@ -90,59 +90,7 @@ std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
     return std::string(trimmed);
 }
 
-namespace {
-
-bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Blanks, no-break spaces and points at either end of a figure's text, as a currency leaves them.
-std::string_view senza_margini(std::string_view t) {
-    for (;;) {
-        t = trim_white_space(t);
-        if (t.starts_with("\xC2\xA0")) {
-            t.remove_prefix(2);
-        } else if (t.ends_with("\xC2\xA0")) {
-            t.remove_suffix(2);
-        } else {
-            return t;
-        }
-    }
-}
-
-}  // namespace
-
-std::string_view senza_valuta(std::string_view text) {
-    constexpr std::string_view kEuro = "\xE2\x82\xAC";
-    std::string_view t = senza_margini(text);
-    // The longer word first: "EURO" is not "EUR" followed by a letter.
-    auto parola_iniziale = [&](std::string_view w) {
-        return t.size() >= w.size() && equals_ignoring_case(t.substr(0, w.size()), w) &&
-               (t.size() == w.size() || !is_letter(t[w.size()]));
-    };
-    auto parola_finale = [&](std::string_view w) {
-        return t.size() >= w.size() && equals_ignoring_case(t.substr(t.size() - w.size()), w) &&
-               (t.size() == w.size() || !is_letter(t[t.size() - w.size() - 1]));
-    };
-    if (t.starts_with(kEuro)) {
-        t.remove_prefix(kEuro.size());
-    } else if (parola_iniziale("euro") || parola_iniziale("eur")) {
-        t.remove_prefix(parola_iniziale("euro") ? 4 : 3);
-        t = senza_margini(t);
-        if (t.starts_with('.')) t.remove_prefix(1);
-    }
-    t = senza_margini(t);
-    if (t.ends_with(kEuro)) {
-        t.remove_suffix(kEuro.size());
-    } else if (parola_finale("euro") || parola_finale("eur")) {
-        t.remove_suffix(parola_finale("euro") ? 4 : 3);
-    }
-    return senza_margini(t);
-}
-
-std::expected<double, std::string> parse_prezzo(std::string_view testo, std::string_view decimal) {
-    const std::string_view text = senza_valuta(testo);
+std::expected<double, std::string> parse_prezzo(std::string_view text, std::string_view decimal) {
     std::string cleaned;
     cleaned.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -171,7 +119,7 @@ std::expected<double, std::string> parse_prezzo(std::string_view testo, std::str
     }
     const std::optional<double> value = read_decimal(number);
     if (!value || !numero_da_file_valido(*value))
-        return std::unexpected("prezzo non numerico: '" + cita(testo) + "'");
+        return std::unexpected("prezzo non numerico: '" + cita(text) + "'");
     return *value;
 }
 

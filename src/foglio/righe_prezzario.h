@@ -143,13 +143,7 @@ ColumnMapping mapping_dev_import_csv();
 std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
                                                  std::optional<std::size_t> column);
 
-// A price text without the currency written before or after its figure, trimmed: the sign "€"
-// or the word "EUR" or "Euro" in any case, with or without a blank or a point between ("EUR
-// 1.826,34", "12,50 euro", "Euro. 8,28"). A word that goes on ("Europa") is no currency.
-std::string_view senza_valuta(std::string_view text);
-
-// A price written as text: the currency (`senza_valuta`), blanks, "$", "%", no-break spaces and
-// "€" dropped; with decimal
+// A price written as text: blanks, "$", "%", no-break spaces and "€" dropped; with decimal
 // comma the dots go and the comma becomes the point, otherwise the commas go; then a decimal
 // number with an optional exponent. Failure: "prezzo non numerico: 'TEXT'" with the text as
 // given, also for a value that is not finite or exceeds 10^15 in absolute value.

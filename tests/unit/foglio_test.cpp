@@ -166,20 +166,14 @@ TEST(ParsePrezzo, ReadsPricesAsWritten) {
         {"1E-2", ",", 0.01},
         {"1e15", ",", 1e15},
         {",5", ",", 0.5},
-        // The currency written as a word, before or after the figure.
-        {"12,50 EUR", ",", 12.5},
-        {"EUR 1.826,34", ",", 1826.34},
-        {"Euro. 8,28", ",", 8.28},
-        {"8,28 euro", ",", 8.28},
-        {"EUR1,826.34", ".", 1826.34},
     };
     for (const auto& c : cases) {
         const auto got = parse_prezzo(c.text, c.decimal);
         ASSERT_TRUE(got) << c.text << ": " << got.error();
         EXPECT_DOUBLE_EQ(*got, c.value) << c.text;
     }
-    for (const char* bad : {"12,50 cad", "Europa 12", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN",
-                            "-Infinity", "1e999", "2e15", "-2e15", "1,2,3"}) {
+    for (const char* bad : {"12,50 EUR", "", "abc", "1.2.3", "1e", "e5", "inf", "NaN", "-Infinity",
+                            "1e999", "2e15", "-2e15", "1,2,3"}) {
         const auto got = parse_prezzo(bad, bad == std::string("1.2.3") ? "." : ",");
         ASSERT_FALSE(got) << bad << " gave " << *got;
         EXPECT_EQ(got.error(), "prezzo non numerico: '" + std::string(bad) + "'");
@@ -226,7 +220,7 @@ TEST(ParseRigaPrezzario, MakesItemsOrExplainsWhyNot) {
         {row({"A.2", "Muro", "m2"}), "prezzo mancante"},  // a short record
         {row({"A.3", "", "", ""}), "prezzo mancante"},    // the price error comes first
         {row({"A.4", "", "", "3"}), "descrizione mancante", 3.0},
-        {row({"A.5", "Muro", "", "12,50 cad"}), "prezzo non numerico: '12,50 cad'"},
+        {row({"A.5", "Muro", "", "12,50 EUR"}), "prezzo non numerico: '12,50 EUR'"},
         {row({"", "Muro", "", "inf", "3"}), "prezzo non numerico: 'inf'"},
         {RigaFoglio{std::string("A.6"), std::string("x"), std::monostate{}, 1e16},
          "prezzo non numerico: '10000000000000000'"},

@@ -812,7 +812,7 @@ FormaTesto virgola_virgola(const std::string& dir) {
 }
 
 // A spreadsheet's hint of the separator on the first line ("sep=;"), codes written as formulas
-// that keep their leading zeros (="01.02.003"), the currency as letters ("EUR 1.826,34").
+// that keep their leading zeros (="01.02.003"), the euro sign before the figure ("€ 1.826,34").
 FormaTesto formule_excel(const std::string& dir) {
     FormaTesto f{dir + "/formule_excel.csv", {}, {}};
     RigheTesto righe = {
@@ -821,7 +821,7 @@ FormaTesto formule_excel(const std::string& dir) {
     for (const Sorgente& s : sorgente()) {
         const std::string cod = "0" + codice(s);
         righe.push_back({cn("=\"" + cod + "\""), c(descrizione(s)), c(s.um),
-                         cn("EUR " + importo(s.prezzo, ',', '.')), cn(importo(s.mdo, ',', 0) + "%"),
+                         cn("\xE2\x82\xAC " + importo(s.prezzo, ',', '.')), cn(importo(s.mdo, ',', 0) + "%"),
                          c(s.capitolo)});
         f.attese.push_back({cod, descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
     }

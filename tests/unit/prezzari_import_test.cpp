@@ -99,7 +99,7 @@ TEST(DevImportCsv, FailsWithoutStoringAnything) {
         {(f.b.dir / "missing.csv").string(), "errore I/O: No such file or directory (os error 2)"},
         {f.file("header.csv", "c;d;u;p\n"), "errore: nessuna voce valida da importare"},
         {f.file("empty.csv", ""), "errore: nessuna voce valida da importare"},
-        {f.file("bad.csv", "c;d;u;p\nA;x;m;\nB;y;m;12,50 cad\nC;;m;3\n"),
+        {f.file("bad.csv", "c;d;u;p\nA;x;m;\nB;y;m;12,50 EUR\nC;;m;3\n"),
          "errore: nessuna voce valida da importare"},
         {"relative.csv", "errore: percorso non assoluto: relative.csv"},
     };
@@ -540,7 +540,7 @@ TEST(ImportCommit, StoresExactlyTheAnalysedValidItemsInFileOrder) {
                                     "B.1\t\tm\t5\n"  // no description
                                     "\t\t\t\n"
                                     "A.1\tPrimo per codice\tkg\t12,3456\tn.d.\n"
-                                    "C.1\tPrezzo scritto male\tm\t12,50 cad\n"
+                                    "C.1\tPrezzo scritto male\tm\t12,50 EUR\n"
                                     "\tSenza codice\t\t7\t\n");
     const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},
                           {"colUm", 2},      {"colPrezzo", 3}, {"colMdo", 4}};
