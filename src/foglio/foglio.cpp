@@ -28,8 +28,27 @@ namespace {
 // inflated and parsed, a text or a row being built.
 constexpr std::size_t kRiservaNonContata = std::size_t{8} << 20;
 
+// A text a spreadsheet must keep as written (a code's leading zeros, a code that would read as
+// a date or a number) is saved as the formula of that text, ="01.02.003": its text is the cell's.
+// None when the field is not such a formula (a quote inside not doubled).
+std::optional<std::string> testo_di_formula(std::string_view field) {
+    if (field.size() < 3 || !field.starts_with("=\"") || !field.ends_with('"')) return std::nullopt;
+    const std::string_view dentro = field.substr(2, field.size() - 3);
+    std::string out;
+    for (std::size_t at = 0; at < dentro.size(); ++at) {
+        if (dentro[at] == '"') {
+            if (at + 1 >= dentro.size() || dentro[at + 1] != '"') return std::nullopt;
+            ++at;
+        }
+        out += dentro[at];
+    }
+    return out;
+}
+
 CellaFoglio cella_testo(std::string_view field) {
-    const std::string_view trimmed = trim_white_space(field);
+    std::string_view trimmed = trim_white_space(field);
+    const std::optional<std::string> formula = testo_di_formula(trimmed);
+    if (formula) trimmed = trim_white_space(*formula);
     if (trimmed.empty()) return std::monostate{};
     return std::string(trimmed);
 }
@@ -142,6 +161,7 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
     std::size_t usata = 0;
     bool record_started = false;  // an empty line is no record, a line of blanks is one
     State state = State::StartField;
+    std::size_t inizio_campo = 0;  // where the field that opened with a quote starts
 
     // Empty fields are counted, and held only once a later field of the row has a value: a
     // line of millions of separators costs no cells.
@@ -217,11 +237,23 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
         } else if (c == '"' && state == State::StartField) {
             record_started = true;
             state = State::InQuotes;
+            inizio_campo = at;
         } else {
             record_started = true;
-            if (state == State::StartField) state = State::InField;
             // Past a field's first character a quote is text like any other.
             const std::size_t end = run_end(at + 1);
+            // A quote that closes before more text of the field opened no quoted field: a
+            // writer that never quotes put it there ("Tipo A" ..., an inch mark). The field is
+            // read again from its first quote as text, so that the separators and line ends
+            // the stretch took in end fields and records again.
+            if (state == State::AfterQuotes &&
+                !trim_white_space(text.substr(at, end - at)).empty()) {
+                field.assign(1, '"');
+                state = State::InField;
+                at = inizio_campo;
+                continue;
+            }
+            state = State::InField;
             field.append(text, at, end - at);
             at = end - 1;
         }

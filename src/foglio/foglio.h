@@ -185,9 +185,13 @@ Result<MisuraCsv> visit_csv_rows(std::string_view text, char separator, std::siz
                                  std::size_t colonne = std::numeric_limits<std::size_t>::max());
 
 // Splits delimited text into rows of trimmed cells (blank fields empty). A quoted field may hold
-// separators and line breaks, "" inside it is one quote; records end at CR, LF or CR LF; empty
-// lines give no row. Fails with the cell limit when the grid, rows × the widest row, would exceed
-// `max_cells`. Only the first `righe` rows are kept; every row is counted.
+// separators and line breaks, "" inside it is one quote; a field whose closing quote is followed
+// by more text before the separator was not quoted: it is read again from that quote as plain
+// text, quotes kept, its separators and line breaks ending fields and records ("Tipo A" in
+// ghisa); a field written as a spreadsheet's formula of a text, ="01.02.003", is that
+// text. Records end at CR, LF or CR LF; empty lines give no row. Fails with the cell limit when the
+// grid, rows × the widest row, would exceed `max_cells`. Only the first `righe` rows are kept;
+// every row is counted.
 Result<GrigliaFoglio> split_csv(std::string_view text, char separator,
                                 std::size_t max_cells = kLimiteCelleFoglio,
                                 std::size_t righe = SIZE_MAX);

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -91,6 +92,18 @@ std::string testo_intestazione(std::string_view text) {
         out += c;
     }
     return out;
+}
+
+// Whether a header names a share of the price other than the labour (the safety costs,
+// overheads, profit: "Incidenza sicurezza %", "Oneri sicurezza (€)") and neither the price nor the
+// labour outright: such a column is none of an item's fields, though "incidenza" or "€" is in it.
+bool altra_quota_del_prezzo(const std::string& header) {
+    const auto contiene = [&](std::initializer_list<std::string_view> parole) {
+        return std::ranges::any_of(
+            parole, [&](std::string_view w) { return header.find(w) != std::string::npos; });
+    };
+    return contiene({"sicurezza", "oneri", "spese gen", "utile"}) &&
+           !contiene({"prezz", "manodopera", "mano d'opera", "mano opera", "mdo", "m.o."});
 }
 
 // How strongly a header names the price a list sells at: the price itself before an amount, an
@@ -322,6 +335,7 @@ Nomi campi_intestazione(const RigaFoglio& row) {
         if (std::holds_alternative<double>(row[c])) continue;
         const std::string text = testo_intestazione(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
+        if (altra_quota_del_prezzo(text)) continue;
         for (std::size_t f = 0; f < n_campi; ++f) {
             if (std::ranges::none_of(parole[f], [&](std::string_view w) {
                     return text.find(w) != std::string::npos;
@@ -1025,7 +1039,7 @@ bool intestazione_manodopera(std::string_view intestazione) {
             return h.find(parola) != std::string::npos;
         });
     };
-    return contiene(mdo) && !contiene(descrizione);
+    return contiene(mdo) && !contiene(descrizione) && !altra_quota_del_prezzo(h);
 }
 
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {

@@ -15,7 +15,8 @@
 // a column the same on every row of a sheet but not between sheets is a part), joined by the
 // separator its
 // codes use; rows of one title alone name the chapter of a flat list; a column whose header
-// names the description is never taken for another field; a
+// names the description is never taken for another field, nor one headed as another share of
+// the price than the labour ("Incidenza sicurezza %", "Oneri sicurezza") for any; a
 // column headed "codice", "tariffa", "articolo" or "cod." is the code before one headed "n.",
 // "numero" or "nr."; a field its header does not name is guessed from the rows below it, where
 // a running number is never the code nor the price and a column of codes never the price;
@@ -75,7 +76,8 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet);
 
 // Whether a header names the labour: "Manodopera", "% M.O.", "Inc. MdO", "Costo manodopera" (in
-// any case, "_" a blank, accents or not), and not the description.
+// any case, "_" a blank, accents or not), and neither the description nor another share of the
+// price ("Incidenza sicurezza").
 bool intestazione_manodopera(std::string_view intestazione);
 
 // What a labour column's header says its figures are: amounts (true: "€", "euro", "importo",

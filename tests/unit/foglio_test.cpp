@@ -47,9 +47,13 @@ TEST(Foglio, SplitsRecordsQuotesAndBlanks) {
         {"   \nx", ';', "[_][x]"},            // a line of blanks is one empty cell
         {" 12,50 ; \xC2\xA0y ", ';', "[12,50|y]"},
         {"a\tb,c", '\t', "[a|b,c]"},
-        {"ab\"c\";d", ';', "[ab\"c\"|d]"},          // a quote inside a field is a character
-        {"\"open;x", ';', "[open;x]"},              // an unclosed quote runs to the end
-        {"\"ab\" c\"d\";e", ';', "[ab c\"d\"|e]"},  // after the closing quote, a quote is text
+        {"ab\"c\";d", ';', "[ab\"c\"|d]"},  // a quote inside a field is a character
+        {"\"open;x", ';', "[open;x]"},      // an unclosed quote runs to the end
+        // Text after a closing quote: the field was never quoted, and keeps its quotes.
+        {"\"ab\" c\"d\";e", ';', "[\"ab\" c\"d\"|e]"},
+        {"\"ab\"  ;e", ';', "[ab|e]"},                          // blanks after it are no text
+        {"\"ab;c\nd\" e;f", ';', "[\"ab|c][d\" e|f]"},          // nor were the lines it took in
+        {"=\"01.02\";=\"a\"\"b\";=x", ';', "[01.02|a\"b|=x]"},  // a formula of a text is the text
         {"", ';', ""},
     };
     for (const auto& c : cases) {

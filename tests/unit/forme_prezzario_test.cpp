@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -511,6 +512,455 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
                     break;
                 }
         }
+    }
+}
+
+// Delimited text as publishers and office programs write it: its encoding, separator, quoting,
+// line ends and number forms, each written byte by byte.
+enum class Codifica { utf8, utf8_bom, cp1252, utf16le };
+
+struct ScritturaTesto {
+    char separatore = ';';
+    std::string fine_riga = "\n";
+    Codifica codifica = Codifica::utf8;
+    bool a_capo_finale = true;         // the last line ends with its line end
+    bool virgolette_ai_testi = false;  // every text quoted, as some exports do
+    std::size_t cp1252_ogni = 0;       // every so many lines written in windows-1252 (0: none)
+};
+
+// A cell of delimited text: its text, and whether it is a text the writer may quote.
+struct Campo {
+    std::string testo;
+    bool numero = false;
+};
+using RigheTesto = std::vector<std::vector<Campo>>;
+
+// UTF-8 as windows-1252 (every character the real list holds has its byte).
+std::string in_cp1252(const std::string& utf8) {
+    static const std::map<unsigned, unsigned char> alti = {
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93},
+        {0x201D, 0x94}, {0x2013, 0x96}, {0x2014, 0x97}, {0x2026, 0x85}};
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        unsigned cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) {
+            cp = c & 0x07u, n = 4;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0Fu, n = 3;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1Fu, n = 2;
+        }
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3Fu);
+        i += n;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+            out += static_cast<char>(cp);
+        else if (alti.contains(cp))
+            out += static_cast<char>(alti.at(cp));
+        else
+            ADD_FAILURE() << "no windows-1252 byte for U+" << std::hex << cp;
+    }
+    return out;
+}
+
+// UTF-8 as UTF-16 little-endian with its byte-order mark.
+std::string in_utf16le(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    auto unita = [&](unsigned u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        unsigned cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) {
+            cp = c & 0x07u, n = 4;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0Fu, n = 3;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1Fu, n = 2;
+        }
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3Fu);
+        i += n;
+        if (cp >= 0x10000) {
+            unita(0xD800 + ((cp - 0x10000) >> 10));
+            unita(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unita(cp);
+        }
+    }
+    return out;
+}
+
+void scrivi_testo(const std::string& path, const RigheTesto& righe, const ScritturaTesto& s) {
+    std::string testo;
+    for (std::size_t r = 0; r < righe.size(); ++r) {
+        const std::size_t inizio = testo.size();
+        for (std::size_t c = 0; c < righe[r].size(); ++c) {
+            if (c > 0) testo += s.separatore;
+            const Campo& x = righe[r][c];
+            const bool tra_virgolette =
+                (s.virgolette_ai_testi && !x.numero && !x.testo.empty()) ||
+                x.testo.find_first_of(std::string(1, s.separatore) + "\"\r\n") != std::string::npos;
+            if (!tra_virgolette) {
+                testo += x.testo;
+                continue;
+            }
+            testo += '"';
+            for (const char ch : x.testo)
+                testo += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            testo += '"';
+        }
+        if (r + 1 < righe.size() || s.a_capo_finale) testo += s.fine_riga;
+        if (s.cp1252_ogni > 0 && r % s.cp1252_ogni == s.cp1252_ogni - 1)
+            testo.replace(inizio, std::string::npos, in_cp1252(testo.substr(inizio)));
+    }
+    std::string byte;
+    switch (s.codifica) {
+        case Codifica::utf8:
+            byte = testo;
+            break;
+        case Codifica::utf8_bom:
+            byte = "\xEF\xBB\xBF" + testo;
+            break;
+        case Codifica::cp1252:
+            byte = in_cp1252(testo);
+            break;
+        case Codifica::utf16le:
+            byte = in_utf16le(testo);
+            break;
+    }
+    std::ofstream(path, std::ios::binary) << byte;
+}
+
+// An amount with two decimals, its thousands grouped or not: "1.826,34", "1826,34", "1,826.34".
+std::string importo(double v, char decimale, char migliaia) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string intero = b;
+    const std::string decimali = intero.substr(intero.find('.') + 1);
+    intero.resize(intero.find('.'));
+    std::string out;
+    for (std::size_t i = 0; i < intero.size(); ++i) {
+        if (migliaia && i > 0 && (intero.size() - i) % 3 == 0) out += migliaia;
+        out += intero[i];
+    }
+    return out + decimale + decimali;
+}
+
+Campo c(const std::string& s) {
+    return {s, false};
+}
+Campo cn(const std::string& s) {
+    return {s, true};
+}
+
+std::string descrizione(const Sorgente& s) {
+    return s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+}
+
+std::string codice(const Sorgente& s) {
+    return unisci(s.seg, 0, s.seg.size());
+}
+
+struct FormaTesto {
+    std::string file;
+    Json proposta;
+    std::vector<Voce> attese;
+    std::size_t uguali = 118;  // items that differ from another only by price
+};
+
+// Windows-1252 as a spreadsheet saves "CSV" on an Italian system: ";" between fields, CR LF,
+// prices with the euro sign and thousands points, the labour share with its per cent sign.
+FormaTesto cp1252_euro(const std::string& dir) {
+    FormaTesto f{dir + "/cp1252_euro.csv", {}, {}};
+    RigheTesto righe = {{c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo"), c("Incidenza M.O."),
+                         c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um),
+                         cn("€ " + importo(s.prezzo, ',', '.')), cn(importo(s.mdo, ',', 0) + "%"),
+                         c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\r\n", Codifica::cp1252});
+    f.proposta = {{"headerRows", 1},  {"colCodice", 0}, {"colDescrizione", 1},
+                  {"colUm", 2},       {"colPrezzo", 3}, {"colMdo", 4},
+                  {"colCapitolo", 5}, {"decimal", ","}, {"mdoImporto", false}};
+    return f;
+}
+
+// UTF-8 with its mark, "," between fields and the decimal point, thousands grouped by commas in
+// quoted amounts, the header in upper snake case; the last line has no line end.
+FormaTesto bom_virgola(const std::string& dir) {
+    FormaTesto f{dir + "/bom_virgola.csv", {}, {}};
+    RigheTesto righe = {{c("CODICE_VOCE"), c("DESCRIZIONE_VOCE"), c("UNITA_MISURA"),
+                         c("PREZZO_UNITARIO"), c("PERC_MANODOPERA"), c("CAPITOLO")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, '.', ',')),
+                         cn(importo(s.mdo, '.', 0)), c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {',', "\n", Codifica::utf8_bom, false});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", "."}};
+    return f;
+}
+
+// A spreadsheet's "Unicode text": UTF-16 with its mark, tabs, CR LF, headers on two lines of
+// their cells, the article's text and the item's on two lines of one quoted cell, the labour
+// share as "25%".
+FormaTesto utf16_tab(const std::string& dir) {
+    FormaTesto f{dir + "/utf16_tab.txt", {}, {}};
+    RigheTesto righe = {{c("Capitolo"), c("Codice"), c("Descrizione"), c("Unità\ndi misura"),
+                         c("Prezzo unitario\n(€)"), c("Manodopera\n%")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string d = s.articolo.empty() ? s.testo : s.articolo + "\n" + s.testo;
+        righe.push_back({c(s.capitolo), c(codice(s)), c(d), c(s.um), cn(importo(s.prezzo, ',', 0)),
+                         cn(importo(s.mdo, ',', 0) + "%")});
+        f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {'\t', "\r\n", Codifica::utf16le});
+    f.proposta = {{"headerRows", 1}, {"colCapitolo", 0}, {"colCodice", 1}, {"colDescrizione", 2},
+                  {"colUm", 3},      {"colPrezzo", 4},   {"colMdo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// A sheet saved as it was printed: a title block and notes above the header, a chapter's title
+// on a row of its own, every row as wide as the sheet (";;;" at the end), and a total and
+// footnotes under the items.
+FormaTesto titoli_e_note(const std::string& dir) {
+    FormaTesto f{dir + "/titoli_e_note.csv", {}, {}};
+    const std::size_t larghe = 9;
+    RigheTesto righe;
+    auto riga = [&](std::vector<Campo> r) {
+        r.resize(larghe);
+        righe.push_back(std::move(r));
+    };
+    for (const char* t : {"REGIONE", "ELENCO REGIONALE DEI PREZZI DELLE OPERE PUBBLICHE",
+                          "Edizione 2025 - aggiornato al 31/01/2025", "",
+                          "I prezzi sono comprensivi di spese generali (15%) e utile d'impresa "
+                          "(10%)",
+                          "Importi in euro, IVA esclusa", ""})
+        riga({c(t)});
+    riga({c("N.P."), c("Descrizione dell'articolo"), c("U.M."), c("Prezzo (€)"), c("% M.O.")});
+    std::string ultimo, titolo;
+    for (const Sorgente& s : sorgente()) {
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            titolo = unisci(s.seg, 0, 2) + " - " + s.capitolo;
+            riga({c(titolo)});
+        }
+        riga({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+              cn(importo(s.mdo, ',', 0))});
+        f.attese.push_back({codice(s), descrizione(s), s.um, titolo, due(s.prezzo), s.mdo});
+    }
+    riga({});
+    riga({c("Totale voci"), cn(std::to_string(f.attese.size()))});
+    riga({c("Note:")});
+    riga({c("(*) Le voci contrassegnate comprendono il trasporto a discarica.")});
+    riga({c("(1) Per i noli vedere il capitolo 4.")});
+    scrivi_testo(f.file, righe, {';', "\r\n", Codifica::utf8});
+    f.proposta = {{"headerRows", 8}, {"colCodice", 0}, {"colDescrizione", 1},     {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"capitoloDaTitoli", true}};
+    return f;
+}
+
+// Codes written with leading zeros ("01.01.002.a"), lines ended by a lone CR, the euro sign after
+// the amount, the labour share as "25,00 %"; the last line has no line end.
+FormaTesto cr_zeri(const std::string& dir) {
+    FormaTesto f{dir + "/cr_zeri.csv", {}, {}};
+    RigheTesto righe = {{c("Codice"), c("Descrizione"), c("Unità"), c("Prezzo"), c("Manodopera %"),
+                         c("Categoria")}};
+    for (const Sorgente& s : sorgente()) {
+        std::string cod;
+        for (std::size_t i = 0; i < s.seg.size(); ++i) {
+            std::string p = s.seg[i];
+            const std::size_t cifre = i == 2 ? 3 : 2;
+            if (i < 3 && p.size() < cifre && p.find_first_not_of("0123456789") == std::string::npos)
+                p = std::string(cifre - p.size(), '0') + p;
+            cod += (i ? "." : "") + p;
+        }
+        righe.push_back({c(cod), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', 0) + " €"),
+                         cn(importo(s.mdo, ',', 0) + " %"), c(s.capitolo)});
+        f.attese.push_back({cod, descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\r", Codifica::utf8, false});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// "," between fields and the decimal comma too, as an office program saves with every text
+// quoted: amounts hold the separator inside their quotes, descriptions their doubled quotes.
+FormaTesto virgola_virgola(const std::string& dir) {
+    FormaTesto f{dir + "/virgola_virgola.csv", {}, {}};
+    RigheTesto righe = {
+        {c("Codice"), c("Descrizione"), c("UM"), c("Prezzo"), c("Inc. MdO"), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', 0)),
+                         cn(importo(s.mdo, ',', 0)), c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    ScritturaTesto s{',', "\n", Codifica::utf8};
+    s.virgolette_ai_testi = true;
+    scrivi_testo(f.file, righe, s);
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// A spreadsheet's hint of the separator on the first line ("sep=;"), codes written as formulas
+// that keep their leading zeros (="01.02.003"), the euro sign before the figure ("€ 1.826,34").
+FormaTesto formule_excel(const std::string& dir) {
+    FormaTesto f{dir + "/formule_excel.csv", {}, {}};
+    RigheTesto righe = {
+        {c("sep=")},
+        {c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo"), c("% MdO"), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string cod = "0" + codice(s);
+        righe.push_back({cn("=\"" + cod + "\""), c(descrizione(s)), c(s.um),
+                         cn("\xE2\x82\xAC " + importo(s.prezzo, ',', '.')), cn(importo(s.mdo, ',', 0) + "%"),
+                         c(s.capitolo)});
+        f.attese.push_back({cod, descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\r\n", Codifica::utf8});
+    f.proposta = {{"headerRows", 2}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// The header over two rows, as printed columns are headed ("Prezzo" over "unitario (€)").
+FormaTesto intestazione_doppia(const std::string& dir) {
+    FormaTesto f{dir + "/intestazione_doppia.csv", {}, {}};
+    RigheTesto righe = {
+        {c("Codice"), c("Descrizione"), c("Unità"), c("Prezzo"), c("Incidenza"), c("Capitolo")},
+        {c(""), c(""), c("di misura"), c("unitario (€)"), c("manodopera (%)"), c("")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0)), c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    f.proposta = {{"headerRows", 2}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// Written by a program that never quotes: inch marks stand inside descriptions ("Tubo 3/4""),
+// some at a field's start.
+FormaTesto senza_virgolette(const std::string& dir) {
+    FormaTesto f{dir + "/senza_virgolette.csv", {}, {}};
+    std::string testo = "Codice;Descrizione;U.M.;Prezzo;% M.O.;Capitolo\n";
+    std::size_t i = 0;
+    for (const Sorgente& s : sorgente()) {
+        std::string d = descrizione(s);
+        // Such a writer cannot keep a separator or a line break inside a field.
+        std::ranges::replace(d, ';', ',');
+        std::ranges::replace(d, '\n', ' ');
+        if (i % 7 == 0) d += " Ø 3/4\"";
+        if (i % 11 == 0) d = "\"Tipo A\" " + d;
+        ++i;
+        testo += codice(s) + ";" + d + ";" + s.um + ";" + importo(s.prezzo, ',', 0) + ";" +
+                 importo(s.mdo, ',', 0) + ";" + s.capitolo + "\n";
+        f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    std::ofstream(f.file, std::ios::binary) << testo;
+    f.uguali = 80;  // the quotes added tell some apart
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// A database's export: ";" between fields and the decimal point, a column of the safety costs'
+// share standing before the labour's, both headed "Incidenza".
+FormaTesto sicurezza(const std::string& dir) {
+    FormaTesto f{dir + "/sicurezza.csv", {}, {}};
+    RigheTesto righe = {{c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo"),
+                         c("Incidenza sicurezza %"), c("Incidenza manodopera %"), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, '.', 0)),
+                         cn(importo(3.0 + s.mdo / 20.0, '.', 0)), cn(importo(s.mdo, '.', 0)),
+                         c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 5},    {"colCapitolo", 6},    {"decimal", "."}};
+    return f;
+}
+
+// Tabs and windows-1252, every text quoted and every line ended by a tab too, the header in the
+// words of a printed list ("Tariffa", "Designazione dei lavori").
+FormaTesto tab_cp1252(const std::string& dir) {
+    FormaTesto f{dir + "/tab_cp1252.txt", {}, {}};
+    RigheTesto righe = {{c("Tariffa"), c("Designazione dei lavori"), c("Unità di misura"),
+                         c("Prezzo unitario"), c("Incidenza manodopera"), c("Capitolo"), c("")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0) + " %"), c(s.capitolo), c("")});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    ScritturaTesto s{'\t', "\r\n", Codifica::cp1252};
+    s.virgolette_ai_testi = true;
+    scrivi_testo(f.file, righe, s);
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// UTF-8 with every seventh line in windows-1252, as a list pasted together from two exports is.
+FormaTesto utf8_misto(const std::string& dir) {
+    FormaTesto f{dir + "/utf8_misto.csv", {}, {}};
+    RigheTesto righe = {
+        {c("Codice"), c("Descrizione"), c("U.M."), c("Prezzo €"), c("% M.O."), c("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        righe.push_back({c(codice(s)), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0)), c(s.capitolo)});
+        f.attese.push_back({codice(s), descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
+    }
+    ScritturaTesto s{';', "\r\n", Codifica::utf8};
+    s.cp1252_ogni = 7;
+    scrivi_testo(f.file, righe, s);
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
+    return f;
+}
+
+// Each form of delimited text: the proposal names its columns, the analysis warns of nothing
+// the list does not hold, and pressing Next stores every item as the list writes it.
+TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
+    Backend b;
+    const std::string dir = b.dir.path().string();
+    for (FormaTesto (*fa)(const std::string&) :
+         {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
+          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252,
+          utf8_misto}) {
+        const FormaTesto f = fa(dir);
+        SCOPED_TRACE(f.file);
+        ASSERT_GE(f.attese.size(), 1000u);
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
+        for (const auto& [k, v] : f.proposta.items())
+            EXPECT_EQ(proposta[k], v) << k << ": " << proposta.dump();
+        const Json a =
+            b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
+        EXPECT_EQ(a["valid"], f.attese.size());
+        // Only the real list's own repeats are named: its 5 codes written twice, its items that
+        // differ from another only by price.
+        Json segnali = Json::array();
+        for (const Json& x : a["segnali"]) segnali.push_back({x["chiave"], x["conteggio"]});
+        EXPECT_EQ(segnali, Json::array({Json::array({"codiciRipetuti", 5}),
+                                        Json::array({"descrizioniUguali", f.uguali})}))
+            << a["segnali"].dump();
+        const std::vector<Voce> lette = salvate(b, f.file, proposta);
+        EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
+        for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)
+            if (!(lette[i] == f.attese[i])) {
+                ADD_FAILURE() << "item " << i << "\n stored:   " << lette[i]
+                              << "\n expected: " << f.attese[i];
+                break;
+            }
     }
 }
 

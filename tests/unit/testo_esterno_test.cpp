@@ -38,6 +38,10 @@ TEST(DecodeOutsideText, ChoosesTheEncodingByValidityAndMark) {
          "a\xEF\xBF\xBD"},  // broken UTF-8 after its mark
         {"", ""},
         {"\xE8", "\xC3\xA8"},
+        // Mostly UTF-8, a stray windows-1252 byte among it: each read as what it is.
+        {"caff\xC3\xA8 e t\xE8 \xE2\x82\xAC", "caff\xC3\xA8 e t\xC3\xA8 \xE2\x82\xAC"},
+        // Mostly windows-1252, where two bytes happen to be a UTF-8 sequence: windows-1252.
+        {"\xC8\xA7 caff\xE8 perch\xE8", "\xC3\x88\xC2\xA7 caff\xC3\xA8 perch\xC3\xA8"},
         // U+0000 is no text, from valid UTF-8, windows-1252 or UTF-16 alike
         {std::string("A.1;Scavo\0;12", 13), "A.1;Scavo\xEF\xBF\xBD;12"},
         {std::string("caff\xE8\0", 6), "caff\xC3\xA8\xEF\xBF\xBD"},
