@@ -821,8 +821,8 @@ FormaTesto formule_excel(const std::string& dir) {
     for (const Sorgente& s : sorgente()) {
         const std::string cod = "0" + codice(s);
         righe.push_back({cn("=\"" + cod + "\""), c(descrizione(s)), c(s.um),
-                         cn("\xE2\x82\xAC " + importo(s.prezzo, ',', '.')), cn(importo(s.mdo, ',', 0) + "%"),
-                         c(s.capitolo)});
+                         cn("\xE2\x82\xAC " + importo(s.prezzo, ',', '.')),
+                         cn(importo(s.mdo, ',', 0) + "%"), c(s.capitolo)});
         f.attese.push_back({cod, descrizione(s), s.um, s.capitolo, due(s.prezzo), s.mdo});
     }
     scrivi_testo(f.file, righe, {';', "\r\n", Codifica::utf8});
