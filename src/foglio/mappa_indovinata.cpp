@@ -116,6 +116,10 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
     return {parola, anno};
 }
 
+// Shares a list prints beside the labour's, headed as an incidence too.
+constexpr std::array<std::string_view, 5> kAltreQuote = {"sicur", "material", "nol", "trasport",
+                                                         "spese"};
+
 // Words that may name the code column too, but only when no column has a stronger name: a
 // running number is headed so ("N. INTERVENTO").
 constexpr std::array<std::string_view, 5> kParoleNumero = {"n.", "n°", "numero", "nr.", "nr"};
@@ -332,6 +336,28 @@ Nomi campi_intestazione(const RigaFoglio& row) {
             break;
         }
     }
+    // "Incidenza" alone names a share, not whose: a column headed with the labour's own words
+    // ("% Manodopera", "Inc. MdO") is the labour before it, and a share named as another's
+    // ("Incidenza sicurezza %") never is.
+    {
+        const auto propria = [&](std::size_t c) {
+            const std::string h = testo_intestazione(nomi.testi[c]);
+            return std::ranges::any_of(parole[mdo], [&](std::string_view w) {
+                return w != "incidenza" && h.find(w) != std::string::npos;
+            });
+        };
+        const auto altrui = [&](std::size_t c) {
+            const std::string h = testo_intestazione(nomi.testi[c]);
+            return !propria(c) && std::ranges::any_of(kAltreQuote, [&](std::string_view w) {
+                return h.find(w) != std::string::npos;
+            });
+        };
+        std::erase_if(nomi.tutte[mdo], altrui);
+        const auto it = std::ranges::find_if(nomi.tutte[mdo], propria);
+        found[mdo] = it != nomi.tutte[mdo].end() ? *it
+                     : nomi.tutte[mdo].empty()   ? std::optional<std::size_t>()
+                                                 : nomi.tutte[mdo][0];
+    }
     // Of the columns headed as a price, the one the list sells at; the next is told.
     if (nomi.tutte[prezzo].size() > 1) {
         std::vector<std::size_t> ordine = nomi.tutte[prezzo];
@@ -426,6 +452,24 @@ bool mdo_in_importo(const std::string& intestazione, const std::vector<const Rig
         if (v && *v > 100.0) return true;
     }
     return false;
+}
+
+// Whether a labour column holds shares as fractions of one, as a workbook keeps a cell shown as a
+// percentage ("25,00%" is 0,25): every figure lies within 0 and 1, and not all of them are 0 or 1.
+// No list prints every labour share under one per cent.
+bool mdo_in_frazione(const std::vector<const RigaFoglio*>& dati, std::size_t c) {
+    bool frazione = false;
+    for (const RigaFoglio* row : dati) {
+        if (c >= row->size()) continue;
+        const auto* d = std::get_if<double>(&(*row)[c]);
+        if (!d) {
+            if (!trim_white_space(testo_cella((*row)[c])).empty()) return false;
+            continue;
+        }
+        if (!numero_da_file_valido(*d) || *d < 0.0 || *d > 1.0) return false;
+        frazione = frazione || (*d > 0.0 && *d < 1.0);
+    }
+    return frazione;
 }
 
 // The columns of the code: the code's own and those beside it, left and right, that hold short
@@ -710,8 +754,10 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 m.altra_colonna_prezzo = h.nomi.altra_prezzo;
                 m.intestazione_altra_prezzo = h.nomi.testi[*h.nomi.altra_prezzo];
             }
-            if (m.col_mdo)
+            if (m.col_mdo) {
                 m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
+                m.mdo_frazione = !m.mdo_importo && mdo_in_frazione(dati, *m.col_mdo);
+            }
             if (col_codice) {
                 std::vector<bool> altre = prese_qui;
                 if (col_um) altre[*col_um] = true;
@@ -926,7 +972,24 @@ FoglioEsaminato esamina_foglio(GrigliaFoglio grid, std::size_t quanti, std::size
 struct FogliLista {
     std::vector<std::string> fogli;
     std::vector<RigaFoglio> altri_dati;
+    // When they are no list of several sheets: the one sheet that holds the list, when it is not
+    // the first.
+    std::optional<std::string> foglio;
 };
+
+// The sheet of the list when the first holds no header named by its words (instructions, a
+// cover, notes): the longest of those after it that hold one, when it is longer than the first.
+std::optional<std::string> foglio_della_lista(const std::vector<FoglioEsaminato>& esaminati,
+                                              const std::vector<std::string>& fogli) {
+    if (esaminati.empty() || esaminati.front().firma) return std::nullopt;
+    std::optional<std::size_t> scelto;
+    for (std::size_t i = 1; i < esaminati.size() && i < fogli.size(); ++i)
+        if (esaminati[i].firma && esaminati[i].righe > esaminati.front().righe &&
+            (!scelto || esaminati[i].righe > esaminati[*scelto].righe))
+            scelto = i;
+    if (!scelto) return std::nullopt;
+    return fogli[*scelto];
+}
 
 // Of the sheets that share one header, those that hold the most rows together (the first such
 // group on a tie), when they are more than one and no sheet under another header is as long as
@@ -976,6 +1039,7 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
         }
     }
     FogliLista out;
+    out.foglio = foglio_della_lista(esaminati, fogli);
     if (scelti.size() < 2) return out;
     // A sheet under a header of its own as long as the longest of theirs is a list of its own
     // (a price list beside its analyses, one a sheet): which one is meant is not guessed.
@@ -984,6 +1048,7 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     const std::optional<std::string>& firma = esaminati[scelti.front()].firma;
     for (const FoglioEsaminato& e : esaminati)
         if (e.firma && e.firma != firma && e.righe >= piu_lungo) return out;
+    out.foglio.reset();
     for (const std::size_t i : scelti) {
         out.fogli.push_back(fogli[i]);
         if (i == scelti.front()) continue;
@@ -1002,8 +1067,10 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         estensione_foglio(path) != "tsv")
         lista = TRY(fogli_comuni(path));
     std::vector<std::string>& fogli = lista.fogli;
-    const std::optional<std::string> primo =
-        fogli.empty() ? sheet : std::optional<std::string>(fogli.front());
+    const std::optional<std::string> primo = !fogli.empty()
+                                                 ? std::optional<std::string>(fogli.front())
+                                             : lista.foglio ? lista.foglio
+                                                            : sheet;
     IndovinaMappa guess(std::move(lista.altri_dati));
     std::string letto;
     TRY(visit_foglio_rows(
@@ -1016,6 +1083,11 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         m.capitolo_da_foglio = true;
     }
     return m;
+}
+
+bool riga_di_intestazione(const RigaFoglio& row) {
+    if (std::ranges::any_of(row, cella_importo) || riga_vuota(row)) return false;
+    return intestazione_forte(row, campi_intestazione(row));
 }
 
 bool intestazione_manodopera(std::string_view intestazione) {

@@ -1,18 +1,18 @@
 // The column mapping a sheet suggests: candidate mappings drawn from its header's words and from
 // what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
-// Owns: `IndovinaMappa`, `indovina_mappa`, `intestazione_manodopera`, `mdo_intestata_importo`.
-// Guarantees: (1) the candidates follow the rules: the header is a row of the first 30 that names
-// the description or the price and another field and holds no amount, whatever stands above it
-// (its words read in any case, "_" as a blank, accents or not), else the first row that is not
-// empty, or a later one of the first few that names the description or the price (each such row
-// is a candidate); every column headed as the description is read, in order; a column headed as
-// a chapter level whose cells are names is the chapter (at most two levels); of several columns
-// headed as a price, "prezzo" before "importo", a currency alone before "costo", the later year
-// first, the next one named as `altra_colonna_prezzo`; a labour column headed in currency or
-// holding figures over 100 is an amount; the code's column takes in the columns beside it that
-// hold short codes when together they tell apart more of its rows (of every sheet of the list:
-// a column the same on every row of a sheet but not between sheets is a part), joined by the
+// Owns: `IndovinaMappa`, `indovina_mappa`, `riga_di_intestazione`, `intestazione_manodopera`,
+// `mdo_intestata_importo`. Guarantees: (1) the candidates follow the rules: the header is a row of
+// the first 30 that names the description or the price and another field and holds no amount,
+// whatever stands above it (its words read in any case, "_" as a blank, accents or not), else the
+// first row that is not empty, or a later one of the first few that names the description or the
+// price (each such row is a candidate); every column headed as the description is read, in order; a
+// column headed as a chapter level whose cells are names is the chapter (at most two levels); of
+// several columns headed as a price, "prezzo" before "importo", a currency alone before "costo",
+// the later year first, the next one named as `altra_colonna_prezzo`; a labour column headed in
+// currency or holding figures over 100 is an amount; the code's column takes in the columns beside
+// it that hold short codes when together they tell apart more of its rows (of every sheet of the
+// list: a column the same on every row of a sheet but not between sheets is a part), joined by the
 // separator its
 // codes use; rows of one title alone name the chapter of a flat list; a column whose header
 // names the description is never taken for another field; a
@@ -73,6 +73,10 @@ class IndovinaMappa {
 // failures of `visit_foglio_rows` as they are.
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet);
+
+// Whether a row reads as a header by its words alone (it names the description or the price and
+// another field and holds no amount): a list printed page by page repeats its header atop each.
+bool riga_di_intestazione(const RigaFoglio& row);
 
 // Whether a header names the labour: "Manodopera", "% M.O.", "Inc. MdO", "Costo manodopera" (in
 // any case, "_" a blank, accents or not), and not the description.

@@ -68,6 +68,9 @@ struct ColumnMapping {
     std::vector<std::string> fogli;
     // `col_mdo` holds the labour as an amount: the share is the amount over the price.
     bool mdo_importo = false;
+    // `col_mdo` holds the share as a fraction of one (0,25 for 25 %, a cell shown as a
+    // percentage): the share stored is a hundred times it.
+    bool mdo_frazione = false;
     // Only told, never read: another column that could be the price, and its header.
     std::optional<std::size_t> altra_colonna_prezzo;
     std::string intestazione_altra_prezzo;
