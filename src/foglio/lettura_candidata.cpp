@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "foglio/mappa_indovinata.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
 #include "text/white_space.h"
@@ -126,7 +125,7 @@ long long LetturaCandidata::punteggio() const {
 }
 
 void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
-    if (indice < m_.header_rows || riga_di_intestazione(row)) return;
+    if (indice < m_.header_rows) return;
     if (m_.capitolo_da_titoli && riga_titolo(row)) {
         articolo_.clear();
         return;

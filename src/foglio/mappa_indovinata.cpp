@@ -874,7 +874,9 @@ void IndovinaMappa::riga(RigaFoglio& row) {
         if (testa_.size() == kRigheTesta || byte_testa_ > kTestoTesta) scegli();
         return;
     }
-    for (LetturaCandidata& l : letture_) l.riga(row, indice_);
+    // The header again atop a printed page is no item, in any reading: told once for all.
+    if (!riga_di_intestazione(row))
+        for (LetturaCandidata& l : letture_) l.riga(row, indice_);
     ++indice_;
 }
 
@@ -883,7 +885,8 @@ void IndovinaMappa::scegli() {
     for (ColumnMapping& m : mappe_candidate(testa_, altri_fogli_))
         letture_.emplace_back(std::move(m));
     for (; indice_ < testa_.size(); ++indice_)
-        for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
+        if (!riga_di_intestazione(testa_[indice_]))
+            for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
     testa_ = {};
     altri_fogli_ = {};
     // Only the readings near the best of the first rows read the rest, and of readings that

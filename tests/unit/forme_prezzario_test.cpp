@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -572,7 +573,7 @@ Forma istruzioni_e_indice(const std::string& dir) {
                   {"colMdo", 5},
                   {"colCapitolo", 6},
                   {"mdoFrazione", true}};
-    f.anche = {"ods"};
+    f.anche = {"ods", "xls"};
     return f;
 }
 
@@ -656,22 +657,48 @@ std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mappi
     return out;
 }
 
+// The workbooks saved by LibreOffice in the other formats the shapes name, one run a format for
+// all of them, the formats side by side.
+void salva_come(const dbtest::TempDir& dir, const std::vector<Forma>& forme) {
+    std::map<std::string, std::vector<std::string>> per_formato;
+    for (const Forma& f : forme)
+        for (const std::string& formato : f.anche) per_formato[formato].push_back(f.file);
+    std::vector<std::future<std::string>> runs;
+    for (const auto& [formato, files] : per_formato) {
+        const std::filesystem::path work = dir / ("lo-" + formato);
+        std::string elenco;
+        for (const std::string& file : files) elenco += " '" + file + "'";
+        runs.push_back(std::async(std::launch::async, [=] {
+            return docxtest::run_command("HOME='" + work.string() +
+                                         "' soffice -env:UserInstallation=file://" + work.string() +
+                                         "/profile --headless --convert-to " + formato +
+                                         " --outdir '" + work.string() + "'" + elenco + " 2>&1");
+        }));
+    }
+    for (auto& r : runs) r.get();
+}
+
 // Each shape: the proposal names its columns, and pressing Next stores every item as printed;
 // the shape the legacy format holds too, saved as XLS by LibreOffice, reads the same.
 TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     ASSERT_GE(sorgente().size(), 2000u);
     Backend b;
     const std::string dir = b.dir.path().string();
+    std::vector<Forma> forme;
     for (Forma (*fa)(const std::string&) :
          {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
           titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
-          importi_in_testo}) {
-        const Forma f = fa(dir);
+          importi_in_testo})
+        forme.push_back(fa(dir));
+    salva_come(b.dir, forme);
+    for (const Forma& f : forme) {
         ASSERT_GE(f.attese.size(), 1000u);
         std::vector<std::string> files = {f.file};
-        for (const auto& altro : cartelletest::converti_csv(b.dir, f.file, f.anche))
-            files.push_back(altro.string());
+        for (const std::string& formato : f.anche)
+            files.push_back((b.dir / ("lo-" + formato) /
+                             std::filesystem::path(f.file).filename().replace_extension(formato))
+                                .string());
         for (const std::string& file : files) {
             SCOPED_TRACE(file);
             const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
