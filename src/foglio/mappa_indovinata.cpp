@@ -874,19 +874,23 @@ void IndovinaMappa::riga(RigaFoglio& row) {
         if (testa_.size() == kRigheTesta || byte_testa_ > kTestoTesta) scegli();
         return;
     }
-    // The header again atop a printed page is no item, in any reading: told once for all.
-    if (!riga_di_intestazione(row))
-        for (LetturaCandidata& l : letture_) l.riga(row, indice_);
+    leggi(row);
     ++indice_;
+}
+
+void IndovinaMappa::leggi(const RigaFoglio& row) {
+    // The header again below a reading's header rows (atop a printed page) is no item: told once
+    // for all the readings.
+    const bool intestazione = riga_di_intestazione(row);
+    for (LetturaCandidata& l : letture_)
+        if (!intestazione || l.mapping().header_rows == 0) l.riga(row, indice_);
 }
 
 void IndovinaMappa::scegli() {
     scelte_ = true;
     for (ColumnMapping& m : mappe_candidate(testa_, altri_fogli_))
         letture_.emplace_back(std::move(m));
-    for (; indice_ < testa_.size(); ++indice_)
-        if (!riga_di_intestazione(testa_[indice_]))
-            for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
+    for (; indice_ < testa_.size(); ++indice_) leggi(testa_[indice_]);
     testa_ = {};
     altri_fogli_ = {};
     // Only the readings near the best of the first rows read the rest, and of readings that

@@ -65,6 +65,7 @@ class IndovinaMappa {
 
   private:
     void scegli();
+    void leggi(const RigaFoglio& row);  // the row `indice_`, by every reading in play
 
     std::vector<RigaFoglio> testa_;        // the first rows, until the candidates are drawn
     std::size_t byte_testa_ = 0;           // their texts' bytes

@@ -475,7 +475,8 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
     RigheInVoci righe(mapping, voci);
     righe.foglio(mapping.sheet.value_or(std::string()));
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        if (!riga_di_intestazione(rows[i])) righe.riga(leggi_riga(mapping, rows[i]), i + 1);
+        if (mapping.header_rows == 0 || !riga_di_intestazione(rows[i]))
+            righe.riga(leggi_riga(mapping, rows[i]), i + 1);
     righe.fine();
     voci.fine();
     if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
@@ -507,8 +508,9 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         },
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) return;
-            // The header again atop a printed page is no item.
-            if (riga_di_intestazione(row)) return;
+            // The header again atop a printed page is no item; without header rows the user
+            // reads the first row as any other.
+            if (mapping.header_rows > 0 && riga_di_intestazione(row)) return;
             righe.riga(prendi_riga(mapping, row), index);
         },
         [&](std::size_t f, FoglioVisitato&& visitato) {

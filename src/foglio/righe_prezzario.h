@@ -12,8 +12,8 @@
 // mappings read as they always did; (6) a field of several columns joins their texts: the code
 // with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
 // its deepest level written; (7) a labour amount becomes the share of the item's price, a
-// share kept as a fraction of one a hundred times it; (8) a row past the header rows that reads
-// as a header (the header again atop a printed page) is no item.
+// share kept as a fraction of one a hundred times it; (8) with header rows, a row past them that
+// reads as a header (the header again atop a printed page) is no item.
 #pragma once
 
 #include <cstddef>
