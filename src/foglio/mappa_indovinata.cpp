@@ -338,7 +338,8 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     }
     // "Incidenza" alone names a share, not whose: a column headed with the labour's own words
     // ("% Manodopera", "Inc. MdO") is the labour before it, and a share named as another's
-    // ("Incidenza sicurezza %") never is.
+    // ("Incidenza sicurezza %") never is. Of the labour as an amount and as a share, the share:
+    // it is what is stored, as printed.
     {
         const auto propria = [&](std::size_t c) {
             const std::string h = testo_intestazione(nomi.testi[c]);
@@ -353,10 +354,12 @@ Nomi campi_intestazione(const RigaFoglio& row) {
             });
         };
         std::erase_if(nomi.tutte[mdo], altrui);
-        const auto it = std::ranges::find_if(nomi.tutte[mdo], propria);
-        found[mdo] = it != nomi.tutte[mdo].end() ? *it
-                     : nomi.tutte[mdo].empty()   ? std::optional<std::size_t>()
-                                                 : nomi.tutte[mdo][0];
+        const auto rango = [&](std::size_t c) {
+            return (propria(c) ? 2 : 0) + (mdo_intestata_importo(nomi.testi[c]) != true ? 1 : 0);
+        };
+        found[mdo].reset();
+        for (const std::size_t c : nomi.tutte[mdo])
+            if (!found[mdo] || rango(c) > rango(*found[mdo])) found[mdo] = c;
     }
     // Of the columns headed as a price, the one the list sells at; the next is told.
     if (nomi.tutte[prezzo].size() > 1) {

@@ -603,6 +603,22 @@ Forma sicurezza_e_manodopera(const std::string& dir) {
     return f;
 }
 
+// The labour printed twice, as an amount and as a share: the share is stored as printed.
+Forma manodopera_doppia(const std::string& dir) {
+    Forma f{dir + "/manodopera_doppia.xlsx", {}, {}};
+    Righe righe = {{t("Capitolo"), t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo"),
+                    t("Manodopera (€)"), t("Manodopera (%)")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t(s.capitolo), t(codice), t(descrizione_di(s)), t(s.um), n(s.prezzo),
+                         n(due(s.prezzo * s.mdo / 100.0)), n(s.mdo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"colCodice", 1}, {"colPrezzo", 4}, {"colMdo", 6}, {"mdoImporto", false}};
+    return f;
+}
+
 // Every figure a text as a publisher formats it: the price with its thousands and the euro sign
 // after it, the labour share with its percent sign.
 Forma importi_in_testo(const std::string& dir) {
@@ -689,7 +705,7 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
          {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
           titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
-          importi_in_testo})
+          manodopera_doppia, importi_in_testo})
         forme.push_back(fa(dir));
     salva_come(b.dir, forme);
     for (const Forma& f : forme) {
