@@ -1096,8 +1096,20 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
 }
 
 bool riga_di_intestazione(const RigaFoglio& row) {
-    if (std::ranges::any_of(row, cella_importo) || riga_vuota(row)) return false;
-    return intestazione_forte(row, campi_intestazione(row));
+    // Told of every row of a list, an item's quickly: a number, or a short text that is an amount
+    // (a long text, the description, is never one, nor looked at).
+    bool testo = false;
+    for (const CellaFoglio& c : row) {
+        if (const auto* d = std::get_if<double>(&c)) {
+            if (numero_da_file_valido(*d)) return false;
+            continue;
+        }
+        const auto* t = std::get_if<std::string>(&c);
+        if (!t) continue;
+        if (t->size() <= kLunghezzaIntestazione && sembra_importo(*t)) return false;
+        testo = testo || !trim_white_space(*t).empty();
+    }
+    return testo && intestazione_forte(row, campi_intestazione(row));
 }
 
 bool intestazione_manodopera(std::string_view intestazione) {
