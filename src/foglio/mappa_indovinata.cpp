@@ -1096,20 +1096,37 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
 }
 
 bool riga_di_intestazione(const RigaFoglio& row) {
-    // Told of every row of a list, an item's quickly: a number, or a short text that is an amount
-    // (a long text, the description, is never one, nor looked at).
-    bool testo = false;
-    for (const CellaFoglio& c : row) {
-        if (const auto* d = std::get_if<double>(&c)) {
+    // Told of every row of a list, so an item's and a heading's quickly: a number or a short text
+    // that is an amount, or fewer than two short texts (a long text, the description, is never an
+    // amount nor a header's word, and is not looked at).
+    std::size_t corte = 0;
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
+        if (const auto* d = std::get_if<double>(&row[c])) {
             if (numero_da_file_valido(*d)) return false;
             continue;
         }
-        const auto* t = std::get_if<std::string>(&c);
-        if (!t) continue;
-        if (t->size() <= kLunghezzaIntestazione && sembra_importo(*t)) return false;
-        testo = testo || !trim_white_space(*t).empty();
+        const auto* t = std::get_if<std::string>(&row[c]);
+        if (!t || t->size() > kLunghezzaIntestazione) continue;
+        if (sembra_importo(*t)) return false;
+        corte += !trim_white_space(*t).empty();
     }
-    return testo && intestazione_forte(row, campi_intestazione(row));
+    if (corte < 2) return false;
+    // The fields its words name, as a header's: the description or the price, and another.
+    std::array<bool, n_campi> campi{};
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
+        const auto* t = std::get_if<std::string>(&row[c]);
+        if (!t || t->size() > kLunghezzaIntestazione) continue;
+        const std::string text = testo_intestazione(trim_white_space(*t));
+        if (text.empty()) continue;
+        for (std::size_t f = 0; f < n_campi; ++f)
+            if (std::ranges::any_of(parole_campi()[f], [&](std::string_view w) {
+                    return text.find(w) != std::string::npos;
+                })) {
+                campi[f] = true;
+                break;
+            }
+    }
+    return (campi[descrizione] || campi[prezzo]) && std::ranges::count(campi, true) >= 2;
 }
 
 bool intestazione_manodopera(std::string_view intestazione) {
