@@ -126,6 +126,7 @@ void append_json(std::string& out, const ColumnMapping& m) {
         w.array("fogli", fogli);
     }
     w.flag("mdoImporto", m.mdo_importo);
+    w.flag("mdoFrazione", m.mdo_frazione);
     if (m.altra_colonna_prezzo) {
         out += ",\"altraColonnaPrezzo\":";
         JsonObjectWriter a(out);
@@ -171,6 +172,7 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     // As with the columns: a page that changed only the sheet reads that sheet alone.
     if (!m.fogli.empty() && m.sheet != m.fogli.front()) m.fogli.clear();
     m.mdo_importo = TRY(field_opt_bool(o, "mdoImporto")).value_or(false);
+    m.mdo_frazione = TRY(field_opt_bool(o, "mdoFrazione")).value_or(false);
     if (const auto it = o.find("altraColonnaPrezzo"); it != o.end() && it->is_object()) {
         m.altra_colonna_prezzo = TRY(field_opt_index(*it, "colonna", true));
         m.intestazione_altra_prezzo =

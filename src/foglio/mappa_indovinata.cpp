@@ -129,6 +129,10 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
     return {parola, anno};
 }
 
+// Shares a list prints beside the labour's, headed as an incidence too.
+constexpr std::array<std::string_view, 5> kAltreQuote = {"sicur", "material", "nol", "trasport",
+                                                         "spese"};
+
 // Words that may name the code column too, but only when no column has a stronger name: a
 // running number is headed so ("N. INTERVENTO").
 constexpr std::array<std::string_view, 5> kParoleNumero = {"n.", "n°", "numero", "nr.", "nr"};
@@ -346,6 +350,31 @@ Nomi campi_intestazione(const RigaFoglio& row) {
             break;
         }
     }
+    // "Incidenza" alone names a share, not whose: a column headed with the labour's own words
+    // ("% Manodopera", "Inc. MdO") is the labour before it, and a share named as another's
+    // ("Incidenza sicurezza %") never is. Of the labour as an amount and as a share, the share:
+    // it is what is stored, as printed.
+    {
+        const auto propria = [&](std::size_t c) {
+            const std::string h = testo_intestazione(nomi.testi[c]);
+            return std::ranges::any_of(parole[mdo], [&](std::string_view w) {
+                return w != "incidenza" && h.find(w) != std::string::npos;
+            });
+        };
+        const auto altrui = [&](std::size_t c) {
+            const std::string h = testo_intestazione(nomi.testi[c]);
+            return !propria(c) && std::ranges::any_of(kAltreQuote, [&](std::string_view w) {
+                return h.find(w) != std::string::npos;
+            });
+        };
+        std::erase_if(nomi.tutte[mdo], altrui);
+        const auto rango = [&](std::size_t c) {
+            return (propria(c) ? 2 : 0) + (mdo_intestata_importo(nomi.testi[c]) != true ? 1 : 0);
+        };
+        found[mdo].reset();
+        for (const std::size_t c : nomi.tutte[mdo])
+            if (!found[mdo] || rango(c) > rango(*found[mdo])) found[mdo] = c;
+    }
     // Of the columns headed as a price, the one the list sells at; the next is told.
     if (nomi.tutte[prezzo].size() > 1) {
         std::vector<std::size_t> ordine = nomi.tutte[prezzo];
@@ -440,6 +469,24 @@ bool mdo_in_importo(const std::string& intestazione, const std::vector<const Rig
         if (v && *v > 100.0) return true;
     }
     return false;
+}
+
+// Whether a labour column holds shares as fractions of one, as a workbook keeps a cell shown as a
+// percentage ("25,00%" is 0,25): every figure lies within 0 and 1, and not all of them are 0 or 1.
+// No list prints every labour share under one per cent.
+bool mdo_in_frazione(const std::vector<const RigaFoglio*>& dati, std::size_t c) {
+    bool frazione = false;
+    for (const RigaFoglio* row : dati) {
+        if (c >= row->size()) continue;
+        const auto* d = std::get_if<double>(&(*row)[c]);
+        if (!d) {
+            if (!trim_white_space(testo_cella((*row)[c])).empty()) return false;
+            continue;
+        }
+        if (!numero_da_file_valido(*d) || *d < 0.0 || *d > 1.0) return false;
+        frazione = frazione || (*d > 0.0 && *d < 1.0);
+    }
+    return frazione;
 }
 
 // The columns of the code: the code's own and those beside it, left and right, that hold short
@@ -724,8 +771,10 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 m.altra_colonna_prezzo = h.nomi.altra_prezzo;
                 m.intestazione_altra_prezzo = h.nomi.testi[*h.nomi.altra_prezzo];
             }
-            if (m.col_mdo)
+            if (m.col_mdo) {
                 m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
+                m.mdo_frazione = !m.mdo_importo && mdo_in_frazione(dati, *m.col_mdo);
+            }
             if (col_codice) {
                 std::vector<bool> altre = prese_qui;
                 if (col_um) altre[*col_um] = true;
@@ -842,16 +891,23 @@ void IndovinaMappa::riga(RigaFoglio& row) {
         if (testa_.size() == kRigheTesta || byte_testa_ > kTestoTesta) scegli();
         return;
     }
-    for (LetturaCandidata& l : letture_) l.riga(row, indice_);
+    leggi(row);
     ++indice_;
+}
+
+void IndovinaMappa::leggi(const RigaFoglio& row) {
+    // The header again below a reading's header rows (atop a printed page) is no item: told once
+    // for all the readings.
+    const bool intestazione = riga_di_intestazione(row);
+    for (LetturaCandidata& l : letture_)
+        if (!intestazione || l.mapping().header_rows == 0) l.riga(row, indice_);
 }
 
 void IndovinaMappa::scegli() {
     scelte_ = true;
     for (ColumnMapping& m : mappe_candidate(testa_, altri_fogli_))
         letture_.emplace_back(std::move(m));
-    for (; indice_ < testa_.size(); ++indice_)
-        for (LetturaCandidata& l : letture_) l.riga(testa_[indice_], indice_);
+    for (; indice_ < testa_.size(); ++indice_) leggi(testa_[indice_]);
     testa_ = {};
     altri_fogli_ = {};
     // Only the readings near the best of the first rows read the rest, and of readings that
@@ -940,7 +996,24 @@ FoglioEsaminato esamina_foglio(GrigliaFoglio grid, std::size_t quanti, std::size
 struct FogliLista {
     std::vector<std::string> fogli;
     std::vector<RigaFoglio> altri_dati;
+    // When they are no list of several sheets: the one sheet that holds the list, when it is not
+    // the first.
+    std::optional<std::string> foglio;
 };
+
+// The sheet of the list when the first holds no header named by its words (instructions, a
+// cover, notes): the longest of those after it that hold one, when it is longer than the first.
+std::optional<std::string> foglio_della_lista(const std::vector<FoglioEsaminato>& esaminati,
+                                              const std::vector<std::string>& fogli) {
+    if (esaminati.empty() || esaminati.front().firma) return std::nullopt;
+    std::optional<std::size_t> scelto;
+    for (std::size_t i = 1; i < esaminati.size() && i < fogli.size(); ++i)
+        if (esaminati[i].firma && esaminati[i].righe > esaminati.front().righe &&
+            (!scelto || esaminati[i].righe > esaminati[*scelto].righe))
+            scelto = i;
+    if (!scelto) return std::nullopt;
+    return fogli[*scelto];
+}
 
 // Of the sheets that share one header, those that hold the most rows together (the first such
 // group on a tie), when they are more than one and no sheet under another header is as long as
@@ -990,6 +1063,7 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
         }
     }
     FogliLista out;
+    out.foglio = foglio_della_lista(esaminati, fogli);
     if (scelti.size() < 2) return out;
     // A sheet under a header of its own as long as the longest of theirs is a list of its own
     // (a price list beside its analyses, one a sheet): which one is meant is not guessed.
@@ -998,6 +1072,7 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     const std::optional<std::string>& firma = esaminati[scelti.front()].firma;
     for (const FoglioEsaminato& e : esaminati)
         if (e.firma && e.firma != firma && e.righe >= piu_lungo) return out;
+    out.foglio.reset();
     for (const std::size_t i : scelti) {
         out.fogli.push_back(fogli[i]);
         if (i == scelti.front()) continue;
@@ -1016,8 +1091,10 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         estensione_foglio(path) != "tsv")
         lista = TRY(fogli_comuni(path));
     std::vector<std::string>& fogli = lista.fogli;
-    const std::optional<std::string> primo =
-        fogli.empty() ? sheet : std::optional<std::string>(fogli.front());
+    const std::optional<std::string> primo = !fogli.empty()
+                                                 ? std::optional<std::string>(fogli.front())
+                                             : lista.foglio ? lista.foglio
+                                                            : sheet;
     IndovinaMappa guess(std::move(lista.altri_dati));
     std::string letto;
     TRY(visit_foglio_rows(
@@ -1030,6 +1107,40 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         m.capitolo_da_foglio = true;
     }
     return m;
+}
+
+bool riga_di_intestazione(const RigaFoglio& row) {
+    // Told of every row of a list, so an item's and a heading's quickly: a number or a short text
+    // that is an amount, or fewer than two short texts (a long text, the description, is never an
+    // amount nor a header's word, and is not looked at).
+    std::size_t corte = 0;
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
+        if (const auto* d = std::get_if<double>(&row[c])) {
+            if (numero_da_file_valido(*d)) return false;
+            continue;
+        }
+        const auto* t = std::get_if<std::string>(&row[c]);
+        if (!t || t->size() > kLunghezzaIntestazione) continue;
+        if (sembra_importo(*t)) return false;
+        corte += !trim_white_space(*t).empty();
+    }
+    if (corte < 2) return false;
+    // The fields its words name, as a header's: the description or the price, and another.
+    std::array<bool, n_campi> campi{};
+    for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
+        const auto* t = std::get_if<std::string>(&row[c]);
+        if (!t || t->size() > kLunghezzaIntestazione) continue;
+        const std::string text = testo_intestazione(trim_white_space(*t));
+        if (text.empty()) continue;
+        for (std::size_t f = 0; f < n_campi; ++f)
+            if (std::ranges::any_of(parole_campi()[f], [&](std::string_view w) {
+                    return text.find(w) != std::string::npos;
+                })) {
+                campi[f] = true;
+                break;
+            }
+    }
+    return (campi[descrizione] || campi[prezzo]) && std::ranges::count(campi, true) >= 2;
 }
 
 bool intestazione_manodopera(std::string_view intestazione) {

@@ -1,18 +1,18 @@
 // The column mapping a sheet suggests: candidate mappings drawn from its header's words and from
 // what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
-// Owns: `IndovinaMappa`, `indovina_mappa`, `intestazione_manodopera`, `mdo_intestata_importo`.
-// Guarantees: (1) the candidates follow the rules: the header is a row of the first 30 that names
-// the description or the price and another field and holds no amount, whatever stands above it
-// (its words read in any case, "_" as a blank, accents or not), else the first row that is not
-// empty, or a later one of the first few that names the description or the price (each such row
-// is a candidate); every column headed as the description is read, in order; a column headed as
-// a chapter level whose cells are names is the chapter (at most two levels); of several columns
-// headed as a price, "prezzo" before "importo", a currency alone before "costo", the later year
-// first, the next one named as `altra_colonna_prezzo`; a labour column headed in currency or
-// holding figures over 100 is an amount; the code's column takes in the columns beside it that
-// hold short codes when together they tell apart more of its rows (of every sheet of the list:
-// a column the same on every row of a sheet but not between sheets is a part), joined by the
+// Owns: `IndovinaMappa`, `indovina_mappa`, `riga_di_intestazione`, `intestazione_manodopera`,
+// `mdo_intestata_importo`. Guarantees: (1) the candidates follow the rules: the header is a row of
+// the first 30 that names the description or the price and another field and holds no amount,
+// whatever stands above it (its words read in any case, "_" as a blank, accents or not), else the
+// first row that is not empty, or a later one of the first few that names the description or the
+// price (each such row is a candidate); every column headed as the description is read, in order; a
+// column headed as a chapter level whose cells are names is the chapter (at most two levels); of
+// several columns headed as a price, "prezzo" before "importo", a currency alone before "costo",
+// the later year first, the next one named as `altra_colonna_prezzo`; a labour column headed in
+// currency or holding figures over 100 is an amount; the code's column takes in the columns beside
+// it that hold short codes when together they tell apart more of its rows (of every sheet of the
+// list: a column the same on every row of a sheet but not between sheets is a part), joined by the
 // separator its
 // codes use; rows of one title alone name the chapter of a flat list; a column whose header
 // names the description is never taken for another field, nor one headed as another share of
@@ -30,7 +30,12 @@
 // workbook whose sheets share one header is proposed as one list of those sheets, in order, each
 // naming the chapter of its items that have none; sheets under no header or another one (a
 // cover, notes, a legend, a summary), wherever they stand, are left out; of several groups of
-// sheets under one header each, the one of the most rows.
+// sheets under one header each, the one of the most rows; no such list, and a first sheet with no
+// header named by its words (instructions, a cover), the longest later sheet with one is proposed
+// when it is longer than the first; (6) of the columns headed as a share, one named by the
+// labour's own words is the labour before one named only "incidenza", and a share named as
+// another's ("Incidenza sicurezza %", materials, hire, transport, expenses) never is; a labour
+// column whose figures all lie within 0 and 1, not all 0 or 1, is read as fractions of one.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +66,7 @@ class IndovinaMappa {
 
   private:
     void scegli();
+    void leggi(const RigaFoglio& row);  // the row `indice_`, by every reading in play
 
     std::vector<RigaFoglio> testa_;        // the first rows, until the candidates are drawn
     std::size_t byte_testa_ = 0;           // their texts' bytes
@@ -74,6 +80,10 @@ class IndovinaMappa {
 // failures of `visit_foglio_rows` as they are.
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet);
+
+// Whether a row reads as a header by its words alone (it names the description or the price and
+// another field and holds no amount): a list printed page by page repeats its header atop each.
+bool riga_di_intestazione(const RigaFoglio& row);
 
 // Whether a header names the labour: "Manodopera", "% M.O.", "Inc. MdO", "Costo manodopera" (in
 // any case, "_" a blank, accents or not), and neither the description nor another share of the

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foglio/mappa_indovinata.h"
 #include "foglio/righe_in_voci.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
@@ -415,6 +416,8 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
         else
             v.error = std::move(price).error();
     }
+    if (m.mdo_frazione && !m.mdo_importo)
+        v.incidenza_mdo = std::round(v.incidenza_mdo * 100.0 * 100.0) / 100.0;
     if (m.mdo_importo && !v.error) {
         v.incidenza_mdo = quota_mdo_da_importo(v.incidenza_mdo, v.prezzo);
         mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
@@ -472,7 +475,8 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
     RigheInVoci righe(mapping, voci);
     righe.foglio(mapping.sheet.value_or(std::string()));
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        righe.riga(leggi_riga(mapping, rows[i]), i + 1);
+        if (mapping.header_rows == 0 || !riga_di_intestazione(rows[i]))
+            righe.riga(leggi_riga(mapping, rows[i]), i + 1);
     righe.fine();
     voci.fine();
     if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
@@ -504,6 +508,9 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         },
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) return;
+            // The header again atop a printed page is no item; without header rows the user
+            // reads the first row as any other.
+            if (mapping.header_rows > 0 && riga_di_intestazione(row)) return;
             righe.riga(prendi_riga(mapping, row), index);
         },
         [&](std::size_t f, FoglioVisitato&& visitato) {

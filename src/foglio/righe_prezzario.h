@@ -11,7 +11,9 @@
 // of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
 // mappings read as they always did; (6) a field of several columns joins their texts: the code
 // with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
-// its deepest level written; (7) a labour amount becomes the share of the item's price.
+// its deepest level written; (7) a labour amount becomes the share of the item's price, a
+// share kept as a fraction of one a hundred times it; (8) with header rows, a row past them that
+// reads as a header (the header again atop a printed page) is no item.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +70,9 @@ struct ColumnMapping {
     std::vector<std::string> fogli;
     // `col_mdo` holds the labour as an amount: the share is the amount over the price.
     bool mdo_importo = false;
+    // `col_mdo` holds the share as a fraction of one (0,25 for 25 %, a cell shown as a
+    // percentage): the share stored is a hundred times it.
+    bool mdo_frazione = false;
     // Only told, never read: another column that could be the price, and its header.
     std::optional<std::size_t> altra_colonna_prezzo;
     std::string intestazione_altra_prezzo;

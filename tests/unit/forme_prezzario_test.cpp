@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -125,18 +126,21 @@ struct Cella {
     std::string testo;
     std::optional<double> numero;
     std::size_t unite = 1;
+    bool percento = false;  // a number shown as a percentage (0,25 shown "25,00%")
 };
 using Righe = std::vector<std::vector<Cella>>;
 
 void scrivi_xlsx(const std::string& path, const std::vector<std::pair<std::string, Righe>>& fogli) {
     lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_format* percento = workbook_add_format(wb);
+    format_set_num_format(percento, "0.00%");
     for (const auto& [nome, righe] : fogli) {
         lxw_worksheet* ws = workbook_add_worksheet(wb, nome.c_str());
         for (std::size_t r = 0; r < righe.size(); ++r)
             for (std::size_t c = 0; c < righe[r].size(); ++c) {
                 const Cella& x = righe[r][c];
                 if (x.numero)
-                    worksheet_write_number(ws, r, c, *x.numero, nullptr);
+                    worksheet_write_number(ws, r, c, *x.numero, x.percento ? percento : nullptr);
                 else if (x.unite > 1)
                     worksheet_merge_range(ws, r, c, r, c + x.unite - 1, x.testo.c_str(), nullptr);
                 else if (!x.testo.empty())
@@ -196,7 +200,8 @@ struct Forma {
     std::vector<Voce> attese;  // the items to be stored
     // The sheets the analysis names as not read, when some are.
     std::vector<std::string> non_letti = {};
-    bool anche_xls = false;  // the same workbook saved as XLS reads the same
+    // The formats LibreOffice saves the same workbook in that read the same ("xls", "ods").
+    std::vector<std::string> anche = {};
 };
 
 // A sheet's name made of a chapter's title: within the format's 31 characters, none of those it
@@ -234,7 +239,7 @@ Forma codice_diviso(const std::string& dir) {
                   {"colDescrizione", 3},      {"colUm", 4},
                   {"colPrezzo", 5},           {"colMdo", 6},
                   {"capitoloDaTitoli", true}, {"mdoImporto", false}};
-    f.anche_xls = true;
+    f.anche = {"xls"};
     return f;
 }
 
@@ -442,6 +447,198 @@ Forma note_in_mezzo(const std::string& dir) {
     return f;
 }
 
+// An amount as lists write it in a text: thousands grouped by a point, two decimals ("1.826,34").
+std::string migliaia(double v) {
+    const std::string d = virgola(v);
+    const std::size_t comma = d.find(',');
+    std::string out;
+    for (std::size_t i = 0; i < comma; ++i) {
+        if (i > 0 && (comma - i) % 3 == 0) out += '.';
+        out += d[i];
+    }
+    return out + d.substr(comma);
+}
+
+std::string descrizione_di(const Sorgente& s, const std::string& a_capo = " ") {
+    return s.articolo.empty() ? s.testo : s.articolo + a_capo + s.testo;
+}
+
+// A running number in the first column, an empty column, the code in the third, the unit after
+// the price, the chapter last.
+Forma numero_e_codice(const std::string& dir) {
+    Forma f{dir + "/numero_e_codice.xlsx", {}, {}};
+    Righe righe = {{t("N."), t(""), t("Codice"), t("Descrizione"), t("Prezzo (€)"), t("U.M."),
+                    t("% Manodopera"), t("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({n(static_cast<double>(righe.size())), t(""), t(codice),
+                         t(descrizione_di(s)), n(s.prezzo), t(s.um), n(s.mdo), t(s.capitolo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 2}, {"colDescrizione", 3}, {"colPrezzo", 4},
+                  {"colUm", 5},      {"colMdo", 6},    {"colCapitolo", 7}};
+    f.anche = {"xls"};
+    return f;
+}
+
+// Two header rows, a group's name merged above its columns; each chapter a row of its own with
+// its code and title and neither unit nor price.
+Forma titoli_codificati(const std::string& dir) {
+    Forma f{dir + "/titoli_codificati.xlsx", {}, {}};
+    Righe righe = {{unita("Voce di elenco", 3), t(""), t(""), unita("Importi", 2), t("")},
+                   {t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo"), t("% Manodopera")}};
+    std::string ultimo, prezzata;
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        // Codes are the rows' only structure here: a priced item whose code the next extends
+        // heads it, which is another shape.
+        if (!prezzata.empty() && codice.starts_with(prezzata + ".")) continue;
+        prezzata = codice;
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            righe.push_back({t(unisci(s.seg, 0, 2)), t(s.capitolo)});
+        }
+        righe.push_back({t(codice), t(descrizione_di(s)), t(s.um), n(s.prezzo), n(s.mdo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco prezzi", righe}});
+    f.proposta = {{"headerRows", 2}, {"colCodice", 0}, {"colDescrizione", 1},
+                  {"colUm", 2},      {"colPrezzo", 3}, {"colMdo", 4}};
+    f.anche = {"ods"};
+    return f;
+}
+
+// A list printed to a workbook: the header again atop every page of 50 items after an empty
+// row and the page's number, an empty column, every figure a text, the article's text and the
+// item's on lines of one cell.
+Forma stampato(const std::string& dir) {
+    Forma f{dir + "/stampato.xlsx", {}, {}};
+    const std::vector<Cella> testa = {t("Capitolo"), t(""),       t("Codice"), t("Descrizione"),
+                                      t("U.M."),     t("Prezzo"), t("% M.O.")};
+    Righe righe = {testa};
+    std::size_t pagina = 1;
+    for (const Sorgente& s : sorgente()) {
+        if (f.attese.size() % 50 == 0 && !f.attese.empty()) {
+            righe.push_back({});
+            righe.push_back({t("Pagina " + std::to_string(++pagina))});
+            righe.push_back(testa);
+        }
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t(s.capitolo), t(""), t(codice), t(descrizione_di(s, "\n")), t(s.um),
+                         t(migliaia(s.prezzo)), t(virgola(s.mdo))});
+        // The lines of a cell are kept as the publisher broke them.
+        f.attese.push_back({codice, descrizione_di(s, "\n"), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Stampa", righe}});
+    f.proposta = {{"headerRows", 1}, {"colCapitolo", 0}, {"colCodice", 2}, {"colDescrizione", 3},
+                  {"colUm", 4},      {"colPrezzo", 5},   {"colMdo", 6}};
+    return f;
+}
+
+// The list on the third sheet, after the instructions and an index headed like a list; notes
+// beside the description; the labour share a fraction shown as a percentage.
+Forma istruzioni_e_indice(const std::string& dir) {
+    Forma f{dir + "/istruzioni_indice.xlsx", {}, {}, {"Istruzioni", "Indice"}};
+    Righe istruzioni = {{t("ISTRUZIONI PER L'USO DEL PREZZARIO")},
+                        {t("I prezzi sono al netto dell'IVA e comprendono spese generali e utile "
+                           "d'impresa.")},
+                        {t("L'incidenza della manodopera è espressa in percentuale del prezzo.")}};
+    Righe indice = {{t("Capitolo"), t("Descrizione"), t("Numero voci")}};
+    Righe elenco = {{t("Codice"), t("Descrizione"), t("Note"), t("U.M."), t("Prezzo"),
+                     t("Incidenza manodopera"), t("Categoria")}};
+    for (const Sorgente& s : sorgente()) {
+        if (indice.back()[1].testo != s.capitolo)
+            indice.push_back({t(unisci(s.seg, 0, 2)), t(s.capitolo), n(0)});
+        indice.back()[2].numero = *indice.back()[2].numero + 1;
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        const std::string nota =
+            elenco.size() % 4 == 0
+                ? "Il prezzo comprende la fornitura, la posa in opera e ogni onere per dare il "
+                  "lavoro finito a regola d'arte; le misure si intendono al netto."
+                : "";
+        Cella quota = n(s.mdo / 100.0);
+        quota.percento = true;
+        elenco.push_back(
+            {t(codice), t(descrizione_di(s)), t(nota), t(s.um), n(s.prezzo), quota, t(s.capitolo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file,
+                {{"Istruzioni", istruzioni}, {"Indice", indice}, {"Elenco prezzi", elenco}});
+    f.proposta = {{"sheet", "Elenco prezzi"},
+                  {"headerRows", 1},
+                  {"colCodice", 0},
+                  {"colDescrizione", 1},
+                  {"colUm", 3},
+                  {"colPrezzo", 4},
+                  {"colMdo", 5},
+                  {"colCapitolo", 6},
+                  {"mdoFrazione", true}};
+    f.anche = {"ods", "xls"};
+    return f;
+}
+
+// The share of safety costs beside the labour's, both headed as an incidence; chapters as titles
+// merged across the row.
+Forma sicurezza_e_manodopera(const std::string& dir) {
+    Forma f{dir + "/sicurezza.xlsx", {}, {}};
+    Righe righe = {{t("Tariffa"), t("Descrizione dei lavori"), t("Unità di misura"),
+                    t("Prezzo unitario €"), t("Incidenza sicurezza %"),
+                    t("Incidenza manodopera %")}};
+    std::string ultimo, titolo;
+    for (const Sorgente& s : sorgente()) {
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            titolo = s.capitolo;
+            righe.push_back({unita(titolo, 6)});
+        }
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t(codice), t(descrizione_di(s)), t(s.um), n(s.prezzo),
+                         n(static_cast<double>(righe.size() % 7) + 1.5), n(s.mdo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, titolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},     {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 5},    {"capitoloDaTitoli", true}};
+    f.anche = {"xls"};
+    return f;
+}
+
+// The labour printed twice, as an amount and as a share: the share is stored as printed.
+Forma manodopera_doppia(const std::string& dir) {
+    Forma f{dir + "/manodopera_doppia.xlsx", {}, {}};
+    Righe righe = {{t("Capitolo"), t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo"),
+                    t("Manodopera (€)"), t("Manodopera (%)")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t(s.capitolo), t(codice), t(descrizione_di(s)), t(s.um), n(s.prezzo),
+                         n(due(s.prezzo * s.mdo / 100.0)), n(s.mdo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"colCodice", 1}, {"colPrezzo", 4}, {"colMdo", 6}, {"mdoImporto", false}};
+    return f;
+}
+
+// Every figure a text as a publisher formats it: the price with its thousands and the euro sign
+// after it, the labour share with its percent sign.
+Forma importi_in_testo(const std::string& dir) {
+    Forma f{dir + "/importi_in_testo.xlsx", {}, {}};
+    Righe righe = {
+        {t("Codice"), t("Descrizione"), t("U.M."), t("Prezzo"), t("% Manodopera"), t("Capitolo")}};
+    for (const Sorgente& s : sorgente()) {
+        const std::string codice = unisci(s.seg, 0, s.seg.size());
+        righe.push_back({t(codice), t(descrizione_di(s)), t(s.um), t(migliaia(s.prezzo) + " €"),
+                         t(virgola(s.mdo) + " %"), t(s.capitolo)});
+        f.attese.push_back({codice, descrizione_di(s), s.um, s.capitolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
+                  {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5}};
+    f.anche = {"ods"};
+    return f;
+}
+
 std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mapping) {
     const Json p =
         b.ok_json("import_commit",
@@ -477,20 +674,48 @@ std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mappi
     return out;
 }
 
+// The workbooks saved by LibreOffice in the other formats the shapes name, one run a format for
+// all of them, the formats side by side.
+void salva_come(const dbtest::TempDir& dir, const std::vector<Forma>& forme) {
+    std::map<std::string, std::vector<std::string>> per_formato;
+    for (const Forma& f : forme)
+        for (const std::string& formato : f.anche) per_formato[formato].push_back(f.file);
+    std::vector<std::future<std::string>> runs;
+    for (const auto& [formato, files] : per_formato) {
+        const std::filesystem::path work = dir / ("lo-" + formato);
+        std::string elenco;
+        for (const std::string& file : files) elenco += " '" + file + "'";
+        runs.push_back(std::async(std::launch::async, [=] {
+            return docxtest::run_command("HOME='" + work.string() +
+                                         "' soffice -env:UserInstallation=file://" + work.string() +
+                                         "/profile --headless --convert-to " + formato +
+                                         " --outdir '" + work.string() + "'" + elenco + " 2>&1");
+        }));
+    }
+    for (auto& r : runs) r.get();
+}
+
 // Each shape: the proposal names its columns, and pressing Next stores every item as printed;
 // the shape the legacy format holds too, saved as XLS by LibreOffice, reads the same.
 TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     ASSERT_GE(sorgente().size(), 2000u);
     Backend b;
     const std::string dir = b.dir.path().string();
+    std::vector<Forma> forme;
     for (Forma (*fa)(const std::string&) :
          {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
-          un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo}) {
-        const Forma f = fa(dir);
+          un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
+          titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
+          manodopera_doppia, importi_in_testo})
+        forme.push_back(fa(dir));
+    salva_come(b.dir, forme);
+    for (const Forma& f : forme) {
         ASSERT_GE(f.attese.size(), 1000u);
         std::vector<std::string> files = {f.file};
-        if (f.anche_xls)
-            files.push_back(cartelletest::converti_csv(b.dir, f.file, {"xls"}).front().string());
+        for (const std::string& formato : f.anche)
+            files.push_back((b.dir / ("lo-" + formato) /
+                             std::filesystem::path(f.file).filename().replace_extension(formato))
+                                .string());
         for (const std::string& file : files) {
             SCOPED_TRACE(file);
             const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());

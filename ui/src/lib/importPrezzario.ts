@@ -38,6 +38,8 @@ export interface ColumnMapping {
   fogli?: string[] | null;
   /** `colMdo` holds the labour as an amount in euro, turned into the share of the price. */
   mdoImporto?: boolean;
+  /** `colMdo` holds the share as a fraction of one (0,25 for 25 %): stored a hundred times it. */
+  mdoFrazione?: boolean;
   /** Only told: another column that could be the price (never read). */
   altraColonnaPrezzo?: { colonna: number; intestazione: string } | null;
 }

@@ -465,6 +465,17 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
                   {t('imp.map.mdoImporto')}
                 </label>
               )}
+              {m.colMdo !== null && (
+                <label class="spunta">
+                  <input
+                    type="checkbox"
+                    name="mdoFrazione"
+                    checked={m.mdoFrazione ?? false}
+                    onChange={(e) => cambiaMappa({ mdoFrazione: e.currentTarget.checked })}
+                  />
+                  {t('imp.map.mdoFrazione')}
+                </label>
+              )}
               <label class="spunta">
                 <input
                   type="checkbox"
