@@ -18,6 +18,7 @@
 #include "foglio/struttura_prezzario.h"
 #include "import_pdf/prezzario_pdf.h"
 #include "import_pdf/righe_pdf.h"
+#include "text/codice.h"
 #include "text/regex.h"
 #include "text/white_space.h"
 
@@ -30,10 +31,14 @@ struct Blocco {
     std::vector<std::string> righe;  // trimmed; the first is the text after the code
     std::size_t colonna_riga = 0;    // where the first line and its text start
     std::size_t colonna_testo = 0;
-    std::size_t larghezza_ultima = 0;        // the characters of its last line's text
-    bool pagina_nuova = false;               // a page began since its last line
-    std::size_t numero = 0;                  // the line of the code, from 1
-    std::optional<std::size_t> riga_prezzo;  // the first of its lines that holds a price
+    std::size_t larghezza_ultima = 0;  // the characters of its last line's text
+    bool pagina_nuova = false;         // a page began since its last line
+    std::size_t numero = 0;            // the line of the code, from 1
+    // The line that holds its price: of those that end in a price past a column gap, the one
+    // whose price ends furthest right (a text spread to its column's width may end in an amount
+    // after a wide gap, left of the prices' column), else the first with a unit and a price.
+    std::optional<std::size_t> riga_prezzo;
+    std::optional<std::size_t> fine_prezzo;  // where that price ends, past a gap
     bool capitolo = false;                   // a chapter's number before its title
 };
 
@@ -52,6 +57,9 @@ struct RigaPdf {
     RigaLetta r;
     std::size_t numero = 0;
     bool capitolo = false;
+    // The figures printed after the price, in order (the safety cost, the labour...), and the
+    // one the list gives as the labour.
+    std::vector<FiguraMdo> figure;
     FiguraMdo mdo;
 };
 
@@ -64,14 +72,15 @@ struct Modelli {
     Regex pagina;        // a page's number at its foot
 };
 
-// The groups of a labour figure, from `prima`: a currency before it, the figure, a "%" or a
-// currency after it.
-constexpr std::size_t kGruppiMdoCoda = 4;
+// The groups of a figure after the price, from `prima`: a currency before it, the figure, a
+// "%" or a currency after it.
 constexpr std::size_t kGruppiMdoSegnata = 1;
+// The most figures a table prints after its price: the safety cost, the labour, their shares.
+constexpr std::size_t kFigureDopoPrezzo = 4;
 
 Result<Modelli> compila() {
     const std::string prezzo = R"((\d{1,3}(?:\.\d{3})*,\d{2,4}))";
-    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)\s*(%|€)?)";
+    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)(?:\s*(%|€))?)";
     return Modelli{
         // The code's runs are taken whole (possessive): a long run of points costs one pass.
         TRY(compile_regex(
@@ -79,7 +88,8 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"(^\s*(\d{1,3}\.?)\s+(\S.*)$)")),
         TRY(compile_regex(
             R"(^(?:(.*?)\s{2,})?(?:(a corpo|[A-Za-z%][A-Za-z0-9²³%°/x·.]{0,11})\s+)?(?:€\s*)?)" +
-            prezzo + R"((?:\s+)" + mdo + R"()?\s*$)")),
+            prezzo + R"(((?:\s+(?:€\s*)?\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?(?:\s*(?:%|€))?){0,)" +
+            std::to_string(kFigureDopoPrezzo) + R"(})\s*$)")),
         TRY(compile_regex(std::string(R"((?i)\b()") + std::string(kUnitaPdf) + R"()\s+()" +
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
         TRY(compile_regex(R"(^\s+)" + mdo)),
@@ -126,6 +136,11 @@ class Margini {
         it->second.pagina = pagina;
     }
     void fine_pagina(std::size_t righe) { righe_.push_back(righe); }
+    // Whether the line is among the first or the last lines of its page.
+    bool in_margine(std::size_t pagina, std::size_t posto) const {
+        const std::size_t righe = pagina < righe_.size() ? righe_[pagina] : 0;
+        return posto < kRigheMargine || posto + kRigheMargine >= righe;
+    }
     // Whether the line is the first or the last of its page.
     bool estrema(std::size_t pagina, std::size_t posto) const {
         return posto == 0 || pagina >= righe_.size() || posto + 1 >= righe_[pagina];
@@ -233,10 +248,19 @@ FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t pri
     return f;
 }
 
-// The row's fields: the first line that ends in a unit and a price past a column gap gives them,
-// else the first unit and price written anywhere (what follows them on their line is dropped,
-// but for a labour figure marked "%" or "€"); every other text is the description, lines joined
-// by a blank.
+// Where the price of a line that ends in one past a column gap ends on the printed line, the
+// line's text starting at `colonna`; none for any other line.
+std::optional<std::size_t> fine_prezzo_coda(const Modelli& re, std::string_view t,
+                                            std::size_t colonna) {
+    const auto m = regex_search(re.coda, t);
+    if (!m) return std::nullopt;
+    return colonna + caratteri(t.substr(0, m->groups[2]->second));
+}
+
+// The row's fields: the line that ends in a unit and a price past a column gap gives them (the
+// block's `riga_prezzo`), with the figures after the price; else the first unit and price
+// written anywhere (what follows them on their line is dropped, but for a labour figure marked
+// "%" or "€"); every other text is the description, lines joined by a blank.
 RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     RigaPdf out;
     out.numero = b.numero;
@@ -245,15 +269,18 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     if (!b.codice.empty()) r.codice = std::move(b.codice);
     std::optional<std::size_t> dove;
     std::size_t taglio = 0;
-    for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
-        const std::string_view riga = b.righe[i];
+    if (b.fine_prezzo) {
+        const std::string_view riga = b.righe[*b.riga_prezzo];
         const auto m = regex_search(re.coda, riga);
-        if (!m) continue;
-        dove = i;
+        dove = b.riga_prezzo;
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
-        out.mdo = figura_mdo(riga, *m, kGruppiMdoCoda);
+        std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
+        while (const auto q = regex_search(re.mdo_segnata, dopo)) {
+            out.figure.push_back(figura_mdo(dopo, *q, kGruppiMdoSegnata));
+            dopo.remove_prefix(q->end);
+        }
     }
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
         const std::string_view riga = b.righe[i];
@@ -266,7 +293,7 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
         const std::string_view dopo = riga.substr(m->end);
         if (const auto q = regex_search(re.mdo_segnata, dopo)) {
             const FiguraMdo f = figura_mdo(dopo, *q, kGruppiMdoSegnata);
-            if (f.segno != SegnoMdo::nessuno) out.mdo = f;
+            if (f.segno != SegnoMdo::nessuno) out.figure.push_back(f);
         }
     }
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
@@ -275,6 +302,22 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
         accoda_parole(r.descrizione, parte);
     }
     return out;
+}
+
+// A line of a block's text, starting at `colonna` on the printed line: the block's price line
+// moves to it when it ends in a price past a gap further right than the one held, or when the
+// block held none past a gap.
+void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna) {
+    if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
+        if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
+            b.riga_prezzo = b.righe.size();
+            b.fine_prezzo = fine;
+        }
+    } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
+        b.riga_prezzo = b.righe.size();
+    }
+    b.larghezza_ultima = caratteri(testo_della_riga(re, t));
+    b.righe.emplace_back(t);
 }
 
 // The errors this template has always given: no price found; an empty description makes the
@@ -296,6 +339,13 @@ bool forma_di_etichetta(const Modelli& re, std::string_view t) {
     std::size_t primo = 1;
     while (primo < t.size() && (static_cast<unsigned char>(t[primo]) & 0xC0) == 0x80) ++primo;
     return scritto_in_maiuscole(t.substr(0, primo));
+}
+
+// Whether a header cell names the price: "Prezzo", "Importo", "Euro", "€" (in any case).
+bool intestazione_prezzo(std::string_view cella) {
+    const std::string t = minuscole(cella);
+    return t.find("prezz") != std::string::npos || t.find("import") != std::string::npos ||
+           t.find("euro") != std::string::npos || t.find("€") != std::string::npos;
 }
 
 // Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
@@ -454,6 +504,7 @@ class LetturaTabellare {
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
+    bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
 
     const Modelli& re_;
     const Margini margini_;
@@ -465,6 +516,8 @@ class LetturaTabellare {
     LarghezzaTesto larghezza_;
     std::string capitolo_;             // the first segment of the last code
     std::optional<bool> mdo_importo_;  // what the table's header says of the labour figures
+    // Which of the figures after the price the header names the labour, from 0.
+    std::optional<std::size_t> figura_mdo_;
     bool intestazione_letta_ = false;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
@@ -493,9 +546,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna);
     aperto_ = std::move(b);
 }
 
@@ -504,9 +555,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     Blocco b;
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
-    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, colonna);
     aperto_ = std::move(b);
 }
 
@@ -515,9 +564,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    if (!b.riga_prezzo && ha_prezzo_pdf(re_, t)) b.riga_prezzo = b.righe.size();
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, colonna);
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
@@ -579,17 +626,33 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 }
 
 // The table's header, the first line that names the labour among cells of its own: whether it
-// says the labour figures are amounts or shares.
+// says the labour figures are amounts or shares, and, when it names the price before it, which
+// of the figures after the price is the labour (the safety cost may stand between them).
 void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (ha_importo(t)) return;
     const std::vector<std::string_view> c = celle(t);
     if (c.size() < 3) return;
-    for (const std::string_view cella : c)
-        if (intestazione_manodopera(cella)) {
+    std::optional<std::size_t> prezzo;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (intestazione_manodopera(c[i])) {
             intestazione_letta_ = true;
-            mdo_importo_ = mdo_intestata_importo(cella);
+            mdo_importo_ = mdo_intestata_importo(c[i]);
+            if (prezzo) figura_mdo_ = i - *prezzo - 1;
             return;
         }
+        if (!prezzo && intestazione_prezzo(c[i])) prezzo = i;
+    }
+}
+
+// A line among the first or the last of its page with the page's number in a cell of its own
+// ("Pagina 3 di 40" beside the list's name or its date): a running head or foot, though its
+// words change from page to page.
+bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
+                                        std::string_view t) const {
+    if (!margini_.in_margine(pagina, posto)) return false;
+    const std::vector<std::string_view> c = celle(t);
+    return std::ranges::any_of(c,
+                               [&](std::string_view x) { return !!regex_search(re_.pagina, x); });
 }
 
 void LetturaTabellare::riga(std::string_view line) {
@@ -611,7 +674,7 @@ void LetturaTabellare::riga(std::string_view line) {
                                   !margini_.estrema(pagina_, posto) &&
                                   t.find_first_not_of("0123456789") == std::string_view::npos;
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
-        margini_.ripetuta(pagina_, posto, t))
+        margini_.ripetuta(pagina_, posto, t) || piede_con_pagina(pagina_, posto, t))
         return;
     if (const auto m = regex_search(re_.riga_voce, line)) {
         const auto [inizio, fine] = *m->groups[0];
@@ -684,6 +747,18 @@ void LetturaTabellare::riga(std::string_view line) {
 std::vector<RigaPdf> LetturaTabellare::fine() && {
     risolvi_sospesa(std::nullopt);
     chiudi();
+    // The labour among the figures after each price: the one the header names; without a header
+    // that tells, a lone figure, or the only one marked "%" (a safety cost is an amount).
+    for (RigaPdf& riga : righe_) {
+        const std::vector<FiguraMdo>& f = riga.figure;
+        if (figura_mdo_) {
+            if (*figura_mdo_ < f.size()) riga.mdo = f[*figura_mdo_];
+        } else if (f.size() == 1) {
+            riga.mdo = f.front();
+        } else if (std::ranges::count(f, SegnoMdo::percento, &FiguraMdo::segno) == 1) {
+            riga.mdo = *std::ranges::find(f, SegnoMdo::percento, &FiguraMdo::segno);
+        }
+    }
     // A bare labour figure is an amount when the header says so; said neither way, when the
     // figures marked say so, or when some passes 100, which no share can.
     std::size_t percento = 0, importo = 0, oltre = 0;

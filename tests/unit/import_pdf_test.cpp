@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -743,6 +744,358 @@ TEST(ImportPdfCommands, LabelsLabourAmountsAndUnreadCodesOfAPrintedList) {
                 " Blocchi forati 30 cm A01001 Scavo a mano mc 25,00|mq|1250.0|10.0|OPERE MURARIE|" +
                 intro,
         }));
+}
+
+// How a publisher lays a list out on its pages, as the regional lists are printed: the columns'
+// places (mm), what the table prints and how, and what every page carries besides the rows.
+struct Impaginazione {
+    const char* nome;
+    int primo_capitolo;  // the list's rows from this chapter on, until 300 priced items
+    double larghezza, altezza, corpo;  // the page (mm) and the type (pt)
+    double x_codice, x_testo, x_um;
+    std::size_t caratteri;  // the text column's width, in characters
+    // The right edges of the amounts: the price, the safety cost, the labour (0: not printed).
+    double d_prezzo, d_sicurezza, d_mdo;
+    enum class Mdo { nessuna, quota, quota_segnata, importo } mdo;
+    std::vector<std::pair<double, std::string>> intestazione;  // the table's header
+    bool al_piede = false;      // unit and price on the item's last line, else on its first
+    bool euro = false;          // "€ " before each price
+    bool simboli = false;       // "m²", "m³" for "mq", "mc"
+    bool celle = false;         // ruled cells
+    bool testata = false;       // a running head with a date, a foot with "Pagina N di M"
+    bool grassetto = false;     // chapters and their parts in bold capitals across the page
+    bool giustificato = false;  // the text's lines spread to the column's width
+};
+
+// One piece of a printed line: its text at its left edge, or at its right edge for an amount,
+// or spread over `giustifica` mm word by word.
+struct Pezzo {
+    double x;
+    std::string testo;
+    bool a_destra = false;
+    double giustifica = 0;
+};
+struct Linea {
+    std::vector<Pezzo> pezzi;
+    bool grassetto = false;
+    bool apre = false;  // the first line of a row, under the rule of its cell
+};
+
+// The list's rows from `l.primo_capitolo` on printed in layout `l`, and the same rows as a CSV
+// (code, text, unit as printed, price, labour as the layout gives it).
+ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Impaginazione& l) {
+    auto cella = [](const RigaFoglio& r, std::size_t i) {
+        return i < r.size() ? std::string(trim_white_space(testo_cella(r[i]))) : std::string();
+    };
+    auto campo_csv = [](const std::string& t) {
+        std::string out = "\"";
+        for (const char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::vector<Linea> linee;
+    std::string csv;
+    std::size_t n = 0, prezzate = 0;
+    for (const RigaFoglio& r : rows) {
+        std::string codice = cella(r, 1), um = cella(r, 3);
+        const std::string prezzo_testo = cella(r, 4);
+        std::string testo;
+        const std::string scritto = cella(r, 2);
+        for (const std::string_view w : split_white_space(scritto))
+            testo += (testo.empty() ? "" : " ") + std::string(w);
+        if (codice.empty() || codice.find(' ') != std::string::npos || um.size() > 10 ||
+            um.find(' ') != std::string::npos || std::atoi(codice.c_str()) < l.primo_capitolo)
+            continue;
+        std::optional<double> prezzo;
+        if (!prezzo_testo.empty()) {
+            const auto p = parse_prezzo(prezzo_testo, ",");
+            if (!p) continue;
+            prezzo = *p;
+        }
+        if (prezzate >= 300 && !prezzo) break;
+        ++n;
+        prezzate += prezzo.has_value();
+        if (l.simboli && um == "mq") um = "m²";
+        if (l.simboli && um == "mc") um = "m³";
+        const double quota = !prezzo || l.mdo == Impaginazione::Mdo::nessuna
+                                 ? 0.0
+                                 : static_cast<double>((n * 7919) % 9000) / 100;
+        const double mdo = l.mdo == Impaginazione::Mdo::importo && prezzo
+                               ? std::round(*prezzo * quota) / 100
+                               : quota;
+        const std::size_t punti = static_cast<std::size_t>(std::ranges::count(codice, '.'));
+        const bool titolo = l.grassetto && !prezzo && punti <= 2;
+        if (titolo) {
+            while (codice.ends_with('.')) codice.pop_back();
+            linee.push_back({});
+            for (const std::string& t : a_capo(codice + " " + testo, l.caratteri + 20))
+                linee.push_back({{{l.x_codice, t}}, true, false});
+        } else {
+            const std::vector<std::string> testi = a_capo(testo, l.caratteri);
+            for (std::size_t i = 0; i < testi.size(); ++i) {
+                Linea linea;
+                linea.apre = i == 0;
+                if (i == 0) linea.pezzi.push_back({l.x_codice, codice});
+                const bool ultima = i + 1 == testi.size();
+                linea.pezzi.push_back(
+                    {l.x_testo, testi[i], false,
+                     l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
+                if (prezzo && (l.al_piede ? ultima : i == 0)) {
+                    if (!um.empty()) linea.pezzi.push_back({l.x_um, um});
+                    linea.pezzi.push_back(
+                        {l.d_prezzo, (l.euro ? "€ " : "") + importo_stampato(*prezzo), true});
+                    if (l.d_sicurezza > 0)
+                        linea.pezzi.push_back(
+                            {l.d_sicurezza, importo_stampato(std::round(*prezzo * 3) / 100), true});
+                    if (l.mdo != Impaginazione::Mdo::nessuna)
+                        linea.pezzi.push_back(
+                            {l.d_mdo,
+                             importo_stampato(mdo) +
+                                 (l.mdo == Impaginazione::Mdo::quota_segnata ? " %" : ""),
+                             true});
+                }
+                linee.push_back(std::move(linea));
+            }
+        }
+        csv += campo_csv(codice) + ";" + campo_csv(testo) + ";" + campo_csv(um) + ";" +
+               (prezzo ? importo_stampato(*prezzo) : "") + ";" +
+               (prezzo ? importo_stampato(mdo) : "") + "\n";
+    }
+
+    PdfDocument doc = pdf_writer_new("Elenco prezzi", l.larghezza, l.altezza);
+    const PdfFont font = pdf_writer_add_font(doc, kLiberationSansRegular).value();
+    const PdfFont nero = pdf_writer_add_font(doc, kLiberationSansBold).value();
+    const double passo = l.corpo * 0.5;
+    const double cima = l.altezza - (l.testata ? 28 : 18);
+    const auto per_pagina = static_cast<std::size_t>((cima - 20) / passo);
+    const std::size_t pagine = (linee.size() + per_pagina - 1) / per_pagina;
+    auto scrivi_pezzo = [&](const PdfLayer& layer, const Pezzo& p, double y, PdfFont f) {
+        if (p.a_destra) {
+            pdf_write_text(layer, p.testo, l.corpo,
+                           p.x - pdf_writer_text_width(layer, p.testo, l.corpo, f), y, f);
+            return;
+        }
+        if (p.giustifica <= 0) {
+            pdf_write_text(layer, p.testo, l.corpo, p.x, y, f);
+            return;
+        }
+        std::vector<std::string> parole;
+        double piene = 0;
+        for (const std::string_view w : split_white_space(p.testo)) {
+            parole.emplace_back(w);
+            piene += pdf_writer_text_width(layer, parole.back(), l.corpo, f);
+        }
+        const double spazio =
+            parole.size() > 1 ? (p.giustifica - piene) / static_cast<double>(parole.size() - 1) : 0;
+        double x = p.x;
+        for (const std::string& w : parole) {
+            pdf_write_text(layer, w, l.corpo, x, y, f);
+            x += pdf_writer_text_width(layer, w, l.corpo, f) + std::max(spazio, 0.8);
+        }
+    };
+    std::size_t page = 0;
+    for (std::size_t i = 0; i < linee.size(); ++i) {
+        const std::size_t k = i % per_pagina;
+        if (k == 0) {
+            if (i > 0) page = pdf_writer_add_page(doc, l.larghezza, l.altezza, "Layer 1");
+            const PdfLayer layer{doc.state.get(), page, 0};
+            if (l.testata) {
+                pdf_write_text(layer, "REGIONE LAZIO - TARIFFA DEI PREZZI 2023", 8, l.x_codice,
+                               l.altezza - 12, font);
+                pdf_write_text(layer, "Aggiornamento 31/01/2023", 8, l.larghezza - 55,
+                               l.altezza - 12, font);
+                pdf_write_text(layer, "B.U.R. Lazio n. 12 del 14/02/2023", 7, l.x_codice, 10, font);
+                pdf_write_text(
+                    layer, "Pagina " + std::to_string(page + 1) + " di " + std::to_string(pagine),
+                    7, l.larghezza - 40, 10, font);
+            }
+            for (const auto& [x, t] : l.intestazione)
+                pdf_write_text(layer, t, l.corpo, x, cima + passo * 1.5, nero);
+            if (l.celle) {
+                pdf_set_line_width(layer, 0.5);
+                const double basso = cima - passo * static_cast<double>(per_pagina - 1) - 2;
+                for (const double x : {l.x_codice - 2, l.x_testo - 2, l.x_um - 2, l.d_prezzo - 22,
+                                       l.d_prezzo + 2, l.d_mdo + 2})
+                    pdf_stroke_line(layer, static_cast<float>(x),
+                                    static_cast<float>(cima + passo * 2.5), static_cast<float>(x),
+                                    static_cast<float>(basso));
+                pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
+                                static_cast<float>(basso), static_cast<float>(l.d_mdo + 2),
+                                static_cast<float>(basso));
+            }
+        }
+        const PdfLayer layer{doc.state.get(), page, 0};
+        const double y = cima - passo * static_cast<double>(k);
+        if (l.celle && linee[i].apre)
+            pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
+                            static_cast<float>(y + passo * 0.75), static_cast<float>(l.d_mdo + 2),
+                            static_cast<float>(y + passo * 0.75));
+        for (const Pezzo& p : linee[i].pezzi)
+            scrivi_pezzo(layer, p, y, linee[i].grassetto ? nero : font);
+    }
+    return {pdf_writer_serialize(std::move(doc)).value(), csv, {}};
+}
+
+// The regional list printed in layouts the publishers use, each imported from its PDF as the
+// wizard proposes it: every item as the same rows read from a sheet give it.
+TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
+    using Mdo = Impaginazione::Mdo;
+    const Impaginazione impaginazioni[] = {
+        {"landscape, ruled cells, m² and m³, the labour share bare under \"% M.O.\"",
+         1,
+         297,
+         210,
+         8,
+         14,
+         40,
+         200,
+         95,
+         240,
+         0,
+         262,
+         Mdo::quota,
+         {{14, "Codice"}, {40, "Descrizione"}, {200, "U.M."}, {220, "Prezzo €"}, {250, "% M.O."}},
+         false,
+         false,
+         true,
+         true},
+        {"a running head with a date and a foot with \"Pagina N di M\", the price at the foot",
+         3,
+         210,
+         297,
+         8,
+         14,
+         45,
+         150,
+         58,
+         180,
+         0,
+         198,
+         Mdo::quota_segnata,
+         {{14, "CODICE"}, {45, "DESCRIZIONE"}, {150, "U.M."}, {166, "PREZZO"}, {186, "M.O."}},
+         true,
+         false,
+         false,
+         false,
+         true},
+        {"chapters and their parts in bold capitals across the page, codes without their last "
+         "point, \"€\" before the price",
+         6,
+         210,
+         297,
+         9,
+         12,
+         36,
+         150,
+         58,
+         182,
+         0,
+         0,
+         Mdo::nessuna,
+         {{12, "Codice"}, {36, "Descrizione"}, {150, "Unità"}, {166, "Prezzo"}},
+         true,
+         true,
+         false,
+         false,
+         false,
+         true},
+        {"the price, the safety cost and the labour in euro",
+         11,
+         210,
+         297,
+         7,
+         10,
+         32,
+         130,
+         60,
+         158,
+         178,
+         200,
+         Mdo::importo,
+         {{10, "Codice"},
+          {32, "Descrizione"},
+          {130, "U.M."},
+          {146, "Prezzo (€)"},
+          {162, "Sicurezza (€)"},
+          {182, "Manodopera (€)"}},
+         false,
+         false,
+         false,
+         false,
+         true},
+        {"justified text, the price at the foot, the labour share with its sign",
+         16,
+         210,
+         297,
+         8,
+         14,
+         42,
+         152,
+         56,
+         184,
+         0,
+         200,
+         Mdo::quota_segnata,
+         {{14, "Codice"}, {42, "Descrizione"}, {152, "U.M."}, {166, "Euro"}, {186, "% Mdo"}},
+         true,
+         false,
+         true,
+         false,
+         false,
+         false,
+         true},
+    };
+    const auto foglio = read_foglio(
+        std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
+    ASSERT_TRUE(foglio) << foglio.error().cause;
+    for (const Impaginazione& l : impaginazioni) {
+        SCOPED_TRACE(l.nome);
+        Backend b;
+        const ListinoStampato listino = stampa_impaginato(foglio->grid.rows, l);
+        const std::string pdf = scrivi(b.dir / "elenco.pdf", listino.pdf);
+        const std::string csv = scrivi(b.dir / "elenco.csv", listino.csv);
+        if (std::getenv("PDF_IMPAGINATI"))
+            scrivi(std::filesystem::path(std::getenv("PDF_IMPAGINATI")) /
+                       (std::to_string(l.primo_capitolo) + ".pdf"),
+                   listino.pdf);
+
+        const Json args = {{"path", pdf}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        for (const Json& s : preview["segnali"])
+            EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", "Stampato"}};
+        const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
+        const Json mapping = {{"headerRows", 0},
+                              {"colCodice", 0},
+                              {"colDescrizione", 1},
+                              {"colUm", 2},
+                              {"colPrezzo", 3},
+                              {"colMdo", 4},
+                              {"mdoImporto", l.mdo == Mdo::importo},
+                              {"decimal", ","},
+                              {"struttura", "gerarchica"},
+                              {"livelliCapitolo", 2}};
+        const Json foglio_csv = b.ok_json(
+            "import_commit",
+            Json{{"path", csv}, {"mapping", mapping}, {"meta", {{"nome", "Foglio"}}}}.dump());
+
+        const std::vector<std::string> da_pdf = voci_salvate(b, stampato["id"]);
+        const std::vector<std::string> attese = voci_salvate(b, foglio_csv["id"]);
+        ASSERT_GE(attese.size(), 300u);
+        EXPECT_EQ(preview["valid"], attese.size());
+        EXPECT_EQ(da_pdf.size(), attese.size());
+        std::size_t diverse = 0;
+        for (std::size_t i = 0; i < std::min(da_pdf.size(), attese.size()); ++i)
+            if (da_pdf[i] != attese[i] && ++diverse <= 5) {
+                const auto [a, z] = std::ranges::mismatch(da_pdf[i], attese[i]);
+                const std::size_t at = static_cast<std::size_t>(a - da_pdf[i].begin());
+                const std::size_t from = at > 40 ? at - 40 : 0;
+                ADD_FAILURE() << "item " << i << " differs at " << at
+                              << "\n  pdf:   " << da_pdf[i].substr(from, 160)
+                              << "\n  sheet: " << attese[i].substr(from, 160);
+            }
+        EXPECT_EQ(diverse, 0u);
+    }
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
