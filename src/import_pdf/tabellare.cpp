@@ -116,19 +116,23 @@ std::string parole(std::string_view t) {
 // The running heads and feet of the pages.
 class Margini {
   public:
-    // Whether the `posto`-th line (from 0, blank lines not counted) of page `pagina` is one.
-    bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t) const {
+    // Whether the `posto`-th line (from 0, blank lines not counted) of page `pagina` is one. A
+    // line seen again at the same place on one of the next two pages is the pages' own, but for a
+    // line that may be text cut by the page (a lone word, or words that start in lower case)
+    // unless it stands right under the page's running heads (`sotto_testata`), as the second
+    // line of a table's header ("misura   unitario €") does.
+    bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t,
+                  bool sotto_testata) const {
+        if (!sotto_testata && (t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
+                               t.find_first_of(" \t") == std::string_view::npos))
+            return false;
         const std::string k = chiave(pagina, posto, t);
         if (k.empty()) return false;
         const auto it = volte_.find(k);
         return it != volte_.end() && it->second.ripetuta;
     }
-    // A line seen again at the same place on one of the next two pages is the pages' own, but
-    // for a line of text cut by the page: a lone word, or words that start in lower case.
     void conta(std::size_t pagina, std::size_t posto, std::string_view t) {
-        if (t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
-            t.find_first_of(" \t") == std::string_view::npos)
-            return;
+        if (t.empty()) return;
         std::string k = chiave(pagina, posto, t);
         if (k.empty()) return;
         auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina, false});
@@ -519,6 +523,8 @@ class LetturaTabellare {
     // Which of the figures after the price the header names the labour, from 0.
     std::optional<std::size_t> figura_mdo_;
     bool intestazione_letta_ = false;
+    // Every line of the page so far was a running head, and the next may still be one.
+    bool sotto_testata_ = false;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
 
@@ -660,6 +666,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (line == "\f") {
         ++pagina_;
         in_pagina_ = 0;
+        sotto_testata_ = false;
         if (aperto_) aperto_->pagina_nuova = true;
         return;
     }
@@ -674,8 +681,12 @@ void LetturaTabellare::riga(std::string_view line) {
                                   !margini_.estrema(pagina_, posto) &&
                                   t.find_first_not_of("0123456789") == std::string_view::npos;
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
-        margini_.ripetuta(pagina_, posto, t) || piede_con_pagina(pagina_, posto, t))
+        margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
+        piede_con_pagina(pagina_, posto, t)) {
+        sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheMargine;
         return;
+    }
+    sotto_testata_ = false;
     if (const auto m = regex_search(re_.riga_voce, line)) {
         const auto [inizio, fine] = *m->groups[0];
         const std::string_view codice = line.substr(inizio, fine - inizio);

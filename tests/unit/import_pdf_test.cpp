@@ -751,20 +751,22 @@ TEST(ImportPdfCommands, LabelsLabourAmountsAndUnreadCodesOfAPrintedList) {
 struct Impaginazione {
     const char* nome;
     int primo_capitolo;  // the list's rows from this chapter on, until 300 priced items
-    double larghezza, altezza, corpo;  // the page (mm) and the type (pt)
-    double x_codice, x_testo, x_um;
-    std::size_t caratteri;  // the text column's width, in characters
+    double larghezza = 210, altezza = 297, corpo = 8;  // the page (mm) and the type (pt)
+    double x_codice = 14, x_testo = 45, x_um = 150;
+    std::size_t caratteri = 58;  // the text column's width, in characters
     // The right edges of the amounts: the price, the safety cost, the labour (0: not printed).
-    double d_prezzo, d_sicurezza, d_mdo;
-    enum class Mdo { nessuna, quota, quota_segnata, importo } mdo;
-    std::vector<std::pair<double, std::string>> intestazione;  // the table's header
-    bool al_piede = false;      // unit and price on the item's last line, else on its first
-    bool euro = false;          // "€ " before each price
-    bool simboli = false;       // "m²", "m³" for "mq", "mc"
-    bool celle = false;         // ruled cells
-    bool testata = false;       // a running head with a date, a foot with "Pagina N di M"
-    bool grassetto = false;     // chapters and their parts in bold capitals across the page
-    bool giustificato = false;  // the text's lines spread to the column's width
+    double d_prezzo = 180, d_sicurezza = 0, d_mdo = 198;
+    enum class Mdo { nessuna, quota, quota_segnata, importo } mdo = Mdo::quota_segnata;
+    std::vector<std::pair<double, std::string>> intestazione;          // the table's header
+    std::vector<std::pair<double, std::string>> intestazione_sotto{};  // its second line
+    bool al_piede = false;           // unit and price on the item's last line, else on its first
+    bool euro = false;               // "€ " before each price
+    bool simboli = false;            // "m²", "m³" for "mq", "mc"
+    bool celle = false;              // ruled cells
+    bool testata = false;            // a running head with a date, a foot with "Pagina N di M"
+    bool grassetto = false;          // chapters and their parts in bold capitals across the page
+    bool giustificato = false;       // the text's lines spread to the column's width
+    bool capitolo_in_testa = false;  // the chapter of the page's first line over the page
 };
 
 // One piece of a printed line: its text at its left edge, or at its right edge for an amount,
@@ -778,7 +780,8 @@ struct Pezzo {
 struct Linea {
     std::vector<Pezzo> pezzi;
     bool grassetto = false;
-    bool apre = false;  // the first line of a row, under the rule of its cell
+    bool apre = false;       // the first line of a row, under the rule of its cell
+    std::string capitolo{};  // the chapter it stands in, as its title is printed
 };
 
 // The list's rows from `l.primo_capitolo` on printed in layout `l`, and the same rows as a CSV
@@ -793,7 +796,7 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
         return out + "\"";
     };
     std::vector<Linea> linee;
-    std::string csv;
+    std::string csv, capitolo;
     std::size_t n = 0, prezzate = 0;
     for (const RigaFoglio& r : rows) {
         std::string codice = cella(r, 1), um = cella(r, 3);
@@ -823,6 +826,8 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                                ? std::round(*prezzo * quota) / 100
                                : quota;
         const std::size_t punti = static_cast<std::size_t>(std::ranges::count(codice, '.'));
+        if (!prezzo && codice.find('.') == std::string::npos) capitolo = codice + " - " + testo;
+        const std::size_t da = linee.size();
         const bool titolo = l.grassetto && !prezzo && punti <= 2;
         if (titolo) {
             while (codice.ends_with('.')) codice.pop_back();
@@ -856,6 +861,7 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                 linee.push_back(std::move(linea));
             }
         }
+        for (std::size_t i = da; i < linee.size(); ++i) linee[i].capitolo = capitolo;
         csv += campo_csv(codice) + ";" + campo_csv(testo) + ";" + campo_csv(um) + ";" +
                (prezzo ? importo_stampato(*prezzo) : "") + ";" +
                (prezzo ? importo_stampato(mdo) : "") + "\n";
@@ -865,7 +871,7 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
     const PdfFont font = pdf_writer_add_font(doc, kLiberationSansRegular).value();
     const PdfFont nero = pdf_writer_add_font(doc, kLiberationSansBold).value();
     const double passo = l.corpo * 0.5;
-    const double cima = l.altezza - (l.testata ? 28 : 18);
+    const double cima = l.altezza - (l.testata || l.capitolo_in_testa ? 28 : 18);
     const auto per_pagina = static_cast<std::size_t>((cima - 20) / passo);
     const std::size_t pagine = (linee.size() + per_pagina - 1) / per_pagina;
     auto scrivi_pezzo = [&](const PdfLayer& layer, const Pezzo& p, double y, PdfFont f) {
@@ -908,7 +914,11 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                     layer, "Pagina " + std::to_string(page + 1) + " di " + std::to_string(pagine),
                     7, l.larghezza - 40, 10, font);
             }
+            if (l.capitolo_in_testa)
+                pdf_write_text(layer, linee[i].capitolo, 8, l.x_codice, l.altezza - 8, nero);
             for (const auto& [x, t] : l.intestazione)
+                pdf_write_text(layer, t, l.corpo, x, cima + passo * 2.5, nero);
+            for (const auto& [x, t] : l.intestazione_sotto)
                 pdf_write_text(layer, t, l.corpo, x, cima + passo * 1.5, nero);
             if (l.celle) {
                 pdf_set_line_width(layer, 0.5);
@@ -916,7 +926,7 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                 for (const double x : {l.x_codice - 2, l.x_testo - 2, l.x_um - 2, l.d_prezzo - 22,
                                        l.d_prezzo + 2, l.d_mdo + 2})
                     pdf_stroke_line(layer, static_cast<float>(x),
-                                    static_cast<float>(cima + passo * 2.5), static_cast<float>(x),
+                                    static_cast<float>(cima + passo * 3.5), static_cast<float>(x),
                                     static_cast<float>(basso));
                 pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
                                 static_cast<float>(basso), static_cast<float>(l.d_mdo + 2),
@@ -940,109 +950,87 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
 TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
     using Mdo = Impaginazione::Mdo;
     const Impaginazione impaginazioni[] = {
-        {"landscape, ruled cells, m² and m³, the labour share bare under \"% M.O.\"",
-         1,
-         297,
-         210,
-         8,
-         14,
-         40,
-         200,
-         95,
-         240,
-         0,
-         262,
-         Mdo::quota,
-         {{14, "Codice"}, {40, "Descrizione"}, {200, "U.M."}, {220, "Prezzo €"}, {250, "% M.O."}},
-         false,
-         false,
-         true,
-         true},
-        {"a running head with a date and a foot with \"Pagina N di M\", the price at the foot",
-         3,
-         210,
-         297,
-         8,
-         14,
-         45,
-         150,
-         58,
-         180,
-         0,
-         198,
-         Mdo::quota_segnata,
-         {{14, "CODICE"}, {45, "DESCRIZIONE"}, {150, "U.M."}, {166, "PREZZO"}, {186, "M.O."}},
-         true,
-         false,
-         false,
-         false,
-         true},
-        {"chapters and their parts in bold capitals across the page, codes without their last "
-         "point, \"€\" before the price",
-         6,
-         210,
-         297,
-         9,
-         12,
-         36,
-         150,
-         58,
-         182,
-         0,
-         0,
-         Mdo::nessuna,
-         {{12, "Codice"}, {36, "Descrizione"}, {150, "Unità"}, {166, "Prezzo"}},
-         true,
-         true,
-         false,
-         false,
-         false,
-         true},
-        {"the price, the safety cost and the labour in euro",
-         11,
-         210,
-         297,
-         7,
-         10,
-         32,
-         130,
-         60,
-         158,
-         178,
-         200,
-         Mdo::importo,
-         {{10, "Codice"},
-          {32, "Descrizione"},
-          {130, "U.M."},
-          {146, "Prezzo (€)"},
-          {162, "Sicurezza (€)"},
-          {182, "Manodopera (€)"}},
-         false,
-         false,
-         false,
-         false,
-         true},
-        {"justified text, the price at the foot, the labour share with its sign",
-         16,
-         210,
-         297,
-         8,
-         14,
-         42,
-         152,
-         56,
-         184,
-         0,
-         200,
-         Mdo::quota_segnata,
-         {{14, "Codice"}, {42, "Descrizione"}, {152, "U.M."}, {166, "Euro"}, {186, "% Mdo"}},
-         true,
-         false,
-         true,
-         false,
-         false,
-         false,
-         true},
+        {.nome = "landscape, ruled cells, m² and m³, the labour share bare under \"% M.O.\"",
+         .primo_capitolo = 1,
+         .larghezza = 297,
+         .altezza = 210,
+         .x_codice = 14,
+         .x_testo = 40,
+         .x_um = 200,
+         .caratteri = 95,
+         .d_prezzo = 240,
+         .d_mdo = 262,
+         .mdo = Mdo::quota,
+         .intestazione = {{14, "Codice"},
+                          {40, "Descrizione"},
+                          {200, "U.M."},
+                          {220, "Prezzo €"},
+                          {250, "% M.O."}},
+         .simboli = true,
+         .celle = true},
+        {.nome = "a running head with a date and a foot with \"Pagina N di M\", the price at the "
+                 "foot",
+         .primo_capitolo = 3,
+         .intestazione =
+             {{14, "CODICE"}, {45, "DESCRIZIONE"}, {150, "U.M."}, {166, "PREZZO"}, {186, "M.O."}},
+         .al_piede = true,
+         .testata = true},
+        {.nome = "chapters and their parts in bold capitals across the page, codes without their "
+                 "last point, \"€\" before the price",
+         .primo_capitolo = 6,
+         .corpo = 9,
+         .x_codice = 12,
+         .x_testo = 36,
+         .d_prezzo = 182,
+         .mdo = Mdo::nessuna,
+         .intestazione = {{12, "Codice"}, {36, "Descrizione"}, {150, "Unità"}, {166, "Prezzo"}},
+         .al_piede = true,
+         .euro = true,
+         .grassetto = true},
+        {.nome = "the price, the safety cost and the labour in euro",
+         .primo_capitolo = 11,
+         .corpo = 7,
+         .x_codice = 10,
+         .x_testo = 32,
+         .x_um = 130,
+         .caratteri = 60,
+         .d_prezzo = 158,
+         .d_sicurezza = 178,
+         .d_mdo = 200,
+         .mdo = Mdo::importo,
+         .intestazione = {{10, "Codice"},
+                          {32, "Descrizione"},
+                          {130, "U.M."},
+                          {146, "Prezzo (€)"},
+                          {162, "Sicurezza (€)"},
+                          {182, "Manodopera (€)"}},
+         .testata = true},
+        {.nome = "justified text, the price at the foot, the labour share with its sign",
+         .primo_capitolo = 16,
+         .x_testo = 42,
+         .x_um = 152,
+         .caratteri = 56,
+         .d_prezzo = 184,
+         .d_mdo = 200,
+         .intestazione =
+             {{14, "Codice"}, {42, "Descrizione"}, {152, "U.M."}, {166, "Euro"}, {186, "% Mdo"}},
+         .al_piede = true,
+         .simboli = true,
+         .giustificato = true},
+        {.nome = "the page's chapter over every page, a header of two lines, bold chapter titles "
+                 "over two lines, long codes close to their texts",
+         .primo_capitolo = 1,
+         .x_codice = 12,
+         .x_testo = 31,
+         .caratteri = 62,
+         .intestazione = {{12, "Codice"},
+                          {31, "Descrizione dell'articolo"},
+                          {150, "Unità di"},
+                          {166, "Prezzo"},
+                          {186, "Incidenza"}},
+         .intestazione_sotto = {{150, "misura"}, {166, "unitario €"}, {186, "M.O. %"}},
+         .grassetto = true,
+         .capitolo_in_testa = true},
     };
     const auto foglio = read_foglio(
         std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
