@@ -117,27 +117,35 @@ std::string parole(std::string_view t) {
 class Margini {
   public:
     // Whether the `posto`-th line (from 0, blank lines not counted) of page `pagina` is one. A
-    // line seen again at the same place on one of the next two pages is the pages' own, but for a
-    // line that may be text cut by the page (a lone word, or words that start in lower case)
-    // unless it stands right under the page's running heads (`sotto_testata`), as the second
-    // line of a table's header ("misura   unitario €") does.
+    // line seen again at the same place on one of the next two pages is the pages' own; but a
+    // line that may be text cut by the page (a lone word, or words that start in lower case) is
+    // one only right under the page's running heads (`sotto_testata`), as the second line of a
+    // table's header ("misura   unitario €") is, and when it stands there on three pages in a
+    // row (on every page of a shorter list).
     bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t,
                   bool sotto_testata) const {
-        if (!sotto_testata && (t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
-                               t.find_first_of(" \t") == std::string_view::npos))
-            return false;
+        const bool tagliata = t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
+                              t.find_first_of(" \t") == std::string_view::npos;
+        if (tagliata && !sotto_testata) return false;
         const std::string k = chiave(pagina, posto, t);
         if (k.empty()) return false;
         const auto it = volte_.find(k);
-        return it != volte_.end() && it->second.ripetuta;
+        if (it == volte_.end()) return false;
+        if (!tagliata) return it->second.ripetuta;
+        return it->second.fila_massima >= std::min<std::size_t>(kPagineInFila, righe_.size());
     }
     void conta(std::size_t pagina, std::size_t posto, std::string_view t) {
         if (t.empty()) return;
         std::string k = chiave(pagina, posto, t);
         if (k.empty()) return;
-        auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina, false});
-        if (!nuova && pagina - it->second.pagina <= 2) it->second.ripetuta = true;
-        it->second.pagina = pagina;
+        auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina});
+        Visto& v = it->second;
+        if (!nuova) {
+            if (pagina - v.pagina <= 2) v.ripetuta = true;
+            v.fila = pagina - v.pagina == 1 ? v.fila + 1 : 1;
+            v.fila_massima = std::max(v.fila_massima, v.fila);
+        }
+        v.pagina = pagina;
     }
     void fine_pagina(std::size_t righe) { righe_.push_back(righe); }
     // Whether the line is among the first or the last lines of its page.
@@ -159,9 +167,11 @@ class Margini {
             return "-" + std::to_string(righe - posto) + " " + parole(t);
         return {};
     }
+    static constexpr std::size_t kPagineInFila = 3;
     struct Visto {
         std::size_t pagina = 0;  // the last page it was seen on
         bool ripetuta = false;
+        std::size_t fila = 1, fila_massima = 1;  // pages in a row it was seen on
     };
     std::unordered_map<std::string, Visto> volte_;
     std::vector<std::size_t> righe_;  // each page's lines that are not blank
@@ -711,6 +721,13 @@ void LetturaTabellare::riga(std::string_view line) {
     Blocco& b = *aperto_;
     const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
     const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
+    // A chapter's number stands before a title in capitals: a line below it that is not in
+    // capitals is a note on the chapter ("Avvertenze: i prezzi ..."), as is every line up to the
+    // next code, and no part of its title.
+    if (b.capitolo && !titolo) {
+        chiudi();
+        return;
+    }
     // The first line of a page under a row: the page may place its columns elsewhere, so where
     // it stands is told by the code that follows it, if one does.
     if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {

@@ -767,6 +767,8 @@ struct Impaginazione {
     bool grassetto = false;          // chapters and their parts in bold capitals across the page
     bool giustificato = false;       // the text's lines spread to the column's width
     bool capitolo_in_testa = false;  // the chapter of the page's first line over the page
+    double sfalsate = 0;             // the even pages' columns that far right, as in a book
+    bool premesse = false;           // a chapter's notes under its title, in the text's column
 };
 
 // One piece of a printed line: its text at its left edge, or at its right edge for an amount,
@@ -861,6 +863,12 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                 linee.push_back(std::move(linea));
             }
         }
+        if (l.premesse && !prezzo && punti == 0)
+            for (const char* nota :
+                 {"Avvertenze: i prezzi del presente capitolo comprendono ogni onere",
+                  "per dare il lavoro finito a regola d'arte, compresi i ponteggi fino",
+                  "a 3,50 m di altezza e lo sgombero dei materiali di risulta."})
+                linee.push_back({{{l.x_testo, nota}}});
         for (std::size_t i = da; i < linee.size(); ++i) linee[i].capitolo = capitolo;
         csv += campo_csv(codice) + ";" + campo_csv(testo) + ";" + campo_csv(um) + ";" +
                (prezzo ? importo_stampato(*prezzo) : "") + ";" +
@@ -939,8 +947,10 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
             pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
                             static_cast<float>(y + passo * 0.75), static_cast<float>(l.d_mdo + 2),
                             static_cast<float>(y + passo * 0.75));
-        for (const Pezzo& p : linee[i].pezzi)
+        for (Pezzo p : linee[i].pezzi) {
+            if (page % 2 == 1) p.x += l.sfalsate;
             scrivi_pezzo(layer, p, y, linee[i].grassetto ? nero : font);
+        }
     }
     return {pdf_writer_serialize(std::move(doc)).value(), csv, {}};
 }
@@ -1031,6 +1041,13 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
          .intestazione_sotto = {{150, "misura"}, {166, "unitario €"}, {186, "M.O. %"}},
          .grassetto = true,
          .capitolo_in_testa = true},
+        {.nome = "the even pages' columns further right, a chapter's notes under its title",
+         .primo_capitolo = 7,
+         .x_testo = 40,
+         .intestazione =
+             {{14, "Codice"}, {40, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .sfalsate = 8,
+         .premesse = true},
     };
     const auto foglio = read_foglio(
         std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
