@@ -250,6 +250,54 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|300|50|-|-|ok",
           "B.01|Ponteggio|mq|12|25|-|-|ok", "B.02|Nolo gru|h|80|12.5|-|-|ok"},
          0},
+        {"the safety cost between the price and the labour, as the header names them; a row "
+         "without labour has none",
+         "CODICE   DESCRIZIONE    U.M.   PREZZO (€)   SICUREZZA (€)   MANODOPERA (€)\n"
+         "A.01     Scavo a mano   mc     40,00        1,20            10,00\n"
+         "A.02     Nolo gru       h      80,00        2,40            -\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Nolo gru|h|80|0|-|-|ok"},
+         0},
+        {"without a header, the figure marked as a share among two",
+         "B.01   Nolo gru   h   80,00   2,40   12,50 %\n",
+         {"B.01|Nolo gru|h|80|12.5|-|-|ok"},
+         0},
+        {"a text spread to its column's width ends in an amount: the price is the one further "
+         "right",
+         "E.07.001   in     profilati    di    tipo     speciale        oltre     2,00\n"
+         "           mq                                                       kg     8,26\n",
+         {"E.07.001|in profilati di tipo speciale oltre 2,00 mq|kg|8.26|0|-|-|ok"},
+         0},
+        {"a page's foot with its number beside other words",
+         "E.08.001   Intonaco civile per interni,\n"
+         "B.U.R. Lazio n. 12 del 14/02/2023             Pagina 1 di 2\n"
+         "\f\n"
+         "           liscio a frattazzo            mq   18,00\n"
+         "B.U.R. Lazio n. 12 del 14/02/2023             Pagina 2 di 2\n",
+         {"E.08.001|Intonaco civile per interni, liscio a frattazzo|mq|18|0|-|-|ok"},
+         0},
+        {"a chapter's notes under its title are no part of it",
+         "7      SOLAI E VESPAI\n"
+         "       Avvertenze: i prezzi comprendono i ponteggi\n"
+         "       fino a 3,50 m di altezza.\n"
+         "7.01   Vespaio in ciottoli   mc   40,00\n",
+         {"7.01|Vespaio in ciottoli|mc|40|0|SOLAI E VESPAI|-|ok"},
+         0},
+        {"a header's second line is a running head where it stands on every page; a text cut by "
+         "the page is not, though it starts in lower case",
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "E.09.001   Tinteggiatura a tre   mq   5,00\n"
+         "\f\n"
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "E.09.002   Rasatura eseguita\n"
+         "\f\n"
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "           a mano                mq   7,00\n",
+         {"E.09.001|Tinteggiatura a tre|mq|5|0|-|-|ok",
+          "E.09.002|Rasatura eseguita a mano|mq|7|0|-|-|ok"},
+         0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
          "A01001   Scavo a mano   mc   25,00\n",
