@@ -7,6 +7,7 @@
 // headings, chapters in capitals, and the labels as a sheet's rows without a code.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -362,6 +363,20 @@ bool intestazione_prezzo(std::string_view cella) {
            t.find("euro") != std::string::npos || t.find("€") != std::string::npos;
 }
 
+// The year a header cell names ("Prezzo 2023"), 0 when none.
+int anno_intestato(std::string_view cella) {
+    for (std::size_t at = 0; at + 4 <= cella.size(); ++at) {
+        const std::string_view w = cella.substr(at, 4);
+        const bool cifre = std::ranges::all_of(w, [](char ch) { return ch >= '0' && ch <= '9'; });
+        const bool isolato =
+            (at == 0 || !std::isdigit(static_cast<unsigned char>(cella[at - 1]))) &&
+            (at + 4 == cella.size() || !std::isdigit(static_cast<unsigned char>(cella[at + 4])));
+        if (cifre && isolato && (w.starts_with("19") || w.starts_with("20")))
+            return (w[0] - '0') * 1000 + (w[1] - '0') * 100 + (w[2] - '0') * 10 + (w[3] - '0');
+    }
+    return 0;
+}
+
 // Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
 bool resta_aperto(std::string_view t) {
     t = trim_white_space(t);
@@ -532,6 +547,9 @@ class LetturaTabellare {
     std::optional<bool> mdo_importo_;  // what the table's header says of the labour figures
     // Which of the figures after the price the header names the labour, from 0.
     std::optional<std::size_t> figura_mdo_;
+    // How many amounts after a row's first the header puts the list's price (last year's price
+    // printed before this year's).
+    std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
@@ -648,16 +666,28 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (ha_importo(t)) return;
     const std::vector<std::string_view> c = celle(t);
     if (c.size() < 3) return;
-    std::optional<std::size_t> prezzo;
+    // The cells that name the price: the first stands over the first amount of a row; of two or
+    // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
+    std::optional<std::size_t> primo, prezzo, mdo;
+    int anno = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
-        if (intestazione_manodopera(c[i])) {
-            intestazione_letta_ = true;
-            mdo_importo_ = mdo_intestata_importo(c[i]);
-            if (prezzo) figura_mdo_ = i - *prezzo - 1;
-            return;
+        if (!mdo && intestazione_manodopera(c[i])) {
+            mdo = i;
+        } else if (!mdo && intestazione_prezzo(c[i])) {
+            if (!primo) primo = prezzo = i;
+            const int a = anno_intestato(c[i]);
+            if (a > anno) {
+                anno = a;
+                prezzo = i;
+            }
         }
-        if (!prezzo && intestazione_prezzo(c[i])) prezzo = i;
     }
+    if (!mdo && (!primo || prezzo == primo)) return;
+    intestazione_letta_ = true;
+    if (mdo) mdo_importo_ = mdo_intestata_importo(c[*mdo]);
+    if (!primo) return;
+    prezzo_dopo_ = *prezzo - *primo;
+    if (mdo && *mdo > *prezzo) figura_mdo_ = *mdo - *prezzo - 1;
 }
 
 // A line among the first or the last of its page with the page's number in a cell of its own
@@ -775,6 +805,17 @@ void LetturaTabellare::riga(std::string_view line) {
 std::vector<RigaPdf> LetturaTabellare::fine() && {
     risolvi_sospesa(std::nullopt);
     chiudi();
+    // The list's price where the header puts it, past last year's: the amounts before it are
+    // no figures of the row.
+    if (prezzo_dopo_ > 0)
+        for (RigaPdf& riga : righe_) {
+            std::vector<FiguraMdo>& f = riga.figure;
+            if (f.size() < prezzo_dopo_ || !f[prezzo_dopo_ - 1].valore ||
+                f[prezzo_dopo_ - 1].segno == SegnoMdo::percento)
+                continue;
+            riga.r.prezzo = *f[prezzo_dopo_ - 1].valore;
+            f.erase(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(prezzo_dopo_));
+        }
     // The labour among the figures after each price: the one the header names; without a header
     // that tells, a lone figure, or the only one marked "%" (a safety cost is an amount).
     for (RigaPdf& riga : righe_) {

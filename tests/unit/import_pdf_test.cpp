@@ -261,6 +261,12 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          "B.01   Nolo gru   h   80,00   2,40   12,50 %\n",
          {"B.01|Nolo gru|h|80|12.5|-|-|ok"},
          0},
+        {"last year's price before this year's: the price is under the later year",
+         "CODICE   DESCRIZIONE    U.M.   PREZZO 2022   PREZZO 2023   % M.O.\n"
+         "A.01     Scavo a mano   mc     38,80         40,00         25,00 %\n"
+         "A.02     Nolo gru       h      1.234,00      1.270,50\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Nolo gru|h|1270.5|0|-|-|ok"},
+         0},
         {"a text spread to its column's width ends in an amount: the price is the one further "
          "right",
          "E.07.001   in     profilati    di    tipo     speciale        oltre     2,00\n"
@@ -817,6 +823,8 @@ struct Impaginazione {
     bool capitolo_in_testa = false;  // the chapter of the page's first line over the page
     double sfalsate = 0;             // the even pages' columns that far right, as in a book
     bool premesse = false;           // a chapter's notes under its title, in the text's column
+    bool codice_sopra = false;       // each code in bold on a line of its own, its text below
+    double d_prezzo_prima = 0;       // the right edge of last year's price, before this year's
 };
 
 // One piece of a printed line: its text at its left edge, or at its right edge for an amount,
@@ -886,16 +894,21 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                 linee.push_back({{{l.x_codice, t}}, true, false});
         } else {
             const std::vector<std::string> testi = a_capo(testo, l.caratteri);
+            if (l.codice_sopra) linee.push_back({{{l.x_codice, codice}}, true, true});
             for (std::size_t i = 0; i < testi.size(); ++i) {
                 Linea linea;
-                linea.apre = i == 0;
-                if (i == 0) linea.pezzi.push_back({l.x_codice, codice});
+                linea.apre = i == 0 && !l.codice_sopra;
+                if (i == 0 && !l.codice_sopra) linea.pezzi.push_back({l.x_codice, codice});
                 const bool ultima = i + 1 == testi.size();
                 linea.pezzi.push_back(
                     {l.x_testo, testi[i], false,
                      l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
                 if (prezzo && (l.al_piede ? ultima : i == 0)) {
                     if (!um.empty()) linea.pezzi.push_back({l.x_um, um});
+                    if (l.d_prezzo_prima > 0)
+                        linea.pezzi.push_back({l.d_prezzo_prima,
+                                               importo_stampato(std::round(*prezzo * 97) / 100),
+                                               true});
                     linea.pezzi.push_back(
                         {l.d_prezzo, (l.euro ? "€ " : "") + importo_stampato(*prezzo), true});
                     if (l.d_sicurezza > 0)
@@ -1096,6 +1109,18 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
              {{14, "Codice"}, {40, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
          .sfalsate = 8,
          .premesse = true},
+        {.nome = "each code in bold on a line of its own, last year's price before this year's",
+         .primo_capitolo = 19,
+         .x_testo = 20,
+         .x_um = 132,
+         .caratteri = 64,
+         .intestazione = {{14, "Codice e descrizione"},
+                          {132, "U.M."},
+                          {146, "Prezzo 2022"},
+                          {166, "Prezzo 2023"},
+                          {186, "% M.O."}},
+         .codice_sopra = true,
+         .d_prezzo_prima = 160},
     };
     const auto foglio = read_foglio(
         std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
