@@ -825,6 +825,7 @@ struct Impaginazione {
     bool premesse = false;           // a chapter's notes under its title, in the text's column
     bool codice_sopra = false;       // each code in bold on a line of its own, its text below
     double d_prezzo_prima = 0;       // the right edge of last year's price, before this year's
+    bool capitolo_a_parole = false;  // "CAPITOLO 7 - TITLE" over a chapter, its code unprinted
 };
 
 // One piece of a printed line: its text at its left edge, or at its right edge for an amount,
@@ -887,7 +888,10 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
         if (!prezzo && codice.find('.') == std::string::npos) capitolo = codice + " - " + testo;
         const std::size_t da = linee.size();
         const bool titolo = l.grassetto && !prezzo && punti <= 2;
-        if (titolo) {
+        if (l.capitolo_a_parole && !prezzo && punti == 0) {
+            linee.push_back({});
+            linee.push_back({{{l.x_codice, "CAPITOLO " + codice + " - " + testo}}, true, false});
+        } else if (titolo) {
             while (codice.ends_with('.')) codice.pop_back();
             linee.push_back({});
             for (const std::string& t : a_capo(codice + " " + testo, l.caratteri + 20))
@@ -1121,6 +1125,11 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
                           {186, "% M.O."}},
          .codice_sopra = true,
          .d_prezzo_prima = 160},
+        {.nome = "chapters titled \"CAPITOLO 12 - ...\" without their code",
+         .primo_capitolo = 12,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .capitolo_a_parole = true},
     };
     const auto foglio = read_foglio(
         std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
