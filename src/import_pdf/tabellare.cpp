@@ -1,13 +1,15 @@
 // The "tabellare" template: a price list printed as a table, one row for each code. A row starts
 // on the line of its code (in any case, with ".", "/", "-" or "_" inside, after a row number or
-// not) and takes the lines below it up to the next code; its unit and price (and the labour
-// share or amount after them) stand on any of its lines, the first or the foot. A short text
-// without a code between the rows is the label of those below it, not the end of the row above.
+// not) and takes the lines below it up to the next code; its unit and price (and the amounts
+// after them: the labour share or amount, a safety cost, this year's price after last year's,
+// as the table's header names them) stand on any of its lines, the first or the foot. A short
+// text without a code between the rows is the label of those below it, not the end of the row
+// above; the pages' running heads and feet, and a chapter's notes under its title, are no text.
 // The rows are then read as a hierarchical list is: the codes that head later codes are
 // headings, chapters in capitals, and the labels as a sheet's rows without a code.
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -365,14 +367,21 @@ bool intestazione_prezzo(std::string_view cella) {
 
 // The year a header cell names ("Prezzo 2023"), 0 when none.
 int anno_intestato(std::string_view cella) {
-    for (std::size_t at = 0; at + 4 <= cella.size(); ++at) {
-        const std::string_view w = cella.substr(at, 4);
-        const bool cifre = std::ranges::all_of(w, [](char ch) { return ch >= '0' && ch <= '9'; });
-        const bool isolato =
-            (at == 0 || !std::isdigit(static_cast<unsigned char>(cella[at - 1]))) &&
-            (at + 4 == cella.size() || !std::isdigit(static_cast<unsigned char>(cella[at + 4])));
-        if (cifre && isolato && (w.starts_with("19") || w.starts_with("20")))
-            return (w[0] - '0') * 1000 + (w[1] - '0') * 100 + (w[2] - '0') * 10 + (w[3] - '0');
+    const auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = 0; at < cella.size();) {
+        if (!cifra(cella[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t fine = at;
+        while (fine < cella.size() && cifra(cella[fine])) ++fine;
+        const std::string_view w = cella.substr(at, fine - at);
+        if (w.size() == 4 && (w.starts_with("19") || w.starts_with("20"))) {
+            int anno = 0;
+            std::from_chars(w.data(), w.data() + w.size(), anno);
+            return anno;
+        }
+        at = fine;
     }
     return 0;
 }
@@ -697,8 +706,8 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
                                         std::string_view t) const {
     if (!margini_.in_margine(pagina, posto)) return false;
     const std::vector<std::string_view> c = celle(t);
-    return std::ranges::any_of(c,
-                               [&](std::string_view x) { return !!regex_search(re_.pagina, x); });
+    return std::ranges::any_of(
+        c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
 }
 
 void LetturaTabellare::riga(std::string_view line) {

@@ -811,7 +811,7 @@ struct Impaginazione {
     // The right edges of the amounts: the price, the safety cost, the labour (0: not printed).
     double d_prezzo = 180, d_sicurezza = 0, d_mdo = 198;
     enum class Mdo { nessuna, quota, quota_segnata, importo } mdo = Mdo::quota_segnata;
-    std::vector<std::pair<double, std::string>> intestazione;          // the table's header
+    std::vector<std::pair<double, std::string>> intestazione{};        // the table's header
     std::vector<std::pair<double, std::string>> intestazione_sotto{};  // its second line
     bool al_piede = false;           // unit and price on the item's last line, else on its first
     bool euro = false;               // "€ " before each price
