@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foglio/lettura_candidata.h"
@@ -42,7 +43,10 @@ struct Blocco {
     // after a wide gap, left of the prices' column), else the first with a unit and a price.
     std::optional<std::size_t> riga_prezzo;
     std::optional<std::size_t> fine_prezzo;  // where that price ends, past a gap
-    bool capitolo = false;                   // a chapter's number before its title
+    // That line has no unit past a gap, and its text ends with one of the units the list prints
+    // in their column: a text that reaches its column's edge, the unit one blank after it.
+    bool unita_accostata = false;
+    bool capitolo = false;  // a chapter's number before its title
 };
 
 // How the labour figure after a price is marked.
@@ -99,6 +103,9 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"((?i)^pag(?:ina|\.)?\s*\d+(?:\s*(?:di|/)\s*\d+)?$)")),
     };
 }
+
+// How many rows must print a unit in its column for it to be one of the list's units.
+constexpr std::size_t kUnitaInColonna = 3;
 
 // How many lines at the top and at the foot of a page may be running heads and feet.
 constexpr std::size_t kRigheMargine = 3;
@@ -265,6 +272,10 @@ FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t pri
     return f;
 }
 
+bool alfanumerico(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // Where the price of a line that ends in one past a column gap ends on the printed line, the
 // line's text starting at `colonna`; none for any other line.
 std::optional<std::size_t> fine_prezzo_coda(const Modelli& re, std::string_view t,
@@ -292,6 +303,11 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
         dove = b.riga_prezzo;
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
+        if (b.unita_accostata) {
+            const std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            r.um = std::string(riga.substr(blank + 1, taglio - blank - 1));
+            taglio = blank;
+        }
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
         std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
         while (const auto q = regex_search(re.mdo_segnata, dopo)) {
@@ -316,7 +332,16 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
         if (dove && i == *dove) parte = parte.substr(0, taglio);
-        accoda_parole(r.descrizione, parte);
+        // A line that ends in a hyphen glued to its word was wrapped at it ("125-" above
+        // "200 mm"): the next line goes on with no blank between.
+        const std::string& d = r.descrizione;
+        if (d.size() >= 2 && d.back() == '-' && alfanumerico(d[d.size() - 2])) {
+            std::string resto;
+            accoda_parole(resto, parte);
+            r.descrizione += resto;
+        } else {
+            accoda_parole(r.descrizione, parte);
+        }
     }
     return out;
 }
@@ -324,11 +349,20 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
 // block held none past a gap.
-void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna) {
+void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
+                   const std::unordered_set<std::string>& unita) {
     if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
             b.fine_prezzo = fine;
+            b.unita_accostata = false;
+            const auto m = regex_search(re.coda, t);
+            if (!m->groups[1] && m->groups[0]) {
+                const std::string_view testo = t.substr(0, m->groups[0]->second);
+                const std::size_t blank = testo.find_last_of(" \t");
+                b.unita_accostata = blank != std::string_view::npos &&
+                                    unita.contains(std::string(testo.substr(blank + 1)));
+            }
         }
     } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
         b.riga_prezzo = b.righe.size();
@@ -457,6 +491,20 @@ bool testo_rientrato(const Modelli& re, std::string_view text) {
     return rientrate >= 2 * a_filo;
 }
 
+// The units the list prints in a column of their own, past a gap after the text: those at
+// least a few of its rows give.
+std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string_view text) {
+    std::unordered_map<std::string, std::size_t> conte;
+    per_ogni_riga(text, [&](std::string_view line) {
+        const auto m = regex_search(re.coda, line);
+        if (m && m->groups[1]) ++conte[std::string(*m->group(line, 2))];
+    });
+    std::unordered_set<std::string> out;
+    for (const auto& [unita, volte] : conte)
+        if (volte >= kUnitaInColonna) out.insert(unita);
+    return out;
+}
+
 // Where the last priced rows of more than one line printed their price: at their foot, or with
 // lines of their text below it.
 class PrezziAlPiede {
@@ -512,7 +560,8 @@ class LetturaTabellare {
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
-          rientrato_(testo_rientrato(re, text)) {}
+          rientrato_(testo_rientrato(re, text)),
+          unita_(unita_della_lista(re, text)) {}
 
     void riga(std::string_view line);
     // The rows read, in order, their labour figures made shares.
@@ -547,6 +596,7 @@ class LetturaTabellare {
     const Modelli& re_;
     const Margini margini_;
     const bool rientrato_;
+    const std::unordered_set<std::string> unita_;  // the units printed in their column
     std::vector<RigaPdf> righe_;
     std::optional<Blocco> aperto_;
     std::optional<Sospesa> sospesa_;
@@ -589,7 +639,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    aggiungi_riga(re_, b, t, testo ? testo->first : colonna);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_);
     aperto_ = std::move(b);
 }
 
@@ -598,7 +648,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     Blocco b;
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
-    aggiungi_riga(re_, b, t, colonna);
+    aggiungi_riga(re_, b, t, colonna, unita_);
     aperto_ = std::move(b);
 }
 
@@ -607,7 +657,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    aggiungi_riga(re_, b, t, colonna);
+    aggiungi_riga(re_, b, t, colonna, unita_);
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
@@ -616,9 +666,12 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
     if (!sospesa_) return;
     Sospesa s = std::move(*sospesa_);
     sospesa_.reset();
-    // Left of the text the code after it opens, on a page of its own columns.
+    // Left of the text the code after it opens, on a page of its own columns; but a line that
+    // starts in lower case goes on with the row above wherever the page prints it (a page may
+    // print a lone line of a row cut by it at its left edge).
+    const bool minuscola = !s.testo.empty() && s.testo.front() >= 'a' && s.testo.front() <= 'z';
     const bool a_sinistra =
-        s.capo_pagina && apre && rientrato_ && s.colonna + kScartoColonna < *apre;
+        s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
     if (a_sinistra || (apre && s.etichetta)) {
         a_parte(s.testo, s.colonna, s.numero);
         return;

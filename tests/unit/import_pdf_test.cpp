@@ -304,6 +304,28 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          {"E.09.001|Tinteggiatura a tre|mq|5|0|-|-|ok",
           "E.09.002|Rasatura eseguita a mano|mq|7|0|-|-|ok"},
          0},
+        {"a text that reaches the unit's column, the unit one blank after it: the unit is one "
+         "the list prints in its column; a line wrapped at a hyphen goes on with no blank",
+         "E.10.001   Scavo a sezione aperta        mc     4,00\n"
+         "E.10.002   Rinterro con materiale        mc     5,00\n"
+         "E.10.003   Trasporto a discarica         mc     6,00\n"
+         "E.10.004   Scavo eseguito con mezzi meccanici, senza il carico sui mezzi di mc     4,46\n"
+         "           trasporto, tubazioni di diametro 125-\n"
+         "           200 mm\n",
+         {"E.10.001|Scavo a sezione aperta|mc|4|0|-|-|ok",
+          "E.10.002|Rinterro con materiale|mc|5|0|-|-|ok",
+          "E.10.003|Trasporto a discarica|mc|6|0|-|-|ok",
+          "E.10.004|Scavo eseguito con mezzi meccanici, senza il carico sui mezzi di trasporto, "
+          "tubazioni di diametro 125-200 mm|mc|4.46|0|-|-|ok"},
+         0},
+        {"a row's lone line that a page prints at its left edge, in lower case, goes on with it",
+         "E.11.001   Scavo eseguito con mezzi meccanici    mc   4,46\n"
+         "\f\n"
+         "trasporto\n"
+         "E.11.002   Rinterro                              mc   5,00\n",
+         {"E.11.001|Scavo eseguito con mezzi meccanici trasporto|mc|4.46|0|-|-|ok",
+          "E.11.002|Rinterro|mc|5|0|-|-|ok"},
+         0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
          "A01001   Scavo a mano   mc   25,00\n",
@@ -541,11 +563,21 @@ std::string importo_stampato(double value) {
 }
 
 // Words joined back into lines of at most `larghezza` characters.
+// A word that ends in a hyphen ("anta- ribalta", as a source may write it) is not left at a
+// line's end: no reader could tell it from a word wrapped at its hyphen.
 std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
     std::vector<std::string> righe(1);
     for (const std::string_view parola : split_white_space(testo)) {
-        if (!righe.back().empty() && righe.back().size() + 1 + parola.size() > larghezza)
-            righe.emplace_back();
+        std::string& riga = righe.back();
+        if (!riga.empty() && riga.size() + 1 + parola.size() > larghezza) {
+            const std::size_t blank = riga.rfind(' ');
+            std::string resto;
+            if (riga.ends_with('-') && blank != std::string::npos) {
+                resto = riga.substr(blank + 1);
+                riga.erase(blank);
+            }
+            righe.push_back(std::move(resto));
+        }
         if (!righe.back().empty()) righe.back() += ' ';
         righe.back() += parola;
     }
