@@ -56,12 +56,21 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // "tabellare": a row starts on a line whose code (letters in any case and digits, split by ".",
 // "/", "-" or "_", after a row number or not) stands left of the open row's text, or on a
 // chapter's number before a title in capitals; it takes the lines below up to the next code.
-// Its unit, price and labour figure are the first that end a line past a column gap, else the
-// first unit and price anywhere; the rest of its lines, joined by one blank, is its text. The
-// labour figure is a share, or an amount made the share of the price (`quota_mdo_da_importo`)
-// when it is marked in currency, or, unmarked, when the table's header says so or some figure
-// of the list passes 100. A line in capitals printed more than once (running heads), page
-// numbers and the running heads of `riga_da_saltare` are skipped. A line without a code stands
+// Its unit and price are those that end a line past a column gap, of such lines the one whose
+// price stands furthest right, else the first unit and price anywhere (a text that fills its
+// column may end in the unit one blank after it: a unit the list prints in its column at least
+// three times is taken as the unit); the rest of its lines, joined by one blank (none after a
+// hyphen glued to its word), is its text. Of the amounts after the price, the table's header names
+// the labour (a safety cost may stand between) and, when it names two prices by year, the later
+// one is the price; without a header, a lone amount or the only one marked "%" is the labour.
+// The labour figure is a share, or an amount made the share of the price
+// (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
+// says so or some figure of the list passes 100. A line printed at the same place at the top or
+// the foot of more than one page (running heads; in lower case only under them, page after
+// page), a line there with the page's number in a cell of its own ("Pagina 3 di 40"), page
+// numbers and the running heads of `riga_da_saltare` are skipped, as are the lines not in
+// capitals under a chapter's number and title (its notes). A page's first line in lower case
+// goes on with the row above wherever the page prints it. A line without a code stands
 // apart from the row above, as a label of the rows below it or a title in capitals, when it
 // starts left of the text in a list that prints its texts right of the codes, or when it has a
 // label's shape (a capital first, no closing stop, no price), a code follows it, and the row

@@ -1,15 +1,19 @@
 // The "tabellare" template: a price list printed as a table, one row for each code. A row starts
 // on the line of its code (in any case, with ".", "/", "-" or "_" inside, after a row number or
-// not) and takes the lines below it up to the next code; its unit and price (and the labour
-// share or amount after them) stand on any of its lines, the first or the foot. A short text
-// without a code between the rows is the label of those below it, not the end of the row above.
+// not) and takes the lines below it up to the next code; its unit and price (and the amounts
+// after them: the labour share or amount, a safety cost, this year's price after last year's,
+// as the table's header names them) stand on any of its lines, the first or the foot. A short
+// text without a code between the rows is the label of those below it, not the end of the row
+// above; the pages' running heads and feet, and a chapter's notes under its title, are no text.
 // The rows are then read as a hierarchical list is: the codes that head later codes are
 // headings, chapters in capitals, and the labels as a sheet's rows without a code.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foglio/lettura_candidata.h"
@@ -18,6 +22,7 @@
 #include "foglio/struttura_prezzario.h"
 #include "import_pdf/prezzario_pdf.h"
 #include "import_pdf/righe_pdf.h"
+#include "text/codice.h"
 #include "text/regex.h"
 #include "text/white_space.h"
 
@@ -30,11 +35,18 @@ struct Blocco {
     std::vector<std::string> righe;  // trimmed; the first is the text after the code
     std::size_t colonna_riga = 0;    // where the first line and its text start
     std::size_t colonna_testo = 0;
-    std::size_t larghezza_ultima = 0;        // the characters of its last line's text
-    bool pagina_nuova = false;               // a page began since its last line
-    std::size_t numero = 0;                  // the line of the code, from 1
-    std::optional<std::size_t> riga_prezzo;  // the first of its lines that holds a price
-    bool capitolo = false;                   // a chapter's number before its title
+    std::size_t larghezza_ultima = 0;  // the characters of its last line's text
+    bool pagina_nuova = false;         // a page began since its last line
+    std::size_t numero = 0;            // the line of the code, from 1
+    // The line that holds its price: of those that end in a price past a column gap, the one
+    // whose price ends furthest right (a text spread to its column's width may end in an amount
+    // after a wide gap, left of the prices' column), else the first with a unit and a price.
+    std::optional<std::size_t> riga_prezzo;
+    std::optional<std::size_t> fine_prezzo;  // where that price ends, past a gap
+    // That line has no unit past a gap, and its text ends with one of the units the list prints
+    // in their column: a text that reaches its column's edge, the unit one blank after it.
+    bool unita_accostata = false;
+    bool capitolo = false;  // a chapter's number before its title
 };
 
 // How the labour figure after a price is marked.
@@ -52,6 +64,9 @@ struct RigaPdf {
     RigaLetta r;
     std::size_t numero = 0;
     bool capitolo = false;
+    // The figures printed after the price, in order (the safety cost, the labour...), and the
+    // one the list gives as the labour.
+    std::vector<FiguraMdo> figure;
     FiguraMdo mdo;
 };
 
@@ -64,14 +79,15 @@ struct Modelli {
     Regex pagina;        // a page's number at its foot
 };
 
-// The groups of a labour figure, from `prima`: a currency before it, the figure, a "%" or a
-// currency after it.
-constexpr std::size_t kGruppiMdoCoda = 4;
+// The groups of a figure after the price, from `prima`: a currency before it, the figure, a
+// "%" or a currency after it.
 constexpr std::size_t kGruppiMdoSegnata = 1;
+// The most figures a table prints after its price: the safety cost, the labour, their shares.
+constexpr std::size_t kFigureDopoPrezzo = 4;
 
 Result<Modelli> compila() {
     const std::string prezzo = R"((\d{1,3}(?:\.\d{3})*,\d{2,4}))";
-    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)\s*(%|€)?)";
+    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)(?:\s*(%|€))?)";
     return Modelli{
         // The code's runs are taken whole (possessive): a long run of points costs one pass.
         TRY(compile_regex(
@@ -79,13 +95,17 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"(^\s*(\d{1,3}\.?)\s+(\S.*)$)")),
         TRY(compile_regex(
             R"(^(?:(.*?)\s{2,})?(?:(a corpo|[A-Za-z%][A-Za-z0-9²³%°/x·.]{0,11})\s+)?(?:€\s*)?)" +
-            prezzo + R"((?:\s+)" + mdo + R"()?\s*$)")),
+            prezzo + R"(((?:\s+(?:€\s*)?\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?(?:\s*(?:%|€))?){0,)" +
+            std::to_string(kFigureDopoPrezzo) + R"(})\s*$)")),
         TRY(compile_regex(std::string(R"((?i)\b()") + std::string(kUnitaPdf) + R"()\s+()" +
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
         TRY(compile_regex(R"(^\s+)" + mdo)),
         TRY(compile_regex(R"((?i)^pag(?:ina|\.)?\s*\d+(?:\s*(?:di|/)\s*\d+)?$)")),
     };
 }
+
+// How many rows must print a unit in its column for it to be one of the list's units.
+constexpr std::size_t kUnitaInColonna = 3;
 
 // How many lines at the top and at the foot of a page may be running heads and feet.
 constexpr std::size_t kRigheMargine = 3;
@@ -106,26 +126,43 @@ std::string parole(std::string_view t) {
 // The running heads and feet of the pages.
 class Margini {
   public:
-    // Whether the `posto`-th line (from 0, blank lines not counted) of page `pagina` is one.
-    bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t) const {
+    // Whether the `posto`-th line (from 0, blank lines not counted) of page `pagina` is one. A
+    // line seen again at the same place on one of the next two pages is the pages' own; but a
+    // line that may be text cut by the page (a lone word, or words that start in lower case) is
+    // one only right under the page's running heads (`sotto_testata`), as the second line of a
+    // table's header ("misura   unitario €") is, and when it stands there on three pages in a
+    // row (on every page of a shorter list).
+    bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t,
+                  bool sotto_testata) const {
+        const bool tagliata = t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
+                              t.find_first_of(" \t") == std::string_view::npos;
+        if (tagliata && !sotto_testata) return false;
         const std::string k = chiave(pagina, posto, t);
         if (k.empty()) return false;
         const auto it = volte_.find(k);
-        return it != volte_.end() && it->second.ripetuta;
+        if (it == volte_.end()) return false;
+        if (!tagliata) return it->second.ripetuta;
+        return it->second.fila_massima >= std::min<std::size_t>(kPagineInFila, righe_.size());
     }
-    // A line seen again at the same place on one of the next two pages is the pages' own, but
-    // for a line of text cut by the page: a lone word, or words that start in lower case.
     void conta(std::size_t pagina, std::size_t posto, std::string_view t) {
-        if (t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
-            t.find_first_of(" \t") == std::string_view::npos)
-            return;
+        if (t.empty()) return;
         std::string k = chiave(pagina, posto, t);
         if (k.empty()) return;
-        auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina, false});
-        if (!nuova && pagina - it->second.pagina <= 2) it->second.ripetuta = true;
-        it->second.pagina = pagina;
+        auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina});
+        Visto& v = it->second;
+        if (!nuova) {
+            if (pagina - v.pagina <= 2) v.ripetuta = true;
+            v.fila = pagina - v.pagina == 1 ? v.fila + 1 : 1;
+            v.fila_massima = std::max(v.fila_massima, v.fila);
+        }
+        v.pagina = pagina;
     }
     void fine_pagina(std::size_t righe) { righe_.push_back(righe); }
+    // Whether the line is among the first or the last lines of its page.
+    bool in_margine(std::size_t pagina, std::size_t posto) const {
+        const std::size_t righe = pagina < righe_.size() ? righe_[pagina] : 0;
+        return posto < kRigheMargine || posto + kRigheMargine >= righe;
+    }
     // Whether the line is the first or the last of its page.
     bool estrema(std::size_t pagina, std::size_t posto) const {
         return posto == 0 || pagina >= righe_.size() || posto + 1 >= righe_[pagina];
@@ -140,9 +177,11 @@ class Margini {
             return "-" + std::to_string(righe - posto) + " " + parole(t);
         return {};
     }
+    static constexpr std::size_t kPagineInFila = 3;
     struct Visto {
         std::size_t pagina = 0;  // the last page it was seen on
         bool ripetuta = false;
+        std::size_t fila = 1, fila_massima = 1;  // pages in a row it was seen on
     };
     std::unordered_map<std::string, Visto> volte_;
     std::vector<std::size_t> righe_;  // each page's lines that are not blank
@@ -233,10 +272,23 @@ FiguraMdo figura_mdo(std::string_view riga, const RegexMatch& m, std::size_t pri
     return f;
 }
 
-// The row's fields: the first line that ends in a unit and a price past a column gap gives them,
-// else the first unit and price written anywhere (what follows them on their line is dropped,
-// but for a labour figure marked "%" or "€"); every other text is the description, lines joined
-// by a blank.
+bool alfanumerico(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where the price of a line that ends in one past a column gap ends on the printed line, the
+// line's text starting at `colonna`; none for any other line.
+std::optional<std::size_t> fine_prezzo_coda(const Modelli& re, std::string_view t,
+                                            std::size_t colonna) {
+    const auto m = regex_search(re.coda, t);
+    if (!m) return std::nullopt;
+    return colonna + caratteri(t.substr(0, m->groups[2]->second));
+}
+
+// The row's fields: the line that ends in a unit and a price past a column gap gives them (the
+// block's `riga_prezzo`), with the figures after the price; else the first unit and price
+// written anywhere (what follows them on their line is dropped, but for a labour figure marked
+// "%" or "€"); every other text is the description, lines joined by a blank.
 RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     RigaPdf out;
     out.numero = b.numero;
@@ -245,15 +297,23 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     if (!b.codice.empty()) r.codice = std::move(b.codice);
     std::optional<std::size_t> dove;
     std::size_t taglio = 0;
-    for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
-        const std::string_view riga = b.righe[i];
+    if (b.fine_prezzo) {
+        const std::string_view riga = b.righe[*b.riga_prezzo];
         const auto m = regex_search(re.coda, riga);
-        if (!m) continue;
-        dove = i;
+        dove = b.riga_prezzo;
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
+        if (b.unita_accostata) {
+            const std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            r.um = std::string(riga.substr(blank + 1, taglio - blank - 1));
+            taglio = blank;
+        }
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
-        out.mdo = figura_mdo(riga, *m, kGruppiMdoCoda);
+        std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
+        while (const auto q = regex_search(re.mdo_segnata, dopo)) {
+            out.figure.push_back(figura_mdo(dopo, *q, kGruppiMdoSegnata));
+            dopo.remove_prefix(q->end);
+        }
     }
     for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
         const std::string_view riga = b.righe[i];
@@ -266,15 +326,49 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
         const std::string_view dopo = riga.substr(m->end);
         if (const auto q = regex_search(re.mdo_segnata, dopo)) {
             const FiguraMdo f = figura_mdo(dopo, *q, kGruppiMdoSegnata);
-            if (f.segno != SegnoMdo::nessuno) out.mdo = f;
+            if (f.segno != SegnoMdo::nessuno) out.figure.push_back(f);
         }
     }
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
         if (dove && i == *dove) parte = parte.substr(0, taglio);
-        accoda_parole(r.descrizione, parte);
+        // A line that ends in a hyphen glued to its word was wrapped at it ("125-" above
+        // "200 mm"): the next line goes on with no blank between.
+        const std::string& d = r.descrizione;
+        if (d.size() >= 2 && d.back() == '-' && alfanumerico(d[d.size() - 2])) {
+            std::string resto;
+            accoda_parole(resto, parte);
+            r.descrizione += resto;
+        } else {
+            accoda_parole(r.descrizione, parte);
+        }
     }
     return out;
+}
+
+// A line of a block's text, starting at `colonna` on the printed line: the block's price line
+// moves to it when it ends in a price past a gap further right than the one held, or when the
+// block held none past a gap.
+void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
+                   const std::unordered_set<std::string>& unita) {
+    if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
+        if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
+            b.riga_prezzo = b.righe.size();
+            b.fine_prezzo = fine;
+            b.unita_accostata = false;
+            const auto m = regex_search(re.coda, t);
+            if (!m->groups[1] && m->groups[0]) {
+                const std::string_view testo = t.substr(0, m->groups[0]->second);
+                const std::size_t blank = testo.find_last_of(" \t");
+                b.unita_accostata = blank != std::string_view::npos &&
+                                    unita.contains(std::string(testo.substr(blank + 1)));
+            }
+        }
+    } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
+        b.riga_prezzo = b.righe.size();
+    }
+    b.larghezza_ultima = caratteri(testo_della_riga(re, t));
+    b.righe.emplace_back(t);
 }
 
 // The errors this template has always given: no price found; an empty description makes the
@@ -296,6 +390,34 @@ bool forma_di_etichetta(const Modelli& re, std::string_view t) {
     std::size_t primo = 1;
     while (primo < t.size() && (static_cast<unsigned char>(t[primo]) & 0xC0) == 0x80) ++primo;
     return scritto_in_maiuscole(t.substr(0, primo));
+}
+
+// Whether a header cell names the price: "Prezzo", "Importo", "Euro", "€" (in any case).
+bool intestazione_prezzo(std::string_view cella) {
+    const std::string t = minuscole(cella);
+    return t.find("prezz") != std::string::npos || t.find("import") != std::string::npos ||
+           t.find("euro") != std::string::npos || t.find("€") != std::string::npos;
+}
+
+// The year a header cell names ("Prezzo 2023"), 0 when none.
+int anno_intestato(std::string_view cella) {
+    const auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = 0; at < cella.size();) {
+        if (!cifra(cella[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t fine = at;
+        while (fine < cella.size() && cifra(cella[fine])) ++fine;
+        const std::string_view w = cella.substr(at, fine - at);
+        if (w.size() == 4 && (w.starts_with("19") || w.starts_with("20"))) {
+            int anno = 0;
+            std::from_chars(w.data(), w.data() + w.size(), anno);
+            return anno;
+        }
+        at = fine;
+    }
+    return 0;
 }
 
 // Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
@@ -369,6 +491,20 @@ bool testo_rientrato(const Modelli& re, std::string_view text) {
     return rientrate >= 2 * a_filo;
 }
 
+// The units the list prints in a column of their own, past a gap after the text: those at
+// least a few of its rows give.
+std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string_view text) {
+    std::unordered_map<std::string, std::size_t> conte;
+    per_ogni_riga(text, [&](std::string_view line) {
+        const auto m = regex_search(re.coda, line);
+        if (m && m->groups[1]) ++conte[std::string(*m->group(line, 2))];
+    });
+    std::unordered_set<std::string> out;
+    for (const auto& [unita, volte] : conte)
+        if (volte >= kUnitaInColonna) out.insert(unita);
+    return out;
+}
+
 // Where the last priced rows of more than one line printed their price: at their foot, or with
 // lines of their text below it.
 class PrezziAlPiede {
@@ -424,7 +560,8 @@ class LetturaTabellare {
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
-          rientrato_(testo_rientrato(re, text)) {}
+          rientrato_(testo_rientrato(re, text)),
+          unita_(unita_della_lista(re, text)) {}
 
     void riga(std::string_view line);
     // The rows read, in order, their labour figures made shares.
@@ -454,10 +591,12 @@ class LetturaTabellare {
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
+    bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
 
     const Modelli& re_;
     const Margini margini_;
     const bool rientrato_;
+    const std::unordered_set<std::string> unita_;  // the units printed in their column
     std::vector<RigaPdf> righe_;
     std::optional<Blocco> aperto_;
     std::optional<Sospesa> sospesa_;
@@ -465,7 +604,14 @@ class LetturaTabellare {
     LarghezzaTesto larghezza_;
     std::string capitolo_;             // the first segment of the last code
     std::optional<bool> mdo_importo_;  // what the table's header says of the labour figures
+    // Which of the figures after the price the header names the labour, from 0.
+    std::optional<std::size_t> figura_mdo_;
+    // How many amounts after a row's first the header puts the list's price (last year's price
+    // printed before this year's).
+    std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
+    // Every line of the page so far was a running head, and the next may still be one.
+    bool sotto_testata_ = false;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
 
@@ -493,9 +639,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_);
     aperto_ = std::move(b);
 }
 
@@ -504,9 +648,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     Blocco b;
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
-    if (ha_prezzo_pdf(re_, t)) b.riga_prezzo = 0;
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, colonna, unita_);
     aperto_ = std::move(b);
 }
 
@@ -515,9 +657,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    if (!b.riga_prezzo && ha_prezzo_pdf(re_, t)) b.riga_prezzo = b.righe.size();
-    b.larghezza_ultima = caratteri(testo_della_riga(re_, t));
-    b.righe.emplace_back(t);
+    aggiungi_riga(re_, b, t, colonna, unita_);
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
@@ -526,9 +666,12 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
     if (!sospesa_) return;
     Sospesa s = std::move(*sospesa_);
     sospesa_.reset();
-    // Left of the text the code after it opens, on a page of its own columns.
+    // Left of the text the code after it opens, on a page of its own columns; but a line that
+    // starts in lower case goes on with the row above wherever the page prints it (a page may
+    // print a lone line of a row cut by it at its left edge).
+    const bool minuscola = !s.testo.empty() && s.testo.front() >= 'a' && s.testo.front() <= 'z';
     const bool a_sinistra =
-        s.capo_pagina && apre && rientrato_ && s.colonna + kScartoColonna < *apre;
+        s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
     if (a_sinistra || (apre && s.etichetta)) {
         a_parte(s.testo, s.colonna, s.numero);
         return;
@@ -579,17 +722,45 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 }
 
 // The table's header, the first line that names the labour among cells of its own: whether it
-// says the labour figures are amounts or shares.
+// says the labour figures are amounts or shares, and, when it names the price before it, which
+// of the figures after the price is the labour (the safety cost may stand between them).
 void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (ha_importo(t)) return;
     const std::vector<std::string_view> c = celle(t);
     if (c.size() < 3) return;
-    for (const std::string_view cella : c)
-        if (intestazione_manodopera(cella)) {
-            intestazione_letta_ = true;
-            mdo_importo_ = mdo_intestata_importo(cella);
-            return;
+    // The cells that name the price: the first stands over the first amount of a row; of two or
+    // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
+    std::optional<std::size_t> primo, prezzo, mdo;
+    int anno = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (!mdo && intestazione_manodopera(c[i])) {
+            mdo = i;
+        } else if (!mdo && intestazione_prezzo(c[i])) {
+            if (!primo) primo = prezzo = i;
+            const int a = anno_intestato(c[i]);
+            if (a > anno) {
+                anno = a;
+                prezzo = i;
+            }
         }
+    }
+    if (!mdo && (!primo || prezzo == primo)) return;
+    intestazione_letta_ = true;
+    if (mdo) mdo_importo_ = mdo_intestata_importo(c[*mdo]);
+    if (!primo) return;
+    prezzo_dopo_ = *prezzo - *primo;
+    if (mdo && *mdo > *prezzo) figura_mdo_ = *mdo - *prezzo - 1;
+}
+
+// A line among the first or the last of its page with the page's number in a cell of its own
+// ("Pagina 3 di 40" beside the list's name or its date): a running head or foot, though its
+// words change from page to page.
+bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
+                                        std::string_view t) const {
+    if (!margini_.in_margine(pagina, posto)) return false;
+    const std::vector<std::string_view> c = celle(t);
+    return std::ranges::any_of(
+        c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
 }
 
 void LetturaTabellare::riga(std::string_view line) {
@@ -597,6 +768,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (line == "\f") {
         ++pagina_;
         in_pagina_ = 0;
+        sotto_testata_ = false;
         if (aperto_) aperto_->pagina_nuova = true;
         return;
     }
@@ -611,8 +783,12 @@ void LetturaTabellare::riga(std::string_view line) {
                                   !margini_.estrema(pagina_, posto) &&
                                   t.find_first_not_of("0123456789") == std::string_view::npos;
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
-        margini_.ripetuta(pagina_, posto, t))
+        margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
+        piede_con_pagina(pagina_, posto, t)) {
+        sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheMargine;
         return;
+    }
+    sotto_testata_ = false;
     if (const auto m = regex_search(re_.riga_voce, line)) {
         const auto [inizio, fine] = *m->groups[0];
         const std::string_view codice = line.substr(inizio, fine - inizio);
@@ -637,6 +813,13 @@ void LetturaTabellare::riga(std::string_view line) {
     Blocco& b = *aperto_;
     const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
     const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
+    // A chapter's number stands before a title in capitals: a line below it that is not in
+    // capitals is a note on the chapter ("Avvertenze: i prezzi ..."), as is every line up to the
+    // next code, and no part of its title.
+    if (b.capitolo && !titolo) {
+        chiudi();
+        return;
+    }
     // The first line of a page under a row: the page may place its columns elsewhere, so where
     // it stands is told by the code that follows it, if one does.
     if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {
@@ -684,6 +867,29 @@ void LetturaTabellare::riga(std::string_view line) {
 std::vector<RigaPdf> LetturaTabellare::fine() && {
     risolvi_sospesa(std::nullopt);
     chiudi();
+    // The list's price where the header puts it, past last year's: the amounts before it are
+    // no figures of the row.
+    if (prezzo_dopo_ > 0)
+        for (RigaPdf& riga : righe_) {
+            std::vector<FiguraMdo>& f = riga.figure;
+            if (f.size() < prezzo_dopo_ || !f[prezzo_dopo_ - 1].valore ||
+                f[prezzo_dopo_ - 1].segno == SegnoMdo::percento)
+                continue;
+            riga.r.prezzo = *f[prezzo_dopo_ - 1].valore;
+            f.erase(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(prezzo_dopo_));
+        }
+    // The labour among the figures after each price: the one the header names; without a header
+    // that tells, a lone figure, or the only one marked "%" (a safety cost is an amount).
+    for (RigaPdf& riga : righe_) {
+        const std::vector<FiguraMdo>& f = riga.figure;
+        if (figura_mdo_) {
+            if (*figura_mdo_ < f.size()) riga.mdo = f[*figura_mdo_];
+        } else if (f.size() == 1) {
+            riga.mdo = f.front();
+        } else if (std::ranges::count(f, SegnoMdo::percento, &FiguraMdo::segno) == 1) {
+            riga.mdo = *std::ranges::find(f, SegnoMdo::percento, &FiguraMdo::segno);
+        }
+    }
     // A bare labour figure is an amount when the header says so; said neither way, when the
     // figures marked say so, or when some passes 100, which no share can.
     std::size_t percento = 0, importo = 0, oltre = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,82 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
          {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Demolizione|mc|300|50|-|-|ok",
           "B.01|Ponteggio|mq|12|25|-|-|ok", "B.02|Nolo gru|h|80|12.5|-|-|ok"},
          0},
+        {"the safety cost between the price and the labour, as the header names them; a row "
+         "without labour has none",
+         "CODICE   DESCRIZIONE    U.M.   PREZZO (€)   SICUREZZA (€)   MANODOPERA (€)\n"
+         "A.01     Scavo a mano   mc     40,00        1,20            10,00\n"
+         "A.02     Nolo gru       h      80,00        2,40            -\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Nolo gru|h|80|0|-|-|ok"},
+         0},
+        {"without a header, the figure marked as a share among two",
+         "B.01   Nolo gru   h   80,00   2,40   12,50 %\n",
+         {"B.01|Nolo gru|h|80|12.5|-|-|ok"},
+         0},
+        {"last year's price before this year's: the price is under the later year",
+         "CODICE   DESCRIZIONE    U.M.   PREZZO 2022   PREZZO 2023   % M.O.\n"
+         "A.01     Scavo a mano   mc     38,80         40,00         25,00 %\n"
+         "A.02     Nolo gru       h      1.234,00      1.270,50\n",
+         {"A.01|Scavo a mano|mc|40|25|-|-|ok", "A.02|Nolo gru|h|1270.5|0|-|-|ok"},
+         0},
+        {"a text spread to its column's width ends in an amount: the price is the one further "
+         "right",
+         "E.07.001   in     profilati    di    tipo     speciale        oltre     2,00\n"
+         "           mq                                                       kg     8,26\n",
+         {"E.07.001|in profilati di tipo speciale oltre 2,00 mq|kg|8.26|0|-|-|ok"},
+         0},
+        {"a page's foot with its number beside other words",
+         "E.08.001   Intonaco civile per interni,\n"
+         "B.U.R. Lazio n. 12 del 14/02/2023             Pagina 1 di 2\n"
+         "\f\n"
+         "           liscio a frattazzo            mq   18,00\n"
+         "B.U.R. Lazio n. 12 del 14/02/2023             Pagina 2 di 2\n",
+         {"E.08.001|Intonaco civile per interni, liscio a frattazzo|mq|18|0|-|-|ok"},
+         0},
+        {"a chapter's notes under its title are no part of it",
+         "7      SOLAI E VESPAI\n"
+         "       Avvertenze: i prezzi comprendono i ponteggi\n"
+         "       fino a 3,50 m di altezza.\n"
+         "7.01   Vespaio in ciottoli   mc   40,00\n",
+         {"7.01|Vespaio in ciottoli|mc|40|0|SOLAI E VESPAI|-|ok"},
+         0},
+        {"a header's second line is a running head where it stands on every page; a text cut by "
+         "the page is not, though it starts in lower case",
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "E.09.001   Tinteggiatura a tre   mq   5,00\n"
+         "\f\n"
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "E.09.002   Rasatura eseguita\n"
+         "\f\n"
+         "Codice     Descrizione          Unità di   Prezzo\n"
+         "                                misura     unitario €\n"
+         "           a mano                mq   7,00\n",
+         {"E.09.001|Tinteggiatura a tre|mq|5|0|-|-|ok",
+          "E.09.002|Rasatura eseguita a mano|mq|7|0|-|-|ok"},
+         0},
+        {"a text that reaches the unit's column, the unit one blank after it: the unit is one "
+         "the list prints in its column; a line wrapped at a hyphen goes on with no blank",
+         "E.10.001   Scavo a sezione aperta        mc     4,00\n"
+         "E.10.002   Rinterro con materiale        mc     5,00\n"
+         "E.10.003   Trasporto a discarica         mc     6,00\n"
+         "E.10.004   Scavo eseguito con mezzi meccanici, senza il carico sui mezzi di mc     4,46\n"
+         "           trasporto, tubazioni di diametro 125-\n"
+         "           200 mm\n",
+         {"E.10.001|Scavo a sezione aperta|mc|4|0|-|-|ok",
+          "E.10.002|Rinterro con materiale|mc|5|0|-|-|ok",
+          "E.10.003|Trasporto a discarica|mc|6|0|-|-|ok",
+          "E.10.004|Scavo eseguito con mezzi meccanici, senza il carico sui mezzi di trasporto, "
+          "tubazioni di diametro 125-200 mm|mc|4.46|0|-|-|ok"},
+         0},
+        {"a row's lone line that a page prints at its left edge, in lower case, goes on with it",
+         "E.11.001   Scavo eseguito con mezzi meccanici    mc   4,46\n"
+         "\f\n"
+         "trasporto\n"
+         "E.11.002   Rinterro                              mc   5,00\n",
+         {"E.11.001|Scavo eseguito con mezzi meccanici trasporto|mc|4.46|0|-|-|ok",
+          "E.11.002|Rinterro|mc|5|0|-|-|ok"},
+         0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
          "A01001   Scavo a mano   mc   25,00\n",
@@ -486,11 +563,21 @@ std::string importo_stampato(double value) {
 }
 
 // Words joined back into lines of at most `larghezza` characters.
+// A word that ends in a hyphen ("anta- ribalta", as a source may write it) is not left at a
+// line's end: no reader could tell it from a word wrapped at its hyphen.
 std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
     std::vector<std::string> righe(1);
     for (const std::string_view parola : split_white_space(testo)) {
-        if (!righe.back().empty() && righe.back().size() + 1 + parola.size() > larghezza)
-            righe.emplace_back();
+        std::string& riga = righe.back();
+        if (!riga.empty() && riga.size() + 1 + parola.size() > larghezza) {
+            const std::size_t blank = riga.rfind(' ');
+            std::string resto;
+            if (riga.ends_with('-') && blank != std::string::npos) {
+                resto = riga.substr(blank + 1);
+                riga.erase(blank);
+            }
+            righe.push_back(std::move(resto));
+        }
         if (!righe.back().empty()) righe.back() += ' ';
         righe.back() += parola;
     }
@@ -743,6 +830,391 @@ TEST(ImportPdfCommands, LabelsLabourAmountsAndUnreadCodesOfAPrintedList) {
                 " Blocchi forati 30 cm A01001 Scavo a mano mc 25,00|mq|1250.0|10.0|OPERE MURARIE|" +
                 intro,
         }));
+}
+
+// How a publisher lays a list out on its pages, as the regional lists are printed: the columns'
+// places (mm), what the table prints and how, and what every page carries besides the rows.
+struct Impaginazione {
+    const char* nome;
+    int primo_capitolo;  // the list's rows from this chapter on, until 300 priced items
+    double larghezza = 210, altezza = 297, corpo = 8;  // the page (mm) and the type (pt)
+    double x_codice = 14, x_testo = 45, x_um = 150;
+    std::size_t caratteri = 58;  // the text column's width, in characters
+    // The right edges of the amounts: the price, the safety cost, the labour (0: not printed).
+    double d_prezzo = 180, d_sicurezza = 0, d_mdo = 198;
+    enum class Mdo { nessuna, quota, quota_segnata, importo } mdo = Mdo::quota_segnata;
+    std::vector<std::pair<double, std::string>> intestazione{};        // the table's header
+    std::vector<std::pair<double, std::string>> intestazione_sotto{};  // its second line
+    bool al_piede = false;           // unit and price on the item's last line, else on its first
+    bool euro = false;               // "€ " before each price
+    bool simboli = false;            // "m²", "m³" for "mq", "mc"
+    bool celle = false;              // ruled cells
+    bool testata = false;            // a running head with a date, a foot with "Pagina N di M"
+    bool grassetto = false;          // chapters and their parts in bold capitals across the page
+    bool giustificato = false;       // the text's lines spread to the column's width
+    bool capitolo_in_testa = false;  // the chapter of the page's first line over the page
+    double sfalsate = 0;             // the even pages' columns that far right, as in a book
+    bool premesse = false;           // a chapter's notes under its title, in the text's column
+    bool codice_sopra = false;       // each code in bold on a line of its own, its text below
+    double d_prezzo_prima = 0;       // the right edge of last year's price, before this year's
+    bool capitolo_a_parole = false;  // "CAPITOLO 7 - TITLE" over a chapter, its code unprinted
+};
+
+// One piece of a printed line: its text at its left edge, or at its right edge for an amount,
+// or spread over `giustifica` mm word by word.
+struct Pezzo {
+    double x;
+    std::string testo;
+    bool a_destra = false;
+    double giustifica = 0;
+};
+struct Linea {
+    std::vector<Pezzo> pezzi;
+    bool grassetto = false;
+    bool apre = false;       // the first line of a row, under the rule of its cell
+    std::string capitolo{};  // the chapter it stands in, as its title is printed
+};
+
+// The list's rows from `l.primo_capitolo` on printed in layout `l`, and the same rows as a CSV
+// (code, text, unit as printed, price, labour as the layout gives it).
+ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Impaginazione& l) {
+    auto cella = [](const RigaFoglio& r, std::size_t i) {
+        return i < r.size() ? std::string(trim_white_space(testo_cella(r[i]))) : std::string();
+    };
+    auto campo_csv = [](const std::string& t) {
+        std::string out = "\"";
+        for (const char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::vector<Linea> linee;
+    std::string csv, capitolo;
+    std::size_t n = 0, prezzate = 0;
+    for (const RigaFoglio& r : rows) {
+        std::string codice = cella(r, 1), um = cella(r, 3);
+        const std::string prezzo_testo = cella(r, 4);
+        std::string testo;
+        const std::string scritto = cella(r, 2);
+        for (const std::string_view w : split_white_space(scritto))
+            testo += (testo.empty() ? "" : " ") + std::string(w);
+        if (codice.empty() || codice.find(' ') != std::string::npos || um.size() > 10 ||
+            um.find(' ') != std::string::npos || std::atoi(codice.c_str()) < l.primo_capitolo)
+            continue;
+        std::optional<double> prezzo;
+        if (!prezzo_testo.empty()) {
+            const auto p = parse_prezzo(prezzo_testo, ",");
+            if (!p) continue;
+            prezzo = *p;
+        }
+        if (prezzate >= 300 && !prezzo) break;
+        ++n;
+        prezzate += prezzo.has_value();
+        if (l.simboli && um == "mq") um = "m²";
+        if (l.simboli && um == "mc") um = "m³";
+        const double quota = !prezzo || l.mdo == Impaginazione::Mdo::nessuna
+                                 ? 0.0
+                                 : static_cast<double>((n * 7919) % 9000) / 100;
+        const double mdo = l.mdo == Impaginazione::Mdo::importo && prezzo
+                               ? std::round(*prezzo * quota) / 100
+                               : quota;
+        const std::size_t punti = static_cast<std::size_t>(std::ranges::count(codice, '.'));
+        if (!prezzo && codice.find('.') == std::string::npos) capitolo = codice + " - " + testo;
+        const std::size_t da = linee.size();
+        const bool titolo = l.grassetto && !prezzo && punti <= 2;
+        if (l.capitolo_a_parole && !prezzo && punti == 0) {
+            linee.push_back({});
+            linee.push_back({{{l.x_codice, "CAPITOLO " + codice + " - " + testo}}, true, false});
+        } else if (titolo) {
+            while (codice.ends_with('.')) codice.pop_back();
+            linee.push_back({});
+            for (const std::string& t : a_capo(codice + " " + testo, l.caratteri + 20))
+                linee.push_back({{{l.x_codice, t}}, true, false});
+        } else {
+            const std::vector<std::string> testi = a_capo(testo, l.caratteri);
+            if (l.codice_sopra) linee.push_back({{{l.x_codice, codice}}, true, true});
+            for (std::size_t i = 0; i < testi.size(); ++i) {
+                Linea linea;
+                linea.apre = i == 0 && !l.codice_sopra;
+                if (i == 0 && !l.codice_sopra) linea.pezzi.push_back({l.x_codice, codice});
+                const bool ultima = i + 1 == testi.size();
+                linea.pezzi.push_back(
+                    {l.x_testo, testi[i], false,
+                     l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
+                if (prezzo && (l.al_piede ? ultima : i == 0)) {
+                    if (!um.empty()) linea.pezzi.push_back({l.x_um, um});
+                    if (l.d_prezzo_prima > 0)
+                        linea.pezzi.push_back({l.d_prezzo_prima,
+                                               importo_stampato(std::round(*prezzo * 97) / 100),
+                                               true});
+                    linea.pezzi.push_back(
+                        {l.d_prezzo, (l.euro ? "€ " : "") + importo_stampato(*prezzo), true});
+                    if (l.d_sicurezza > 0)
+                        linea.pezzi.push_back(
+                            {l.d_sicurezza, importo_stampato(std::round(*prezzo * 3) / 100), true});
+                    if (l.mdo != Impaginazione::Mdo::nessuna)
+                        linea.pezzi.push_back(
+                            {l.d_mdo,
+                             importo_stampato(mdo) +
+                                 (l.mdo == Impaginazione::Mdo::quota_segnata ? " %" : ""),
+                             true});
+                }
+                linee.push_back(std::move(linea));
+            }
+        }
+        if (l.premesse && !prezzo && punti == 0)
+            for (const char* nota :
+                 {"Avvertenze: i prezzi del presente capitolo comprendono ogni onere",
+                  "per dare il lavoro finito a regola d'arte, compresi i ponteggi fino",
+                  "a 3,50 m di altezza e lo sgombero dei materiali di risulta."})
+                linee.push_back({{{l.x_testo, nota}}});
+        for (std::size_t i = da; i < linee.size(); ++i) linee[i].capitolo = capitolo;
+        csv += campo_csv(codice) + ";" + campo_csv(testo) + ";" + campo_csv(um) + ";" +
+               (prezzo ? importo_stampato(*prezzo) : "") + ";" +
+               (prezzo ? importo_stampato(mdo) : "") + "\n";
+    }
+
+    PdfDocument doc = pdf_writer_new("Elenco prezzi", l.larghezza, l.altezza);
+    const PdfFont font = pdf_writer_add_font(doc, kLiberationSansRegular).value();
+    const PdfFont nero = pdf_writer_add_font(doc, kLiberationSansBold).value();
+    const double passo = l.corpo * 0.5;
+    const double cima = l.altezza - (l.testata || l.capitolo_in_testa ? 28 : 18);
+    const auto per_pagina = static_cast<std::size_t>((cima - 20) / passo);
+    const std::size_t pagine = (linee.size() + per_pagina - 1) / per_pagina;
+    auto scrivi_pezzo = [&](const PdfLayer& layer, const Pezzo& p, double y, PdfFont f) {
+        if (p.a_destra) {
+            pdf_write_text(layer, p.testo, l.corpo,
+                           p.x - pdf_writer_text_width(layer, p.testo, l.corpo, f), y, f);
+            return;
+        }
+        if (p.giustifica <= 0) {
+            pdf_write_text(layer, p.testo, l.corpo, p.x, y, f);
+            return;
+        }
+        std::vector<std::string> parole;
+        double piene = 0;
+        for (const std::string_view w : split_white_space(p.testo)) {
+            parole.emplace_back(w);
+            piene += pdf_writer_text_width(layer, parole.back(), l.corpo, f);
+        }
+        const double spazio =
+            parole.size() > 1 ? (p.giustifica - piene) / static_cast<double>(parole.size() - 1) : 0;
+        double x = p.x;
+        for (const std::string& w : parole) {
+            pdf_write_text(layer, w, l.corpo, x, y, f);
+            x += pdf_writer_text_width(layer, w, l.corpo, f) + std::max(spazio, 0.8);
+        }
+    };
+    std::size_t page = 0;
+    for (std::size_t i = 0; i < linee.size(); ++i) {
+        const std::size_t k = i % per_pagina;
+        if (k == 0) {
+            if (i > 0) page = pdf_writer_add_page(doc, l.larghezza, l.altezza, "Layer 1");
+            const PdfLayer layer{doc.state.get(), page, 0};
+            if (l.testata) {
+                pdf_write_text(layer, "REGIONE LAZIO - TARIFFA DEI PREZZI 2023", 8, l.x_codice,
+                               l.altezza - 12, font);
+                pdf_write_text(layer, "Aggiornamento 31/01/2023", 8, l.larghezza - 55,
+                               l.altezza - 12, font);
+                pdf_write_text(layer, "B.U.R. Lazio n. 12 del 14/02/2023", 7, l.x_codice, 10, font);
+                pdf_write_text(
+                    layer, "Pagina " + std::to_string(page + 1) + " di " + std::to_string(pagine),
+                    7, l.larghezza - 40, 10, font);
+            }
+            if (l.capitolo_in_testa)
+                pdf_write_text(layer, linee[i].capitolo, 8, l.x_codice, l.altezza - 8, nero);
+            for (const auto& [x, t] : l.intestazione)
+                pdf_write_text(layer, t, l.corpo, x, cima + passo * 2.5, nero);
+            for (const auto& [x, t] : l.intestazione_sotto)
+                pdf_write_text(layer, t, l.corpo, x, cima + passo * 1.5, nero);
+            if (l.celle) {
+                pdf_set_line_width(layer, 0.5);
+                const double basso = cima - passo * static_cast<double>(per_pagina - 1) - 2;
+                for (const double x : {l.x_codice - 2, l.x_testo - 2, l.x_um - 2, l.d_prezzo - 22,
+                                       l.d_prezzo + 2, l.d_mdo + 2})
+                    pdf_stroke_line(layer, static_cast<float>(x),
+                                    static_cast<float>(cima + passo * 3.5), static_cast<float>(x),
+                                    static_cast<float>(basso));
+                pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
+                                static_cast<float>(basso), static_cast<float>(l.d_mdo + 2),
+                                static_cast<float>(basso));
+            }
+        }
+        const PdfLayer layer{doc.state.get(), page, 0};
+        const double y = cima - passo * static_cast<double>(k);
+        if (l.celle && linee[i].apre)
+            pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
+                            static_cast<float>(y + passo * 0.75), static_cast<float>(l.d_mdo + 2),
+                            static_cast<float>(y + passo * 0.75));
+        for (Pezzo p : linee[i].pezzi) {
+            if (page % 2 == 1) p.x += l.sfalsate;
+            scrivi_pezzo(layer, p, y, linee[i].grassetto ? nero : font);
+        }
+    }
+    return {pdf_writer_serialize(std::move(doc)).value(), csv, {}};
+}
+
+// The regional list printed in layouts the publishers use, each imported from its PDF as the
+// wizard proposes it: every item as the same rows read from a sheet give it.
+TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
+    using Mdo = Impaginazione::Mdo;
+    const Impaginazione impaginazioni[] = {
+        {.nome = "landscape, ruled cells, m² and m³, the labour share bare under \"% M.O.\"",
+         .primo_capitolo = 1,
+         .larghezza = 297,
+         .altezza = 210,
+         .x_codice = 14,
+         .x_testo = 40,
+         .x_um = 200,
+         .caratteri = 95,
+         .d_prezzo = 240,
+         .d_mdo = 262,
+         .mdo = Mdo::quota,
+         .intestazione = {{14, "Codice"},
+                          {40, "Descrizione"},
+                          {200, "U.M."},
+                          {220, "Prezzo €"},
+                          {250, "% M.O."}},
+         .simboli = true,
+         .celle = true},
+        {.nome = "a running head with a date and a foot with \"Pagina N di M\", the price at the "
+                 "foot",
+         .primo_capitolo = 3,
+         .intestazione =
+             {{14, "CODICE"}, {45, "DESCRIZIONE"}, {150, "U.M."}, {166, "PREZZO"}, {186, "M.O."}},
+         .al_piede = true,
+         .testata = true},
+        {.nome = "chapters and their parts in bold capitals across the page, codes without their "
+                 "last point, \"€\" before the price",
+         .primo_capitolo = 6,
+         .corpo = 9,
+         .x_codice = 12,
+         .x_testo = 36,
+         .d_prezzo = 182,
+         .mdo = Mdo::nessuna,
+         .intestazione = {{12, "Codice"}, {36, "Descrizione"}, {150, "Unità"}, {166, "Prezzo"}},
+         .al_piede = true,
+         .euro = true,
+         .grassetto = true},
+        {.nome = "the price, the safety cost and the labour in euro",
+         .primo_capitolo = 11,
+         .corpo = 7,
+         .x_codice = 10,
+         .x_testo = 32,
+         .x_um = 130,
+         .caratteri = 60,
+         .d_prezzo = 158,
+         .d_sicurezza = 178,
+         .d_mdo = 200,
+         .mdo = Mdo::importo,
+         .intestazione = {{10, "Codice"},
+                          {32, "Descrizione"},
+                          {130, "U.M."},
+                          {146, "Prezzo (€)"},
+                          {162, "Sicurezza (€)"},
+                          {182, "Manodopera (€)"}},
+         .testata = true},
+        {.nome = "justified text, the price at the foot, the labour share with its sign",
+         .primo_capitolo = 16,
+         .x_testo = 42,
+         .x_um = 152,
+         .caratteri = 56,
+         .d_prezzo = 184,
+         .d_mdo = 200,
+         .intestazione =
+             {{14, "Codice"}, {42, "Descrizione"}, {152, "U.M."}, {166, "Euro"}, {186, "% Mdo"}},
+         .al_piede = true,
+         .simboli = true,
+         .giustificato = true},
+        {.nome = "the page's chapter over every page, a header of two lines, bold chapter titles "
+                 "over two lines, long codes close to their texts",
+         .primo_capitolo = 1,
+         .x_codice = 12,
+         .x_testo = 31,
+         .caratteri = 62,
+         .intestazione = {{12, "Codice"},
+                          {31, "Descrizione dell'articolo"},
+                          {150, "Unità di"},
+                          {166, "Prezzo"},
+                          {186, "Incidenza"}},
+         .intestazione_sotto = {{150, "misura"}, {166, "unitario €"}, {186, "M.O. %"}},
+         .grassetto = true,
+         .capitolo_in_testa = true},
+        {.nome = "the even pages' columns further right, a chapter's notes under its title",
+         .primo_capitolo = 7,
+         .x_testo = 40,
+         .intestazione =
+             {{14, "Codice"}, {40, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .sfalsate = 8,
+         .premesse = true},
+        {.nome = "each code in bold on a line of its own, last year's price before this year's",
+         .primo_capitolo = 19,
+         .x_testo = 20,
+         .x_um = 132,
+         .caratteri = 64,
+         .intestazione = {{14, "Codice e descrizione"},
+                          {132, "U.M."},
+                          {146, "Prezzo 2022"},
+                          {166, "Prezzo 2023"},
+                          {186, "% M.O."}},
+         .codice_sopra = true,
+         .d_prezzo_prima = 160},
+        {.nome = "chapters titled \"CAPITOLO 12 - ...\" without their code",
+         .primo_capitolo = 12,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .capitolo_a_parole = true},
+    };
+    const auto foglio = read_foglio(
+        std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
+    ASSERT_TRUE(foglio) << foglio.error().cause;
+    for (const Impaginazione& l : impaginazioni) {
+        SCOPED_TRACE(l.nome);
+        Backend b;
+        const ListinoStampato listino = stampa_impaginato(foglio->grid.rows, l);
+        const std::string pdf = scrivi(b.dir / "elenco.pdf", listino.pdf);
+        const std::string csv = scrivi(b.dir / "elenco.csv", listino.csv);
+        if (std::getenv("PDF_IMPAGINATI"))
+            scrivi(std::filesystem::path(std::getenv("PDF_IMPAGINATI")) /
+                       (std::to_string(l.primo_capitolo) + ".pdf"),
+                   listino.pdf);
+
+        const Json args = {{"path", pdf}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        for (const Json& s : preview["segnali"])
+            EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", "Stampato"}};
+        const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
+        const Json mapping = {{"headerRows", 0},
+                              {"colCodice", 0},
+                              {"colDescrizione", 1},
+                              {"colUm", 2},
+                              {"colPrezzo", 3},
+                              {"colMdo", 4},
+                              {"mdoImporto", l.mdo == Mdo::importo},
+                              {"decimal", ","},
+                              {"struttura", "gerarchica"},
+                              {"livelliCapitolo", 2}};
+        const Json foglio_csv = b.ok_json(
+            "import_commit",
+            Json{{"path", csv}, {"mapping", mapping}, {"meta", {{"nome", "Foglio"}}}}.dump());
+
+        const std::vector<std::string> da_pdf = voci_salvate(b, stampato["id"]);
+        const std::vector<std::string> attese = voci_salvate(b, foglio_csv["id"]);
+        ASSERT_GE(attese.size(), 300u);
+        EXPECT_EQ(preview["valid"], attese.size());
+        EXPECT_EQ(da_pdf.size(), attese.size());
+        std::size_t diverse = 0;
+        for (std::size_t i = 0; i < std::min(da_pdf.size(), attese.size()); ++i)
+            if (da_pdf[i] != attese[i] && ++diverse <= 5) {
+                const auto [a, z] = std::ranges::mismatch(da_pdf[i], attese[i]);
+                const std::size_t at = static_cast<std::size_t>(a - da_pdf[i].begin());
+                const std::size_t from = at > 40 ? at - 40 : 0;
+                ADD_FAILURE() << "item " << i << " differs at " << at
+                              << "\n  pdf:   " << da_pdf[i].substr(from, 160)
+                              << "\n  sheet: " << attese[i].substr(from, 160);
+            }
+        EXPECT_EQ(diverse, 0u);
+    }
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {
