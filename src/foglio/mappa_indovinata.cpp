@@ -130,8 +130,24 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
 }
 
 // Shares a list prints beside the labour's, headed as an incidence too.
-constexpr std::array<std::string_view, 5> kAltreQuote = {"sicur", "material", "nol", "trasport",
-                                                         "spese"};
+constexpr std::array<std::string_view, 7> kAltreQuote = {"sicur", "material", "nol",  "trasport",
+                                                         "spese", "oneri",    "utile"};
+
+// Whether a header names the labour with its own words ("% Manodopera", "Inc. MdO"), not only as
+// an incidence.
+bool manodopera_propria(const std::string& header) {
+    return std::ranges::any_of(parole_campi()[mdo], [&](std::string_view w) {
+        return w != "incidenza" && header.find(w) != std::string::npos;
+    });
+}
+
+// Whether a header names another's share ("Incidenza sicurezza %", "Inc. materiali") and not the
+// labour's: such a column is never the labour, wherever the labour is looked for.
+bool quota_altrui(const std::string& header) {
+    return !manodopera_propria(header) && std::ranges::any_of(kAltreQuote, [&](std::string_view w) {
+        return header.find(w) != std::string::npos;
+    });
+}
 
 // Words that may name the code column too, but only when no column has a stronger name: a
 // running number is headed so ("N. INTERVENTO").
@@ -356,18 +372,11 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     // it is what is stored, as printed.
     {
         const auto propria = [&](std::size_t c) {
-            const std::string h = testo_intestazione(nomi.testi[c]);
-            return std::ranges::any_of(parole[mdo], [&](std::string_view w) {
-                return w != "incidenza" && h.find(w) != std::string::npos;
-            });
+            return manodopera_propria(testo_intestazione(nomi.testi[c]));
         };
-        const auto altrui = [&](std::size_t c) {
-            const std::string h = testo_intestazione(nomi.testi[c]);
-            return !propria(c) && std::ranges::any_of(kAltreQuote, [&](std::string_view w) {
-                return h.find(w) != std::string::npos;
-            });
-        };
-        std::erase_if(nomi.tutte[mdo], altrui);
+        std::erase_if(nomi.tutte[mdo], [&](std::size_t c) {
+            return quota_altrui(testo_intestazione(nomi.testi[c]));
+        });
         const auto rango = [&](std::size_t c) {
             return (propria(c) ? 2 : 0) + (mdo_intestata_importo(nomi.testi[c]) != true ? 1 : 0);
         };
@@ -1150,7 +1159,7 @@ bool intestazione_manodopera(std::string_view intestazione) {
             return h.find(parola) != std::string::npos;
         });
     };
-    return contiene(mdo) && !contiene(descrizione) && !altra_quota_del_prezzo(h);
+    return contiene(mdo) && !contiene(descrizione) && !quota_altrui(h);
 }
 
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {
