@@ -26,6 +26,18 @@
 
 namespace bench {
 
+// `make bench` runs every benchmark at full size; `make test` runs each once with
+// TARVOMELIN_BENCH_RIDOTTO=1 so that a benchmark that no longer runs fails the suite. A size
+// chosen through `taglia` is then the small one; targets are judged at full size only.
+inline bool ridotto() {
+    const char* v = std::getenv("TARVOMELIN_BENCH_RIDOTTO");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+template <class T>
+T taglia(T piena, T ridotta) {
+    return ridotto() ? ridotta : piena;
+}
+
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when it cannot be read.
 inline long status_kib(const char* field) {
     std::ifstream in("/proc/self/status");
