@@ -1,9 +1,12 @@
 # make run: install what is missing, build, start the program.
 # make test: the same set-up, then every test (unit, integration and browser).
+# make fuzz: every fuzz target for FUZZ_SECONDS (default 60) each, built with clang and libFuzzer.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean bench
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test build deps clean bench fuzz
 
 deps:
 	@scripts/install-deps
@@ -23,5 +26,12 @@ bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && [ ! -d "$$b" ] || continue; echo "== $$b"; $$b; done
 
+fuzz:
+	@scripts/install-deps fuzz
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DTARVOMELIN_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/run-fuzz
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

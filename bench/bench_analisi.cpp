@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kAnalisi = 10'000;
+// Small when the suite tries the benchmark once.
+const int kAnalisi = bench::taglia(10'000, 300);
 constexpr int kRighePerAnalisi = 6;
 
 constexpr const char* kWords[] = {"muratura", "mattoni", "malta",    "cemento",   "intonaco",
@@ -89,7 +90,9 @@ void BM_import_analisi_prezzario_10000(benchmark::State& state) {
         benchmark::DoNotOptimize(answer.body.data());
     }
 }
-BENCHMARK(BM_import_analisi_prezzario_10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_import_analisi_prezzario_10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(3, 1));
 
 void BM_search_analisi_20000(benchmark::State& state) {
     Fixture f;
@@ -117,7 +120,9 @@ void BM_search_analisi_20000(benchmark::State& state) {
         benchmark::DoNotOptimize(answer.body.data());
     }
 }
-BENCHMARK(BM_search_analisi_20000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_search_analisi_20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(200, 5));
 
 }  // namespace
 

@@ -36,10 +36,16 @@
 #include "db/db.h"
 #include "db/indice_prezzario.h"
 #include "db/migrations.h"
+#include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/schema.h"
 
 namespace {
+
+// The sizes, small when the suite tries the benchmark once.
+const int kVoci = bench::taglia(200'000, 2'000);
+const int kRighePari = bench::taglia(10'000, 100);
+const int kVociPari = bench::taglia(50'000, 500);
 
 struct Archivio : bench::Started {
     std::string file;
@@ -49,22 +55,24 @@ struct Archivio : bench::Started {
             DbLock lock(*app.db);
             (void)db::exec(
                 lock.conn(),
-                "BEGIN;"
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49) "
-                "INSERT INTO projects (id, name, created_at, updated_at) SELECT 'p' || i, "
-                "'Progetto ' || i, 'x', 'x' FROM n;"
-                "INSERT INTO computi (id, project_id, titolo) SELECT 'c' || id, id, 'Lavori' "
-                "FROM projects;"
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
-                "INSERT INTO righe_computo (id, computo_id, descrizione, posizione) SELECT "
-                "c.id || '-' || n.i, c.id, 'Scavo di sbancamento ' || n.i, n.i FROM computi c, n;"
-                "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
-                "('mio', 'Prezzario utente grande', 'x', 1);"
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                "199999) INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, "
-                "prezzo) SELECT 'v' || i, 'mio', 'A.' || i, 'Fornitura e posa in opera di "
-                "materiale da costruzione, voce ' || i, 'm2', 10.5 + i % 100 FROM n;"
-                "COMMIT;");
+                std::string("BEGIN;") +
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49) "
+                    "INSERT INTO projects (id, name, created_at, updated_at) SELECT 'p' || i, "
+                    "'Progetto ' || i, 'x', 'x' FROM n;"
+                    "INSERT INTO computi (id, project_id, titolo) SELECT 'c' || id, id, 'Lavori' "
+                    "FROM projects;"
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                    "INSERT INTO righe_computo (id, computo_id, descrizione, posizione) SELECT "
+                    "c.id || '-' || n.i, c.id, 'Scavo di sbancamento ' || n.i, n.i FROM computi c, "
+                    "n;"
+                    "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
+                    "('mio', 'Prezzario utente grande', 'x', 1);"
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    std::to_string(kVoci - 1) +
+                    ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, "
+                    "prezzo) SELECT 'v' || i, 'mio', 'A.' || i, 'Fornitura e posa in opera di "
+                    "materiale da costruzione, voce ' || i, 'm2', 10.5 + i % 100 FROM n;"
+                    "COMMIT;");
         }
         const Answer copia = call("copia_sicurezza_in", Json{{"cartella", dir / "scelta"}});
         if (!copia.ok) throw std::runtime_error("copia: " + copia.body);
@@ -103,23 +111,28 @@ struct ArchivioPari : bench::Started {
         DbLock lock(*app.db);
         (void)db::exec(
             lock.conn(),
-            "BEGIN;"
-            "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'Scuola', 'x', "
-            "'x');"
-            "INSERT INTO computi (id, project_id, titolo) VALUES ('c', 'p', 'Lavori');"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-            "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
-            "prezzo_unitario, capitolo, posizione) SELECT 'r' || i, 'c', 'A.01.' || i, "
-            "'Scavo di sbancamento eseguito con mezzi meccanici, compreso il carico sugli "
-            "automezzi, voce ' || i, 'm3', 1.5 + i % 40, 12.34 + i % 7, 'Capitolo ' || (i / 500), "
-            "i FROM n;"
-            "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
-            "('mio', 'Prezzario utente', 'x', 1);"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
-            "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo) SELECT "
-            "'v' || i, 'mio', 'A.' || i, 'Fornitura e posa in opera di materiale da "
-            "costruzione, voce ' || i, 'm2', 10.5 + i % 100 FROM n;"
-            "COMMIT;");
+            std::string("BEGIN;") +
+                "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'Scuola', "
+                "'x', "
+                "'x');"
+                "INSERT INTO computi (id, project_id, titolo) VALUES ('c', 'p', 'Lavori');"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(kRighePari - 1) +
+                ") INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, qty, "
+                "prezzo_unitario, capitolo, posizione) SELECT 'r' || i, 'c', 'A.01.' || i, "
+                "'Scavo di sbancamento eseguito con mezzi meccanici, compreso il carico sugli "
+                "automezzi, voce ' || i, 'm3', 1.5 + i % 40, 12.34 + i % 7, 'Capitolo ' || (i / "
+                "500), "
+                "i FROM n;"
+                "INSERT INTO prezzari (id, nome, created_at, editable) VALUES "
+                "('mio', 'Prezzario utente', 'x', 1);"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(kVociPari - 1) +
+                ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, um, prezzo) "
+                "SELECT "
+                "'v' || i, 'mio', 'A.' || i, 'Fornitura e posa in opera di materiale da "
+                "costruzione, voce ' || i, 'm2', 10.5 + i % 100 FROM n;"
+                "COMMIT;");
         // The user's list has been searched: its search table is part of the archive's state.
         if (!db::build_indice_prezzario(lock.conn(), "mio"))
             throw std::runtime_error("indice del prezzario");
@@ -134,6 +147,7 @@ db::Connection vuoto_con_schema(const std::filesystem::path& file) {
         throw std::runtime_error("schema del pari");
     db::run_migrations(conn->get());
     db::run_codice_norm_upkeep(conn->get());
+    db::run_ordine_codici_upkeep(conn->get());
     db::run_analisi_fts_upkeep(conn->get());
     return std::move(*conn);
 }
@@ -284,8 +298,8 @@ void BM_RipristinoControPari(benchmark::State& state) {
             carica_e_verifica(conn.get(), file);
             const auto t3 = Clock::now();
             const double c3 = cpu_s();
-            if (righe_in(conn.get(), "righe_computo") != 10000 ||
-                righe_in(conn.get(), "voci_prezzo") != 50000) {
+            if (righe_in(conn.get(), "righe_computo") != kRighePari ||
+                righe_in(conn.get(), "voci_prezzo") != kVociPari) {
                 state.SkipWithError("il pari non ha caricato l'archivio");
                 break;
             }
@@ -302,9 +316,9 @@ void BM_RipristinoControPari(benchmark::State& state) {
     state.counters["rapporto_muro"] = ripristino.muro / pari.muro;
 }
 
-BENCHMARK(BM_CopiaSicurezza)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RipristinoCopia)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RipristinoControPari)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiaSicurezza)->Iterations(bench::taglia(2, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RipristinoCopia)->Iterations(bench::taglia(2, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RipristinoControPari)->Iterations(bench::taglia(3, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

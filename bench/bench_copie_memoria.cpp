@@ -104,16 +104,19 @@ void misura_ripristino(benchmark::State& state, const fs::path& archivio) {
 
 void BM_RipristinoConVociProprie(benchmark::State& state) {
     Archivi archivi;
-    misura_ripristino(state, archivi.copia(kProgetto + voci(212'000), "voci.tmelarchivio"));
+    misura_ripristino(
+        state, archivi.copia(kProgetto + voci(bench::taglia(212'000, 2'000)), "voci.tmelarchivio"));
 }
 
 void BM_RipristinoConUnaRelazioneDi100MiB(benchmark::State& state) {
     Archivi archivi;
-    misura_ripristino(state,
-                      archivi.copia(kProgetto + "INSERT INTO relazioni (id, project_id, titolo, "
-                                                "corpo) VALUES ('r','p','Relazione', "
-                                                "replace(hex(zeroblob(52428800)),'0','a'));",
-                                    "relazione.tmelarchivio"));
+    misura_ripristino(
+        state, archivi.copia(kProgetto +
+                                 "INSERT INTO relazioni (id, project_id, titolo, "
+                                 "corpo) VALUES ('r','p','Relazione', "
+                                 "replace(hex(zeroblob(" +
+                                 std::to_string(bench::taglia(52428800, 524288)) + ")),'0','a'));",
+                             "relazione.tmelarchivio"));
 }
 
 void BM_RipristinoConUnMembroIgnotoDi260MiB(benchmark::State& state) {
@@ -130,7 +133,7 @@ void BM_RipristinoConUnMembroIgnotoDi260MiB(benchmark::State& state) {
         std::ofstream out(grande, std::ios::binary);
         out << R"({"appunti":")";
         const std::string pezzo(1 << 20, 'x');
-        for (int i = 0; i < 260; ++i) out << pezzo;
+        for (int i = 0; i < bench::taglia(260, 3); ++i) out << pezzo;
         out << "\"," << testo.substr(1);
     }
     misura_ripristino(state, grande);
@@ -139,7 +142,8 @@ void BM_RipristinoConUnMembroIgnotoDi260MiB(benchmark::State& state) {
 // The program with a copy of about 98 MiB in its copies folder.
 struct ConCopiaGrande {
     Archivi archivi;
-    fs::path grande = archivi.copia(kProgetto + voci(324'000), "grande.tmelarchivio");
+    fs::path grande =
+        archivi.copia(kProgetto + voci(bench::taglia(324'000, 3'000)), "grande.tmelarchivio");
     bench::Started program{"copie-memoria-cartella"};
     fs::path cartella;
 
@@ -180,7 +184,7 @@ void BM_CopiaOraConUnaCopiaDi98MiB(benchmark::State& state) {
 // Copies shaped as a hostile file would shape them, of about `kOstileMB` each, written by hand:
 // `members` writes the archive's members (each followed by a comma) before "tabelle", and
 // `tabelle` the members of "tabelle".
-constexpr std::size_t kOstileMB = 40;
+const std::size_t kOstileMB = bench::taglia(40, 1);
 
 fs::path ostile(Archivi& archivi, const std::string& name,
                 const std::function<void(std::ostream&)>& members,
@@ -326,7 +330,7 @@ void BM_OstileRigheConColonneProprie(benchmark::State& state) {
             // Each row its own set of the seven optional columns, and its own notes.
             const char* optional[] = {"client", "location", "ente", "oggetto", "cup", "cig", "rup"};
             out << R"("projects":[)";
-            for (int i = 0; i < 120'000; ++i) {
+            for (int i = 0; i < bench::taglia(120'000, 1'200); ++i) {
                 out << (i ? "," : "") << R"({"id":"p)" << i
                     << R"(","name":"N","created_at":"t","updated_at":"t")";
                 for (int bit = 0; bit < 7; ++bit)
@@ -344,7 +348,7 @@ void BM_OstileMembroDiMilioniDiChiavi(benchmark::State& state) {
                       archivi, "chiavi.tmelarchivio",
                       [](std::ostream& out) {
                           out << R"("appunti":{)";
-                          for (int i = 0; i < 3'000'000; ++i)
+                          for (int i = 0; i < bench::taglia(3'000'000, 30'000); ++i)
                               out << (i ? "," : "") << "\"k" << i << "\":" << i % 10;
                           out << "},";
                       },
@@ -358,7 +362,7 @@ void BM_OstileContenutiDiMilioniDiNomi(benchmark::State& state) {
                       archivi, "nomi.tmelarchivio",
                       [](std::ostream& out) {
                           out << R"("contenuti":[)";
-                          for (int i = 0; i < 3'000'000; ++i)
+                          for (int i = 0; i < bench::taglia(3'000'000, 30'000); ++i)
                               out << (i ? "," : "") << "\"f" << i << ".png\"";
                           out << "],";
                       },
@@ -478,9 +482,9 @@ void BM_RipristinoRigheSecondoLeColonne(benchmark::State& state) {
         return ostile(archivi, name, nulla,
                       [&](std::ostream& out) { progetti_per_colonne(out, rows, own_sets); });
     };
-    const fs::path proprie = scrivi("proprie.tmelarchivio", 120'000, true);
-    const fs::path una = scrivi("una.tmelarchivio", 120'000, false);
-    const fs::path poche = scrivi("poche.tmelarchivio", 40'000, true);
+    const fs::path proprie = scrivi("proprie.tmelarchivio", bench::taglia(120'000, 1'200), true);
+    const fs::path una = scrivi("una.tmelarchivio", bench::taglia(120'000, 1'200), false);
+    const fs::path poche = scrivi("poche.tmelarchivio", bench::taglia(40'000, 400), true);
     Misura m_proprie, m_una, m_poche;
     for (auto _ : state) {
         m_proprie = misura_archivio(proprie);

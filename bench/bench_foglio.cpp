@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRows = bench::kVociRealistiche;
+const int kRows = bench::kVociRealistiche;
 
 // The rise of the peak resident size over one command (`picco_mib`) beside the bound of
 // reading the file: 64 MiB and twice its size (`limite_mib`).

@@ -123,7 +123,7 @@ std::string junk_backup() {
     std::string rows;
     std::string junk(60, 'x');
     int i = 0;
-    while (rows.size() < 20 * 1024 * 1024) {
+    while (rows.size() < bench::taglia<std::size_t>(20, 1) * 1024 * 1024) {
         if (i) rows += ',';
         rows += R"({"id":"riga-)" + std::to_string(i) + R"(","computo_id":"C","descrizione":")" +
                 junk + std::to_string(i) + R"(","codice":")" + std::to_string(i * 7) +
@@ -333,7 +333,7 @@ void scrivi_ods(const fs::path& path, const std::string& text, int cols, int row
 // One command of a price-list import and the text its answer must hold.
 struct Passo {
     const char* command;
-    const char* answer;
+    std::string answer;
     const char* args = "{}";  // what the command takes besides the path
 };
 
@@ -479,7 +479,7 @@ void BM_XlsxPreviewKeepsItsRows(benchmark::State& state) {
     misura_import(
         state, "anteprima.xlsx",
         [](const fs::path& p) { scrivi_xlsx(p, std::string(100, 'x'), 2000, 100); },
-        {{"import_preview", "\"nCols\":100,\"totalRows\":2000}"}}, kLimiteDelFile);
+        {{"import_preview", "\"nCols\":100,\"totalRows\":2000,"}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxPreviewKeepsItsRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -531,6 +531,7 @@ BENCHMARK(BM_CsvLineOfTwoMillionTexts)->Unit(benchmark::kMillisecond)->Iteration
 // ---- An XPWE bill whose rows all use one price item with a long analysis ----
 
 void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
+    static const int n = bench::taglia(5000, 100);
     misura_import(
         state, "analisi.xpwe",
         [](const fs::path& p) {
@@ -540,14 +541,14 @@ void BM_XpweAnalysisSharedByEveryRow(benchmark::State& state) {
                    "</DesEstesa><UnMisura>h</UnMisura><Prezzo1>10</Prezzo1><IncMDO>100</IncMDO>"
                    "</EPItem><EPItem ID='2'><Tariffa>E.01</Tariffa><DesEstesa>Muratura"
                    "</DesEstesa><Prezzo1>30</Prezzo1><PweEPAnalisi><PweEPAR>";
-            for (int i = 0; i < 5000; ++i) out << "<EPARItem><IDEP>1</IDEP><Qt>1</Qt></EPARItem>";
+            for (int i = 0; i < n; ++i) out << "<EPARItem><IDEP>1</IDEP><Qt>1</Qt></EPARItem>";
             out << "</PweEPAR></PweEPAnalisi></EPItem></PweElencoPrezzi><PweVociComputo>";
-            for (int i = 0; i < 5000; ++i)
+            for (int i = 0; i < n; ++i)
                 out << "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>";
             out << "</PweVociComputo></PweMisurazioni></PweDocumento>\n";
         },
-        {{"import_xpwe_preview", "\"nComponenti\":25000000"},
-         {"import_xpwe_commit", "\"righe\":5000", R"({"projectId":"P"})"}},
+        {{"import_xpwe_preview", "\"nComponenti\":" + std::to_string(n * n)},
+         {"import_xpwe_commit", "\"righe\":" + std::to_string(n), R"({"projectId":"P"})"}},
         256);
 }
 BENCHMARK(BM_XpweAnalysisSharedByEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -561,7 +562,14 @@ std::string bill_normale(int mb) {
     return bench::generate_bill(5000, 640 * mb, 8);
 }
 
+// The sizes of the plain files, small when the suite tries the benchmarks once.
+const int kCentoMB = bench::taglia(100, 1);
+const int kTrentaDueMB = bench::taglia(32, 1);
+
 void BM_XpweDescriptionOfTwoHundredFiftyMegabytes(benchmark::State& state) {
+    static const int mb = bench::taglia(250, 1);
+    const std::string troppo =
+        "testo della voce troppo lungo (" + std::to_string(mb << 20) + " caratteri)";
     misura_import(
         state, "descrizione.xpwe",
         [](const fs::path& p) {
@@ -569,14 +577,12 @@ void BM_XpweDescriptionOfTwoHundredFiftyMegabytes(benchmark::State& state) {
             out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PweDocumento><PweMisurazioni>"
                    "<PweElencoPrezzi><EPItem ID='1'><Tariffa>A.1</Tariffa><DesEstesa>";
             const std::string riga(1 << 20, 'x');
-            for (int i = 0; i < 250; ++i) out << riga;
+            for (int i = 0; i < mb; ++i) out << riga;
             out << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>"
                    "<VCItem><IDEP>1</IDEP><Quantita>1</Quantita></VCItem></PweVociComputo>"
                    "</PweMisurazioni></PweDocumento>\n";
         },
-        {{"import_xpwe_preview", "testo della voce troppo lungo (262144000 caratteri)"},
-         {"import_xpwe_commit", "testo della voce troppo lungo (262144000 caratteri)",
-          R"({"projectId":"P"})"}},
+        {{"import_xpwe_preview", troppo}, {"import_xpwe_commit", troppo, R"({"projectId":"P"})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpweDescriptionOfTwoHundredFiftyMegabytes)
@@ -586,25 +592,32 @@ BENCHMARK(BM_XpweDescriptionOfTwoHundredFiftyMegabytes)
 void BM_XpwePlainBillOfAHundredMegabytes(benchmark::State& state) {
     misura_import(
         state, "normale.xpwe",
-        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(100); },
-        {{"import_xpwe_preview", "\"nRighe\":64000"},
-         {"import_xpwe_commit", "\"righe\":64000", R"({"projectId":"P"})"}},
+        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(kCentoMB); },
+        {{"import_xpwe_preview", "\"nRighe\":" + std::to_string(640 * kCentoMB)},
+         {"import_xpwe_commit", "\"righe\":" + std::to_string(640 * kCentoMB),
+          R"({"projectId":"P"})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpwePlainBillOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A price list of about 100 MB (250,000 items, a fifth with analyses), stored whole.
 void BM_XpwePriceListOfAHundredMegabytes(benchmark::State& state) {
+    static const int voci = bench::taglia(250'000, 2'500);
     misura_import(
         state, "listino.xpwe",
         [](const fs::path& p) {
-            std::ofstream(p, std::ios::binary) << bench::generate_price_list(250'000);
+            std::ofstream(p, std::ios::binary) << bench::generate_price_list(voci);
         },
-        {{"import_xpwe_prezzario_commit", "\"voci\":250000,\"analisi\":50000",
+        {{"import_xpwe_prezzario_commit",
+          "\"voci\":" + std::to_string(voci) + ",\"analisi\":" + std::to_string(voci / 5),
           R"({"meta":{"nome":"Listino grande"}})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpwePriceListOfAHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Half a million, small when the suite tries the benchmarks once.
+const int kMezzoMilione = bench::taglia(500'000, 5'000);
+const std::string kMezzoMilioneTesto = std::to_string(kMezzoMilione);
 
 // An XPWE bill of half a million rows on the one price item `voce` (its elements inside
 // <EPItem>).
@@ -613,7 +626,7 @@ auto righe_su_una_voce(std::string voce) {
         std::ofstream out(p, std::ios::binary);
         out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'>" << voce
             << "<Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>";
-        for (int i = 0; i < 500'000; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
+        for (int i = 0; i < kMezzoMilione; ++i) out << "<VCItem><IDEP>1</IDEP></VCItem>";
         out << "</PweVociComputo></PweMisurazioni></PweDocumento>";
     };
 }
@@ -625,7 +638,7 @@ auto righe_su_una_voce(std::string voce) {
 void BM_XpweLongItemOnHalfAMillionRows(benchmark::State& state) {
     misura_import(state, "righe.xpwe",
                   righe_su_una_voce("<DesEstesa>" + std::string(16000, 'x') + "</DesEstesa>"),
-                  {{"import_xpwe_preview", "\"nRighe\":500000"}}, kLimiteDelFile);
+                  {{"import_xpwe_preview", "\"nRighe\":" + kMezzoMilioneTesto}}, kLimiteDelFile);
 }
 BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -633,12 +646,13 @@ BENCHMARK(BM_XpweLongItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Ite
 // share their item's record, so the bill held while it is written stays within the bound (the
 // long item above would store 8 GB).
 void BM_XpweShortItemOnHalfAMillionRows(benchmark::State& state) {
-    misura_import(state, "righe.xpwe",
-                  righe_su_una_voce(
-                      "<Tariffa>A.1</Tariffa><DesEstesa>Scavo</DesEstesa><UnMisura>m3</UnMisura>"),
-                  {{"import_xpwe_preview", "\"nRighe\":500000"},
-                   {"import_xpwe_commit", "\"righe\":500000", R"({"projectId":"P"})"}},
-                  kLimiteDelFile);
+    misura_import(
+        state, "righe.xpwe",
+        righe_su_una_voce(
+            "<Tariffa>A.1</Tariffa><DesEstesa>Scavo</DesEstesa><UnMisura>m3</UnMisura>"),
+        {{"import_xpwe_preview", "\"nRighe\":" + kMezzoMilioneTesto},
+         {"import_xpwe_commit", "\"righe\":" + kMezzoMilioneTesto, R"({"projectId":"P"})"}},
+        kLimiteDelFile);
 }
 BENCHMARK(BM_XpweShortItemOnHalfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -652,13 +666,13 @@ void BM_XpweRowOfHalfAMillionLines(benchmark::State& state) {
             out << "<PweDocumento><PweMisurazioni><PweElencoPrezzi><EPItem ID='1'><DesEstesa>Scavo"
                 << "</DesEstesa><Prezzo1>1</Prezzo1></EPItem></PweElencoPrezzi><PweVociComputo>"
                 << "<VCItem><IDEP>1</IDEP><PweVCMisure>";
-            for (int i = 0; i < 500'000; ++i)
+            for (int i = 0; i < kMezzoMilione; ++i)
                 out << "<RGItem><Descrizione>Parete</Descrizione><PartiUguali>2</PartiUguali>"
                     << "<Lunghezza>3.5</Lunghezza></RGItem>";
             out << "</PweVCMisure></VCItem></PweVociComputo></PweMisurazioni></PweDocumento>";
         },
-        {{"import_xpwe_preview", "\"nMisure\":500000"},
-         {"import_xpwe_commit", "\"misure\":500000", R"({"projectId":"P"})"}},
+        {{"import_xpwe_preview", "\"nMisure\":" + kMezzoMilioneTesto},
+         {"import_xpwe_commit", "\"misure\":" + kMezzoMilioneTesto, R"({"projectId":"P"})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpweRowOfHalfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -681,9 +695,10 @@ BENCHMARK(BM_XpweEightMillionEmptyElements)->Unit(benchmark::kMillisecond)->Iter
 void BM_XpwePlainBillOfThirtyTwoMegabytes(benchmark::State& state) {
     misura_import(
         state, "normale.xpwe",
-        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(32); },
-        {{"import_xpwe_preview", "\"nRighe\":20480"},
-         {"import_xpwe_commit", "\"righe\":20480", R"({"projectId":"P"})"}},
+        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << bill_normale(kTrentaDueMB); },
+        {{"import_xpwe_preview", "\"nRighe\":" + std::to_string(640 * kTrentaDueMB)},
+         {"import_xpwe_commit", "\"righe\":" + std::to_string(640 * kTrentaDueMB),
+          R"({"projectId":"P"})"}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XpwePlainBillOfThirtyTwoMegabytes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -709,7 +724,7 @@ void BM_XlsxTenMillionEmptySharedStrings(benchmark::State& state) {
         [](const fs::path& p) {
             std::string sst = "<si><t>Scavo</t></si>";
             sst.reserve(100'000'000);
-            for (int i = 1; i < 10'000'000; ++i) sst += "<si><t></t></si>";
+            for (int i = 1; i < bench::taglia(10'000'000, 100'000); ++i) sst += "<si><t></t></si>";
             scrivi_xlsx_parti(p, "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>12.5</v></c></row>",
                               sst);
         },
@@ -723,11 +738,13 @@ BENCHMARK(BM_XlsxTenMillionEmptySharedStrings)->Unit(benchmark::kMillisecond)->I
 
 // A plain list of about the same compressed size: 20,000 items, their texts shared.
 void BM_XlsxPlainListOfTheSameSize(benchmark::State& state) {
+    static const int n = bench::taglia(20000, 500);
+    const std::string totale = std::to_string(n);
     misura_import(
         state, "normale.xlsx",
         [](const fs::path& p) {
             std::string sst, cells;
-            for (int i = 0; i < 20000; ++i) {
+            for (int i = 0; i < n; ++i) {
                 sst += "<si><t>Voce " + std::to_string(i) + " di un listino qualsiasi, " +
                        std::to_string(i * 7919 % 100003) + "</t></si>";
                 cells += "<row r=\"" + std::to_string(i + 1) + "\"><c t=\"s\"><v>" +
@@ -737,9 +754,9 @@ void BM_XlsxPlainListOfTheSameSize(benchmark::State& state) {
             scrivi_xlsx_parti(p, cells, sst);
         },
         {{"import_guess_mapping", kMappa},
-         {"import_preview", "\"totalRows\":20000"},
-         {"import_analyze", "\"total\":20000"},
-         {"import_commit", "\"vociCount\":20000"}},
+         {"import_preview", "\"totalRows\":" + totale + ","},
+         {"import_analyze", "\"total\":" + totale},
+         {"import_commit", "\"vociCount\":" + totale}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_XlsxPlainListOfTheSameSize)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -762,7 +779,7 @@ void BM_XlsxItemsOnRowsAsWideAsTheSheet(benchmark::State& state) {
             scrivi_xlsx_parti(p, cells, "<si><t>Scavo a sezione obbligata</t></si>");
         },
         {{"import_guess_mapping", kMappa},
-         {"import_preview", "\"nCols\":16384,\"totalRows\":600}"},
+         {"import_preview", "\"nCols\":16384,\"totalRows\":600,"},
          {"import_analyze", "\"total\":600"},
          {"import_commit", "\"vociCount\":600"}},
         kLimiteDelFile);
@@ -792,14 +809,18 @@ void scrivi_ods_ripetuto(const fs::path& path, int rows, int empty, int repeated
                            "</office:document-content>"}});
 }
 
+// The rows of the two benchmarks below, small when the suite tries them once.
+const int kRigheOds = bench::taglia(1900, 100);
+const int kRigheNumeri = bench::taglia(9000, 100);
+
 // 1,900 items whose rows are 5,000 cells wide, nearly all of them empty: read.
 void BM_OdsItemsOnRowsOfRepeatedEmptyCells(benchmark::State& state) {
     misura_import(
-        state, "vuote.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, 1900, 4997, 1); },
+        state, "vuote.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, kRigheOds, 4997, 1); },
         {{"import_guess_mapping", kMappa},
-         {"import_preview", "\"nCols\":5000,\"totalRows\":1900}"},
-         {"import_analyze", "\"total\":1900"},
-         {"import_commit", "\"vociCount\":1900"}},
+         {"import_preview", "\"nCols\":5000,\"totalRows\":" + std::to_string(kRigheOds) + ","},
+         {"import_analyze", "\"total\":" + std::to_string(kRigheOds)},
+         {"import_commit", "\"vociCount\":" + std::to_string(kRigheOds)}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_OdsItemsOnRowsOfRepeatedEmptyCells)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -808,11 +829,12 @@ BENCHMARK(BM_OdsItemsOnRowsOfRepeatedEmptyCells)->Unit(benchmark::kMillisecond)-
 // handed over and let go, read.
 void BM_OdsNineMillionRepeatedNumbers(benchmark::State& state) {
     misura_import(
-        state, "numeri.ods", [](const fs::path& p) { scrivi_ods_ripetuto(p, 9000, 1, 998); },
+        state, "numeri.ods",
+        [](const fs::path& p) { scrivi_ods_ripetuto(p, kRigheNumeri, 1, 998); },
         {{"import_guess_mapping", kMappa},
-         {"import_preview", "\"nCols\":1001,\"totalRows\":9000}"},
-         {"import_analyze", "\"total\":9000"},
-         {"import_commit", "\"vociCount\":9000"}},
+         {"import_preview", "\"nCols\":1001,\"totalRows\":" + std::to_string(kRigheNumeri) + ","},
+         {"import_analyze", "\"total\":" + std::to_string(kRigheNumeri)},
+         {"import_commit", "\"vociCount\":" + std::to_string(kRigheNumeri)}},
         kLimiteDelFile);
 }
 BENCHMARK(BM_OdsNineMillionRepeatedNumbers)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -961,10 +983,10 @@ void BM_RequestBodyThroughTheFront(benchmark::State& state) {
     state.counters["limite_MiB"] = 2 * body_mib + 64;
 }
 BENCHMARK(BM_RequestBodyThroughTheFront)
-    ->Arg(20)
-    ->Arg(80)
+    ->Arg(bench::taglia(20, 1))
+    ->Arg(bench::taglia(80, 2))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::taglia(3, 1));
 
 }  // namespace
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kItems = 50'000;
+const int kItems = bench::taglia(50'000, 1'000);
 
 struct Started : bench::Started {
     Started() : bench::Started("prezzari") {}

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kItems = 300'000;
+const int kItems = bench::taglia(300'000, 3'000);
 constexpr double kAttesaObiettivoMs = 50;
 constexpr const char* kList = "7d1e2c3b-4a5f-4e6d-8c7b-9a0f1e2d3c4b";
 

@@ -46,7 +46,7 @@
 namespace {
 
 constexpr int kLists = 10;
-constexpr int kPerList = 20'000;
+const int kPerList = bench::taglia(20'000, 300);
 
 // Words of price-list descriptions; an item takes a run of them, so each word is in a few
 // percent of the items and a phrase of three in fewer.
@@ -492,7 +492,8 @@ void BM_upkeep_step_50000(benchmark::State& state) {
     std::string id;
     {
         DbLock lock(*s.app.db);
-        id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}}, items(0, 50'000, rng))
+        id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}},
+                                  items(0, bench::taglia(50'000, 500), rng))
                  .value()
                  .id;
     }

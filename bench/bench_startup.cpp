@@ -11,12 +11,13 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "bench_support.h"
 #include "db/connection.h"
 #include "db/transaction.h"
 
 namespace {
 
-constexpr int kItems = 200'000;
+const int kItems = bench::taglia(200'000, 2'000);
 constexpr int kRows = 20'000;
 
 struct ArchiveFixture {

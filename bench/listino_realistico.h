@@ -24,7 +24,8 @@
 
 namespace bench {
 
-inline constexpr int kVociRealistiche = 50'000;
+// Small when the suite tries the benchmarks once.
+inline const int kVociRealistiche = taglia(50'000, 1'000);
 
 // Pieces of real descriptions: an opening, then qualifiers and clauses until the length is met.
 inline constexpr const char* kAperture[] = {

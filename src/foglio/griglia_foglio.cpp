@@ -377,10 +377,8 @@ bool senza_nascoste(Nascoste& n, std::uint64_t& row, std::uint64_t& col, std::ui
         // Counted once: the same columns come back on every row.
         const std::size_t j = intervallo_di(n.colonne_piene, a);
         if (j == n.colonne_piene.size() || n.colonne_piene[j].first > a ||
-            n.colonne_piene[j].second < b) {
-            std::vector<std::uint64_t> unused;
-            aggiungi_intervallo(n.colonne_piene, unused, a, b);
-        }
+            n.colonne_piene[j].second < b)
+            aggiungi_intervallo(n.colonne_piene, n.colonne_piene_prima, a, b);
     }
     if (seen == 0) return false;
     col = first_seen - nascoste_prima(n.colonne, n.colonne_prima, first_seen);

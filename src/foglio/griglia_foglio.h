@@ -120,6 +120,7 @@ struct Nascoste {
     std::uint64_t righe_piene = 0;
     std::optional<std::uint64_t> ultima_piena;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> colonne_piene;
+    std::vector<std::uint64_t> colonne_piene_prima;
 };
 
 struct RaccoltaCelle {

@@ -380,6 +380,50 @@ TEST(ImportPreview, LeavesOutWhatTheWorkbookHides) {
     EXPECT_EQ(f.items(stored["id"]), "A.01/A.01/-/8.28/0.0 A.03/A.03/-/2.0/0.0");
 }
 
+// Two hidden columns apart that both hold values, the first and the fifth, in every workbook
+// format: the preview leaves both out and counts them (the second range once ended the program).
+TEST(ImportPreview, LeavesOutTwoHiddenColumnsApart) {
+    using namespace cartelletest;
+    PrezzariImportFixture f;
+    const auto script = f.b.dir / "colonne.py";
+    std::ofstream(script) << R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Prezzi"
+ws.append(["vecchio", "Codice", "Descrizione", "Prezzo", "nota"])
+ws.append(["x", "A.01", "Scavo", 8.28, "interna"])
+ws.column_dimensions["A"].hidden = True
+ws.column_dimensions["E"].hidden = True
+wb.save(sys.argv[1])
+)";
+    const auto xlsx = f.b.dir / "colonne.xlsx";
+    docxtest::run_command("/usr/bin/python3 '" + script.string() + "' '" + xlsx.string() + "'");
+    const auto files = converti_csv(f.b.dir, xlsx, {"xls", "ods"});
+    const auto colonna = [](std::uint32_t c) {
+        return record(60, u32(c) + u32(c) + u32(0) + u32(0) + u16le(1));
+    };
+    const auto isst = [](std::uint32_t col, std::uint32_t i) {
+        return record(7, cell(col) + u32(i));
+    };
+    const auto riga = [](std::uint32_t r) { return record(0, u32(r) + std::string(13, '\0')); };
+    const auto xlsb = f.b.dir / "colonne.xlsb";
+    scrivi_zip(xlsb, parti_xlsb({u"Prezzi"},
+                                {riga(0) + isst(0, 0) + isst(1, 1) + isst(2, 2) + isst(3, 3) +
+                                 isst(4, 4) + riga(1) + isst(0, 5) + isst(1, 6) + isst(2, 7) +
+                                 record(5, cell(3) + f64(8.28)) + isst(4, 8)},
+                                {u"vecchio", u"Codice", u"Descrizione", u"Prezzo", u"nota", u"x",
+                                 u"A.01", u"Scavo", u"interna"},
+                                {}, {colonna(0) + colonna(4)}));
+    for (const auto& path : {xlsx, files[0], files[1], xlsb}) {
+        const Json preview = f.b.ok_json("import_preview", Json{{"path", path.string()}}.dump());
+        EXPECT_EQ(preview["rows"], Json::parse(R"([["Codice","Descrizione","Prezzo"],
+                                                   ["A.01","Scavo","8.28"]])"))
+            << path;
+        EXPECT_EQ(preview["colonneNascoste"], 2) << path;
+    }
+}
+
 // One 1,000-character shared string shown in 2,000 × 100 cells, a file of a few kilobytes: the
 // text is held once, so every step reads it, and the preview keeps its 25 rows.
 TEST(ImportPreview, ReadsATextSharedByEveryCellOnce) {
