@@ -201,7 +201,7 @@ print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["pro
         // Neither file is put back: the archive keeps its project and no protective copy is made.
         const intatto = async () => {
           assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Ponte Altrove']);
-          assert.ok(!(await readdir(cartella)).includes('prima-del-ripristino.tmelarchivio'));
+          assert.ok(!(await readdir(cartella)).some((n) => n.startsWith('prima-del-ripristino.')));
         };
         await writeFile(join(altrove, 'progetto.tmelarchivio'), JSON.stringify({ format: 'tarvomelin-progetto', tables: {} }));
         await writeFile(join(altrove, 'altro.txt'), 'non una copia');
