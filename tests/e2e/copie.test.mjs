@@ -115,8 +115,10 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
       const nonPresi = card.locator('.pref-copie-non-presi li');
       assert.deepEqual(await nonPresi.allTextContents(), [`manca.png: ${testo('pref.ripr.motivo.assente')}`]);
 
-      // A file refused is named with its reason, and "not in the copy" is not said of it.
-      await card.locator('tbody tr').nth(2).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      // A file refused is named with its reason, and "not in the copy" is not said of it. The
+      // restore just made kept its own protective copy, newest of all, beside the earlier one.
+      await card.locator('tbody tr').nth(7).waitFor();
+      await card.locator('tbody tr').nth(3).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
       await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
       await page.locator('.toast-error', { hasText: testo('pref.ripr.progetti.uno', 1) + testo('pref.ripr.nonPresi.molti', 2) }).waitFor();
       await attendiChe(
