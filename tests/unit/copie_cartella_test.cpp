@@ -457,16 +457,29 @@ TEST(CopieCartella, AnExportWritesOnlyToAFile) {
     EXPECT_FALSE(fs::exists(b.dir / "altrove.tmelproj"));
 }
 
-// An attachment deleted while a copy reads the files its snapshot names waits for the copy: the
-// copy holds it, and a restore of the copy brings it back.
-TEST(CopieCartella, ACopyHoldsTheFilesOfItsMoment) {
-    Backend b;
+// The project of `kProgetto` with one attachment, "doc.pdf", in place; the attachments' folder.
+fs::path progetto_con_allegato(Backend& b) {
     b.exec(kProgetto);
     const fs::path allegati = b.app.paths.data_dir / "allegati";
     write_file(allegati / "doc.pdf", "allegato");
     b.exec(
         "INSERT INTO allegati (id, project_id, nome, file, created_at) "
         "VALUES ('a','p','Contratto','doc.pdf','t')");
+    return allegati;
+}
+
+// The answer of a command of `app`, waited for.
+Answer chiama(App& app, std::string_view nome, const Json& args) {
+    std::promise<Answer> risposta;
+    dispatch_command(app, nome, args, [&](Answer a) { risposta.set_value(std::move(a)); });
+    return risposta.get_future().get();
+}
+
+// An attachment deleted while a copy reads the files its snapshot names waits for the copy: the
+// copy holds it, and a restore of the copy brings it back.
+TEST(CopieCartella, ACopyHoldsTheFilesOfItsMoment) {
+    Backend b;
+    const fs::path allegati = progetto_con_allegato(b);
 
     std::promise<void> letto;
     std::promise<void> riprendi;
@@ -521,10 +534,7 @@ TEST(CopieCartella, DISABLED_RipristinoUcciso) {
     ASSERT_TRUE(setup_app(app));
     app.pool = std::make_unique<TaskPool>(2);
     pausa_ripristino_prima_del_commit([] { ::kill(::getpid(), SIGKILL); });
-    std::promise<Answer> risposta;
-    dispatch_command(app, "ripristina_copia_sicurezza", Json{{"percorso", copia}},
-                     [&](Answer a) { risposta.set_value(std::move(a)); });
-    const Answer a = risposta.get_future().get();
+    const Answer a = chiama(app, "ripristina_copia_sicurezza", Json{{"percorso", copia}});
     FAIL() << "the restore ended: " << a.body;
 }
 
@@ -532,12 +542,7 @@ TEST(CopieCartella, DISABLED_RipristinoUcciso) {
 // program starts again, no file that no record names.
 TEST(CopieCartella, ARestoreKilledMidWayLeavesNoFileNoRecordNames) {
     Backend b;
-    b.exec(kProgetto);
-    const fs::path allegati = b.app.paths.data_dir / "allegati";
-    write_file(allegati / "doc.pdf", "allegato");
-    b.exec(
-        "INSERT INTO allegati (id, project_id, nome, file, created_at) "
-        "VALUES ('a','p','Contratto','doc.pdf','t')");
+    const fs::path allegati = progetto_con_allegato(b);
     const std::string copia = b.ok_json("copia_sicurezza_ora")["file"].get<std::string>();
     b.ok("delete_allegato", R"({"id":"a"})");
     ASSERT_FALSE(fs::exists(allegati / "doc.pdf"));
@@ -578,10 +583,7 @@ TEST(CopieCartella, ARestoreKilledMidWayLeavesNoFileNoRecordNames) {
         EXPECT_EQ(dbtest::query_int(lock.conn(), "SELECT COUNT(*) FROM allegati"), 0);
     }
     // The same restore, not stopped, keeps its file.
-    std::promise<Answer> risposta;
-    dispatch_command(next, "ripristina_copia_sicurezza", Json{{"percorso", copia}},
-                     [&](Answer a) { risposta.set_value(std::move(a)); });
-    const Answer a = risposta.get_future().get();
+    const Answer a = chiama(next, "ripristina_copia_sicurezza", Json{{"percorso", copia}});
     ASSERT_TRUE(a.ok) << a.body;
     EXPECT_EQ(read_file(allegati / "doc.pdf"), "allegato");
     next.pool.reset();
