@@ -27,6 +27,10 @@ constexpr const char* kNomeRichiamo = "tarvomelin.finestra";
 constexpr std::string_view kDomandaPrimoPiano = "primo-piano\n";
 constexpr std::string_view kRispostaPrimoPiano = "ok\n";
 constexpr Lingua kLingue[] = {Lingua::It, Lingua::En, Lingua::Fr, Lingua::De, Lingua::Sl};
+constexpr std::string_view kChiaveCartellaNonUsabile = "avvio.cartellaNonUsabile";
+constexpr std::string_view kChiaveLink = "avvio.blocco.collegamento";
+constexpr std::string_view kChiaveCartella = "avvio.blocco.cartella";
+constexpr std::string_view kChiaveNonRegolare = "avvio.blocco.nonRegolare";
 
 // The socket's address through an open descriptor of the data folder, so that it stays short
 // whatever the folder's own path (an address holds at most 107 bytes).
@@ -72,21 +76,68 @@ std::string ricevi(int socket_fd, std::size_t massimo) {
 
 }  // namespace
 
+namespace {
+
+// The refusal of a start whose lock file cannot serve, naming the file and its folder, in the
+// language a second program speaks (the lock file cannot tell it, so the system's).
+AppError blocco_non_usabile(const fs::path& data_dir, std::string_view motivo) {
+    const Lingua lingua = lingua_del_secondo_programma(data_dir);
+    return AppError::other(
+        translate_fmt(lingua, kChiaveBloccoNonUsabile,
+                      {(data_dir / kNomeBlocco).string(), data_dir.string(), motivo}));
+}
+
+AppError blocco_non_usabile_chiave(const fs::path& data_dir, std::string_view chiave) {
+    return blocco_non_usabile(data_dir, translate(lingua_del_secondo_programma(data_dir), chiave));
+}
+
+// An exclusive flock on `fd` without waiting: true when taken, false when another holds it.
+Result<bool> prendi(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        return fail(AppError::io_errno(errno));
+    }
+}
+
+}  // namespace
+
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_dir) {
     std::error_code ec;
     fs::create_directories(data_dir, ec);
     if (ec) return fail(AppError::io_errno(ec.value()));
-    const fs::path percorso = data_dir / kNomeBlocco;
-    const int fd = ::open(percorso.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fail(AppError::io_errno(errno));
-    auto file = std::make_unique<Fd>(fd);
-    for (;;) {
-        if (::flock(file->get(), LOCK_EX | LOCK_NB) == 0) break;
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return std::optional<BloccoCartella>{};
-        return fail(AppError::io_errno(errno));
+    // The folder itself first: it stays locked whatever becomes of the lock file, which a user
+    // may delete or replace while the program runs.
+    auto cartella =
+        std::make_unique<Fd>(::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (cartella->get() < 0) {
+        const std::string motivo = std::strerror(errno);
+        return fail(
+            AppError::other(translate_fmt(lingua_del_secondo_programma(data_dir),
+                                          kChiaveCartellaNonUsabile, {data_dir.string(), motivo})));
     }
-    return std::optional<BloccoCartella>{BloccoCartella{std::move(file)}};
+    if (!TRY(prendi(cartella->get()))) return std::optional<BloccoCartella>{};
+
+    // The lock file, which older programs lock and where the interface language is left: only a
+    // regular file, never a link followed, a folder or a pipe waited on.
+    const fs::path percorso = data_dir / kNomeBlocco;
+    struct stat st {};
+    if (::lstat(percorso.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return fail(blocco_non_usabile_chiave(data_dir, kChiaveLink));
+        if (S_ISDIR(st.st_mode)) return fail(blocco_non_usabile_chiave(data_dir, kChiaveCartella));
+        if (!S_ISREG(st.st_mode))
+            return fail(blocco_non_usabile_chiave(data_dir, kChiaveNonRegolare));
+    }
+    const int fd = ::open(percorso.c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) return fail(blocco_non_usabile(data_dir, std::strerror(errno)));
+    auto file = std::make_unique<Fd>(fd);
+    if (::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(blocco_non_usabile_chiave(data_dir, kChiaveNonRegolare));
+    // A program of an older kind locks only the file.
+    if (!TRY(prendi(file->get()))) return std::optional<BloccoCartella>{};
+    return std::optional<BloccoCartella>{BloccoCartella{std::move(cartella), std::move(file)}};
 }
 
 void annota_lingua(const BloccoCartella& blocco, std::optional<Lingua> lingua) {

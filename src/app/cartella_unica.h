@@ -4,15 +4,16 @@
 // Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the language a second program
 // speaks (`annota_lingua`, `lingua_del_secondo_programma`, `lingua_del_locale`), the window's call
 // (`RichiamoFinestra`, `chiedi_primo_piano`).
-// Guarantees: (1) the lock is an exclusive flock on "<data>/tarvomelin.lock" held open for as
-// long as its `BloccoCartella` lives, and released by the system when the process ends however it
-// ends, so a killed program never leaves a stale lock; (2) the descriptor is closed on exec, so
-// no program the user opens from Tarvomelin keeps the folder locked; (3) the call of a second
-// program reaches the first through the socket "<data>/tarvomelin.finestra", which only the
-// program holding the lock creates (replacing what a killed one left), and can only bring the
-// first one's window to the front; (4) the lock file holds nothing but the holder's interface
-// language (a code of the five, or nothing), which a second program reads without opening the
-// database.
+// Guarantees: (1) the lock is an exclusive flock on the data folder itself, and another on
+// "<data>/tarvomelin.lock", both held open for as long as its `BloccoCartella` lives, and released
+// by the system when the process ends however it ends, so a killed program never leaves a stale
+// lock; the folder's holds while the program runs even when the lock file is deleted or replaced;
+// (2) the descriptor is closed on exec, so no program the user opens from Tarvomelin keeps the
+// folder locked; (3) the call of a second program reaches the first through the socket
+// "<data>/tarvomelin.finestra", which only the program holding the lock creates (replacing what a
+// killed one left), and can only bring the first one's window to the front; (4) the lock file holds
+// nothing but the holder's interface language (a code of the five, or nothing), which a second
+// program reads without opening the database.
 #pragma once
 
 #include <filesystem>
@@ -29,14 +30,20 @@
 // What a second program on a folder says before it exits, in Italian; its dictionary key.
 inline constexpr std::string_view kGiaAperto = "Tarvomelin è già aperto su questa cartella";
 inline constexpr std::string_view kChiaveGiaAperto = "avvio.giaAperto";
+// The refusal of a lock file that cannot serve: {0} the file, {1} the folder, {2} why.
+inline constexpr std::string_view kChiaveBloccoNonUsabile = "avvio.bloccoNonUsabile";
 
 // The lock of one data folder, held while the value lives.
 struct BloccoCartella {
+    std::unique_ptr<Fd> cartella;
     std::unique_ptr<Fd> file;
 };
 
 // Creates `data_dir` with its parents when missing and takes its lock. None when another program
-// holds it; failure (Io) when the folder or the lock file cannot be made or locked.
+// holds it. Failures: Io when the folder cannot be made or a lock cannot be taken; Other, in the
+// language a second program speaks, when the folder cannot be opened ("avvio.cartellaNonUsabile")
+// or the lock file is a link, a folder, not a regular file or cannot be opened
+// ("avvio.bloccoNonUsabile", naming the file, the folder and why).
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const std::filesystem::path& data_dir);
 
 // Leaves the interface language (none: nothing) in the lock file, for a second program. A failure

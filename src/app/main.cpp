@@ -128,18 +128,22 @@ int run_window(App& app, const AppConfig& config) {
 // A second program on a folder another one holds: the window asks the first one to come to the
 // front, and says why it closes when it cannot; the browser front says it and fails. Nothing of
 // the folder is touched.
+// Says why the program stops before it opened anything: on the terminal, and in a box when it
+// would have opened a window.
+void di_perche_si_ferma(bool window, const std::string& testo, GtkMessageType tipo) {
+    std::cerr << testo << std::endl;
+    if (!window) return;
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, tipo, GTK_BUTTONS_OK, "%s",
+                                            testo.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), "Tarvomelin");
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
 int already_open(bool window, const std::filesystem::path& data_dir) {
     if (window && chiedi_primo_piano(data_dir)) return 0;
     // In the language of the program that holds the folder, read without its database.
-    const std::string testo = testo_gia_aperto(data_dir);
-    std::cerr << testo << std::endl;
-    if (window) {
-        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                                GTK_BUTTONS_OK, "%s", testo.c_str());
-        gtk_window_set_title(GTK_WINDOW(box), "Tarvomelin");
-        gtk_dialog_run(GTK_DIALOG(box));
-        gtk_widget_destroy(box);
-    }
+    di_perche_si_ferma(window, testo_gia_aperto(data_dir), GTK_MESSAGE_INFO);
     return 1;
 }
 
@@ -178,7 +182,15 @@ int main(int argc, char** argv) {
     }
     // One program per data folder, decided before any window, database or sweep.
     auto blocco = blocca_cartella_dati(paths->data_dir);
-    if (!blocco) fatal("errore di avvio: " + format_app_error(blocco.error()));
+    if (!blocco) {
+        // A lock file that cannot serve is told in the user's words, naming it and the folder.
+        const AppError& e = blocco.error();
+        di_perche_si_ferma(
+            window,
+            e.kind == ErrorKind::Other ? e.cause : "errore di avvio: " + format_app_error(e),
+            GTK_MESSAGE_ERROR);
+        return 101;
+    }
     if (!*blocco) return already_open(window, paths->data_dir);
     bool restart = false;
     int code = 0;

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/task_pool.h"
+#include "archivio/restore_copy.h"
 #include "archivio/temporanei.h"
 #include "db/app_meta.h"
 #include "db/connection.h"
@@ -92,6 +93,9 @@ Status setup_app(App& app) {
 
     // 4.-12. Open, tune, register the functions, schema, migrations, upkeeps, personal list.
     db::Connection conn = TRY(db::open_and_prepare_database(database));
+
+    // 12b. A restore stopped before its commit takes back the files it put in the data folders.
+    concludi_ripristino_interrotto(conn.get(), data_dir / kImagesFolder, data_dir / "allegati");
 
     // 13. The print header, before any document can be written.
     load_print_header(conn.get());

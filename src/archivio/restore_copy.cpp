@@ -1,5 +1,7 @@
 #include "archivio/restore_copy.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,9 +26,12 @@
 #include "backup/project_backup.h"
 #include "backup/table_rows.h"
 #include "core/json.h"
+#include "db/app_meta.h"
 #include "db/indice_prezzario.h"
 #include "db/rows.h"
+#include "db/sqlite.h"
 #include "db/transaction.h"
+#include "db/uuid.h"
 #include "files/content_file.h"
 #include "files/fd.h"
 #include "files/output_file.h"
@@ -39,6 +45,17 @@ namespace {
 constexpr std::string_view kUnreadable = "la copia non è leggibile: ";
 constexpr std::size_t kKeptReasons = 100;
 constexpr std::string_view kOwnPrezzari = "WHERE listino_id IS NULL OR listino_id = ''";
+
+// The journal of a restore's new content files, in the attachments folder, and the key of
+// `app_meta` whose value the committed restore leaves equal to the journal's mark.
+constexpr std::string_view kGiornaleRipristino = ".ripristino-in-corso";
+constexpr std::string_view kRipristinoConcluso = "ripristino_concluso";
+
+// What a test runs in a restore once its files are in place, before the commit.
+std::function<void()>& pausa_prima_del_commit() {
+    static std::function<void()> pausa;
+    return pausa;
+}
 
 AppError refusal(std::string text) {
     return AppError::other(std::move(text));
@@ -391,6 +408,44 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     return {};
 }
 
+// The content files the restore is about to put where none stands yet: those a restore stopped
+// before its commit must take away again, since no record names them.
+Json nuovi_file(const PreparedContents& prepared, const SafetyCopyFolders& folders) {
+    Json images = Json::array();
+    Json allegati = Json::array();
+    const auto note = [&](const fs::path& target) {
+        if (entry_exists(target)) return;
+        (target.parent_path() == folders.images ? images : allegati)
+            .push_back(target.filename().string());
+    };
+    for (const auto& [staged, size] : prepared.staged) note(staged.target());
+    for (const PreparedContents::InPlace& file : prepared.in_place) note(file.target);
+    return Json{{"images", std::move(images)}, {"allegati", std::move(allegati)}};
+}
+
+// A name of its own for each protective copy, in local time, so that no restore replaces the
+// way back from an earlier one; made one step with its rename (an existing name is never
+// replaced).
+Result<fs::path> pubblica_copia_protettiva(sqlite3* conn, const fs::path& pending,
+                                           const fs::path& copies) {
+    std::string stamp;
+    if (Result<db::Statement> stmt =
+            db::Statement::prepare(conn, "SELECT strftime('%Y-%m-%d-%H%M%S','now','localtime')")) {
+        if (Result<std::string> text = db::query_text_no_params(*stmt)) stamp = std::move(*text);
+    }
+    const std::string base =
+        std::string(kProtectiveCopyPrefix) + (stamp.empty() ? std::string("copia") : stamp);
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path target =
+            copies / (base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".tmelarchivio");
+        if (::renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno != EEXIST)
+            return fail(refusal("scrittura della copia: " + AppError::io_errno(errno).cause));
+    }
+    return fail(refusal("scrittura della copia: " + AppError::io_errno(EEXIST).cause));
+}
+
 }  // namespace
 
 Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
@@ -433,8 +488,9 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     // database leaves that copy, the only way back from an earlier restore, as it was.
     DbLock lock(db);
     sqlite3* const conn = lock.conn();
-    WrittenFiles written;  // the protective copy's temporary file, the content files
-    const fs::path protective = folders.copies / std::string(kProtectiveCopyName);
+    // The protective copy's temporary file, the content files, the journal of the new ones and
+    // the protective copy under its name: all removed again unless the restore commits.
+    WrittenFiles written;
     const std::string pending(kPendingProtectiveCopyName);
     written.paths.push_back(folders.copies / pending);
     // The state as it is, also a value that this very restore would refuse: the restore is the
@@ -444,12 +500,23 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(replace_data(conn, archive));
+    // The files about to be put where none stood are noted on the disk before the first goes in,
+    // with a mark that only the commit makes true: a restore stopped from here on (killed, the
+    // power gone) leaves them to the next start, which takes them away unless the mark says
+    // that the restore went through.
+    const std::string segno = db::new_uuid_v4();
+    TRY(db::set_meta(conn, kRipristinoConcluso, segno));
+    const fs::path giornale = folders.allegati / std::string(kGiornaleRipristino);
+    TRY(write_output_file(
+        giornale, write_json(Json{{"segno", segno}, {"nuovi", nuovi_file(contents, folders)}})));
     publish_contents(contents, summary, written);
-    std::error_code ec;
-    fs::rename(folders.copies / pending, protective, ec);
-    if (ec) return fail(refusal("scrittura della copia: " + ec.message()));
+    written.paths.push_back(giornale);  // removed last, after the files it names
+    if (pausa_prima_del_commit()) pausa_prima_del_commit()();
+    written.paths.push_back(
+        TRY(pubblica_copia_protettiva(conn, folders.copies / pending, folders.copies)));
     TRY(transaction.commit());
     written.keep();
+    ::unlink(giornale.c_str());
     std::sort(summary.non_presi.begin(), summary.non_presi.end(),
               [](const ContentNotTaken& a, const ContentNotTaken& b) { return a.nome < b.nome; });
     for (const ContentNotTaken& item : summary.non_presi)
@@ -459,4 +526,37 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
         std::fprintf(stderr, "ripristino: e altri %llu file non presi\n",
                      static_cast<unsigned long long>(summary.non_presi_altri));
     return summary;
+}
+
+void pausa_ripristino_prima_del_commit(std::function<void()> pausa) {
+    pausa_prima_del_commit() = std::move(pausa);
+}
+
+void concludi_ripristino_interrotto(sqlite3* conn, const fs::path& images,
+                                    const fs::path& allegati) {
+    const fs::path giornale = allegati / std::string(kGiornaleRipristino);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(giornale, ec))) return;
+    Result<std::string> testo = read_content_file(giornale, kMaxProjectBackupBytes);
+    std::optional<Json> letto;
+    if (testo)
+        if (auto parsed = parse_json(*testo); parsed && parsed->is_object()) letto = *parsed;
+    // A journal that cannot be read names nothing that can be taken away: it only goes.
+    if (letto && letto->contains("segno") && letto->at("segno").is_string() &&
+        letto->contains("nuovi") && letto->at("nuovi").is_object()) {
+        const Result<std::optional<std::string>> concluso = db::get_meta(conn, kRipristinoConcluso);
+        // A database that cannot say leaves the files: a file too many is better than one lost.
+        if (!concluso) return;
+        if (*concluso != letto->at("segno").get<std::string>()) {
+            const Json& nuovi = letto->at("nuovi");
+            for (const auto& [gruppo, cartella] :
+                 {std::pair{"images", images}, std::pair{"allegati", allegati}}) {
+                if (!nuovi.contains(gruppo) || !nuovi.at(gruppo).is_array()) continue;
+                for (const Json& nome : nuovi.at(gruppo))
+                    if (nome.is_string() && is_safe_file_name(nome.get<std::string>()))
+                        (void)remove_file_at(cartella / nome.get<std::string>());
+            }
+        }
+    }
+    ::unlink(giornale.c_str());
 }

@@ -1,6 +1,6 @@
 // Putting a safety copy back in place of the whole archive.
 //
-// Owns: `restore_safety_copy` and the protective copy's name.
+// Owns: `restore_safety_copy`, the protective copies' names and the end of a stopped restore.
 // Guarantees: (1) the chosen archive is read, parsed and checked whole (format, version, every
 // row of every listed table against its column's declared type) before anything is written, and
 // restored from the bytes already read, so restoring the protective copy itself brings back the
@@ -9,7 +9,10 @@
 // written under a temporary name and renamed into place, and the content files, checked and
 // copied under temporary names before the lock, renamed into place, only once every row went
 // in, just before the commit; (3) the user's data are replaced in one
-// transaction: a failure rolls all of it back; (4) a content file goes into its data folder whole,
+// transaction: a failure rolls all of it back, and a restore stopped at any moment (killed, the
+// power gone) leaves no content file that no record names: the files it put where none stood
+// are journaled first, and the next start takes them away unless the restore committed
+// (`concludi_ripristino_interrotto`); (4) a content file goes into its data folder whole,
 // under a temporary name renamed into place, and one whose name is a content digest only when its
 // bytes match that digest; (5) catalogue price lists and their items are left as they are.
 #pragma once
@@ -17,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "archivio/automatic_copy.h"
@@ -24,12 +28,15 @@
 #include "core/app_error.h"
 #include "db/db.h"
 
-// The copy of the current state that a restore writes first, in the copies folder. Its name
-// does not begin with "archivio-", so the pruning never counts it among the automatic copies.
-inline constexpr std::string_view kProtectiveCopyName = "prima-del-ripristino.tmelarchivio";
+// The copy of the current state that a restore writes first, in the copies folder: each under
+// a name of its own, this and the local time ("prima-del-ripristino.2026-03-01-101502"; "-2",
+// "-3"… after it when that is taken) and ".tmelarchivio", so that a later restore never replaces
+// the way back from an earlier one. Its name does not begin with "archivio-", so the pruning
+// never counts it among the automatic copies.
+inline constexpr std::string_view kProtectiveCopyPrefix = "prima-del-ripristino.";
 
-// The hidden name the protective copy is written under, renamed into place once the restore
-// went through.
+// The hidden name the protective copy is written under, renamed to its own name once the
+// restore went through.
 inline constexpr std::string_view kPendingProtectiveCopyName =
     ".prima-del-ripristino.tmelarchivio.in-corso";
 
@@ -53,3 +60,13 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 // writer's errors; a database error of the replacement (Db kind) after a rollback.
 Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const std::filesystem::path& archive);
+
+// At start, before any command: the content files that a restore stopped before its commit put
+// in the data folders go again (a restore that committed keeps them), and its journal goes.
+// Failures are passed over: a file is kept rather than lost.
+void concludi_ripristino_interrotto(sqlite3* conn, const std::filesystem::path& images,
+                                    const std::filesystem::path& allegati);
+
+// Tests only: `pausa` runs in every restore once its content files are in place, before the
+// commit (none: no pause).
+void pausa_ripristino_prima_del_commit(std::function<void()> pausa);

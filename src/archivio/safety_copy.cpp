@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -79,18 +80,28 @@ struct ContentOutcome {
     bool missing = false;
 };
 
-// Puts the content `name` into `contents` from the images or the attachments folder.
+// Puts the content `name` into `contents` from the images or the attachments folder, or from
+// where a file deleted since the copy's snapshot waits for the copy to end: a file is renamed
+// there in one step, so one looked for in its place first and there after is found.
 ContentOutcome place_content(const std::string& name, const fs::path& images,
                              const fs::path& allegati, const fs::path& contents) {
     const fs::path target = contents / name;
-    std::optional<fs::path> source;
-    if (is_regular(images / name))
-        source = images / name;
-    else if (is_regular(allegati / name))
-        source = allegati / name;
-    if (!source) return {is_regular(target), true};
-    if (content_file_in_place(target, regular_size(*source))) return {true, false};
-    return {static_cast<bool>(copy_output_file(target, *source)), false};
+    bool found = false;
+    for (const fs::path& source : {images / name, allegati / name, content_file_held(images / name),
+                                   content_file_held(allegati / name)}) {
+        if (!is_regular(source)) continue;
+        found = true;
+        if (content_file_in_place(target, regular_size(source))) return {true, false};
+        if (copy_output_file(target, source)) return {true, false};
+    }
+    if (!found) return {is_regular(target), true};
+    return {false, false};
+}
+
+// What a test runs between the copy's reading of the rows and of the files they name.
+std::function<void()>& pausa_prima_dei_file() {
+    static std::function<void()> pausa;
+    return pausa;
 }
 
 // The refusal of an archive past the size limit.
@@ -207,6 +218,10 @@ void append_json(std::string& out, const ContentNotTaken& item) {
         .text("testo", item.testo);
 }
 
+void pausa_copia_prima_dei_file(std::function<void()> pausa) {
+    pausa_prima_dei_file() = std::move(pausa);
+}
+
 std::mutex& safety_copies_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -295,6 +310,7 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     }
     impostazioni += '}';
 
+    if (pausa_prima_dei_file()) pausa_prima_dei_file()();
     std::string contenuti = "[";
     for (const std::string& name : names) {
         if (!is_safe_file_name(name)) continue;
@@ -359,6 +375,9 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
 
 Result<SafetyCopySummary> write_safety_copy_of(Db& db, const fs::path& images,
                                                const fs::path& allegati, const fs::path& target) {
+    // Taken before the snapshot: a file its rows name and that is deleted meanwhile waits for
+    // the copy.
+    const LetturaContenuti lettura;
     fs::path file;
     {
         DbLock lock(db);

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,7 +103,7 @@ inline constexpr std::string_view kCopyValueFault = "la copia non si potrebbe ri
 // supera i 1024 MiB"; with `ValueCheck::kRestorable`, `kCopyValueFault` and the first value that
 // the restore would refuse, before anything is written under the copy's name. Content files that
 // cannot be found or copied do not fail the copy: they are counted in `mancanti` when neither
-// data folder holds them.
+// data folder holds them (nor `content_file_held`, where a file deleted during the copy waits).
 Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem::path& images,
                                             const std::filesystem::path& allegati,
                                             const std::filesystem::path& target,
@@ -112,8 +113,14 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem
 // `write_safety_copy` of the database as it stands when called, with an automatic name and every
 // value checked. Where the file allows it, the copy reads a `db::Istantanea` and holds the `Db`
 // lock only to find the file: the other commands go on while a large archive is written, and
-// what they change meanwhile is not in the copy. Otherwise it holds the lock while it writes.
-// The caller holds the copies' mutex and no `Db` lock.
+// what they change meanwhile is not in the copy; a picture or attached file they delete meanwhile
+// waits, set aside, until the copy has read it (`LetturaContenuti`), so the copy holds every file
+// its rows name. Otherwise it holds the lock while it writes. The caller holds the copies' mutex
+// and no `Db` lock.
 Result<SafetyCopySummary> write_safety_copy_of(Db& db, const std::filesystem::path& images,
                                                const std::filesystem::path& allegati,
                                                const std::filesystem::path& target);
+
+// Tests only: `pausa` runs in every copy after its rows are read and before the files they name
+// (none: no pause).
+void pausa_copia_prima_dei_file(std::function<void()> pausa);

@@ -14,6 +14,7 @@
 #include "archivio/copies_folder.h"
 #include "archivio/restore_copy.h"
 #include "archivio/safety_copy.h"
+#include "backup/content_folders.h"
 #include "core/json.h"
 #include "db/app_meta.h"
 #include "files/output_file.h"
@@ -65,6 +66,7 @@ bool is_own_temporary_name(std::string_view name) {
     if (is_output_temp_name(name)) return true;
     if (name.size() > 1 && name.front() == '.' && name.ends_with(kCopySpoolSuffix)) return true;
     if (name == kPendingProtectiveCopyName) return true;
+    if (name.size() > 1 && name.front() == '.' && name.ends_with(kContentHeldSuffix)) return true;
     constexpr std::string_view seed = "tarvomelin.sqlite.seed-";
     return name.starts_with(seed) && name.ends_with(".tmp") &&
            all_digits(name.substr(seed.size(), name.size() - seed.size() - 4));

@@ -24,7 +24,8 @@
 
 // True for the names of the program's files being written: ".<name>.tmp-" and eight lower-case
 // hexadecimal digits (`write_output_file`), ".<name>.righe-in-corso" (a copy's rows),
-// ".prima-del-ripristino.tmelarchivio.in-corso" (the protective copy of a restore), and
+// ".prima-del-ripristino.tmelarchivio.in-corso" (the protective copy of a restore),
+// ".<name>.eliminato-durante-copia" (a content file deleted while a copy read it), and
 // "tarvomelin.sqlite.seed-<digits>.tmp" (the first start's database).
 bool is_own_temporary_name(std::string_view name);
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "app/app.h"
 #include "files/output_file.h"
@@ -68,4 +70,56 @@ WrittenFiles::~WrittenFiles() {
     if (keep_) return;
     std::error_code ec;
     for (const fs::path& path : paths) fs::remove(path, ec);
+}
+
+namespace {
+
+// The copies reading the content folders, and the files deleted meanwhile, set aside.
+struct LettureInCorso {
+    std::mutex mutex;
+    int letture = 0;
+    std::vector<fs::path> messi_da_parte;
+};
+
+LettureInCorso& letture_in_corso() {
+    static LettureInCorso stato;
+    return stato;
+}
+
+}  // namespace
+
+fs::path content_file_held(const fs::path& path) {
+    return path.parent_path() / ("." + path.filename().string() + std::string(kContentHeldSuffix));
+}
+
+LetturaContenuti::LetturaContenuti() {
+    LettureInCorso& stato = letture_in_corso();
+    const std::lock_guard<std::mutex> lock(stato.mutex);
+    ++stato.letture;
+}
+
+LetturaContenuti::~LetturaContenuti() {
+    LettureInCorso& stato = letture_in_corso();
+    const std::lock_guard<std::mutex> lock(stato.mutex);
+    if (--stato.letture > 0) return;
+    for (const fs::path& path : stato.messi_da_parte) ::unlink(path.c_str());
+    stato.messi_da_parte.clear();
+}
+
+Status remove_content_file(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
+    if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
+    LettureInCorso& stato = letture_in_corso();
+    const std::lock_guard<std::mutex> lock(stato.mutex);
+    if (stato.letture == 0) {
+        if (::unlink(path.c_str()) != 0) return fail(AppError::io_errno(errno));
+        return {};
+    }
+    // Renamed within its folder: the copy finds it under the other name at once, and a file of
+    // the same name stored meanwhile is a file of its own.
+    const fs::path held = content_file_held(path);
+    if (::rename(path.c_str(), held.c_str()) != 0) return fail(AppError::io_errno(errno));
+    stato.messi_da_parte.push_back(held);
+    return {};
 }

@@ -102,11 +102,11 @@ Result<ProjectFiles> files_only_of_project(sqlite3* conn, std::string_view proje
 void remove_project_files(const App& app, const ProjectFiles& files) {
     if (auto folder = allegati_dir(app)) {
         for (const std::string& file : files.allegati)
-            if (is_safe_file_name(file)) (void)remove_file_at(*folder / file);
+            if (is_safe_file_name(file)) (void)remove_content_file(*folder / file);
     }
     // The images folder is not created here: a folder that is not there holds nothing to remove.
     if (auto data = data_dir(app)) {
         for (const std::string& image : files.images)
-            if (is_safe_file_name(image)) (void)remove_file_at(*data / "images" / image);
+            if (is_safe_file_name(image)) (void)remove_content_file(*data / "images" / image);
     }
 }

@@ -162,7 +162,7 @@ Result<JsonOut> cmd_delete_allegato(CommandContext& ctx) {
     // A name that is not a plain file name came from outside the program: it is left alone.
     if (users == 0 && is_safe_file_name(file.front())) {
         const fs::path dir = TRY(allegati_dir(ctx.app));
-        (void)remove_file_at(dir / file.front());
+        (void)remove_content_file(dir / file.front());
     }
     return json_null();
 }

@@ -1,5 +1,6 @@
 #include "db/ordine_codici.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -43,14 +44,26 @@ void run_ordine_codici_upkeep(sqlite3* conn) {
 
 Result<std::int64_t> riempi_chiavi_codice(sqlite3* conn, std::string_view prezzario_id,
                                           std::int64_t massimo) {
+    // A few thousand items per statement: a statement keeps in memory the former content of
+    // every page it changes (its own journal, with temporary files in memory), so one over a
+    // list of hundreds of thousands of items would hold most of the list's pages twice.
+    constexpr std::int64_t kPerIstruzione = 4096;
     Statement fill = TRY(Statement::prepare(
         conn,
         "UPDATE voci_prezzo SET codice_ord = chiave_ordine_codice(codice) WHERE rowid IN "
         "(SELECT rowid FROM voci_prezzo INDEXED BY idx_voci_ordine_da_fare "
         "WHERE prezzario_id = ?1 AND codice_ord IS NULL AND codice IS NOT NULL LIMIT ?2)"));
-    fill.bind(1, prezzario_id).bind(2, massimo);
-    TRY(fill.run());
-    return static_cast<std::int64_t>(sqlite3_changes(conn));
+    std::int64_t riempite = 0;
+    while (riempite < massimo) {
+        const std::int64_t lotto = std::min(kPerIstruzione, massimo - riempite);
+        fill.bind(1, prezzario_id).bind(2, lotto);
+        TRY(fill.run());
+        TRY(fill.reset());
+        const std::int64_t fatte = sqlite3_changes(conn);
+        riempite += fatte;
+        if (fatte < lotto) break;
+    }
+    return riempite;
 }
 
 Result<bool> chiavi_codice_complete(sqlite3* conn, std::string_view prezzario_id) {

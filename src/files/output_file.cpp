@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "files/content_file.h"
 #include "files/fd.h"
 #include "files/output_copy.h"
+#include "text/citazione.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +58,24 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
+// Only a regular file is ever replaced, or a symbolic link (the link itself, never what it points
+// to): a pipe, a socket or a device in the target's place would be swapped for the document, and
+// one reached by a program with rights over "/dev" is a system device. Looked at without following
+// a link, before anything is written and again just before the rename. The file's state when
+// there is one, none when there is nothing at `target`.
+Result<std::optional<struct stat>> destinazione_scrivibile(const fs::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::optional<struct stat>{};
+        return fail(AppError::io_errno(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return fail(AppError::io("non è un file regolare, non lo sostituisco: «" +
+                                 cita(target.string()) + "»"));
+    return std::optional<struct stat>{st};
+}
+
 // The common path of every writer: `fill` writes the whole content into the temporary file,
 // which is flushed, synced and closed, and waits to be published.
 Result<StagedOutputFile> stage_output_with(const fs::path& target,
@@ -63,18 +83,16 @@ Result<StagedOutputFile> stage_output_with(const fs::path& target,
     // The checks that opening the target for writing would make, before anything is written.
     mode_t mode = 0666;
     bool keep_mode = false;
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(AppError::io_errno(EISDIR));
-        if (S_ISREG(st.st_mode)) {
-            const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (probe < 0) return fail(AppError::io_errno(errno));
-            ::close(probe);
-            mode = st.st_mode & 07777;
-            keep_mode = true;
-        }
-    } else if (errno != ENOENT) {
-        return fail(AppError::io_errno(errno));
+    const std::optional<struct stat> st = TRY(destinazione_scrivibile(target));
+    if (st && S_ISREG(st->st_mode)) {
+        // O_NOFOLLOW|O_NONBLOCK: whatever took the file's place meanwhile is neither followed
+        // nor waited on.
+        const int probe =
+            ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (probe < 0) return fail(AppError::io_errno(errno));
+        ::close(probe);
+        mode = st->st_mode & 07777;
+        keep_mode = true;
     }
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -158,6 +176,7 @@ void StagedOutputFile::drop() {
 
 Status StagedOutputFile::publish() {
     if (temp_.empty()) return fail(AppError::io_errno(ENOENT));
+    TRY(destinazione_scrivibile(target_));
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
     temp_.clear();
     sync_folder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));

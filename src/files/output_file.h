@@ -22,7 +22,10 @@
 // The target must be writable as the caller would open it: a missing folder, a target that is
 // a folder and a file the process may not write (read-only, no permission) fail before any byte
 // is written. An existing file keeps its permission bits. A symbolic link at the target is
-// replaced by the file, not followed. An empty `bytes` makes an empty file.
+// replaced by the file, not followed. Anything else that is not a regular file (a pipe, a socket,
+// a device) is never replaced: Io "non è un file regolare, non lo sostituisco: «<target>»",
+// checked before the first byte and again before the rename. An empty `bytes` makes an empty
+// file.
 //
 // Failure: the Io error with the system's cause ("errore I/O: " and the text for the
 // interface); the target is untouched and the temporary file removed. The caller keeps its

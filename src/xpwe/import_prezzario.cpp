@@ -165,7 +165,7 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
     // store takes it, and the file's items before the store runs: a large list is held at most
     // twice at any time, never three times.
     (void)malloc_trim(0);
-    const std::vector<VoceImportata> items = map_voci_xpwe_prezzario(std::move(doc.voci));
+    std::vector<VoceImportata> items = map_voci_xpwe_prezzario(std::move(doc.voci));
     (void)malloc_trim(0);
     const bool avanzamento = progresso != nullptr && progresso->attivo && progresso->invia;
     const std::uint64_t totale = items.size();
@@ -220,6 +220,11 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
         }
         TRY(tx.commit());
     }
+    // Stored: the items and analyses as read go back to the system before the search tables
+    // are built, which take memory of their own.
+    std::vector<VoceImportata>().swap(items);
+    std::vector<std::shared_ptr<const XpweAnalisi>>().swap(analisi_lette);
+    (void)malloc_trim(0);
     esito.prezzario = TRY(db::finish_insert_prezzario(conn, prezzario_id));
     esito.avvisi = std::move(doc.avvisi);
     return esito;

@@ -89,8 +89,10 @@ c.commit()`, db);
         `after ${attesa} ms: projects ${nomi}, items ${voci}`,
       );
       stati.add(nomi);
-      const protettiva = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza', 'prima-del-ripristino.tmelarchivio');
-      if (existsSync(protettiva)) assert.doesNotThrow(() => JSON.parse(readFileSync(protettiva, 'utf8')), `after ${attesa} ms`);
+      const copieDir = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
+      for (const n of (existsSync(copieDir) ? readdirSync(copieDir) : []).filter((x) => x.startsWith('prima-del-ripristino.'))) {
+        assert.doesNotThrow(() => JSON.parse(readFileSync(join(copieDir, n), 'utf8')), `after ${attesa} ms: ${n}`);
+      }
       // Back to the state before, for the next attempt.
       if (nomi === 'Prima') {
         p = await avvia(dataDir, documentsDir);

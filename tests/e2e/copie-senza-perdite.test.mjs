@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync, mkdirSync, rmSync, statSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 
@@ -20,6 +20,9 @@ function python(file, expr) {
 
 const errore = async (server, cmd, args) => (await postIpc(server, cmd, args)).json?.err;
 const elenco = (dir) => { try { return readdirSync(dir).sort(); } catch { return []; } };
+// The protective copies of the restores, each under a name of its own, oldest first.
+const protettive = (dir) => elenco(dir).filter((n) => n.startsWith('prima-del-ripristino.') && n.endsWith('.tmelarchivio'))
+  .map((n) => join(dir, n)).sort((a, b) => statSync(a).mtimeMs - statSync(b).mtimeMs);
 
 // A tiny PNG, 1 × 1 pixel.
 const PNG = Buffer.from(
@@ -48,7 +51,7 @@ test('a refused restore keeps the way back; a good one still saves the state bef
       await ipc(server, 'update_project', { id: p.id, input: { name: 'Stato A' } });
       await ipc(server, 'ripristina_copia_sicurezza', { percorso: file });
       const copie = await ipc(server, 'cartella_copie_sicurezza');
-      const protettiva = join(copie, 'prima-del-ripristino.tmelarchivio');
+      const [protettiva] = protettive(copie);
       const viaDelRitorno = readFileSync(protettiva);
       assert.deepEqual(python(protettiva, '[p["name"] for p in a["tabelle"]["projects"]]'), ['Stato A']);
 
@@ -78,7 +81,11 @@ test('a refused restore keeps the way back; a good one still saves the state bef
 
       await ipc(server, 'update_project', { id: p.id, input: { name: 'Stato C' } });
       await ipc(server, 'ripristina_copia_sicurezza', { percorso: file });
-      assert.deepEqual(python(protettiva, '[p["name"] for p in a["tabelle"]["projects"]]'), ['Stato C']);
+      // Beside the earlier one, which it never replaces.
+      const nuove = protettive(copie);
+      assert.equal(nuove.length, 2);
+      assert.ok(readFileSync(protettiva).equals(viaDelRitorno));
+      assert.deepEqual(python(nuove[1], '[p["name"] for p in a["tabelle"]["projects"]]'), ['Stato C']);
     });
   } finally {
     rmSync(scelta, { recursive: true, force: true });

@@ -115,8 +115,10 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
       const nonPresi = card.locator('.pref-copie-non-presi li');
       assert.deepEqual(await nonPresi.allTextContents(), [`manca.png: ${testo('pref.ripr.motivo.assente')}`]);
 
-      // A file refused is named with its reason, and "not in the copy" is not said of it.
-      await card.locator('tbody tr').nth(2).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      // A file refused is named with its reason, and "not in the copy" is not said of it. The
+      // restore just made kept its own protective copy, newest of all, beside the earlier one.
+      await card.locator('tbody tr').nth(7).waitFor();
+      await card.locator('tbody tr').nth(3).getByRole('button', { name: testo('pref.copie.ripristina') }).click();
       await page.locator('.modal').getByRole('button', { name: testo('pref.ripr.ok') }).click();
       await page.locator('.toast-error', { hasText: testo('pref.ripr.progetti.uno', 1) + testo('pref.ripr.nonPresi.molti', 2) }).waitFor();
       await attendiChe(
@@ -201,7 +203,7 @@ print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["pro
         // Neither file is put back: the archive keeps its project and no protective copy is made.
         const intatto = async () => {
           assert.deepEqual((await ipc(server, 'list_projects', { includeArchived: true })).map((x) => x.name), ['Ponte Altrove']);
-          assert.ok(!(await readdir(cartella)).includes('prima-del-ripristino.tmelarchivio'));
+          assert.ok(!(await readdir(cartella)).some((n) => n.startsWith('prima-del-ripristino.')));
         };
         await writeFile(join(altrove, 'progetto.tmelarchivio'), JSON.stringify({ format: 'tarvomelin-progetto', tables: {} }));
         await writeFile(join(altrove, 'altro.txt'), 'non una copia');

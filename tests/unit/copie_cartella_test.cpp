@@ -3,11 +3,21 @@
 // and no temporary file left where the program wrote.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,8 +25,10 @@
 #include "app/cartella_unica.h"
 #include "archivio/cartelle_protette.h"
 #include "archivio/copies_folder.h"
+#include "archivio/restore_copy.h"
 #include "archivio/safety_copy.h"
 #include "archivio/temporanei.h"
+#include "backup/content_folders.h"
 #include "backup/table_rows.h"
 #include "command_test_support.h"
 #include "env_test_support.h"
@@ -89,7 +101,7 @@ TEST(CopieCartella, AValueTheRestoreRefusesStopsEveryCopy) {
         b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", buona["file"]}}.dump());
     EXPECT_EQ(restored["progetti"], 1);
     EXPECT_EQ(b.query_text("SELECT qty FROM righe_computo WHERE id='r'"), "2.0");
-    const fs::path protettiva = copies_of(b) / "prima-del-ripristino.tmelarchivio";
+    const fs::path protettiva = filetest::protective_copy(copies_of(b));
     EXPECT_NE(read_file(protettiva).find("1e+16"), std::string::npos);
     EXPECT_EQ(b.error("ripristina_copia_sicurezza", Json{{"percorso", protettiva}}.dump()),
               "errore: la copia non è leggibile: tabella righe_computo, colonna qty, riga 1: "
@@ -340,6 +352,247 @@ TEST(CopieCartella, TheSecondProgramSpeaksTheFirstOnesLanguage) {
         {"C.UTF-8", std::nullopt},   {"pt_BR.UTF-8", std::nullopt}, {"", std::nullopt}};
     for (const auto& [locale, lingua] : locales)
         EXPECT_EQ(lingua_del_locale(locale), lingua) << locale;
+}
+
+// The folder itself is locked: deleting or replacing the lock file while the first program runs
+// lets no second one in. A lock file that cannot serve stops the start naming it and its folder.
+TEST(CopieCartella, TheFolderStaysLockedWhateverBecomesOfTheLockFile) {
+    Backend b;
+    const fs::path data = b.app.paths.data_dir;
+    fs::remove(data / "tarvomelin.lock");
+    auto second = blocca_cartella_dati(data);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+    EXPECT_FALSE(fs::exists(data / "tarvomelin.lock"));  // refused before touching anything
+    write_file(data / "tarvomelin.lock", "");
+    second = blocca_cartella_dati(data);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+
+    envtest::ScopedEnv lc_all("LC_ALL", "");
+    envtest::ScopedEnv lc_messages("LC_MESSAGES", "");
+    envtest::ScopedEnv lang("LANG", "it_IT.UTF-8");
+    const struct {
+        const char* cartella;
+        std::function<void(const fs::path&)> metti;
+        std::string motivo;
+    } cases[] = {
+        {"link", [&](const fs::path& at) { fs::create_symlink(b.dir / "altro", at); },
+         "al suo posto c'è un collegamento simbolico"},
+        {"cartella", [](const fs::path& at) { fs::create_directory(at); },
+         "al suo posto c'è una cartella"},
+        {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "non è un file regolare"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = b.dir / c.cartella;
+        fs::create_directories(folder);
+        c.metti(folder / "tarvomelin.lock");
+        const auto refused = blocca_cartella_dati(folder);
+        ASSERT_FALSE(refused) << c.cartella;
+        EXPECT_EQ(refused.error().cause, "Tarvomelin non può usare il file di blocco «" +
+                                             (folder / "tarvomelin.lock").string() +
+                                             "» della cartella dei dati «" + folder.string() +
+                                             "»: " + c.motivo +
+                                             ". Rimuovilo o rinominalo e riavvia Tarvomelin.");
+        // Nothing was followed: the link still leads nowhere.
+        EXPECT_FALSE(fs::exists(b.dir / "altro"));
+        // Once the entry is gone, the folder starts.
+        fs::remove(folder / "tarvomelin.lock");
+        const auto free = blocca_cartella_dati(folder);
+        ASSERT_TRUE(free) << c.cartella;
+        EXPECT_TRUE(*free);
+    }
+    // A file the program may not open (only where permissions bind: not for root).
+    if (::geteuid() != 0) {
+        const fs::path folder = b.dir / "chiuso";
+        write_file(folder / "tarvomelin.lock", "");
+        fs::permissions(folder / "tarvomelin.lock", fs::perms::none);
+        const auto refused = blocca_cartella_dati(folder);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().cause.find("«" + (folder / "tarvomelin.lock").string() +
+                                             "» della cartella dei dati «" + folder.string()),
+                  std::string::npos);
+    }
+}
+
+// An export writes only to a regular file: a pipe or a socket in the chosen place is refused,
+// named, and left as it was.
+TEST(CopieCartella, AnExportWritesOnlyToAFile) {
+    Backend b;
+    b.exec(kProgetto);
+    const fs::path folder = b.dir / "consegne";
+    fs::create_directories(folder);
+    const fs::path fifo = folder / "tubo.tmelproj";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path socket_path = folder / "presa.tmelproj";
+    const int presa = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.string().size(), sizeof indirizzo.sun_path);
+    std::strcpy(indirizzo.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo), 0);
+
+    for (const fs::path& target : {fifo, socket_path}) {
+        EXPECT_EQ(
+            b.error("export_project_backup", Json{{"projectId", "p"}, {"outPath", target}}.dump()),
+            "errore I/O: non è un file regolare, non lo sostituisco: «" + target.string() + "»");
+        EXPECT_EQ(
+            b.error("export_computo_xpwe", Json{{"computoId", "c"}, {"outPath", target}}.dump()),
+            "errore I/O: non è un file regolare, non lo sostituisco: «" + target.string() + "»");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(socket_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    ::close(presa);
+    EXPECT_EQ(names_ending(folder, ""),
+              (std::vector<std::string>{"presa.tmelproj", "tubo.tmelproj"}));  // nothing else
+    // A link is replaced by the file, never followed.
+    fs::create_symlink(b.dir / "altrove.tmelproj", folder / "link.tmelproj");
+    b.ok("export_project_backup",
+         Json{{"projectId", "p"}, {"outPath", folder / "link.tmelproj"}}.dump());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "link.tmelproj")));
+    EXPECT_FALSE(fs::exists(b.dir / "altrove.tmelproj"));
+}
+
+// The project of `kProgetto` with one attachment, "doc.pdf", in place; the attachments' folder.
+fs::path progetto_con_allegato(Backend& b) {
+    b.exec(kProgetto);
+    const fs::path allegati = b.app.paths.data_dir / "allegati";
+    write_file(allegati / "doc.pdf", "allegato");
+    b.exec(
+        "INSERT INTO allegati (id, project_id, nome, file, created_at) "
+        "VALUES ('a','p','Contratto','doc.pdf','t')");
+    return allegati;
+}
+
+// The answer of a command of `app`, waited for.
+Answer chiama(App& app, std::string_view nome, const Json& args) {
+    std::promise<Answer> risposta;
+    dispatch_command(app, nome, args, [&](Answer a) { risposta.set_value(std::move(a)); });
+    return risposta.get_future().get();
+}
+
+// An attachment deleted while a copy reads the files its snapshot names waits for the copy: the
+// copy holds it, and a restore of the copy brings it back.
+TEST(CopieCartella, ACopyHoldsTheFilesOfItsMoment) {
+    Backend b;
+    const fs::path allegati = progetto_con_allegato(b);
+
+    std::promise<void> letto;
+    std::promise<void> riprendi;
+    std::shared_future<void> via = riprendi.get_future().share();
+    std::atomic<bool> in_pausa{true};
+    pausa_copia_prima_dei_file([&] {
+        if (!in_pausa.exchange(false)) return;  // the first copy only
+        letto.set_value();
+        via.wait();
+    });
+    auto copia = std::async(std::launch::async, [&] { return b.call("copia_sicurezza_ora"); });
+    letto.get_future().wait();
+    // The deletion does not wait for the copy: its file is set aside until the copy ends.
+    b.ok("delete_allegato", R"({"id":"a"})");
+    EXPECT_FALSE(fs::exists(allegati / "doc.pdf"));
+    EXPECT_EQ(read_file(content_file_held(allegati / "doc.pdf")), "allegato");
+    riprendi.set_value();
+    const Answer fatta = copia.get();
+    pausa_copia_prima_dei_file(nullptr);
+    ASSERT_TRUE(fatta.ok) << fatta.body;
+    const Json copy = Json::parse(fatta.body);
+    EXPECT_EQ(copy["contenuti"], 1);
+    EXPECT_EQ(copy["mancanti"], 0);
+    EXPECT_FALSE(fs::exists(content_file_held(allegati / "doc.pdf")));
+    EXPECT_FALSE(fs::exists(allegati / "doc.pdf"));
+
+    // With no copy reading, a deletion is at once.
+    write_file(allegati / "altro.pdf", "altro");
+    b.exec(
+        "INSERT INTO allegati (id, project_id, nome, file, created_at) "
+        "VALUES ('b','p','Altro','altro.pdf','t')");
+    b.ok("delete_allegato", R"({"id":"b"})");
+    EXPECT_EQ(names_ending(allegati, ""), std::vector<std::string>{});
+
+    const Json restored =
+        b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", copy["file"]}}.dump());
+    EXPECT_EQ(restored["mancanti"], 0);
+    EXPECT_EQ(b.query_text("SELECT file FROM allegati WHERE id='a'"), "doc.pdf");
+    EXPECT_EQ(read_file(allegati / "doc.pdf"), "allegato");
+}
+
+// The child of the next test: a restore of the given copy, killed once its files are in place
+// and before its commit.
+TEST(CopieCartella, DISABLED_RipristinoUcciso) {
+    const char* data = std::getenv("TARVOMELIN_TEST_UCCISO_DATI");
+    const char* docs = std::getenv("TARVOMELIN_TEST_UCCISO_DOCUMENTI");
+    const char* copia = std::getenv("TARVOMELIN_TEST_UCCISO_COPIA");
+    if (!data || !docs || !copia) GTEST_SKIP();
+    App app;
+    app.paths.data_dir = data;
+    app.paths.documents_dir = docs;
+    ASSERT_TRUE(setup_app(app));
+    app.pool = std::make_unique<TaskPool>(2);
+    pausa_ripristino_prima_del_commit([] { ::kill(::getpid(), SIGKILL); });
+    const Answer a = chiama(app, "ripristina_copia_sicurezza", Json{{"percorso", copia}});
+    FAIL() << "the restore ended: " << a.body;
+}
+
+// A restore killed after it put its files in place and before its commit leaves, once the
+// program starts again, no file that no record names.
+TEST(CopieCartella, ARestoreKilledMidWayLeavesNoFileNoRecordNames) {
+    Backend b;
+    const fs::path allegati = progetto_con_allegato(b);
+    const std::string copia = b.ok_json("copia_sicurezza_ora")["file"].get<std::string>();
+    b.ok("delete_allegato", R"({"id":"a"})");
+    ASSERT_FALSE(fs::exists(allegati / "doc.pdf"));
+    // The folder is let go, for the other program.
+    b.app.pool.reset();
+    b.app.db.reset();
+    b.app.blocco_cartella.reset();
+
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {self, "--gtest_filter=CopieCartella.DISABLED_RipristinoUcciso",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> env = {
+        "TARVOMELIN_TEST_UCCISO_DATI=" + b.app.paths.data_dir.string(),
+        "TARVOMELIN_TEST_UCCISO_DOCUMENTI=" + b.app.paths.documents_dir.string(),
+        "TARVOMELIN_TEST_UCCISO_COPIA=" + copia};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Killed with the file in place and no record naming it.
+    EXPECT_EQ(read_file(allegati / "doc.pdf"), "allegato");
+
+    App next;
+    next.paths = b.app.paths;
+    ASSERT_TRUE(setup_app(next));
+    next.pool = std::make_unique<TaskPool>(2);
+    EXPECT_FALSE(fs::exists(allegati / "doc.pdf"));
+    EXPECT_EQ(names_ending(allegati, ""), std::vector<std::string>{});
+    {
+        DbLock lock(*next.db);
+        EXPECT_EQ(dbtest::query_int(lock.conn(), "SELECT COUNT(*) FROM allegati"), 0);
+    }
+    // The same restore, not stopped, keeps its file.
+    const Answer a = chiama(next, "ripristina_copia_sicurezza", Json{{"percorso", copia}});
+    ASSERT_TRUE(a.ok) << a.body;
+    EXPECT_EQ(read_file(allegati / "doc.pdf"), "allegato");
+    next.pool.reset();
+    next.db.reset();
+    next.blocco_cartella.reset();
+    App third;
+    third.paths = b.app.paths;
+    ASSERT_TRUE(setup_app(third));
+    EXPECT_EQ(read_file(allegati / "doc.pdf"), "allegato");
 }
 
 }  // namespace

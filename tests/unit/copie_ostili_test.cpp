@@ -47,7 +47,8 @@ TEST(CopieOstili, EachShapeIsListedAndRestoredOrRefusedInTheProgramsWords) {
     Backend b;
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('r','Resto','t','t')");
     const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
-    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    // An earlier restore's way back, which no later restore replaces.
+    const fs::path protective = copies / "prima-del-ripristino.2026-01-01-000000.tmelarchivio";
     const std::string newer = "questa copia viene da una versione più nuova di Tarvomelin";
 
     // Rows each with its own set of columns, 100 sets in one table.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "command_test_support.h"
 #include "db/index_upkeep.h"
+#include "db/ordine_codici.h"
 
 namespace {
 
@@ -146,6 +148,19 @@ TEST(PrezzariVoci, ListInCodeOrderFollowsChangesAndOlderFiles) {
     db::run_index_upkeep(*f.b.app.db);
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
     EXPECT_EQ(f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}, {"limit", 9}}.dump()), lista);
+
+    // Filled a few thousand at a time, up to the number asked for, whatever the list's length.
+    f.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) SELECT 'w'||i, '" +
+        f.lib + "', 'D.' || i, 'd' FROM n");
+    {
+        DbLock lock(*f.b.app.db);
+        EXPECT_EQ(db::riempi_chiavi_codice(lock.conn(), f.lib, 6000).value(), 6000);
+        EXPECT_EQ(db::riempi_chiavi_codice(lock.conn(), f.lib, INT64_MAX).value(), 4000);
+        EXPECT_EQ(db::riempi_chiavi_codice(lock.conn(), f.lib, INT64_MAX).value(), 0);
+    }
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
 }
 
 TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesAsCodes) {

@@ -121,7 +121,7 @@ TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
     // The state before the restore is kept beside the other copies, and restoring it brings it
     // back.
     const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
-    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    const fs::path protective = filetest::protective_copy(copies);
     const Json before = Json::parse(read_file(protective));
     EXPECT_EQ(before["tabelle"]["projects"][0]["name"], "Dopo");
     b.ok_json("ripristina_copia_sicurezza", restore_args(protective));
@@ -162,7 +162,7 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
     Backend b;
     b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Resto','t','t')");
     const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
-    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    const fs::path protective = copies / "prima-del-ripristino.2026-01-01-000000.tmelarchivio";
     write_file(protective, "the earlier protective copy");
     const auto archive = [](Json tabelle) {
         return Json{
@@ -257,7 +257,7 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
     b.exec("UPDATE projects SET name='Stato A'");
     b.ok_json("ripristina_copia_sicurezza", restore_args(file));
     const fs::path copies = b.ok_json("cartella_copie_sicurezza").get<std::string>();
-    const fs::path protective = copies / std::string(kProtectiveCopyName);
+    const fs::path protective = filetest::protective_copy(copies);
     const std::string way_back = read_file(protective);
     ASSERT_EQ(Json::parse(way_back)["tabelle"]["projects"][0]["name"], "Stato A");
 
@@ -325,9 +325,16 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
     archive["contenuti"].push_back(picture_name);
     write_file(chosen / "buona.tmelarchivio", archive.dump());
     b.ok_json("ripristina_copia_sicurezza", restore_args(chosen / "buona.tmelarchivio"));
-    EXPECT_EQ(Json::parse(read_file(protective))["tabelle"]["projects"][0]["name"], "Stato C");
+    // Beside the earlier one, which it never replaces.
+    const fs::path newer = filetest::protective_copy(copies);
+    EXPECT_NE(newer, protective);
+    EXPECT_EQ(Json::parse(read_file(newer))["tabelle"]["projects"][0]["name"], "Stato C");
+    EXPECT_EQ(read_file(protective), way_back);
     EXPECT_EQ(read_file(data / "images" / picture_name), picture);
-    EXPECT_EQ(restored_names_in(copies), listed);
+    std::vector<std::string> now_listed = listed;
+    now_listed.push_back(newer.filename());
+    std::sort(now_listed.begin(), now_listed.end());
+    EXPECT_EQ(restored_names_in(copies), now_listed);
 }
 
 // The company profile's logo is a picture no row names: a copy carries it all the same, and a
