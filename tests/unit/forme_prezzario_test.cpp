@@ -740,6 +740,180 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     }
 }
 
+// The regions' own files as published, each imported by pressing Next: every item's code, whole
+// text (the article's first, then the item's), unit, price to the cent, labour share and chapter,
+// read back from the database.
+struct VoceReale {
+    std::string codice, inizio, fine, um;
+    double prezzo = 0, mdo = 0;
+    std::string capitolo;
+};
+
+TEST(FormePrezzario, RegionalListsImportByPressingNext) {
+    Backend b;
+    const std::filesystem::path dir =
+        std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures/listini";
+    const std::vector<std::pair<std::string, std::vector<VoceReale>>> files = {
+        {"campania_2024.csv",
+         {
+             {"CAM24_A00.010.100.A", "Misura  ponderale  del  contenuto  d'acq",
+              "  base  grafica  precedentemente fornita", "cad", 217.67, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.101.A", "Misura ponderale del contenuto d'acqua s",
+              "ta  base grafica precedentemente fornita", "cad", 217.67, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.102.A", "Esecuzione   di   misure   del   contenu",
+              "ata base grafica precedentemente fornita", "cad", 95.78, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.103.A", "Assorbimento d'acqua a bassa pressione",
+              "lusi  oneri dei trabattelli e/o ponteggi", "cad", 322.15, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.104.A", "Tassello  stratigrafico",
+              "o necessario fino all?altezza di 3 metri", "cad", 174.14, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.105.A", "Colorimetria a riflettanza",
+              "lorimetriche e dei parametri  statistici", "cad", 87.07, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.020.200.A", "Carotaggio e lettura della carota",
+              "rabattelli e/o ponteggi  fino ad 1 metro", "ml", 400.51, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE STRUTTURE"},
+             {"CAM24_A00.020.200.B", "Carotaggio e lettura della carota",
+              "abattelli e/o ponteggi  oltre un 1 metro", "ml", 252.5, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE STRUTTURE"},
+         }},
+        {"piemonte_2023.csv",
+         {
+             {"08.P25.F79.040", "Pozzetto di ispezione di linea DN 1000 i",
+              "guarnizione elemento conico terminale", "cad", 136.34, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F80.005", "Pozzetto di ispezione di linea DN 600 in", "base H = 44 CM", "cad",
+              265.11, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.020", "Fornitura tubazioni in PEAD strutturato ", "DN 1000", "m", 318.46,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.025", "Fornitura tubazioni in PEAD strutturato ", "DN 1200", "m", 451.69,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.030", "Fornitura tubazioni in PEAD strutturato ", "DN 1500", "m", 771.74,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.005", "Pozzetti di compensazione in polietilene",
+              "BASE SEMISFERICA - H 70 CM", "cad", 363.59, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.010", "Pozzetti di compensazione in polietilene",
+              "BASE SEMISFERICA - H 100 CM", "cad", 501.4, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.015", "Pozzetti di compensazione in polietilene",
+              "RADINI IN ACCIAIO A NORME DIN 19555/1264", "cad", 540.62, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.020", "Pozzetti di compensazione in polietilene",
+              "LE E CENTRALE SUL FONDO DI LUNG. 1000 MM", "cad", 473.33, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.025", "Pozzetti di compensazione in polietilene",
+              "LE E CENTRALE SUL FONDO DI LUNG. 1000 MM", "cad", 502.55, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+         }},
+        {"puglia_2026.csv",
+         {
+             {"PUG2026/01.E01.001.001", "Scavo a sezione aperta effettuato con me",
+              "le e simili o con trovanti fino ad 1 mc)", "m³", 8.63, 59.26,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.003", "Scavo a sezione aperta effettuato con me",
+              "milabili), scavabili con benna da roccia", "m³", 10.51, 48.64,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.005", "Scavo a sezione aperta effettuato con me",
+              "abili con mezzi di demolizione meccanica", "m³", 20.54, 31.64,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.007", "Scavo a sezione aperta effettuato con me",
+              "atificata, scavabile con benna da roccia", "m³", 17.04, 50.03,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.009", "Scavo a sezione aperta effettuato con me",
+              "abile con mezzi di demolizione meccanica", "m³", 26.69, 57.48,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.011", "Scavo a sezione aperta effettuato con me",
+              "a di eccezionale durezza con uso di mine", "m³", 46.38, 48.9,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.013", "Scavo a sezione aperta effettuato con me",
+              "usilio di mezzi di demolizione meccanica", "m³", 76.17, 52.1,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.003.001", "Scavo di sbancamento, pulizia o scotico ",
+              "sistenza (argilla, sabbia, ghiaia, ecc.)", "m³", 4.33, 68.45,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+         }},
+        {"lazio_2023_parte_e.csv",
+         {
+             {"E01001a", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 3/8\", spess. 2 mm", "m", 10.72, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001b", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1/2\", spess. 2,3 mm", "m", 15.34, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001c", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 3/4'', spess. 2,3 mm", "m", 19.08, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001d", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1'', spess. 2,9 mm", "m", 28.03, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001e", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1 1/4\", spess. 2,9 mm", "m", 35.97, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001f", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1 1/2\", spess. 2,9 mm", "m", 41.52, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001g", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 2'', spess. 3,2 mm", "m", 57.72, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001h", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 2 1/2\", spess. 3,2 mm", "m", 75.43, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+         }},
+        // The excerpt ends on an article whose items it cut: that one row is refused.
+        {"lazio_2023_parte_a.csv",
+         {
+             {"1.01.1.", "Trasporto dell\u2019attrezzatura di perforazione",
+              "il personale necessario.", "cad", 1826.34, 0.0, "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.2.a.", "Installazione di attrezzatura per sondaggio",
+              "prima e l\u2019ultima: per distanza fino a 300 m", "cad", 263.12, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.2.b.", "Installazione di attrezzatura per sondaggio",
+              "prima e l\u2019ultima: per distanza superiore a 300 m", "cad", 360.53, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.1.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): da 0,00 m a 20,00 m", "m", 80.37, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.2.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): da 20,01 m a 40,00 m", "m", 98.04, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.3.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): oltre i 40,00 m", "m", 118.94, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.1.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): da 0,00 m a 20,00 m", "m", 153.42, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.2.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): da 20,01 m a 40,00 m", "m", 159.11, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.3.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): oltre i 40,00 m", "m", 205.71, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+         }},
+    };
+    for (const auto& [nome, attese] : files) {
+        const std::string file = (dir / nome).string();
+        SCOPED_TRACE(file);
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+        const std::vector<Voce> lette = salvate(b, file, proposta);
+        ASSERT_EQ(lette.size(), attese.size()) << proposta.dump();
+        for (std::size_t i = 0; i < lette.size(); ++i) {
+            const Voce& v = lette[i];
+            const VoceReale& a = attese[i];
+            SCOPED_TRACE(v.codice);
+            EXPECT_EQ(v.codice, a.codice);
+            EXPECT_TRUE(v.descrizione.starts_with(a.inizio)) << v.descrizione;
+            EXPECT_TRUE(v.descrizione.ends_with(a.fine)) << v.descrizione;
+            EXPECT_EQ(v.um, a.um);
+            EXPECT_NEAR(v.prezzo, a.prezzo, 0.005);
+            EXPECT_NEAR(v.mdo, a.mdo, 1e-9);
+            EXPECT_EQ(v.capitolo, a.capitolo);
+        }
+    }
+}
+
 // Delimited text as publishers and office programs write it: its encoding, separator, quoting,
 // line ends and number forms, each written byte by byte.
 enum class Codifica { utf8, utf8_bom, cp1252, utf16le };
