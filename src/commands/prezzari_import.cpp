@@ -117,7 +117,8 @@ void append_json(std::string& out, const ColumnMapping& m) {
         .array("colonneDescrizione", colonne(m.colonne_descrizione, m.col_descrizione))
         .array("colonneCapitolo", colonne(m.colonne_capitolo, m.col_capitolo))
         .flag("capitoloDaTitoli", m.capitolo_da_titoli)
-        .flag("capitoloDaFoglio", m.capitolo_da_foglio);
+        .flag("capitoloDaFoglio", m.capitolo_da_foglio)
+        .flag("articoliPerRighe", m.articoli_per_righe);
     if (m.fogli.empty()) {
         w.opt_text("fogli", std::nullopt);
     } else {
@@ -168,6 +169,7 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     m.colonne_capitolo = TRY(field_colonne(o, "colonneCapitolo"));
     m.capitolo_da_titoli = TRY(field_opt_bool(o, "capitoloDaTitoli")).value_or(false);
     m.capitolo_da_foglio = TRY(field_opt_bool(o, "capitoloDaFoglio")).value_or(false);
+    m.articoli_per_righe = TRY(field_opt_bool(o, "articoliPerRighe")).value_or(false);
     m.fogli = TRY(field_fogli(o, "fogli"));
     // As with the columns: a page that changed only the sheet reads that sheet alone.
     if (!m.fogli.empty() && m.sheet != m.fogli.front()) m.fogli.clear();

@@ -133,11 +133,15 @@ void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     Campi c = campi(row);
     const bool prezzata = c.prezzo != Prezzo::assente;
     // A variant under its article: the article's code in front, the article no item.
-    if (!c.codice.empty() && prezzata && !articolo_.empty() && codice_variante(c.codice)) {
-        std::string unito = articolo_ + m_.separatore_codice;
-        unito += c.codice;
-        codice_unito_ = std::move(unito);
-        c.codice = codice_unito_;
+    if (!c.codice.empty() && prezzata && !articolo_.empty() &&
+        (codice_variante(c.codice) ||
+         (m_.articoli_per_righe && variante_scritta_intera(c.codice, articolo_)))) {
+        if (codice_variante(c.codice)) {
+            std::string unito = articolo_ + m_.separatore_codice;
+            unito += c.codice;
+            codice_unito_ = std::move(unito);
+            c.codice = codice_unito_;
+        }
         if (articolo_contato_) {
             --conti_.voci;
             articolo_contato_ = false;
@@ -171,6 +175,8 @@ void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     if (livelli_ && !c.codice.empty()) livelli_->riga(c.codice, c.descrizione, prezzata);
     switch (m_.struttura) {
         case StrutturaRighe::righe:
+            // A text alone without a code nor a price heads the coded items below it.
+            if (m_.articoli_per_righe && c.codice.empty() && !prezzata) return;
             if (!c.codice.empty() || !c.descrizione.empty())
                 conta(!c.codice.empty(), !c.descrizione.empty(), c.um, c.prezzo, c.dubbio);
             return;

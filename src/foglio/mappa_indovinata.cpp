@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <initializer_list>
@@ -58,7 +59,7 @@ const std::array<std::vector<std::string_view>, n_campi>& parole_campi() {
         {"introduzione", "intestazione"},
         {"capitolo", "livello", "categoria", "cap.", "sezione"},
         {"codice", "cod.", "tariffa", "articolo", "art.", "voce", "n.p."},
-        {"prezz", "importo", "euro", "€", "costo"},
+        {"prezz", "importo", "euro", "€", "costo", "totale"},
         {"u.m", "um", "unita", "misura"},
     }};
     return parole;
@@ -94,27 +95,80 @@ std::string testo_intestazione(std::string_view text) {
     return out;
 }
 
-// Whether a header names a share of the price other than the labour (the safety costs,
-// overheads, profit: "Incidenza sicurezza %", "Oneri sicurezza (€)") and neither the price nor the
-// labour outright: such a column is none of an item's fields, though "incidenza" or "€" is in it.
-bool altra_quota_del_prezzo(const std::string& header) {
-    const auto contiene = [&](std::initializer_list<std::string_view> parole) {
-        return std::ranges::any_of(
-            parole, [&](std::string_view w) { return header.find(w) != std::string::npos; });
-    };
-    return contiene({"sicurezza", "oneri", "spese gen", "utile"}) &&
-           !contiene({"prezz", "manodopera", "mano d'opera", "mano opera", "mdo", "m.o."});
+// A header's words: its runs of letters and digits ("incidenza_ru" → "incidenza", "ru").
+std::vector<std::string_view> parole_di(std::string_view header) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < header.size()) {
+        const auto alnum = [&](std::size_t i) {
+            const auto u = static_cast<unsigned char>(header[i]);
+            return std::isalnum(u) || u >= 0x80;
+        };
+        while (at < header.size() && !alnum(at)) ++at;
+        std::size_t end = at;
+        while (end < header.size() && alnum(end)) ++end;
+        if (end > at) out.push_back(header.substr(at, end - at));
+        at = end;
+    }
+    return out;
 }
 
-// How strongly a header names the price a list sells at: the price itself before an amount, an
-// amount before a bare currency, the cost last; then the later year.
+bool ha_parola(const std::string& header, std::initializer_list<std::string_view> parole) {
+    const std::vector<std::string_view> p = parole_di(header);
+    return std::ranges::any_of(
+        p, [&](std::string_view w) { return std::ranges::find(parole, w) != parole.end(); });
+}
+
+bool contiene_una(const std::string& header, std::initializer_list<std::string_view> parole) {
+    return std::ranges::any_of(
+        parole, [&](std::string_view w) { return header.find(w) != std::string::npos; });
+}
+
+// Whether a header names the labour by words of its own, as publishers write them: "manodopera",
+// "M.O.", "MdO", "risorse umane" and its "RU", "costo del personale".
+bool parole_manodopera(const std::string& header) {
+    return contiene_una(header, {"mdo", "manodopera", "mano d'opera", "mano opera", "m.o.", "m. o.",
+                                 "risorse umane", "personale"}) ||
+           ha_parola(header, {"ru"});
+}
+
+// Whether a header names another's share of the price: equipment and hire ("AT", "attrezzature",
+// "noli"), products and materials ("PR"), transport, safety, overheads, profit.
+bool parole_altra_quota(const std::string& header) {
+    return contiene_una(header, {"sicur", "material", "noli", "nolo", "trasport", "spese", "oneri",
+                                 "utile", "utili", "attrezz", "prodott"}) ||
+           ha_parola(header, {"at", "pr"});
+}
+
+// Whether a header names a cost: the price without overheads and profit ("Prezzo senza S. G.",
+// "senza spese generali e utili", "Totale parziale", "Costo").
+bool parole_costo(const std::string& header) {
+    return contiene_una(header, {"costo", "senza s", "parziale"});
+}
+
+// Whether a header names a share of the price other than the labour (the safety costs,
+// overheads, profit, equipment, products: "Incidenza sicurezza %", "Oneri sicurezza (€)",
+// "INCIDENZA_AT") and neither the price nor the labour outright: such a column is none of an
+// item's fields, though "incidenza", "totale" or "€" is in it.
+bool altra_quota_del_prezzo(const std::string& header) {
+    return parole_altra_quota(header) && !contiene_una(header, {"prezz"}) &&
+           !parole_manodopera(header);
+}
+
+// How strongly a header names the price a list sells at: the price itself before an amount or a
+// total, those before a bare currency, a cost last ("Prezzo senza S. G.", "Totale parziale");
+// then the later year.
 std::pair<int, int> rango_prezzo(std::string_view header) {
     int parola = 0;
-    if (header.find("prezz") != std::string_view::npos)
+    const std::string h(header);
+    if (parole_costo(h))
+        parola = 0;
+    else if (header.find("prezz") != std::string_view::npos)
         parola = 3;
-    else if (header.find("importo") != std::string_view::npos)
+    else if (header.find("importo") != std::string_view::npos ||
+             header.find("totale") != std::string_view::npos)
         parola = 2;
-    else if (header.find("costo") == std::string_view::npos)
+    else
         parola = 1;
     int anno = 0;
     for (std::size_t at = 0; at + 4 <= header.size(); ++at) {
@@ -129,22 +183,23 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
     return {parola, anno};
 }
 
-// Shares a list prints beside the labour's, headed as an incidence too.
-constexpr std::array<std::string_view, 7> kAltreQuote = {"sicur", "material", "nol",  "trasport",
-                                                         "spese", "oneri",    "utile"};
-
-// Whether a header names the labour with its own words ("% Manodopera", "Inc. MdO"), not only as
-// an incidence.
+// Whether a header names the labour with its own words ("% Manodopera", "Inc. MdO",
+// "INCIDENZA_RU"), not only as an incidence.
 bool manodopera_propria(const std::string& header) {
-    return std::ranges::any_of(parole_campi()[mdo], [&](std::string_view w) {
-        return w != "incidenza" && header.find(w) != std::string::npos;
-    });
+    return parole_manodopera(header);
 }
 
-// Whether a header names another's share ("Incidenza sicurezza %", "Inc. materiali") and not the
-// labour's: such a column is never the labour, wherever the labour is looked for.
+// Whether a header names another's share ("Incidenza sicurezza %", "Inc. materiali",
+// "INCIDENZA_AT") and not the labour's: such a column is never the labour, wherever the labour is
+// looked for.
 bool quota_altrui(const std::string& header) {
-    return !manodopera_propria(header) && std::ranges::any_of(kAltreQuote, [&](std::string_view w) {
+    return !manodopera_propria(header) && parole_altra_quota(header);
+}
+
+// Whether a header (as `testo_intestazione` gives it) names the field `campo` by its words.
+bool nomina(const std::string& header, std::size_t campo) {
+    if (campo == mdo && parole_manodopera(header)) return true;
+    return std::ranges::any_of(parole_campi()[campo], [&](std::string_view w) {
         return header.find(w) != std::string::npos;
     });
 }
@@ -210,6 +265,19 @@ bool sembra_importo(std::string_view text) {
         digits = 0;
     }
     return digits > 0 && (!grouped || digits == 3);
+}
+
+// Whether a figure is written with `mark` followed by more than three digits, as a binary float is
+// written out ("8.6300000000000008"): that mark is the decimal one, never a thousands' separator.
+bool decimali_lunghi(std::string_view text, char mark) {
+    const std::string_view t = trim_white_space(text);
+    const std::size_t at = t.find(mark);
+    if (at == std::string_view::npos || at == 0 || t.find(mark, at + 1) != std::string_view::npos)
+        return false;
+    const std::string_view intera = t.substr(t[0] == '-' ? 1 : 0, at - (t[0] == '-' ? 1 : 0));
+    const std::string_view dec = t.substr(at + 1);
+    return !intera.empty() && std::ranges::all_of(intera, is_digit) && dec.size() > 3 &&
+           std::ranges::all_of(dec, is_digit);
 }
 
 // A code: short, with a digit, no blank, only letters, digits and the separators . - / _
@@ -338,6 +406,8 @@ struct Nomi {
     std::vector<std::string> testi;
     // A price column the price preferred over: the next best.
     std::optional<std::size_t> altra_prezzo;
+    // The columns headed as a price, the likeliest first.
+    std::vector<std::size_t> prezzi;
     // The code column is named only by a running number's words ("N. INTERVENTO").
     bool codice_debole = false;
 
@@ -349,18 +419,14 @@ struct Nomi {
 Nomi campi_intestazione(const RigaFoglio& row) {
     Nomi nomi;
     auto& found = nomi.campo;
-    const auto& parole = parole_campi();
     for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
         nomi.testi.push_back(testo_di(row, c));
         if (std::holds_alternative<double>(row[c])) continue;
         const std::string text = testo_intestazione(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
-        if (altra_quota_del_prezzo(text)) continue;
+        if (altra_quota_del_prezzo(text) && !nomina(text, descrizione)) continue;
         for (std::size_t f = 0; f < n_campi; ++f) {
-            if (std::ranges::none_of(parole[f], [&](std::string_view w) {
-                    return text.find(w) != std::string::npos;
-                }))
-                continue;
+            if (!nomina(text, f)) continue;
             if (!found[f]) found[f] = c;
             nomi.tutte[f].push_back(c);
             break;
@@ -393,6 +459,9 @@ Nomi campi_intestazione(const RigaFoglio& row) {
         });
         found[prezzo] = ordine[0];
         nomi.altra_prezzo = ordine[1];
+        nomi.prezzi = std::move(ordine);
+    } else {
+        nomi.prezzi = nomi.tutte[prezzo];
     }
     if (!found[codice])
         for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate && !found[codice]; ++c) {
@@ -661,7 +730,8 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
     // A line of millions of fields does not make millions of columns to weigh.
     std::size_t n = 0;
     for (const RigaFoglio& r : rows) n = std::max(n, std::min(r.size(), kColonneEsaminate));
-    const auto& named = h.nomi.campo;
+    auto named = h.nomi.campo;
+    std::optional<std::size_t> altra_prezzo = h.nomi.altra_prezzo;
     std::vector<const RigaFoglio*> dati;
     for (std::size_t i = h.riga ? *h.riga + 1 : 0; i < rows.size() && dati.size() < kRigheEsaminate;
          ++i)
@@ -684,10 +754,98 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
     for (const std::size_t c : h.nomi.tutte[capitolo])
         if (c < n && cols[c].piene > 0 && frazione(cols[c].codici, c) < 0.5 && capitoli.size() < 2)
             capitoli.push_back(c);
-    // The description's columns: every one headed so, article's text before item's.
+    // The description's columns: every one headed so, and every level of the item headed by its
+    // name whose cells are texts ("ARTICOLO", "SUBARTICOLO", "voce"; not "CODICE_ARTICOLO"), left
+    // to right: the article's text before the item's.
     std::vector<std::size_t> descrizioni;
     for (const std::size_t c : h.nomi.tutte[descrizione])
         if (c < n && frazione(cols[c].importi, c) < 0.5) descrizioni.push_back(c);
+    std::vector<std::size_t> livelli_testo;
+    for (const std::size_t c : h.nomi.tutte[codice]) {
+        if (c >= n || cols[c].piene == 0) continue;
+        const std::string t = testo_intestazione(h.nomi.testi[c]);
+        if (contiene_una(t, {"cod", "note", "num", "n.", "nr", "art."}) ||
+            !contiene_una(t, {"articolo", "voce"}))
+            continue;
+        if (frazione(cols[c].codici, c) < 0.5 && frazione(cols[c].importi, c) < 0.5 &&
+            cols[c].lunghezza > cols[c].piene * 12)
+            livelli_testo.push_back(c);
+    }
+    if (!livelli_testo.empty()) {
+        for (const std::size_t c : livelli_testo) descrizioni.push_back(c);
+        std::ranges::sort(descrizioni);
+        if (!named[descrizione]) named[descrizione] = descrizioni.front();
+        if (named[codice] &&
+            std::ranges::find(livelli_testo, *named[codice]) != livelli_testo.end()) {
+            named[codice].reset();
+            for (const std::size_t c : h.nomi.tutte[codice])
+                if (std::ranges::find(livelli_testo, c) == livelli_testo.end()) {
+                    named[codice] = c;
+                    break;
+                }
+        }
+    }
+    // Of the columns headed as a price, those whose cells are amounts: a column of texts
+    // ("Analisi") is no price, whatever its header says.
+    if (!h.nomi.prezzi.empty()) {
+        const auto numeri = [&](std::size_t c) {
+            std::size_t letti = 0;
+            for (const RigaFoglio* row : dati) {
+                if (c >= row->size()) continue;
+                const CellaFoglio& x = (*row)[c];
+                const auto* t = std::get_if<std::string>(&x);
+                letti += std::holds_alternative<double>(x) ||
+                         (t && (parse_prezzo(*t, ",") || parse_prezzo(*t, ".")));
+            }
+            return letti;
+        };
+        std::vector<std::size_t> con_importi;
+        for (const std::size_t c : h.nomi.prezzi)
+            if (c < n && (cols[c].piene == 0 || numeri(c) * 2 >= cols[c].piene))
+                con_importi.push_back(c);
+        named[prezzo].reset();
+        altra_prezzo.reset();
+        if (!con_importi.empty()) named[prezzo] = con_importi[0];
+        if (con_importi.size() > 1) altra_prezzo = con_importi[1];
+    }
+    // Of the labour's columns, one whose figures read as shares (0 to 100, by either decimal
+    // mark) before one headed as a share whose figures do not ("Manodopera %" holding
+    // "15.403.443"); then the labour's own words, then a share before an amount.
+    if (h.nomi.tutte[mdo].size() > 1) {
+        const auto fuori_scala = [&](std::size_t c) {
+            for (const RigaFoglio* row : dati) {
+                if (c >= row->size()) continue;
+                const auto* t = std::get_if<std::string>(&(*row)[c]);
+                std::optional<double> v;
+                if (const auto* d = std::get_if<double>(&(*row)[c])) v = *d;
+                if (!t && !v) continue;
+                const auto entro = [](std::optional<double> x) {
+                    return x && *x >= 0.0 && *x <= 100.0;
+                };
+                if (v) {
+                    if (!entro(v)) return true;
+                    continue;
+                }
+                if (trim_white_space(*t).empty()) continue;
+                const auto virgola = parse_prezzo(*t, ",");
+                const auto punto = parse_prezzo(*t, ".");
+                if (!virgola && !punto) continue;
+                if (!entro(virgola ? std::optional<double>(*virgola) : std::nullopt) &&
+                    !entro(punto ? std::optional<double>(*punto) : std::nullopt))
+                    return true;
+            }
+            return false;
+        };
+        const auto rango = [&](std::size_t c) {
+            const std::string& testo = h.nomi.testi[c];
+            const bool importo = mdo_intestata_importo(testo) == true;
+            return (!importo && c < n && fuori_scala(c) ? 0 : 4) +
+                   (manodopera_propria(testo_intestazione(testo)) ? 2 : 0) + (importo ? 0 : 1);
+        };
+        named[mdo].reset();
+        for (const std::size_t c : h.nomi.tutte[mdo])
+            if (!named[mdo] || rango(c) > rango(*named[mdo])) named[mdo] = c;
+    }
     std::vector<bool> prese_nominate(n, false);
     for (std::size_t f = 0; f < n_campi; ++f)
         if (f != capitolo && named[f] && *named[f] < n) prese_nominate[*named[f]] = true;
@@ -776,9 +934,9 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 m.col_capitolo = capitoli.front();
                 m.colonne_capitolo = capitoli;
             }
-            if (col_prezzo && h.nomi.altra_prezzo && *h.nomi.altra_prezzo != *col_prezzo) {
-                m.altra_colonna_prezzo = h.nomi.altra_prezzo;
-                m.intestazione_altra_prezzo = h.nomi.testi[*h.nomi.altra_prezzo];
+            if (col_prezzo && altra_prezzo && *altra_prezzo != *col_prezzo) {
+                m.altra_colonna_prezzo = altra_prezzo;
+                m.intestazione_altra_prezzo = h.nomi.testi[*altra_prezzo];
             }
             if (m.col_mdo) {
                 m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
@@ -830,8 +988,9 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 if (m.col_prezzo >= row->size()) continue;
                 const auto* text = std::get_if<std::string>(&(*row)[m.col_prezzo]);
                 if (!text) continue;
-                punto = punto || segno_decimale_finale(*text, '.');
-                virgola = virgola || segno_decimale_finale(*text, ',');
+                punto = punto || segno_decimale_finale(*text, '.') || decimali_lunghi(*text, '.');
+                virgola =
+                    virgola || segno_decimale_finale(*text, ',') || decimali_lunghi(*text, ',');
             }
             std::vector<std::string> segni = {punto && !virgola ? "." : ","};
             if (punto && virgola) segni.emplace_back(".");
@@ -852,6 +1011,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                         m.struttura = s;
                         // A hierarchical list names its chapters by its headings.
                         m.capitolo_da_titoli = titoli && s != StrutturaRighe::gerarchica;
+                        m.articoli_per_righe = true;
                         out.push_back(m);
                     }
         }
@@ -1142,9 +1302,7 @@ bool riga_di_intestazione(const RigaFoglio& row) {
         const std::string text = testo_intestazione(trim_white_space(*t));
         if (text.empty()) continue;
         for (std::size_t f = 0; f < n_campi; ++f)
-            if (std::ranges::any_of(parole_campi()[f], [&](std::string_view w) {
-                    return text.find(w) != std::string::npos;
-                })) {
+            if (nomina(text, f)) {
                 campi[f] = true;
                 break;
             }
@@ -1154,11 +1312,7 @@ bool riga_di_intestazione(const RigaFoglio& row) {
 
 bool intestazione_manodopera(std::string_view intestazione) {
     const std::string h = testo_intestazione(intestazione);
-    const auto contiene = [&](std::size_t campo) {
-        return std::ranges::any_of(parole_campi()[campo], [&](std::string_view parola) {
-            return h.find(parola) != std::string::npos;
-        });
-    };
+    const auto contiene = [&](std::size_t campo) { return nomina(h, campo); };
     return contiene(mdo) && !contiene(descrizione) && !quota_altrui(h);
 }
 
@@ -1169,7 +1323,8 @@ std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {
     const bool importo =
         h.find("\xE2\x82\xAC") != std::string::npos || h.find("euro") != std::string::npos ||
         h.find("importo") != std::string::npos || h.find("costo") != std::string::npos ||
-        h.find("valore") != std::string::npos;
+        h.find("valore") != std::string::npos || h.find("totale") != std::string::npos ||
+        h.find("somma") != std::string::npos;
     if (percento == importo) return std::nullopt;
     return importo;
 }

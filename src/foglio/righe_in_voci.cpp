@@ -9,6 +9,7 @@ void RigheInVoci::foglio(const std::string& nome) {
     rilascia();
     articolo_codice_.reset();
     capitolo_titolo_.clear();
+    testa_.clear();
     capitolo_foglio_ = m_.capitolo_da_foglio ? nome : std::string();
 }
 
@@ -34,13 +35,18 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
     if (r.titolo && !prezzata) {
         rilascia();
         articolo_codice_.reset();
+        testa_.clear();
         capitolo_titolo_ = std::move(*r.titolo);
         return;
     }
     const bool gerarchica = m_.struttura == StrutturaRighe::gerarchica;
-    if (r.codice && prezzata && articolo_codice_ && codice_variante(*r.codice)) {
+    const bool per_righe = m_.articoli_per_righe && m_.struttura == StrutturaRighe::righe;
+    const bool intera = m_.articoli_per_righe && articolo_codice_ && r.codice &&
+                        variante_scritta_intera(*r.codice, *articolo_codice_);
+    if (r.codice && prezzata && articolo_codice_ && (codice_variante(*r.codice) || intera)) {
         // A variant: the article above is its heading.
-        r.codice = *articolo_codice_ + m_.separatore_codice + *r.codice;
+        if (codice_variante(*r.codice))
+            r.codice = *articolo_codice_ + m_.separatore_codice + *r.codice;
         if (!gerarchica) r.descrizione = unisci_testi(articolo_testo_, r.descrizione);
         trattenuta_.reset();
         avanti(std::move(r), numero);
@@ -48,10 +54,17 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
     }
     if (!r.codice) {
         rilascia();
+        if (per_righe && !prezzata && !r.descrizione.empty()) {
+            // The text of the coded items below it, not an item.
+            articolo_codice_.reset();
+            testa_ = std::move(r.descrizione);
+            return;
+        }
         avanti(std::move(r), numero);
         return;
     }
     rilascia();
+    if (per_righe && !testa_.empty()) r.descrizione = unisci_testi(testa_, r.descrizione);
     articolo_codice_.reset();
     if (prezzata || codice_variante(*r.codice)) {
         avanti(std::move(r), numero);

@@ -9,7 +9,10 @@
 // the headings of a hierarchical list still name theirs; (4) a row with a price whose code is a
 // bare letter or number, under a row whose longer code has no price, takes that code in front
 // with the mapping's separator and, outside a hierarchical list, its text before its own; that
-// article row is then no item; a hierarchical list reads the article as the heading it becomes.
+// article row is then no item; a hierarchical list reads the article as the heading it becomes;
+// a variant's code written whole under its article ("E01001a" under "E01001") is kept as written;
+// (5) in a list of rows, a text alone without a code nor a price heads the coded items below it
+// (their texts open with it), never the item before, up to the next such text or title.
 #pragma once
 
 #include <cstddef>
@@ -40,5 +43,8 @@ class RigheInVoci {
     std::optional<std::string> articolo_codice_;
     std::string articolo_testo_;
     std::optional<RigaLetta> trattenuta_;  // the article row held back
+    // In a list of rows, the text of a row without a code nor a price above coded items: it opens
+    // their texts, up to the next such text or title.
+    std::string testa_;
     std::size_t numero_trattenuta_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "foglio/righe_prezzario.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -286,6 +287,19 @@ bool codice_variante(std::string_view codice) {
     if (std::ranges::all_of(codice, is_digit)) return true;
     return codice.size() == 1 &&
            ((codice[0] >= 'a' && codice[0] <= 'z') || (codice[0] >= 'A' && codice[0] <= 'Z'));
+}
+
+bool variante_scritta_intera(std::string_view codice, std::string_view articolo) {
+    if (articolo.empty() || codice.size() <= articolo.size() || !codice.starts_with(articolo))
+        return false;
+    std::string_view resto = codice.substr(articolo.size());
+    if (resto.front() == '.' || resto.front() == '-' || resto.front() == '/' ||
+        resto.front() == '_')
+        resto.remove_prefix(1);
+    while (!resto.empty() && resto.back() == '.') resto.remove_suffix(1);
+    return codice_variante(resto) ||
+           (resto.size() == 2 && std::isalpha(static_cast<unsigned char>(resto[0])) &&
+            is_digit(resto[1]));
 }
 
 bool sembra_titolo(std::string_view text) {

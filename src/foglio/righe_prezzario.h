@@ -66,6 +66,10 @@ struct ColumnMapping {
     bool capitolo_da_titoli = false;
     // The sheet's name is the chapter of the items that get none otherwise.
     bool capitolo_da_foglio = false;
+    // Articles printed on rows of their own: in a list of rows, a text alone without a code nor a
+    // price heads the coded items below it; a variant's code may be written whole under its
+    // article's ("E01001a" under "E01001"). Off in a mapping saved before it existed.
+    bool articoli_per_righe = false;
     // The sheets read in order as one list (empty: `sheet` alone).
     std::vector<std::string> fogli;
     // `col_mdo` holds the labour as an amount: the share is the amount over the price.
@@ -88,6 +92,11 @@ std::size_t colonne_lette(const ColumnMapping& m);
 
 // Whether a code is a bare letter or number that names a variant under its article ("a", "01").
 bool codice_variante(std::string_view codice);
+
+// Whether `codice` is a variant of the article `articolo` written whole: the article's code
+// followed, after a separator or none, by a letter or a short number ("E01001a" under "E01001",
+// "1.01.2.a" under "1.01.2").
+bool variante_scritta_intera(std::string_view codice, std::string_view articolo);
 
 // Whether a row's one text reads as a title: written in capitals, or led by a code and a blank
 // ("1.02 - MISURE INCLINOMETRICHE").

@@ -120,6 +120,20 @@ const std::vector<Sorgente>& sorgente() {
     return voci;
 }
 
+// How many times the real rows are written to make a list of a region's size (the real list's
+// part numbered in front of each code, its own text marked, so no copy repeats another).
+constexpr std::size_t kCopieRegionali = 6;
+
+std::string testo_copia(const std::string& testo, std::size_t k) {
+    return k == 0 ? testo : testo + " (parte " + std::to_string(k + 1) + ")";
+}
+
+std::string per_cifre(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
 // A workbook of sheets of rows (a number cell when the text is empty and `numeri` holds it; a
 // text merged across `unite` columns, as publishers print a chapter's title).
 struct Cella {
@@ -639,6 +653,43 @@ Forma importi_in_testo(const std::string& dir) {
     return f;
 }
 
+// A region's workbook at its real size: the article's text in its own column and again at the
+// start of the item's, the cost ("Prezzo senza S. G.") before the price, overheads, profit and
+// safety beside them, and the labour twice: as an amount that lost its decimal comma
+// ("Manodopera %") and as the share of the total.
+Forma livelli_cartella(const std::string& dir) {
+    Forma f{dir + "/livelli_cartella.xlsx", {}, {}};
+    Righe righe = {
+        {t("Fonte: prezzario regionale dei lavori pubblici")},
+        {t("Codice"), t("Tipologia"), t("Capitolo"), t("Voce"), t("Articolo"),
+         t("Unita' di misura"), t("Prezzo senza S. G."), t("Prezzo"), t("Utili di impresa"),
+         t("Spese generali"), t("Di cui oneri di sicurezza afferenti l'impresa %"),
+         t("Manodopera %"), t("Incidenza Manodopera sul totale")}};
+    for (std::size_t k = 0; k < kCopieRegionali; ++k)
+        for (const Sorgente& s : sorgente()) {
+            const std::string cod =
+                "REG_" + std::to_string(k + 1) + "." + unisci(s.seg, 0, s.seg.size());
+            const std::string voce = s.articolo.empty() ? testo_copia(s.testo, k) : s.articolo;
+            const std::string articolo =
+                s.articolo.empty() ? voce : s.articolo + ": " + testo_copia(s.testo, k);
+            righe.push_back({t(cod), t("EDILIZIA"), t(s.capitolo), t(voce), t(articolo), t(s.um),
+                             n(s.prezzo / 1.265), n(s.prezzo), n(s.prezzo * 0.1),
+                             n(s.prezzo * 0.15), n(3.5), n(std::round(s.prezzo * s.mdo * 1000.0)),
+                             n(s.mdo)});
+            f.attese.push_back({cod, articolo, s.um, s.capitolo, s.prezzo, s.mdo});
+        }
+    scrivi_xlsx(f.file, {{"Prezzario", righe}});
+    f.proposta = {{"headerRows", 2},
+                  {"colCodice", 0},
+                  {"colonneDescrizione", {3, 4}},
+                  {"colUm", 5},
+                  {"colPrezzo", 7},
+                  {"colMdo", 12},
+                  {"colCapitolo", 2},
+                  {"altraColonnaPrezzo", {{"colonna", 6}, {"intestazione", "Prezzo senza S. G."}}}};
+    return f;
+}
+
 std::vector<Voce> salvate(Backend& b, const std::string& path, const Json& mapping) {
     const Json p =
         b.ok_json("import_commit",
@@ -706,7 +757,7 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
          {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
           titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
-          manodopera_doppia, importi_in_testo})
+          manodopera_doppia, importi_in_testo, livelli_cartella})
         forme.push_back(fa(dir));
     salva_come(b.dir, forme);
     for (const Forma& f : forme) {
@@ -736,6 +787,180 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
                                   << "\n expected: " << f.attese[i];
                     break;
                 }
+        }
+    }
+}
+
+// The regions' own files as published, each imported by pressing Next: every item's code, whole
+// text (the article's first, then the item's), unit, price to the cent, labour share and chapter,
+// read back from the database.
+struct VoceReale {
+    std::string codice, inizio, fine, um;
+    double prezzo = 0, mdo = 0;
+    std::string capitolo;
+};
+
+TEST(FormePrezzario, RegionalListsImportByPressingNext) {
+    Backend b;
+    const std::filesystem::path dir =
+        std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures/listini";
+    const std::vector<std::pair<std::string, std::vector<VoceReale>>> files = {
+        {"campania_2024.csv",
+         {
+             {"CAM24_A00.010.100.A", "Misura  ponderale  del  contenuto  d'acq",
+              "  base  grafica  precedentemente fornita", "cad", 217.67, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.101.A", "Misura ponderale del contenuto d'acqua s",
+              "ta  base grafica precedentemente fornita", "cad", 217.67, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.102.A", "Esecuzione   di   misure   del   contenu",
+              "ata base grafica precedentemente fornita", "cad", 95.78, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.103.A", "Assorbimento d'acqua a bassa pressione",
+              "lusi  oneri dei trabattelli e/o ponteggi", "cad", 322.15, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.104.A", "Tassello  stratigrafico",
+              "o necessario fino all?altezza di 3 metri", "cad", 174.14, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.010.105.A", "Colorimetria a riflettanza",
+              "lorimetriche e dei parametri  statistici", "cad", 87.07, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE SUPERFICI"},
+             {"CAM24_A00.020.200.A", "Carotaggio e lettura della carota",
+              "rabattelli e/o ponteggi  fino ad 1 metro", "ml", 400.51, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE STRUTTURE"},
+             {"CAM24_A00.020.200.B", "Carotaggio e lettura della carota",
+              "abattelli e/o ponteggi  oltre un 1 metro", "ml", 252.5, 70.76,
+              "ANALISI IN SITO - CARATTERIZZAZIONE DELLE STRUTTURE"},
+         }},
+        {"piemonte_2023.csv",
+         {
+             {"08.P25.F79.040", "Pozzetto di ispezione di linea DN 1000 i",
+              "guarnizione elemento conico terminale", "cad", 136.34, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F80.005", "Pozzetto di ispezione di linea DN 600 in", "base H = 44 CM", "cad",
+              265.11, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.020", "Fornitura tubazioni in PEAD strutturato ", "DN 1000", "m", 318.46,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.025", "Fornitura tubazioni in PEAD strutturato ", "DN 1200", "m", 451.69,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F82.030", "Fornitura tubazioni in PEAD strutturato ", "DN 1500", "m", 771.74,
+              0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.005", "Pozzetti di compensazione in polietilene",
+              "BASE SEMISFERICA - H 70 CM", "cad", 363.59, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.010", "Pozzetti di compensazione in polietilene",
+              "BASE SEMISFERICA - H 100 CM", "cad", 501.4, 0.0, "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.015", "Pozzetti di compensazione in polietilene",
+              "RADINI IN ACCIAIO A NORME DIN 19555/1264", "cad", 540.62, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.020", "Pozzetti di compensazione in polietilene",
+              "LE E CENTRALE SUL FONDO DI LUNG. 1000 MM", "cad", 473.33, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+             {"08.P25.F83.025", "Pozzetti di compensazione in polietilene",
+              "LE E CENTRALE SUL FONDO DI LUNG. 1000 MM", "cad", 502.55, 0.0,
+              "MATERIALI POLIMERICI (PEAD-PP)"},
+         }},
+        {"puglia_2026.csv",
+         {
+             {"PUG2026/01.E01.001.001", "Scavo a sezione aperta effettuato con me",
+              "le e simili o con trovanti fino ad 1 mc)", "m³", 8.63, 59.26,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.003", "Scavo a sezione aperta effettuato con me",
+              "milabili), scavabili con benna da roccia", "m³", 10.51, 48.64,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.005", "Scavo a sezione aperta effettuato con me",
+              "abili con mezzi di demolizione meccanica", "m³", 20.54, 31.64,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.007", "Scavo a sezione aperta effettuato con me",
+              "atificata, scavabile con benna da roccia", "m³", 17.04, 50.03,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.009", "Scavo a sezione aperta effettuato con me",
+              "abile con mezzi di demolizione meccanica", "m³", 26.69, 57.48,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.011", "Scavo a sezione aperta effettuato con me",
+              "a di eccezionale durezza con uso di mine", "m³", 46.38, 48.9,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.001.013", "Scavo a sezione aperta effettuato con me",
+              "usilio di mezzi di demolizione meccanica", "m³", 76.17, 52.1,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+             {"PUG2026/01.E01.003.001", "Scavo di sbancamento, pulizia o scotico ",
+              "sistenza (argilla, sabbia, ghiaia, ecc.)", "m³", 4.33, 68.45,
+              "SCAVI, RINTERRI, ESPURGHI E GESTIONE DEI MATERIALI DI RISULTA"},
+         }},
+        {"lazio_2023_parte_e.csv",
+         {
+             {"E01001a", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 3/8\", spess. 2 mm", "m", 10.72, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001b", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1/2\", spess. 2,3 mm", "m", 15.34, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001c", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 3/4'', spess. 2,3 mm", "m", 19.08, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001d", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1'', spess. 2,9 mm", "m", 28.03, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001e", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1 1/4\", spess. 2,9 mm", "m", 35.97, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001f", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 1 1/2\", spess. 2,9 mm", "m", 41.52, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001g", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 2'', spess. 3,2 mm", "m", 57.72, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+             {"E01001h", "Tubo in acciaio senza saldatura a norma ",
+              "serie leggera: diametro nominale 2 1/2\", spess. 3,2 mm", "m", 75.43, 0.0,
+              "TUBAZIONI IN ACCIAIO"},
+         }},
+        // The excerpt ends on an article whose items it cut: that one row is refused.
+        {"lazio_2023_parte_a.csv",
+         {
+             {"1.01.1.", "Trasporto dell\u2019attrezzatura di perforazione",
+              "il personale necessario.", "cad", 1826.34, 0.0, "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.2.a.", "Installazione di attrezzatura per sondaggio",
+              "prima e l\u2019ultima: per distanza fino a 300 m", "cad", 263.12, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.2.b.", "Installazione di attrezzatura per sondaggio",
+              "prima e l\u2019ultima: per distanza superiore a 300 m", "cad", 360.53, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.1.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): da 0,00 m a 20,00 m", "m", 80.37, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.2.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): da 20,01 m a 40,00 m", "m", 98.04, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.a.3.", "Perforazione ad andamento verticale",
+              "(argille, limi sabbiosi): oltre i 40,00 m", "m", 118.94, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.1.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): da 0,00 m a 20,00 m", "m", 153.42, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.2.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): da 20,01 m a 40,00 m", "m", 159.11, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+             {"1.01.3.b.3.", "Perforazione ad andamento verticale",
+              "(marne, sabbie e tufi): oltre i 40,00 m", "m", 205.71, 0.0,
+              "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+         }},
+    };
+    for (const auto& [nome, attese] : files) {
+        const std::string file = (dir / nome).string();
+        SCOPED_TRACE(file);
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+        const std::vector<Voce> lette = salvate(b, file, proposta);
+        ASSERT_EQ(lette.size(), attese.size()) << proposta.dump();
+        for (std::size_t i = 0; i < lette.size(); ++i) {
+            const Voce& v = lette[i];
+            const VoceReale& a = attese[i];
+            SCOPED_TRACE(v.codice);
+            EXPECT_EQ(v.codice, a.codice);
+            EXPECT_TRUE(v.descrizione.starts_with(a.inizio)) << v.descrizione;
+            EXPECT_TRUE(v.descrizione.ends_with(a.fine)) << v.descrizione;
+            EXPECT_EQ(v.um, a.um);
+            EXPECT_NEAR(v.prezzo, a.prezzo, 0.005);
+            EXPECT_NEAR(v.mdo, a.mdo, 1e-9);
+            EXPECT_EQ(v.capitolo, a.capitolo);
         }
     }
 }
@@ -895,7 +1120,122 @@ struct FormaTesto {
     Json proposta;
     std::vector<Voce> attese;
     std::size_t uguali = 118;  // items that differ from another only by price
+    std::size_t ripetuti = 5;  // items whose code another has
+    // The other warnings the analysis must give, after those two: [key, count].
+    Json altri_segnali = Json::array();
 };
+
+// A region's open data at its real size: "," between fields, the decimal point and the digits of
+// binary floats, each level of the list as its code and its text, the price beside a column of
+// texts headed as one ("Analisi") and the cost, the shares of equipment (AT), labour (RU,
+// "risorse umane") and products (PR).
+FormaTesto livelli_open_data(const std::string& dir) {
+    FormaTesto f{dir + "/livelli_open_data.csv", {}, {}};
+    RigheTesto righe = {{c("Fonte: prezzario regionale, dati aperti")},
+                        {c("codice_reg"),
+                         c("NP"),
+                         c("codice_tipologia"),
+                         c("tipologia"),
+                         c("codice_capitolo"),
+                         c("capitolo"),
+                         c("codice_voce"),
+                         c("voce"),
+                         c("codice_articolo"),
+                         c("articolo"),
+                         c("um"),
+                         c("rilev_prezzo"),
+                         c("TOTALE_AT"),
+                         c("TOTALE_RU"),
+                         c("TOTALE_PR"),
+                         c("INCIDENZA_AT"),
+                         c("INCIDENZA_RU"),
+                         c("INCIDENZA_PR"),
+                         c("TOTALE_PARZIALE"),
+                         c("SPESE_GENERALI"),
+                         c("UTILE_DI_IMPRESA"),
+                         c("TOTALE_GENERALE"),
+                         c("TOL")}};
+    for (std::size_t k = 0; k < kCopieRegionali; ++k)
+        for (const Sorgente& s : sorgente()) {
+            const std::string cod = std::to_string(k + 1) + "." + codice(s);
+            const std::string testo = testo_copia(s.testo, k);
+            const double at = (100.0 - s.mdo) / 3.0;
+            righe.push_back({c("REG/" + cod),
+                             c(""),
+                             c(std::to_string(k + 1)),
+                             c("EDILIZIA"),
+                             c(std::to_string(k + 1) + "." + unisci(s.seg, 0, 2)),
+                             c(s.capitolo),
+                             c(std::to_string(k + 1) + "." + unisci(s.seg, 0, 3)),
+                             c(s.articolo),
+                             c(cod),
+                             c(testo),
+                             c(s.um),
+                             c("Analisi"),
+                             cn(per_cifre(s.prezzo * at / 126.5)),
+                             cn(per_cifre(s.prezzo * s.mdo / 126.5)),
+                             cn("0"),
+                             cn(per_cifre(at)),
+                             cn(importo(s.mdo, '.', 0)),
+                             cn(per_cifre(100.0 - s.mdo - at)),
+                             cn(per_cifre(s.prezzo / 1.265)),
+                             cn(per_cifre(s.prezzo * 0.15 / 1.265)),
+                             cn(per_cifre(s.prezzo * 0.115 / 1.265)),
+                             cn(per_cifre(s.prezzo)),
+                             cn("4")});
+            f.attese.push_back({"REG/" + cod, s.articolo.empty() ? testo : s.articolo + " " + testo,
+                                s.um, s.capitolo, s.prezzo, s.mdo});
+        }
+    ScritturaTesto w{',', "\n", Codifica::utf8};
+    scrivi_testo(f.file, righe, w);
+    f.uguali = 118 * kCopieRegionali;
+    f.ripetuti = 5 * kCopieRegionali;
+    f.altri_segnali = Json::array({Json::array({"altraColonnaPrezzo", 1})});
+    f.proposta = {{"headerRows", 2},
+                  {"colCodice", 0},
+                  {"colonneDescrizione", {7, 9}},
+                  {"colUm", 10},
+                  {"colPrezzo", 21},
+                  {"colMdo", 16},
+                  {"colCapitolo", 5},
+                  {"decimal", "."},
+                  {"mdoImporto", false},
+                  {"altraColonnaPrezzo", {{"colonna", 18}, {"intestazione", "TOTALE_PARZIALE"}}}};
+    return f;
+}
+
+// Every field quoted, every row an item repeating its parents' codes and texts (section, chapter,
+// article), the item's own text in its sub-article column.
+FormaTesto livelli_quotati(const std::string& dir) {
+    FormaTesto f{dir + "/livelli_quotati.csv", {}, {}};
+    RigheTesto righe = {{c("EDIZIONE"), c("CODICE_TOTALE"), c("CODICE_SEZIONE"), c("SEZIONE"),
+                         c("CODICE_CAPITOLO"), c("CAPITOLO"), c("CODICE_ARTICOLO"), c("ARTICOLO"),
+                         c("NOTE_ARTICOLO"), c("CODICE_SUBARTICOLO"), c("SUBARTICOLO"),
+                         c("SIMBOLO"), c("PREZZO_LORDO"), c("INCIDENZA_MANODOPERA"),
+                         c("SOMMA_MANODOPERA")}};
+    for (std::size_t k = 0; k < kCopieRegionali; ++k)
+        for (const Sorgente& s : sorgente()) {
+            const std::string cod = std::to_string(k + 1) + "." + codice(s);
+            const std::string testo = testo_copia(s.testo, k);
+            righe.push_back({c("2023"), c(cod), c(std::to_string(k + 1)), c("Sezione"),
+                             c(s.seg[0] + "." + s.seg[1]), c(s.capitolo), c(s.seg[2]),
+                             c(s.articolo), c(""), c(unisci(s.seg, 3, s.seg.size())), c(testo),
+                             c(s.um), c(importo(s.prezzo, ',', 0)), c(importo(s.mdo, ',', 0)),
+                             c(importo(s.prezzo * s.mdo / 100.0, ',', 0))});
+            f.attese.push_back({cod, s.articolo.empty() ? testo : s.articolo + " " + testo, s.um,
+                                s.capitolo, due(s.prezzo), s.mdo});
+        }
+    ScritturaTesto w{';', "\r\n", Codifica::utf8};
+    w.virgolette_ai_testi = true;
+    scrivi_testo(f.file, righe, w);
+    f.uguali = 118 * kCopieRegionali;
+    f.ripetuti = 5 * kCopieRegionali;
+    f.proposta = {
+        {"headerRows", 1},    {"colCodice", 1}, {"colonneDescrizione", {7, 10}}, {"colUm", 11},
+        {"colPrezzo", 12},    {"colMdo", 13},   {"colonneCapitolo", {3, 5}},     {"decimal", ","},
+        {"mdoImporto", false}};
+    return f;
+}
 
 // Windows-1252 as a spreadsheet saves "CSV" on an Italian system: ";" between fields, CR LF,
 // prices with the euro sign and thousands points, the labour share with its per cent sign.
@@ -1153,6 +1493,52 @@ FormaTesto utf8_misto(const std::string& dir) {
     return f;
 }
 
+// Installations' part of a regional list: each article's text on a row without a code above its
+// items, some under an article code whose items write it whole with their letter ("E01002a"),
+// chapters as titles in capitals, prices as "€ 1 826,34".
+FormaTesto articoli_sopra(const std::string& dir) {
+    FormaTesto f{dir + "/articoli_sopra.csv", {}, {}};
+    RigheTesto righe = {{c("PARTE E - IMPIANTI"), c(""), c(""), c(""), c("")}, {c("")}};
+    std::string capitolo, articolo, codice_art;
+    std::size_t articoli = 0;
+    char lettera = 'a';
+    for (const Sorgente& s : sorgente()) {
+        if (s.articolo.empty() || maiuscolo(s.articolo) || !maiuscolo(s.capitolo)) continue;
+        if (s.capitolo != capitolo) {
+            capitolo = s.capitolo;
+            righe.push_back({c(""), c(capitolo), c(""), c(""), c("")});
+            articolo.clear();
+        }
+        std::string testa = s.articolo;
+        if (s.articolo != articolo || lettera > 'z') {
+            articolo = s.articolo;
+            ++articoli;
+            char b[16];
+            std::snprintf(b, sizeof b, "E%05zu", articoli);
+            codice_art = b;
+            lettera = 'a';
+            righe.push_back({c(""), c(articolo), c(""), c(""), c("")});
+            if (articoli % 2 == 0)
+                righe.push_back({c(codice_art), c("serie:"), c(""), c(""), c("")});
+        }
+        if (articoli % 2 == 0) testa += " serie:";
+        const std::string cod = codice_art + lettera++;
+        std::string prezzo = "\xE2\x82\xAC " + importo(s.prezzo, ',', ' ');
+        righe.push_back({c(cod), c(s.testo), c(s.um), cn(prezzo), c("")});
+        f.attese.push_back({cod, testa + " " + s.testo, s.um, capitolo, due(s.prezzo), 0.0});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    std::set<std::string> viste;
+    f.uguali = 0;
+    for (const Voce& v : f.attese) f.uguali += !viste.insert(v.descrizione + "|" + v.um).second;
+    f.ripetuti = 0;
+    f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()})});
+    f.proposta = {{"colCodice", 0},          {"colDescrizione", 1},  {"colUm", 2},
+                  {"colPrezzo", 3},          {"struttura", "righe"}, {"articoliPerRighe", true},
+                  {"capitoloDaTitoli", true}};
+    return f;
+}
+
 // Each form of delimited text: the proposal names its columns, the analysis warns of nothing
 // the list does not hold, and pressing Next stores every item as the list writes it.
 TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
@@ -1160,8 +1546,8 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
     const std::string dir = b.dir.path().string();
     for (FormaTesto (*fa)(const std::string&) :
          {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
-          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252,
-          utf8_misto}) {
+          formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252, utf8_misto,
+          livelli_open_data, livelli_quotati, articoli_sopra}) {
         const FormaTesto f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
@@ -1175,9 +1561,11 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
         // differ from another only by price.
         Json segnali = Json::array();
         for (const Json& x : a["segnali"]) segnali.push_back({x["chiave"], x["conteggio"]});
-        EXPECT_EQ(segnali, Json::array({Json::array({"codiciRipetuti", 5}),
-                                        Json::array({"descrizioniUguali", f.uguali})}))
-            << a["segnali"].dump();
+        Json attesi = Json::array();
+        if (f.ripetuti > 0) attesi.push_back({"codiciRipetuti", f.ripetuti});
+        if (f.uguali > 0) attesi.push_back({"descrizioniUguali", f.uguali});
+        for (const Json& x : f.altri_segnali) attesi.push_back(x);
+        EXPECT_EQ(segnali, attesi) << a["segnali"].dump();
         const std::vector<Voce> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
         for (std::size_t i = 0; i < lette.size() && i < f.attese.size(); ++i)

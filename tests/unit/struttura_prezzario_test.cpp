@@ -229,6 +229,7 @@ TEST(ImportStruttura, MappingsWithoutStructureReadRowByRow) {
     // On a list of two rows an item, the rows stay apart.
     Json righe = f.guess(f.file("continua.csv", kStruttContinua));
     righe.erase("struttura");
+    righe.erase("articoliPerRighe");
     EXPECT_EQ(f.analyze(f.file("continua.csv", kStruttContinua), righe)["total"], 7);
     righe["struttura"] = "a blocchi";
     EXPECT_EQ(

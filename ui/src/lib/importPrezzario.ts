@@ -34,6 +34,8 @@ export interface ColumnMapping {
   capitoloDaTitoli?: boolean;
   /** The sheet's name is the chapter of items that get none otherwise. */
   capitoloDaFoglio?: boolean;
+  /** Articles on rows of their own: a text alone heads the coded items below it. */
+  articoliPerRighe?: boolean;
   /** The sheets read in order as one list (its first is `sheet`); null: `sheet` alone. */
   fogli?: string[] | null;
   /** `colMdo` holds the labour as an amount in euro, turned into the share of the price. */
