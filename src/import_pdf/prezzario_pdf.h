@@ -81,8 +81,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 //
 // Besides, a page printed in two columns of rows is read one column after the other
 // (`pagine_in_colonne`); a code-shaped number that starts a line of the codes' column, one blank
-// before a text left of the column where the rows' texts start, goes on with the open row ("1.8
-// m" under "da m 1.4 a m"); a lone number in the page's margins is its page's number when the
+// before a text left of the column where the rows' texts start (not one in capitals with a
+// word), or alone when it has one or two parts ("1.200"), goes on with the open row ("1.8 m"
+// under "da m 1.4 a m"); a lone number in the page's margins is its page's number when the
 // pages number on by one, else, inside a page, the end of a text; a unit printed on a line of
 // its own with the price, at the row's foot, is the unit; a lower-case letter and one or two
 // digits in the codes' column past a gap ("a1") is a variant under the last code, its code that

@@ -773,13 +773,20 @@ void LetturaTabellare::giunta(std::string_view testo) {
 
 // Whether a line of the codes' column that starts with a code-shaped word is a row's text going
 // on ("1.8 m" under "da m 1.4 a m", "8x8 cm"): an item is open, the list starts its rows' texts
-// in a column of their own past a gap, and the word stands alone or one blank before a text that
-// starts left of that column and is no code's own.
+// in a column of their own past a gap, and the word is a number of one or two parts alone on
+// its line, or stands one blank before a text that starts left of that column and is no code's
+// own.
 bool LetturaTabellare::numero_in_testa(std::string_view line) const {
     if (!aperto_ || !colonna_testi_) return false;
     const std::string_view t = trim_white_space(line);
     const std::size_t fine = t.find_first_of(" \t");
-    if (fine == std::string_view::npos) return true;
+    // Alone on its line, a number of one or two parts ("1.200", "3/8"), where a code of the list
+    // would come with its text.
+    if (fine == std::string_view::npos)
+        return t.find_first_not_of("0123456789./-") == std::string_view::npos &&
+               std::ranges::count_if(t, [](char c) { return c == '.' || c == '/' || c == '-'; }) <=
+                   1 &&
+               t.back() >= '0' && t.back() <= '9';
     if (t[fine] != ' ' || fine + 1 >= t.size() || t[fine + 1] == ' ' || t[fine + 1] == '\t')
         return false;
     // A text that starts with a capital and holds a word is a code's own ("1.09.1 Indagine
