@@ -81,15 +81,16 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 //
 // Besides, a page printed in two columns of rows is read one column after the other
 // (`pagine_in_colonne`); a code-shaped number that starts a line of the codes' column, one blank
-// before a text left of the column where the rows' texts start (not one in capitals with a
-// word), or alone when it has one or two parts ("1.200"), goes on with the open row ("1.8 m"
-// under "da m 1.4 a m"); a lone number in the page's margins is its page's number when the
-// pages number on by one, else, inside a page, the end of a text; a unit printed on a line of
-// its own with the price, at the row's foot, is the unit; a lower-case letter and one or two
-// digits in the codes' column past a gap ("a1") is a variant under the last code, its code that
-// code's and its own ("1.01.3.a1"). A list that prints each code at the middle of its row's
-// lines (cells centred vertically: most rows with a code below end mid-sentence, full, and the
-// code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
+// before a text left of the column where the rows' texts start (unless that text starts with a
+// capital and holds a word: a code's title), or alone when it has one or two parts ("1.200"),
+// goes on with the open row ("1.8 m" under "da m 1.4 a m"); a lone number in the page's margins is
+// its page's number when the pages number on by one, else, inside a page, the end of a text; a unit
+// printed on a line of its own with the price, at the row's foot, is the unit; a lower-case letter
+// and one or two digits in the codes' column past a gap ("a1") is a variant under the last code
+// (that code's head when it is an item with its price), its code the article's and its own
+// ("1.01.3.a1"). A list that prints each code at the middle of its
+// row's lines (cells centred vertically: most rows with a code below end mid-sentence, full, and
+// the code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
 // elenco con le celle centrate in verticale ..."). `segnali`, when given, receives what the
 // reading cannot vouch for, each with its count and first examples: "pdfColonne" (the pages read
 // as two columns), "pdfNumeriInTesta" (lines read as a text going on though they begin with a
