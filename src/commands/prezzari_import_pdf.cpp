@@ -29,6 +29,8 @@ Result<JsonOut> cmd_import_pdf_analyze(CommandContext& ctx) {
     ImportPreview preview = build_import_preview(std::move(lettura.voci));
     aggiungi_segnale(preview, "codiciNonLetti", lettura.non_letti.conteggio,
                      std::move(lettura.non_letti.esempi));
+    for (SegnaleImport& s : lettura.segnali)
+        aggiungi_segnale(preview, std::move(s.chiave), s.conteggio, std::move(s.esempi));
     return reply_record(preview);
 }
 

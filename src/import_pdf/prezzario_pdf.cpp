@@ -76,7 +76,7 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
     LetturaPdf out;
     switch (layout) {
         case PdfTemplate::Tabellare:
-            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti));
+            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali));
             return out;
         case PdfTemplate::Descrittivo:
             out.voci = TRY(parse_pdf_descrittivo(text, &out.non_letti));

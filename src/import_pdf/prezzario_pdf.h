@@ -39,11 +39,12 @@ struct CodiciNonLetti {
     void conta(std::string_view riga);
 };
 
-// What a template read from a PDF: its items, valid or not, in text order, and the code lines
-// it could not read.
+// What a template read from a PDF: its items, valid or not, in text order, the code lines it
+// could not read, and what else it read but cannot vouch for.
 struct LetturaPdf {
     std::vector<VoceImportata> voci;
     CodiciNonLetti non_letti;
+    std::vector<SegnaleImport> segnali;
 };
 
 // The PDF at `path` read with `layout`. Failures are those of `extract_pdf_text` (the bounded
@@ -77,8 +78,27 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // above ended with its price at its foot or had room for its first word. The rows are then read
 // as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
 // the chapter levels those its headings write in capitals.
-Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       CodiciNonLetti* non_letti = nullptr);
+//
+// Besides, a page printed in two columns of rows is read one column after the other
+// (`pagine_in_colonne`); a code-shaped number that starts a line of the codes' column, one blank
+// before a text left of the column where the rows' texts start (unless that text starts with a
+// capital and holds a word: a code's title), or alone when it has one or two parts ("1.200"),
+// goes on with the open row ("1.8 m" under "da m 1.4 a m"); a lone number in the page's margins is
+// its page's number when the pages number on by one, else, inside a page, the end of a text; a unit
+// printed on a line of its own with the price, at the row's foot, is the unit; a lower-case letter
+// and one or two digits in the codes' column past a gap ("a1") is a variant under the last code
+// (that code's head when it is an item with its price), its code the article's and its own
+// ("1.01.3.a1"). A list that prints each code at the middle of its
+// row's lines (cells centred vertically: most rows with a code below end mid-sentence, full, and
+// the code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
+// elenco con le celle centrate in verticale ..."). `segnali`, when given, receives what the
+// reading cannot vouch for, each with its count and first examples: "pdfColonne" (the pages read
+// as two columns), "pdfNumeriInTesta" (lines read as a text going on though they begin with a
+// code-shaped number), "pdfNumeriNelTesto" (lone numbers kept in a text), "pdfUnitaDalTesto"
+// (units read from a text's last word), "pdfVarianti" (variants coded under their article).
+Result<std::vector<VoceImportata>> parse_pdf_tabellare(
+    std::string_view text, CodiciNonLetti* non_letti = nullptr,
+    std::vector<SegnaleImport>* segnali = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
                                                          CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,

@@ -20,6 +20,7 @@
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_prezzario.h"
 #include "foglio/struttura_prezzario.h"
+#include "import_pdf/colonne_pdf.h"
 #include "import_pdf/prezzario_pdf.h"
 #include "import_pdf/righe_pdf.h"
 #include "text/codice.h"
@@ -46,7 +47,8 @@ struct Blocco {
     // That line has no unit past a gap, and its text ends with one of the units the list prints
     // in their column: a text that reaches its column's edge, the unit one blank after it.
     bool unita_accostata = false;
-    bool capitolo = false;  // a chapter's number before its title
+    bool unita_dal_testo = false;  // and the unit is its text's last word, not a cell of its own
+    bool capitolo = false;         // a chapter's number before its title
 };
 
 // How the labour figure after a price is marked.
@@ -77,6 +79,7 @@ struct Modelli {
     Regex unita_prezzo;  // the unit and the price anywhere in a line
     Regex mdo_segnata;   // a labour share or amount marked "%" or "€" right after the price
     Regex pagina;        // a page's number at its foot
+    Regex variante;      // a variant's letter and digits ("a1") before its text, past a gap
 };
 
 // The groups of a figure after the price, from `prima`: a currency before it, the figure, a
@@ -101,6 +104,7 @@ Result<Modelli> compila() {
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
         TRY(compile_regex(R"(^\s+)" + mdo)),
         TRY(compile_regex(R"((?i)^pag(?:ina|\.)?\s*\d+(?:\s*(?:di|/)\s*\d+)?$)")),
+        TRY(compile_regex(R"(^\s*([a-z]\d{1,2})\s{2,}(\S.*)$)")),
     };
 }
 
@@ -148,6 +152,7 @@ class Margini {
         if (t.empty()) return;
         std::string k = chiave(pagina, posto, t);
         if (k.empty()) return;
+        if (const auto n = numero(t)) numeri_.push_back({pagina, *n});
         auto [it, nuova] = volte_.try_emplace(std::move(k), Visto{pagina});
         Visto& v = it->second;
         if (!nuova) {
@@ -158,6 +163,24 @@ class Margini {
         v.pagina = pagina;
     }
     void fine_pagina(std::size_t righe) { righe_.push_back(righe); }
+    // The lone numbers among the first or the last lines of the pages that number them: each
+    // runs on by one from the one on an earlier page, or to the one on a later page.
+    void numera() {
+        for (std::size_t i = 0; i < numeri_.size(); ++i) {
+            const Numero& n = numeri_[i];
+            const bool segue =
+                i > 0 && numeri_[i - 1].pagina < n.pagina && numeri_[i - 1].valore + 1 == n.valore;
+            const bool precede = i + 1 < numeri_.size() && numeri_[i + 1].pagina > n.pagina &&
+                                 numeri_[i + 1].valore == n.valore + 1;
+            if (segue || precede) pagine_numerate_.insert(n.pagina * kPagineMassime + n.valore);
+        }
+    }
+    // Whether a line of digits alone is the number of page `pagina`, wherever it stands in the
+    // page's margins.
+    bool numero_di_pagina(std::size_t pagina, std::string_view t) const {
+        const auto n = numero(t);
+        return n && pagine_numerate_.contains(pagina * kPagineMassime + *n);
+    }
     // Whether the line is among the first or the last lines of its page.
     bool in_margine(std::size_t pagina, std::size_t posto) const {
         const std::size_t righe = pagina < righe_.size() ? righe_[pagina] : 0;
@@ -178,6 +201,20 @@ class Margini {
         return {};
     }
     static constexpr std::size_t kPagineInFila = 3;
+    static constexpr std::size_t kPagineMassime = 1000000;
+    // A text of one to six digits as a number.
+    static std::optional<std::size_t> numero(std::string_view t) {
+        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != t.npos)
+            return std::nullopt;
+        std::size_t n = 0;
+        for (const char c : t) n = n * 10 + static_cast<std::size_t>(c - '0');
+        return n;
+    }
+    struct Numero {
+        std::size_t pagina = 0, valore = 0;
+    };
+    std::vector<Numero> numeri_;  // the lone numbers in the margins, in the pages' order
+    std::unordered_set<std::size_t> pagine_numerate_;
     struct Visto {
         std::size_t pagina = 0;  // the last page it was seen on
         bool ripetuta = false;
@@ -211,6 +248,7 @@ Margini margini_delle_pagine(std::string_view text) {
         const std::string_view t = trim_white_space(line);
         if (!t.empty()) m.conta(pagina, posto++, t);
     });
+    m.numera();
     return m;
 }
 
@@ -218,6 +256,10 @@ Margini margini_delle_pagine(std::string_view text) {
 constexpr std::size_t kTitoloMassimo = 1000;
 // How far left of a row's text a line must start to stand apart from it, in columns.
 constexpr std::size_t kScartoColonna = 2;
+// How many rows must leave a gap after their code for the list's text column to be known.
+constexpr std::size_t kRigheColonnaTesti = 5;
+// How many rows cut mid-sentence above a code tell a list of centred cells.
+constexpr std::size_t kGiunteTagliate = 10;
 // The longest text a label printed between the rows may have, in characters.
 constexpr std::size_t kEtichettaMassima = 160;
 
@@ -305,8 +347,9 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         if (b.unita_accostata) {
             const std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
-            r.um = std::string(riga.substr(blank + 1, taglio - blank - 1));
-            taglio = blank;
+            const std::size_t inizio = blank == std::string_view::npos ? 0 : blank + 1;
+            r.um = std::string(riga.substr(inizio, taglio - inizio));
+            taglio = blank == std::string_view::npos ? 0 : blank;
         }
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
         std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
@@ -358,10 +401,13 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
             b.unita_accostata = false;
             const auto m = regex_search(re.coda, t);
             if (!m->groups[1] && m->groups[0]) {
+                // Its text's last word, or its only one: the unit printed on a line of its own
+                // with the price, at the row's foot.
                 const std::string_view testo = t.substr(0, m->groups[0]->second);
                 const std::size_t blank = testo.find_last_of(" \t");
-                b.unita_accostata = blank != std::string_view::npos &&
-                                    unita.contains(std::string(testo.substr(blank + 1)));
+                b.unita_accostata = unita.contains(
+                    std::string(blank == std::string_view::npos ? testo : testo.substr(blank + 1)));
+                b.unita_dal_testo = b.unita_accostata && blank != std::string_view::npos;
             }
         }
     } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
@@ -381,10 +427,12 @@ VoceImportata come_tabellare(VoceImportata v) {
     return v;
 }
 
-// Whether a line could label the rows below it: a short text that starts with a capital, ends
-// no sentence and holds no price.
+// Whether a line could label the rows below it: a short text that starts with a capital (not a
+// digit, nor a sign), ends no sentence and holds no price.
 bool forma_di_etichetta(const Modelli& re, std::string_view t) {
     if (t.empty() || caratteri(t) > kEtichettaMassima || ha_prezzo_pdf(re, t)) return false;
+    if (static_cast<unsigned char>(t.front()) < 0x80 && (t.front() < 'A' || t.front() > 'Z'))
+        return false;
     const char ultimo = t.back();
     if (ultimo == '.' || ultimo == ':' || ultimo == ';' || ultimo == ',') return false;
     std::size_t primo = 1;
@@ -491,6 +539,31 @@ bool testo_rientrato(const Modelli& re, std::string_view text) {
     return rientrate >= 2 * a_filo;
 }
 
+// Where the texts of the rows start, when the list prints them in a column of their own: the
+// column after the code's gap that most rows share, once a few rows and nearly all of those
+// that leave a gap after their code start their text there.
+std::optional<std::size_t> colonna_dei_testi(const Modelli& re, std::string_view text) {
+    std::unordered_map<std::size_t, std::size_t> conte;
+    std::size_t righe = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        const auto m = regex_search(re.riga_voce, line);
+        if (!m || !m->groups[1] || m->groups[1]->first < m->groups[0]->second + 2) return;
+        ++conte[caratteri(line.substr(0, m->groups[1]->first))];
+        ++righe;
+    });
+    std::size_t colonna = 0, piu = 0;
+    for (const auto& [c, volte] : conte)
+        if (volte > piu || (volte == piu && c < colonna)) {
+            colonna = c;
+            piu = volte;
+        }
+    std::size_t vicine = 0;
+    for (const auto& [c, volte] : conte)
+        if (c + kScartoColonna >= colonna && c <= colonna + kScartoColonna) vicine += volte;
+    if (righe < kRigheColonnaTesti || vicine * 5 < righe * 4) return std::nullopt;
+    return colonna;
+}
+
 // The units the list prints in a column of their own, past a gap after the text: those at
 // least a few of its rows give.
 std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string_view text) {
@@ -561,13 +634,24 @@ class LetturaTabellare {
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
           rientrato_(testo_rientrato(re, text)),
-          unita_(unita_della_lista(re, text)) {}
+          unita_(unita_della_lista(re, text)),
+          colonna_testi_(colonna_dei_testi(re, text)) {}
 
     void riga(std::string_view line);
     // The rows read, in order, their labour figures made shares.
     std::vector<RigaPdf> fine() &&;
 
     CodiciNonLetti persi;
+    // What the reading cannot vouch for: lines of a text that begin with a number shaped like a
+    // code, a number alone kept in a text, units read from the end of a text, variants coded
+    // under their article.
+    CodiciNonLetti numeri_in_testa, numeri_nel_testo, unita_dal_testo, varianti;
+    // Whether the list prints each code at the middle of its row's lines (cells centred
+    // vertically): most rows whose last line ends no sentence end in a line cut mid-sentence
+    // that the code's text below goes on.
+    bool celle_centrate() const {
+        return giunte_tagliate_ >= kGiunteTagliate && giunte_tagliate_ * 2 > giunte_;
+    }
 
   private:
     // A line that may be the label of the rows below it, held until the next line tells.
@@ -592,6 +676,8 @@ class LetturaTabellare {
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
+    bool numero_in_testa(std::string_view line) const;
+    void giunta(std::string_view testo);
 
     const Modelli& re_;
     const Margini margini_;
@@ -610,6 +696,11 @@ class LetturaTabellare {
     // printed before this year's).
     std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
+    const std::optional<std::size_t> colonna_testi_;  // where the rows' texts start
+    std::string articolo_;  // the last code of the codes' column: the article of a variant
+    // The rows of more than one line with a code below, and those whose last line the code's
+    // text goes on.
+    std::size_t giunte_ = 0, giunte_tagliate_ = 0;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
@@ -618,6 +709,7 @@ class LetturaTabellare {
 void LetturaTabellare::chiudi() {
     if (!aperto_) return;
     piede_.riga(*aperto_);
+    if (aperto_->unita_dal_testo) unita_dal_testo.conta(aperto_->righe[*aperto_->riga_prezzo]);
     righe_.push_back(riga_del_blocco(re_, std::move(*aperto_)));
     aperto_.reset();
 }
@@ -625,6 +717,8 @@ void LetturaTabellare::chiudi() {
 void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::string_view line,
                             std::optional<std::pair<std::size_t, std::size_t>> testo,
                             bool capitolo) {
+    if (!capitolo && testo)
+        giunta(trim_white_space(line.substr(testo->first, testo->second - testo->first)));
     chiudi();
     const std::string chiave = chiave_codice(codice);
     const std::string_view capo = std::string_view(chiave).substr(0, chiave.find('.'));
@@ -658,6 +752,72 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
     aggiungi_riga(re_, b, t, colonna, unita_);
+}
+
+// The joint between the open row and the code below it, whose text is `testo`, when the row's
+// last line ends no sentence: cut when that line is full and the code's text goes on in lower
+// case with a word that would not have fit on it, as a row's own lines are wrapped.
+void LetturaTabellare::giunta(std::string_view testo) {
+    if (!aperto_ || (!aperto_->codice.empty() && aperto_->righe.size() < 2)) return;
+    const auto larghezza = larghezza_.larghezza();
+    if (!larghezza || testo.empty()) return;
+    // A line that ends a sentence ends a row in either layout.
+    const std::string_view sopra = trim_white_space(testo_della_riga(re_, aperto_->righe.back()));
+    if (sopra.empty() || sopra.back() == '.' || sopra.back() == ';' || sopra.back() == ':') return;
+    ++giunte_;
+    if (testo.front() < 'a' || testo.front() > 'z') return;
+    const std::string_view parola = testo.substr(0, std::min(testo.find(' '), testo.size()));
+    const std::size_t spazio = *larghezza - std::min(caratteri(sopra), *larghezza);
+    if (spazio <= caratteri(parola) + 1 + *larghezza / 12) ++giunte_tagliate_;
+}
+
+// Whether a line of the codes' column that starts with a code-shaped word is a row's text going
+// on ("1.8 m" under "da m 1.4 a m", "8x8 cm"): an item is open, the list starts its rows' texts
+// in a column of their own past a gap, and the word is a number of one or two parts alone on
+// its line, or stands one blank before a text that starts left of that column and is no code's
+// own.
+bool LetturaTabellare::numero_in_testa(std::string_view line) const {
+    if (!aperto_ || !colonna_testi_) return false;
+    const std::string_view t = trim_white_space(line);
+    const std::size_t fine = t.find_first_of(" \t");
+    // Alone on its line, a number of one or two parts ("1.200", "3/8"), where a code of the list
+    // would come with its text.
+    if (fine == std::string_view::npos)
+        return t.find_first_not_of("0123456789./-") == std::string_view::npos &&
+               std::ranges::count_if(t, [](char c) { return c == '.' || c == '/' || c == '-'; }) <=
+                   1 &&
+               t.back() >= '0' && t.back() <= '9';
+    if (t[fine] != ' ' || fine + 1 >= t.size() || t[fine + 1] == ' ' || t[fine + 1] == '\t')
+        return false;
+    // A text that starts with a capital and holds a word is a code's own ("1.09.1 Indagine
+    // sismica", a title); a text going on starts in lower case or with a figure ("1.8 m", "27.900
+    // W").
+    const std::string_view resto = t.substr(fine + 1);
+    if (!(resto.front() >= 'a' && resto.front() <= 'z') &&
+        !(resto.front() >= '0' && resto.front() <= '9') && ha_parola(resto))
+        return false;
+    const auto inizio = static_cast<std::size_t>(resto.data() - line.data());
+    return caratteri(line.substr(0, inizio)) + kScartoColonna < *colonna_testi_;
+}
+
+// The code that heads `codice`: up to its last separator ("3.03.7.z" gives "3.03.7.").
+std::string capo_di(std::string_view codice) {
+    while (!codice.empty() &&
+           std::string_view("./-_").find(codice.back()) != std::string_view::npos)
+        codice.remove_suffix(1);
+    const std::size_t ultimo = codice.find_last_of("./-_");
+    return std::string(codice.substr(0, ultimo == std::string_view::npos ? 0 : ultimo + 1));
+}
+
+// A variant's code under its article's: glued to a code without separators ("E01001a1"), else
+// after the article's last separator or a point ("1.01.3.a1").
+std::string codice_di_variante(std::string_view articolo, std::string_view variante) {
+    std::string out(articolo);
+    const bool diviso = out.find_first_of("./-_") != std::string::npos;
+    const char ultimo = out.empty() ? ' ' : out.back();
+    if (diviso && ultimo != '.' && ultimo != '/' && ultimo != '-' && ultimo != '_') out += '.';
+    out += variante;
+    return out;
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
@@ -781,7 +941,8 @@ void LetturaTabellare::riga(std::string_view line) {
     // page's number.
     const bool numero_nel_testo = aperto_ && !in_colonna(colonna) &&
                                   !margini_.estrema(pagina_, posto) &&
-                                  t.find_first_not_of("0123456789") == std::string_view::npos;
+                                  t.find_first_not_of("0123456789") == std::string_view::npos &&
+                                  !margini_.numero_di_pagina(pagina_, t);
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
         piede_con_pagina(pagina_, posto, t)) {
@@ -789,14 +950,35 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     sotto_testata_ = false;
+    if (numero_nel_testo && aperto_)
+        numeri_nel_testo.conta(aperto_->codice + " … " + std::string(t));
+    // A variant's letter and digits in the codes' column, past a gap: a row under the article
+    // above, its code the article's and the variant's.
+    if (aperto_ && !articolo_.empty() && in_colonna(colonna))
+        if (const auto m = regex_search(re_.variante, line)) {
+            // Under an item with its price, the variant is its article's, as the item is.
+            if (aperto_->codice == articolo_ && aperto_->riga_prezzo)
+                articolo_ = capo_di(articolo_);
+            const std::string codice = codice_di_variante(articolo_, *m->group(line, 1));
+            varianti.conta(codice);
+            risolvi_sospesa(m->groups[1]->first);
+            apri(codice, colonna, line, m->groups[1], false);
+            return;
+        }
+    bool testo_numerato = false;  // a row's text going on with a number shaped like a code
     if (const auto m = regex_search(re_.riga_voce, line)) {
         const auto [inizio, fine] = *m->groups[0];
         const std::string_view codice = line.substr(inizio, fine - inizio);
         if (codice.size() <= 40 && codice.find_first_of("0123456789") != codice.npos &&
             in_colonna(colonna)) {
-            risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size());
-            apri(codice, colonna, line, m->groups[1], false);
-            return;
+            testo_numerato = numero_in_testa(line);
+            if (!testo_numerato) {
+                risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size());
+                apri(codice, colonna, line, m->groups[1], false);
+                articolo_ = codice;
+                return;
+            }
+            numeri_in_testa.conta(line);
         }
     }
     if (const auto m = regex_search(re_.intestazione, line)) {
@@ -812,7 +994,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (!aperto_) return;  // before the first code, or after a title
     Blocco& b = *aperto_;
     const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
-    const bool titolo = scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t);
+    const bool titolo = scritto_in_maiuscole(t) && ha_parola(t) && !ha_prezzo_pdf(re_, t);
     // A chapter's number stands before a title in capitals: a line below it that is not in
     // capitals is a note on the chapter ("Avvertenze: i prezzi ..."), as is every line up to the
     // next code, and no part of its title.
@@ -844,7 +1026,12 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     // Left of the text, where the codes stand, a line that starts as an item yet opened none is
     // an item the template could not read.
-    if (sinistra && codice_in_testa(line)) {
+    if (sinistra && !testo_numerato && codice_in_testa(line)) {
+        if (numero_in_testa(line)) {
+            numeri_in_testa.conta(line);
+            accoda(t, colonna);
+            return;
+        }
         persi.conta(line);
         accoda(t, colonna);
         return;
@@ -918,12 +1105,33 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
 }  // namespace
 
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       CodiciNonLetti* non_letti) {
+                                                       CodiciNonLetti* non_letti,
+                                                       std::vector<SegnaleImport>* segnali) {
     const Modelli re = TRY(compila());
+    const PagineInColonne colonne = pagine_in_colonne(text);
+    if (!colonne.pagine.empty()) text = colonne.testo;
     LetturaTabellare lettura(re, text);
     per_ogni_riga(text, [&](std::string_view line) { lettura.riga(line); });
+    if (lettura.celle_centrate())
+        return fail(AppError::other(
+            "lettura PDF: elenco con le celle centrate in verticale (il codice e il prezzo a metà "
+            "delle righe della voce): le voci non si possono separare; importa il listino da un "
+            "foglio di calcolo o da un CSV"));
     CodiciNonLetti persi = std::move(lettura.persi);
     std::vector<RigaPdf> righe = std::move(lettura).fine();
+    if (segnali) {
+        const auto aggiungi = [&](std::string_view chiave, CodiciNonLetti&& c) {
+            if (c.conteggio > 0)
+                segnali->push_back({std::string(chiave), c.conteggio, std::move(c.esempi)});
+        };
+        CodiciNonLetti pagine;
+        for (const std::size_t p : colonne.pagine) pagine.conta(std::to_string(p));
+        aggiungi("pdfColonne", std::move(pagine));
+        aggiungi("pdfNumeriInTesta", std::move(lettura.numeri_in_testa));
+        aggiungi("pdfNumeriNelTesto", std::move(lettura.numeri_nel_testo));
+        aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
+        aggiungi("pdfVarianti", std::move(lettura.varianti));
+    }
 
     ColumnMapping m;
     m.col_codice = 0;

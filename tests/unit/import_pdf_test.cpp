@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -343,6 +344,102 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
     }
 }
 
+// What a printed table holds that the reading takes on trust, each read and then named by its
+// warning with its count.
+TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
+    const struct {
+        const char* nome;
+        const char* testo;
+        std::vector<std::string> voci;
+        std::map<std::string, std::size_t> segnali;
+    } casi[] = {
+        {"a page in two columns, read one after the other",
+         "ELENCO PREZZI 2023\n"
+         "Codice    Descrizione          U.M.   Prezzo      Codice    Descrizione       U.M.   "
+         "Prezzo\n"
+         "A.01.001  Scavo a mano         mc      25,00      B.01.001  Intonaco civile   mq      "
+         "18,00\n"
+         "A.01.002  Scavo a macchina     mc       5,00      B.01.002  Rasatura          mq       "
+         "9,00\n"
+         "A.01.003  Rinterro             mc       4,00      B.01.003  Tinteggiatura     mq       "
+         "6,50\n"
+         "A.01.004  Trasporto a rifiuto  mc       8,00      B.01.004  Zoccolino         m        "
+         "7,00\n"
+         "A.01.005  Demolizione          mc      30,00\n"
+         "Pagina 1\n",
+         {"A.01.001|Scavo a mano|mc|25|0|-|-|ok", "A.01.002|Scavo a macchina|mc|5|0|-|-|ok",
+          "A.01.003|Rinterro|mc|4|0|-|-|ok", "A.01.004|Trasporto a rifiuto|mc|8|0|-|-|ok",
+          "A.01.005|Demolizione|mc|30|0|-|-|ok", "B.01.001|Intonaco civile|mq|18|0|-|-|ok",
+          "B.01.002|Rasatura|mq|9|0|-|-|ok", "B.01.003|Tinteggiatura|mq|6.5|0|-|-|ok",
+          "B.01.004|Zoccolino|m|7|0|-|-|ok"},
+         {{"pdfColonne", 1}}},
+        {"a text's line that begins with a number shaped like a code, under the code",
+         "A.01.001    Scavo a sezione obbligata                      mc    12,50\n"
+         "A.01.002    Ponteggio con altezza da m 1.4 a m             mq     9,00\n"
+         "1.8 compreso il montaggio\n"
+         "A.01.003    Rinterro                                       mc     4,00\n"
+         "A.01.004    Trasporto                                      mc     4,00\n"
+         "A.01.005    Demolizione                                    mc     4,00\n",
+         {"A.01.001|Scavo a sezione obbligata|mc|12.5|0|-|-|ok",
+          "A.01.002|Ponteggio con altezza da m 1.4 a m 1.8 compreso il montaggio|mq|9|0|-|-|ok",
+          "A.01.003|Rinterro|mc|4|0|-|-|ok", "A.01.004|Trasporto|mc|4|0|-|-|ok",
+          "A.01.005|Demolizione|mc|4|0|-|-|ok"},
+         {{"pdfNumeriInTesta", 1}}},
+        {"the pages' numbers alone, left out; a number alone inside a page, kept",
+         "A.01.001    Acciaio secondo UNI EN                         kg     2,50\n"
+         "            1090\n"
+         "A.01.002    Bulloni                                        kg     3,00\n"
+         "                          37\n"
+         "Prezzario regionale 2023\n"
+         "\f\n"
+         "A.01.003    Piastre                                        kg     2,80\n"
+         "A.01.004    Tirafondi                                      kg     3,10\n"
+         "                          38\n"
+         "Prezzario regionale 2023\n",
+         {"A.01.001|Acciaio secondo UNI EN 1090|kg|2.5|0|-|-|ok", "A.01.002|Bulloni|kg|3|0|-|-|ok",
+          "A.01.003|Piastre|kg|2.8|0|-|-|ok", "A.01.004|Tirafondi|kg|3.1|0|-|-|ok"},
+         {{"pdfNumeriNelTesto", 1}}},
+        {"the unit on a line of its own with the price, or after the text's last word",
+         "A.01.001    Scavo a sezione obbligata\n"
+         "            eseguito con mezzi meccanici\n"
+         "            mc                                      12,50\n"
+         "A.01.002    Rinterro\n"
+         "            mc                                       4,00\n"
+         "A.01.003    Trasporto\n"
+         "            mc                                       4,00\n"
+         "A.01.004    Scavo a mano fino a 2 m mc               25,00\n",
+         {"A.01.001|Scavo a sezione obbligata eseguito con mezzi meccanici|mc|12.5|0|-|-|ok",
+          "A.01.002|Rinterro|mc|4|0|-|-|ok", "A.01.003|Trasporto|mc|4|0|-|-|ok",
+          "A.01.004|Scavo a mano fino a 2 m|mc|25|0|-|-|ok"},
+         {{"pdfUnitaDalTesto", 1}}},
+        {"variants by a letter and a digit under their article",
+         "1.01.      SONDAGGI GEOGNOSTICI\n"
+         "1.01.3.    Perforazione a carotaggio continuo:\n"
+         "a1         da 0,00 m a 20,00 m                     m    80,37\n"
+         "a2         da 20,01 m a 40,00 m                    m    98,04\n"
+         "1.01.4.    Tubo in acciaio\n"
+         "a1         diametro 3/8\"                            m    12,00\n",
+         {"1.01.3.a1|Perforazione a carotaggio continuo: da 0,00 m a 20,00 m|m|80.37|0|SONDAGGI "
+          "GEOGNOSTICI|Perforazione a carotaggio continuo:|ok",
+          "1.01.3.a2|Perforazione a carotaggio continuo: da 20,01 m a 40,00 m|m|98.04|0|SONDAGGI "
+          "GEOGNOSTICI|Perforazione a carotaggio continuo:|ok",
+          "1.01.4.a1|Tubo in acciaio diametro 3/8\"|m|12|0|SONDAGGI GEOGNOSTICI|Tubo in "
+          "acciaio|ok"},
+         {{"pdfVarianti", 3}}},
+    };
+    for (const auto& c : casi) {
+        std::vector<SegnaleImport> segnali;
+        const auto voci = parse_pdf_tabellare(c.testo, nullptr, &segnali);
+        ASSERT_TRUE(voci) << c.nome;
+        std::vector<std::string> got;
+        for (const VoceImportata& v : *voci) got.push_back(riassunto_completo(v));
+        EXPECT_EQ(got, c.voci) << c.nome;
+        std::map<std::string, std::size_t> letti;
+        for (const SegnaleImport& s : segnali) letti[s.chiave] = s.conteggio;
+        EXPECT_EQ(letti, c.segnali) << c.nome;
+    }
+}
+
 TEST(PdfDescrittivo, ClosesEachBlockAtItsPriceLine) {
     const CasoPdf casi[] = {
         {"code, label and unit",
@@ -565,11 +662,16 @@ std::string importo_stampato(double value) {
 // Words joined back into lines of at most `larghezza` characters.
 // A word that ends in a hyphen ("anta- ribalta", as a source may write it) is not left at a
 // line's end: no reader could tell it from a word wrapped at its hyphen.
-std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza) {
+// With `sui_numeri`, a line is also broken before a word that starts with a digit once it holds
+// a third of its width ("da m 1.4 a m" over "1.8").
+std::vector<std::string> a_capo(std::string_view testo, std::size_t larghezza,
+                                bool sui_numeri = false) {
     std::vector<std::string> righe(1);
     for (const std::string_view parola : split_white_space(testo)) {
         std::string& riga = righe.back();
-        if (!riga.empty() && riga.size() + 1 + parola.size() > larghezza) {
+        const bool numero = sui_numeri && parola.front() >= '0' && parola.front() <= '9' &&
+                            riga.size() >= larghezza / 3;
+        if (!riga.empty() && (riga.size() + 1 + parola.size() > larghezza || numero)) {
             const std::size_t blank = riga.rfind(' ');
             std::string resto;
             if (riga.ends_with('-') && blank != std::string::npos) {
@@ -858,7 +960,31 @@ struct Impaginazione {
     bool codice_sopra = false;       // each code in bold on a line of its own, its text below
     double d_prezzo_prima = 0;       // the right edge of last year's price, before this year's
     bool capitolo_a_parole = false;  // "CAPITOLO 7 - TITLE" over a chapter, its code unprinted
+    bool a_filo = false;             // the text's next lines under the code, flush with it
+    bool a_capo_sui_numeri = false;  // a text's line broken before a number ("1.8 m")
+    bool unita_sotto = false;        // the unit and the price on a line of their own under the text
+    bool varianti = false;           // variants by their letter and digit ("a1") under the article
+    bool centrate = false;           // the code and the price at the middle of the row's lines
+    bool due_colonne = false;        // the rows in two columns of the page
+    int pagina_sola = 0;             // the page's number alone under the rows, a foot line below
+    const char* rifiuto = nullptr;   // the layout is refused with this message
+    const char* segnale = nullptr;   // the warning the reading gives of it
 };
+
+// A variant's code under its article ("1.01.3.a.1." gives "1.01.3." and "a1"), when the code
+// is an article's of three levels, a letter and a digit.
+std::optional<std::pair<std::string, std::string>> variante_stampata_a1(std::string_view codice) {
+    std::vector<std::string> parti;
+    for (std::size_t at = 0; at < codice.size();) {
+        const std::size_t fine = std::min(codice.find('.', at), codice.size());
+        parti.emplace_back(codice.substr(at, fine - at));
+        at = fine + 1;
+    }
+    if (parti.size() != 5 || parti[3].size() != 1 || !std::isalpha(parti[3][0]) ||
+        parti[4].size() != 1 || !std::isdigit(parti[4][0]))
+        return std::nullopt;
+    return std::pair{parti[0] + "." + parti[1] + "." + parti[2] + ".", parti[3] + parti[4]};
+}
 
 // One piece of a printed line: its text at its left edge, or at its right edge for an amount,
 // or spread over `giustifica` mm word by word.
@@ -906,6 +1032,18 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
             prezzo = *p;
         }
         if (prezzate >= 300 && !prezzo) break;
+        // The code as printed: a variant's by its letter and digit, its letter's own rows left
+        // out, and the code the variant takes from its article.
+        std::string stampato = codice;
+        if (l.varianti) {
+            const std::size_t livelli = static_cast<std::size_t>(std::ranges::count(codice, '.'));
+            if (livelli == 4 && codice.size() >= 2 && std::isalpha(codice[codice.size() - 2]))
+                continue;
+            if (const auto v = variante_stampata_a1(codice)) {
+                stampato = v->second;
+                codice = v->first + v->second;
+            }
+        }
         ++n;
         prezzate += prezzo.has_value();
         if (l.simboli && um == "mq") um = "m²";
@@ -929,17 +1067,22 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
             for (const std::string& t : a_capo(codice + " " + testo, l.caratteri + 20))
                 linee.push_back({{{l.x_codice, t}}, true, false});
         } else {
-            const std::vector<std::string> testi = a_capo(testo, l.caratteri);
-            if (l.codice_sopra) linee.push_back({{{l.x_codice, codice}}, true, true});
+            std::vector<std::string> testi = a_capo(testo, l.caratteri, l.a_capo_sui_numeri);
+            if (l.codice_sopra) linee.push_back({{{l.x_codice, stampato}}, true, true});
+            // The line of the code and the price: the first, or the middle one of the row's.
+            const std::size_t di_codice = l.centrate ? (testi.size() - 1) / 2 : 0;
+            if (l.unita_sotto && prezzo) testi.emplace_back();
             for (std::size_t i = 0; i < testi.size(); ++i) {
                 Linea linea;
                 linea.apre = i == 0 && !l.codice_sopra;
-                if (i == 0 && !l.codice_sopra) linea.pezzi.push_back({l.x_codice, codice});
+                if (i == di_codice && !l.codice_sopra)
+                    linea.pezzi.push_back({l.x_codice, stampato});
                 const bool ultima = i + 1 == testi.size();
-                linea.pezzi.push_back(
-                    {l.x_testo, testi[i], false,
-                     l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
-                if (prezzo && (l.al_piede ? ultima : i == 0)) {
+                if (!testi[i].empty())
+                    linea.pezzi.push_back(
+                        {i > 0 && l.a_filo ? l.x_codice : l.x_testo, testi[i], false,
+                         l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
+                if (prezzo && (l.al_piede || l.unita_sotto ? ultima : i == di_codice)) {
                     if (!um.empty()) linea.pezzi.push_back({l.x_um, um});
                     if (l.d_prezzo_prima > 0)
                         linea.pezzi.push_back({l.d_prezzo_prima,
@@ -978,7 +1121,9 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
     const double passo = l.corpo * 0.5;
     const double cima = l.altezza - (l.testata || l.capitolo_in_testa ? 28 : 18);
     const auto per_pagina = static_cast<std::size_t>((cima - 20) / passo);
-    const std::size_t pagine = (linee.size() + per_pagina - 1) / per_pagina;
+    // Two columns fill the page one after the other, each with the table's header.
+    const std::size_t colonne = l.due_colonne ? 2 : 1, per_foglio = per_pagina * colonne;
+    const std::size_t pagine = (linee.size() + per_foglio - 1) / per_foglio;
     auto scrivi_pezzo = [&](const PdfLayer& layer, const Pezzo& p, double y, PdfFont f) {
         if (p.a_destra) {
             pdf_write_text(layer, p.testo, l.corpo,
@@ -1006,9 +1151,21 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
     std::size_t page = 0;
     for (std::size_t i = 0; i < linee.size(); ++i) {
         const std::size_t k = i % per_pagina;
-        if (k == 0) {
+        const double scosta = static_cast<double>((i % per_foglio) / per_pagina) * l.larghezza / 2;
+        if (k == 0 && scosta > 0) {
+            const PdfLayer layer{doc.state.get(), page, 0};
+            for (const auto& [x, t] : l.intestazione)
+                pdf_write_text(layer, t, l.corpo, x + scosta, cima + passo * 2.5, nero);
+        }
+        if (i % per_foglio == 0) {
             if (i > 0) page = pdf_writer_add_page(doc, l.larghezza, l.altezza, "Layer 1");
             const PdfLayer layer{doc.state.get(), page, 0};
+            if (l.pagina_sola > 0) {
+                pdf_write_text(layer, std::to_string(l.pagina_sola + static_cast<int>(page)), 8,
+                               l.larghezza / 2, 14, font);
+                pdf_write_text(layer, "Prezzario regionale dei lavori pubblici - edizione 2023", 7,
+                               l.x_codice, 8, font);
+            }
             if (l.testata) {
                 pdf_write_text(layer, "REGIONE LAZIO - TARIFFA DEI PREZZI 2023", 8, l.x_codice,
                                l.altezza - 12, font);
@@ -1046,6 +1203,7 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                             static_cast<float>(y + passo * 0.75));
         for (Pezzo p : linee[i].pezzi) {
             if (page % 2 == 1) p.x += l.sfalsate;
+            p.x += scosta;
             scrivi_pezzo(layer, p, y, linee[i].grassetto ? nero : font);
         }
     }
@@ -1162,6 +1320,58 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
          .intestazione =
              {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
          .capitolo_a_parole = true},
+        {.nome = "the text's next lines under the code, flush with it, lines that begin with a "
+                 "number (\"1.8 m\")",
+         .primo_capitolo = 2,
+         .x_testo = 40,
+         .intestazione =
+             {{14, "Codice"}, {40, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .a_filo = true,
+         .a_capo_sui_numeri = true,
+         .segnale = "pdfNumeriInTesta"},
+        {.nome = "lines that begin with a number, the price at the foot",
+         .primo_capitolo = 13,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .al_piede = true,
+         .a_capo_sui_numeri = true},
+        {.nome = "the unit and the price on a line of their own under the text",
+         .primo_capitolo = 4,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .unita_sotto = true},
+        {.nome = "two columns of rows to a landscape page",
+         .primo_capitolo = 8,
+         .larghezza = 297,
+         .altezza = 210,
+         .corpo = 7,
+         .x_codice = 8,
+         .x_testo = 28,
+         .x_um = 106,
+         .caratteri = 40,
+         .d_prezzo = 140,
+         .mdo = Mdo::nessuna,
+         .intestazione = {{8, "Codice"}, {28, "Descrizione"}, {106, "U.M."}, {126, "Prezzo"}},
+         .due_colonne = true,
+         .segnale = "pdfColonne"},
+        {.nome = "variants by their letter and digit (\"a1\") under their article",
+         .primo_capitolo = 1,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .varianti = true,
+         .segnale = "pdfVarianti"},
+        {.nome = "the page's number alone under the rows, a foot line below it",
+         .primo_capitolo = 9,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .al_piede = true,
+         .pagina_sola = 37},
+        {.nome = "the code and the price at the middle of the row's lines (cells centred)",
+         .primo_capitolo = 1,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .centrate = true,
+         .rifiuto = "celle centrate in verticale"},
     };
     const auto foglio = read_foglio(
         std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini/lazio_2023_A.csv", {});
@@ -1174,13 +1384,28 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
         const std::string csv = scrivi(b.dir / "elenco.csv", listino.csv);
         if (std::getenv("PDF_IMPAGINATI"))
             scrivi(std::filesystem::path(std::getenv("PDF_IMPAGINATI")) /
-                       (std::to_string(l.primo_capitolo) + ".pdf"),
+                       (std::to_string(&l - impaginazioni) + ".pdf"),
                    listino.pdf);
 
         const Json args = {{"path", pdf}, {"template", "tabellare"}};
+        if (l.rifiuto) {
+            EXPECT_NE(b.error("import_pdf_analyze", args.dump()).find(l.rifiuto),
+                      std::string::npos);
+            Json commit = args;
+            commit["meta"] = {{"nome", "Stampato"}};
+            EXPECT_NE(b.error("import_pdf_commit", commit.dump()).find(l.rifiuto),
+                      std::string::npos);
+            EXPECT_EQ(b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
+            continue;
+        }
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
         for (const Json& s : preview["segnali"])
             EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        if (l.segnale) {
+            EXPECT_TRUE(std::ranges::any_of(preview["segnali"], [&](const Json& s) {
+                return s["chiave"] == l.segnale;
+            })) << preview["segnali"].dump();
+        }
         Json commit = args;
         commit["meta"] = {{"nome", "Stampato"}};
         const Json stampato = b.ok_json("import_pdf_commit", commit.dump());

@@ -157,6 +157,12 @@ export const CHIAVI_SEGNALI = [
   'colonneNascoste',
   'fogliNonLetti',
   'codiciNonLetti',
+  // What the reading of a printed PDF list cannot vouch for.
+  'pdfColonne',
+  'pdfNumeriInTesta',
+  'pdfNumeriNelTesto',
+  'pdfUnitaDalTesto',
+  'pdfVarianti',
 ] as const;
 
 /** An invalid row of the analysis. */

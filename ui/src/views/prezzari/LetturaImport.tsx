@@ -125,7 +125,8 @@ export function RiepilogoImport({ an }: { an: ImportPreview }) {
  */
 function testoSegnale(s: Segnale, t: (chiave: string, ...args: unknown[]) => string): string {
   // The lines of a PDF hold commas of their own.
-  const esempi = s.esempi.join(s.chiave === 'codiciNonLetti' ? ' · ' : ', ');
+  const righe = s.chiave === 'codiciNonLetti' || s.chiave.startsWith('pdf');
+  const esempi = s.esempi.join(righe ? ' · ' : ', ');
   // The other price column is one column named, not a count.
   if (s.chiave === 'altraColonnaPrezzo') return t('imp.segn.altraColonnaPrezzo', num(s.conteggio), esempi);
   const chiave = s.chiave === 'manodoperaAssente' && s.esempi.length > 0 ? 'mdoAssenteCol' : s.chiave;
