@@ -14,6 +14,7 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "ipc/args.h"
+#include "ipc/rifiuti.h"
 
 namespace {
 
@@ -93,9 +94,31 @@ Capitoli raggruppa(const std::vector<RigaOrdinata>& righe) {
 
 }  // namespace
 
+namespace {
+
+// Certified work never leaves the accounts: a row on which a statement has accounted a quantity
+// stays in the bill, so that every later statement carries it on. The refusal names the latest
+// such statement.
+Status check_riga_non_contabilizzata(sqlite3* conn, std::string_view id) {
+    const std::vector<std::pair<std::string, std::int64_t>> contabilizzata = TRY(db::query_all(
+        conn,
+        "SELECT COALESCE(NULLIF(TRIM(rc.codice),''), rc.descrizione), s.numero FROM sal_righe r "
+        "JOIN sal s ON s.id = r.sal_id JOIN righe_computo rc ON rc.id = r.riga_id WHERE "
+        "r.riga_id=?1 AND r.qta_eseguita > 0 ORDER BY s.numero DESC LIMIT 1",
+        {id}, [](const db::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
+            return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1))};
+        }));
+    if (contabilizzata.empty()) return {};
+    return fail(
+        rifiuto_riga_contabilizzata(contabilizzata.front().first, contabilizzata.front().second));
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_delete_riga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
+    TRY(check_riga_non_contabilizzata(lock.conn(), id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     TRY(eredita_inizio(lock.conn(), id));
     TRY(db::execute(lock.conn(), "DELETE FROM righe_computo WHERE id=?1", {id}));

@@ -13,7 +13,9 @@
 #include "core/json.h"
 #include "ipc/command.h"
 
-// Null, whether or not the row existed; its measurement lines and its time data go with it.
+// Null, whether or not the row existed; its measurement lines and its time data go with it. A row
+// on which a statement has accounted a quantity stays ("comp.err.rigaContabilizzata", naming
+// the latest such statement).
 Result<JsonOut> cmd_delete_riga(CommandContext& ctx);
 // Null; an unknown row is NotFound "riga <id>". The first row of its chapter upwards, or the last
 // downwards, stays where it is.

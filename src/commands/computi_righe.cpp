@@ -15,6 +15,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ Result<JsonOut> cmd_list_righe(CommandContext& ctx) {
 Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
+    TRY(controlla_decimali_quantita(in.qty));
     DbLock lock(expect_db(ctx.app));
     const std::string id = db::new_uuid_v4();
     db::Transaction tx = TRY(db::Transaction::begin(lock));
@@ -149,6 +151,9 @@ Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
     const bool misurata = TRY(db::query_first(exists, {id}, [](const db::Row& row) {
                               return db::get_i64(row, 0);
                           })) != 0;
+    // A quantity already stored (read from a file with more decimals) does not stop the saving
+    // of the row's other fields; a new one holds what the field holds.
+    if (!misurata && in.qty != prima.qty) TRY(controlla_decimali_quantita(in.qty));
     // With measurement lines the quantity is their sum and the input's is ignored. The category
     // is read again from the price list only when the linked item changes (IS NOT treats null
     // as a value, so linking, unlinking and relinking all count).

@@ -67,11 +67,13 @@ void bind_nuova_riga(db::Statement& insert, std::string_view id, std::string_vie
 
 // The rows of `computoId` by position; [] for an unknown bill.
 Result<JsonOut> cmd_list_righe(CommandContext& ctx);
-// The new row; an unknown bill is the foreign key's Db error.
+// The new row; an unknown bill is the foreign key's Db error, a quantity with more than three
+// decimals the field's refusal ("com.numeroDecimali").
 Result<JsonOut> cmd_create_riga(CommandContext& ctx);
 // The row read back; an unknown id is NotFound "riga <id>". `tol` is taken again from the price
 // list only when the linked item changes (unlinking clears it); `posizione`, `sic_voce` and
-// `quota_rifiuti` stay.
+// `quota_rifiuti` stay. A new quantity (of a row without measurement lines) with more than three
+// decimals is the field's refusal; the quantity stored is never refused.
 Result<JsonOut> cmd_update_riga(CommandContext& ctx);
 // The three classifications; each answers the row read back, NotFound "riga <id>" for an unknown
 // id, and clears the value on null or an absent key.

@@ -147,6 +147,7 @@ Result<ArgomentiRevisione> read_argomenti_revisione(CommandContext& ctx) {
     a.sal_contrattuale = TRY(arg_f64(ctx, "salContrattuale"));
     a.sicurezza = TRY(read_arg_modo_sicurezza(ctx));
     a.espungi4 = TRY(arg_opt_bool(ctx, "espungi4")).value_or(false);
+    a.sal_id = TRY(arg_opt_text(ctx, "salId"));
     return a;
 }
 

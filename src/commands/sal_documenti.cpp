@@ -27,9 +27,10 @@ Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) 
     DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     const std::string project_id = dati.project_id;
     const std::string computo_id = dati.computo_id;
+    const std::int64_t numero = dati.numero;
     const std::string bytes = TRY(build(std::move(dati)));
     TRY(write_output_file(out_path, bytes));
-    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path);
+    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path, numero);
     return json_null();
 }
 
@@ -41,7 +42,8 @@ Result<JsonOut> cmd_export_sal_pdf(CommandContext& ctx) {
     DbLock lock(expect_db(ctx.app));
     const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     TRY(write_sal_pdf(dati, out_path));
-    register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSal, out_path);
+    register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSal, out_path,
+                              dati.numero);
     return json_null();
 }
 

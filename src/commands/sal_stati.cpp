@@ -96,6 +96,60 @@ Result<std::unordered_map<std::string, double>> quantita_precedenti(sqlite3* con
     return out;
 }
 
+// A row of a new statement. Besides the bill's rows, a statement takes the rows of the previous
+// one whose work the bill no longer holds (its bill row is gone, or it never had one), as they
+// stand, so that certified work stays in the accounts.
+struct RigaNuova {
+    std::optional<std::string> riga_id;
+    std::optional<std::string> codice;
+    std::string descrizione;
+    std::optional<std::string> um;
+    double prezzo = 0.0;
+    double qta_totale = 0.0;
+    double qta_eseguita = 0.0;
+    std::int64_t posizione = 0;
+};
+
+Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view precedente,
+                                            std::string_view computo_id) {
+    return db::query_all(
+        conn,
+        "SELECT p.riga_id, p.codice, p.descrizione, p.um, p.prezzo, p.qta_totale, "
+        "p.qta_eseguita, p.posizione FROM sal_righe p WHERE p.sal_id=?1 AND p.qta_eseguita > 0 "
+        "AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM righe_computo rc WHERE "
+        "rc.id=p.riga_id AND rc.computo_id=?2)) ORDER BY p.posizione",
+        {precedente, computo_id}, [](const db::Row& row) -> Result<RigaNuova> {
+            RigaNuova r;
+            r.riga_id = TRY(db::get_opt_text(row, 0));
+            r.codice = TRY(db::get_opt_text(row, 1));
+            r.descrizione = TRY(db::get_text(row, 2));
+            r.um = TRY(db::get_opt_text(row, 3));
+            r.prezzo = TRY(db::get_f64(row, 4));
+            r.qta_totale = TRY(db::get_f64(row, 5));
+            r.qta_eseguita = TRY(db::get_f64(row, 6));
+            r.posizione = TRY(db::get_i64(row, 7));
+            return r;
+        });
+}
+
+// A new statement never starts below the one before: the first row of the previous statement
+// whose work would be worth less in the new one (its price or its quantity changed in the bill
+// since), as its code or description; none when every row keeps at least its value.
+Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view precedente,
+                                              std::string_view nuovo) {
+    const std::vector<std::string> scese = TRY(db::query_all(
+        conn,
+        "SELECT COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) FROM sal_righe p JOIN sal ps "
+        "ON ps.id = p.sal_id JOIN computi c ON c.id = ps.computo_id WHERE p.sal_id=?1 AND "
+        "p.qta_eseguita > 0 AND imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) > "
+        "COALESCE((SELECT SUM(imp_sal(c.a_corpo, n.qta_eseguita, n.qta_totale, n.prezzo)) FROM "
+        "sal_righe n WHERE n.sal_id=?2 AND n.riga_id IS p.riga_id), 0) ORDER BY p.posizione "
+        "LIMIT 1",
+        {precedente, nuovo}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (scese.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(scese.front());
+}
+
 Result<std::vector<RigaPerSal>> righe_del_computo(sqlite3* conn, std::string_view computo_id) {
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
@@ -122,18 +176,48 @@ Status check_sospensione_ammessa(sqlite3* conn, std::string_view id) {
     return {};
 }
 
-// Whether a certificate that may be the one of `sal` is in the register of issued documents.
-// The register keeps the bill of a certificate but not its statement, so every certificate of
-// the bill recorded since the statement was created counts: one printed before it cannot be its
-// own, one printed after it may be, and a signed date must not change under it.
-Result<bool> certificato_registrato(sqlite3* conn, const Sal& sal) {
-    db::Statement stmt = TRY(db::Statement::prepare(
+// The payment certificate in the register of issued documents that freezes `sal`: its own, or
+// that of a later statement of the bill, which deducts what this one certified and recovers the
+// advance after it; none when no such certificate was issued. A certificate counts only while
+// the statement it was printed for is the one of that number now (one deleted and made again is
+// another statement). A certificate recorded before the register kept the statement's number
+// may be this statement's when it was recorded after the statement was made, and counts then.
+// Its own certificate is named first, else the earliest.
+struct CertificatoEmesso {
+    std::string nome_file;
+    std::string emesso_il;  // the register's UTC time
+};
+
+Result<std::optional<CertificatoEmesso>> certificato_emesso(sqlite3* conn, const Sal& sal) {
+    const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
         conn,
-        "SELECT EXISTS (SELECT 1 FROM documenti_emessi WHERE computo_id=?1 AND tipo IN ('Stato "
-        "di avanzamento', 'Stato di avanzamento (lavori privati)') AND created_at >= ?2)"));
-    db::Rows rows = TRY(db::bind_two_params(stmt, sal.computo_id, sal.created_at));
-    std::optional<db::Row> row = TRY(rows.next());
-    return row && TRY(db::get_i64(*row, 0)) != 0;
+        "SELECT d.nome_file, d.created_at FROM documenti_emessi d WHERE d.computo_id=?1 AND "
+        "d.tipo IN ('Stato di avanzamento', 'Stato di avanzamento (lavori privati)') AND CASE "
+        "WHEN d.sal_numero IS NULL THEN d.created_at >= ?3 ELSE d.sal_numero >= ?2 AND EXISTS "
+        "(SELECT 1 FROM sal s WHERE s.computo_id=?1 AND s.numero=d.sal_numero AND s.created_at "
+        "<= d.created_at) END ORDER BY d.sal_numero IS ?2 DESC, d.created_at, d.rowid LIMIT 1",
+        {sal.computo_id, sal.numero, sal.created_at},
+        [](const db::Row& row) -> Result<CertificatoEmesso> {
+            return CertificatoEmesso{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
+        }));
+    if (trovati.empty()) return std::optional<CertificatoEmesso>();
+    return std::optional<CertificatoEmesso>(trovati.front());
+}
+
+// Refuses a change of what the issued certificate of `sal` printed, naming that certificate.
+Status check_non_emesso(sqlite3* conn, const Sal& sal) {
+    if (const auto emesso = TRY(certificato_emesso(conn, sal)))
+        return fail(rifiuto_sal_certificato(sal.numero, emesso->nome_file,
+                                            emesso->emesso_il.substr(0, 10)));
+    return {};
+}
+
+// The statement `id` for a change of its figures: unknown is "stato di avanzamento " and the id.
+Result<Sal> sal_da_cambiare(sqlite3* conn, std::string_view id) {
+    Result<Sal> sal = load_sal(conn, id);
+    if (!sal)
+        return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
+    return sal;
 }
 
 // The members of a statement's JSON object, in their order.
@@ -158,6 +242,7 @@ struct SalElencato {
     Sal sal;
     double da_recuperare_prima = 0.0;
     double da_recuperare = 0.0;
+    std::optional<CertificatoEmesso> certificato;
     std::optional<ImportiContoFinale> conto_finale;
 };
 
@@ -180,6 +265,16 @@ void append_json(std::string& out, const SalElencato& s) {
             .number("anticipazioneAllInizio", s.da_recuperare_prima)
             .number("anticipazioneDaRecuperare", s.da_recuperare);
     }
+    // The certificate that freezes the statement, a member object like the final account.
+    out.pop_back();
+    out += ",\"certificatoEmesso\":";
+    if (s.certificato) {
+        JsonObjectWriter w(out);
+        w.text("nomeFile", s.certificato->nome_file).text("emessoIl", s.certificato->emesso_il);
+    } else {
+        out += "null";
+    }
+    out += '}';
     if (!s.conto_finale) return;
     // The final account is a member object: the statement's closing brace gives way to it.
     out.pop_back();
@@ -194,6 +289,7 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
     SalElencato out;
     out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
     out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
+    out.certificato = TRY(certificato_emesso(conn, sal));
     if (ultimo)
         out.conto_finale =
             calc_importi_conto_finale(TRY(load_dati_conto_finale(conn, sal.computo_id)));
@@ -267,28 +363,52 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
 
         const auto eseguite = TRY(quantita_precedenti(conn, computo_id, numero));
         const std::vector<RigaPerSal> righe = TRY(righe_del_computo(conn, computo_id));
+        const std::vector<std::pair<std::string, std::int64_t>> precedente = TRY(db::query_all(
+            conn,
+            "SELECT id, numero FROM sal WHERE computo_id=?1 AND numero<?2 ORDER BY numero DESC "
+            "LIMIT 1",
+            {computo_id, numero},
+            [](const db::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
+                return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1))};
+            }));
+        // The bill's rows with the quantities carried over, then the previous statement's rows
+        // that hold work the bill no longer has.
+        std::vector<RigaNuova> nuove;
+        nuove.reserve(righe.size());
+        for (const RigaPerSal& r : righe) {
+            const auto carried = eseguite.find(r.id);
+            nuove.push_back({r.id, r.codice, r.descrizione, r.um, r.prezzo_unitario, r.qty,
+                             carried == eseguite.end() ? 0.0 : carried->second, r.posizione});
+        }
+        if (!precedente.empty()) {
+            std::vector<RigaNuova> orfane =
+                TRY(righe_orfane(conn, precedente.front().first, computo_id));
+            for (RigaNuova& r : orfane) nuove.push_back(std::move(r));
+        }
         db::Statement insert_riga = TRY(db::Statement::prepare(
             conn,
             "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
             "qta_totale, qta_eseguita, posizione)\n"
             "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)"));
-        const std::vector<std::string> ids = db::new_uuids_v4(righe.size());
-        for (std::size_t i = 0; i < righe.size(); ++i) {
-            const RigaPerSal& r = righe[i];
-            const auto carried = eseguite.find(r.id);
+        const std::vector<std::string> ids = db::new_uuids_v4(nuove.size());
+        for (std::size_t i = 0; i < nuove.size(); ++i) {
+            const RigaNuova& r = nuove[i];
             insert_riga.bind(1, ids[i])
                 .bind(2, id)
-                .bind(3, r.id)
+                .bind(3, r.riga_id)
                 .bind(4, r.codice)
                 .bind(5, r.descrizione)
                 .bind(6, r.um)
-                .bind(7, r.prezzo_unitario)
-                .bind(8, r.qty)
-                .bind(9, carried == eseguite.end() ? 0.0 : carried->second)
+                .bind(7, r.prezzo)
+                .bind(8, r.qta_totale)
+                .bind(9, r.qta_eseguita)
                 .bind(10, r.posizione);
             TRY(insert_riga.run());
             TRY(insert_riga.reset());
         }
+        if (!precedente.empty())
+            if (const auto scesa = TRY(riga_scesa(conn, precedente.front().first, id)))
+                return fail(rifiuto_sal_sotto(precedente.front().second, *scesa));
         TRY(tx.commit());
     }
     return load_sal(conn, id);
@@ -324,7 +444,19 @@ Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
-    TRY(db::execute(lock.conn(), "DELETE FROM sal WHERE id=?1", {id}));
+    sqlite3* conn = lock.conn();
+    Result<Sal> sal = load_sal(conn, id);
+    if (!sal) {
+        if (sal.error().kind == ErrorKind::NotFound) return json_null();
+        return fail(std::move(sal).error());
+    }
+    // Only the last statement goes: a later one deducts what this one certified and carries its
+    // quantities on, so taking it out of the middle would pay its work again.
+    const std::vector<std::int64_t> dopo = TRY(db::query_all(
+        conn, "SELECT numero FROM sal WHERE computo_id=?1 AND numero>?2 ORDER BY numero LIMIT 1",
+        {sal->computo_id, sal->numero}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    if (!dopo.empty()) return fail(rifiuto_sal_non_ultimo(sal->numero, dopo.front()));
+    TRY(db::execute(conn, "DELETE FROM sal WHERE id=?1", {id}));
     return json_null();
 }
 
@@ -332,6 +464,10 @@ Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const bool sospeso = TRY(arg_bool(ctx, "sospeso"));
     DbLock lock(expect_db(ctx.app));
+    const Sal sal = TRY(sal_da_cambiare(lock.conn(), id));
+    if (sal.recupero_sospeso == sospeso) return json_null();
+    // The recovery is a figure of the certificate: an issued one keeps it.
+    TRY(check_non_emesso(lock.conn(), sal));
     // Clearing is always allowed: it only gives back a recovery the law lets be charged.
     if (sospeso) TRY(check_sospensione_ammessa(lock.conn(), id));
     TRY(set_flag(lock.conn(), "UPDATE sal SET recupero_sospeso=?2 WHERE id=?1", id, sospeso));
@@ -348,7 +484,7 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     if (!sal)
         return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
     if (sal->data == data) return reply(elencato(conn, std::move(sal)));
-    if (TRY(certificato_registrato(conn, *sal))) return fail(rifiuto_data_certificata());
+    if (TRY(certificato_emesso(conn, *sal))) return fail(rifiuto_data_certificata());
     TRY(check_ordine_date(conn, sal->computo_id, sal->numero, data));
     TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
     return reply(elencato(conn, load_sal(conn, id)));
@@ -377,6 +513,12 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     DbLock lock(expect_db(ctx.app));
     sqlite3* conn = lock.conn();
     const std::string sal_id = TRY(load_sal_di_riga(conn, id));
+    const Sal sal = TRY(load_sal(conn, sal_id));
+    TRY(check_non_emesso(conn, sal));
+    // A measured quantity holds what the bill's quantities hold; a lump-sum row stores the
+    // quantity its percentage stands for, which has the decimals the division gives.
+    if (!TRY(load_computo(conn, sal.computo_id)).a_corpo)
+        TRY(controlla_decimali_quantita(eseguita));
 
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 
@@ -392,6 +534,10 @@ Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const bool partite = TRY(arg_bool(ctx, "partite"));
     DbLock lock(expect_db(ctx.app));
+    const Sal sal = TRY(sal_da_cambiare(lock.conn(), id));
+    if (sal.partite == partite) return json_null();
+    // The verification by single parts is the wording of the issued private statement.
+    TRY(check_non_emesso(lock.conn(), sal));
     TRY(set_flag(lock.conn(), "UPDATE sal SET partite=?2 WHERE id=?1", id, partite));
     return json_null();
 }

@@ -9,10 +9,14 @@
 // sample project and the copy or restore of whole projects; (2) a new statement takes the next
 // number of its bill and a snapshot of the bill's rows, each row starting from the executed
 // quantity of the previous statement (highest number below, never by date), all under one hold
-// of the `Db` lock and in one transaction: a failure writes nothing; (3) only `qta_eseguita`,
-// `recupero_sospeso`, `partite` and the date ever change afterwards, the date never once a
-// certificate that may be the statement's own is in the register of issued documents; (4) a
-// refused quantity, flag or date leaves the database untouched.
+// of the `Db` lock and in one transaction: a failure writes nothing; a statement carries on the
+// rows of the previous one that hold work the bill no longer has, and is refused when it would
+// start below it (a price or quantity lowered in the bill); (3) only `qta_eseguita`,
+// `recupero_sospeso`, `partite` and the date ever change afterwards, and none of them once a
+// payment certificate of the statement, or of a later statement of its bill (which deducts it),
+// is in the register of issued documents: what a certificate printed stays as printed, and a
+// correction goes into the next statement; (4) only the last statement of a bill can be
+// deleted; (5) a refused quantity, flag, date or deletion leaves the database untouched.
 #pragma once
 
 #include <optional>
@@ -30,8 +34,9 @@
 // The commands that answer statements (`list_sal`, `create_sal`, `set_sal_data`) add
 // "anticipazioneAllInizio" and "anticipazioneDaRecuperare": the advance still to recover when
 // the statement starts and after its own recovery, as `calc_recupero_anticipazione` has them (0
-// without an advance); the last statement of its bill adds "contoFinale", the amounts of the
-// final account that closes on it.
+// without an advance), and "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment
+// certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
+// amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
 
 // {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.
@@ -53,11 +58,15 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
 
 Result<JsonOut> cmd_list_sal(CommandContext& ctx);
 Result<JsonOut> cmd_create_sal(CommandContext& ctx);
-// Answers null whether or not a statement had the id.
+// Answers null whether or not a statement had the id. Refused ("sal.err.nonUltimo") when a later
+// statement of the bill exists; the last one goes even when its certificate was issued (the
+// interface asks first).
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx);
 Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx);
-// Answers the statement's new amount as a number.
+// Answers the statement's new amount as a number. Refused: a negative or non-finite quantity, a
+// measured quantity with more than three decimals, and any change once the statement is frozen
+// by an issued certificate ("sal.err.certificato", naming the certificate and its day).
 Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx);
 // {id, data: ISO date or null} -> the statement read back. Refused: a text that is not a real

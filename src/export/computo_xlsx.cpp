@@ -22,6 +22,11 @@ Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t co
                              formato_cifra_xlsx(formats, Cifra::quantita, stampata));
 }
 
+Status write_xlsx_importo(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
+                          const XlsxFormats& formats) {
+    return write_xlsx_number(sheet, row, col, round_importo(x, 2), formats.money);
+}
+
 void set_colonne_computo_xlsx(lxw_worksheet* sheet) {
     const double widths[] = {22, 14, 62, 24, 9, 10, 14, 15, 12};
     for (lxw_col_t c = 0; c < 9; ++c)
@@ -62,7 +67,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
         TRY(write_xlsx_text(sheet, row, 4, riga.um.value_or(""), nullptr));
         TRY(write_xlsx_quantita(sheet, row, 5, riga.qty, f));
         TRY(write_xlsx_number(sheet, row, 6, riga.prezzo_unitario, f.prezzo));
-        TRY(write_xlsx_number(sheet, row, 7, importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 7, importo, f));
         somma += importo;
         ++row;
         return {};
@@ -76,7 +81,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
         TRY(write_xlsx_text(
             sheet, row, 2,
             translate_fmt(lingua, "stampa.capitolo.totale", {nome_capitolo(c, lingua)}), f.bold));
-        TRY(write_xlsx_number(sheet, row, 7, c.importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 7, c.importo, f));
         ++row;
     }
     if (!capitoli.empty()) {
@@ -92,7 +97,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
             // The share as the papers print it: the cell holds the printed figure.
             const double quota = round_importo(quota_capitolo(c.importo, lavori), 3);
             TRY(write_xlsx_text(sheet, row, 0, nome_capitolo(c, lingua), nullptr));
-            TRY(write_xlsx_number(sheet, row, 7, c.importo, f.money));
+            TRY(write_xlsx_importo(sheet, row, 7, c.importo, f));
             TRY(write_xlsx_number(sheet, row, 8, quota,
                                   formato_cifra_xlsx(f, Cifra::percentuale, quota)));
             ++row;
@@ -100,7 +105,7 @@ Result<std::uint32_t> write_foglio_computo_xlsx(XlsxWorkbook& workbook, lxw_work
         ++row;
     }
     TRY(write_xlsx_text(sheet, row, 6, translate(lingua, "stampa.prev.imponibile"), f.bold));
-    TRY(write_xlsx_number(sheet, row, 7, somma, f.money));
+    TRY(write_xlsx_importo(sheet, row, 7, somma, f));
     return row + 1;
 }
 
@@ -121,12 +126,12 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
     // The labour and the safety costs under the works, as the bill's PDF prints them.
     const QuoteLavori quote = quote_lavori_righe(dati.righe);
     TRY(write_xlsx_text(sheet, next, 6, translate(lingua, "stampa.tot.diCuiManodopera"), nullptr));
-    TRY(write_xlsx_number(sheet, next, 7, quote.manodopera, f.money));
+    TRY(write_xlsx_importo(sheet, next, 7, quote.manodopera, f));
     ++next;
     if (quote.sicurezza > 0) {
         TRY(write_xlsx_text(sheet, next, 6, translate(lingua, "stampa.tot.diCuiSicurezza"),
                             nullptr));
-        TRY(write_xlsx_number(sheet, next, 7, quote.sicurezza, f.money));
+        TRY(write_xlsx_importo(sheet, next, 7, quote.sicurezza, f));
         ++next;
     }
 
@@ -137,9 +142,9 @@ Result<std::string> build_computo_xlsx(const DatiComputoDoc& dati) {
         sheet, next + 1, 6,
         translate(lingua, dati.split_payment ? "stampa.tot.ivaScissaBreve" : "stampa.col.iva"),
         f.bold));
-    TRY(write_xlsx_number(sheet, next + 1, 7, iva, f.money));
+    TRY(write_xlsx_importo(sheet, next + 1, 7, iva, f));
     TRY(write_xlsx_text(sheet, next + 2, 6, translate(lingua, "doc.col.totale"), f.bold));
-    TRY(write_xlsx_number(sheet, next + 2, 7, totale, f.money));
+    TRY(write_xlsx_importo(sheet, next + 2, 7, totale, f));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -30,6 +30,12 @@ lxw_format* formato_cifra_xlsx(const XlsxFormats& formats, Cifra cifra, double x
 Status write_xlsx_quantita(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
                            const XlsxFormats& formats);
 
+// Writes the amount `x` at zero-based (`row`, `col`) as the papers print it: rounded to cents
+// (`round_importo`), so that a sum of amounts carries no binary residue (7250.260000000001) into
+// the cell, in the money format.
+Status write_xlsx_importo(lxw_worksheet* sheet, std::uint32_t row, lxw_col_t col, double x,
+                          const XlsxFormats& formats);
+
 // Widths of columns A to I: 22, 14, 62, 24, 9, 10, 14, 15 and 12 for the chapters' shares (a
 // refused width is ignored).
 void set_colonne_computo_xlsx(lxw_worksheet* sheet);

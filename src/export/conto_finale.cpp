@@ -56,6 +56,13 @@ void draw_importi(FoglioPdf& f, const ImportiContoFinale& i) {
     draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.saldo"), 9, 24, f.y,
                   f.fonti.grassetto);
     draw_text_right(f.layer, format_importo(lang, i.saldo), 9, 195, f.y, f.fonti.grassetto);
+    // A negative balance is never printed without its reason.
+    if (i.saldo < 0) {
+        f.y -= 4.32;
+        f.fa_spazio(4.32);
+        f.y = draw_paragrafo_pdf(f.layer, translate(lang, "stampa.contoFinale.negativo"), 8, 24,
+                                 f.y, f.fonti.regolare, 171, 3.78);
+    }
 }
 
 // One act, measured whole before it is drawn: it moves to a new page when its lines would end
@@ -168,6 +175,8 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
                       false, DocxJc::Right);
     add_riga_docx(doc, campo("stampa.contoFinale.saldoRiga", importi.saldo), k12pt, true,
                   DocxJc::Right);
+    if (importi.saldo < 0)
+        add_riga_docx(doc, std::string(translate(lang, "stampa.contoFinale.negativo")), k9pt);
 
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.relazioneSezione"));

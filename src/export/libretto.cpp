@@ -174,13 +174,13 @@ Result<std::string> build_libretto_xlsx(const DatiLibretto& dati) {
         TRY(write_xlsx_text(riepilogo, row, 2, r.um.value_or(""), nullptr));
         TRY(write_xlsx_quantita(riepilogo, row, 3, r.qty, f));
         TRY(write_xlsx_number(riepilogo, row, 4, r.prezzo_unitario, f.prezzo));
-        TRY(write_xlsx_number(riepilogo, row, 5, importo, f.money));
+        TRY(write_xlsx_importo(riepilogo, row, 5, importo, f));
         totale += importo;
         ++row;
     }
     TRY(write_xlsx_text(riepilogo, row + 1, 4, translate(lingua, "doc.col.totale"), f.bold));
     // Amounts in cents summed: rounding drops only the binary noise of the sum.
-    TRY(write_xlsx_number(riepilogo, row + 1, 5, round_importo(totale, 2), f.money));
+    TRY(write_xlsx_importo(riepilogo, row + 1, 5, round_importo(totale, 2), f));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -1,5 +1,6 @@
 #include "export/progetto.h"
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,12 @@ RiepilogoProgetto riepilogo_progetto(const DatiProgetto& dati) {
             imponibile += calc_importo_quantita(riga.qty, riga.prezzo_unitario);
         r.computi.emplace_back(c.titolo, imponibile);
         r.imponibile += imponibile;
+        const QuoteLavori q = quote_lavori_righe(c.righe);
+        r.quote.manodopera += q.manodopera;
+        r.quote.sicurezza += q.sicurezza;
     }
+    r.quote.manodopera = round_importo(r.quote.manodopera, 2);
+    r.quote.sicurezza = round_importo(r.quote.sicurezza, 2);
     r.iva = sum_iva_progetto(dati);
     r.totale = dati.split_payment ? round_importo(r.imponibile, 2)
                                   : round_importo(r.imponibile + r.iva, 2);
@@ -71,6 +77,14 @@ Result<std::string> build_project_docx(const DatiProgetto& dati) {
     append_paragraph(doc, docx_paragraph());
     append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.imponibileComplessivo"),
                                          format_importo(lingua, riepilogo.imponibile), false));
+    // The labour and the safety costs under the works, as a single bill's papers print them.
+    append_paragraph(doc,
+                     add_docx_campo(translate(lingua, "stampa.tot.diCuiManodopera"),
+                                    format_importo(lingua, riepilogo.quote.manodopera), false));
+    if (riepilogo.quote.sicurezza > 0)
+        append_paragraph(doc,
+                         add_docx_campo(translate(lingua, "stampa.tot.diCuiSicurezza"),
+                                        format_importo(lingua, riepilogo.quote.sicurezza), false));
     append_paragraph(doc, add_docx_campo(translate(lingua, chiave_iva(dati)),
                                          format_importo(lingua, riepilogo.iva), false));
     append_paragraph(doc, add_docx_campo(translate(lingua, "stampa.tot.totaleProgetto"),
@@ -117,17 +131,22 @@ Result<std::string> build_project_xlsx(const DatiProgetto& dati) {
     std::uint32_t row = 2;
     for (const auto& [titolo, imponibile] : riepilogo.computi) {
         TRY(write_xlsx_text(sheet, row, 0, titolo, nullptr));
-        TRY(write_xlsx_number(sheet, row, 1, imponibile, f.money));
+        TRY(write_xlsx_importo(sheet, row, 1, imponibile, f));
         ++row;
     }
-    const std::pair<const char*, double> totali[] = {
-        {"stampa.tot.imponibileComplessivo", round_importo(riepilogo.imponibile, 2)},
-        {chiave_iva(dati), riepilogo.iva},
-        {"stampa.tot.totaleProgetto", riepilogo.totale}};
-    for (const auto& [chiave, valore] : totali) {
+    // The labour and the safety costs under the works, as a single bill's papers print them.
+    const bool sicurezza = riepilogo.quote.sicurezza > 0;
+    const std::tuple<const char*, double, bool> totali[] = {
+        {"stampa.tot.imponibileComplessivo", round_importo(riepilogo.imponibile, 2), true},
+        {"stampa.tot.diCuiManodopera", riepilogo.quote.manodopera, true},
+        {"stampa.tot.diCuiSicurezza", riepilogo.quote.sicurezza, sicurezza},
+        {chiave_iva(dati), riepilogo.iva, true},
+        {"stampa.tot.totaleProgetto", riepilogo.totale, true}};
+    for (const auto& [chiave, valore, stampata] : totali) {
+        if (!stampata) continue;
         ++row;
         TRY(write_xlsx_text(sheet, row, 0, translate(lingua, chiave), f.bold));
-        TRY(write_xlsx_number(sheet, row, 1, valore, f.money));
+        TRY(write_xlsx_importo(sheet, row, 1, valore, f));
     }
     return save_xlsx_workbook(std::move(workbook));
 }

@@ -28,6 +28,9 @@ struct RiepilogoProgetto {
     double imponibile = 0;                                // not rounded
     double iva = 0;     // `sum_iva_progetto`: per rate on the rate's taxable amount
     double totale = 0;  // rounded to cents; without VAT under split payment
+    // The labour and the safety costs of all the bills, each bill's as its own papers print them
+    // (`quote_lavori_righe`), summed.
+    QuoteLavori quote;
 };
 RiepilogoProgetto riepilogo_progetto(const DatiProgetto& dati);
 

@@ -74,7 +74,7 @@ void draw_totali(CorpoComputoPdf& c, const DatiProgetto& dati) {
                           c.fonti.regolare);
         c.y -= altezza - 3.6;
     }
-    if (c.y - 10.8 < kFondoPagina) nuova_pagina(c);
+    if (c.y - 20.16 < kFondoPagina) nuova_pagina(c);
     const auto riga = [&](std::string_view label, double valore, bool grassetto) {
         const PdfFont font = grassetto ? c.fonti.grassetto : c.fonti.regolare;
         draw_text_right(c.layer, label, kSize, kXEtichetta, c.y, font);
@@ -83,6 +83,13 @@ void draw_totali(CorpoComputoPdf& c, const DatiProgetto& dati) {
     c.y -= 5.04;
     riga(translate(c.lingua, "stampa.tot.lavori"), riepilogo.imponibile, true);
     c.y -= 4.68;
+    // The labour and the safety costs under the works, as a single bill's papers print them.
+    riga(translate(c.lingua, "stampa.tot.diCuiManodopera"), riepilogo.quote.manodopera, false);
+    c.y -= 4.68;
+    if (riepilogo.quote.sicurezza > 0) {
+        riga(translate(c.lingua, "stampa.tot.diCuiSicurezza"), riepilogo.quote.sicurezza, false);
+        c.y -= 4.68;
+    }
     riga(etichetta_iva(dati, c.lingua), riepilogo.iva, false);
     c.y -= 5.04;
     riga(translate(c.lingua, "stampa.tot.totale"), riepilogo.totale, true);

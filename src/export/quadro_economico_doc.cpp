@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "db/load.h"
+#include "export/computo_xlsx.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "files/output_file.h"
@@ -124,20 +125,20 @@ Result<std::string> build_quadro_economico_xlsx(const DatiQuadroEconomicoDoc& da
     for (const auto& [key, importo] : righe_a) {
         const bool bold = row == 3 || row == 6;  // a1 and a4
         TRY(write_xlsx_text(sheet, row, 0, t(key), bold ? f.bold : nullptr));
-        TRY(write_xlsx_number(sheet, row, 1, importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 1, importo, f));
         ++row;
     }
     TRY(write_xlsx_text(sheet, 8, 0, t("qe.somme.tit"), f.bold));
     row = 9;
     for (const QeSomma& s : qe.somme) {
         TRY(write_xlsx_text(sheet, row, 0, s.descrizione, nullptr));
-        TRY(write_xlsx_number(sheet, row, 1, s.importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 1, s.importo, f));
         ++row;
     }
     TRY(write_xlsx_text(sheet, row, 0, t("qe.tot.somme"), f.bold));
-    TRY(write_xlsx_number(sheet, row, 1, qe.totale_somme, f.money));
+    TRY(write_xlsx_importo(sheet, row, 1, qe.totale_somme, f));
     TRY(write_xlsx_text(sheet, row + 1, 0, t("stampa.qe.totaleGeneraleBreve"), f.bold));
-    TRY(write_xlsx_number(sheet, row + 1, 1, qe.totale, f.money));
+    TRY(write_xlsx_importo(sheet, row + 1, 1, qe.totale, f));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -129,7 +129,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     for (const StatoEmesso& s : d.stati) {
         TRY(write_xlsx_number(sheet, row, 0, static_cast<double>(s.numero), nullptr));
         TRY(write_xlsx_text(sheet, row, 1, s.data.value_or(""), nullptr));
-        TRY(write_xlsx_number(sheet, row, 2, s.importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 2, s.importo, f));
         ++row;
     }
 
@@ -155,18 +155,18 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
             // The executed percentage and the contract amount it is billed on.
             TRY(write_xlsx_number(sheet, row, 4, percentuale_corpo(qta_di(r), r.qta_totale),
                                   f.eseguito));
-            TRY(write_xlsx_number(sheet, row, 5, calc_importo_quantita(r.qta_totale, prezzo_di(r)),
-                                  f.money));
+            TRY(write_xlsx_importo(sheet, row, 5, calc_importo_quantita(r.qta_totale, prezzo_di(r)),
+                                   f));
         } else {
             TRY(write_xlsx_quantita(sheet, row, 4, qta_di(r), f));
             TRY(write_xlsx_number(sheet, row, 5, prezzo_di(r), f.prezzo));
         }
-        TRY(write_xlsx_number(sheet, row, 6, importo, f.money));
+        TRY(write_xlsx_importo(sheet, row, 6, importo, f));
         totale += importo;
     }
     row += 2;
     TRY(write_xlsx_text(sheet, row, 5, translate(lang, "doc.col.totale"), f.bold));
-    TRY(write_xlsx_number(sheet, row, 6, totale, f.money));
+    TRY(write_xlsx_importo(sheet, row, 6, totale, f));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -104,7 +104,7 @@ EsitoVerifica esito_di(std::string esito, const ImprontaRegistrata& r) {
 
 Status registra(sqlite3* conn, std::string_view project_id,
                 const std::optional<std::string>& computo_id, std::string_view tipo,
-                const std::filesystem::path& path) {
+                const std::filesystem::path& path, std::optional<std::int64_t> sal_numero) {
     Sha256 hash;
     std::int64_t byte = 0;
     TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
@@ -119,14 +119,16 @@ Status registra(sqlite3* conn, std::string_view project_id,
     db::Statement insert = TRY(db::Statement::prepare(
         conn,
         "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
-        "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7, strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+        "created_at, sal_numero) VALUES (?1,?2,?3,?4,?5,?6,?7, "
+        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8)"));
     insert.bind(1, id)
         .bind(2, project_id)
         .bind(3, computo_id)
         .bind(4, tipo)
         .bind(5, nome_file)
         .bind(6, sha256)
-        .bind(7, byte);
+        .bind(7, byte)
+        .bind(8, sal_numero);
     return insert.run();
 }
 
@@ -134,8 +136,9 @@ Status registra(sqlite3* conn, std::string_view project_id,
 
 void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::optional<std::string>& computo_id, std::string_view tipo,
-                               const std::filesystem::path& path) {
-    if (Status done = registra(conn, project_id, computo_id, tipo, path); !done) {
+                               const std::filesystem::path& path,
+                               std::optional<std::int64_t> sal_numero) {
+    if (Status done = registra(conn, project_id, computo_id, tipo, path, sal_numero); !done) {
         const std::string line = "documento non annotato nel registro delle impronte: " +
                                  format_app_error(done.error()) + "\n";
         std::fputs(line.c_str(), stderr);

@@ -25,10 +25,13 @@
 // Adds a row for the file just written at `path`: its fingerprint and length read back from
 // disk, its last path component as `nome_file`, a new id and the UTC time. Runs on the caller's
 // connection under the caller's `Db` lock. A failure writes "documento non annotato nel registro
-// delle impronte: " and the error's text to standard error; the export goes on.
+// delle impronte: " and the error's text to standard error; the export goes on. A payment
+// certificate gives the number of its statement (`sal_numero`): what the certificate printed is
+// then frozen (commands/sal_stati.h).
 void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::optional<std::string>& computo_id, std::string_view tipo,
-                               const std::filesystem::path& path);
+                               const std::filesystem::path& path,
+                               std::optional<std::int64_t> sal_numero = std::nullopt);
 
 // One registered fingerprint as a verification reads it.
 struct ImprontaRegistrata {

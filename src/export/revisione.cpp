@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "db/load.h"
 #include "export/dati_computo.h"
 #include "export/docx_blocchi.h"
+#include "export/numeri.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "pdf/tabella.h"
@@ -62,6 +64,12 @@ Lingua lingua_di(const ProspettoRevisione& p) {
 }  // namespace
 
 Result<ProspettoRevisione> build_prospetto_revisione(sqlite3* conn, const ArgomentiRevisione& a) {
+    std::optional<Sal> sal;
+    if (a.sal_id) {
+        sal = TRY(load_sal(conn, *a.sal_id));
+        if (sal->computo_id != a.computo_id)
+            return fail(AppError::not_found("stato di avanzamento " + *a.sal_id));
+    }
     const RevisioneSal r = TRY(calcola_revisione_sal(conn, a.project_id, a.computo_id, a.mesi,
                                                      a.sal_contrattuale, a.sicurezza, a.espungi4));
     if (!r.calcolo)
@@ -82,7 +90,18 @@ Result<ProspettoRevisione> build_prospetto_revisione(sqlite3* conn, const Argome
                            format_virgola(u.peso * base100, 4)});
     }
     p.riepilogo = riepilogo(r, *r.calcolo, lingua);
-    p.sottotitolo = translate_fmt(lingua, "stampa.rev.sottotitolo",
+    // The statement and the bill come first: the statements of two SALs are told apart on paper.
+    std::string quale;
+    if (sal) {
+        quale = translate_fmt(lingua, "elab.sal.n", {std::to_string(sal->numero)});
+        if (sal->data)
+            quale += translate_fmt(lingua, "sal.stampa.data", {format_data_it(*sal->data)});
+        quale += " · ";
+    }
+    const Computo computo = TRY(load_computo(conn, a.computo_id));
+    quale += translate_fmt(lingua, "sal.stampa.computo", {computo.titolo});
+    p.sottotitolo = quale + " · " +
+                    translate_fmt(lingua, "stampa.rev.sottotitolo",
                                   {r.mese_base, unisci(r.mesi_rilevazione, ", "), r.metodologia});
     return p;
 }

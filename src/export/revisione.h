@@ -47,6 +47,9 @@ struct ArgomentiRevisione {
     double sal_contrattuale = 0;
     std::optional<ModoSicurezza> sicurezza;
     bool espungi4 = false;
+    // The statement whose amount is revised, when the user took it from one: the papers name it
+    // beside the bill. It must be a statement of `computo_id`.
+    std::optional<std::string> sal_id;
 };
 
 // Failures: those of the computation and of `load_computi_qe`; with no figures, Other with the

@@ -32,6 +32,18 @@ std::string etichetta_ritenute(Lingua lang, const Ritenuta& ritenuta, double pct
     return translate_fmt(lang, "stampa.sal.ritenutePropria", {testo_pct(pct)});
 }
 
+namespace {
+
+// A negative recovery or payment is never printed without its reason: the statement is worth
+// less than the one before, its progressive quantities being lower.
+void add_nota_negativo(std::vector<RigaImportoSal>& righe, const ImportiCertificato& c,
+                       Lingua lang) {
+    if (c.acconto < 0 || c.recupero < 0)
+        righe.push_back({std::string(translate(lang, "stampa.sal.negativo")), std::nullopt});
+}
+
+}  // namespace
+
 std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const ImportiCertificato& c,
                                                       Lingua lang,
                                                       const TestoPercentuale& testo_pct) {
@@ -46,6 +58,7 @@ std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const Im
     add_anticipazione(righe, d, c, lang, testo_pct);
     righe.push_back({std::string(translate(lang, "stampa.sal.accontoDaCorrispondere")), c.acconto,
                      false, true, true});
+    add_nota_negativo(righe, c, lang);
     return righe;
 }
 
@@ -70,5 +83,6 @@ std::vector<RigaImportoSal> righe_importi_privato(const DatiSal& d, const Import
     add_anticipazione(righe, d, c, lang, testo_pct);
     righe.push_back(
         {std::string(translate(lang, "stampa.salp.dovuto")), c.acconto, false, true, true});
+    add_nota_negativo(righe, c, lang);
     return righe;
 }

@@ -233,6 +233,6 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
              r.grassetto});
     TRY(render_tabella_pdf(report, out_path));
     register_documento_emesso(conn, d.project_id, d.computo_id,
-                              "Stato di avanzamento (lavori privati)", out_path);
+                              "Stato di avanzamento (lavori privati)", out_path, d.numero);
     return {};
 }

@@ -1,11 +1,13 @@
 #include "ipc/regole_campi.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "db/rows.h"
 #include "i18n/i18n.h"
+#include "importi/importi.h"
 #include "ipc/rifiuti.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
@@ -169,6 +171,21 @@ Status controlla_numero(const Json& value) {
     else
         testo = value.dump();
     return fail(rifiuto("com.numeroFuoriIntervallo", {cita(testo), "±10¹⁵"}));
+}
+
+Status controlla_decimali_quantita(double quantita) {
+    if (!std::isfinite(quantita)) return {};  // the bound of a number refuses it
+    // The shortest decimal writing that reads back as the number, never in exponent form: the
+    // decimals typed, and the text the refusal quotes.
+    char buf[400];
+    const auto [fine, esito] =
+        std::to_chars(buf, buf + sizeof buf, quantita, std::chars_format::fixed);
+    if (esito != std::errc()) return {};
+    const std::string_view testo(buf, static_cast<std::size_t>(fine - buf));
+    const std::size_t punto = testo.find('.');
+    const std::size_t cifre = punto == std::string_view::npos ? 0 : testo.size() - punto - 1;
+    if (cifre <= kDecimaliQuantita) return {};
+    return fail(rifiuto("com.numeroDecimali", {cita(testo), std::to_string(kDecimaliQuantita)}));
 }
 
 AppError rifiuto_quantita_oltre_limite(double quantita) {

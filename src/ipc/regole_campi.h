@@ -90,6 +90,11 @@ Result<std::string> controlla_campo(Campo campo, std::string valore);
 // otherwise.
 Status controlla_numero(const Json& value);
 
+// Nothing when `quantita` has at most `kDecimaliQuantita` decimals in its shortest exact
+// writing; otherwise the field's refusal "«TEXT» ha più di 3 decimali, quanti ne tiene una
+// quantità…" (key "com.numeroDecimali").
+Status controlla_decimali_quantita(double quantita);
+
 // The refusal of a measurement line, or of a row's quantity, whose computed quantity exceeds the
 // limit ("comp.misura.oltreLimite").
 AppError rifiuto_quantita_oltre_limite(double quantita);

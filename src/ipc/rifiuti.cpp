@@ -71,7 +71,7 @@ std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
 // The refusals of the fields' rules, made with their Italian dictionary text.
 constexpr std::string_view kRifiutiDiCampo[] = {
     "com.altroProgetto",    "com.dataFuoriIntervallo", "com.numeroFuoriIntervallo",
-    "com.valoreNonAmmesso", "comp.misura.oltreLimite",
+    "com.valoreNonAmmesso", "comp.misura.oltreLimite", "com.numeroDecimali",
 };
 
 // The arguments of `testo` when it is `modello` with each "{N}" replaced by a text, in the order
@@ -111,7 +111,39 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
     return argomenti;
 }
 
+// The refusals of issued work, made with their Italian dictionary text; their dates go to the
+// interface as ISO days.
+constexpr std::string_view kRifiutiDiEmessi[] = {
+    "sal.err.certificato",
+    "sal.err.nonUltimo",
+    "sal.err.sottoIlPrecedente",
+    "comp.err.rigaContabilizzata",
+};
+
+AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
+    return AppError::other(translate_fmt(Lingua::It, chiave, argomenti));
+}
+
 }  // namespace
+
+AppError rifiuto_sal_certificato(std::int64_t numero, std::string_view file,
+                                 std::string_view giorno_iso) {
+    return rifiuto_emessi("sal.err.certificato",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_sal_non_ultimo(std::int64_t numero, std::int64_t successivo) {
+    return rifiuto_emessi("sal.err.nonUltimo",
+                          {std::to_string(numero), std::to_string(successivo)});
+}
+
+AppError rifiuto_sal_sotto(std::int64_t precedente, std::string_view riga) {
+    return rifiuto_emessi("sal.err.sottoIlPrecedente", {std::to_string(precedente), cita(riga)});
+}
+
+AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero) {
+    return rifiuto_emessi("comp.err.rigaContabilizzata", {cita(riga), std::to_string(numero)});
+}
 
 AppError rifiuto_data_non_valida(std::string_view testo) {
     return AppError::other(std::string(kNonValidaApre) + citata(testo) +
@@ -151,5 +183,10 @@ std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {
     for (std::string_view chiave : kRifiutiDiCampo)
         if (auto a = argomenti_modello(testo, translate(Lingua::It, chiave)))
             return RifiutoNoto{std::string(chiave), std::move(*a)};
+    for (std::string_view chiave : kRifiutiDiEmessi)
+        if (auto a = argomenti_modello(testo, translate(Lingua::It, chiave))) {
+            for (std::string& argomento : *a) argomento = iso_di(argomento);
+            return RifiutoNoto{std::string(chiave), std::move(*a)};
+        }
     return std::nullopt;
 }

@@ -41,6 +41,21 @@ AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::stri
 // registro dei documenti emessi" (key "sal.err.dataCertificata", no arguments).
 AppError rifiuto_data_certificata();
 
+// The refusals that keep what was issued as issued. Each is its Italian dictionary text, a date
+// written DD/MM/YYYY (the interface receives it as an ISO day):
+// "sal.err.certificato" (statement N, the certificate's file, the day it was recorded): the
+// statement's quantities and flags, frozen by a payment certificate in the register;
+AppError rifiuto_sal_certificato(std::int64_t numero, std::string_view file,
+                                 std::string_view giorno_iso);
+// "sal.err.nonUltimo" (statement N, the statement after it): only the last one goes;
+AppError rifiuto_sal_non_ultimo(std::int64_t numero, std::int64_t successivo);
+// "sal.err.sottoIlPrecedente" (the previous statement's number, the row's code or description):
+// a new statement would start below the one before;
+AppError rifiuto_sal_sotto(std::int64_t precedente, std::string_view riga);
+// "comp.err.rigaContabilizzata" (the row's code or description, the statement): a bill row
+// whose work a statement has certified stays in the bill.
+AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero);
+
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as
 // the page receives it ("errore: " and the text); none otherwise.

@@ -104,7 +104,7 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       const originale = Buffer.from('%PDF-1.7\noriginale\n%%EOF\n');
       const grande = 'b'.repeat(64);
       sql(
-        `INSERT INTO documenti_emessi VALUES ` +
+        `INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at) VALUES ` +
           `('d1','${p.id}',NULL,'Libretto delle misure','Libretto.pdf','${sha256(originale)}',${originale.length},'2026-03-01T10:00:00Z'),` +
           `('d4','${p.id}',NULL,'Conto finale dei lavori','Conto.pdf','${'c'.repeat(64)}',1048575,'2026-02-28T10:00:00Z'),` +
           `('d2','${p.id}',NULL,'Stato di avanzamento','SAL 1.docx','${grande}',1048576,'2026-03-02T10:00:00Z'),` +

@@ -2,6 +2,7 @@
 // only with a start date, the weights, a SAL filling months and amount, the figures, the printed
 // statement, and the amber status of a bill with a row without category.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -68,11 +69,14 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       const salva = page.locator('.modal.file-browser');
       await esito.getByRole('button', { name: testo('rev.sal.stampaPdf') }).click();
       await salva.waitFor();
-      assert.equal(await salva.locator('input[name=nomeFile]').inputValue(), 'Revisione prezzi.pdf');
+      // Taken from SAL 2, the statement and its file name that SAL.
+      assert.equal(await salva.locator('input[name=nomeFile]').inputValue(), 'Revisione prezzi - SAL 2.pdf');
       await salva.locator('.modal-piede .btn-primary').click();
       await salva.waitFor({ state: 'detached' });
       await page.locator('.toast', { hasText: testo('stampa.rev.fatto') }).first().waitFor();
-      assert.ok(existsSync(join(documentsDir, 'Revisione prezzi.pdf')));
+      const stampato = join(documentsDir, 'Revisione prezzi - SAL 2.pdf');
+      assert.ok(existsSync(stampato));
+      assert.match(execFileSync('pdftotext', [stampato, '-']).toString().replace(/\s+/g, ' '), /SAL n\. 2 del 10\/04\/2026 · Computo:/);
 
       // A row without category: the weights still show, amber, and nothing can be computed.
       await ipc(server, 'create_riga', { computoId: computo.id, input: { descrizione: 'Varie', qty: 1, prezzoUnitario: 50 } });

@@ -139,6 +139,17 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByText(testo('sal.titolo', 'Lotto A')).waitFor();
       await suggerimento(page).waitFor();
       assert.equal(sql(`SELECT semplificata FROM computi WHERE id='${a.id}'`).trim(), '0');
+
+      // The tab opens again on the bill the accounts were last kept on, after a reload too;
+      // without a remembered choice, on the bill that holds the SALs.
+      await ipc(server, 'create_sal', { computoId: b.id, data: '2026-03-01' });
+      await scelta.selectOption(b.id);
+      await page.getByText(testo('sal.titolo', 'Lotto B')).waitFor();
+      await apriContabilita(page, 'Scuola Conti');
+      await page.getByText(testo('sal.titolo', 'Lotto B')).waitFor();
+      await page.evaluate((id) => localStorage.removeItem(`tarvomelin.contabilita.${id}`), p.id);
+      await apriContabilita(page, 'Scuola Conti');
+      await page.getByText(testo('sal.titolo', 'Lotto B')).waitFor();
     });
   });
 
@@ -334,8 +345,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
     });
   });
 
-  test('new SALs, their tabs, and deleting one after confirmation', async () => {
-    await conProgramma(async ({ server, page }) => {
+  test('new SALs, their tabs, deleting the last after confirmation, and an issued SAL kept as printed', async () => {
+    await conProgramma(async ({ server, page, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Ponte Sal' } });
       await apriContabilita(page, 'Ponte Sal');
       const [c] = await ipc(server, 'list_computi', { projectId: p.id });
@@ -395,18 +406,41 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await attiva(), '2');
       assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 2]);
 
-      // A new SAL 3 again; its previous SAL is 2 (7), and after deleting 2 it is 1 (4).
+      // A new SAL 3 again; its previous SAL is 2 (7). Only the last SAL can be deleted.
       await nuovo.click();
       await toast(page, testo('sal.creato', 3));
-      const prec = page.locator('.sal-tabella tbody tr').first().locator('td').nth(5);
       await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '7');
-      await scheda(2).locator('.sal-elimina').click();
-      await dialogo.getByRole('button', { name: testo('sal.elimina.ok', 2) }).click();
-      await scheda(2).waitFor({ state: 'detached' });
-      assert.equal(await attiva(), '3');
-      await page.waitForFunction(() => document.querySelector('.sal-tabella tbody tr td:nth-child(6)')?.textContent === '4');
-      assert.equal(await prec.textContent(), '4');
-      assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 3]);
+      assert.equal(await scheda(2).locator('.sal-elimina').count(), 0);
+      assert.equal(await scheda(3).locator('.sal-elimina').count(), 1);
+      const s3 = (await ipc(server, 'list_sal', { computoId: c.id }))[2];
+      const [r3] = await ipc(server, 'list_sal_righe', { salId: s3.id });
+      await ipc(server, 'update_sal_riga', { id: r3.id, qtaEseguita: 8 });
+
+      // SAL 3's certificate issued: its quantities stay as printed, on screen and on paper.
+      const certificato = join(documentsDir, 'SAL 3 - Computo.pdf');
+      await ipc(server, 'export_sal_pdf', { salId: s3.id, outPath: certificato });
+      await scheda(2).locator('[role=tab]').click();
+      await scheda(3).locator('[role=tab]').click();
+      const emesso = page.locator('[data-certificato-emesso]');
+      await emesso.waitFor();
+      const [registrato] = await ipc(server, 'list_documenti_emessi', { projectId: p.id });
+      const giorno = await data(page, registrato.createdAt.slice(0, 10));
+      assert.equal(spazi(await emesso.textContent()), testo('sal.bloccato', 'SAL 3 - Computo.pdf', giorno));
+      const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
+      await campo.fill('9');
+      await campo.press('Enter');
+      const rifiuto = testo('sal.err.certificato', 3, 'SAL 3 - Computo.pdf', giorno);
+      await toast(page, testo('com.errore', rifiuto));
+      await attendiChe(async () => campo.inputValue(), (v) => v === '8,00', 'the refused quantity went back to the stored one');
+      assert.equal((await ipc(server, 'list_sal_righe', { salId: s3.id }))[0].qtaEseguita, 8);
+
+      // Deleting the last SAL whose certificate was issued says so and asks.
+      await scheda(3).locator('.sal-elimina').click();
+      await dialogo.getByText(testo('sal.elimina.emesso', 'SAL 3 - Computo.pdf', giorno)).waitFor();
+      await dialogo.getByRole('button', { name: testo('sal.elimina.ok', 3) }).click();
+      await scheda(3).waitFor({ state: 'detached' });
+      assert.equal(await attiva(), '2');
+      assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 2]);
     });
   });
 

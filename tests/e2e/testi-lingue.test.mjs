@@ -178,7 +178,7 @@ describe('texts in the interface language and in the documents language', { time
       // The register of issued documents gives sizes in octets, with the French decimal mark.
       execFileSync('sqlite3', [
         join(dataDir, 'tarvomelin.sqlite'),
-        `INSERT INTO documenti_emessi VALUES ('d1','${p.id}',NULL,'Libretto','L.pdf','${'a'.repeat(64)}',3250586,'2026-03-02T10:00:00Z'),` +
+        `INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at) VALUES ('d1','${p.id}',NULL,'Libretto','L.pdf','${'a'.repeat(64)}',3250586,'2026-03-02T10:00:00Z'),` +
           `('d2','${p.id}',NULL,'Conto','C.pdf','${'b'.repeat(64)}',587,'2026-03-01T10:00:00Z')`,
       ]);
       await page.locator('[data-sotto=emessi]').click();

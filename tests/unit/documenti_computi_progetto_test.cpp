@@ -78,6 +78,7 @@ TEST_F(ProgettoDocTest, docx_bills_summary_and_totals) {
                                                "<table>",
                                                "",
                                                "Totale imponibile: 235,33",
+                                               "di cui manodopera: 0,00",
                                                "IVA: 51,73",
                                                "Totale progetto: 287,06"};
     ASSERT_GE(body.end() - at, static_cast<long>(expected.size() + 1));
@@ -148,17 +149,17 @@ TEST_F(ProgettoDocTest, docx_split_payment_english_row_vat_and_no_bill) {
     for (const char* l : {"Totale imponibile: 0,03", "IVA: 0,01", "Totale progetto: 0,04"})
         EXPECT_NE(std::find(body.begin(), body.end(), l), body.end()) << l;
 
-    // No bill in the quadro economico: the heading, the summary's heading row, three zeros.
+    // No bill in the quadro economico: the heading, the summary's heading row, four zeros.
     b.exec("UPDATE computi SET nel_qe=0 WHERE project_id='p2'");
     EXPECT_EQ(b.ok("export_project_docx", args(out, "p2")), "null");
     const Json read = docxtest::python_docx(out);
     body = blocks(read);
     const auto at = std::find(body.begin(), body.end(), "COMPUTO METRICO ESTIMATIVO");
-    ASSERT_LE(at + 8, body.end());
-    EXPECT_EQ(std::vector<std::string>(at + 1, at + 8),
+    ASSERT_LE(at + 10, body.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 10),
               (std::vector<std::string>{"", "", "Quadro economico", "<table>", "",
-                                        "Totale imponibile: 0,00", "IVA: 0,00"}));
-    EXPECT_EQ(at[8], "Totale progetto: 0,00");
+                                        "Totale imponibile: 0,00", "di cui manodopera: 0,00",
+                                        "IVA: 0,00", "Totale progetto: 0,00"}));
 }
 
 TEST_F(ProgettoDocTest, xlsx_sheets_and_summary) {
@@ -200,11 +201,13 @@ TEST_F(ProgettoDocTest, xlsx_sheets_and_summary) {
     EXPECT_FALSE(q.contains("A6") || q.contains("B6"));
     EXPECT_EQ(q["A7"]["v"], "Totale imponibile");
     EXPECT_EQ(q["B7"]["v"], 235.33);
-    EXPECT_EQ(q["A8"]["v"], "IVA");
-    EXPECT_EQ(q["B8"]["v"], 51.73);
-    EXPECT_EQ(q["A9"]["v"], "Totale progetto");
-    EXPECT_TRUE(q["A9"]["b"].get<bool>());
-    EXPECT_EQ(q["B9"]["v"], 287.06);
+    EXPECT_EQ(q["A8"]["v"], "di cui manodopera");
+    EXPECT_EQ(q["B8"]["v"], 0);
+    EXPECT_EQ(q["A9"]["v"], "IVA");
+    EXPECT_EQ(q["B9"]["v"], 51.73);
+    EXPECT_EQ(q["A10"]["v"], "Totale progetto");
+    EXPECT_TRUE(q["A10"]["b"].get<bool>());
+    EXPECT_EQ(q["B10"]["v"], 287.06);
 
     // A bill that takes the summary's name, split payment, and a project with no bill.
     b.exec(
@@ -214,16 +217,16 @@ TEST_F(ProgettoDocTest, xlsx_sheets_and_summary) {
     const Json split = docxtest::openpyxl(out, 3);
     EXPECT_EQ(split["sheets"],
               Json::parse(R"j(["QUADRO ECONOMICO","Arredi","Lavori","Quadro economico (2)"])j"));
-    EXPECT_EQ(split["cells"]["A8"]["v"], "IVA (scissa, versata dall'ente)");
-    EXPECT_EQ(split["cells"]["B9"]["v"], 235.33);
+    EXPECT_EQ(split["cells"]["A9"]["v"], "IVA (scissa, versata dall'ente)");
+    EXPECT_EQ(split["cells"]["B10"]["v"], 235.33);
 
     EXPECT_EQ(b.ok("export_project_xlsx", args(out, "p2")), "null");
     const Json vuoto = docxtest::openpyxl(out, 0);
     EXPECT_EQ(vuoto["sheets"], Json::parse(R"(["Quadro economico"])"));
     const Json& v = vuoto["cells"];
     EXPECT_FALSE(v.contains("A3"));
-    for (const char* cell : {"B4", "B5", "B6"}) EXPECT_EQ(v[cell]["v"], 0) << cell;
-    EXPECT_EQ(v["A6"]["v"], "Totale progetto");
+    for (const char* cell : {"B4", "B5", "B6", "B7"}) EXPECT_EQ(v[cell]["v"], 0) << cell;
+    EXPECT_EQ(v["A7"]["v"], "Totale progetto");
 }
 
 TEST_F(ProgettoDocTest, pdf_bills_in_order_with_their_rows) {
@@ -301,9 +304,10 @@ TEST_F(ProgettoDocTest, pdf_rows_past_a_page_continue_under_the_headings) {
             << w.text << " p" << w.page << " y " << w.baseline(8);
 }
 
-// The totals the PDF prints: its works total, VAT label and value, and total.
+// The totals the PDF prints: its works total, the labour and safety costs under it, VAT label
+// and value, and total.
 struct TotaliPdf {
-    std::string lavori, etichetta, iva, totale;
+    std::string lavori, manodopera, sicurezza, etichetta, iva, totale;
 };
 TotaliPdf totali_pdf(const std::string& text) {
     TotaliPdf t;
@@ -311,7 +315,15 @@ TotaliPdf totali_pdf(const std::string& text) {
     std::vector<std::string> righe;
     for (std::string l; std::getline(lines, l);) {
         const auto start = l.find_first_not_of(' ');
-        if (start != std::string::npos) righe.push_back(l.substr(start));
+        if (start == std::string::npos) continue;
+        l = l.substr(start);
+        // The shares of the works stand apart, under the works.
+        if (l.starts_with("di cui manodopera "))
+            t.manodopera = l.substr(l.rfind(' ') + 1);
+        else if (l.starts_with("di cui oneri della sicurezza "))
+            t.sicurezza = l.substr(l.rfind(' ') + 1);
+        else
+            righe.push_back(l);
     }
     for (std::size_t i = 0; i + 2 < righe.size(); ++i)
         if (righe[i].starts_with("Totale lavori ")) {
@@ -334,6 +346,9 @@ TEST_F(ProgettoDocTest, pdf_totals_are_the_word_forms) {
     };
     const std::vector<Case> cases = {
         {"two rates", "", "p1", "IVA", "IVA"},
+        {"labour and safety costs",
+         "UPDATE righe_computo SET incidenza_mdo=50, sicurezza=1 WHERE id='r3'", "p1", "IVA",
+         "IVA"},
         {"one rate", "UPDATE righe_computo SET iva=10.5", "p1", "IVA 10,5%", "IVA"},
         {"split payment", "UPDATE projects SET split_payment=1 WHERE id='p1'", "p1",
          "IVA (scissa, versata dall'ente)", "IVA (scissa, versata dall'ente)"},
@@ -357,6 +372,19 @@ TEST_F(ProgettoDocTest, pdf_totals_are_the_word_forms) {
         EXPECT_EQ(t.lavori, valore("Totale imponibile"));
         EXPECT_EQ(t.iva, valore(c.iva_word));
         EXPECT_EQ(t.totale, valore("Totale progetto"));
+        // The labour and the safety costs as the single bill's papers print them.
+        EXPECT_EQ(t.manodopera, valore("di cui manodopera"));
+        EXPECT_EQ(t.sicurezza.empty() ? "?" : t.sicurezza, valore("di cui oneri della sicurezza"));
+        if (std::string_view(c.what) == "labour and safety costs") {
+            EXPECT_EQ(t.manodopera, "100,00");
+            EXPECT_EQ(t.sicurezza, "200,00");
+            const auto bill = b.dir / "arredi.pdf";
+            b.ok("export_computo_pdf",
+                 Json{{"computoId", "c2"}, {"outPath", bill.string()}}.dump());
+            const TotaliPdf solo = totali_pdf(pdftest::text_of(bill));
+            EXPECT_EQ(solo.manodopera, t.manodopera);
+            EXPECT_EQ(solo.sicurezza, t.sicurezza);
+        }
     }
 }
 

@@ -158,12 +158,14 @@ TEST(DocumentiEmessi, VerifiesOriginalSignedAndUnknownFiles) {
 TEST(DocumentiEmessi, TwoRowsWithOneFingerprintAnswerTheNewer) {
     Registro r;
     const auto pdf = r.file("a.pdf", kPdf);
-    r.b.exec("INSERT INTO documenti_emessi VALUES ('1','p','c','Vecchio','vecchio.pdf','" +
-             sha256_hex(kPdf) + "'," + std::to_string(kPdf.size()) +
-             ",'2025-01-01T00:00:00Z'),('2','p','c','Nuovo','nuovo.pdf','" + sha256_hex(kPdf) +
-             "'," + std::to_string(kPdf.size()) +
-             ",'2026-01-01T00:00:00Z'),('3','p','c','Piu vecchio','x.pdf','" + sha256_hex(kPdf) +
-             "'," + std::to_string(kPdf.size()) + ",'2024-01-01T00:00:00Z')");
+    r.b.exec(
+        "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
+        "created_at) VALUES ('1','p','c','Vecchio','vecchio.pdf','" +
+        sha256_hex(kPdf) + "'," + std::to_string(kPdf.size()) +
+        ",'2025-01-01T00:00:00Z'),('2','p','c','Nuovo','nuovo.pdf','" + sha256_hex(kPdf) + "'," +
+        std::to_string(kPdf.size()) +
+        ",'2026-01-01T00:00:00Z'),('3','p','c','Piu vecchio','x.pdf','" + sha256_hex(kPdf) + "'," +
+        std::to_string(kPdf.size()) + ",'2024-01-01T00:00:00Z')");
     EXPECT_EQ(r.verifica("p", pdf)["tipo"], "Nuovo");
     const auto signed_pdf = r.file("b.pdf", kPdf + kSignedUpdate);
     const Json e = r.verifica("p", signed_pdf);

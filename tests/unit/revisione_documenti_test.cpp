@@ -103,11 +103,25 @@ TEST_F(RevisioneDocumenti, PrintsTheStatementAsPdfA) {
     std::string di_seguito = text;
     std::replace(di_seguito.begin(), di_seguito.end(), '\n', ' ');
     EXPECT_NE(pdftest::squeeze(di_seguito)
-                  .find("Mese di aggiudicazione: 2025-01 · Mesi di rilevazione: 2026-01, 2026-02 "
-                        "· Metodologia: Tabella B · Art. 60 D.Lgs. 36/2023, Allegato II.2-bis"),
+                  .find("Computo: t · Mese di aggiudicazione: 2025-01 · Mesi di rilevazione: "
+                        "2026-01, 2026-02 · Metodologia: Tabella B · Art. 60 D.Lgs. 36/2023, "
+                        "Allegato II.2-bis"),
               std::string::npos)
         << text;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+
+    // Taken from a SAL, the statement names it before its bill; a SAL of another bill is none.
+    const std::string sal =
+        b.ok_json("create_sal", R"({"computoId":"C","data":"2026-02-10"})")["id"];
+    EXPECT_EQ(b.ok("export_revisione_pdf", argomenti(pdf, R"(,"salId":")" + sal + "\"")), "null");
+    std::string del_sal = pdftest::text_of(pdf);
+    std::replace(del_sal.begin(), del_sal.end(), '\n', ' ');
+    EXPECT_NE(pdftest::squeeze(del_sal).find("SAL n. 1 del 10/02/2026 · Computo: t · Mese"),
+              std::string::npos)
+        << del_sal;
+    b.exec("INSERT INTO computi(id, project_id, titolo) VALUES ('D', 'P', 'd')");
+    EXPECT_EQ(b.error("export_revisione_pdf", argomenti(pdf, R"(,"salId":")" + sal + "\"", "D")),
+              "risorsa non trovata: stato di avanzamento " + sal);
 
     // At exactly 3 % the threshold is not passed and nothing is recognised.
     periodo(103);
@@ -153,7 +167,7 @@ TEST_F(RevisioneDocumenti, PrintsTheStatementInWordWithTheExcludedCategoriesFirs
             if (docxtest::text_of(p).rfind(inizio, 0) == 0) return &p;
         return nullptr;
     };
-    const Json* sottotitolo = trova("Mese di aggiudicazione: 2025-01");
+    const Json* sottotitolo = trova("Computo: e · Mese di aggiudicazione: 2025-01");
     ASSERT_NE(sottotitolo, nullptr);
     EXPECT_TRUE((*sottotitolo)["runs"][0]["b"].get<bool>());
     EXPECT_EQ((*sottotitolo)["runs"][0]["sz"], 22);

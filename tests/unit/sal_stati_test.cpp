@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "docx_test_support.h"
 #include "http_test_support.h"
+#include "ipc/rifiuti.h"
 #include "pdf_test_support.h"
 
 namespace {
@@ -36,8 +38,8 @@ Json add_sal(Backend& b, const std::string& args = R"({"computoId":"c"})") {
 std::string righe(Backend& b, const std::string& sal_id) {
     std::string out;
     for (const Json& r : b.ok_json("list_sal_righe", Json{{"salId", sal_id}}.dump()))
-        out += r["rigaId"].get<std::string>() + ":" + r["qtaEseguita"].dump() + "@" +
-               r["prezzo"].dump() + " ";
+        out += (r["rigaId"].is_null() ? std::string("-") : r["rigaId"].get<std::string>()) + ":" +
+               r["qtaEseguita"].dump() + "@" + r["prezzo"].dump() + " ";
     return out;
 }
 
@@ -60,13 +62,15 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     const Json s1 = Json::parse(first);
     const std::string id1 = s1["id"];
     EXPECT_EQ(id1.size(), 36u);
-    EXPECT_EQ(first, R"({"id":")" + id1 +
-                         R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
-                         R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
-                         s1["createdAt"].get<std::string>() +
-                         R"(","importo":0.0,"anticipazioneAllInizio":0.0,)"
-                         R"("anticipazioneDaRecuperare":0.0,"contoFinale":{"ammontare":0.0,)"
-                         R"("acconti":0.0,"anticipazione":null,"saldo":0.0}})");
+    EXPECT_EQ(
+        first,
+        R"({"id":")" + id1 +
+            R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
+            R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
+            s1["createdAt"].get<std::string>() +
+            R"(","importo":0.0,"anticipazioneAllInizio":0.0,)"
+            R"("anticipazioneDaRecuperare":0.0,"certificatoEmesso":null,"contoFinale":{"ammontare":0.0,)"
+            R"("acconti":0.0,"anticipazione":null,"saldo":0.0}})");
     EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", id1}}.dump()),
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
@@ -85,42 +89,60 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
     b.exec(
         "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, "
         "posizione) VALUES ('C','c','Intonaco',7,2,2)");
-    b.ok("delete_riga", R"({"id":"B"})");
+    // Certified work stays in the bill; a row deleted by an older version stays in the accounts.
+    EXPECT_EQ(b.error("delete_riga", R"({"id":"B"})"),
+              "errore: la riga «Rinterro» non si può eliminare: il SAL n. 1 ne ha contabilizzato "
+              "dei lavori, che restano nella contabilità. Se non serve più, lasciala senza nuove "
+              "quantità");
+    b.exec("DELETE FROM righe_computo WHERE id='B'");
     b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
                         R"("qty":10,"prezzoUnitario":3}})");
     const Json s2 = add_sal(b);  // no date: stored NULL
     EXPECT_EQ(s2["numero"], 2);
     EXPECT_TRUE(s2["data"].is_null());
-    EXPECT_EQ(s2["importo"], 12);
+    EXPECT_EQ(s2["importo"], 27);
     EXPECT_TRUE(b.query_text("SELECT data FROM sal WHERE numero=2") == std::nullopt);
-    EXPECT_EQ(righe(b, s2["id"]), "A:4.0@3.0 C:0.0@7.0 ");
+    EXPECT_EQ(righe(b, s2["id"]), "A:4.0@3.0 B:5.0@3.0 C:0.0@7.0 ");
     EXPECT_EQ(righe(b, id1), "A:4.0@2.5 B:5.0@3.0 ");
     EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["importo"], 25);
 
-    // A row typed inside a statement is never carried; of two copies of one bill row the later
-    // read wins.
+    // A row typed inside a statement is carried as it stands when it holds work, so that no
+    // statement starts below the one before; of two copies of one bill row the later read wins.
     const std::string id2 = s2["id"];
     b.exec(
         "INSERT INTO sal_righe (id, sal_id, riga_id, descrizione, prezzo, qta_eseguita, "
         "posizione) VALUES ('x','" +
         id2 + "',NULL,'Extra',1,9,5), ('y','" + id2 + "','C','Doppia',7,6,6)");
     EXPECT_EQ(righe(b, add_sal(b, R"({"computoId":"c","data":null})")["id"]),
-              "A:4.0@3.0 C:6.0@7.0 ");
+              "A:4.0@3.0 B:5.0@3.0 C:6.0@7.0 -:9.0@1.0 ");
 }
 
+// Only the last statement can be deleted, so a number comes back only as the highest.
 TEST(SalStati, NumbersNeverComeBackExceptTheHighest) {
     struct Case {
         int deleted;
+        std::string errore;  // "" when deleted
         int expected_next;
         std::vector<int> listed;
     };
-    for (const Case& k : {Case{2, 4, {1, 3}}, Case{3, 3, {1, 2}}}) {
+    const Case cases[] = {
+        {2,
+         "errore: il SAL n. 2 non si può eliminare: lo segue il SAL n. 3. Si elimina solo "
+         "l'ultimo SAL del computo; una correzione va nel SAL successivo",
+         4,
+         {1, 2, 3}},
+        {3, "", 3, {1, 2}},
+    };
+    for (const Case& k : cases) {
         Backend b;
         seed_sal_bill(b, "");
         for (int i = 0; i < 3; ++i) add_sal(b);
         const std::string victim =
             b.query_text("SELECT id FROM sal WHERE numero=" + std::to_string(k.deleted)).value();
-        EXPECT_EQ(b.ok("delete_sal", Json{{"id", victim}}.dump()), "null");
+        if (k.errore.empty())
+            EXPECT_EQ(b.ok("delete_sal", Json{{"id", victim}}.dump()), "null");
+        else
+            EXPECT_EQ(b.error("delete_sal", Json{{"id", victim}}.dump()), k.errore);
         std::vector<int> listed;
         for (const Json& s : b.ok_json("list_sal", R"({"computoId":"c"})"))
             listed.push_back(s["numero"].get<int>());
@@ -435,15 +457,226 @@ TEST(SalStati, SubcontractorQuotas) {
     zeros.back() = ']';
     EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), expected + zeros);
 
-    // The shares follow the quantities executed to date, not the increase of the period.
+    // The shares follow the quantities executed to date, not the increase of the period (the row
+    // typed in the statement, 100, is carried on and still left out of the shares).
     const std::string sal2 = add_sal(b)["id"];
-    EXPECT_EQ(update(b, id_riga(b, sal2, "r1"), "2"), "40.03");
+    EXPECT_EQ(update(b, id_riga(b, sal2, "r1"), "2"), "140.03");
     const Json quote = b.ok_json("quote_subappaltatori_sal", Json{{"salId", sal2}}.dump());
     EXPECT_EQ(quote[3]["subappaltatore"], "Mezzo");
     EXPECT_EQ(quote[3]["importo"], 15.02);
 
     EXPECT_EQ(b.error("quote_subappaltatori_sal", R"({"salId":"manca"})"),
               "risorsa non trovata: sal manca");
+}
+
+// A statement whose payment certificate is in the register of issued documents keeps what the
+// certificate printed: its figures and its switches are refused, naming the certificate and its
+// day, and so are those of every statement before it (a later certificate deducts them); only
+// the last statement can go; a reprint asks what was issued; what was executed is corrected in
+// the next statement.
+TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed_sal_bill(b, "('A','A.1','Scavo','m3',10,100,0), ('B',NULL,'Rinterro','m3',5,50,1)");
+    b.exec("UPDATE projects SET anticipazione_pct=20");
+    const auto carta = [&](const std::string& sal, const std::string& nome) {
+        const auto out = dir.path() / nome;
+        EXPECT_EQ(b.ok("export_sal_pdf", Json{{"salId", sal}, {"outPath", out.string()}}.dump()),
+                  "null");
+        return pdftest::text_of(out);
+    };
+    const std::string s1 = add_sal(b, R"({"computoId":"c","data":"2026-03-01"})")["id"];
+    update(b, id_riga(b, s1, "A"), "10");
+    update(b, id_riga(b, s1, "B"), "4");  // 120
+    carta(s1, "SAL 1.pdf");
+    const std::string s2 = add_sal(b, R"({"computoId":"c","data":"2026-04-01"})")["id"];
+    update(b, id_riga(b, s2, "A"), "20");  // 220
+    // 220 − 1,10 retention − 119,40 paid − 20,00 recovery (20 % of 100) = 79,50.
+    const std::string emesso = carta(s2, "SAL 2.pdf");
+    EXPECT_TRUE(emesso.contains("79,50")) << emesso;
+    const std::string s3 = add_sal(b, R"({"computoId":"c","data":"2026-05-01"})")["id"];
+
+    const std::string giorno_iso =
+        b.query_text("SELECT substr(MAX(created_at),1,10) FROM documenti_emessi").value();
+    const std::string giorno =
+        giorno_iso.substr(8, 2) + "/" + giorno_iso.substr(5, 2) + "/" + giorno_iso.substr(0, 4);
+    const auto bloccato = [&](int sal, const std::string& file) {
+        return "errore: il SAL n. " + std::to_string(sal) +
+               " non si può più cambiare: il certificato di pagamento «" + file + "», emesso il " +
+               giorno +
+               ", è annotato nel registro dei documenti emessi e ne stampa le cifre. Una "
+               "correzione di quanto eseguito va nel SAL successivo";
+    };
+    struct Rifiutato {
+        const char* comando;
+        Json argomenti;
+        std::string errore;
+    };
+    const Rifiutato rifiutati[] = {
+        {"update_sal_riga",
+         {{"id", id_riga(b, s2, "A")}, {"qtaEseguita", 21}},
+         bloccato(2, "SAL 2.pdf")},
+        {"update_sal_riga",
+         {{"id", id_riga(b, s2, "B")}, {"qtaEseguita", 4.5}},
+         bloccato(2, "SAL 2.pdf")},
+        // SAL 1's own certificate is named; SAL 2's deducts it too.
+        {"update_sal_riga",
+         {{"id", id_riga(b, s1, "A")}, {"qtaEseguita", 0}},
+         bloccato(1, "SAL 1.pdf")},
+        {"set_sal_recupero_sospeso", {{"id", s2}, {"sospeso", true}}, bloccato(2, "SAL 2.pdf")},
+        {"set_sal_partite", {{"id", s1}, {"partite", false}}, bloccato(1, "SAL 1.pdf")},
+        {"set_sal_data",
+         {{"id", s2}, {"data", "2026-04-02"}},
+         "errore: la data dello stato di avanzamento non si può cambiare: il suo certificato è già "
+         "annotato nel registro dei documenti emessi"},
+        {"delete_sal",
+         {{"id", s1}},
+         "errore: il SAL n. 1 non si può eliminare: lo segue il SAL n. 2. Si elimina solo "
+         "l'ultimo SAL del computo; una correzione va nel SAL successivo"},
+        {"delete_sal",
+         {{"id", s2}},
+         "errore: il SAL n. 2 non si può eliminare: lo segue il SAL n. 3. Si elimina solo "
+         "l'ultimo SAL del computo; una correzione va nel SAL successivo"},
+        {"delete_riga",
+         {{"id", "A"}},
+         "errore: la riga «A.1» non si può eliminare: il SAL n. 3 ne ha contabilizzato dei "
+         "lavori, che restano nella contabilità. Se non serve più, lasciala senza nuove quantità"},
+    };
+    for (const Rifiutato& r : rifiutati)
+        EXPECT_EQ(b.error(r.comando, r.argomenti.dump()), r.errore) << r.comando << r.argomenti;
+    EXPECT_EQ(righe(b, s1), "A:10.0@10.0 B:4.0@5.0 ");
+    EXPECT_EQ(righe(b, s2), "A:20.0@10.0 B:4.0@5.0 ");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 3);
+    // Saving what is stored is no change, and is not refused.
+    EXPECT_EQ(b.ok("set_sal_partite", Json{{"id", s1}, {"partite", true}}.dump()), "null");
+
+    // The interface words the refusal itself, the day as an ISO day it writes its own way.
+    const auto noto = rifiuto_noto(bloccato(2, "SAL 2.pdf"));
+    ASSERT_TRUE(noto);
+    EXPECT_EQ(noto->chiave, "sal.err.certificato");
+    EXPECT_EQ(noto->argomenti, (std::vector<std::string>{"2", "SAL 2.pdf", giorno_iso}));
+
+    // The statements read the certificate that freezes them; the last one is free.
+    const Json elenco = b.ok_json("list_sal", R"({"computoId":"c"})");
+    EXPECT_EQ(elenco[0]["certificatoEmesso"]["nomeFile"], "SAL 1.pdf");
+    EXPECT_EQ(elenco[1]["certificatoEmesso"]["nomeFile"], "SAL 2.pdf");
+    EXPECT_EQ(elenco[1]["certificatoEmesso"]["emessoIl"].get<std::string>().substr(0, 10),
+              giorno_iso);
+    EXPECT_TRUE(elenco[2]["certificatoEmesso"].is_null());
+
+    // A correction goes into the next statement; a reprint asks what was issued.
+    EXPECT_EQ(update(b, id_riga(b, s3, "A"), "21"), "230.0");
+    EXPECT_EQ(carta(s2, "SAL 2 ristampa.pdf"), emesso);
+
+    // The last statement whose certificate was issued can go (the interface asks first), and
+    // the register keeps its certificate; a statement made again under its number is free.
+    carta(s3, "SAL 3.pdf");
+    EXPECT_EQ(b.ok("delete_sal", Json{{"id", s3}}.dump()), "null");
+    b.exec("UPDATE documenti_emessi SET created_at='2000-01-01T00:00:00Z' WHERE sal_numero=3");
+    const std::string s3b = add_sal(b)["id"];
+    EXPECT_EQ(update(b, id_riga(b, s3b, "A"), "22"), "240.0");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 4);
+}
+
+// Certified work never leaves the accounts, and a new statement never starts below the one
+// before; a statement worth less than the previous one says why on paper.
+TEST(SalStati, CertifiedWorkStaysAndNoStatementStartsBelowThePrevious) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed_sal_bill(b, "('A','A.1','Scavo','m3',10,100,0), ('B',NULL,'Rinterro','m3',5,50,1)");
+    b.exec("UPDATE projects SET anticipazione_pct=20");
+    const std::string s1 = add_sal(b)["id"];
+    update(b, id_riga(b, s1, "A"), "10");
+    // An uncertified row may go; a certified one names its statement.
+    EXPECT_EQ(b.ok("delete_riga", R"({"id":"B"})"), "null");
+    EXPECT_EQ(b.error("delete_riga", R"({"id":"A"})"),
+              "errore: la riga «A.1» non si può eliminare: il SAL n. 1 ne ha contabilizzato dei "
+              "lavori, che restano nella contabilità. Se non serve più, lasciala senza nuove "
+              "quantità");
+
+    // The project's backup holds the statement's row of the row gone, and comes back in whole.
+    const auto backup = dir.path() / "p.tmelproj";
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", backup.string()}}.dump());
+    b.ok("import_project_backup", Json{{"inPath", backup.string()}}.dump());
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe WHERE riga_id IS NULL"), 1);
+    b.exec("DELETE FROM projects WHERE id<>'p'");
+
+    // A lower price in the bill would take certified work below what was accounted.
+    b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
+                        R"("qty":100,"prezzoUnitario":9}})");
+    EXPECT_EQ(b.error("create_sal", R"({"computoId":"c"})"),
+              "errore: il nuovo SAL partirebbe sotto il SAL n. 1: la riga «A.1» varrebbe meno di "
+              "quanto già contabilizzato, perché nel computo ne sono cambiati il prezzo o la "
+              "quantità. Riporta la riga ai valori contabilizzati e registra la modifica con una "
+              "nuova voce");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe"), 2);
+    b.ok("update_riga", R"({"id":"A","input":{"codice":"A.1","descrizione":"Scavo","um":"m3",)"
+                        R"("qty":100,"prezzoUnitario":10}})");
+    const Json s2 = add_sal(b);
+    EXPECT_EQ(s2["importo"], 100);
+
+    // Quantities written lower than the previous statement's: the papers say why the recovery
+    // and the payment are negative.
+    update(b, id_riga(b, s2["id"], "A"), "4");
+    const auto out = dir.path() / "sal2.pdf";
+    b.ok("export_sal_pdf", Json{{"salId", s2["id"]}, {"outPath", out.string()}}.dump());
+    const std::string testo = pdftest::text_of(out);
+    EXPECT_TRUE(testo.contains("Importi negativi: questo stato vale meno del precedente")) << testo;
+    const auto cf = dir.path() / "conto.pdf";
+    b.ok("export_conto_finale_pdf", Json{{"computoId", "c"}, {"outPath", cf.string()}}.dump());
+    EXPECT_TRUE(pdftest::text_of(cf).contains("Il credito è negativo"));
+}
+
+// A quantity stored through the commands holds at most three decimals, as the fields do.
+TEST(SalStati, QuantitiesHoldThreeDecimalsThroughTheCommands) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed_sal_bill(b, "('A','A.1','Scavo','m3',0.1,1,0), ('B',NULL,'Rinterro','m3',0.2,1,1)");
+    const std::string sal = add_sal(b)["id"];
+    const auto rifiuto = [](const std::string& testo) {
+        return "errore: «" + testo +
+               "» ha più di 3 decimali, quanti ne tiene una quantità: il campo torna al valore "
+               "precedente";
+    };
+    const std::string riga = R"("descrizione":"Getto","prezzoUnitario":2,"qty":)";
+    struct Caso {
+        const char* comando;
+        std::string argomenti;
+        std::string errore;  // "" when accepted
+    };
+    const Caso casi[] = {
+        {"create_riga", R"({"computoId":"c","input":{)" + riga + "1.2345}}", rifiuto("1.2345")},
+        {"create_riga", R"({"computoId":"c","input":{)" + riga + "0.0001}}", rifiuto("0.0001")},
+        {"create_riga", R"({"computoId":"c","input":{)" + riga + "1.234}}", ""},
+        {"update_riga", R"({"id":"A","input":{)" + riga + "2.5001}}", rifiuto("2.5001")},
+        {"update_riga", R"({"id":"A","input":{)" + riga + "1e3}}", ""},
+        {"update_sal_riga", R"({"id":")" + id_riga(b, sal, "A") + R"(","qtaEseguita":0.1235})",
+         rifiuto("0.1235")},
+        {"update_sal_riga", R"({"id":")" + id_riga(b, sal, "A") + R"(","qtaEseguita":1})", ""},
+    };
+    for (const Caso& c : casi) {
+        if (c.errore.empty())
+            b.ok(c.comando, c.argomenti);
+        else
+            EXPECT_EQ(b.error(c.comando, c.argomenti), c.errore) << c.argomenti;
+    }
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo WHERE qty=1.234"), 1);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo"), 3);
+
+    // The register's workbook holds the printed total, not 0.1 + 0.2's binary residue.
+    update(b, id_riga(b, sal, "B"), "1");
+    const auto xlsx = dir.path() / "registro.xlsx";
+    b.ok("export_registro_xlsx", Json{{"salId", sal}, {"outPath", xlsx.string()}}.dump());
+    const Json celle = docxtest::openpyxl(xlsx)["cells"];
+    bool trovato = false;
+    for (const auto& [nome, cella] : celle.items())
+        if (cella["v"] == "Totale") {
+            const std::string accanto = "G" + nome.substr(1);
+            EXPECT_EQ(celle[accanto]["v"].dump(), "0.3") << celle.dump();
+            trovato = true;
+        }
+    EXPECT_TRUE(trovato) << celle.dump();
 }
 
 // The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.

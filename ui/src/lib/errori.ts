@@ -6,12 +6,33 @@ import { Rifiuto } from '../transport';
 import { UiFormat } from './formati';
 import { haTesto, t } from './testi';
 
-const DATA_ISO = /^\d{4}-\d{2}-\d{2}$/;
+const DATA_ISO = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-/** The refusal's own text in the interface's words when the dictionary knows it, or null. */
+/** A real calendar day "YYYY-MM-DD": "2025-02-30" is none, whatever a browser's Date makes of it. */
+function giornoDelCalendario(testo: string): boolean {
+  const m = DATA_ISO.exec(testo);
+  if (!m) return false;
+  const [anno, mese, giorno] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const d = new Date(Date.UTC(anno, mese - 1, giorno));
+  return d.getUTCFullYear() === anno && d.getUTCMonth() === mese - 1 && d.getUTCDate() === giorno;
+}
+
+/** The quotation marks that open a quoted value in the five dictionaries. */
+const VIRGOLETTE = /[«»“„"‹›]\s?$/u;
+
+/**
+ * The refusal's own text in the interface's words when the dictionary knows it, or null. A date
+ * the program names is written as the interface writes dates; a value the text quotes is what
+ * was typed, and stays exactly as typed, a date too.
+ */
 function testoDelDizionario(errore: unknown): string | null {
   if (!(errore instanceof Rifiuto) || !haTesto(errore.chiave)) return null;
-  const argomenti = errore.argomenti.map((a) => (DATA_ISO.test(a) ? UiFormat.date(a) : a));
+  const modello = t(errore.chiave);
+  const argomenti = errore.argomenti.map((a, i) => {
+    const posto = modello.indexOf(`{${i}}`);
+    const citato = posto > 0 && VIRGOLETTE.test(modello.slice(0, posto));
+    return !citato && giornoDelCalendario(a) ? UiFormat.date(a) : a;
+  });
   return t(errore.chiave, ...argomenti);
 }
 

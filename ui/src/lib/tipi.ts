@@ -368,8 +368,20 @@ export interface Sal {
   anticipazioneAllInizio: number;
   /** The advance still to recover after this SAL's own recovery (0 without an advance). */
   anticipazioneDaRecuperare: number;
+  /**
+   * The payment certificate in the register of issued documents that freezes this SAL (its own,
+   * or a later SAL's that deducts it), or null: its quantities and switches stay as printed.
+   */
+  certificatoEmesso: CertificatoEmesso | null;
   /** On the last SAL of its bill: the final account that closes on it, as its papers print it. */
   contoFinale?: ContoFinale;
+}
+
+/** An issued payment certificate: its file as the register names it and when it was recorded. */
+export interface CertificatoEmesso {
+  nomeFile: string;
+  /** The register's UTC time, "YYYY-MM-DDTHH:MM:SSZ". */
+  emessoIl: string;
 }
 
 /** The amounts of a bill's final account. */
@@ -809,6 +821,8 @@ export interface ArgomentiRevisione {
   salContrattuale: number;
   sicurezza: ModoSicurezza;
   espungi4: boolean;
+  /** The SAL the amount was taken from, named by the printed statement. */
+  salId?: string;
 }
 
 /** The figures of a price revision. */

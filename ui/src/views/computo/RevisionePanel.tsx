@@ -108,12 +108,16 @@ export function RevisionePanel({ computoId, projectId, docLang, onClose }: Props
     const a = argomenti();
     if (!a) return;
     stampando.value = true;
+    // The statement names the SAL its amount was taken from, and so does its file: the statement
+    // of one SAL never replaces another's.
+    const daSal = sal.value.find((x) => x.id === salScelto.value);
     try {
+      const testi = await testiDocumentoPronti(docLang);
       await esporta({
-        nome: (await testiDocumentoPronti(docLang))('stampa.rev.file'),
+        nome: daSal ? testi('stampa.rev.fileSal', daSal.numero) : testi('stampa.rev.file'),
         formato,
         comando: formato === 'pdf' ? 'export_revisione_pdf' : 'export_revisione_docx',
-        argomenti: { ...a },
+        argomenti: daSal ? { ...a, salId: daSal.id } : { ...a },
         fatto: t('stampa.rev.fatto'),
       });
     } finally {

@@ -1,16 +1,38 @@
 // The project's accounting tab: the bill whose works are accounted, its mode (progress
 // statements or simplified accounting) and, in statement mode, the SALs of that bill. The tab
-// reads the bills itself, so a bill added elsewhere shows up at every visit.
+// reads the bills itself, so a bill added elsewhere shows up at every visit. It opens on the bill
+// the user last kept accounts on (remembered per project in the web view's storage); without
+// that, on the first bill that has SALs, else on the first bill.
 import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { leggi, scrivi } from '../../lib/archivio';
 import { calcImportoQuantita, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project } from '../../lib/tipi';
 import { PannelloFatture } from './PannelloFatture';
 import { SalList } from './SalList';
 import './contabilita.css';
+
+/** The local-storage key of the bill last chosen in a project's accounting tab. */
+const chiaveComputo = (progettoId: string) => `tarvomelin.contabilita.${progettoId}`;
+
+/** The bill to open on: the remembered one, else the first with SALs, else the first. */
+async function computoIniziale(progettoId: string, elenco: Computo[]): Promise<string | null> {
+  const ricordato = leggi(chiaveComputo(progettoId));
+  if (elenco.some((c) => c.id === ricordato)) return ricordato;
+  if (elenco.length > 1) {
+    for (const c of elenco) {
+      try {
+        if ((await UiApi.listSal(c.id)).length > 0) return c.id;
+      } catch {
+        // A bill whose SALs cannot be read is not the one to open on.
+      }
+    }
+  }
+  return elenco[0]?.id ?? null;
+}
 
 /** Below this bill amount (euro) simplified accounting is allowed. */
 const SOGLIA_SEMPLIFICATA = 40_000;
@@ -22,13 +44,22 @@ export function ContabilitaTab({ progetto }: { progetto: Project }) {
   const pronti = useSignal(false);
 
   // A failed load shows its error toast and nothing else: not the words for a project without bills.
-  useCaricamento(() => UiApi.listComputi(progetto.id), {
-    applica: (elenco) => {
+  useCaricamento(async () => {
+    const elenco = await UiApi.listComputi(progetto.id);
+    const iniziale = elenco.some((c) => c.id === scelto.peek()) ? scelto.peek() : await computoIniziale(progetto.id, elenco);
+    return { elenco, iniziale };
+  }, {
+    applica: ({ elenco, iniziale }) => {
       computi.value = elenco;
-      if (!elenco.some((c) => c.id === scelto.value)) scelto.value = elenco[0]?.id ?? null;
+      scelto.value = iniziale;
       pronti.value = true;
     },
   }, [progetto.id]);
+
+  const scegli = (id: string) => {
+    scelto.value = id;
+    scrivi(chiaveComputo(progetto.id), id);
+  };
 
   if (!pronti.value) return null;
   if (computi.value.length === 0) {
@@ -46,7 +77,7 @@ export function ContabilitaTab({ progetto }: { progetto: Project }) {
         {computi.value.length > 1 && (
           <label class="cont-scelta">
             <span>{t('cont.computoRif')}</span>
-            <select value={computo.id} onChange={(e) => (scelto.value = e.currentTarget.value)}>
+            <select value={computo.id} onChange={(e) => scegli(e.currentTarget.value)}>
               {computi.value.map((c) => (
                 <option key={c.id} value={c.id}>
                   {c.titolo}

@@ -5,10 +5,13 @@
 //     saved quantity: the figures below the rows never drift from what is stored.
 // (2) A switch moves at once and goes back if its command fails.
 // (3) The date shown is the stored one: a refused change leaves the field on it.
-// (4) The advance left after the SAL and the final account closing on the last SAL are the
+// (4) A quantity the program refuses (a SAL whose certificate was issued keeps what it printed)
+//     goes back to the stored one: the row never shows an amount that is not on paper.
+// (5) The advance left after the SAL and the final account closing on the last SAL are the
 //     program's figures, the ones its papers print; they are read again after every change that
 //     moves them (a quantity, the suspension).
 import { useSignal } from '@preact/signals';
+import { useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
 import { NumberInput } from '../../components/NumberInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -61,9 +64,13 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     }
   };
 
+  // The quantity each row holds in the program, to go back to when a save is refused.
+  const salvate = useRef(new Map<string, number>());
+
   useCaricamento(() => UiApi.listSalRighe(sal.id), {
     applica: (elenco) => {
       righe.value = elenco;
+      salvate.current = new Map(elenco.map((r) => [r.id, r.qtaEseguita]));
       importoSal.value = sommaImporti(elenco.map((r) => r.importo));
       void caricaQuote();
     },
@@ -94,9 +101,12 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     imposta(id, qta);
     try {
       importoSal.value = await inSequenza(() => UiApi.updateSalRiga(id, qta));
+      salvate.current.set(id, qta);
       void caricaQuote();
       onRicarica();
     } catch (e) {
+      const salvata = salvate.current.get(id);
+      if (salvata !== undefined) imposta(id, salvata);
       erroreToast(e);
     }
   };
@@ -167,6 +177,11 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
         <span>{t('sal.data')}</span>
         <DataInput name="dataSal" value={sal.data} onChange={(v) => void salvaData(v)} />
       </label>
+      {sal.certificatoEmesso && (
+        <p class="sal-emesso" data-certificato-emesso>
+          {t('sal.bloccato', sal.certificatoEmesso.nomeFile, UiFormat.date(sal.certificatoEmesso.emessoIl.slice(0, 10)))}
+        </p>
+      )}
       <p class="nota sal-intro">
         {aCorpo ? (
           <>

@@ -59,9 +59,13 @@ export function SalList({ progetto, computo }: Props) {
   };
 
   const elimina = async (sal: Sal) => {
+    // The last SAL whose certificate was issued can go, but the dialog says what that leaves.
+    const emesso = sal.certificatoEmesso;
     const si = await conferma({
       titolo: t('sal.elimina.tit', sal.numero),
-      testo: t('sal.elimina.testo'),
+      testo: emesso
+        ? t('sal.elimina.emesso', emesso.nomeFile, UiFormat.date(emesso.emessoIl.slice(0, 10)))
+        : t('sal.elimina.testo'),
       etichettaOk: t('sal.elimina.ok', sal.numero),
     });
     if (!si) return;
@@ -121,15 +125,18 @@ export function SalList({ progetto, computo }: Props) {
                 {t('elab.sal.n', s.numero)}
                 {s.data ? ` · ${UiFormat.date(s.data)}` : ''}
               </button>
-              <button
-                type="button"
-                class="sal-elimina"
-                title={t('sal.elimina.hint')}
-                aria-label={t('sal.elimina.hint')}
-                onClick={() => void elimina(s)}
-              >
-                ✕
-              </button>
+              {/* Only the last SAL can go: a later one deducts what an earlier one certified. */}
+              {s.id === ultimo?.id && (
+                <button
+                  type="button"
+                  class="sal-elimina"
+                  title={t('sal.elimina.hint')}
+                  aria-label={t('sal.elimina.hint')}
+                  onClick={() => void elimina(s)}
+                >
+                  ✕
+                </button>
+              )}
             </div>
           ))}
         </div>
