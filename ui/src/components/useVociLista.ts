@@ -9,6 +9,7 @@ import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
 import { useInSequenza } from '../hooks/useInSequenza';
+import { fuocoFermo, mostraRiga } from '../lib/fuoco';
 
 export interface ComandiVoci<V extends { id: string }, I> {
   carica: (listaId: string) => Promise<V[]>;
@@ -42,9 +43,11 @@ export function useVociLista<V extends { id: string }, I>(listaId: string, c: Co
   useCaricamento(() => inSequenza(() => c.carica(listaId)), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
 
   const aggiungi = async (input: I) => {
+    const fermo = fuocoFermo();
     try {
       const nuova = await inSequenza(() => c.crea(listaId, input));
       voci.value = [...voci.value, nuova];
+      mostraRiga('data-voce', nuova.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

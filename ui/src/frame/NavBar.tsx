@@ -17,10 +17,23 @@ export function NavBar({ conteggioCatalogo }: { conteggioCatalogo: number }) {
   const striscia = useRef<HTMLDivElement>(null);
   useScorriOrizzontale(striscia, `${progetto?.id}-${scheda.value}`);
 
+  // The tabs are one stop of Tab: the arrows go from tab to tab (round the ends), Home and End to
+  // the first and the last, and the tab reached is shown.
+  const frecce = (e: KeyboardEvent) => {
+    const chiavi = schede.value.map((s) => s.key);
+    const qui = chiavi.indexOf(scheda.value);
+    const passi: Record<string, number> = { ArrowRight: qui + 1, ArrowLeft: qui - 1, Home: 0, End: chiavi.length - 1 };
+    if (!(e.key in passi) || chiavi.length === 0 || e.altKey || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    const dove = (passi[e.key]! + chiavi.length) % chiavi.length;
+    scheda.value = chiavi[dove]!;
+    striscia.current?.querySelector<HTMLElement>(`[data-scheda="${chiavi[dove]}"]`)?.focus();
+  };
+
   if (progetto) {
     return (
       <nav class="navbar" aria-label={progetto.name}>
-        <div class="nav-voci nav-schede" role="tablist" ref={striscia}>
+        <div class="nav-voci nav-schede" role="tablist" aria-label={progetto.name} ref={striscia} onKeyDown={frecce}>
           {schede.value.map(({ key, labelKey }) => (
             <button
               type="button"
@@ -28,6 +41,7 @@ export function NavBar({ conteggioCatalogo }: { conteggioCatalogo: number }) {
               key={key}
               data-scheda={key}
               aria-selected={scheda.value === key}
+              tabIndex={scheda.value === key ? 0 : -1}
               class={`nav-voce ${scheda.value === key ? 'attiva' : ''}`}
               onClick={() => (scheda.value = key)}
             >

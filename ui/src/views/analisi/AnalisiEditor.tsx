@@ -12,6 +12,7 @@ import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { UiFormat } from '../../lib/formati';
 import type { Analisi, AnalisiComponente } from '../../lib/tipi';
 import { importoComponente, prezzoAnalisi, TIPI_COMPONENTE } from './calcolo';
@@ -99,9 +100,11 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
   }
 
   async function aggiungi() {
+    const fermo = fuocoFermo();
     try {
       const nuovo = await UiApi.createComponente(analisi.id, { tipo: 'materiale', descrizione: '' });
       componenti.value = [...componenti.value, nuovo];
+      mostraRiga('data-componente', nuovo.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

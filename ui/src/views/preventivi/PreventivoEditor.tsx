@@ -16,6 +16,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { tPlurale } from '../../lib/testi';
 import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
@@ -113,9 +114,11 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   };
 
   const aggiungiVoce = async (input: PreventivoVoceInput): Promise<boolean> => {
+    const fermo = fuocoFermo();
     try {
-      const nuova = await UiApi.createPreventivoVoce(preventivo.id, input);
+      const nuova = await inSequenza(() => UiApi.createPreventivoVoce(preventivo.id, input));
       voci.value = [...voci.value, nuova];
+      mostraRiga('data-voce', nuova.id, fermo);
       return true;
     } catch (e) {
       erroreToast(e);

@@ -9,6 +9,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { cita, fuocoFermo, mostraNuovo } from '../../lib/fuoco';
 import { tPlurale } from '../../lib/testi';
 import type { Prezzario, VocePrezzo } from '../../lib/tipi';
 
@@ -34,9 +35,17 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   // Whole-record saves go out in order: an older copy must never land after a newer one.
   const inSequenza = useInSequenza();
   const voci = useSignal<VocePrezzo[]>([]);
+  const lette = useSignal(false);
   const filtro = useSignal('');
 
-  useCaricamento(() => UiApi.listVoci(prezzario.id, LIMITE_VOCI), { applica: (l) => (voci.value = l) }, [prezzario.id]);
+  // The items are read through the saves' queue, and a new item waits for them (its button is
+  // off until they have come): their answer, read before the item existed, would replace the
+  // list without it, and the next keys would land in the item below.
+  useCaricamento(
+    () => inSequenza(() => UiApi.listVoci(prezzario.id, LIMITE_VOCI)),
+    { applica: (l) => (voci.value = l), infine: () => (lette.value = true) },
+    [prezzario.id],
+  );
 
   function cambia(id: string, campi: Partial<VocePrezzo>) {
     voci.value = voci.value.map((v) => (v.id === id ? { ...v, ...campi } : v));
@@ -62,9 +71,13 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   }
 
   async function nuova() {
+    const fermo = fuocoFermo();
     try {
-      const v = await UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 });
-      voci.value = [v, ...voci.value];
+      const v = await inSequenza(() => UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 }));
+      voci.value = [v, ...voci.value.filter((x) => x.id !== v.id)];
+      // A filter that hides the new item is emptied, so that the item shows.
+      if (filtraVoci([v], filtro.value).length === 0) filtro.value = '';
+      mostraNuovo(() => document.querySelector<HTMLElement>(`tr[data-voce="${cita(v.id)}"]`), fermo);
     } catch (messaggio) {
       erroreToast(messaggio);
     }
@@ -111,7 +124,7 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
             value={filtro.value}
             onInput={(e) => (filtro.value = e.currentTarget.value)}
           />
-          <button type="button" class="btn btn-primary" name="nuovaVoce" onClick={() => void nuova()}>
+          <button type="button" class="btn btn-primary" name="nuovaVoce" disabled={!lette.value} onClick={() => void nuova()}>
             {t('voci.nuova')}
           </button>
         </div>

@@ -1,0 +1,79 @@
+import { useEffect } from 'preact/hooks';
+import { elementoAttivo, primoCampo } from '../lib/fuoco';
+
+/** What holds the focus inside a dialog: dialogs give it back themselves when they close. */
+const DIALOGO = '.modal, [role=dialog], [role=alertdialog]';
+/** A row of a list or a table: when it goes, the focus goes on to the row after it. */
+const RIGA = new Set(['TR', 'LI']);
+
+/** The view's heading, made focusable, else the main area itself. */
+function titoloVista(): HTMLElement | null {
+  const main = document.querySelector<HTMLElement>('main.contenuto, main');
+  if (!main) return null;
+  const titolo = [...main.querySelectorAll<HTMLElement>('h1, h2, h3')].find((h) => h.getClientRects().length > 0);
+  const dove = titolo ?? main;
+  if (!dove.hasAttribute('tabindex')) dove.setAttribute('tabindex', '-1');
+  return dove;
+}
+
+/** In `riga`, the control like `perso` (same name, else same class), else its first field. */
+function comePerso(riga: Element, perso: HTMLElement): HTMLElement | null {
+  if (!(riga instanceof HTMLElement) || !riga.isConnected || riga.getClientRects().length === 0) return null;
+  const nome = perso.getAttribute('name');
+  const simile =
+    (nome && riga.querySelector<HTMLElement>(`[name="${CSS.escape(nome)}"]:not([disabled])`)) ||
+    (perso.classList.length > 0 && riga.querySelector<HTMLElement>(`${perso.tagName}.${[...perso.classList].map((c) => CSS.escape(c)).join('.')}:not([disabled])`)) ||
+    null;
+  return simile ?? primoCampo(riga);
+}
+
+/** The row after `record`'s removed one that takes the focus, else the one before. */
+function rigaSeguente(record: MutationRecord, perso: HTMLElement): HTMLElement | null {
+  for (const [inizio, passo] of [
+    [record.nextSibling, (e: Element) => e.nextElementSibling],
+    [record.previousSibling, (e: Element) => e.previousElementSibling],
+  ] as const) {
+    let riga: Element | null = inizio instanceof Element ? inizio : null;
+    for (let i = 0; riga && i < 20; i++, riga = passo(riga)) {
+      const dove = comePerso(riga, perso);
+      if (dove) return dove;
+    }
+  }
+  return null;
+}
+
+/**
+ * Keeps the keyboard's place when what held the focus leaves the page (a row deleted, a view
+ * left by its breadcrumb or by a shortcut): the focus goes to the row after the one that went
+ * (else the one before), or to the heading of the view shown, never to the page's body where the
+ * next Tab would start from the top. Dialogs and panels that give the focus back themselves go
+ * first: this acts only when the focus is still lost once they have.
+ */
+export function useFuocoMaiPerso(): void {
+  useEffect(() => {
+    let ultimo: HTMLElement | null = null;
+    const nota = (e: FocusEvent) => {
+      const el = e.target;
+      if (el instanceof HTMLElement && !el.closest(DIALOGO)) ultimo = el;
+    };
+    const osserva = new MutationObserver((records) => {
+      const perso = ultimo;
+      if (!perso || perso.isConnected || elementoAttivo()) return;
+      ultimo = null;
+      const record = records.find((r) => [...r.removedNodes].some((n) => n === perso || n.contains(perso)));
+      const tolto = record && [...record.removedNodes].find((n) => n === perso || n.contains(perso));
+      const seguente = record && tolto instanceof Element && RIGA.has(tolto.tagName) ? rigaSeguente(record, perso) : null;
+      // After what gives the focus back by itself on a 0 ms timer (a dialog, a side panel).
+      setTimeout(() => {
+        if (elementoAttivo()) return;
+        (seguente?.isConnected ? seguente : titoloVista())?.focus();
+      }, 0);
+    });
+    document.addEventListener('focusin', nota);
+    osserva.observe(document.body, { childList: true, subtree: true });
+    return () => {
+      document.removeEventListener('focusin', nota);
+      osserva.disconnect();
+    };
+  }, []);
+}
