@@ -13,6 +13,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useTestoInviato } from '../hooks/useTestoInviato';
 import { CtxPanel } from './CtxPanel';
 import './schedaListe.css';
+import { fuocoFermo, mostraRiga } from '../lib/fuoco';
 
 interface ListaNominata {
   id: string;
@@ -58,10 +59,12 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
   );
 
   const nuova = async () => {
+    const fermo = fuocoFermo();
     try {
       const lista = await inOrdine(() => p.crea(p.projectId));
       liste.value = [...liste.value, lista];
       scelta.value = lista.id;
+      mostraRiga('data-lista-editor', lista.id, fermo);
     } catch (e) {
       erroreToast(e);
     }
@@ -86,7 +89,7 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
   const c = p.prefisso;
   return (
     <div class={`scheda-liste ${c}`}>
-      <section class={`card scheda-liste-editor ${c}-editor`}>
+      <section class={`card scheda-liste-editor ${c}-editor`} data-lista-editor={attiva?.id}>
         {attiva ? p.editor(attiva, rinominata) : <p class="vuoto-centrato">{p.vuoto.editor}</p>}
       </section>
       <CtxPanel nome={p.pannello.nome} titolo={p.pannello.titolo} icona="▤" apertoPredef>

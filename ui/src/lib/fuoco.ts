@@ -21,6 +21,15 @@ export function fuocoFermo(): () => boolean {
   };
 }
 
+/**
+ * fuocoFermo for an act finished in a dialog it opens (a pick, an import): the focus may also be
+ * in that dialog, or back on the opener once it closed.
+ */
+export function fuocoFermoODialogo(): () => boolean {
+  const fermo = fuocoFermo();
+  return () => fermo() || !!elementoAttivo()?.closest('.modal');
+}
+
 /** True while the user is in a field that takes typing. */
 export function inCampoScrivibile(): boolean {
   const el = elementoAttivo();

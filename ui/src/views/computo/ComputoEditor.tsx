@@ -17,7 +17,7 @@ import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
-import { cita, elementoAttivo, fuocoFermo, mostraNuovo } from '../../lib/fuoco';
+import { cita, fuocoFermo, fuocoFermoODialogo, mostraNuovo } from '../../lib/fuoco';
 import { tPlurale, conDuePunti } from '../../lib/testi';
 import type { Computo, Misura, PrezzarioNonValido, Project, RigaComputo, RigaInput } from '../../lib/tipi';
 import {
@@ -276,8 +276,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // The analysis list is a dialog: the focus is in it, or back on the button that opened it.
   const fermoAnalisi = useRef<() => boolean>(() => true);
   const apriAnalisi = () => {
-    const fermo = fuocoFermo();
-    fermoAnalisi.current = () => fermo() || !!elementoAttivo()?.closest('.modal');
+    fermoAnalisi.current = fuocoFermoODialogo();
     sceltaAnalisi.value = true;
   };
 

@@ -98,7 +98,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
 
   const ore = oreSettimana(righe.value);
   return (
-    <section class="card sett-editor" data-lista={lista.id}>
+    <section class="card sett-editor" data-lista={lista.id} data-settimana={lista.id}>
       <div class="sett-testa">
         <CampoData
           name="dataInizio"
