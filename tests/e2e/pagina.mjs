@@ -191,6 +191,13 @@ export async function fattoDopoLaLista(stato, mostrato, cosa = 'the new record')
   assert.ok(await mostrato.isVisible(), `${cosa} left the screen when its list arrived`);
 }
 
+/** True when some of `elemento` lies inside the window. */
+export const inVista = (elemento) =>
+  elemento.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+  });
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

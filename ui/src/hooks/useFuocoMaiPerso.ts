@@ -16,15 +16,15 @@ function titoloVista(): HTMLElement | null {
   return dove;
 }
 
-/** In `riga`, the control like `perso` (same name, else same class), else its first field. */
+/** In `riga`, the control like `perso` (same name, else same title or label), else its first field. */
 function comePerso(riga: Element, perso: HTMLElement): HTMLElement | null {
   if (!(riga instanceof HTMLElement) || !riga.isConnected || riga.getClientRects().length === 0) return null;
-  const nome = perso.getAttribute('name');
-  const simile =
-    (nome && riga.querySelector<HTMLElement>(`[name="${CSS.escape(nome)}"]:not([disabled])`)) ||
-    (perso.classList.length > 0 && riga.querySelector<HTMLElement>(`${perso.tagName}.${[...perso.classList].map((c) => CSS.escape(c)).join('.')}:not([disabled])`)) ||
-    null;
-  return simile ?? primoCampo(riga);
+  for (const attributo of ['name', 'title', 'aria-label']) {
+    const valore = perso.getAttribute(attributo);
+    const simile = valore && riga.querySelector<HTMLElement>(`[${attributo}="${CSS.escape(valore)}"]:not([disabled])`);
+    if (simile) return simile;
+  }
+  return primoCampo(riga);
 }
 
 /** The row after `record`'s removed one that takes the focus, else the one before. */
