@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, inVista, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, inVista, progettoConComputo, testo } from './pagina.mjs';
 
 const RIGHE = 300;
 
@@ -19,8 +19,7 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
 
   test('by hand, from the search, from an analysis and a copy: drawn, in view, focused, and typed into', async () => {
     await conProva(browser, { nome: 'aggiunte', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {
-      const p = await ipc(server, 'create_project', { input: { name: 'Lunga' } });
-      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      const { p, computo: c } = await progettoConComputo(server, 'Lunga');
       for (let i = 1; i <= RIGHE; i++)
         await ipc(server, 'create_riga', { computoId: c.id, input: { codice: `R.${i}`, descrizione: `Riga ${i}`, qty: 1, prezzoUnitario: 1 } });
       const lib = await ipc(server, 'create_libreria', { nome: 'Listino' });

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, emitUntil, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, emitUntil, progettoConComputo, testo } from './pagina.mjs';
 
 /** What has the focus: null for the page itself, else its tag and the attributes that tell it. */
 const fuoco = (page) =>
@@ -32,8 +32,7 @@ describe('the focus never falls to the page', { timeout: 120_000 }, () => {
 
   test('a deletion, the breadcrumb, the preferences shortcut, the tab strip and the rich text area', async () => {
     await conProva(browser, { nome: 'tastiera', viewport: { width: 1400, height: 900 } }, async ({ server, page }) => {
-      const p = await ipc(server, 'create_project', { input: { name: 'Tastiera' } });
-      const [c] = await ipc(server, 'list_computi', { projectId: p.id });
+      const { computo: c } = await progettoConComputo(server, 'Tastiera');
       const righe = [];
       for (const d of ['Prima', 'Seconda', 'Terza'])
         righe.push(await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: d, qty: 1, prezzoUnitario: 1 } }));

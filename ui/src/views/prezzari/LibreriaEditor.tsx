@@ -3,13 +3,11 @@
 import { useSignal } from '@preact/signals';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
-import { useCaricamento } from '../../hooks/useCaricamento';
+import { useElencoModificabile } from '../../hooks/useElencoModificabile';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
-import { cita, fuocoFermo, mostraNuovo } from '../../lib/fuoco';
 import { tPlurale } from '../../lib/testi';
 import type { Prezzario, VocePrezzo } from '../../lib/tipi';
 
@@ -32,20 +30,16 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   const t = useLingua();
   const conferma = useConferma();
   const erroreToast = useErroreToast();
-  // Whole-record saves go out in order: an older copy must never land after a newer one.
-  const inSequenza = useInSequenza();
-  const voci = useSignal<VocePrezzo[]>([]);
-  const lette = useSignal(false);
-  const filtro = useSignal('');
-
-  // The items are read through the saves' queue, and a new item waits for them (its button is
-  // off until they have come): their answer, read before the item existed, would replace the
-  // list without it, and the next keys would land in the item below.
-  useCaricamento(
-    () => inSequenza(() => UiApi.listVoci(prezzario.id, LIMITE_VOCI)),
-    { applica: (l) => (voci.value = l), infine: () => (lette.value = true) },
+  // Whole-record saves go out in order: an older copy must never land after a newer one. A new
+  // item waits for the items (its button is off until they have come): their answer, read
+  // before the item existed, would replace the list without it, and the next keys would land in
+  // the item below.
+  const { voci, letti, inSequenza, aggiungi } = useElencoModificabile(
+    () => UiApi.listVoci(prezzario.id, LIMITE_VOCI),
     [prezzario.id],
+    'data-voce',
   );
+  const filtro = useSignal('');
 
   function cambia(id: string, campi: Partial<VocePrezzo>) {
     voci.value = voci.value.map((v) => (v.id === id ? { ...v, ...campi } : v));
@@ -71,16 +65,9 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   }
 
   async function nuova() {
-    const fermo = fuocoFermo();
-    try {
-      const v = await inSequenza(() => UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 }));
-      voci.value = [v, ...voci.value.filter((x) => x.id !== v.id)];
-      // A filter that hides the new item is emptied, so that the item shows.
-      if (filtraVoci([v], filtro.value).length === 0) filtro.value = '';
-      mostraNuovo(() => document.querySelector<HTMLElement>(`tr[data-voce="${cita(v.id)}"]`), fermo);
-    } catch (messaggio) {
-      erroreToast(messaggio);
-    }
+    // A filter would hide the new item, blank as it is: it is emptied so that the item shows.
+    filtro.value = '';
+    await aggiungi(() => UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 }), 'inizio');
   }
 
   async function elimina(v: VocePrezzo) {
@@ -124,7 +111,7 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
             value={filtro.value}
             onInput={(e) => (filtro.value = e.currentTarget.value)}
           />
-          <button type="button" class="btn btn-primary" name="nuovaVoce" disabled={!lette.value} onClick={() => void nuova()}>
+          <button type="button" class="btn btn-primary" name="nuovaVoce" disabled={!letti.value} onClick={() => void nuova()}>
             {t('voci.nuova')}
           </button>
         </div>
