@@ -134,20 +134,20 @@ describe('making a record while its list is on its way', { timeout: 120_000 }, (
         await caso.apri(page, dati);
         await caso.bottone(page).click();
         const record = caso.record(page);
-        await fattoDopoLaLista(stato, record, `${caso.nome}: the new record`);
+        await fattoDopoLaLista(stato, record, `the new record`);
         const campo = record.locator(`[name=${caso.primo}]`).first();
         await attendiChe(
           () => campo.evaluate((e) => e === document.activeElement),
           Boolean,
-          `${caso.nome}: the new record's first field has no focus (${await attivo(page)})`,
+          `the new record's first field has no focus (${await attivo(page)})`,
         );
-        assert.ok(await inVista(record), `${caso.nome}: the new record is out of view`);
+        assert.ok(await inVista(record), `the new record is out of view`);
         if (dati.scritto) {
           await page.keyboard.type('N.01');
           await page.keyboard.press('Tab');
-          await attendiChe(dati.scritto, (v) => v === 'N.01', `${caso.nome}: the code typed was not stored in the new record`);
+          await attendiChe(dati.scritto, (v) => v === 'N.01', `the code typed was not stored in the new record`);
         }
-        if (dati.intatta) assert.deepEqual(await dati.intatta(), dati.prima, `${caso.nome}: the record below changed`);
+        if (dati.intatta) assert.deepEqual(await dati.intatta(), dati.prima, `the record below changed`);
       });
     });
   });

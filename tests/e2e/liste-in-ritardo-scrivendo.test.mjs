@@ -160,13 +160,13 @@ describe('typing while a list is on its way', { timeout: 120_000 }, () => {
         await page.keyboard.press('Control+A');
         await page.keyboard.type(PRIMA, { delay: 20 });
         lista.rilascia();
-        await attendiChe(lista.arrivate, (n) => n > 0, `${caso.nome}: the list never came`);
+        await attendiChe(lista.arrivate, (n) => n > 0, `the list never came`);
         await caso.arrivata(page).first().waitFor();
         await page.keyboard.type(DOPO, { delay: 20 });
-        assert.equal(await campo.evaluate((e) => e === document.activeElement), true, `${caso.nome}: the focus left the field, for ${await attivo(page)}`);
-        assert.equal(await campo.inputValue(), PRIMA + DOPO, caso.nome);
+        assert.equal(await campo.evaluate((e) => e === document.activeElement), true, `the focus left the field, for ${await attivo(page)}`);
+        assert.equal(await campo.inputValue(), PRIMA + DOPO, 'the field holds every key');
         await page.keyboard.press('Tab');
-        if (dati.letto) await attendiChe(dati.letto, (v) => v === PRIMA + DOPO, `${caso.nome}: not stored whole`);
+        if (dati.letto) await attendiChe(dati.letto, (v) => v === PRIMA + DOPO, `not stored whole`);
       });
     });
   });

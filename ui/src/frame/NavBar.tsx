@@ -1,10 +1,10 @@
-import { useComputed, useSignal } from '@preact/signals';
-import { useRef } from 'preact/hooks';
+import { useComputed } from '@preact/signals';
 import { StatusPill } from '../components/StatusPill';
 import { useLingua } from '../hooks/useLingua';
+import { useSchedeATurno } from '../hooks/useSchedeATurno';
 import { useScorriOrizzontale } from '../hooks/useScorriOrizzontale';
 import { mostraAnalisi, sezioni } from '../stores/sezioni';
-import { schedeVisibili, type IdScheda } from './schede';
+import { schedeVisibili } from './schede';
 import { mostraVista, progettoAperto, scheda, vista, type Vista } from './statoFrame';
 
 const VISTE: readonly Vista[] = ['progetti', 'prezzari', 'analisi', 'preferenze'];
@@ -14,51 +14,26 @@ export function NavBar({ conteggioCatalogo }: { conteggioCatalogo: number }) {
   const t = useLingua();
   const progetto = progettoAperto.value;
   const schede = useComputed(() => schedeVisibili(sezioni.value, progettoAperto.value?.profilo));
-  const striscia = useRef<HTMLDivElement>(null);
-  useScorriOrizzontale(striscia, `${progetto?.id}-${scheda.value}`);
-
-  // The tabs are one stop of Tab, the tab shown: the arrows go from tab to tab (round the ends),
-  // Home and End to the first and the last, and Enter or Space shows the tab reached, so that
-  // walking the strip does not build every view on the way.
-  const conFuoco = useSignal<IdScheda | null>(null);
-  const frecce = (e: KeyboardEvent) => {
-    const chiavi = schede.value.map((s) => s.key);
-    const qui = chiavi.indexOf(conFuoco.value ?? scheda.value);
-    const passi: Record<string, number> = { ArrowRight: qui + 1, ArrowLeft: qui - 1, Home: 0, End: chiavi.length - 1 };
-    if (!(e.key in passi) || chiavi.length === 0 || e.altKey || e.ctrlKey || e.metaKey) return;
-    e.preventDefault();
-    const chiave = chiavi[(passi[e.key]! + chiavi.length) % chiavi.length]!;
-    conFuoco.value = chiave;
-    striscia.current?.querySelector<HTMLElement>(`[data-scheda="${chiave}"]`)?.focus();
-  };
-  const fermata = conFuoco.value ?? scheda.value;
+  const turno = useSchedeATurno(schede.value.map((s) => s.key), scheda.value);
+  useScorriOrizzontale(turno.striscia.ref, `${progetto?.id}-${scheda.value}`);
 
   if (progetto) {
     return (
       <nav class="navbar" aria-label={progetto.name}>
-        <div
-          class="nav-voci nav-schede"
-          role="tablist"
-          aria-label={progetto.name}
-          ref={striscia}
-          onKeyDown={frecce}
-          onFocusOut={(e) => {
-            // Left, the strip's one stop is the tab shown again.
-            if (!striscia.current?.contains(e.relatedTarget as Node | null)) conFuoco.value = null;
-          }}
-        >
+        <div class="nav-voci nav-schede" role="tablist" aria-label={progetto.name} {...turno.striscia}>
           {schede.value.map(({ key, labelKey }) => (
             <button
               type="button"
               role="tab"
               key={key}
               data-scheda={key}
+              data-tab={key}
               aria-selected={scheda.value === key}
-              tabIndex={fermata === key ? 0 : -1}
+              tabIndex={turno.tabIndex(key)}
               class={`nav-voce ${scheda.value === key ? 'attiva' : ''}`}
               onClick={() => {
                 scheda.value = key;
-                conFuoco.value = null;
+                turno.scelta();
               }}
             >
               {t(labelKey)}
