@@ -4,7 +4,7 @@
 // chosen one goes) and says every failure through "com.errore".
 import type { ComponentChildren } from 'preact';
 import { useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -143,8 +143,10 @@ export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
   // The field holds what is typed: a render while the user types (the list's rows arriving, a
   // save answered) must not put the stored title back over it. The stored title is shown when
   // it changes and the field is not being typed in.
+  // Set as the field is drawn, before anything can give it the focus (a new list's title is
+  // focused as the list comes).
   const campoTitolo = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const campo = campoTitolo.current;
     if (campo && document.activeElement !== campo) campo.value = lista.titolo;
   }, [lista.titolo]);

@@ -16,15 +16,35 @@ function titoloVista(): HTMLElement | null {
   return dove;
 }
 
-/** In `riga`, the control like `perso` (same name, else same title or label), else its first field. */
+/** True when some of `el` lies inside the window. */
+function inVista(el: HTMLElement): boolean {
+  const r = el.getBoundingClientRect();
+  return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+}
+
+/**
+ * In `riga`, when it is in view, the control like `perso` (same name, else same title or label),
+ * else its first field. A row out of view is passed over: rows leave a list drawn in part as it
+ * scrolls, and the focus must not chase them.
+ */
 function comePerso(riga: Element, perso: HTMLElement): HTMLElement | null {
-  if (!(riga instanceof HTMLElement) || !riga.isConnected || riga.getClientRects().length === 0) return null;
+  if (!(riga instanceof HTMLElement) || !riga.isConnected || !inVista(riga)) return null;
   for (const attributo of ['name', 'title', 'aria-label']) {
     const valore = perso.getAttribute(attributo);
     const simile = valore && riga.querySelector<HTMLElement>(`[${attributo}="${CSS.escape(valore)}"]:not([disabled])`);
     if (simile) return simile;
   }
   return primoCampo(riga);
+}
+
+/**
+ * True when what went from `genitore` was a view or a panel: the part of the page outside the
+ * main area (the breadcrumb), the main area's own content, or a part holding a heading.
+ */
+function unaVista(genitore: Node, tolto: Element): boolean {
+  const main = document.querySelector('main');
+  if (!main) return false;
+  return !main.contains(genitore) || genitore === main || tolto.querySelector('h1, h2, h3') !== null;
 }
 
 /** The row after `record`'s removed one that takes the focus, else the one before. */
@@ -62,11 +82,18 @@ export function useFuocoMaiPerso(): void {
       ultimo = null;
       const record = records.find((r) => [...r.removedNodes].some((n) => n === perso || n.contains(perso)));
       const tolto = record && [...record.removedNodes].find((n) => n === perso || n.contains(perso));
-      const seguente = record && tolto instanceof Element && RIGA.has(tolto.tagName) ? rigaSeguente(record, perso) : null;
+      if (!record || !(tolto instanceof Element)) return;
+      // A row went (deleted): the row after it, else the one before. A view or a panel went (a
+      // breadcrumb, a shortcut): the heading of the view shown. Anything else (the part of a long
+      // list that scrolled away) leaves the focus where the browser puts it.
+      const seguente = RIGA.has(tolto.tagName) ? rigaSeguente(record, perso) : null;
+      const vista = !seguente && unaVista(record.target, tolto);
+      if (!seguente && !vista) return;
       // After what gives the focus back by itself on a 0 ms timer (a dialog, a side panel).
       setTimeout(() => {
         if (elementoAttivo()) return;
-        (seguente?.isConnected ? seguente : titoloVista())?.focus();
+        if (seguente?.isConnected) seguente.focus({ preventScroll: true });
+        else if (vista) titoloVista()?.focus();
       }, 0);
     });
     document.addEventListener('focusin', nota);

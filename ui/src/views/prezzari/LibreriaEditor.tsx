@@ -1,6 +1,7 @@
 // The items of one personal library, edited in place: every field saves itself when left (the
 // price when committed), and the screen keeps what was typed even when a save fails.
 import { useSignal } from '@preact/signals';
+import { useRef } from 'preact/hooks';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
 import { useElencoModificabile } from '../../hooks/useElencoModificabile';
@@ -26,6 +27,18 @@ export function filtraVoci(voci: readonly VocePrezzo[], filtro: string): VocePre
   return voci.filter((v) => (v.codice ?? '').toLowerCase().includes(f) || (v.descrizione ?? '').toLowerCase().includes(f));
 }
 
+/** What an item's save sends: the labour share too, since the program writes every field and bill rows copy it. */
+function inputVoce(v: VocePrezzo) {
+  return {
+    codice: v.codice,
+    descrizione: v.descrizione,
+    um: v.um,
+    prezzo: v.prezzo,
+    capitolo: v.capitolo,
+    incidenzaMdo: v.incidenzaMdo,
+  };
+}
+
 export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   const t = useLingua();
   const conferma = useConferma();
@@ -41,25 +54,32 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   );
   const filtro = useSignal('');
 
+  // What each item held before its first change on screen, then what its last save sent: a
+  // field left unchanged sends nothing, so that a field merely passed through (the new item's
+  // code, focused as it comes) never writes back an older copy over a change made elsewhere.
+  const inviate = useRef(new Map<string, string>());
+
   function cambia(id: string, campi: Partial<VocePrezzo>) {
-    voci.value = voci.value.map((v) => (v.id === id ? { ...v, ...campi } : v));
+    voci.value = voci.value.map((v) => {
+      if (v.id !== id) return v;
+      if (!inviate.current.has(id)) inviate.current.set(id, JSON.stringify(inputVoce(v)));
+      return { ...v, ...campi };
+    });
   }
 
-  // The labour share travels too: the program writes every field, and bill rows copy it.
   async function salva(id: string) {
     const v = voci.value.find((x) => x.id === id);
     if (!v) return;
+    const input = inputVoce(v);
+    const testo = JSON.stringify(input);
+    const prima = inviate.current.get(id) ?? testo;
+    if (prima === testo) return;
+    inviate.current.set(id, testo);
     try {
-      const input = {
-        codice: v.codice,
-        descrizione: v.descrizione,
-        um: v.um,
-        prezzo: v.prezzo,
-        capitolo: v.capitolo,
-        incidenzaMdo: v.incidenzaMdo,
-      };
       await inSequenza(() => UiApi.updateVoce(id, input));
     } catch (messaggio) {
+      // Not stored: leaving the field again tries once more.
+      if (inviate.current.get(id) === testo) inviate.current.set(id, prima);
       erroreToast(messaggio);
     }
   }
