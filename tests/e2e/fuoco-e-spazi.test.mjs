@@ -86,7 +86,7 @@ describe('keyboard and room', { timeout: 300_000 }, () => {
           scheda,
           async () => {
             await page.locator('.navbar [data-scheda=anagrafica]').focus();
-            await page.keyboard.press('Tab');
+            await page.keyboard.press('ArrowRight');
           },
         ],
         ['the language box', lingua, () => lingua.focus()],

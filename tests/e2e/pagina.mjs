@@ -191,6 +191,41 @@ export async function fattoDopoLaLista(stato, mostrato, cosa = 'the new record')
   assert.ok(await mostrato.isVisible(), `${cosa} left the screen when its list arrived`);
 }
 
+/**
+ * Runs `corpo(page)` in a fresh page of `browser` (see nuovaPagina), which must throw nothing; a
+ * failure is named `nome`. The page is closed however `corpo` ends.
+ */
+export async function inPaginaNuova(browser, nome, corpo, viewport = { width: 1400, height: 900 }) {
+  const problems = [];
+  const { context, page } = await nuovaPagina(browser, { viewport, problems });
+  try {
+    await corpo(page);
+    assert.deepEqual(problems, [], nome);
+  } catch (e) {
+    if (e instanceof Error) e.message = `${nome}: ${e.message}`;
+    throw e;
+  } finally {
+    await context.close();
+  }
+}
+
+/** Runs `corpo` over `casi`, `n` at a time (each in its own page, say), and waits for them all. */
+export async function pochiAllaVolta(casi, corpo, n = 3) {
+  const coda = [...casi];
+  await Promise.all(
+    Array.from({ length: Math.min(n, coda.length) }, async () => {
+      while (coda.length > 0) await corpo(coda.shift());
+    }),
+  );
+}
+
+/** True when some of `elemento` lies inside the window. */
+export const inVista = (elemento) =>
+  elemento.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+  });
+
 /** True when the program answers the command (it may still fail on its arguments). */
 export async function commandExists(server, cmd) {
   const reply = await postIpc(server, cmd, {});

@@ -4,7 +4,7 @@
 // chosen one goes) and says every failure through "com.errore".
 import type { ComponentChildren } from 'preact';
 import { useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
@@ -13,6 +13,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useTestoInviato } from '../hooks/useTestoInviato';
 import { CtxPanel } from './CtxPanel';
 import './schedaListe.css';
+import { fuocoFermo, mostraRiga } from '../lib/fuoco';
 
 interface ListaNominata {
   id: string;
@@ -58,10 +59,12 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
   );
 
   const nuova = async () => {
+    const fermo = fuocoFermo();
     try {
       const lista = await inOrdine(() => p.crea(p.projectId));
       liste.value = [...liste.value, lista];
       scelta.value = lista.id;
+      mostraRiga('data-lista-editor', lista.id, fermo);
     } catch (e) {
       erroreToast(e);
     }
@@ -86,7 +89,7 @@ export function SchedaListe<L extends ListaNominata>(p: Props<L>) {
   const c = p.prefisso;
   return (
     <div class={`scheda-liste ${c}`}>
-      <section class={`card scheda-liste-editor ${c}-editor`}>
+      <section class={`card scheda-liste-editor ${c}-editor`} data-lista-editor={attiva?.id}>
         {attiva ? p.editor(attiva, rinominata) : <p class="vuoto-centrato">{p.vuoto.editor}</p>}
       </section>
       <CtxPanel nome={p.pannello.nome} titolo={p.pannello.titolo} icona="▤" apertoPredef>
@@ -140,8 +143,10 @@ export function TitoloLista<L extends ListaNominata>(p: PropsTitolo<L>) {
   // The field holds what is typed: a render while the user types (the list's rows arriving, a
   // save answered) must not put the stored title back over it. The stored title is shown when
   // it changes and the field is not being typed in.
+  // Set as the field is drawn, before anything can give it the focus (a new list's title is
+  // focused as the list comes).
   const campoTitolo = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const campo = campoTitolo.current;
     if (campo && document.activeElement !== campo) campo.value = lista.titolo;
   }, [lista.titolo]);

@@ -3,12 +3,11 @@
 // sent before it, so that an older copy of a row never lands after a newer one; a failure says
 // so through "com.errore" and keeps what is shown. A list whose rows cannot be read shows none,
 // without a message. The editor gives the commands and what a row sends and asks.
-import { type Signal, useSignal } from '@preact/signals';
+import type { Signal } from '@preact/signals';
 import type { RichiestaConferma } from './ConfermaProvider';
-import { useCaricamento } from '../hooks/useCaricamento';
 import { useConferma } from '../hooks/useConferma';
 import { useErroreToast } from '../hooks/useErroreToast';
-import { useInSequenza } from '../hooks/useInSequenza';
+import { useElencoModificabile } from '../hooks/useElencoModificabile';
 
 export interface ComandiVoci<V extends { id: string }, I> {
   carica: (listaId: string) => Promise<V[]>;
@@ -34,20 +33,13 @@ export interface VociLista<V, I> {
 export function useVociLista<V extends { id: string }, I>(listaId: string, c: ComandiVoci<V, I>): VociLista<V, I> {
   const erroreToast = useErroreToast();
   const conferma = useConferma();
-  const voci = useSignal<V[]>([]);
-  const inSequenza = useInSequenza();
-
-  // The rows are read through the changes' queue, and a row added while they are on their way
-  // waits for them: their answer, read before the new row existed, would otherwise replace it.
-  useCaricamento(() => inSequenza(() => c.carica(listaId)), { applica: (v) => (voci.value = v), errore: false }, [listaId]);
+  // A row added while the rows are on their way waits for them: their answer, read before the
+  // new row existed, would otherwise replace it.
+  const elenco = useElencoModificabile(() => c.carica(listaId), [listaId], 'data-voce', { errore: false });
+  const { voci, inSequenza } = elenco;
 
   const aggiungi = async (input: I) => {
-    try {
-      const nuova = await inSequenza(() => c.crea(listaId, input));
-      voci.value = [...voci.value, nuova];
-    } catch (e) {
-      erroreToast(e);
-    }
+    await elenco.aggiungi(() => c.crea(listaId, input));
   };
 
   const cambia = (voce: V, campi: Partial<V>) => {

@@ -7,6 +7,7 @@ import { useAvvioFrame } from '../hooks/useAvvioFrame';
 import { useBackendEvent } from '../hooks/useBackendEvent';
 import { useConteggioCatalogo } from '../hooks/useConteggioCatalogo';
 import { useDifeseFinestra } from '../hooks/useDifeseFinestra';
+import { useFuocoMaiPerso } from '../hooks/useFuocoMaiPerso';
 import { useOverlay } from '../hooks/useOverlay';
 import { useVersion } from '../hooks/useVersion';
 import { AnalisiView } from '../views/analisi/AnalisiView';
@@ -43,6 +44,7 @@ export function AppShell() {
 
   useAvvioFrame();
   useDifeseFinestra();
+  useFuocoMaiPerso();
   useBackendEvent('show-preferenze', apriPreferenze);
 
   // A tab that stops being shown hands over to the bill; it does not come back by itself.

@@ -1,7 +1,7 @@
 import { useComputed } from '@preact/signals';
-import { useRef } from 'preact/hooks';
 import { StatusPill } from '../components/StatusPill';
 import { useLingua } from '../hooks/useLingua';
+import { useSchedeATurno } from '../hooks/useSchedeATurno';
 import { useScorriOrizzontale } from '../hooks/useScorriOrizzontale';
 import { mostraAnalisi, sezioni } from '../stores/sezioni';
 import { schedeVisibili } from './schede';
@@ -14,22 +14,27 @@ export function NavBar({ conteggioCatalogo }: { conteggioCatalogo: number }) {
   const t = useLingua();
   const progetto = progettoAperto.value;
   const schede = useComputed(() => schedeVisibili(sezioni.value, progettoAperto.value?.profilo));
-  const striscia = useRef<HTMLDivElement>(null);
-  useScorriOrizzontale(striscia, `${progetto?.id}-${scheda.value}`);
+  const turno = useSchedeATurno(schede.value.map((s) => s.key), scheda.value);
+  useScorriOrizzontale(turno.striscia.ref, `${progetto?.id}-${scheda.value}`);
 
   if (progetto) {
     return (
       <nav class="navbar" aria-label={progetto.name}>
-        <div class="nav-voci nav-schede" role="tablist" ref={striscia}>
+        <div class="nav-voci nav-schede" role="tablist" aria-label={progetto.name} {...turno.striscia}>
           {schede.value.map(({ key, labelKey }) => (
             <button
               type="button"
               role="tab"
               key={key}
               data-scheda={key}
+              data-tab={key}
               aria-selected={scheda.value === key}
+              tabIndex={turno.tabIndex(key)}
               class={`nav-voce ${scheda.value === key ? 'attiva' : ''}`}
-              onClick={() => (scheda.value = key)}
+              onClick={() => {
+                scheda.value = key;
+                turno.scelta();
+              }}
             >
               {t(labelKey)}
             </button>

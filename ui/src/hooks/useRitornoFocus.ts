@@ -1,11 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
+import { elementoAttivo } from '../lib/fuoco';
 import { useLatest } from './useLatest';
 
-/** The element that has the focus, when it is one the focus can go back to. */
-function elementoAttivo(): HTMLElement | null {
-  const el = document.activeElement;
-  return el instanceof HTMLElement && el !== document.body ? el : null;
-}
 
 /**
  * Gives the focus back, when a dialog or a panel closes, to the element that had it when it opened

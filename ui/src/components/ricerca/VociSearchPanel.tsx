@@ -3,12 +3,13 @@
 // change; an answer overtaken by a later change is dropped, so the hits always match the text.
 import type { ComponentChildren } from 'preact';
 import { useComputed, useSignal } from '@preact/signals';
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
 import { useVivo } from '../../hooks/useVivo';
 import { useWindowEvent } from '../../hooks/useWindowEvent';
 import { UiApi } from '../../lib/api';
+import { fuocoFermo } from '../../lib/fuoco';
 import { disponi, terminiEvidenza, type Blocco } from '../../lib/ricercaVoci';
 import { linguaAttiva, tPlurale } from '../../lib/testi';
 import type { CampoRicerca, ModoRicerca, Prezzario, VocePrezzo } from '../../lib/tipi';
@@ -149,12 +150,15 @@ export function VociSearchPanel({ projectId, onInserisci }: Props) {
 
   const vuoto = elenchi.value.length === 0;
   const q = testo.value.trim();
-  // The field is disabled until the lists arrive, so it takes the focus then.
+  // The field takes the focus as the panel opens; being disabled until the lists arrive, it takes
+  // it then, but only if the focus is still where the opening left it: the user may be typing
+  // in a row meanwhile, and the rest of the keys must not go into the search.
   const focalizzato = useRef(false);
+  const [fermo] = useState(fuocoFermo);
   useEffect(() => {
     if (vuoto || focalizzato.current) return;
     focalizzato.current = true;
-    campoTesto.current?.focus();
+    if (fermo()) campoTesto.current?.focus();
   }, [vuoto]);
 
   function etichetta(v: VocePrezzo, nome: string) {

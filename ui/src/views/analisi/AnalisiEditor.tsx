@@ -8,7 +8,7 @@
 import { useSignal } from '@preact/signals';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import { NumberInput } from '../../components/NumberInput';
-import { useCaricamento } from '../../hooks/useCaricamento';
+import { useElencoModificabile } from '../../hooks/useElencoModificabile';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
@@ -37,8 +37,12 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
   const um = useSignal(analisi.um ?? '');
   const spese = useSignal(analisi.speseGeneraliPct);
   const utile = useSignal(analisi.utilePct);
-  const componenti = useSignal<AnalisiComponente[]>([]);
-  const componentiLetti = useSignal(false);
+  // A component is made once the components have come (its button is off until then).
+  const {
+    voci: componenti,
+    letti: componentiLetti,
+    aggiungi: aggiungiComponente,
+  } = useElencoModificabile(() => UiApi.listComponenti(analisi.id), [analisi.id], 'data-componente');
   // The name this editor last saved: a different name arriving from the view is a rename made
   // in the list, which the field takes over so that the next save does not undo it. It is taken
   // over as soon as it is drawn, before the user can leave another field of the head.
@@ -50,11 +54,6 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
     }
   }, [analisi.nome]);
 
-  useCaricamento(
-    () => UiApi.listComponenti(analisi.id),
-    { applica: (l) => (componenti.value = l), infine: () => (componentiLetti.value = true) },
-    [analisi.id],
-  );
 
   async function salvaTesta() {
     if (solaLettura) return;
@@ -99,12 +98,7 @@ export function AnalisiEditor({ analisi, solaLettura, onIntestazione, inSequenza
   }
 
   async function aggiungi() {
-    try {
-      const nuovo = await UiApi.createComponente(analisi.id, { tipo: 'materiale', descrizione: '' });
-      componenti.value = [...componenti.value, nuovo];
-    } catch (e) {
-      erroreToast(e);
-    }
+    await aggiungiComponente(() => UiApi.createComponente(analisi.id, { tipo: 'materiale', descrizione: '' }));
   }
 
   async function elimina(id: string) {

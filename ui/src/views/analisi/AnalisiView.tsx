@@ -15,6 +15,7 @@ import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
 import { UiApi } from '../../lib/api';
+import { focusUnaVolta } from '../../lib/fuoco';
 import { salvaFile } from '../../lib/dialoghiFile';
 import { UiFormat } from '../../lib/formati';
 import { nomeFileSicuro } from '../../lib/nomiFile';
@@ -336,7 +337,7 @@ export function AnalisiView() {
                       class="ana-rinomina"
                       name="rinomina"
                       value={r.testo}
-                      ref={(el) => el?.focus()}
+                      ref={focusUnaVolta}
                       onClick={(e) => e.stopPropagation()}
                       onInput={(e) => (rinomina.value = { id: x.id, testo: e.currentTarget.value })}
                       onKeyDown={(e) => {

@@ -13,6 +13,8 @@ import { UiApi } from '../../lib/api';
 import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { Computo } from '../../lib/tipi';
 import { ImportComputoDialog } from './ImportComputoDialog';
+import { fuocoFermo, fuocoFermoODialogo, mostraRiga } from '../../lib/fuoco';
+import { useRef } from 'preact/hooks';
 
 interface Props {
   projectId: string;
@@ -31,10 +33,13 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
   const erroreToast = useErroreToast();
   const conferma = useConferma();
   const importa = useSignal(false);
+  const fermoImporta = useRef<() => boolean>(() => true);
 
-  const aggiungi = (c: Computo) => {
+  // A new bill or a copy opens in the editor, its title ready for typing.
+  const aggiungi = (c: Computo, fermo: () => boolean) => {
     computi.value = [...computi.value, c];
     selezionato.value = c.id;
+    mostraRiga('data-computo-editor', c.id, fermo);
   };
   const sostituisci = (c: Computo) => {
     computi.value = computi.value.map((x) => (x.id === c.id ? c : x));
@@ -47,11 +52,13 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
     }
   };
 
-  const nuovo = () =>
-    prova(async () => {
+  const nuovo = () => {
+    const fermo = fuocoFermo();
+    return prova(async () => {
       const td = await testiDocumentoPronti(docLang);
-      aggiungi(await inOrdine(() => UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') })));
+      aggiungi(await inOrdine(() => UiApi.createComputo(projectId, { titolo: td('prog.computo.titoloNuovo') })), fermo);
     });
+  };
   const nelQe = (c: Computo) =>
     prova(async () => {
       const nelQe = c.nelQe === false;
@@ -65,13 +72,15 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
       sostituisci({ ...c, aCorpo });
       toast(t(aCorpo ? 'prog.computo.aCorpo.on' : 'prog.computo.aCorpo.off'), 'success');
     });
-  const duplica = (c: Computo) =>
-    prova(async () => {
+  const duplica = (c: Computo) => {
+    const fermo = fuocoFermo();
+    return prova(async () => {
       // The copy starts outside the quadro economico (a variant must not double the works):
       // the toast says so, and ∅ puts it in with one click.
-      aggiungi(await inOrdine(() => UiApi.duplicateComputo(c.id)));
+      aggiungi(await inOrdine(() => UiApi.duplicateComputo(c.id)), fermo);
       toast(t('prog.computo.duplicato.fuoriQe'), 'success');
     });
+  };
   const elimina = async (c: Computo) => {
     const si = await conferma({
       titolo: t('prog.computo.elimina.tit', c.titolo),
@@ -92,7 +101,15 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
         <button type="button" class="btn btn-primary" onClick={nuovo}>
           {t('prog.computi.nuovo')}
         </button>
-        <button type="button" class="btn" title={t('prog.computi.importa.tit')} onClick={() => (importa.value = true)}>
+        <button
+          type="button"
+          class="btn"
+          title={t('prog.computi.importa.tit')}
+          onClick={() => {
+            fermoImporta.current = fuocoFermoODialogo();
+            importa.value = true;
+          }}
+        >
           {t('prog.computi.importa')}
         </button>
         {azioni}
@@ -144,7 +161,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
           onClose={() => (importa.value = false)}
           onImportato={(c) => {
             importa.value = false;
-            aggiungi(c);
+            aggiungi(c, fermoImporta.current);
             onPrezzariCambiati();
             toast(t('prog.computo.importato'), 'success');
           }}

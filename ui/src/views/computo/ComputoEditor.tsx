@@ -17,6 +17,7 @@ import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { cita, fuocoFermo, fuocoFermoODialogo, mostraNuovo } from '../../lib/fuoco';
 import { tPlurale, conDuePunti } from '../../lib/testi';
 import type { Computo, Misura, PrezzarioNonValido, Project, RigaComputo, RigaInput } from '../../lib/tipi';
 import {
@@ -259,9 +260,28 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
     }
   };
 
-  const voceAMano = () => crea({ descrizione: '', capitolo: attivo.value, iva: progetto.ivaDefault });
+  // A row the user has just added is marked, brought into view (drawn first, on a long bill) and
+  // gets the focus in its first field, unless the user has gone on elsewhere meanwhile.
+  const mostraAggiunta = (id: string, fermo: () => boolean) => {
+    inserita.value = id;
+    mostraNuovo(() => tabella.current?.querySelector<HTMLElement>(`tr.riga[data-riga="${cita(id)}"]`) ?? null, fermo);
+  };
+
+  const voceAMano = async () => {
+    const fermo = fuocoFermo();
+    const nuova = await crea({ descrizione: '', capitolo: attivo.value, iva: progetto.ivaDefault });
+    if (nuova) mostraAggiunta(nuova.id, fermo);
+  };
+
+  // The analysis list is a dialog: the focus is in it, or back on the button that opened it.
+  const fermoAnalisi = useRef<() => boolean>(() => true);
+  const apriAnalisi = () => {
+    fermoAnalisi.current = fuocoFermoODialogo();
+    sceltaAnalisi.value = true;
+  };
 
   const voceDaPrezzario = async (v: VoceDaInserire) => {
+    const fermo = fuocoFermo();
     const nuova = await crea({
       codice: v.codice,
       descrizione: v.descrizione,
@@ -274,7 +294,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       iva: progetto.ivaDefault,
     });
     if (!nuova) return;
-    inserita.value = nuova.id;
+    mostraAggiunta(nuova.id, fermo);
     toast(t('computo.voce.inserita'), 'success');
   };
 
@@ -657,10 +677,10 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
       {VociSearchPanelSlot && <VociSearchPanelSlot projectId={progetto.id} onInserisci={(v) => void voceDaPrezzario(v)} />}
       <p class="nota">{t('computo.nonAListino')}</p>
       <div class="computo-cerca-azioni">
-        <button type="button" class="btn" onClick={() => void voceAMano()}>
+        <button type="button" class="btn" name="voceAMano" onClick={() => void voceAMano()}>
           {t('computo.panel.voceMano')}
         </button>
-        <button type="button" class="btn" onClick={() => (sceltaAnalisi.value = true)}>
+        <button type="button" class="btn" name="voceAnalisi" onClick={apriAnalisi}>
           {t('computo.panel.voceAnalisi')}
         </button>
         <button type="button" class="btn" onClick={() => (dialogoCapitolo.value = true)}>
@@ -855,7 +875,10 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
           computoId={computo.id}
           ivaDefault={progetto.ivaDefault}
           capitoloAttivo={attivo.value}
-          onInserita={(riga) => (righe.value = [...righe.value, riga])}
+          onInserita={(riga) => {
+            righe.value = [...righe.value.filter((r) => r.id !== riga.id), riga];
+            mostraAggiunta(riga.id, fermoAnalisi.current);
+          }}
           onClose={() => (sceltaAnalisi.value = false)}
         />
       )}

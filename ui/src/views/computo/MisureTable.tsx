@@ -12,6 +12,7 @@ import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
 import type { Misura, MisuraInput } from '../../lib/tipi';
 import { parzialeMisura } from './calcoli';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 
 interface Props {
   rigaId: string;
@@ -50,10 +51,14 @@ export function MisureTable({ rigaId, onQuantita }: Props) {
     }
   };
   const aggiungi = async () => {
+    const fermo = fuocoFermo();
     try {
       const qty = await inSequenza(() => UiApi.createMisura(rigaId, { parti: 1 }));
       await ricarica();
       onQuantita(qty, misure.value.length);
+      // The new line is the last one.
+      const ultima = misure.value[misure.value.length - 1];
+      if (ultima) mostraRiga('data-misura', ultima.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

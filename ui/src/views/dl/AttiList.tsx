@@ -12,6 +12,7 @@ import { UiApi } from '../../lib/api';
 import type { DlAtto, Project } from '../../lib/tipi';
 import { AttoEditor } from './AttoEditor';
 import { TIPO_NUOVO, chiaveTitolo, latoDi, type LatoAtti } from './atti';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 
 const TESTI: Record<LatoAtti, { pannello: string; nuovo: string; vuoto: string }> = {
   dl: { pannello: 'dl.panel.tit', nuovo: 'dl.nuovo', vuoto: 'dl.vuoto' },
@@ -43,10 +44,12 @@ export function AttiList({ progetto, lato }: { progetto: Project; lato: LatoAtti
   const nome = (a: DlAtto) => a.oggetto.trim() || t(chiaveTitolo(a.tipo));
 
   const crea = async () => {
+    const fermo = fuocoFermo();
     try {
       const nuovo = await inOrdine(() => UiApi.createDlAtto(progetto.id, TIPO_NUOVO[lato]));
       elenco.value = [...elenco.value, nuovo];
       scelto.value = nuovo.id;
+      mostraRiga('data-atto', nuovo.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

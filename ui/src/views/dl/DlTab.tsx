@@ -11,6 +11,7 @@ import { CertificatiList } from './CertificatiList';
 import { GiornaleList } from './GiornaleList';
 import { ListeSettimanaliList } from './ListeSettimanaliList';
 import './dl.css';
+import { useSchedeATurno } from '../../hooks/useSchedeATurno';
 
 interface RigaSottoScheda {
   key: string;
@@ -32,10 +33,11 @@ export function DlTab({ progetto }: { progetto: Project }) {
   const scelta = useSignal(SOTTO_SCHEDE[0]!.key);
   const riga = SOTTO_SCHEDE.find((s) => s.key === scelta.value) ?? SOTTO_SCHEDE[0]!;
   const Vista = riga.view;
+  const turno = useSchedeATurno(SOTTO_SCHEDE.map((s) => s.key), riga.key);
 
   return (
     <div class="dl">
-      <div class="elab-sotto dl-sotto" role="tablist">
+      <div class="elab-sotto dl-sotto" role="tablist" {...turno.striscia}>
         {SOTTO_SCHEDE.map((s) => (
           <button
             key={s.key}
@@ -44,7 +46,12 @@ export function DlTab({ progetto }: { progetto: Project }) {
             class={`btn btn-sm ${s.key === riga.key ? 'btn-primary' : 'btn-ghost'}`}
             aria-selected={s.key === riga.key}
             data-sotto={s.key}
-            onClick={() => (scelta.value = s.key)}
+            data-tab={s.key}
+            tabIndex={turno.tabIndex(s.key)}
+            onClick={() => {
+              scelta.value = s.key;
+              turno.scelta();
+            }}
           >
             {t(s.labelKey)}
           </button>

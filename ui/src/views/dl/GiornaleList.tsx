@@ -14,6 +14,7 @@ import { oggiLocale } from '../../lib/oggi';
 import type { GiornaleGiorno, Project } from '../../lib/tipi';
 import { GiornaleEditor } from './GiornaleEditor';
 import './giornale.css';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 
 export function GiornaleList({ progetto }: { progetto: Project }) {
   const t = useLingua();
@@ -38,11 +39,13 @@ export function GiornaleList({ progetto }: { progetto: Project }) {
 
   // Today where the user is: in Italy the UTC date is still yesterday's until one or two o'clock.
   const oggi = async () => {
+    const fermo = fuocoFermo();
     try {
       const giorno = await inOrdine(() => UiApi.createGiornaleGiorno(progetto.id, oggiLocale()));
       if (!giorni.value.some((g) => g.id === giorno.id))
         giorni.value = [...giorni.value, giorno].sort((a, b) => a.data.localeCompare(b.data));
       scelto.value = giorno.id;
+      mostraRiga('data-giorno', giorno.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

@@ -13,6 +13,7 @@ import { oggiLocale } from '../../lib/oggi';
 import type { ListaSettimanale, Project } from '../../lib/tipi';
 import { SettimanaEditor } from './SettimanaEditor';
 import { lunediDi } from './settimanali';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 
 const perData = (a: ListaSettimanale, b: ListaSettimanale) =>
   a.dataInizio < b.dataInizio ? -1 : a.dataInizio > b.dataInizio ? 1 : 0;
@@ -39,10 +40,12 @@ export function ListeSettimanaliList({ progetto }: { progetto: Project }) {
   );
 
   const nuova = async () => {
+    const fermo = fuocoFermo();
     try {
       const lista = await inOrdine(() => UiApi.createListaSettimanale(progetto.id, lunediDi(oggiLocale())));
       if (!elenco.value.some((l) => l.id === lista.id)) elenco.value = [...elenco.value, lista].sort(perData);
       scelta.value = lista.id;
+      mostraRiga('data-settimana', lista.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

@@ -11,6 +11,7 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { UiFormat } from '../../lib/formati';
 import type { ListaSettimanale, RigaSettimanale, RigaSettimanaleInput } from '../../lib/tipi';
 import { CampoData } from './campi';
@@ -66,10 +67,12 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
   };
 
   const aggiungi = async (tipo: string) => {
+    const fermo = fuocoFermo();
     try {
       const nuova = await inSequenza(() => UiApi.createRigaSettimanale(lista.id, tipo));
       inviate.current.set(nuova.id, JSON.stringify(inputDi(nuova)));
       righe.value = [...righe.value, nuova];
+      mostraRiga('data-riga', nuova.id, fermo);
     } catch (e) {
       erroreToast(e);
     }
@@ -95,7 +98,7 @@ export function SettimanaEditor({ lista, onCambiata }: Props) {
 
   const ore = oreSettimana(righe.value);
   return (
-    <section class="card sett-editor" data-lista={lista.id}>
+    <section class="card sett-editor" data-lista={lista.id} data-settimana={lista.id}>
       <div class="sett-testa">
         <CampoData
           name="dataInizio"

@@ -12,12 +12,11 @@ import { NumberInput } from '../../components/NumberInput';
 import { TestoInput } from '../../components/TestoInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { useInSequenza } from '../../hooks/useInSequenza';
+import { useElencoModificabile } from '../../hooks/useElencoModificabile';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { tPlurale } from '../../lib/testi';
-import { conCopieAVideo } from '../../lib/copieAVideo';
 import { UiFormat } from '../../lib/formati';
 import { DECIMALI_QUANTITA, separatoreDecimale } from '../../lib/numeri';
 import type { Computo, Preventivo, PreventivoInput, PreventivoVoce, PreventivoVoceInput, VocePrezzo } from '../../lib/tipi';
@@ -66,26 +65,21 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
   const t = useLingua();
   const toast = useToast();
   const erroreToast = useErroreToast();
-  const inSequenza = useInSequenza();
   const testa = useSignal<Preventivo>(preventivo);
-  const voci = useSignal<PreventivoVoce[]>([]);
   const computi = useSignal<Computo[]>([]);
   const computoScelto = useSignal('');
-  const vociLette = useSignal(false);
   // The head the next save sends, and whether a save is already waiting to send it.
   const daSalvare = useRef<Preventivo>(preventivo);
   const salvataggioInAttesa = useRef(false);
 
   // Items, bills and the address book that cannot be read leave their list empty, silently.
-  const ricaricaVoci = useCaricamento(
-    () => UiApi.listPreventivoVoci(preventivo.id),
-    {
-      applica: (v) => (voci.value = conCopieAVideo(v, voci.value)),
-      errore: false,
-      infine: () => (vociLette.value = true),
-    },
-    [preventivo.id],
-  );
+  const {
+    voci,
+    letti: vociLette,
+    inSequenza,
+    ricarica: ricaricaVoci,
+    aggiungi,
+  } = useElencoModificabile(() => UiApi.listPreventivoVoci(preventivo.id), [preventivo.id], 'data-voce', { errore: false });
   useCaricamento(
     () => UiApi.listComputi(preventivo.projectId),
     {
@@ -112,16 +106,8 @@ export function PreventivoEditor({ preventivo, onCambiato, azioni }: Props) {
     }).catch(erroreToast);
   };
 
-  const aggiungiVoce = async (input: PreventivoVoceInput): Promise<boolean> => {
-    try {
-      const nuova = await UiApi.createPreventivoVoce(preventivo.id, input);
-      voci.value = [...voci.value, nuova];
-      return true;
-    } catch (e) {
-      erroreToast(e);
-      return false;
-    }
-  };
+  const aggiungiVoce = async (input: PreventivoVoceInput): Promise<boolean> =>
+    (await aggiungi(() => UiApi.createPreventivoVoce(preventivo.id, input))) !== null;
 
   useImperativeHandle(azioni, () => ({
     aggiungiDaPrezzario: async (v: VocePrezzo) => {

@@ -34,7 +34,7 @@ import {
 import { tPlurale, tPluraleScritto } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import type { Prezzario } from '../../lib/tipi';
-import { focusUnaVolta } from '../xpwe/AvvisiXpwe';
+import { focusUnaVolta } from '../../lib/fuoco';
 import { CampiStruttura } from './CampiStruttura';
 import { ColonneCampo, RiepilogoImport, SegnaliImport } from './LetturaImport';
 import './importWizard.css';

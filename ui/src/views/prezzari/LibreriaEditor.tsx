@@ -1,12 +1,12 @@
 // The items of one personal library, edited in place: every field saves itself when left (the
 // price when committed), and the screen keeps what was typed even when a save fails.
 import { useSignal } from '@preact/signals';
+import { useRef } from 'preact/hooks';
 import { AutoTextarea } from '../../components/AutoTextarea';
 import { NumberInput } from '../../components/NumberInput';
-import { useCaricamento } from '../../hooks/useCaricamento';
+import { useElencoModificabile } from '../../hooks/useElencoModificabile';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { tPlurale } from '../../lib/testi';
@@ -27,47 +27,67 @@ export function filtraVoci(voci: readonly VocePrezzo[], filtro: string): VocePre
   return voci.filter((v) => (v.codice ?? '').toLowerCase().includes(f) || (v.descrizione ?? '').toLowerCase().includes(f));
 }
 
+/** What an item's save sends: the labour share too, since the program writes every field and bill rows copy it. */
+function inputVoce(v: VocePrezzo) {
+  return {
+    codice: v.codice,
+    descrizione: v.descrizione,
+    um: v.um,
+    prezzo: v.prezzo,
+    capitolo: v.capitolo,
+    incidenzaMdo: v.incidenzaMdo,
+  };
+}
+
 export function LibreriaEditor({ prezzario, onChiudi }: Props) {
   const t = useLingua();
   const conferma = useConferma();
   const erroreToast = useErroreToast();
-  // Whole-record saves go out in order: an older copy must never land after a newer one.
-  const inSequenza = useInSequenza();
-  const voci = useSignal<VocePrezzo[]>([]);
+  // Whole-record saves go out in order: an older copy must never land after a newer one. A new
+  // item waits for the items (its button is off until they have come): their answer, read
+  // before the item existed, would replace the list without it, and the next keys would land in
+  // the item below.
+  const { voci, letti, inSequenza, aggiungi } = useElencoModificabile(
+    () => UiApi.listVoci(prezzario.id, LIMITE_VOCI),
+    [prezzario.id],
+    'data-voce',
+  );
   const filtro = useSignal('');
 
-  useCaricamento(() => UiApi.listVoci(prezzario.id, LIMITE_VOCI), { applica: (l) => (voci.value = l) }, [prezzario.id]);
+  // What each item held before its first change on screen, then what its last save sent: a
+  // field left unchanged sends nothing, so that a field merely passed through (the new item's
+  // code, focused as it comes) never writes back an older copy over a change made elsewhere.
+  const inviate = useRef(new Map<string, string>());
 
   function cambia(id: string, campi: Partial<VocePrezzo>) {
-    voci.value = voci.value.map((v) => (v.id === id ? { ...v, ...campi } : v));
+    voci.value = voci.value.map((v) => {
+      if (v.id !== id) return v;
+      if (!inviate.current.has(id)) inviate.current.set(id, JSON.stringify(inputVoce(v)));
+      return { ...v, ...campi };
+    });
   }
 
-  // The labour share travels too: the program writes every field, and bill rows copy it.
   async function salva(id: string) {
     const v = voci.value.find((x) => x.id === id);
     if (!v) return;
+    const input = inputVoce(v);
+    const testo = JSON.stringify(input);
+    const prima = inviate.current.get(id) ?? testo;
+    if (prima === testo) return;
+    inviate.current.set(id, testo);
     try {
-      const input = {
-        codice: v.codice,
-        descrizione: v.descrizione,
-        um: v.um,
-        prezzo: v.prezzo,
-        capitolo: v.capitolo,
-        incidenzaMdo: v.incidenzaMdo,
-      };
       await inSequenza(() => UiApi.updateVoce(id, input));
     } catch (messaggio) {
+      // Not stored: leaving the field again tries once more.
+      if (inviate.current.get(id) === testo) inviate.current.set(id, prima);
       erroreToast(messaggio);
     }
   }
 
   async function nuova() {
-    try {
-      const v = await UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 });
-      voci.value = [v, ...voci.value];
-    } catch (messaggio) {
-      erroreToast(messaggio);
-    }
+    // A filter would hide the new item, blank as it is: it is emptied so that the item shows.
+    filtro.value = '';
+    await aggiungi(() => UiApi.createVoce(prezzario.id, { descrizione: '', prezzo: 0 }), 'inizio');
   }
 
   async function elimina(v: VocePrezzo) {
@@ -111,7 +131,7 @@ export function LibreriaEditor({ prezzario, onChiudi }: Props) {
             value={filtro.value}
             onInput={(e) => (filtro.value = e.currentTarget.value)}
           />
-          <button type="button" class="btn btn-primary" name="nuovaVoce" onClick={() => void nuova()}>
+          <button type="button" class="btn btn-primary" name="nuovaVoce" disabled={!letti.value} onClick={() => void nuova()}>
             {t('voci.nuova')}
           </button>
         </div>

@@ -22,10 +22,3 @@ export function AvvisiXpwe({ avvisi }: { avvisi: string[] }) {
 export function testoAttesa(testo: string, percento: number | null): string {
   return percento === null ? testo : `${testo} ${percento} %`;
 }
-
-/** A ref that focuses its field once, when it first appears (after the preview has come). */
-export function focusUnaVolta(el: HTMLInputElement | null): void {
-  if (!el || el.dataset.focus) return;
-  el.dataset.focus = '1';
-  setTimeout(() => el.focus(), 0);
-}

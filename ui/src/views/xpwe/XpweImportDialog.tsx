@@ -12,7 +12,8 @@ import { UiFormat } from '../../lib/formati';
 import { tPlurale } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
 import { descrizioneBreve, type AnteprimaXpwe } from '../../lib/xpwe';
-import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
+import { focusUnaVolta } from '../../lib/fuoco';
+import { AvvisiXpwe, testoAttesa } from './AvvisiXpwe';
 import { testoRifiuto } from '../../lib/errori';
 
 export interface PropsXpweImportDialog {

@@ -19,7 +19,8 @@ import {
   type AnteprimaXpwe,
   type EsitoImportPrezzarioXpwe,
 } from '../../lib/xpwe';
-import { AvvisiXpwe, focusUnaVolta, testoAttesa } from './AvvisiXpwe';
+import { focusUnaVolta } from '../../lib/fuoco';
+import { AvvisiXpwe, testoAttesa } from './AvvisiXpwe';
 import { testoRifiuto } from '../../lib/errori';
 
 export interface PropsXpwePrezzarioImportDialog {
