@@ -57,8 +57,8 @@ struct Divisione {
     std::size_t inizio = 0, fine = 0;
 };
 
-// The page's gap: a run of columns that every line of the body leaves blank, in the middle half
-// of the page, with codes starting lines on both sides of it.
+// The page's gap: the first run of columns that every line of the body leaves blank, in the
+// middle half of the page, with codes starting lines on both sides of it.
 std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
     std::vector<bool> scritta;
     for (const Riga& r : corpo) {
@@ -72,8 +72,6 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
     }
     const std::size_t larghezza = scritta.size();
     if (larghezza < kLarghezzaMinima) return std::nullopt;
-    std::optional<Divisione> scelta;
-    std::size_t migliore = 0;
     for (std::size_t c = larghezza / 4; c < larghezza * 3 / 4;) {
         if (scritta[c]) {
             ++c;
@@ -86,17 +84,14 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
             std::size_t destra = 0;
             for (const Riga& r : corpo) destra += r.scritta(fine) && codice_in_testa(r.dopo(fine));
             std::size_t sinistra = 0;
-            if (destra >= kCodiciPerLato && destra > migliore)
+            if (destra >= kCodiciPerLato)
                 for (const Riga& r : corpo) sinistra += codice_in_testa(r.prima(c)).has_value();
-            const std::size_t lato = std::min(sinistra, destra);
-            if (lato >= kCodiciPerLato && lato > migliore) {
-                migliore = lato;
-                scelta = Divisione{c, fine};
-            }
+            // The first such gap: those further right part a column's codes from its texts.
+            if (sinistra >= kCodiciPerLato) return Divisione{c, fine};
         }
         c = fine;
     }
-    return scelta;
+    return std::nullopt;
 }
 
 // How far from the page's gap a line of its margins may part.
