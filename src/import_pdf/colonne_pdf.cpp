@@ -15,6 +15,9 @@ constexpr std::size_t kRigheMargine = 3;
 constexpr std::size_t kCodiciPerLato = 2;
 // The narrowest page, in characters, that may hold two columns of rows.
 constexpr std::size_t kLarghezzaMinima = 40;
+// How many gaps of a page are tried, from the left: a printed table leaves a few, and a page
+// built to leave thousands costs no more than these.
+constexpr std::size_t kGapProvati = 16;
 
 // A printed line, its columns counted in characters.
 struct Riga {
@@ -72,7 +75,8 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
     }
     const std::size_t larghezza = scritta.size();
     if (larghezza < kLarghezzaMinima) return std::nullopt;
-    for (std::size_t c = larghezza / 4; c < larghezza * 3 / 4;) {
+    std::size_t provati = 0;
+    for (std::size_t c = larghezza / 4; c < larghezza * 3 / 4 && provati < kGapProvati;) {
         if (scritta[c]) {
             ++c;
             continue;
@@ -80,6 +84,7 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
         std::size_t fine = c;
         while (fine < larghezza && !scritta[fine]) ++fine;
         if (fine - c >= 2 && fine < larghezza) {
+            ++provati;
             // The right column's codes start at the gap's edge, as its first cells.
             std::size_t destra = 0;
             for (const Riga& r : corpo) destra += r.scritta(fine) && codice_in_testa(r.dopo(fine));
