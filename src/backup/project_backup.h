@@ -60,11 +60,10 @@ inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
      "riga_id"},
     {"qe_somme", "WHERE project_id=?1", "project_id"},
     {"sal", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "computo_id"},
-    // A statement's row keeps the id of a bill row deleted since it was made.
     {"sal_righe",
      "WHERE sal_id IN (SELECT id FROM sal WHERE computo_id IN (SELECT id FROM computi WHERE "
      "project_id=?1))",
-     "sal_id", "riga_id"},
+     "sal_id"},
     {"relazioni", "WHERE project_id=?1", "project_id"},
     {"manutenzione_piani", "WHERE project_id=?1", "project_id"},
     {"manutenzione_schede", "WHERE project_id=?1", "project_id"},

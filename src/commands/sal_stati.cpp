@@ -515,10 +515,6 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     const std::string sal_id = TRY(load_sal_di_riga(conn, id));
     const Sal sal = TRY(load_sal(conn, sal_id));
     TRY(check_non_emesso(conn, sal));
-    // A measured quantity holds what the bill's quantities hold; a lump-sum row stores the
-    // quantity its percentage stands for, which has the decimals the division gives.
-    if (!TRY(load_computo(conn, sal.computo_id)).a_corpo)
-        TRY(controlla_decimali_quantita(eseguita));
 
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 

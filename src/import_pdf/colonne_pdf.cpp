@@ -15,6 +15,9 @@ constexpr std::size_t kRigheMargine = 3;
 constexpr std::size_t kCodiciPerLato = 2;
 // The narrowest page, in characters, that may hold two columns of rows.
 constexpr std::size_t kLarghezzaMinima = 40;
+// How many gaps of a page are tried, from the left: a printed table leaves a few, and a page
+// built to leave thousands costs no more than these.
+constexpr std::size_t kGapProvati = 16;
 
 // A printed line, its columns counted in characters.
 struct Riga {
@@ -57,8 +60,8 @@ struct Divisione {
     std::size_t inizio = 0, fine = 0;
 };
 
-// The page's gap: a run of columns that every line of the body leaves blank, in the middle half
-// of the page, with codes starting lines on both sides of it.
+// The page's gap: the first run of columns that every line of the body leaves blank, in the
+// middle half of the page, with codes starting lines on both sides of it.
 std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
     std::vector<bool> scritta;
     for (const Riga& r : corpo) {
@@ -72,9 +75,8 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
     }
     const std::size_t larghezza = scritta.size();
     if (larghezza < kLarghezzaMinima) return std::nullopt;
-    std::optional<Divisione> scelta;
-    std::size_t migliore = 0;
-    for (std::size_t c = larghezza / 4; c < larghezza * 3 / 4;) {
+    std::size_t provati = 0;
+    for (std::size_t c = larghezza / 4; c < larghezza * 3 / 4 && provati < kGapProvati;) {
         if (scritta[c]) {
             ++c;
             continue;
@@ -82,21 +84,19 @@ std::optional<Divisione> divisione(const std::vector<Riga>& corpo) {
         std::size_t fine = c;
         while (fine < larghezza && !scritta[fine]) ++fine;
         if (fine - c >= 2 && fine < larghezza) {
+            ++provati;
             // The right column's codes start at the gap's edge, as its first cells.
             std::size_t destra = 0;
             for (const Riga& r : corpo) destra += r.scritta(fine) && codice_in_testa(r.dopo(fine));
             std::size_t sinistra = 0;
-            if (destra >= kCodiciPerLato && destra > migliore)
+            if (destra >= kCodiciPerLato)
                 for (const Riga& r : corpo) sinistra += codice_in_testa(r.prima(c)).has_value();
-            const std::size_t lato = std::min(sinistra, destra);
-            if (lato >= kCodiciPerLato && lato > migliore) {
-                migliore = lato;
-                scelta = Divisione{c, fine};
-            }
+            // The first such gap: those further right part a column's codes from its texts.
+            if (sinistra >= kCodiciPerLato) return Divisione{c, fine};
         }
         c = fine;
     }
-    return scelta;
+    return std::nullopt;
 }
 
 // How far from the page's gap a line of its margins may part.

@@ -540,6 +540,14 @@ TEST(PdfTemplates, PathologicalLinesAreNoMatch) {
     const auto tabellare = parse_pdf_tabellare(punti + "\n2 B.01 Voce mq 3,00\n");
     EXPECT_EQ(riassunti(tabellare), std::vector<std::string>{"B.01|Voce|mq|3|-|ok|-"});
 
+    // A page whose every line leaves the same thousand gaps, codes on both sides of each.
+    std::string colonne;
+    for (int i = 0; i < 300; ++i) {
+        for (int j = 0; j < 1000; ++j) colonne += "A.1 a  ";
+        colonne += '\n';
+    }
+    EXPECT_TRUE(parse_pdf_tabellare(colonne));
+
     std::string articolo = "  A01001   Voce\n";
     for (int i = 0; i < 40'000; ++i) articolo += std::string(100, '.') + "\n";
     const auto cratere =
