@@ -165,12 +165,30 @@ struct SecondClient {
     ~SecondClient() { finish(); }
 };
 
+// The second client's longest waits over the runs, and their counters.
+struct Attese {
+    double attesa = 0, elenco = 0, ricerca = 0;
+
+    void add(SecondClient& second) {
+        second.finish();
+        attesa = std::max(attesa, second.attesa);
+        elenco = std::max(elenco, second.elenco);
+        ricerca = std::max(ricerca, second.ricerca);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["attesa_max_ms"] = attesa;
+        state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
+        state.counters["elenco_max_ms"] = elenco;
+        state.counters["ricerca_max_ms"] = ricerca;
+    }
+};
+
 // Argument: 1 for the file made also before the table of words.
 void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
     OlderFile& older = OlderFile::get(state.range(0) != 0);
     state.SetLabel(state.range(0) != 0 ? "senza tabella delle parole" : "con tabella delle parole");
-    double primo = 0, attesa = 0, elenco = 0, ricerca_client = 0, costruzione = 0, ricerca = 0,
-           elenco_primo = 0, copia = 0;
+    Attese attese;
+    double primo = 0, costruzione = 0, ricerca = 0, elenco_primo = 0, copia = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::Folder run("primo-avvio-giro");
@@ -216,19 +234,13 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
             while (building(*app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             costruzione = std::max(costruzione, ms_since(start) / 1000);
             copia = std::max(copia, copy_ms.load() / 1000);
-            second.finish();
-            attesa = std::max(attesa, second.attesa);
-            elenco = std::max(elenco, second.elenco);
-            ricerca_client = std::max(ricerca_client, second.ricerca);
+            attese.add(second);
         }
     }
+    attese.report(state);
     state.counters["primo_ms"] = primo;
-    state.counters["attesa_max_ms"] = attesa;
-    state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
     state.counters["elenco_primo_ms"] = elenco_primo;
-    state.counters["elenco_max_ms"] = elenco;
     state.counters["ricerca_ms"] = ricerca;
-    state.counters["ricerca_max_ms"] = ricerca_client;
     state.counters["copia_s"] = copia;
     state.counters["costruzione_s"] = costruzione;
 }
@@ -261,7 +273,8 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         return;
     }
     const std::string file = Json::parse(copia.body)["file"].get<std::string>();
-    double attesa = 0, elenco = 0, ricerca_client = 0, costruzione = 0, ricerca = 0, ripristino = 0;
+    Attese attese;
+    double costruzione = 0, ricerca = 0, ripristino = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const Answer restored = call(s.app, "ripristina_copia_sicurezza", {{"percorso", file}});
@@ -278,17 +291,11 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         ricerca = std::max(ricerca, ms_since(cerca));
         while (building(*s.app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         costruzione = std::max(costruzione, ms_since(after) / 1000);
-        second.finish();
-        attesa = std::max(attesa, second.attesa);
-        elenco = std::max(elenco, second.elenco);
-        ricerca_client = std::max(ricerca_client, second.ricerca);
+        attese.add(second);
     }
+    attese.report(state);
     state.counters["ripristino_s"] = ripristino;
     state.counters["ricerca_primo_ms"] = ricerca;
-    state.counters["attesa_max_ms"] = attesa;
-    state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
-    state.counters["elenco_max_ms"] = elenco;
-    state.counters["ricerca_max_ms"] = ricerca_client;
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_ripristino_poi_ricerca_300000)

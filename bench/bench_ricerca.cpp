@@ -154,6 +154,17 @@ double percentile(std::vector<double>& ms, double q) {
     return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
 }
 
+// The highest of the queries' medians, from each query's per-call times in ms.
+double mediana_peggiore(std::vector<std::vector<double>>& per_query) {
+    double worst = 0;
+    for (std::vector<double>& times : per_query) {
+        if (times.empty()) continue;
+        std::sort(times.begin(), times.end());
+        worst = std::max(worst, times[times.size() / 2]);
+    }
+    return worst;
+}
+
 // Per-call times in ms, reported as the p50 and p99 counters.
 void report_percentiles(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
@@ -238,13 +249,7 @@ void BM_search_voci_realistico_50000(benchmark::State& state) {
         ++turn;
         benchmark::DoNotOptimize(answer.body.data());
     }
-    double worst = 0;
-    for (std::vector<double>& times : per_query) {
-        if (times.empty()) continue;
-        std::sort(times.begin(), times.end());
-        worst = std::max(worst, times[times.size() / 2]);
-    }
-    state.counters["mediana_max_ms"] = worst;
+    state.counters["mediana_max_ms"] = mediana_peggiore(per_query);
     report_percentiles(state, all);
 }
 BENCHMARK(BM_search_voci_realistico_50000)
@@ -454,13 +459,7 @@ void BM_search_voci_codici_interi_300000(benchmark::State& state) {
         per_query[k].push_back(ms);
         all.push_back(ms);
     }
-    double worst = 0;
-    for (std::vector<double>& times : per_query) {
-        if (times.empty()) continue;
-        std::sort(times.begin(), times.end());
-        worst = std::max(worst, times[times.size() / 2]);
-    }
-    state.counters["mediana_max_ms"] = worst;
+    state.counters["mediana_max_ms"] = mediana_peggiore(per_query);
     state.counters["obiettivo_p99_ms"] = 20;
     report_percentiles(state, all);
 }

@@ -155,6 +155,17 @@ Status togli_testo_in_corso(sqlite3* conn, std::string_view id) {
     return del.run();
 }
 
+// The last item rowid in of a build in batches marked under `key`; none without the mark (a
+// value that is no number counts as none in yet).
+Result<std::optional<std::int64_t>> ultimo_in(sqlite3* conn, const std::string& key) {
+    const std::optional<std::string> mark = TRY(get_meta(conn, key));
+    if (!mark) return std::optional<std::int64_t>();
+    std::int64_t last = 0;
+    if (std::from_chars(mark->data(), mark->data() + mark->size(), last).ec != std::errc())
+        last = 0;
+    return std::optional<std::int64_t>(last);
+}
+
 Status togli_parole_in_corso(sqlite3* conn, std::string_view id) {
     Statement del = TRY(Statement::prepare(conn, "DELETE FROM app_meta WHERE key=?1"));
     del.bind(1, chiave_parole_in_corso(id));
@@ -416,11 +427,9 @@ Status avvia_indice_codici(sqlite3* conn, std::string_view id) {
 }
 
 Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci) {
-    const std::optional<std::string> mark = TRY(get_meta(conn, chiave_in_corso(id)));
+    const std::optional<std::int64_t> mark = TRY(ultimo_in(conn, chiave_in_corso(id)));
     if (!mark) return true;
-    std::int64_t from = 0;
-    if (std::from_chars(mark->data(), mark->data() + mark->size(), from).ec != std::errc())
-        from = 0;
+    std::int64_t from = *mark;
     const std::string c = TRY(nome_indice_codici(id));
     Transaction tx = TRY(Transaction::begin(conn));
     // A window of rowids, whatever lists their items belong to: a batch reads at most `voci`
@@ -471,11 +480,9 @@ Status avvia_indice_prezzario(sqlite3* conn, std::string_view id) {
 
 Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int64_t voci,
                                     std::chrono::steady_clock::duration tempo) {
-    const std::optional<std::string> mark = TRY(get_meta(conn, chiave_testo_in_corso(id)));
+    const std::optional<std::int64_t> mark = TRY(ultimo_in(conn, chiave_testo_in_corso(id)));
     if (!mark) return true;
-    std::int64_t from = 0;
-    if (std::from_chars(mark->data(), mark->data() + mark->size(), from).ec != std::errc())
-        from = 0;
+    std::int64_t from = *mark;
     const std::string t = TRY(nome_indice_prezzario(id));
     Transaction tx = TRY(Transaction::begin(conn));
     // The list's items after the last one in, in rowid order, one at a time: an item's cost

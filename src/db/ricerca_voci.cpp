@@ -282,10 +282,12 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
     return Answer(Espansa{fts_query_in_field(std::move(fts), q.field), rango + args + ")"});
 }
 
+enum class LikeOrder { ByRankAndCode, AsStored };
+
 Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
                                            std::span<const std::string_view> terms,
                                            std::span<const std::string> prezzari, SearchMode mode,
-                                           SearchField field, std::int64_t limit);
+                                           SearchField field, std::int64_t limit, LikeOrder order);
 
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
 // that the lists could not be read: the caller then searches with LIKE instead.
@@ -310,8 +312,8 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
             // Its table is being filled in batches: the list's items are read instead.
             const std::string one[] = {id};
             const std::vector<std::string_view> terms = split_search_terms(q.testo);
-            for (VocePrezzo& v :
-                 TRY(like_phase(conn, q.testo, terms, one, q.mode, q.field, missing)))
+            for (VocePrezzo& v : TRY(like_phase(conn, q.testo, terms, one, q.mode, q.field, missing,
+                                                LikeOrder::AsStored)))
                 hits.push_back(std::move(v));
             continue;
         }
@@ -339,12 +341,14 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
     return hits;
 }
 
-// The plain LIKE search that stands in for a failed full-text phase. Patterns are not escaped:
-// a "%" or "_" typed in a phrase acts as a wildcard.
+// The plain LIKE search that stands in for a failed full-text phase, by list rank and code, and
+// for a list whose search table is being filled, in the order its items were stored: the first
+// hits end the read, where the order by code would read every item of the list. Patterns are not
+// escaped: a "%" or "_" typed in a phrase acts as a wildcard.
 Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
                                            std::span<const std::string_view> terms,
                                            std::span<const std::string> prezzari, SearchMode mode,
-                                           SearchField field, std::int64_t limit) {
+                                           SearchField field, std::int64_t limit, LikeOrder order) {
     std::string_view condition = "(v.codice LIKE ? OR v.descrizione LIKE ?)";
     if (field == SearchField::Codice) condition = "v.codice LIKE ?";
     if (field == SearchField::Descrizione) condition = "v.descrizione LIKE ?";
@@ -368,6 +372,14 @@ Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
     std::vector<Param> params;
     for (const std::string& pattern : patterns)
         for (int i = 0; i < binds; ++i) params.emplace_back(pattern);
+    if (order == LikeOrder::AsStored) {
+        filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
+        sql += " ORDER BY v.rowid LIMIT ?";
+        params.emplace_back(limit);
+        std::vector<VocePrezzo> out;
+        TRY(append_rows(conn, sql, params, out));
+        return out;
+    }
     return filtered_by_rank_and_code(conn, std::move(sql), std::move(params), prezzari, limit);
 }
 
@@ -702,7 +714,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     if (Result<std::vector<VocePrezzo>> full = full_text_phase(conn, q, prezzari, limit))
         main = std::move(*full);
     else
-        main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit));
+        main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit,
+                              LikeOrder::ByRankAndCode));
 
     if (!found || found->hits.empty()) return main;
     std::vector<VocePrezzo> out = std::move(found->hits);
