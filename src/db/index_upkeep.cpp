@@ -31,6 +31,9 @@ constexpr std::int64_t kOrdineBatchMax = 50'000;
 // time is spent.
 constexpr std::int64_t kParoleBatchMax = 20'000;
 constexpr auto kBatchTarget = std::chrono::milliseconds(static_cast<int>(kBatchTargetMs));
+// The items put into a search table by one batch stop sooner: the table writes what they gave
+// it when the batch commits, which costs about as much again as putting them in.
+constexpr auto kTestoTarget = std::chrono::milliseconds(3);
 
 // The size of the next batch, for the time aimed at, from this one's size and time: at most
 // twice this one, so that one batch that ran fast does not make the next one run long.
@@ -116,7 +119,7 @@ bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& 
     const Result<bool> testo = indice_testo_in_corso(conn, prezzario_id);
     if (testo && *testo) {
         const Result<bool> filled =
-            passo_indice_prezzario(conn, prezzario_id, kBatchMax, kBatchTarget);
+            passo_indice_prezzario(conn, prezzario_id, kBatchMax, kTestoTarget);
         if (filled) return false;
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(filled.error()).c_str());
