@@ -10,7 +10,10 @@
 // (`attesa_obiettivo_ms`). Also: the list's pages in code order (`elenco_max_ms`) and the code
 // fragment's searches (`ricerca_max_ms`) sent by the second client meanwhile, the page's first
 // listing and search (`elenco_primo_ms`, `ricerca_ms`), the copy's whole time (`copia_s`) and
-// the build's (`costruzione_s`).
+// the build's (`costruzione_s`). The same from a file made also before the table of words, which
+// the first start reads in batches bounded by time, whatever its words' sizes (a number found in
+// one item beside words found in all of them). And a restore of a safety copy of the same list:
+// see `BM_ripristino_poi_ricerca_300000`.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +37,9 @@
 
 namespace {
 
-const int kItems = bench::taglia(300'000, 3'000);
+int items() {
+    return bench::taglia(300'000, 3'000);
+}
 constexpr double kAttesaObiettivoMs = 50;
 constexpr const char* kList = "7d1e2c3b-4a5f-4e6d-8c7b-9a0f1e2d3c4b";
 
@@ -53,32 +58,41 @@ void run_or_die(sqlite3* c, const std::string& sql) {
     }
 }
 
-// The older file, made once; each run starts on a copy of it.
+// The list of the older file: read-only, its items' descriptions the same few words and a
+// number each, so that its table of words holds one word for each item and a dozen words in
+// every item.
+void store_list(sqlite3* c) {
+    run_or_die(c, std::string("INSERT INTO prezzari (id, nome, created_at) VALUES ('") + kList +
+                      "', 'Regione 2024', 't')");
+    run_or_die(c, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
+                              "n WHERE i < ") +
+                      std::to_string(items() - 1) +
+                      ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, "
+                      "um, prezzo, capitolo) SELECT 'v' || i, '" +
+                      kList +
+                      "', printf('%02d.A%02d.R%02d.%03d', i % 25 + 1, (i / 25) % 20 + 1, "
+                      "(i / 7) % 60 + 1, i % 1000), 'Fornitura e posa in opera di "
+                      "pavimento in gres porcellanato, spessore ' || (i % 40) || ' mm, voce "
+                      "n. ' || i, 'm2', 10 + i % 500, 'Capitolo ' || (i / 5000) FROM n");
+    // A few projects with bills, as a user's file holds beside its lists.
+    run_or_die(c,
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+               "INSERT INTO projects (id, name, created_at, updated_at) "
+               "SELECT 'p' || i, 'Lavori ' || i, 't', 't' FROM n");
+}
+
+// The older file, made once for each form; each run starts on a copy of it. `senza_parole`: made
+// also before the table of words, which is then read in batches at the first start.
 struct OlderFile {
     bench::Folder folder{"primo-avvio"};
     fs::path file = folder.path / "vecchio.sqlite";
 
-    OlderFile() {
+    explicit OlderFile(bool senza_parole) {
         auto conn = db::open_and_prepare_database(file).value();
         sqlite3* c = conn.get();
-        run_or_die(c, std::string("INSERT INTO prezzari (id, nome, created_at) VALUES ('") + kList +
-                          "', 'Regione 2024', 't')");
-        run_or_die(c, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM "
-                                  "n WHERE i < ") +
-                          std::to_string(kItems - 1) +
-                          ") INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione, "
-                          "um, prezzo, capitolo) SELECT 'v' || i, '" +
-                          kList +
-                          "', printf('%02d.A%02d.R%02d.%03d', i % 25 + 1, (i / 25) % 20 + 1, "
-                          "(i / 7) % 60 + 1, i % 1000), 'Fornitura e posa in opera di "
-                          "pavimento in gres porcellanato, spessore ' || (i % 40) || ' mm, voce "
-                          "n. ' || i, 'm2', 10 + i % 500, 'Capitolo ' || (i / 5000) FROM n");
-        // A few projects with bills, as a user's file holds beside its lists.
-        run_or_die(c,
-                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
-                   "INSERT INTO projects (id, name, created_at, updated_at) "
-                   "SELECT 'p' || i, 'Lavori ' || i, 't', 't' FROM n");
+        store_list(c);
         (void)db::build_indice_prezzario(c, kList);
+        if (senza_parole) run_or_die(c, "DROP TABLE " + db::nome_indice_parole(kList).value());
         const std::string t = db::nome_indice_codici(kList).value();
         run_or_die(c, "DROP TRIGGER IF EXISTS " + t + "_ai; DROP TRIGGER IF EXISTS " + t +
                           "_ad; DROP TRIGGER IF EXISTS " + t + "_au; DROP TABLE " + t);
@@ -91,8 +105,12 @@ struct OlderFile {
         run_or_die(c, "VACUUM");
         run_or_die(c, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    static OlderFile& get() {
-        static OlderFile older;
+    static OlderFile& get(bool senza_parole) {
+        if (senza_parole) {
+            static OlderFile older(true);
+            return older;
+        }
+        static OlderFile older(false);
         return older;
     }
 };
@@ -105,9 +123,11 @@ Answer call(App& app, std::string_view name, const Json& args) {
 
 bool building(Db& db) {
     DbLock lock(db);
+    const Result<bool> text = db::indice_testo_in_corso(lock.conn(), kList);
     const Result<bool> pieces = db::indice_codici_in_corso(lock.conn(), kList);
     const Result<bool> keys = db::chiavi_codice_complete(lock.conn(), kList);
-    return !pieces || *pieces || !keys || !*keys;
+    const Result<bool> words = db::indice_parole_pronto(lock.conn(), kList);
+    return !text || *text || !pieces || *pieces || !keys || !*keys || !words || !*words;
 }
 
 // The second client: cheap commands every 5 ms, a page in code order and a search every few
@@ -145,10 +165,30 @@ struct SecondClient {
     ~SecondClient() { finish(); }
 };
 
+// The second client's longest waits over the runs, and their counters.
+struct Attese {
+    double attesa = 0, elenco = 0, ricerca = 0;
+
+    void add(SecondClient& second) {
+        second.finish();
+        attesa = std::max(attesa, second.attesa);
+        elenco = std::max(elenco, second.elenco);
+        ricerca = std::max(ricerca, second.ricerca);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["attesa_max_ms"] = attesa;
+        state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
+        state.counters["elenco_max_ms"] = elenco;
+        state.counters["ricerca_max_ms"] = ricerca;
+    }
+};
+
+// Argument: 1 for the file made also before the table of words.
 void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
-    OlderFile& older = OlderFile::get();
-    double primo = 0, attesa = 0, elenco = 0, ricerca_client = 0, costruzione = 0, ricerca = 0,
-           elenco_primo = 0, copia = 0;
+    OlderFile& older = OlderFile::get(state.range(0) != 0);
+    state.SetLabel(state.range(0) != 0 ? "senza tabella delle parole" : "con tabella delle parole");
+    Attese attese;
+    double primo = 0, costruzione = 0, ricerca = 0, elenco_primo = 0, copia = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::Folder run("primo-avvio-giro");
@@ -194,25 +234,73 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
             while (building(*app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             costruzione = std::max(costruzione, ms_since(start) / 1000);
             copia = std::max(copia, copy_ms.load() / 1000);
-            second.finish();
-            attesa = std::max(attesa, second.attesa);
-            elenco = std::max(elenco, second.elenco);
-            ricerca_client = std::max(ricerca_client, second.ricerca);
+            attese.add(second);
         }
     }
+    attese.report(state);
     state.counters["primo_ms"] = primo;
-    state.counters["attesa_max_ms"] = attesa;
-    state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
     state.counters["elenco_primo_ms"] = elenco_primo;
-    state.counters["elenco_max_ms"] = elenco;
     state.counters["ricerca_ms"] = ricerca;
-    state.counters["ricerca_max_ms"] = ricerca_client;
     state.counters["copia_s"] = copia;
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_primo_avvio_file_vecchio_300000)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(bench::taglia(2, 1))
+    ->UseRealTime();
+
+// A safety copy holding the same list (its search tables left out, as copies leave them), restored
+// in a started program: once the restore has answered, the page searches the list at once
+// (`ricerca_primo_ms`) while the second client sends its commands until the list's tables are
+// built, in batches (`costruzione_s`, from the restore's answer): the longest any of them waits
+// (`attesa_max_ms`) must stay under 50 ms (`attesa_obiettivo_ms`), as the first search must. The
+// restore's own time beside them (`ripristino_s`), which holds every command as it always has.
+void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
+    bench::Started s("ripristino-grande");
+    {
+        DbLock lock(*s.app.db);
+        store_list(lock.conn());
+        if (!db::build_indice_prezzario(lock.conn(), kList)) {
+            state.SkipWithError("indice non costruito");
+            return;
+        }
+    }
+    const Answer copia = s.call("copia_sicurezza_in", Json{{"cartella", s.dir / "scelta"}});
+    if (!copia.ok) {
+        state.SkipWithError(copia.body.c_str());
+        return;
+    }
+    const std::string file = Json::parse(copia.body)["file"].get<std::string>();
+    Attese attese;
+    double costruzione = 0, ricerca = 0, ripristino = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const Answer restored = call(s.app, "ripristina_copia_sicurezza", {{"percorso", file}});
+        ripristino = std::max(ripristino, ms_since(start) / 1000);
+        if (!restored.ok) {
+            state.SkipWithError(restored.body.c_str());
+            break;
+        }
+        const auto after = Clock::now();
+        SecondClient second(s.app);
+        const auto cerca = Clock::now();
+        (void)call(s.app, "search_voci",
+                   {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
+        ricerca = std::max(ricerca, ms_since(cerca));
+        while (building(*s.app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        costruzione = std::max(costruzione, ms_since(after) / 1000);
+        attese.add(second);
+    }
+    attese.report(state);
+    state.counters["ripristino_s"] = ripristino;
+    state.counters["ricerca_primo_ms"] = ricerca;
+    state.counters["costruzione_s"] = costruzione;
+}
+BENCHMARK(BM_ripristino_poi_ricerca_300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(2, 1))
     ->UseRealTime();
 
 }  // namespace

@@ -42,11 +42,12 @@
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
+#include "text/termini_ricerca.h"
 
 namespace {
 
 constexpr int kLists = 10;
-const int kPerList = bench::taglia(20'000, 300);
+const int kPerList = bench::taglia(20'000, 400);
 
 // Words of price-list descriptions; an item takes a run of them, so each word is in a few
 // percent of the items and a phrase of three in fewer.
@@ -153,6 +154,17 @@ double percentile(std::vector<double>& ms, double q) {
     return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
 }
 
+// The highest of the queries' medians, from each query's per-call times in ms.
+double mediana_peggiore(std::vector<std::vector<double>>& per_query) {
+    double worst = 0;
+    for (std::vector<double>& times : per_query) {
+        if (times.empty()) continue;
+        std::sort(times.begin(), times.end());
+        worst = std::max(worst, times[times.size() / 2]);
+    }
+    return worst;
+}
+
 // Per-call times in ms, reported as the p50 and p99 counters.
 void report_percentiles(benchmark::State& state, std::vector<double>& ms) {
     if (ms.empty()) return;
@@ -188,7 +200,7 @@ void BM_search_voci(benchmark::State& state) {
 BENCHMARK(BM_search_voci)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+    ->Iterations(bench::taglia(200, 5));
 
 struct QueryMix {
     const char* text;
@@ -212,10 +224,10 @@ void BM_search_voci_realistico_50000(benchmark::State& state) {
     std::string id;
     {
         DbLock lock(*s.app.db);
-        id =
-            db::insert_prezzario(lock.conn(), {"Realistico", {}, {}, {}}, bench::voci_realistiche())
-                .value()
-                .id;
+        id = db::insert_prezzario(lock.conn(), {"Realistico", {}, {}, {}},
+                                  bench::voci_realistiche(bench::taglia(50'000, 2'000)))
+                 .value()
+                 .id;
     }
     std::vector<std::vector<double>> per_query(std::size(kMix));
     std::vector<double> all;
@@ -237,16 +249,12 @@ void BM_search_voci_realistico_50000(benchmark::State& state) {
         ++turn;
         benchmark::DoNotOptimize(answer.body.data());
     }
-    double worst = 0;
-    for (std::vector<double>& times : per_query) {
-        if (times.empty()) continue;
-        std::sort(times.begin(), times.end());
-        worst = std::max(worst, times[times.size() / 2]);
-    }
-    state.counters["mediana_max_ms"] = worst;
+    state.counters["mediana_max_ms"] = mediana_peggiore(per_query);
     report_percentiles(state, all);
 }
-BENCHMARK(BM_search_voci_realistico_50000)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_search_voci_realistico_50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(500, 10));
 
 // Codes of three styles regional lists use, none starting with a searched fragment:
 // 07.A12.R50.123, 3.01.3.a.1., C.12.005.001.
@@ -275,6 +283,7 @@ constexpr const char* kFrammenti[] = {"R50", "05.001", "3.a.1", "A12.S0", "2.a.4
 // Argument: 1 with the table of code pieces, 0 without it (the full read it spares).
 void BM_search_voci_frammenti_50000(benchmark::State& state) {
     Started s;
+    // Whole also when small: the fragments searched are in codes of the whole list only.
     std::vector<VoceImportata> voci = bench::voci_realistiche();
     for (std::size_t i = 0; i < voci.size(); ++i)
         voci[i].codice = codice_frammenti(static_cast<int>(i));
@@ -308,7 +317,7 @@ BENCHMARK(BM_search_voci_frammenti_50000)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(500);
+    ->Iterations(bench::taglia(500, 10));
 
 // Fragments of 100, 1,000 and 100,000 characters over the same 50,000-item list: digits alone,
 // a code's pieces repeated ("3.a.1" and its separators), and letters; none is in a code. Each
@@ -316,7 +325,7 @@ BENCHMARK(BM_search_voci_frammenti_50000)
 // than every code finds no code at once, and the words are looked for in its start.
 void BM_search_voci_frammenti_lunghi_50000(benchmark::State& state) {
     Started s;
-    std::vector<VoceImportata> voci = bench::voci_realistiche();
+    std::vector<VoceImportata> voci = bench::voci_realistiche(bench::taglia(50'000, 2'000));
     for (std::size_t i = 0; i < voci.size(); ++i)
         voci[i].codice = codice_frammenti(static_cast<int>(i));
     std::string id;
@@ -353,15 +362,118 @@ void BM_search_voci_frammenti_lunghi_50000(benchmark::State& state) {
 BENCHMARK(BM_search_voci_frammenti_lunghi_50000)
     ->Arg(100)
     ->Arg(1'000)
-    ->Arg(100'000)
+    ->Arg(bench::taglia(100'000, 1'000))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+    ->Iterations(bench::taglia(200, 5));
+
+// Codes of a list with a small vocabulary of pieces, 300,000 items: half as "A.01.003.a.2"
+// (25 letters, 16, 25, 5 letters, 6), half as "3.a.13.a.1" (9, 5 letters, 20, 5 letters, 9 and a
+// count), so that each piece stands in thousands of codes and a typed piece's prefix stands for
+// several of them. Descriptions as long as real ones.
+std::vector<VoceImportata> voci_pezzi_comuni(int count) {
+    std::vector<VoceImportata> voci = bench::voci_realistiche(bench::kVociRealistiche);
+    std::vector<VoceImportata> tutte;
+    tutte.reserve(static_cast<std::size_t>(count));
+    char code[48];
+    for (int i = 0; i < count; ++i) {
+        VoceImportata v = voci[static_cast<std::size_t>(i) % voci.size()];
+        const int j = i / 2;
+        if (i % 2 == 0)
+            std::snprintf(code, sizeof code, "%c.%02d.%03d.%c.%d", 'A' + j % 25, (j / 25) % 16 + 1,
+                          (j / 400) % 25 + 1, 'a' + (j / 10'000) % 5, j / 50'000 + 1);
+        else
+            std::snprintf(code, sizeof code, "%d.%c.%d.%c.%d.%d", j % 9 + 1, 'a' + (j / 9) % 5,
+                          (j / 45) % 20 + 1, 'a' + (j / 900) % 5, (j / 4'500) % 9 + 1,
+                          j / 40'500 + 1);
+        v.codice = code;
+        tutte.push_back(std::move(v));
+    }
+    return tutte;
+}
+
+// Full codes, code starts and long fragments from the middle of codes, of several pieces each.
+constexpr const char* kCodiciInteri[] = {
+    "A.01.003.a", "C.12.003", "D.07.021.b.3", "3.a.13.a.1", "7.c.2.e.4.1",
+    "13.a.1",     "01.003.a", "a.13.a",       "3.a.13",     "B.16.025.e.1",
+    "9.e.20.e.9", "a.1",      "12.0",         "05.001.a.1", "2.b",
+};
+
+// Argument 0: the search (`search_voci`); 1: bare FTS5 given the same terms as the search's
+// full-text query (`"A"* "01"* "003"* "a"*`), its items read by rank up to the same limit, in the
+// same run. Over the queries: p50, p99 (the search's target: p99 under 20 ms and within 2× of
+// bare FTS5's) and the worst query's median.
+void BM_search_voci_codici_interi_300000(benchmark::State& state) {
+    static const int count = bench::taglia(300'000, 6'000);
+    static Started s;
+    static const std::string id = [] {
+        DbLock lock(*s.app.db);
+        return db::insert_prezzario(lock.conn(), {"Pezzi comuni", {}, {}, {}},
+                                    voci_pezzi_comuni(count))
+            .value()
+            .id;
+    }();
+    const bool bare = state.range(0) != 0;
+    state.SetLabel(bare ? "bare FTS5" : "search_voci");
+    const std::string table = db::nome_indice_prezzario(id).value();
+    std::vector<std::vector<double>> per_query(std::size(kCodiciInteri));
+    std::vector<double> all;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::size_t k = turn++ % std::size(kCodiciInteri);
+        const char* text = kCodiciInteri[k];
+        const auto start = std::chrono::steady_clock::now();
+        bool found = false;
+        if (bare) {
+            DbLock lock(*s.app.db);
+            auto stmt = db::Statement::prepare(
+                lock.conn(), "SELECT v.* FROM " + table +
+                                 " JOIN voci_prezzo v ON v.rowid = " + table + ".rowid WHERE " +
+                                 table + " MATCH ?1 ORDER BY rank LIMIT 50");
+            if (!stmt) {
+                state.SkipWithError("bare statement");
+                break;
+            }
+            stmt->bind(1, build_fts_query(text, SearchMode::All, SearchField::Both));
+            while (true) {
+                auto row = stmt->step();
+                if (!row || !*row) break;
+                found = true;
+            }
+        } else {
+            const Answer answer = s.call("search_voci", {{"query", text}, {"prezzarioId", id}});
+            if (!answer.ok) {
+                state.SkipWithError(answer.body.substr(0, 200).c_str());
+                break;
+            }
+            found = answer.body != "[]";
+            benchmark::DoNotOptimize(answer.body.data());
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        // The small list holds only some of the codes.
+        if (!found && !bench::ridotto()) {
+            state.SkipWithError((std::string("no hits for ") + text).c_str());
+            break;
+        }
+        per_query[k].push_back(ms);
+        all.push_back(ms);
+    }
+    state.counters["mediana_max_ms"] = mediana_peggiore(per_query);
+    state.counters["obiettivo_p99_ms"] = 20;
+    report_percentiles(state, all);
+}
+BENCHMARK(BM_search_voci_codici_interi_300000)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(600, 30));
 
 // The shared list six times over, 300,000 items with codes of their own; in the second sixth
 // every description holds "laterizio" (some twice, at varying places), so that the word is in
 // 50,000 items of descriptions as long as real ones.
 std::vector<VoceImportata> voci_laterizio_300000() {
-    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const std::vector<VoceImportata> voci = bench::voci_realistiche(bench::taglia(50'000, 1'000));
     std::vector<VoceImportata> tutte;
     tutte.reserve(6 * voci.size());
     for (int giro = 0; giro < 6; ++giro)
@@ -471,7 +583,7 @@ BENCHMARK(BM_search_voci_parola_comune_300000)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(300)
+    ->Iterations(bench::taglia(300, 10))
     ->UseRealTime();
 
 void BM_indici_prezzari_ricostruisci_200000(benchmark::State& state) {
@@ -493,7 +605,7 @@ void BM_upkeep_step_50000(benchmark::State& state) {
     {
         DbLock lock(*s.app.db);
         id = db::insert_prezzario(lock.conn(), {"Grande", {}, {}, {}},
-                                  items(0, bench::taglia(50'000, 500), rng))
+                                  items(0, bench::taglia(50'000, 1'000), rng))
                  .value()
                  .id;
     }

@@ -396,8 +396,12 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     }
     TRY(insert_rows(conn, archive));
 
-    for (std::string& id : TRY(own_prezzari(conn)))
+    // Their search tables are then filled in batches after the restore (see
+    // `db::run_index_upkeep`), never in one piece by the first search.
+    for (std::string& id : TRY(own_prezzari(conn))) {
         if (!indexed.contains(id)) TRY(db::drop_indice_prezzario(conn, id));
+        if (db::nome_indice_prezzario(id)) TRY(db::avvia_indice_prezzario(conn, id));
+    }
 
     // Ascending name order; a setting the copy does not hold as text keeps its value.
     for (const auto& [key, value] : archive.impostazioni)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/task_pool.h"
 #include "archivio/automatic_copy.h"
 #include "archivio/copies_folder.h"
 #include "archivio/restore_copy.h"
@@ -14,6 +15,7 @@
 #include "archivio/temporanei.h"
 #include "backup/content_folders.h"
 #include "db/db.h"
+#include "db/index_upkeep.h"
 #include "db/rows.h"
 #include "export/print_header.h"
 #include "files/system_open.h"
@@ -155,8 +157,12 @@ Result<AsyncWork> ripristina_copia_sicurezza(CommandContext& ctx) {
                          const SafetyCopySummary summary =
                              TRY(restore_safety_copy(expect_db(app), folders, percorso));
                          sweep.done = true;
+                         // The restored lists' search tables are filled in batches beside the
+                         // commands that follow.
+                         Db& db = expect_db(app);
+                         if (app.pool) (void)app.pool->submit([&db] { db::run_index_upkeep(db); });
                          // Documents written from now on carry the restored letterhead.
-                         DbLock lock(expect_db(app));
+                         DbLock lock(db);
                          load_print_header(lock.conn());
                          return reply_record(summary);
                      }};

@@ -10,6 +10,7 @@
 #include "db/indice_prezzario.h"
 #include "db/ordine_codici.h"
 #include "db/sqlite.h"
+#include "db/transaction.h"
 
 namespace db {
 namespace {
@@ -26,10 +27,13 @@ constexpr auto kBatchPause = std::chrono::milliseconds(2);
 // written in code order costs several times one that was.
 constexpr std::int64_t kOrdineBatchMin = 100;
 constexpr std::int64_t kOrdineBatchMax = 50'000;
-// Words read into a table of words by one batch, at first: each costs the reading of its
-// postings, so the size follows the measured pace as for the code pieces.
-constexpr std::int64_t kParoleBatch = 16;
+// The most words read into a table of words by one batch, which stops before them once its
+// time is spent.
 constexpr std::int64_t kParoleBatchMax = 20'000;
+constexpr auto kBatchTarget = std::chrono::milliseconds(static_cast<int>(kBatchTargetMs));
+// The items put into a search table by one batch stop sooner: the table writes what they gave
+// it when the batch commits, which costs about as much again as putting them in.
+constexpr auto kTestoTarget = std::chrono::milliseconds(3);
 
 // The size of the next batch, for the time aimed at, from this one's size and time: at most
 // twice this one, so that one batch that ran fast does not make the next one run long.
@@ -71,14 +75,24 @@ bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
     if (!exists) return false;
     bool whole = !*exists;
     if (*exists) {
+        // A build in batches left unfinished goes on.
+        const Result<bool> in_corso = indice_testo_in_corso(conn, prezzario_id);
+        if (!in_corso) return false;
+        if (*in_corso) return true;
         const Result<bool> superato = indice_prezzario_superato(conn, prezzario_id);
         if (!superato) return false;
         whole = *superato;
     }
     Status built;
     if (whole) {
-        if (auto items = build_indice_prezzario(conn, prezzario_id); !items)
-            built = fail(items.error());
+        // In batches: a list's tables made in one piece would hold every command for as long
+        // as its items take (seconds for a regional list).
+        built = [&]() -> Status {
+            Transaction tx = TRY(Transaction::begin(conn));
+            TRY(avvia_indice_prezzario(conn, prezzario_id));
+            return tx.commit();
+        }();
+        if (built) return true;
     } else {
         // A file made before the table of code pieces (or before its index of lengths) gets it
         // in batches, the word table being sound; a build left unfinished goes on.
@@ -101,6 +115,16 @@ bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
 }
 
 bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& voci) {
+    // The search table first, each batch bounded by its time, then the code pieces.
+    const Result<bool> testo = indice_testo_in_corso(conn, prezzario_id);
+    if (testo && *testo) {
+        const Result<bool> filled =
+            passo_indice_prezzario(conn, prezzario_id, kBatchMax, kTestoTarget);
+        if (filled) return false;
+        std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
+                     format_app_error(filled.error()).c_str());
+        return true;
+    }
     const auto start = std::chrono::steady_clock::now();
     const Result<bool> done = passo_indice_codici(conn, prezzario_id, voci);
     if (!done) {
@@ -168,15 +192,14 @@ void run_index_upkeep(Db& db) {
             std::this_thread::sleep_for(kBatchPause);
         }
         // A read-only list whose search table was made before its table of words gets it in
-        // batches of words.
-        std::int64_t parole = kParoleBatch;
+        // batches of words, each bounded by its time: a word's cost is the reading of its
+        // postings, from a few bytes to one entry for every item, so no count of words fits.
         for (bool more = true; more;) {
             {
                 DbLock lock(db);
-                const auto start = std::chrono::steady_clock::now();
-                const Result<bool> done = passo_indice_parole(lock.conn(), id, parole);
+                const Result<bool> done =
+                    passo_indice_parole(lock.conn(), id, kParoleBatchMax, kBatchTarget);
                 more = done && !*done;
-                parole = next_batch(parole, ms_since(start), 1, kParoleBatchMax);
             }
             std::this_thread::sleep_for(kBatchPause);
         }

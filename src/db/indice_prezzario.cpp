@@ -1,6 +1,7 @@
 #include "db/indice_prezzario.h"
 
 #include <charconv>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -27,6 +28,13 @@ std::string with_names(std::string_view pattern, std::string_view table, std::st
         } else if (pattern.substr(at, 4) == "{id}") {
             out += id;
             at += 4;
+        } else if (pattern.substr(at, 5) == "{fin}") {
+            out +=
+                "coalesce((SELECT CAST(value AS INTEGER) FROM app_meta WHERE key = "
+                "'indice_testo_in_corso:";
+            out += id;
+            out += "'), 9223372036854775807)";
+            at += 5;
         } else {
             out += pattern[at++];
         }
@@ -56,19 +64,23 @@ constexpr std::string_view kFill =
     "INSERT INTO {t}(rowid, codice, descrizione)\n"
     "             SELECT rowid, codice, descrizione FROM voci_prezzo WHERE prezzario_id=?1";
 
+// While the table is filled in batches (the mark of `chiave_testo_in_corso`, whose value is the
+// last item rowid in), a change reaches it only for an item already in: the batch that reaches
+// an item later reads it as it is then, and the table, which reads deleted values back from
+// the items, must never be told to delete what it does not hold.
 constexpr std::string_view kTriggers =
     "CREATE TRIGGER {t}_ai AFTER INSERT ON voci_prezzo\n"
-    "               WHEN new.prezzario_id = '{id}' BEGIN\n"
+    "               WHEN new.prezzario_id = '{id}' AND new.rowid <= {fin} BEGIN\n"
     "                 INSERT INTO {t}(rowid, codice, descrizione)\n"
     "                 VALUES (new.rowid, new.codice, new.descrizione);\n"
     "               END;\n"
     "             CREATE TRIGGER {t}_ad AFTER DELETE ON voci_prezzo\n"
-    "               WHEN old.prezzario_id = '{id}' BEGIN\n"
+    "               WHEN old.prezzario_id = '{id}' AND old.rowid <= {fin} BEGIN\n"
     "                 INSERT INTO {t}({t}, rowid, codice, descrizione)\n"
     "                 VALUES ('delete', old.rowid, old.codice, old.descrizione);\n"
     "               END;\n"
     "             CREATE TRIGGER {t}_au AFTER UPDATE ON voci_prezzo\n"
-    "               WHEN old.prezzario_id = '{id}' BEGIN\n"
+    "               WHEN old.prezzario_id = '{id}' AND old.rowid <= {fin} BEGIN\n"
     "                 INSERT INTO {t}({t}, rowid, codice, descrizione)\n"
     "                 VALUES ('delete', old.rowid, old.codice, old.descrizione);\n"
     "                 INSERT INTO {t}(rowid, codice, descrizione)\n"
@@ -128,6 +140,30 @@ std::string chiave_in_corso(std::string_view id) {
 // not use the table while it is there.
 std::string chiave_parole_in_corso(std::string_view id) {
     return "indice_parole_in_corso:" + std::string(id);
+}
+
+// The mark of a search table still being filled in batches (a read-only list whose items came
+// in without it, as a restore brings them): its value is the last item rowid in. Searches do not
+// use the table while it is there.
+std::string chiave_testo_in_corso(std::string_view id) {
+    return "indice_testo_in_corso:" + std::string(id);
+}
+
+Status togli_testo_in_corso(sqlite3* conn, std::string_view id) {
+    Statement del = TRY(Statement::prepare(conn, "DELETE FROM app_meta WHERE key=?1"));
+    del.bind(1, chiave_testo_in_corso(id));
+    return del.run();
+}
+
+// The last item rowid in of a build in batches marked under `key`; none without the mark (a
+// value that is no number counts as none in yet).
+Result<std::optional<std::int64_t>> ultimo_in(sqlite3* conn, const std::string& key) {
+    const std::optional<std::string> mark = TRY(get_meta(conn, key));
+    if (!mark) return std::optional<std::int64_t>();
+    std::int64_t last = 0;
+    if (std::from_chars(mark->data(), mark->data() + mark->size(), last).ec != std::errc())
+        last = 0;
+    return std::optional<std::int64_t>(last);
 }
 
 Status togli_parole_in_corso(sqlite3* conn, std::string_view id) {
@@ -231,6 +267,7 @@ Result<std::int64_t> build_indice_prezzario(sqlite3* conn, std::string_view id) 
     const std::string t = TRY(nome_indice_prezzario(id));
     Transaction tx = TRY(Transaction::begin(conn));
     const bool editable = is_editable(conn, id);
+    TRY(togli_testo_in_corso(conn, id));
     TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), kFill, kTriggers,
                    editable));
     TRY(make_indice_parole(conn, id, t, editable));
@@ -284,6 +321,7 @@ Status drop_indice_prezzario(sqlite3* conn, std::string_view id) {
     TRY(togli_parole_in_corso(conn, id));
     TRY(exec(conn, with_names(kDropCodici, c, id)));
     TRY(togli_in_corso(conn, id));
+    TRY(togli_testo_in_corso(conn, id));
     return exec(conn, with_names(kDrop, t, id));
 }
 
@@ -304,7 +342,8 @@ Result<bool> indice_parole_pronto(sqlite3* conn, std::string_view id) {
     return !TRY(get_meta(conn, chiave_parole_in_corso(id))).has_value();
 }
 
-Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_t parole) {
+Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_t parole,
+                                 std::chrono::steady_clock::duration tempo) {
     const std::string t = TRY(nome_indice_prezzario(id));
     const std::string p = TRY(nome_indice_parole(id));
     const std::optional<std::string> mark = TRY(get_meta(conn, chiave_parole_in_corso(id)));
@@ -313,7 +352,7 @@ Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_
         // Nothing to read: an editable list has no table of words, a list without its search
         // table gets both whole, and a table of words without a mark is complete.
         if (is_editable(conn, id) || !TRY(indice_prezzario_exists(conn, id)) ||
-            TRY(indice_parole_pronto(conn, id)))
+            TRY(indice_testo_in_corso(conn, id)) || TRY(indice_parole_pronto(conn, id)))
             return true;
         TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
                            " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;"));
@@ -321,24 +360,44 @@ Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_
         TRY(tx.commit());
         return false;
     }
-    // The vocabulary gives its words in order, and reads each one's postings to count its rows:
-    // a batch is a run of words after the last one in.
+    // The vocabulary gives its words in order, and reads each one's postings to count its rows
+    // as it steps to it: a batch is a run of words after the last one in, which stops at its
+    // count of words or once its time is spent, whatever each word costs.
     TRY(exec(conn, "CREATE VIRTUAL TABLE IF NOT EXISTS temp." + p +
                        "_vocab USING fts5vocab(main, " + t + ", 'row')"));
-    Statement insert = TRY(Statement::prepare(conn, "INSERT INTO " + p +
-                                                        " (parola, righe) SELECT term, doc FROM "
-                                                        "temp." +
-                                                        p + "_vocab WHERE term > ?1 LIMIT ?2"));
-    insert.bind(1, *mark).bind(2, parole);
-    TRY(insert.run());
-    if (sqlite3_changes64(conn) < parole) {
+    Statement select =
+        TRY(Statement::prepare(conn, "SELECT term, doc FROM temp." + p + "_vocab WHERE term > ?1"));
+    select.bind(1, *mark);
+    Statement insert =
+        TRY(Statement::prepare(conn, "INSERT INTO " + p + " (parola, righe) VALUES (?1, ?2)"));
+    const auto start = std::chrono::steady_clock::now();
+    std::string last;
+    std::int64_t read = 0;
+    bool over = false;
+    while (true) {
+        if (read >= parole || (read > 0 && std::chrono::steady_clock::now() - start >= tempo))
+            break;
+        if (!TRY(select.step())) {
+            over = true;
+            break;
+        }
+        const auto* term = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+        last.assign(term == nullptr ? "" : term,
+                    static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 0)));
+        insert.bind(1, last).bind(2,
+                                  static_cast<std::int64_t>(sqlite3_column_int64(select.get(), 1)));
+        TRY(insert.run());
+        sqlite3_reset(insert.get());
+        ++read;
+    }
+    select = Statement();
+    if (over) {
         TRY(togli_parole_in_corso(conn, id));
         TRY(exec(conn, "DROP TABLE temp." + p + "_vocab"));
         TRY(tx.commit());
         return true;
     }
-    Statement last = TRY(Statement::prepare(conn, "SELECT max(parola) FROM " + p));
-    TRY(set_meta(conn, chiave_parole_in_corso(id), TRY(query_text_no_params(last))));
+    if (read > 0) TRY(set_meta(conn, chiave_parole_in_corso(id), last));
     TRY(tx.commit());
     return false;
 }
@@ -368,11 +427,9 @@ Status avvia_indice_codici(sqlite3* conn, std::string_view id) {
 }
 
 Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci) {
-    const std::optional<std::string> mark = TRY(get_meta(conn, chiave_in_corso(id)));
+    const std::optional<std::int64_t> mark = TRY(ultimo_in(conn, chiave_in_corso(id)));
     if (!mark) return true;
-    std::int64_t from = 0;
-    if (std::from_chars(mark->data(), mark->data() + mark->size(), from).ec != std::errc())
-        from = 0;
+    std::int64_t from = *mark;
     const std::string c = TRY(nome_indice_codici(id));
     Transaction tx = TRY(Transaction::begin(conn));
     // A window of rowids, whatever lists their items belong to: a batch reads at most `voci`
@@ -402,6 +459,66 @@ Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_
     TRY(set_meta(conn, chiave_in_corso(id), std::to_string(to)));
     TRY(tx.commit());
     return false;
+}
+
+Result<bool> indice_testo_in_corso(sqlite3* conn, std::string_view id) {
+    return TRY(get_meta(conn, chiave_testo_in_corso(id))).has_value();
+}
+
+Status avvia_indice_prezzario(sqlite3* conn, std::string_view id) {
+    const std::string t = TRY(nome_indice_prezzario(id));
+    const bool editable = is_editable(conn, id);
+    TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), {}, kTriggers,
+                   editable));
+    // The table of words follows the search table, in batches of its own, once it is complete.
+    TRY(exec(conn, "DROP TABLE IF EXISTS " + TRY(nome_indice_parole(id))));
+    TRY(togli_parole_in_corso(conn, id));
+    TRY(set_meta(conn, chiave_testo_in_corso(id), "0"));
+    TRY(make_indice_codici(conn, id, editable, false));
+    return set_meta(conn, chiave_in_corso(id), "0");
+}
+
+Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int64_t voci,
+                                    std::chrono::steady_clock::duration tempo) {
+    const std::optional<std::int64_t> mark = TRY(ultimo_in(conn, chiave_testo_in_corso(id)));
+    if (!mark) return true;
+    std::int64_t from = *mark;
+    const std::string t = TRY(nome_indice_prezzario(id));
+    Transaction tx = TRY(Transaction::begin(conn));
+    // The list's items after the last one in, in rowid order, one at a time: an item's cost
+    // grows with its description, so the batch stops at its time, whatever their sizes.
+    Statement select = TRY(Statement::prepare(
+        conn,
+        "SELECT rowid, codice, descrizione FROM voci_prezzo WHERE rowid>?1 AND +prezzario_id=?2 "
+        "ORDER BY rowid"));
+    select.bind(1, from).bind(2, id);
+    Statement insert = TRY(Statement::prepare(
+        conn, "INSERT INTO " + t + "(rowid, codice, descrizione) VALUES (?1, ?2, ?3)"));
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t read = 0;
+    bool over = false;
+    while (true) {
+        if (read >= voci || (read > 0 && std::chrono::steady_clock::now() - start >= tempo)) break;
+        if (!TRY(select.step())) {
+            over = true;
+            break;
+        }
+        from = sqlite3_column_int64(select.get(), 0);
+        for (int c = 0; c < 3; ++c)
+            if (sqlite3_bind_value(insert.get(), c + 1, sqlite3_column_value(select.get(), c)) !=
+                SQLITE_OK)
+                return fail(last_error(conn));
+        TRY(insert.run());
+        sqlite3_reset(insert.get());
+        ++read;
+    }
+    select = Statement();
+    if (over)
+        TRY(togli_testo_in_corso(conn, id));
+    else
+        TRY(set_meta(conn, chiave_testo_in_corso(id), std::to_string(from)));
+    TRY(tx.commit());
+    return over;
 }
 
 namespace {

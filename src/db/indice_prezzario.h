@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,11 +56,15 @@ Result<std::string> nome_indice_parole(std::string_view id);
 Result<bool> indice_parole_pronto(sqlite3* conn, std::string_view id);
 
 // One batch of the table of words of a read-only list whose search table was made without one
-// (by an earlier version), at most `parole` words, in a transaction of its own; the first call
-// makes the table empty and marks it in `app_meta` until the last batch. Answers true when
-// nothing is left to do (also for an editable list, a list without its search table, or a
+// (by an earlier version), in a transaction of its own: at most `parole` words, and no word more
+// once `tempo` has passed since the batch began (a word costs the reading of its postings, so a
+// batch is bounded by its time whatever its words' sizes: by one word's beyond it at most). The
+// first call makes the table empty and marks it in `app_meta` until the last batch. Answers true
+// when nothing is left to do (also for an editable list, a list without its search table, or a
 // complete table).
-Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_t parole);
+Result<bool> passo_indice_parole(
+    sqlite3* conn, std::string_view id, std::int64_t parole,
+    std::chrono::steady_clock::duration tempo = std::chrono::steady_clock::duration::max());
 
 // (Re)builds the list's two tables and answers the number of the list's items. Must not be
 // called inside an open transaction (it opens its own).
@@ -95,6 +100,24 @@ Status avvia_indice_codici(sqlite3* conn, std::string_view id);
 // items' table put in, in one transaction. Answers true when the table is complete (the mark then
 // removed); true at once when no build is in course.
 Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci);
+
+// Starts building the list's tables in batches, inside the caller's transaction, for a list
+// whose items came in without them (a restore, a file made before them): its search table and
+// its table of code pieces empty, each with the mark of a build in course, and no table of words
+// (a read-only list's is made in batches once the search table is complete). An editable list's
+// triggers carry into the search table only the changes of items already in it.
+Status avvia_indice_prezzario(sqlite3* conn, std::string_view id);
+
+// True while the list's search table is being filled in batches: no search uses it meanwhile.
+Result<bool> indice_testo_in_corso(sqlite3* conn, std::string_view id);
+
+// One batch of that build, in one transaction: the list's next items (in rowid order) put into
+// its search table, at most `voci`, and no item more once `tempo` has passed since the batch
+// began. Answers true when the table is complete (the mark then removed); true at once when no
+// build is in course.
+Result<bool> passo_indice_prezzario(
+    sqlite3* conn, std::string_view id, std::int64_t voci,
+    std::chrono::steady_clock::duration tempo = std::chrono::steady_clock::duration::max());
 
 // True when the list's table exists but was made without the one-character prefix index (by an
 // earlier version of the program), so that it should be built again.

@@ -18,10 +18,17 @@ struct Dati {
     int gruppi = 0;
     int fine[kGruppiRango] = {};
     double idf[kGruppiRango] = {};
+    sqlite3_int64 righe[kGruppiRango] = {};
 };
 
 void free_dati(void* p) {
     sqlite3_free(p);
+}
+
+// Counts the rows of one phrase's callback, as bm25 counts a phrase's matches.
+int conta_riga(const Fts5ExtensionApi*, Fts5Context*, void* user) {
+    ++*static_cast<sqlite3_int64*>(user);
+    return SQLITE_OK;
 }
 
 // The run's data, made on its first row; an SQLite result code on failure.
@@ -45,14 +52,36 @@ int prepara(const Fts5ExtensionApi* api, Fts5Context* fts, int nVal, sqlite3_val
     dati->gruppi = nVal / 2;
     int phrases = 0;
     for (int g = 0; g < dati->gruppi; ++g) {
-        phrases += sqlite3_value_int(apVal[2 * g]);
+        const int size = sqlite3_value_int(apVal[2 * g]);
+        phrases += size;
         dati->fine[g] = phrases;
-        const sqlite3_int64 hits = sqlite3_value_int64(apVal[2 * g + 1]);
+        sqlite3_int64 hits = sqlite3_value_int64(apVal[2 * g + 1]);
+        if (hits < -1) {
+            // The rows of an earlier group, counted already (the same prefix typed again).
+            const sqlite3_int64 earlier = -2 - hits;
+            if (earlier >= g) {
+                sqlite3_free(dati);
+                return SQLITE_ERROR;
+            }
+            hits = dati->righe[earlier];
+        } else if (hits < 0) {
+            // Not known to the caller: the rows of the group's one phrase, counted as bm25
+            // counts them, on the first row only (a query without matches counts nothing).
+            hits = 0;
+            rc = size == 1 && phrases <= api->xPhraseCount(fts)
+                     ? api->xQueryPhrase(fts, phrases - 1, &hits, conta_riga)
+                     : SQLITE_ERROR;
+            if (rc != SQLITE_OK) {
+                sqlite3_free(dati);
+                return rc;
+            }
+        }
         // bm25's IDF, floored as bm25 floors it.
         double idf =
             std::log((static_cast<double>(rows - hits) + 0.5) / (static_cast<double>(hits) + 0.5));
-        if (idf <= 0.0) idf = 1e-6;
+        if (!(idf > 0.0)) idf = 1e-6;
         dati->idf[g] = idf;
+        dati->righe[g] = hits;
     }
     if (dati->gruppi > 0 && phrases != api->xPhraseCount(fts)) {
         sqlite3_free(dati);

@@ -12,10 +12,13 @@
 // matched by h_i rows of the table: bm25's value with a group in place of each phrase (its IDF
 // from h_i and the table's rows, its frequency the instances of its phrases), with bm25's
 // operations in bm25's order: the words of each typed prefix, in groups, with the rows each
-// prefix matches, rank as the prefixes do under bm25; (3) it reads the current match's instances
-// and size and the table's totals only: no other match is visited, so the cost of a match does
-// not grow with the number of matches, whereas bm25's first call counts every match of each
-// phrase to weigh it; (4) groups that do not cover the query's phrases exactly are an error.
+// prefix matches, rank as the prefixes do under bm25; a negative h_i, for a group of one phrase,
+// has the group's rows counted on the first call, as bm25 counts a phrase's (and not at all by a
+// query without matches), and -2 - j the rows of the earlier group j; (3) apart from that count it
+// reads the current match's instances and size and the table's totals only: no other match is
+// visited, so the cost of a match does not grow with the number of matches, whereas bm25's first
+// call counts every match of every phrase to weigh it; (4) groups that do not cover the query's
+// phrases exactly, or a negative count for a group of several phrases, are an error.
 #pragma once
 
 #include <sqlite3.h>

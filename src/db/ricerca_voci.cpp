@@ -62,6 +62,7 @@ struct QueryTesto {
     std::vector<std::string> prefissi;
     SearchMode mode = SearchMode::All;
     SearchField field = SearchField::Both;
+    std::string_view testo;  // the text the query was made of
 };
 
 std::optional<std::string> past_prefix(std::string_view prefix);
@@ -191,62 +192,102 @@ struct Espansa {
     std::string rank;
 };
 
-// The query of `q` for the list `id`, each typed prefix replaced by the words of the list that
-// it stands for, joined by OR: the same matches, and FTS5 reads the words' postings as it goes
-// instead of merging every word's before the first match (a cost in proportion to the matches).
-// Ranked by `rango_parola`, as the prefixes rank: a lone prefix's words as one phrase; several
-// prefixes' words in a group each, with the rows each prefix matches, taken from the table of
-// words when the prefix stands for one word or when its commonest word is in half the rows
-// (bm25 then gives the prefix its least weight, whatever the exact count), else counted. None
-// when the list has no table of words, or a prefix stands for more than `kParoleEspanse` words.
+// What a list's table of words `table` knows of the words that start with `prefisso`: how many
+// there are, the only one when there is one, and the most rows any of them is in.
+struct ParolePrefisso {
+    std::int64_t parole = 0;
+    std::int64_t righe_max = 0;
+    std::string unica;
+};
+
+Result<std::optional<ParolePrefisso>> parole_prefisso(sqlite3* conn, const std::string& table,
+                                                      const std::string& prefisso) {
+    using Answer = std::optional<ParolePrefisso>;
+    const std::optional<std::string> upper = past_prefix(prefisso);
+    if (!upper) return Answer();
+    Statement select = TRY(Statement::prepare(
+        conn, "SELECT count(*), coalesce(max(righe), 0), coalesce(min(parola), '') FROM " + table +
+                  " WHERE parola >= ?1 AND parola < ?2"));
+    const Param params[] = {prefisso, *upper};
+    return TRY(query_first(select, params, [](const Row& row) -> Result<Answer> {
+        return Answer(
+            ParolePrefisso{TRY(get_i64(row, 0)), TRY(get_i64(row, 1)), TRY(get_text(row, 2))});
+    }));
+}
+
+// The query of `q` for the list `id`, from its table of words; none when the list has none.
+//  - One prefix: replaced by the words of the list that it stands for, joined by OR: the same
+//    matches, and FTS5 reads the words' postings as it goes instead of merging every word's
+//    before the first match (a cost in proportion to the matches); ranked by `rango_parola` as
+//    the prefix ranks, its words as one phrase. None when it stands for more than
+//    `kParoleEspanse` words (it is then searched as it is).
+//  - Several prefixes: each one phrase, in a group of its own, ranked by `rango_parola` as bm25
+//    ranks the prefixes, with the rows each one matches: a prefix that stands for one word is
+//    that word, with the rows the table of words gives; one that stands for several stays a
+//    prefix, and its rows are those of its commonest word when that word is in half the rows or
+//    more (bm25 then gives the prefix its least weight, whatever the exact count), else counted by
+//    the ranking on its first match, once for a prefix typed twice, and not at all when nothing
+//    matches. A prefix is never expanded into a group of words that would be counted first, nor
+//    would make every match test each of its words.
 Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::string& id,
                                                   const std::string& table, const QueryTesto& q) {
     using Answer = std::optional<Espansa>;
     const std::string words_table = TRY(nome_indice_parole(id));
     if (!TRY(indice_parole_pronto(conn, id))) return Answer();
-    std::vector<std::vector<Parola>> groups;
-    for (const std::string& prefisso : q.prefissi) {
-        std::optional<std::vector<Parola>> words =
-            TRY(parole_del_prefisso(conn, words_table, prefisso));
-        if (!words) return Answer();
-        if (words->empty()) {
-            if (q.mode != SearchMode::Any) return Answer(Espansa{});
-            continue;  // a prefix of no word adds nothing to the others
-        }
-        groups.push_back(std::move(*words));
-    }
-    if (groups.empty()) return Answer(Espansa{});
     const std::string rango = "rango_parola(" + table;
-    if (q.prefissi.size() == 1)
-        return Answer(
-            Espansa{fts_query_in_field(or_delle_parole(groups[0]), q.field), rango + ")"});
+    if (q.prefissi.size() == 1) {
+        std::optional<std::vector<Parola>> words =
+            TRY(parole_del_prefisso(conn, words_table, q.prefissi[0]));
+        if (!words) return Answer();
+        if (words->empty()) return Answer(Espansa{});
+        return Answer(Espansa{fts_query_in_field(or_delle_parole(*words), q.field), rango + ")"});
+    }
     std::string fts;
     std::string args;
     std::optional<std::int64_t> rows;
-    for (const std::vector<Parola>& words : groups) {
-        const std::string group = or_delle_parole(words);
-        std::int64_t hits = 0;
-        for (const Parola& word : words) hits = std::max(hits, word.righe);
-        if (words.size() > 1) {
+    std::vector<std::pair<std::string, int>> contati;  // prefixes counted by the ranking, group
+    int groups = 0;
+    for (const std::string& prefisso : q.prefissi) {
+        const std::optional<ParolePrefisso> words =
+            TRY(parole_prefisso(conn, words_table, prefisso));
+        if (!words) return Answer();
+        if (words->parole == 0) {
+            if (q.mode != SearchMode::Any) return Answer(Espansa{});
+            continue;  // a prefix of no word adds nothing to the others
+        }
+        std::int64_t hits = words->righe_max;
+        std::string phrase;
+        if (words->parole == 1) {
+            phrase = or_delle_parole({Parola{words->unica, 0}});
+        } else {
+            phrase = or_delle_parole({Parola{prefisso, 0}}) + "*";
             if (!rows) {
                 Statement count =
                     TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "_docsize"));
                 rows = TRY(query_int_no_params(count));
             }
             if (2 * hits < *rows) {
-                Statement count = TRY(Statement::prepare(
-                    conn, "SELECT count(*) FROM " + table + " WHERE " + table + " MATCH ?1"));
-                const Param params[] = {group};
-                hits =
-                    TRY(query_first(count, params, [](const Row& row) { return get_i64(row, 0); }));
+                const auto same = std::find_if(contati.begin(), contati.end(),
+                                               [&](const auto& c) { return c.first == prefisso; });
+                hits = same == contati.end() ? -1 : -2 - same->second;
+                if (same == contati.end()) contati.emplace_back(prefisso, groups);
             }
         }
         if (!fts.empty()) fts += q.mode == SearchMode::Any ? " OR " : " AND ";
-        fts += "(" + group + ")";
-        args += ", " + std::to_string(words.size()) + ", " + std::to_string(hits);
+        fts += phrase;
+        args += ", 1, " + std::to_string(hits);
+        ++groups;
     }
+    if (groups == 0) return Answer(Espansa{});
     return Answer(Espansa{fts_query_in_field(std::move(fts), q.field), rango + args + ")"});
 }
+
+enum class LikeOrder { ByRankAndCode, AsStored };
+
+Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
+                                           std::span<const std::string_view> terms,
+                                           std::span<const std::string> prezzari, SearchMode mode,
+                                           SearchField field, std::int64_t limit, LikeOrder order);
 
 // The full-text hits, grouped by list. An error means that a statement failed while running, or
 // that the lists could not be read: the caller then searches with LIKE instead.
@@ -267,6 +308,15 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
         if (!table) continue;
         if (const Result<bool> exists = indice_prezzario_exists(conn, id); !exists || !*exists)
             if (!build_indice_prezzario(conn, id)) continue;
+        if (const Result<bool> filling = indice_testo_in_corso(conn, id); !filling || *filling) {
+            // Its table is being filled in batches: the list's items are read instead.
+            const std::string one[] = {id};
+            const std::vector<std::string_view> terms = split_search_terms(q.testo);
+            for (VocePrezzo& v : TRY(like_phase(conn, q.testo, terms, one, q.mode, q.field, missing,
+                                                LikeOrder::AsStored)))
+                hits.push_back(std::move(v));
+            continue;
+        }
         if (!q.prefissi.empty()) {
             // A failed read of the words costs their speed only: the prefixes still answer.
             if (Result<std::optional<Espansa>> espansa = query_delle_parole(conn, id, *table, q);
@@ -291,12 +341,14 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
     return hits;
 }
 
-// The plain LIKE search that stands in for a failed full-text phase. Patterns are not escaped:
-// a "%" or "_" typed in a phrase acts as a wildcard.
+// The plain LIKE search that stands in for a failed full-text phase, by list rank and code, and
+// for a list whose search table is being filled, in the order its items were stored: the first
+// hits end the read, where the order by code would read every item of the list. Patterns are not
+// escaped: a "%" or "_" typed in a phrase acts as a wildcard.
 Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
                                            std::span<const std::string_view> terms,
                                            std::span<const std::string> prezzari, SearchMode mode,
-                                           SearchField field, std::int64_t limit) {
+                                           SearchField field, std::int64_t limit, LikeOrder order) {
     std::string_view condition = "(v.codice LIKE ? OR v.descrizione LIKE ?)";
     if (field == SearchField::Codice) condition = "v.codice LIKE ?";
     if (field == SearchField::Descrizione) condition = "v.descrizione LIKE ?";
@@ -320,6 +372,14 @@ Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
     std::vector<Param> params;
     for (const std::string& pattern : patterns)
         for (int i = 0; i < binds; ++i) params.emplace_back(pattern);
+    if (order == LikeOrder::AsStored) {
+        filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
+        sql += " ORDER BY v.rowid LIMIT ?";
+        params.emplace_back(limit);
+        std::vector<VocePrezzo> out;
+        TRY(append_rows(conn, sql, params, out));
+        return out;
+    }
     return filtered_by_rank_and_code(conn, std::move(sql), std::move(params), prezzari, limit);
 }
 
@@ -641,7 +701,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                  termini.size() == 1 || mode == SearchMode::Phrase,
                  {},
                  mode,
-                 field};
+                 field,
+                 parole};
     if (mode != SearchMode::Phrase && (termini.size() == 1 || field == SearchField::Both) &&
         termini.size() <= static_cast<std::size_t>(kGruppiRango)) {
         for (std::string_view term : termini)
@@ -653,7 +714,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     if (Result<std::vector<VocePrezzo>> full = full_text_phase(conn, q, prezzari, limit))
         main = std::move(*full);
     else
-        main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit));
+        main = TRY(like_phase(conn, parole, termini, prezzari, mode, field, limit,
+                              LikeOrder::ByRankAndCode));
 
     if (!found || found->hits.empty()) return main;
     std::vector<VocePrezzo> out = std::move(found->hits);

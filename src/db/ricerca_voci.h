@@ -49,10 +49,13 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    words; a longer text is a pasted code or description): one FTS5 query per list on its own
 //    table (built when missing), hits grouped by list in rank order (bm25, then rowid) among the
 //    list's first `kCandidatiRicerca` matches; a list whose id cannot name a
-//    table, or whose table cannot be built or its statement prepared, is skipped. The typed
-//    prefixes are searched as the words of the list that they stand for, from its table of
-//    words when it has one, and ranked by `rango_parola` as bm25 ranks the prefixes, without
-//    counting every match first;
+//    table, or whose table cannot be built or its statement prepared, is skipped; a list whose
+//    table is being filled in batches (after a restore) has its items read with LIKE instead,
+//    in the order they were stored (the first hits end the read).
+//    With a table of words, a lone typed prefix is searched as the words of the list that it
+//    stands for, and several prefixes each as its one word or as itself, ranked by
+//    `rango_parola` as bm25 ranks the prefixes: no group of words is counted before the query,
+//    and a prefix's matches are counted only when its weight needs them;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
 #include "db/ricerca_voci.h"
+#include "db/transaction.h"
 #include "text/codice.h"
 
 namespace {
@@ -412,14 +414,19 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
         const char* mode;
         const char* match;
     };
-    for (const Case& c : {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
-                          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
-                          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
-                          Case{"di legno", "phrase", "\"di legno\""},
-                          Case{"tegola co", "all", "\"tegola\"* \"co\"*"},
-                          Case{"tegola cot", "all", "\"tegola\"* \"cot\"*"},
-                          Case{"coppo ch", "any", "\"coppo\"* OR \"ch\"*"},
-                          Case{"tegola c", "all", "\"tegola\"* \"c\"*"}}) {
+    for (const Case& c :
+         {Case{"tegola", "all", "\"tegola\"*"}, Case{"teg", "all", "\"teg\"*"},
+          Case{"tegola cotto", "all", "\"tegola\"* \"cotto\"*"},
+          Case{"tegola malta", "any", "\"tegola\"* OR \"malta\"*"},
+          Case{"di legno", "phrase", "\"di legno\""},
+          Case{"tegola co", "all", "\"tegola\"* \"co\"*"},
+          Case{"tegola cot", "all", "\"tegola\"* \"cot\"*"},
+          Case{"coppo ch", "any", "\"coppo\"* OR \"ch\"*"},
+          Case{"tegola c", "all", "\"tegola\"* \"c\"*"},
+          // A prefix typed twice, and one whose commonest word is in most rows.
+          Case{"co co", "all", "\"co\"* \"co\"*"}, Case{"tegola di", "all", "\"tegola\"* \"di\"*"},
+          Case{"cott tegola cott", "all", "\"cott\"* \"tegola\"* \"cott\"*"},
+          Case{"list ch", "any", "\"list\"* OR \"ch\"*"}}) {
         for (const int limit : {80, 500}) {
             const std::vector<std::string> expected = bm25_ids(l.b, c.match, limit);
             ASSERT_GT(expected.size(), 20u) << c.query;
@@ -759,6 +766,20 @@ TEST(IndiciPrezzari, the_table_of_words_of_an_older_list_is_read_in_batches) {
     EXPECT_EQ(f.b.query_text(parole), whole);
     EXPECT_EQ(f.search({{"query", "mu"}, {"prezzarioId", RicercaFixture::kAlfa}}), hits);
 
+    // A batch whose time is spent takes no word more: with none to spend, one word a batch.
+    f.b.exec("DROP TABLE pvoc_aaaa0001");
+    const auto words = std::count(whole->begin(), whole->end(), ' ') + 1;
+    long timed = 0;
+    for (bool done = false; !done; ++timed) {
+        DbLock lock(*f.b.app.db);
+        done = db::passo_indice_parole(lock.conn(), RicercaFixture::kAlfa, 1000,
+                                       std::chrono::steady_clock::duration::zero())
+                   .value();
+    }
+    // The first batch makes the table, the last finds no word left.
+    EXPECT_EQ(timed, words + 2);
+    EXPECT_EQ(f.b.query_text(parole), whole);
+
     // The start-up work does the same.
     f.b.exec("DROP TABLE pvoc_aaaa0001");
     db::run_index_upkeep(*f.b.app.db);
@@ -771,6 +792,72 @@ TEST(IndiciPrezzari, the_table_of_words_of_an_older_list_is_read_in_batches) {
     DbLock lock(*f.b.app.db);
     EXPECT_TRUE(db::passo_indice_parole(lock.conn(), "eeee-0005", 3).value());
     EXPECT_FALSE(db::indice_parole_pronto(lock.conn(), "eeee-0005").value());
+}
+
+// A list whose items came in without their tables (a restore) gets them in batches: searches
+// meanwhile read its items, changes of an editable list's items reach only what is in, and the
+// tables end as a whole build makes them.
+TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
+    for (const int editable : {0, 1}) {
+        Lists l;
+        l.list("dddd-0004", "Delta", editable);
+        l.b.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+            "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+            "SELECT 'd' || i, 'dddd-0004', 'D.' || i, CASE i % 2 WHEN 0 THEN 'Tegola in cotto' "
+            "ELSE 'Coppo di argilla' END || ' n. ' || i FROM n");
+        {
+            DbLock lock(*l.b.app.db);
+            auto tx = db::Transaction::begin(lock.conn()).value();
+            ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "dddd-0004"));
+            ASSERT_TRUE(tx.commit());
+            EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "dddd-0004").value());
+            EXPECT_FALSE(db::passo_indice_prezzario(lock.conn(), "dddd-0004", 15).value());
+        }
+        // Meanwhile the items are read: every match, none left out.
+        std::vector<std::string> hits =
+            l.search({{"query", "tegola"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}});
+        EXPECT_EQ(hits.size(), 20u);
+        EXPECT_EQ(l.search({{"query", "D.17"}, {"prezzarioId", "dddd-0004"}}).front(), "d17");
+        if (editable) {
+            // One item in, one not yet in, changed; one of each deleted; one added.
+            l.b.exec(
+                "UPDATE voci_prezzo SET descrizione = 'Tegola rossa' WHERE id IN ('d3', 'd33');"
+                "DELETE FROM voci_prezzo WHERE id IN ('d4', 'd34');"
+                "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) VALUES "
+                "('d41', 'dddd-0004', 'D.41', 'Tegola nuova')");
+        }
+        for (bool done = false; !done;) {
+            DbLock lock(*l.b.app.db);
+            done = db::passo_indice_prezzario(lock.conn(), "dddd-0004", 15).value();
+        }
+        db::run_index_upkeep(*l.b.app.db);
+        l.b.exec("INSERT INTO pfts_dddd0004(pfts_dddd0004) VALUES ('integrity-check')");
+        const std::string count =
+            "SELECT count(*) FROM pfts_dddd0004 WHERE pfts_dddd0004 MATCH 'tegola'";
+        const long long tegole =
+            l.b.query_int("SELECT count(*) FROM voci_prezzo WHERE descrizione LIKE '%tegola%'");
+        EXPECT_EQ(l.b.query_int(count), tegole);
+        EXPECT_EQ(
+            l.b.query_int("SELECT count(*) FROM app_meta WHERE key LIKE 'indice_%in_corso:%'"), 0);
+        const std::string parole =
+            "SELECT group_concat(parola || ':' || righe, ' ') FROM pvoc_dddd0004";
+        const std::optional<std::string> words = editable ? std::nullopt : l.b.query_text(parole);
+        const std::vector<std::string> found =
+            l.search({{"query", "tegola cot"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}});
+        l.build("dddd-0004");
+        EXPECT_EQ(l.b.query_int(count), tegole);
+        if (!editable) {
+            EXPECT_EQ(l.b.query_text(parole), words);
+        }
+        EXPECT_EQ(l.search({{"query", "tegola cot"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}}),
+                  found);
+        if (editable) {
+            // Changes after the build reach the table again.
+            l.b.exec("UPDATE voci_prezzo SET descrizione = 'Coppo' WHERE id = 'd2'");
+            EXPECT_EQ(l.b.query_int(count), tegole - 1);
+        }
+    }
 }
 
 TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_cannot) {
@@ -804,8 +891,12 @@ TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_c
     {
         DbLock lock(*f.b.app.db);
         EXPECT_TRUE(db::indice_prezzario_superato(lock.conn(), "aaaa-0001").value());
-        db::upkeep_price_list_index(lock.conn(), "aaaa-0001");
+        // Made again in batches, which the start-up work runs after the step.
+        EXPECT_TRUE(db::upkeep_price_list_index(lock.conn(), "aaaa-0001"));
         EXPECT_FALSE(db::indice_prezzario_superato(lock.conn(), "aaaa-0001").value());
+        std::int64_t voci = 1;
+        while (!db::upkeep_batch(lock.conn(), "aaaa-0001", voci)) {
+        }
     }
     EXPECT_EQ(f.b.query_int(prefisso), 1);
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'muro'"),

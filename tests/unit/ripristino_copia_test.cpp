@@ -10,6 +10,7 @@
 
 #include "archivio/restore_copy.h"
 #include "command_test_support.h"
+#include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
 #include "export/print_header.h"
 #include "file_test_support.h"
@@ -106,12 +107,19 @@ TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
     EXPECT_EQ(b.query_text("SELECT value FROM app_meta WHERE key='print_header_text'"),
               "Studio Uno");
     EXPECT_EQ(read_file(data / "images" / name), picture);
+    // The search tables of the restored list are filled in batches beside the commands that
+    // follow, never in one piece by the first search, which answers meanwhile.
+    EXPECT_EQ(b.ok_json("search_voci", Json{{"query", "scavo"}, {"prezzarioId", "mio"}}.dump())
+                  .at(0)["id"],
+              "v1");
+    db::run_index_upkeep(*b.app.db);
     {
-        // The search table of the restored list goes; the next search builds it from its items.
         DbLock lock(*b.app.db);
-        EXPECT_EQ(db::indice_prezzario_exists(lock.conn(), "mio").value_or(true), false);
-        EXPECT_EQ(db::indice_codici_exists(lock.conn(), "mio").value_or(true), false);
+        EXPECT_EQ(db::indice_prezzario_exists(lock.conn(), "mio").value_or(false), true);
+        EXPECT_EQ(db::indice_testo_in_corso(lock.conn(), "mio").value_or(true), false);
+        EXPECT_TRUE(db::indice_codici_pronto(lock.conn(), "mio").value_or(std::nullopt));
     }
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM pfts_mio WHERE pfts_mio MATCH 'scavo'"), 1);
     EXPECT_EQ(read_file(data / "allegati" / "doc.pdf"), "attached");
     {
         auto header = lock_print_header();
