@@ -1316,6 +1316,10 @@ bool intestazione_manodopera(std::string_view intestazione) {
     return contiene(mdo) && !contiene(descrizione) && !quota_altrui(h);
 }
 
+bool intestazione_costo(std::string_view intestazione) {
+    return parole_costo(testo_intestazione(intestazione));
+}
+
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {
     const std::string h = testo_intestazione(intestazione);
     const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||
