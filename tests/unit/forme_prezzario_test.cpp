@@ -1539,6 +1539,26 @@ FormaTesto articoli_sopra(const std::string& dir) {
     return f;
 }
 
+// No header, codes written with leading zeros ("00001", "00002" …): codes, never a running
+// number.
+FormaTesto codici_con_zeri(const std::string& dir) {
+    FormaTesto f{dir + "/codici_con_zeri.csv", {}, {}};
+    RigheTesto righe;
+    for (const Sorgente& s : sorgente()) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%05zu", righe.size() + 1);
+        righe.push_back({c(b), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.'))});
+        f.attese.push_back({b, descrizione(s), s.um, "", due(s.prezzo), 0.0});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    f.ripetuti = 0;
+    f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()}),
+                                   Json::array({"capitoliAssenti", f.attese.size()})});
+    f.proposta = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},
+                  {"colUm", 2},      {"colPrezzo", 3}, {"decimal", ","}};
+    return f;
+}
+
 // Each form of delimited text: the proposal names its columns, the analysis warns of nothing
 // the list does not hold, and pressing Next stores every item as the list writes it.
 TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
@@ -1547,7 +1567,7 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
     for (FormaTesto (*fa)(const std::string&) :
          {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
           formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252, utf8_misto,
-          livelli_open_data, livelli_quotati, articoli_sopra}) {
+          livelli_open_data, livelli_quotati, articoli_sopra, codici_con_zeri}) {
         const FormaTesto f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
