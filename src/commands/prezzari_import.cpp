@@ -289,6 +289,16 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     preview.riepilogo.fogli = conti.fogli_letti;
     if (mapping.altra_colonna_prezzo && *mapping.altra_colonna_prezzo != mapping.col_prezzo)
         aggiungi_segnale(preview, "altraColonnaPrezzo", 1, {mapping.intestazione_altra_prezzo});
+    // Each field held against its header, apart from the rules that chose it: a labour read from
+    // a column not headed as the labour, a price read from a column headed as a cost.
+    const auto intestazione = [&](std::optional<std::size_t> c) -> std::string {
+        return c && *c < conti.intestazioni.size() ? conti.intestazioni[*c] : std::string();
+    };
+    if (const std::string h = intestazione(mapping.col_mdo);
+        !h.empty() && !intestazione_manodopera(h))
+        aggiungi_segnale(preview, "manodoperaSenzaNome", preview.riepilogo.con_manodopera, {h});
+    if (const std::string h = intestazione(mapping.col_prezzo); !h.empty() && intestazione_costo(h))
+        aggiungi_segnale(preview, "prezzoCosto", preview.valid, {h});
     preview.riepilogo.righe_nascoste = conti.righe_nascoste.value_or(0);
     preview.riepilogo.colonne_nascoste = conti.colonne_nascoste.value_or(0);
     aggiungi_segnale(preview, "righeNascoste", preview.riepilogo.righe_nascoste);

@@ -380,9 +380,10 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
             col.codici += testo && text.size() <= 40 && (sembra_codice_o_nudo(text) || nidifica);
             if (importo && testo && (codice_numerico(text) || nidifica)) ++col.numerici;
             std::optional<double> numero;
-            if (const auto* d = std::get_if<double>(&(*row)[c]))
-                numero = *d;
-            else if (!text.empty() && text.size() <= 9 && std::ranges::all_of(text, is_digit))
+            if (const auto* d = std::get_if<double>(&(*row)[c])) numero = *d;
+            // A figure written with leading zeros ("001", "002") is a code, never a running number.
+            else if (!text.empty() && text.size() <= 9 && std::ranges::all_of(text, is_digit) &&
+                     (text.size() == 1 || text[0] != '0'))
                 numero = std::stod(text);
             if (numero && numero_prima[c] && *numero == *numero_prima[c] + 1) ++col.di_seguito;
             numero_prima[c] = numero;
@@ -1314,6 +1315,10 @@ bool intestazione_manodopera(std::string_view intestazione) {
     const std::string h = testo_intestazione(intestazione);
     const auto contiene = [&](std::size_t campo) { return nomina(h, campo); };
     return contiene(mdo) && !contiene(descrizione) && !quota_altrui(h);
+}
+
+bool intestazione_costo(std::string_view intestazione) {
+    return parole_costo(testo_intestazione(intestazione));
 }
 
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {

@@ -90,6 +90,10 @@ bool riga_di_intestazione(const RigaFoglio& row);
 // price ("Incidenza sicurezza").
 bool intestazione_manodopera(std::string_view intestazione);
 
+// Whether a header names a cost, the price without overheads and profit: "Costo", "Prezzo senza
+// S. G.", "senza spese generali e utili", "Totale parziale" (in any case, accents or not).
+bool intestazione_costo(std::string_view intestazione);
+
 // What a labour column's header says its figures are: amounts (true: "€", "euro", "importo",
 // "costo", "valore") or shares (false: "%", "perc", "inc"); none when it says neither or both.
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione);

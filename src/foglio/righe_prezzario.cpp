@@ -521,7 +521,16 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
             index = 0;
         },
         [&](RigaFoglio& row) {
-            if (index++ < mapping.header_rows) return;
+            if (index++ < mapping.header_rows) {
+                if (index == mapping.header_rows && conti.intestazioni.empty()) {
+                    for (const CellaFoglio& c : row) conti.intestazioni.push_back(testo_cella(c));
+                    // A header that names nothing leaves no empty texts to keep.
+                    if (std::ranges::all_of(conti.intestazioni,
+                                            [](const std::string& t) { return t.empty(); }))
+                        conti.intestazioni.clear();
+                }
+                return;
+            }
             // The header again atop a printed page is no item; without header rows the user
             // reads the first row as any other.
             if (mapping.header_rows > 0 && riga_di_intestazione(row)) return;

@@ -145,6 +145,9 @@ struct ConteggiLettura {
     std::optional<std::vector<std::string>> fogli_nascosti;
     std::size_t fogli_letti = 1;
     std::vector<std::string> fogli_non_letti;  // a workbook's sheets the mapping does not read
+    // The texts of the last header row of the first sheet read, column by column (empty without
+    // header rows): what the columns the mapping reads are headed.
+    std::vector<std::string> intestazioni;
 };
 
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the

@@ -1539,6 +1539,26 @@ FormaTesto articoli_sopra(const std::string& dir) {
     return f;
 }
 
+// No header, codes written with leading zeros ("00001", "00002" …): codes, never a running
+// number.
+FormaTesto codici_con_zeri(const std::string& dir) {
+    FormaTesto f{dir + "/codici_con_zeri.csv", {}, {}};
+    RigheTesto righe;
+    for (const Sorgente& s : sorgente()) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%05zu", righe.size() + 1);
+        righe.push_back({c(b), c(descrizione(s)), c(s.um), cn(importo(s.prezzo, ',', '.'))});
+        f.attese.push_back({b, descrizione(s), s.um, "", due(s.prezzo), 0.0});
+    }
+    scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
+    f.ripetuti = 0;
+    f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()}),
+                                   Json::array({"capitoliAssenti", f.attese.size()})});
+    f.proposta = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},
+                  {"colUm", 2},      {"colPrezzo", 3}, {"decimal", ","}};
+    return f;
+}
+
 // Each form of delimited text: the proposal names its columns, the analysis warns of nothing
 // the list does not hold, and pressing Next stores every item as the list writes it.
 TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
@@ -1547,7 +1567,7 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
     for (FormaTesto (*fa)(const std::string&) :
          {cp1252_euro, bom_virgola, utf16_tab, titoli_e_note, cr_zeri, virgola_virgola,
           formule_excel, intestazione_doppia, senza_virgolette, sicurezza, tab_cp1252, utf8_misto,
-          livelli_open_data, livelli_quotati, articoli_sopra}) {
+          livelli_open_data, livelli_quotati, articoli_sopra, codici_con_zeri}) {
         const FormaTesto f = fa(dir);
         SCOPED_TRACE(f.file);
         ASSERT_GE(f.attese.size(), 1000u);
@@ -1610,6 +1630,71 @@ TEST(FormePrezzario, AnalysisSummarisesTheFileAndWarns) {
     const Json b2 = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", altra}}.dump());
     for (const Json& s : b2["segnali"]) EXPECT_NE(s["chiave"], "altraColonnaPrezzo");
     EXPECT_EQ(b2["sample"][0]["prezzo"], 1.0);
+}
+
+// What reads wrong without breaking the reading is named: each field held against what it should
+// look like, apart from the rules that chose it.
+TEST(FormePrezzario, WrongReadingsAreNamed) {
+    Backend b;
+    // 30 items "A.1" … "A.30" priced 1 … 30, with `riga` in front of them and `coda` after.
+    const auto lista = [](const std::string& testa, const std::string& coda) {
+        std::string csv = testa + "\n";
+        for (int i = 1; i <= 30; ++i)
+            csv += "A." + std::to_string(i) + ";Voce " + std::to_string(i) + ";m;" +
+                   std::to_string(i) + ",00;" + std::to_string(i % 7 + 1) + "\n";
+        return csv + coda;
+    };
+    const Json base = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},
+                       {"colUm", 2},      {"colPrezzo", 3}, {"decimal", ","}};
+    struct Caso {
+        std::string nome, csv;
+        Json mapping;
+        Json segnale;  // {"chiave","conteggio","esempi"}
+    };
+    Json mdo = base;
+    mdo["colMdo"] = 4;
+    Json costo = base;
+    costo["colPrezzo"] = 4;
+    const std::vector<Caso> casi = {
+        {"labour from a column not named so",
+         lista("Codice;Descrizione;U.M.;Prezzo;Sconto %", ""),
+         mdo,
+         {{"chiave", "manodoperaSenzaNome"}, {"conteggio", 30}, {"esempi", {"Sconto %"}}}},
+        {"the price from a cost's column",
+         lista("Codice;Descrizione;U.M.;Prezzo;Costo", ""),
+         costo,
+         {{"chiave", "prezzoCosto"}, {"conteggio", 30}, {"esempi", {"Costo"}}}},
+        {"texts in the price column",
+         lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", "B.1;Voce;m;Analisi;\nB.2;Voce;m;n.d.;\n"),
+         base,
+         {{"chiave", "prezzoTesto"}, {"conteggio", 2}, {"esempi", {"B.1", "B.2"}}}},
+        {"a total's words at the foot",
+         lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", ";TOTALE ELENCO PREZZI;;465,00;\n"),
+         base,
+         {{"chiave", "righeTotale"}, {"conteggio", 1}, {"esempi", {"TOTALE ELENCO PREZZI"}}}},
+        {"the column's sum at the foot",
+         lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", "Z.1;Elenco;;465,00;\n"),
+         base,
+         {{"chiave", "righeTotale"}, {"conteggio", 1}, {"esempi", {"Z.1"}}}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const std::string path = (b.dir / "segnale.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.csv;
+        const Json a =
+            b.ok_json("import_analyze", Json{{"path", path}, {"mapping", c.mapping}}.dump());
+        Json trovato;
+        for (const Json& x : a["segnali"])
+            if (x["chiave"] == c.segnale["chiave"]) trovato = x;
+        EXPECT_EQ(trovato, c.segnale) << a["segnali"].dump();
+    }
+    // Read as the publisher meant, none of them is named.
+    const std::string path = (b.dir / "giusta.csv").string();
+    std::ofstream(path, std::ios::binary) << lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", "");
+    Json giusta = base;
+    giusta["colMdo"] = 4;
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", giusta}}.dump());
+    EXPECT_EQ(a["segnali"], Json::array()) << a["segnali"].dump();
 }
 
 // Sheets that share one header are one list; the user may keep one, and the analysis then names

@@ -6,7 +6,7 @@ import { livelliCapitolo, STRUTTURE, type ColumnMapping, type StrutturaRighe } f
 
 export interface PropsCampiStruttura {
   mappa: ColumnMapping;
-  onChange: (m: Pick<ColumnMapping, 'struttura' | 'livelliCapitolo'>) => void;
+  onChange: (m: Partial<Pick<ColumnMapping, 'struttura' | 'livelliCapitolo' | 'articoliPerRighe'>>) => void;
 }
 
 export function CampiStruttura({ mappa, onChange }: PropsCampiStruttura) {
@@ -16,7 +16,12 @@ export function CampiStruttura({ mappa, onChange }: PropsCampiStruttura) {
     <>
       <label class="campo imp-struttura">
         <span>{t('imp.map.struttura')}</span>
-        <select name="struttura" value={struttura} onChange={(e) => onChange({ struttura: e.currentTarget.value as StrutturaRighe })}>
+        <select name="struttura" value={struttura} onChange={(e) =>
+            // A structure chosen by hand reads every row as that structure says: a text alone is an
+            // item of its own, not the heading the proposal took it for.
+            onChange({ struttura: e.currentTarget.value as StrutturaRighe, articoliPerRighe: false })
+          }
+        >
           {STRUTTURE.map((s) => (
             <option key={s} value={s}>
               {t(`imp.map.struttura.${s}`)}
