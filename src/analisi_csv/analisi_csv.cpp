@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -18,7 +19,9 @@
 #include "db/uuid.h"
 #include "files/content_file.h"
 #include "formula/formula.h"
+#include "importi/importi.h"
 #include "text/campi_csv.h"
+#include "text/citazione.h"
 #include "text/testo_esterno.h"
 #include "text/white_space.h"
 
@@ -114,8 +117,18 @@ class RigaDati {
         if (!v || v->empty()) return std::nullopt;
         return std::string(*v);
     }
-    // A cell read as a formula; 0 when absent, empty or unreadable.
-    double numero(Colonna c) const { return eval_formula(campo(c).value_or("")).value_or(0.0); }
+    // A cell read as a formula; 0 when absent, empty or unreadable. A figure beyond the limit
+    // of a stored number is added to `fuori` (the column's name and the cell's text) and gives 0,
+    // which the caller never stores: the row with it is left out.
+    double numero(Colonna c, std::vector<std::string>& fuori) const {
+        const std::string_view testo = campo(c).value_or("");
+        const std::optional<double> v = eval_formula_senza_limite(testo);
+        if (!v) return 0.0;
+        if (numero_da_file_valido(*v)) return *v;
+        fuori.push_back("colonna «" + std::string(kNomiColonne[c]) + "»: «" + cita(testo) +
+                        "» oltre 10¹⁵ in valore assoluto");
+        return 0.0;
+    }
     bool ha_colonna(Colonna c) const { return posti_[c].has_value(); }
 
   private:
@@ -222,7 +235,11 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
     AnalisiCsv out;
     std::unordered_map<std::string, std::size_t> by_code;
     std::size_t saltate = 0;
+    // The analyses with a figure beyond the limit: left out whole, each reported once.
+    std::set<std::string> escluse;
+    std::size_t numero_riga = 1;  // the header's line
     while (const std::optional<std::string_view> line = righe.next()) {
+        ++numero_riga;
         if (trim_white_space(*line).empty()) continue;
         const RigaDati riga(posti, campi_fino_a(*line, ';', colonne_lette));
         const std::string codice = riga.testo(CodiceVoce);
@@ -230,14 +247,18 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
             ++saltate;
             continue;
         }
+        std::vector<std::string> fuori;
         auto [found, added] = by_code.try_emplace(codice, out.analisi.size());
         if (added) {
             AnalisiImportata a;
             a.codice = codice;
             a.descrizione = riga.testo(DescrizioneVoce);
-            a.spese_generali_pct = riga.numero(SpeseGeneraliPct);
-            a.utile_pct = riga.numero(UtilePct);
-            a.prezzo_dichiarato = riga.numero(PrezzoVoce);
+            a.spese_generali_pct = riga.numero(SpeseGeneraliPct, fuori);
+            a.utile_pct = riga.numero(UtilePct, fuori);
+            a.prezzo_dichiarato = riga.numero(PrezzoVoce, fuori);
+            for (double pct : {a.spese_generali_pct, a.utile_pct})
+                if (pct < 0.0 || pct > 100.0)
+                    fuori.push_back("percentuale «" + two_decimals(pct) + "» fuori da 0–100");
             out.analisi.push_back(std::move(a));
         }
         ComponenteImportato c;
@@ -248,10 +269,24 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
             c.descrizione = riga.testo(CodiceComponente);
         c.tipo = tipo_componente(riga.testo(Tipo));
         c.um = riga.testo_non_vuoto(UM);
-        c.quantita = riga.numero(Quantita);
-        c.prezzo_unitario = riga.numero(PrezzoUnitario);
+        c.quantita = riga.numero(Quantita, fuori);
+        c.prezzo_unitario = riga.numero(PrezzoUnitario, fuori);
+        if (fuori.empty() && !numero_da_file_valido(c.quantita * c.prezzo_unitario))
+            fuori.push_back("quantità per prezzo unitario oltre 10¹⁵");
+        if (!fuori.empty() && escluse.insert(codice).second)
+            out.avvisi.push_back("analisi «" + cita(codice) + "» non importata: riga " +
+                                 std::to_string(numero_riga) + ", " + fuori.front());
         out.analisi[found->second].componenti.push_back(std::move(c));
     }
+    // An analysis whose figures each fit but whose price would not is left out too.
+    for (const AnalisiImportata& a : out.analisi)
+        if (!escluse.contains(a.codice) && !numero_da_file_valido(calc_prezzo_importato(a))) {
+            escluse.insert(a.codice);
+            out.avvisi.push_back("analisi «" + cita(a.codice) +
+                                 "» non importata: il prezzo rifatto dai componenti supera 10¹⁵");
+        }
+    std::erase_if(out.analisi,
+                  [&](const AnalisiImportata& a) { return escluse.contains(a.codice); });
 
     if (saltate > 0)
         out.avvisi.push_back(std::to_string(saltate) +

@@ -8,8 +8,10 @@
 // bounded reader (a regular file of at most 64 MiB); (2) decoding never fails: valid UTF-8 as it
 // is, else by byte-order mark, else windows-1252; (3) problems inside a well-formed file are
 // warnings, never errors: an unreadable number is 0, an unknown type "altro", a row without code
-// is skipped and counted; (4) the linking is one transaction: on any failure no analysis is
-// deleted, stored or linked; (5) relinking an item deletes its previous analysis only when that
+// is skipped and counted; an analysis with a figure beyond 10^15 in absolute value, a percentage
+// outside 0–100 or a price that would pass 10^15 is left out whole, with a warning that names
+// its code, the line and the column; (4) the linking is one transaction: on any failure no analysis
+// is deleted, stored or linked; (5) relinking an item deletes its previous analysis only when that
 // analysis belongs to the list being imported into: the user's own analyses and other lists'
 // are never deleted by an import.
 #pragma once

@@ -158,6 +158,8 @@ class ArchiveSax : public JsonStreamSax {
   public:
     ArchiveSax(ArchiveContents& out, std::vector<ColumnIndex> columns, std::string_view prefix)
         : out_(out), columns_(std::move(columns)), prefix_(prefix), faulty_(out.tables.size()) {
+        for (const ArchiveTableRows& table : out_.tables)
+            regole_.push_back(regole_colonne(table.name, table.shape));
         for (std::size_t t = 0; t < out_.tables.size(); ++t)
             if (out_.tables[t].name == "allegati") {
                 allegati_ = t;
@@ -347,6 +349,7 @@ class ArchiveSax : public JsonStreamSax {
                     values_.resize(out_.tables[t].shape.size());
                     present_.assign(out_.tables[t].shape.size(), 0);
                     fault_column_ = kNone;
+                    row_refused_ = false;
                     return true;
                 }
                 refuse_row(t, index, Json::array());
@@ -445,6 +448,20 @@ class ArchiveSax : public JsonStreamSax {
             }
         }
         if (!keeping()) return;
+        // A value the commands refuse is never kept: the field is left empty (its column's
+        // default), or the record goes.
+        if (const RegolaCampo* regola = regole_[t][c]; regola && fault_column_ != c) {
+            if (std::optional<CampoRifiutato> rifiutato =
+                    campo_rifiutato(*regola, out_.tables[t].name, out_.tables[t].shape[c].name,
+                                    levels_.back().index, value)) {
+                out_.avvisi.push_back(std::move(rifiutato->avviso));
+                if (rifiutato->record)
+                    row_refused_ = true;
+                else
+                    present_[c] = 0;
+                return;
+            }
+        }
         if (value.is_string())
             values_[c] = std::move(value.get_ref<std::string&>());
         else
@@ -469,6 +486,24 @@ class ArchiveSax : public JsonStreamSax {
                                        row.index, fault_why_));
         }
         if (!keeping()) return;
+        if (!row_refused_ && !id_rifiutati_.empty())
+            for (std::size_t c = 0; c < present_.size(); ++c) {
+                const auto* link = std::get_if<std::string>(&values_[c]);
+                if (present_[c] && link && !table.shape[c].references.empty() &&
+                    id_rifiutati_.contains(*link)) {
+                    row_refused_ = true;
+                    out_.avvisi.push_back(avviso_record_dipendente(table.name, row.index));
+                    break;
+                }
+            }
+        if (row_refused_) {
+            // Its id, so that the rows linking to it go too.
+            if (const auto id = columns_[t].find("id");
+                id != columns_[t].end() && present_[id->second])
+                if (const auto* text = std::get_if<std::string>(&values_[id->second]))
+                    id_rifiutati_.insert(*text);
+            return;
+        }
         const std::size_t at = table.present.size();
         table.present.append(table.present_bytes(), '\0');
         for (std::size_t c = 0; c < present_.size(); ++c)
@@ -518,6 +553,11 @@ class ArchiveSax : public JsonStreamSax {
     std::size_t first_faulty_ = kNone;
     std::size_t allegati_ = kNone;
     std::size_t allegati_file_ = kNone;
+    // The commands' field rules of each table's columns; whether the row being read is refused
+    // whole; the ids of the rows refused so far.
+    std::vector<std::vector<const RegolaCampo*>> regole_;
+    bool row_refused_ = false;
+    std::set<std::string> id_rifiutati_;
 };
 
 // The archive's contents with the table list's shapes, ready to be filled, and each table's

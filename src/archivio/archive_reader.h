@@ -106,6 +106,10 @@ struct ArchiveContents {
     // The string members of "impostazioni" that name one of `kRestoredSettings`.
     std::map<std::string, std::string> impostazioni;
     std::set<std::string> allegati_files;  // the "file" texts of the rows of "allegati"
+    // The values the commands' field rules refuse (`campo_rifiutato`), in file order: each such
+    // field is left empty (absent from its row), or its record is not kept, nor the rows that
+    // link to it (by a foreign key) after it in the file.
+    std::vector<std::string> avvisi;
 };
 
 // The columns of each table of `kSafetyCopyTables`, in its order, as the database declares

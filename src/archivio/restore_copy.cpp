@@ -478,6 +478,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     summary.restored = true;
     summary.file = archive_path.string();
     summary.byte = streamed->bytes;
+    summary.avvisi = std::move(archive.avvisi);
     for (const ArchiveTableRows& table : archive.tables) {
         if (table.name == "projects") summary.progetti = table.count;
         if (table.name == "prezzari") summary.prezzari_propri = table.count;

@@ -208,7 +208,8 @@ void append_json(std::string& out, const SafetyCopySummary& s) {
     if (!s.restored) return;
     w.integer("assenti", static_cast<std::int64_t>(s.assenti))
         .array("nonPresi", s.non_presi)
-        .integer("nonPresiAltri", static_cast<std::int64_t>(s.non_presi_altri));
+        .integer("nonPresiAltri", static_cast<std::int64_t>(s.non_presi_altri))
+        .array("avvisi", s.avvisi);
 }
 
 void append_json(std::string& out, const ContentNotTaken& item) {

@@ -73,6 +73,9 @@ struct SafetyCopySummary {
     std::uint64_t assenti = 0;
     std::vector<ContentNotTaken> non_presi;
     std::uint64_t non_presi_altri = 0;
+    // The values of the copy the commands' field rules refused, each with its table, field and
+    // row, and what became of it (the field left empty, or the record not taken): "avvisi".
+    std::vector<std::string> avvisi;
 };
 
 void append_json(std::string& out, const SafetyCopySummary& summary);

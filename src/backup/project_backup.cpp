@@ -68,7 +68,33 @@ struct TableInfo {
     const BackupTable* table = nullptr;
     std::vector<ColumnShape> shape;
     std::set<std::string> names;
+    std::vector<const RegolaCampo*> regole;  // the commands' field rules, by column
 };
+
+// The row as it goes in: without the members whose value the commands' field rules refuse
+// (each then takes its column's default). `avvisi`, when given, receives the report of each.
+// True in `record_rifiutato` when one of them refuses the whole record.
+Json senza_campi_rifiutati(const TableInfo& info, std::size_t index, const Json& row,
+                           bool& record_rifiutato, std::vector<std::string>* avvisi) {
+    Json out;
+    bool copiato = false;
+    for (std::size_t c = 0; c < info.shape.size(); ++c) {
+        if (!info.regole[c]) continue;
+        auto it = row.find(info.shape[c].name);
+        if (it == row.end()) continue;
+        std::optional<CampoRifiutato> r =
+            campo_rifiutato(*info.regole[c], info.table->name, info.shape[c].name, index, *it);
+        if (!r) continue;
+        if (avvisi) avvisi->push_back(std::move(r->avviso));
+        record_rifiutato = record_rifiutato || r->record;
+        if (!copiato) {
+            out = row;
+            copiato = true;
+        }
+        out.erase(info.shape[c].name);
+    }
+    return copiato ? out : Json();
+}
 
 constexpr std::string_view kBackupFault = "backup non valido: ";
 
@@ -146,8 +172,7 @@ Result<std::string> build_project_backup(sqlite3* conn, std::string_view project
     }
 
     // An id that names no project would give a backup the import refuses: say so now instead.
-    if (tables.front().empty())
-        return fail(AppError::not_found("progetto " + clip_for_message(project_id)));
+    if (tables.front().empty()) return fail(AppError::not_found("progetto", project_id));
     const std::string* name = text_member(tables.front().front(), "name");
     const std::string project_name = name ? *name : "Progetto";
 
@@ -238,17 +263,23 @@ Result<std::string> read_project_backup_file(const fs::path& path) {
     return bytes;
 }
 
-Result<std::string> restore_project_backup(const DbLock& lock, std::string_view content,
-                                           const fs::path& images, const fs::path& allegati) {
+Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_view content,
+                                             const fs::path& images, const fs::path& allegati) {
     if (!is_valid_utf8(content))
         return fail(AppError::other("lettura backup: il file non è testo UTF-8 valido"));
 
     std::map<std::string_view, TableInfo> tables;
     for (const BackupTable& table : kProjectBackupTables) {
-        TableInfo info{&table, TRY(table_shape(lock.conn(), table.name)), {}};
+        TableInfo info{&table, TRY(table_shape(lock.conn(), table.name)), {}, {}};
         for (const ColumnShape& column : info.shape) info.names.insert(column.name);
+        info.regole = regole_colonne(table.name, info.shape);
         tables.emplace(table.name, std::move(info));
     }
+    // The values the commands' field rules refuse, reported; the records refused whole (and the
+    // rows that belong to them), by table and index, and their ids.
+    std::vector<std::string> avvisi;
+    std::set<std::pair<std::string, std::size_t>> rifiutate;
+    std::set<std::string> id_rifiutati;
 
     // First pass: the file's own members, every row checked against its table, every id
     // collected. Nothing is written; the rows are read one at a time and dropped.
@@ -268,6 +299,21 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
         if (table == tables.end() || row_fault) return {};
         if (Status checked = check_row_types(table->second, index, row); !checked) {
             row_fault = std::move(checked).error();
+            return {};
+        }
+        bool rifiutata = false;
+        (void)senza_campi_rifiutati(table->second, index, row, rifiutata, &avvisi);
+        const std::string_view parent = table->second.table->parent;
+        if (auto owner = parent == "id" ? row.end() : row.find(parent);
+            !rifiutata && owner != row.end() && owner->is_string() &&
+            id_rifiutati.contains(owner->get_ref<const std::string&>())) {
+            rifiutata = true;
+            avvisi.push_back(avviso_record_dipendente(name, index));
+        }
+        if (rifiutata) {
+            rifiutate.emplace(std::string(name), index);
+            if (auto id = row.find("id"); id != row.end() && id->is_string())
+                id_rifiutati.insert(id->get<std::string>());
             return {};
         }
         if (name == "projects") ++project_rows;
@@ -311,9 +357,13 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     TRY(db::exec(lock.conn(), "PRAGMA defer_foreign_keys = ON"));
     BackupVisitor second;
-    second.row = [&](std::string_view name, std::size_t, const Json& row) -> Status {
+    second.row = [&](std::string_view name, std::size_t index, const Json& file_row) -> Status {
         auto table = tables.find(name);
-        if (table == tables.end()) return {};
+        if (table == tables.end() || rifiutate.contains({std::string(name), index})) return {};
+        bool rifiutata = false;
+        const Json ripulita =
+            senza_campi_rifiutati(table->second, index, file_row, rifiutata, nullptr);
+        const Json& row = ripulita.is_null() ? file_row : ripulita;
         TRY(check_links(table->second, row, ids, project_id));
         const std::string_view loose = table->second.table->loose;
         if (auto link = loose.empty() ? row.end() : row.find(loose);
@@ -337,5 +387,5 @@ Result<std::string> restore_project_backup(const DbLock& lock, std::string_view 
     TRY(walk_backup(content, files));
     TRY(tx.commit());
     written.keep();
-    return new_id->second;
+    return BackupRipreso{new_id->second, std::move(avvisi)};
 }

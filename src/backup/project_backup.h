@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_error.h"
 #include "db/db.h"
@@ -134,6 +135,14 @@ Result<std::string> read_project_backup_file(const std::filesystem::path& path);
 // N: non è un oggetto", "backup non valido: tabella T: non è un elenco di righe"); "backup:
 // progetto assente nei dati"; "backup: più di un progetto nei dati"; "backup: <table> rimanda a
 // dati che non sono nel file" (guarantee 3); the Db error of the transaction or of a row.
-Result<std::string> restore_project_backup(const DbLock& lock, std::string_view content,
-                                           const std::filesystem::path& images,
-                                           const std::filesystem::path& allegati);
+// A value the commands' field rules refuse (a date that is no calendar day or outside
+// 1900–2100, a choice not among its values) is never stored: the field is left empty, or the
+// record is refused with the rows that belong to it, as the rule's table says
+// (`campo_rifiutato`); each is told in `avvisi`.
+struct BackupRipreso {
+    std::string id;                   // the new project's
+    std::vector<std::string> avvisi;  // the values the fields' rules refused, in file order
+};
+Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_view content,
+                                             const std::filesystem::path& images,
+                                             const std::filesystem::path& allegati);

@@ -130,6 +130,32 @@ AppError not_rows_fault(std::string_view prefix, std::string_view table) {
                            ": non è un elenco di righe");
 }
 
+std::vector<const RegolaCampo*> regole_colonne(std::string_view table,
+                                               std::span<const ColumnShape> shape) {
+    std::vector<const RegolaCampo*> regole;
+    regole.reserve(shape.size());
+    for (const ColumnShape& column : shape) regole.push_back(regola_colonna(table, column.name));
+    return regole;
+}
+
+std::optional<CampoRifiutato> campo_rifiutato(const RegolaCampo& regola, std::string_view table,
+                                              std::string_view column, std::size_t index,
+                                              const Json& value) {
+    std::optional<std::string> perche = rifiuto_da_archivio(regola, value);
+    if (!perche) return std::nullopt;
+    CampoRifiutato out;
+    out.record = regola.archivio == Archivio::RifiutaRecord;
+    out.avviso = "tabella " + std::string(table) + ", campo " + std::string(column) + ", riga " +
+                 std::to_string(index + 1) + ": " + *perche +
+                 (out.record ? "; il record non è stato ripreso" : "; il campo è rimasto vuoto");
+    return out;
+}
+
+std::string avviso_record_dipendente(std::string_view table, std::size_t index) {
+    return "tabella " + std::string(table) + ", riga " + std::to_string(index + 1) +
+           ": appartiene a un record non ripreso";
+}
+
 Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table, std::size_t index,
                       const Json& row, std::string_view prefix) {
     if (!row.is_object())

@@ -31,6 +31,7 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "db/rows.h"
+#include "ipc/regole_campi.h"
 
 // A BLOB's bytes, kept apart from TEXT.
 struct SqlBlob {
@@ -143,6 +144,27 @@ AppError not_rows_fault(std::string_view prefix, std::string_view table);
 // other absent columns take their default.
 Status check_row_fits(std::span<const ColumnShape> shape, std::string_view table, std::size_t index,
                       const Json& row, std::string_view prefix);
+
+// The field rules of the commands (ipc/regole_campi.h) for the columns of `shape`, by position:
+// null where a column has none.
+std::vector<const RegolaCampo*> regole_colonne(std::string_view table,
+                                               std::span<const ColumnShape> shape);
+
+// A value of row `index` (from 0) of a file's `table` that the commands' rule of its column
+// refuses: the record is refused whole (`record`), or the field is left empty (null, or the
+// column's default). `avviso` tells which: "tabella <T>, campo <C>, riga <N>: " and the
+// command's refusal, then "il record non è stato ripreso" or "il campo è rimasto vuoto".
+struct CampoRifiutato {
+    bool record = false;
+    std::string avviso;
+};
+std::optional<CampoRifiutato> campo_rifiutato(const RegolaCampo& regola, std::string_view table,
+                                              std::string_view column, std::size_t index,
+                                              const Json& value);
+
+// The report of a row refused because it belongs to a record refused before it (a list's row
+// whose list was not taken): "tabella <T>, riga <N>: appartiene a un record non ripreso".
+std::string avviso_record_dipendente(std::string_view table, std::size_t index);
 
 // Inserts `row` into `table` inside the caller's transaction. Members are walked in ascending
 // byte order of their names; those that name no column of the table (as "pragma_table_info"

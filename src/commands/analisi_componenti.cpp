@@ -11,6 +11,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -35,6 +36,30 @@ Status check_componente_editable(sqlite3* conn, std::string_view id) {
     const std::optional<std::string> analisi_id = TRY(analisi_del_componente(conn, id));
     if (!analisi_id) return {};
     return db::check_analisi_editable(conn, *analisi_id);
+}
+
+// Refuses a component whose amount (quantity by price), or the price its analysis would have
+// with it in place of the component `sostituito` (added when none has that id), passes the limit
+// of a stored number. An unknown analysis is left to the caller.
+Status controlla_componente(sqlite3* conn, std::string_view analisi_id, std::string_view sostituito,
+                            const ComponenteInput& in) {
+    const double importo = in.quantita * in.prezzo_unitario;
+    if (oltre_limite(importo))
+        return fail(rifiuto_componente_oltre_limite(in.descrizione, importo));
+    Result<Analisi> analisi = load_analisi(conn, analisi_id);
+    if (!analisi) return {};
+    std::vector<AnalisiComponente> components = TRY(load_componenti(conn, analisi_id));
+    std::erase_if(components, [&](const AnalisiComponente& c) { return c.id == sostituito; });
+    AnalisiComponente nuovo;
+    nuovo.tipo = in.tipo;
+    nuovo.quantita = in.quantita;
+    nuovo.prezzo_unitario = in.prezzo_unitario;
+    components.push_back(std::move(nuovo));
+    const CalcoloAnalisi calcolo =
+        compute_analisi(components, analisi->spese_generali_pct, analisi->utile_pct);
+    if (oltre_limite(calcolo.prezzo) || oltre_limite(calcolo.costo_diretto))
+        return fail(rifiuto_componente_oltre_limite(in.descrizione, calcolo.prezzo));
+    return {};
 }
 
 Result<CalcoloAnalisi> calcola(sqlite3* conn, std::string_view analisi_id, Analisi& analisi) {
@@ -92,6 +117,7 @@ Result<JsonOut> cmd_create_componente(CommandContext& ctx) {
     if (Status editable = db::check_analisi_editable(lock.conn(), analisi_id);
         !editable && editable.error().kind != ErrorKind::NotFound)
         return fail(std::move(editable).error());
+    TRY(controlla_componente(lock.conn(), analisi_id, "", in));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "analisi_componenti", "analisi_id", analisi_id));
@@ -117,6 +143,8 @@ Result<JsonOut> cmd_update_componente(CommandContext& ctx) {
         TRY(arg_record<ComponenteInput>(ctx, "input", decode_componente_input));
     DbLock lock(expect_db(ctx.app));
     TRY(check_componente_editable(lock.conn(), id));
+    if (const std::optional<std::string> analisi_id = TRY(analisi_del_componente(lock.conn(), id)))
+        TRY(controlla_componente(lock.conn(), *analisi_id, id, in));
     db::Statement update = TRY(db::Statement::prepare(
         lock.conn(),
         "UPDATE analisi_componenti SET tipo=?2, descrizione=?3, um=?4, quantita=?5, "
@@ -128,8 +156,7 @@ Result<JsonOut> cmd_update_componente(CommandContext& ctx) {
         .bind(5, in.quantita)
         .bind(6, in.prezzo_unitario);
     TRY(update.run());
-    if (sqlite3_changes(lock.conn()) == 0)
-        return fail(AppError::not_found("componente " + clip_for_message(id)));
+    if (sqlite3_changes(lock.conn()) == 0) return fail(AppError::not_found("componente", id));
     return reply(load_componente(lock.conn(), id));
 }
 
@@ -139,6 +166,15 @@ Result<JsonOut> cmd_delete_componente(CommandContext& ctx) {
     TRY(check_componente_editable(lock.conn(), id));
     TRY(db::execute(lock.conn(), "DELETE FROM analisi_componenti WHERE id=?1", {id}));
     return json_null();
+}
+
+Status controlla_percentuali_analisi(sqlite3* conn, std::string_view analisi_id,
+                                     std::string_view nome, double spese_generali_pct,
+                                     double utile_pct) {
+    const std::vector<AnalisiComponente> components = TRY(load_componenti(conn, analisi_id));
+    const double prezzo = compute_analisi(components, spese_generali_pct, utile_pct).prezzo;
+    if (oltre_limite(prezzo)) return fail(rifiuto_analisi_oltre_limite(nome, prezzo));
+    return {};
 }
 
 Result<JsonOut> cmd_calcola_analisi(CommandContext& ctx) {
@@ -154,6 +190,9 @@ Result<JsonOut> cmd_create_riga_from_analisi(CommandContext& ctx) {
     DbLock lock(expect_db(ctx.app));
     Analisi analisi;
     const CalcoloAnalisi calcolo = TRY(calcola(lock.conn(), analisi_id, analisi));
+    // An analysis stored before its figures were bounded may price beyond any stored number.
+    if (oltre_limite(calcolo.prezzo))
+        return fail(rifiuto_analisi_oltre_limite(analisi.nome, calcolo.prezzo));
     const std::string id = db::new_uuid_v4();
     // The row has no chapter: it joins the rows without one.
     db::Transaction tx = TRY(db::Transaction::begin(lock));

@@ -11,6 +11,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <sqlite3.h>
 
 #include "conti/calcolo_analisi.h"
 #include "core/json.h"
@@ -32,6 +35,12 @@ struct ComponenteInput {
     double prezzo_unitario = 0.0;
 };
 Result<ComponenteInput> decode_componente_input(const Json& object);
+
+// Refuses percentages that would take the price of analysis `analisi_id` (named `nome`), with
+// its components as stored, past the limit of a stored number.
+Status controlla_percentuali_analisi(sqlite3* conn, std::string_view analisi_id,
+                                     std::string_view nome, double spese_generali_pct,
+                                     double utile_pct);
 
 // The components by position; [] for an unknown analysis.
 Result<JsonOut> cmd_list_componenti(CommandContext& ctx);

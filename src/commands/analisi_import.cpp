@@ -79,7 +79,7 @@ Result<JsonOut> cmd_import_analisi_prezzario(CommandContext& ctx) {
             TRY(db::Statement::prepare(lock.conn(), "SELECT nome FROM prezzari WHERE id=?1"));
         db::Rows rows = TRY(db::bind_one_param(stmt, prezzario_id));
         const std::optional<db::Row> row = TRY(rows.next());
-        if (!row) return fail(AppError::not_found("prezzario " + clip_for_message(prezzario_id)));
+        if (!row) return fail(AppError::not_found("prezzario", prezzario_id));
         nome = TRY(db::get_text(*row, 0));
     }
     return reply(link_analisi_voci(lock.conn(), prezzario_id, csv, nome));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/analisi_componenti.h"
 #include "db/analisi_store.h"
 #include "db/db.h"
 #include "db/load.h"
@@ -12,6 +13,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/campi.h"
 
 namespace {
 
@@ -56,8 +58,9 @@ Result<AnalisiInput> decode_analisi_input(const Json& o) {
     in.nome = TRY(field_text(o, "nome"));
     in.um = TRY(field_opt_text(o, "um"));
     in.note = TRY(field_opt_text(o, "note"));
-    in.spese_generali_pct = TRY(field_f64_or(o, "speseGeneraliPct", 0.0));
-    in.utile_pct = TRY(field_f64_or(o, "utilePct", 0.0));
+    in.spese_generali_pct =
+        *TRY(controlla_percentuale(TRY(field_f64_or(o, "speseGeneraliPct", 0.0))));
+    in.utile_pct = *TRY(controlla_percentuale(TRY(field_f64_or(o, "utilePct", 0.0))));
     return in;
 }
 
@@ -149,6 +152,8 @@ Result<JsonOut> cmd_update_analisi(CommandContext& ctx) {
     const AnalisiInput in = TRY(arg_record<AnalisiInput>(ctx, "input", decode_analisi_input));
     DbLock lock(expect_db(ctx.app));
     TRY(db::check_analisi_editable(lock.conn(), id));
+    TRY(controlla_percentuali_analisi(lock.conn(), id, in.nome, in.spese_generali_pct,
+                                      in.utile_pct));
     db::Statement update = TRY(db::Statement::prepare(
         lock.conn(),
         "UPDATE analisi SET nome=?2, um=?3, note=?4, spese_generali_pct=?5, utile_pct=?6 "
@@ -160,8 +165,7 @@ Result<JsonOut> cmd_update_analisi(CommandContext& ctx) {
         .bind(5, in.spese_generali_pct)
         .bind(6, in.utile_pct);
     TRY(update.run());
-    if (sqlite3_changes(lock.conn()) == 0)
-        return fail(AppError::not_found("analisi " + clip_for_message(id)));
+    if (sqlite3_changes(lock.conn()) == 0) return fail(AppError::not_found("analisi", id));
     return reply(load_analisi(lock.conn(), id));
 }
 

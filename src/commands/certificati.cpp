@@ -20,9 +20,9 @@ Result<Certificato> decode_certificato_input(const Json& o) {
         controlla_campo(Campo::CertificatoDataConsegna, TRY(field_opt_text(o, "dataConsegna"))));
     in.data_ultimazione = TRY(controlla_campo(Campo::CertificatoDataUltimazione,
                                               TRY(field_opt_text(o, "dataUltimazione"))));
-    in.giorni_contratto = TRY(field_i64(o, "giorniContratto"));
-    in.giorni_proroga = TRY(field_i64(o, "giorniProroga"));
-    in.giorni_sospensione = TRY(field_i64(o, "giorniSospensione"));
+    in.giorni_contratto = TRY(field_i64(o, "giorniContratto", kGiorni));
+    in.giorni_proroga = TRY(field_i64(o, "giorniProroga", kGiorni));
+    in.giorni_sospensione = TRY(field_i64(o, "giorniSospensione", kGiorni));
     in.lavorazioni_residue = TRY(field_text(o, "lavorazioniResidue"));
     in.termine_residue = TRY(controlla_campo(Campo::CertificatoTermineResidue,
                                              TRY(field_opt_text(o, "termineResidue"))));

@@ -84,7 +84,7 @@ Result<JsonOut> cmd_update_computo(CommandContext& ctx) {
     const int changed =
         TRY(db::execute(lock.conn(), "UPDATE computi SET titolo=?2, fase=?3 WHERE id=?1",
                         {id, in.titolo, in.fase}));
-    if (changed == 0) return fail(AppError::not_found("computo " + id));
+    if (changed == 0) return fail(AppError::not_found("computo", id));
     return reply(load_computo(lock.conn(), id));
 }
 

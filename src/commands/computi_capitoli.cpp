@@ -31,7 +31,7 @@ Result<PosizioneRiga> leggi_posizione(sqlite3* conn, const std::string& id) {
         "SELECT computo_id, posizione, COALESCE(capitolo,'') FROM righe_computo WHERE id=?1"));
     db::Rows rows = TRY(db::bind_one_param(read, id));
     const std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found("riga " + id));
+    if (!row) return fail(AppError::not_found("riga", id));
     PosizioneRiga riga;
     riga.computo_id = TRY(db::get_text(*row, 0));
     riga.posizione = TRY(db::get_i64(*row, 1));

@@ -65,7 +65,7 @@ Result<JsonOut> cmd_update_qe_somma(CommandContext& ctx) {
     const int changed =
         TRY(db::execute(lock.conn(), "UPDATE qe_somme SET descrizione=?2, importo=?3 WHERE id=?1",
                         {id, descrizione, importo}));
-    if (changed == 0) return fail(AppError::not_found("somma " + id));
+    if (changed == 0) return fail(AppError::not_found("somma", id));
     return json_null();
 }
 

@@ -175,7 +175,7 @@ Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
                        {id, in.codice, in.descrizione, in.um, in.qty, in.prezzo_unitario,
                         in.voce_prezzo_id, in.capitolo, in.sicurezza ? 1 : 0, in.incidenza_mdo,
                         in.iva}));
-    if (changed == 0) return fail(AppError::not_found("riga " + id));
+    if (changed == 0) return fail(AppError::not_found("riga", id));
     // A row that changes chapter joins its new chapter's block; any other save leaves it where
     // it stands.
     if (chiave_capitolo(prima.capitolo) != chiave_capitolo(in.capitolo))
@@ -191,7 +191,7 @@ namespace {
 Result<JsonOut> set_colonna(sqlite3* conn, const std::string& id, std::string_view sql,
                             const db::Param& value) {
     const int changed = TRY(db::execute(conn, sql, {id, value}));
-    if (changed == 0) return fail(AppError::not_found("riga " + id));
+    if (changed == 0) return fail(AppError::not_found("riga", id));
     return reply_riga_computo(load_riga_computo(conn, id));
 }
 

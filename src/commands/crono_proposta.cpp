@@ -28,7 +28,7 @@ Result<JsonOut> cmd_crono_proponi(CommandContext& ctx) {
 Result<JsonOut> cmd_crono_ripartisci(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::vector<std::string> ids = TRY(arg_text_list(ctx, "righe"));
-    const std::int64_t giorni = TRY(arg_i64(ctx, "giorni"));
+    const std::int64_t giorni = TRY(arg_i64(ctx, "giorni", kGiorni));
     const std::string criterio = TRY(arg_text(ctx, "criterio"));
     const double euro_al_giorno = TRY(arg_f64(ctx, "euroAlGiorno"));
     DbLock lock(expect_db(ctx.app));

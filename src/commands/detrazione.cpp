@@ -3,16 +3,17 @@
 #include "commands/esporta_documento.h"
 #include "export/congruita.h"
 #include "ipc/args.h"
+#include "ipc/campi.h"
 
 namespace {
 
 Result<DatiDetrazione> decode_dati_detrazione(const Json& o) {
     DatiDetrazione d;
     d.bonus = TRY(field_text(o, "bonus"));
-    d.anno = TRY(field_i64(o, "anno"));
-    d.aliquota = TRY(field_f64(o, "aliquota"));
+    d.anno = TRY(field_i64(o, "anno", kAnno));
+    d.aliquota = *TRY(controlla_percentuale(TRY(field_f64(o, "aliquota"))));
     d.massimale = TRY(field_f64(o, "massimale"));
-    d.rate = TRY(field_i64(o, "rate"));
+    d.rate = TRY(field_i64(o, "rate", kConteggio));
     d.con_iva = TRY(field_bool(o, "conIva"));
     d.tecnico = TRY(field_text(o, "tecnico"));
     d.albo = TRY(field_text(o, "albo"));

@@ -23,7 +23,8 @@ Result<std::string> testo_or_vuoto(const Json& o, const char* key) {
     return field_or(o, key, std::string(), field_text);
 }
 Result<std::int64_t> giorni_or_zero(const Json& o, const char* key) {
-    return field_or(o, key, std::int64_t{0}, field_i64);
+    return field_or(o, key, std::int64_t{0},
+                    [](const Json& obj, const char* k) { return field_i64(obj, k, kGiorni); });
 }
 
 // The document language of the act's project: the language its standard texts are written in.
@@ -211,7 +212,7 @@ Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx) {
         const std::vector<Attuale> trovati = TRY(
             db::query_all(lock.conn(), "SELECT project_id, tipo, corpo FROM dl_atti WHERE id=?1",
                           {id}, read_attuale));
-        if (trovati.empty()) return fail(AppError::not_found("atto " + clip_for_message(id)));
+        if (trovati.empty()) return fail(AppError::not_found("atto", id));
         const Attuale& atto = trovati.front();
         const Lingua lingua = TRY(lingua_progetto(lock.conn(), atto.project_id));
         // A body that is empty or still a standard text is the program's, not the user's: it

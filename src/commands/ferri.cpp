@@ -18,7 +18,7 @@ Result<FerroVoceInput> decode_ferro_voce_input(const Json& o) {
     in.tipo = TRY(field_text(o, "tipo"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.numero = TRY(field_f64(o, "numero"));
-    in.diametro = TRY(field_i64(o, "diametro"));
+    in.diametro = TRY(field_i64(o, "diametro", kConteggio));
     in.dim1 = TRY(field_f64(o, "dim1"));
     in.dim2 = TRY(field_f64(o, "dim2"));
     in.dim3 = TRY(field_f64(o, "dim3"));

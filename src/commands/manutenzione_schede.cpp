@@ -83,7 +83,7 @@ Result<JsonOut> cmd_update_scheda_manutenzione(CommandContext& ctx) {
         "WHERE id=?1",
         {id, in.elemento, in.descrizione, in.modalita_uso, in.anomalie, in.controlli,
          in.freq_controlli, in.interventi, in.freq_interventi}));
-    if (changed == 0) return fail(AppError::not_found("scheda manutenzione " + id));
+    if (changed == 0) return fail(AppError::not_found("scheda manutenzione", id));
     return json_null();
 }
 

@@ -66,7 +66,10 @@ Result<PreventivoInput> decode_preventivo_input(const Json& o) {
     in.premessa = TRY(testo_or_vuoto(o, "premessa"));
     in.sconto_pct = TRY(field_f64_or(o, "scontoPct", 0.0));
     in.iva = TRY(field_f64_or(o, "iva", 22.0));
-    in.validita_giorni = TRY(field_or<std::int64_t>(o, "validitaGiorni", 0, field_i64));
+    in.validita_giorni =
+        TRY(field_or<std::int64_t>(o, "validitaGiorni", 0, [](const Json& obj, const char* k) {
+            return field_i64(obj, k, kGiorni);
+        }));
     in.condizioni_pagamento = TRY(testo_or_vuoto(o, "condizioniPagamento"));
     in.note = TRY(testo_or_vuoto(o, "note"));
     in.sede_conclusione = TRY(testo_or_vuoto(o, "sedeConclusione"));

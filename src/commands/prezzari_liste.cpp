@@ -49,7 +49,7 @@ Result<PrezzarioMeta> decode_prezzario_meta(const Json& o) {
     PrezzarioMeta m;
     m.nome = TRY(field_text(o, "nome"));
     m.fonte = TRY(field_opt_text(o, "fonte"));
-    m.anno = TRY(field_opt_i64(o, "anno"));
+    m.anno = TRY(field_opt_i64(o, "anno", kAnno));
     m.regione = TRY(field_opt_text(o, "regione"));
     return m;
 }
@@ -76,7 +76,7 @@ Status store_proroga_prezzario(Db& db, const std::string& id,
         lock.conn(), "UPDATE prezzari SET valido_fino=?2, proroga_atto=?3 WHERE id=?1"));
     update.bind(1, id).bind(2, day).bind(3, act);
     TRY(update.run());
-    if (sqlite3_changes(lock.conn()) == 0) return fail(AppError::not_found("prezzario " + id));
+    if (sqlite3_changes(lock.conn()) == 0) return fail(AppError::not_found("prezzario", id));
     return {};
 }
 

@@ -37,7 +37,7 @@ Status check_prezzario_editable(sqlite3* conn, std::string_view prezzario_id) {
         TRY(db::Statement::prepare(conn, "SELECT editable FROM prezzari WHERE id=?1"));
     db::Rows rows = TRY(db::bind_one_param(stmt, prezzario_id));
     std::optional<db::Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found("prezzario " + std::string(prezzario_id)));
+    if (!row) return fail(AppError::not_found("prezzario", prezzario_id));
     if (TRY(db::get_i64(*row, 0)) == 0)
         return fail(AppError::other(
             "questo prezzario non è modificabile (solo le librerie personali lo sono)"));
@@ -150,7 +150,7 @@ Result<JsonOut> cmd_update_voce(CommandContext& ctx) {
             lock.conn(), "SELECT prezzario_id FROM voci_prezzo WHERE id=?1"));
         db::Rows rows = TRY(db::bind_one_param(find, id));
         std::optional<db::Row> row = TRY(rows.next());
-        if (!row) return fail(AppError::not_found("voce " + id));
+        if (!row) return fail(AppError::not_found("voce", id));
         prezzario_id = TRY(db::get_text(*row, 0));
     }
     TRY(check_prezzario_editable(lock.conn(), prezzario_id));

@@ -15,8 +15,7 @@
 namespace {
 
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
-    if (sqlite3_changes(conn) == 0)
-        return fail(AppError::not_found("progetto " + clip_for_message(id)));
+    if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto", id));
     return {};
 }
 

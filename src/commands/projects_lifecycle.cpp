@@ -79,6 +79,12 @@ Result<JsonOut> cmd_import_project_backup(CommandContext& ctx) {
     const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
     DbLock lock(expect_db(ctx.app));
     const std::string content = TRY(read_project_backup_file(in_path));
-    const std::string new_id = TRY(restore_project_backup(lock, content, images, allegati));
-    return respond_project(load_project(lock.conn(), new_id));
+    const BackupRipreso ripreso = TRY(restore_project_backup(lock, content, images, allegati));
+    // The project as every command answers it, with what of the file was not taken.
+    JsonOut out = TRY(respond_project(load_project(lock.conn(), ripreso.id)));
+    out.text.pop_back();
+    out.text += ",\"avvisi\":";
+    out.text += write_json(Json(ripreso.avvisi));
+    out.text += '}';
+    return out;
 }

@@ -22,5 +22,7 @@ Result<JsonOut> cmd_delete_project(CommandContext& ctx);
 Result<JsonOut> cmd_duplicate_project(CommandContext& ctx);
 // `projectId`, `outPath`. Answers null once the backup file is in place.
 Result<JsonOut> cmd_export_project_backup(CommandContext& ctx);
-// `inPath`. Answers the new `Project` made from the backup.
+// `inPath`. Answers the new `Project` made from the backup, with "avvisi": the values of the
+// file the fields' rules refused, each with its table, field and row (see
+// `restore_project_backup`).
 Result<JsonOut> cmd_import_project_backup(CommandContext& ctx);

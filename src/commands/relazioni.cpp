@@ -70,7 +70,7 @@ Result<JsonOut> cmd_update_relazione(CommandContext& ctx) {
     DbLock lock(expect_db(ctx.app));
     const int changed = TRY(db::execute(
         lock.conn(), "UPDATE relazioni SET titolo=?2, corpo=?3 WHERE id=?1", {id, titolo, corpo}));
-    if (changed == 0) return fail(AppError::not_found("relazione " + id));
+    if (changed == 0) return fail(AppError::not_found("relazione", id));
     return json_null();
 }
 

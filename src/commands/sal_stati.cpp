@@ -75,7 +75,7 @@ Status check_ordine_date(sqlite3* conn, std::string_view computo_id, std::int64_
 }
 
 AppError sal_non_trovato(std::string_view id) {
-    return AppError::not_found("stato di avanzamento " + std::string(id));
+    return AppError::not_found("stato di avanzamento", id);
 }
 
 // The executed quantity of every bill row in the previous statement of the number `numero`:

@@ -147,7 +147,7 @@ Result<JsonOut> cmd_update_subappalto(CommandContext& ctx) {
         {id, in.subappaltatore, in.piccola_impresa ? 1 : 0, in.inadempimento ? 1 : 0,
          in.su_richiesta ? 1 : 0, in.contratto_estremi, in.data_trasmissione, in.data_inizio,
          in.autorizzazione, in.note}));
-    if (cambiate == 0) return fail(AppError::not_found("subappalto " + id));
+    if (cambiate == 0) return fail(AppError::not_found("subappalto", id));
     return json_null();
 }
 

@@ -9,6 +9,10 @@ AppError AppError::io_errno(int code) {
     return io(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
 }
 
+AppError AppError::not_found(std::string_view cosa, std::string_view id) {
+    return {ErrorKind::NotFound, std::string(cosa) + " " + clip_for_message(id)};
+}
+
 std::string format_app_error(const AppError& error) {
     switch (error.kind) {
         case ErrorKind::Db:

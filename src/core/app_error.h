@@ -16,6 +16,7 @@ enum class ErrorKind {
     Db,        // a failure of the database library; cause = SQLite's own message
     Io,        // a failure of a file or folder operation; cause = the system's text
     NotFound,  // the record asked for does not exist; cause = "progetto <id>", "computo <id>"...
+               // (the id cut to 200 bytes)
     Other,     // a domain refusal or any failure reported in words; cause = an Italian sentence
 };
 
@@ -28,7 +29,11 @@ struct AppError {
     // An operating-system error code, worded as "<system message> (os error <code>)" so that the
     // permission rule of `map_app_error` recognises a refused access by its code.
     static AppError io_errno(int code);
+    // A fixed sentence, where no id is named.
     static AppError not_found(std::string what) { return {ErrorKind::NotFound, std::move(what)}; }
+    // The record of kind `cosa` ("progetto", "computo"…) with the id the page sent: the id is
+    // cut to 200 bytes, with "…", however long it came.
+    static AppError not_found(std::string_view cosa, std::string_view id);
     static AppError other(std::string text) { return {ErrorKind::Other, std::move(text)}; }
 };
 

@@ -96,6 +96,11 @@ class JsonObjectWriter {
     bool closed_ = false;
 };
 
+// A text as an element of an array of texts.
+inline void append_json(std::string& out, const std::string& text) {
+    append_json_string(out, text);
+}
+
 // A JSON array of records, in the order given, separated by commas with no blanks. Each record
 // is written by its own `append_json(std::string&, const Record&)`, which lives beside the
 // command file that owns the record.

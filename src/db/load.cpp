@@ -17,7 +17,7 @@ auto load_by_id(sqlite3* conn, std::string_view sql, std::string_view id, std::s
     db::Rows rows = TRY(db::bind_one_param(stmt, id));
     std::optional<db::Row> row = TRY(rows.next());
     // The id comes from the page: a long one is cut in the message.
-    if (!row) return fail(AppError::not_found(std::string(entity) + clip_for_message(id)));
+    if (!row) return fail(AppError::not_found(entity, id));
     return read(*row);
 }
 
@@ -59,30 +59,30 @@ Result<ImponibileAliquota> read_imponibile_aliquota(const db::Row& row) {
 }  // namespace
 
 Result<Project> load_project(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM projects WHERE id = ?1", id, "progetto ",
+    return load_by_id(conn, "SELECT * FROM projects WHERE id = ?1", id, "progetto",
                       db::read_project);
 }
 
 Result<Computo> load_computo(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo ", db::read_computo);
+    return load_by_id(conn, "SELECT * FROM computi WHERE id=?1", id, "computo", db::read_computo);
 }
 
 Result<std::string> project_id_of_computo(sqlite3* conn, std::string_view computo_id) {
-    return load_by_id(conn, "SELECT project_id FROM computi WHERE id=?1", computo_id, "computo ",
+    return load_by_id(conn, "SELECT project_id FROM computi WHERE id=?1", computo_id, "computo",
                       [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
 Result<Analisi> load_analisi(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM analisi WHERE id=?1", id, "analisi ", db::read_analisi);
+    return load_by_id(conn, "SELECT * FROM analisi WHERE id=?1", id, "analisi", db::read_analisi);
 }
 
 Result<Allegato> load_allegato(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM allegati WHERE id=?1", id, "allegato ",
+    return load_by_id(conn, "SELECT * FROM allegati WHERE id=?1", id, "allegato",
                       db::read_allegato);
 }
 
 Result<Relazione> load_relazione(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM relazioni WHERE id=?1", id, "relazione ",
+    return load_by_id(conn, "SELECT * FROM relazioni WHERE id=?1", id, "relazione",
                       db::read_relazione);
 }
 
@@ -94,7 +94,7 @@ Result<std::vector<AnalisiComponente>> load_componenti(sqlite3* conn, std::strin
 
 Result<Prezzario> load_prezzario(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::PREZZARIO_SELECT) + " WHERE p.id=?1";
-    return load_by_id(conn, sql, id, "prezzario ", db::read_prezzario);
+    return load_by_id(conn, sql, id, "prezzario", db::read_prezzario);
 }
 
 Result<std::vector<Prezzario>> collect_prezzari(sqlite3* conn, std::string_view query,
@@ -106,31 +106,31 @@ Result<VocePrezzo> load_voce_prezzo(sqlite3* conn, std::string_view id) {
     const std::string sql =
         std::string(db::VOCE_PREZZO_SELECT) +
         " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE v.id=?1";
-    return load_by_id(conn, sql, id, "voce ", db::read_voce_prezzo);
+    return load_by_id(conn, sql, id, "voce", db::read_voce_prezzo);
 }
 
 Result<Sal> load_sal(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::SAL_SELECT) + " WHERE s.id=?1";
-    return load_by_id(conn, sql, id, "sal ", db::read_sal);
+    return load_by_id(conn, sql, id, "sal", db::read_sal);
 }
 
 Result<std::string> load_sal_di_riga(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT sal_id FROM sal_righe WHERE id=?1", id, "riga sal ",
+    return load_by_id(conn, "SELECT sal_id FROM sal_righe WHERE id=?1", id, "riga sal",
                       [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
 Result<QeSomma> load_qe_somma(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT * FROM qe_somme WHERE id=?1", id, "somma ", db::read_qe_somma);
+    return load_by_id(conn, "SELECT * FROM qe_somme WHERE id=?1", id, "somma", db::read_qe_somma);
 }
 
 Result<std::string> load_riga_di_misura(sqlite3* conn, std::string_view id) {
-    return load_by_id(conn, "SELECT riga_id FROM misure WHERE id=?1", id, "misura ",
+    return load_by_id(conn, "SELECT riga_id FROM misure WHERE id=?1", id, "misura",
                       [](const db::Row& row) { return db::get_text(row, 0); });
 }
 
 Result<RigaComputo> load_riga_computo(sqlite3* conn, std::string_view id) {
     const std::string sql = std::string(db::RIGA_COMPUTO_SELECT) + " WHERE r.id=?1";
-    return load_by_id(conn, sql, id, "riga ", db::read_riga_computo);
+    return load_by_id(conn, sql, id, "riga", db::read_riga_computo);
 }
 
 Status visit_righe_computo(sqlite3* conn, std::string_view computo_id,

@@ -13,7 +13,7 @@ Result<Preventivo> load_preventivo(sqlite3* conn, std::string_view id) {
     Statement stmt = TRY(Statement::prepare(conn, "SELECT * FROM preventivi WHERE id=?1"));
     Rows rows = TRY(bind_one_param(stmt, id));
     std::optional<Row> row = TRY(rows.next());
-    if (!row) return fail(AppError::not_found("preventivo " + std::string(id)));
+    if (!row) return fail(AppError::not_found("preventivo", id));
     return read_preventivo(*row);
 }
 

@@ -200,11 +200,17 @@ std::optional<double> Lettore::numero() {
 
 }  // namespace
 
-std::optional<double> eval_formula(std::string_view text) {
+std::optional<double> eval_formula_senza_limite(std::string_view text) {
     const std::optional<std::string> prepared = prepara(text);
     if (!prepared) return std::nullopt;
     Lettore lettore{*prepared};
     const std::optional<double> value = lettore.somma();
-    if (!value || !lettore.fine() || !numero_da_file_valido(*value)) return std::nullopt;
+    if (!value || !lettore.fine()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> eval_formula(std::string_view text) {
+    const std::optional<double> value = eval_formula_senza_limite(text);
+    if (!value || !numero_da_file_valido(*value)) return std::nullopt;
     return value;
 }

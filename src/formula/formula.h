@@ -27,3 +27,7 @@ inline constexpr int kProfonditaMassimaFormula = 200;
 // none when it is empty, cannot be read to its end, divides by zero, nests too deep, or gives a
 // value that `numero_da_file_valido` refuses (not finite, or beyond ±10^15).
 std::optional<double> eval_formula(std::string_view text);
+
+// The value of `text` read as `eval_formula` reads it, whatever its size: an import tells a
+// figure beyond the limit (which it reports) from a text that is no number at all.
+std::optional<double> eval_formula_senza_limite(std::string_view text);

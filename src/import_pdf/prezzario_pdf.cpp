@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 
+#include "core/json.h"
 #include "import_pdf/righe_pdf.h"
 #include "import_pdf/testo_pdf.h"
 #include "importi/importi.h"
@@ -77,14 +79,24 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
     switch (layout) {
         case PdfTemplate::Tabellare:
             out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali));
-            return out;
+            break;
         case PdfTemplate::Descrittivo:
             out.voci = TRY(parse_pdf_descrittivo(text, &out.non_letti));
-            return out;
+            break;
         case PdfTemplate::Cratere:
+            out.voci = TRY(parse_pdf_cratere(text, &out.non_letti));
             break;
     }
-    out.voci = TRY(parse_pdf_cratere(text, &out.non_letti));
+    // A price beyond the limit of a stored number is the row's error, shown in the preview: it is
+    // never stored, nor stored as 0.
+    for (VoceImportata& v : out.voci)
+        if (!numero_da_file_valido(v.prezzo)) {
+            v.valid = false;
+            std::string testo;
+            append_json_number(testo, v.prezzo);
+            v.error = "prezzo oltre 10¹⁵ in valore assoluto: '" +
+                      (std::isfinite(v.prezzo) ? testo : std::string("∞")) + "'";
+        }
     return out;
 }
 
@@ -110,9 +122,11 @@ double parse_importo_pdf(std::string_view text) {
     if (digits.size() > 1 && digits.front() == '+') digits.remove_prefix(1);
     double value = 0.0;
     const auto done = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (done.ec != std::errc() || done.ptr != digits.data() + digits.size() || digits.empty())
-        return 0.0;
-    return numero_da_file_valido(value) ? value : 0.0;
+    if (done.ptr != digits.data() + digits.size() || digits.empty()) return 0.0;
+    // Too many digits for any number: beyond every limit, which the reader reports.
+    if (done.ec == std::errc::result_out_of_range) return HUGE_VAL;
+    if (done.ec != std::errc() || !std::isfinite(value)) return 0.0;  // "inf", "nan": words
+    return value;
 }
 
 bool riga_da_saltare(std::string_view line) {

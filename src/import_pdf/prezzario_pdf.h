@@ -104,8 +104,9 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
                                                      CodiciNonLetti* non_letti = nullptr);
 
-// An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number,
-// or a value not finite or beyond 10^15 in absolute value, gives 0.
+// An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number
+// gives 0; a value beyond 10^15 in absolute value is given as it is (too many digits as
+// infinity), and `parse_prezzario_pdf` makes a price beyond the limit its row's error.
 double parse_importo_pdf(std::string_view text);
 
 // Page numbers, blank lines and the running heads and feet of the price lists the templates

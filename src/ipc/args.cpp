@@ -155,6 +155,20 @@ Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key) {
 Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key) {
     return arg_optional<std::int64_t>(ctx, key);
 }
+Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key, Intervallo intervallo) {
+    const std::int64_t n = TRY(arg_i64(ctx, key));
+    if (Status dentro = controlla_intero(ctx.args.at(key), intervallo); !dentro)
+        return fail(refuse_argument(ctx, key, dentro.error().cause));
+    return n;
+}
+Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key,
+                                                Intervallo intervallo) {
+    const std::optional<std::int64_t> n = TRY(arg_opt_i64(ctx, key));
+    if (n)
+        if (Status dentro = controlla_intero(ctx.args.at(key), intervallo); !dentro)
+            return fail(refuse_argument(ctx, key, dentro.error().cause));
+    return n;
+}
 Result<bool> arg_bool(CommandContext& ctx, const char* key) {
     return arg_required<bool>(ctx, key);
 }
@@ -290,7 +304,8 @@ Result<std::optional<double>> field_opt_f64(const Json& object, const char* key)
 Result<double> field_f64_or(const Json& object, const char* key, double absent) {
     return field_or(object, key, absent, field_f64);
 }
-// A whole number of a record is stored as it is: it keeps within the bound of a stored number.
+// A whole number of a record is stored as it is: it keeps within the bound of a stored number,
+// or within the range of its kind.
 Result<std::int64_t> field_i64(const Json& object, const char* key) {
     const std::int64_t n = TRY(field_required<std::int64_t>(object, key));
     TRY(controlla_numero(object.at(key)));
@@ -299,6 +314,17 @@ Result<std::int64_t> field_i64(const Json& object, const char* key) {
 Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key) {
     const std::optional<std::int64_t> n = TRY(read_value<std::int64_t>(object, key, false, {}));
     if (n) TRY(controlla_numero(object.at(key)));
+    return n;
+}
+Result<std::int64_t> field_i64(const Json& object, const char* key, Intervallo intervallo) {
+    const std::int64_t n = TRY(field_i64(object, key));
+    TRY(controlla_intero(object.at(key), intervallo));
+    return n;
+}
+Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key,
+                                                  Intervallo intervallo) {
+    const std::optional<std::int64_t> n = TRY(field_opt_i64(object, key));
+    if (n) TRY(controlla_intero(object.at(key), intervallo));
     return n;
 }
 Result<bool> field_bool(const Json& object, const char* key) {

@@ -19,6 +19,7 @@
 
 #include "core/json.h"
 #include "ipc/command.h"
+#include "ipc/regole_campi.h"
 
 Result<std::string> arg_text(CommandContext& ctx, const char* key);
 Result<std::optional<std::string>> arg_opt_text(CommandContext& ctx, const char* key);
@@ -26,6 +27,12 @@ Result<double> arg_f64(CommandContext& ctx, const char* key);
 Result<std::optional<double>> arg_opt_f64(CommandContext& ctx, const char* key);
 Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key);
 Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key);
+// A whole number of a kind (days, a count, a year) within its range (ipc/regole_campi.h): every
+// whole number a command stores is read so. Without a range, a whole number that is not stored
+// (a window of days to look ahead) is taken whole.
+Result<std::int64_t> arg_i64(CommandContext& ctx, const char* key, Intervallo intervallo);
+Result<std::optional<std::int64_t>> arg_opt_i64(CommandContext& ctx, const char* key,
+                                                Intervallo intervallo);
 Result<bool> arg_bool(CommandContext& ctx, const char* key);
 Result<std::optional<bool>> arg_opt_bool(CommandContext& ctx, const char* key);
 Result<std::vector<std::string>> arg_text_list(CommandContext& ctx, const char* key);
@@ -66,6 +73,9 @@ Result<std::optional<double>> field_opt_f64(const Json& object, const char* key)
 Result<double> field_f64_or(const Json& object, const char* key, double absent);
 Result<std::int64_t> field_i64(const Json& object, const char* key);
 Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key);
+Result<std::int64_t> field_i64(const Json& object, const char* key, Intervallo intervallo);
+Result<std::optional<std::int64_t>> field_opt_i64(const Json& object, const char* key,
+                                                  Intervallo intervallo);
 Result<bool> field_bool(const Json& object, const char* key);
 Result<std::optional<bool>> field_opt_bool(const Json& object, const char* key);
 

@@ -55,7 +55,9 @@ Result<std::optional<std::string>> controlla_mese(const std::optional<std::strin
     const bool forma = m.size() == 7 && digit(0) && digit(1) && digit(2) && digit(3) &&
                        m[4] == '-' && digit(5) && digit(6);
     const int numero = forma ? (m[5] - '0') * 10 + (m[6] - '0') : 0;
-    if (numero < 1 || numero > 12)
+    const int anno = forma ? std::stoi(m.substr(0, 4)) : 0;
+    // The year of a month is a year dates may have.
+    if (numero < 1 || numero > 12 || anno < kAnnoMinimo || anno > kAnnoMassimo)
         return fail(AppError::other(translate_fmt(Lingua::It, "comp.mese.nonValido", {cita(m)})));
     return mese;
 }

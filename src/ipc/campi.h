@@ -20,7 +20,8 @@
 // float with a fraction is refused as the field refuses it, not as a wrong type).
 Result<std::optional<std::int64_t>> controlla_anno(const Json* value);
 
-// A month "YYYY-MM" with the month 01–12, or none; a blank text is none.
+// A month "YYYY-MM" with the month 01–12 and the year 1900–2100 (the years of dates), or none;
+// a blank text is none.
 Result<std::optional<std::string>> controlla_mese(const std::optional<std::string>& mese);
 
 // A percentage of an amount from 0 to 100, or none.

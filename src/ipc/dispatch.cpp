@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "app/app.h"
 #include "app/task_pool.h"
@@ -11,11 +12,34 @@
 
 namespace {
 
+// The identifier a request names: its "id", else its one text argument whose key ends in "Id";
+// none when it names none, or several (which of them is missing is not known here).
+std::optional<std::string> id_della_richiesta(const Json& args) {
+    if (auto it = args.find("id"); it != args.end() && it->is_string())
+        return it->get<std::string>();
+    std::optional<std::string> unico;
+    for (const auto& [key, value] : args.items())
+        if (key.ends_with("Id") && value.is_string()) {
+            if (unico) return std::nullopt;
+            unico = value.get<std::string>();
+        }
+    return unico;
+}
+
+// A body that read one record and found none meets the database library's own words for it
+// ("Query returned no rows"): the page is told, in the program's words, that the record the
+// request named was not found.
+AppError nelle_parole_del_programma(AppError error, const std::optional<std::string>& id) {
+    if (error.kind != ErrorKind::Db || error.cause != "Query returned no rows") return error;
+    return id ? AppError::not_found("record", *id) : AppError::not_found("record");
+}
+
 Answer answer_of(Result<JsonOut> result, const CommandContext& ctx) {
     if (result) return {true, std::move(result->text)};
     // An argument refusal is the shell's message; it is shown as it is.
     if (!ctx.args_error.empty()) return {false, ctx.args_error};
-    return answer_of_error(std::move(result).error());
+    return answer_of_error(
+        nelle_parole_del_programma(std::move(result).error(), id_della_richiesta(ctx.args)));
 }
 
 void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply& reply) {
@@ -25,12 +49,13 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
         return;
     }
     auto work = std::make_shared<AsyncWork>(std::move(*prepared));
-    auto task = [work, reply] {
+    auto task = [work, reply, id = id_della_richiesta(ctx.args)] {
         Answer answer;
         try {
             Result<JsonOut> result = work->work();
-            answer = result ? Answer{true, std::move(result->text)}
-                            : answer_of_error(std::move(result).error());
+            answer =
+                result ? Answer{true, std::move(result->text)}
+                       : answer_of_error(nelle_parole_del_programma(std::move(result).error(), id));
         } catch (const std::bad_alloc&) {
             // The work's resources (a transaction, files written so far) are undone as the
             // exception leaves them; the user reads why in the program's words.

@@ -4,7 +4,10 @@
 // Guarantees: (1) a name is matched byte for byte and in full, never trimmed or case-folded;
 // (2) every dispatched request is answered exactly once, through its `Reply`; (3) an argument
 // that is missing, null or of the wrong type refuses the call before the body runs, naming the
-// first bad key and the command; (4) a body's `AppError` reaches the page as `map_app_error`.
+// first bad key and the command; (4) a body's `AppError` reaches the page as `map_app_error`;
+// a record that a body looked for and the database did not have (its "Query returned no rows")
+// is the not-found of the id the request named ("risorsa non trovata: record <id>", the id cut
+// to 200 bytes; "risorsa non trovata: record" when it names several), never the library's words.
 //
 // Synchronous commands run on the calling thread: the fronts call `dispatch_command` from one
 // thread only (the GTK main thread, or the browser front's command thread), so they never

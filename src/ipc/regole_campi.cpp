@@ -57,13 +57,15 @@ constexpr std::array kMetodologie = {"B"sv, "C"sv};
 constexpr std::array kProfili = {"it"sv, "intl"sv};
 constexpr std::array kStati = {"bozza"sv, "in_corso"sv, "concluso"sv};
 
-constexpr RegolaCampo data(Campo c, std::string_view nome, bool vuota) {
-    return {c, nome, vuota ? Regola::DataOVuota : Regola::Data, {}};
+constexpr RegolaCampo data(Campo c, std::string_view nome, bool vuota,
+                           Archivio archivio = Archivio::Svuota) {
+    return {c, nome, vuota ? Regola::DataOVuota : Regola::Data, {}, archivio};
 }
 template <std::size_t N>
 constexpr RegolaCampo scelta(Campo c, std::string_view nome,
-                             const std::array<std::string_view, N>& valori, bool vuota = false) {
-    return {c, nome, vuota ? Regola::SceltaOVuota : Regola::Scelta, valori};
+                             const std::array<std::string_view, N>& valori, bool vuota = false,
+                             Archivio archivio = Archivio::Svuota) {
+    return {c, nome, vuota ? Regola::SceltaOVuota : Regola::Scelta, valori, archivio};
 }
 
 // In the order of `Campo`: `regola_di` indexes it.
@@ -81,17 +83,19 @@ constexpr std::array kRegole = {
     data(Campo::EconomiaData, "liste_economia.data", true),
     data(Campo::FatturaData, "fatture.data", true),
     data(Campo::FatturaDataVisto, "fatture.data_visto", true),
-    data(Campo::GiornaleData, "giornale_giorni.data", false),
+    data(Campo::GiornaleData, "giornale_giorni.data", false, Archivio::RifiutaRecord),
     data(Campo::PrezzarioValidoFino, "prezzari.valido_fino", true),
     data(Campo::PreventivoData, "preventivi.data", true),
     data(Campo::ProgettoAvvioProcedura, "projects.avvio_procedura", true),
     data(Campo::RevisioneAvvio, "regime_revisione.avvio", true),
     data(Campo::SalData, "sal.data", true),
-    data(Campo::SettimanaleDataInizio, "liste_settimanali.data_inizio", false),
+    data(Campo::SettimanaleDataInizio, "liste_settimanali.data_inizio", false,
+         Archivio::RifiutaRecord),
     data(Campo::SubappaltoDataInizio, "subappalti.data_inizio", true),
     data(Campo::SubappaltoDataTrasmissione, "subappalti.data_trasmissione", true),
-    scelta(Campo::AttoTipo, "dl_atti.tipo", kTipiAtto),
-    scelta(Campo::CertificatoTipo, "certificati.tipo", kTipiCertificato),
+    scelta(Campo::AttoTipo, "dl_atti.tipo", kTipiAtto, false, Archivio::RifiutaRecord),
+    scelta(Campo::CertificatoTipo, "certificati.tipo", kTipiCertificato, false,
+           Archivio::RifiutaRecord),
     scelta(Campo::CronoGenere, "crono_righe.genere", kGeneriLegame, true),
     scelta(Campo::CronoInizioTipo, "crono_righe.inizio_tipo", kInizi),
     scelta(Campo::CronoScala, "cronoprogrammi.scala", kScale),
@@ -148,6 +152,25 @@ const RegolaCampo& regola_di(Campo campo) {
     return kRegole[static_cast<std::size_t>(campo)];
 }
 
+const RegolaCampo* regola_colonna(std::string_view tabella, std::string_view colonna) {
+    for (const RegolaCampo& r : kRegole) {
+        const std::string_view nome = r.nome;
+        if (nome.size() == tabella.size() + 1 + colonna.size() && nome.starts_with(tabella) &&
+            nome[tabella.size()] == '.' && nome.ends_with(colonna))
+            return &r;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json& valore) {
+    if (!valore.is_string()) return std::nullopt;  // null, or the column's wrong type
+    const std::string& testo = valore.get_ref<const std::string&>();
+    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota;
+    if (vuota_ammessa && trim_white_space(testo).empty()) return std::nullopt;
+    if (Status ok = controlla_valore(r, testo); !ok) return std::move(ok).error().cause;
+    return std::nullopt;
+}
+
 Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<std::string> valore) {
     const RegolaCampo& r = regola_di(campo);
     const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota;
@@ -188,10 +211,35 @@ Status controlla_decimali_quantita(double quantita) {
     return fail(rifiuto("com.numeroDecimali", {cita(testo), std::to_string(kDecimaliQuantita)}));
 }
 
-AppError rifiuto_quantita_oltre_limite(double quantita) {
+Status controlla_intero(const Json& value, Intervallo intervallo) {
+    // The reader has taken only integers within signed 64 bits.
+    const std::int64_t n = value.get<std::int64_t>();
+    if (n >= intervallo.minimo && n <= intervallo.massimo) return {};
+    return fail(rifiuto("com.numeroFuoriIntervallo",
+                        {cita(std::to_string(n)), std::to_string(intervallo.minimo) + "–" +
+                                                      std::to_string(intervallo.massimo)}));
+}
+
+namespace {
+
+std::string testo_del_valore(double n) {
     std::string testo;
-    append_json_number(testo, quantita);
-    return rifiuto("comp.misura.oltreLimite", {testo});
+    append_json_number(testo, n);
+    return testo;
+}
+
+}  // namespace
+
+AppError rifiuto_quantita_oltre_limite(double quantita) {
+    return rifiuto("comp.misura.oltreLimite", {testo_del_valore(quantita)});
+}
+
+AppError rifiuto_analisi_oltre_limite(std::string_view analisi, double prezzo) {
+    return rifiuto("com.analisiOltreLimite", {cita(analisi), testo_del_valore(prezzo)});
+}
+
+AppError rifiuto_componente_oltre_limite(std::string_view componente, double valore) {
+    return rifiuto("com.componenteOltreLimite", {cita(componente), testo_del_valore(valore)});
 }
 
 Status controlla_collegamento(sqlite3* conn, std::string_view progetto, Collegamento tipo,

@@ -13,6 +13,7 @@
 // is written: the callers check before they change anything.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,26 @@
 
 // The limit of a number a command stores: 10^15 in absolute value.
 inline constexpr double kLimiteNumeroCampo = 1e15;
+
+// Whether `n` is beyond the limit of a stored number (a value that is not finite is).
+inline bool oltre_limite(double n) {
+    return !(n <= kLimiteNumeroCampo && n >= -kLimiteNumeroCampo);
+}
+
+// The range of a whole number a command takes, by what it counts. Any other whole number keeps
+// within the limit of a stored number.
+struct Intervallo {
+    std::int64_t minimo;
+    std::int64_t massimo;
+};
+// Days (a duration, a time for completion, a delay, a shift): up to a century either way (what
+// computes with a span takes a negative one as none).
+inline constexpr Intervallo kGiorni{-36'525, 36'525};
+// A count of things (workers, instalments), or a size in millimetres: up to a million either way
+// (stored as given; what computes with a count takes a negative one as none).
+inline constexpr Intervallo kConteggio{-1'000'000, 1'000'000};
+// A year, as dates have it.
+inline constexpr Intervallo kAnno{1900, 2100};
 
 enum class Campo {
     // Dates.
@@ -67,16 +88,31 @@ enum class Regola {
     SceltaOVuota  // one of `valori`, or null
 };
 
+// What becomes of a record that an archive (a project backup, a safety copy) brings back with a
+// value its field's rule refuses: the field is left empty (null, or the column's default), or,
+// where the record means nothing without it (the kind of an act, the day of a diary page), the
+// record is refused.
+enum class Archivio { Svuota, RifiutaRecord };
+
 struct RegolaCampo {
     Campo campo;
     std::string_view nome;  // "table.column", as the field is stored
     Regola regola;
     std::span<const std::string_view> valori;  // the choices; empty for a date
+    Archivio archivio = Archivio::Svuota;
 };
 
 // The whole table, one entry per `Campo`, in the order of the enumeration.
 std::span<const RegolaCampo> regole_campi();
 const RegolaCampo& regola_di(Campo campo);
+
+// The rule of the column `colonna` of `tabella`, none when it has none.
+const RegolaCampo* regola_colonna(std::string_view tabella, std::string_view colonna);
+
+// Why `valore`, read from an archive for a field with rule `r`, is not kept: none when it passes
+// (a string the rule accepts; null, or a blank text in a field that may be empty, which are the
+// columns' own business); otherwise the refusal's text, as the command would word it.
+std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json& valore);
 
 // The value to store for `campo`: `valore` when it satisfies the field's rule (a blank text in a
 // field that may be empty becomes null), the field's refusal otherwise.
@@ -94,6 +130,18 @@ Status controlla_numero(const Json& value);
 // writing; otherwise the field's refusal "«TEXT» ha più di 3 decimali, quanti ne tiene una
 // quantità…" (key "com.numeroDecimali").
 Status controlla_decimali_quantita(double quantita);
+
+// `value` (a JSON whole number) when it lies within `intervallo`; the refusal "«N» è fuori
+// dall’intervallo ammesso (MIN–MAX)…" (key "com.numeroFuoriIntervallo") otherwise.
+Status controlla_intero(const Json& value, Intervallo intervallo);
+
+// The refusal of an analysis whose price would pass the limit: "il prezzo dell’analisi «NOME»
+// sarebbe PREZZO…" (key "com.analisiOltreLimite"), when its own figures (a percentage, an older
+// component) make it.
+AppError rifiuto_analisi_oltre_limite(std::string_view analisi, double prezzo);
+// The refusal of a component that would take its analysis's price (or its own amount, quantity
+// by price) past the limit (key "com.componenteOltreLimite"), naming the component.
+AppError rifiuto_componente_oltre_limite(std::string_view componente, double valore);
 
 // The refusal of a measurement line, or of a row's quantity, whose computed quantity exceeds the
 // limit ("comp.misura.oltreLimite").

@@ -70,8 +70,9 @@ std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
 
 // The refusals of the fields' rules, made with their Italian dictionary text.
 constexpr std::string_view kRifiutiDiCampo[] = {
-    "com.altroProgetto",    "com.dataFuoriIntervallo", "com.numeroFuoriIntervallo",
-    "com.valoreNonAmmesso", "comp.misura.oltreLimite", "com.numeroDecimali",
+    "com.altroProgetto",         "com.dataFuoriIntervallo", "com.numeroFuoriIntervallo",
+    "com.valoreNonAmmesso",      "comp.misura.oltreLimite", "com.numeroDecimali",
+    "com.analisiOltreLimite",    "com.componenteOltreLimite",
 };
 
 // The arguments of `testo` when it is `modello` with each "{N}" replaced by a text, in the order

@@ -103,7 +103,7 @@ Result<PropostaRevisione> proponi_revisione_sal(sqlite3* conn, std::string_view 
     auto sal = load_sal(conn, sal_id);
     if (!sal) {
         if (sal.error().kind == ErrorKind::NotFound)
-            return fail(AppError::not_found("SAL " + std::string(sal_id)));
+            return fail(AppError::not_found("SAL", sal_id));
         return fail(std::move(sal).error());
     }
     PropostaRevisione p;

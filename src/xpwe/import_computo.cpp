@@ -95,7 +95,7 @@ Result<EsitoImportXpwe> insert_computo_xpwe(Db& db, std::string_view project_id,
         TRY(db::Statement::prepare(conn, "SELECT EXISTS(SELECT 1 FROM projects WHERE id=?1)"));
     const bool found = TRY(db::query_first(
         exists, {project_id}, [](const db::Row& row) { return db::get_flag(row, 0); }));
-    if (!found) return fail(AppError::not_found("progetto " + std::string(project_id)));
+    if (!found) return fail(AppError::not_found("progetto", project_id));
     const double iva = TRY(iva_default(conn, project_id));
 
     esito.computo_id = db::new_uuid_v4();

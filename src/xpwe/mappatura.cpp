@@ -191,6 +191,24 @@ std::optional<TestoVoce> resolve_category(const MappaturaXpwe& m, std::size_t su
     return std::nullopt;
 }
 
+// Whether one of the figures `names` of `e` is written but beyond the limit of a stored number.
+// What holds such a figure is not imported (a 0 in its place would be a wrong amount) and is
+// told in the warnings.
+bool figura_oltre_limite(const XpweElemento& e, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const std::optional<std::string_view> text = child_view(e, name);
+        if (!text) continue;
+        const std::optional<double> v = eval_formula_senza_limite(*text);
+        if (v && !numero_da_file_valido(*v)) return true;
+    }
+    return false;
+}
+
+// Counts what was left out for a figure beyond the limit, naming the first few.
+void conta_fuori_limite(MappaturaXpwe& m, std::string etichetta) {
+    if (m.fuori_limite++ < 5) m.righe_fuori_limite.push_back(std::move(etichetta));
+}
+
 std::unique_ptr<const AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
     const XpweElemento* analisi = find_child(ep_item.figli, kEPAnalisi);
     if (analisi == nullptr) return nullptr;
@@ -201,6 +219,9 @@ std::unique_ptr<const AnalisiLetta> read_analisi(const XpweElemento& ep_item) {
     AnalisiLetta& out = *letta;
     out.componenti.reserve(items.size());
     for (const XpweElemento* item : items) {
+        // A component beyond the limit would price its analysis at nonsense: the analysis is not
+        // read at all, and the item keeps the price the file writes for it.
+        if (figura_oltre_limite(*item, {kQt, kPrezzo})) return nullptr;
         ComponenteLetto c;
         c.risorsa = child_integer(*item, kIDEP).value_or(-2);
         if (const std::optional<std::string_view> d = child_view(*item, kDescrizione))
@@ -405,6 +426,13 @@ void leggi_categoria(MappaturaXpwe& m, std::size_t gruppo, const XpweElemento& i
 void leggi_voce_elenco(MappaturaXpwe& m, const XpweElemento& item) {
     ++m.posizione_elenco;
     const std::int64_t id = parse_identifier(attribute_id(item)).value_or(m.posizione_elenco);
+    if (figura_oltre_limite(item,
+                            {kPrezzo1, kPrezzo, kPrezzo2, kIncMDO, kIncMAT, kIncATTR, kIncSIC})) {
+        const std::optional<std::string_view> codice = first_view(item, {kTariffa, kArticolo});
+        conta_fuori_limite(
+            m, "voce " + (codice ? truncate_chars(*codice, kEtichetta) : std::to_string(id)));
+        return;
+    }
     VoceElenco v;
     const std::string_view lunga =
         first_view(item, {kDesEstesa, kDesRidotta, kDesBreve}).value_or(std::string_view());
@@ -455,6 +483,10 @@ void leggi_riga_computo(MappaturaXpwe& m, const XpweElemento& item) {
     }
     if ((child_integer(item, kFlags).value_or(0) & kFlagVediVoce) != 0) {
         m.righe_vedi_voce.push_back(*idep);
+        return;
+    }
+    if (figura_oltre_limite(item, {kQuantita})) {
+        conta_fuori_limite(m, "riga della voce " + std::to_string(*idep));
         return;
     }
     riga.idep = *idep;

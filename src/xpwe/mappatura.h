@@ -107,6 +107,9 @@ struct MappaturaXpwe {
     std::unordered_set<std::int64_t> elenco_testi_lunghi;
     std::size_t vedi_voce = 0;
     std::size_t formule_illeggibili = 0;
+    // Price items and bill rows left out for a figure beyond 10^15, the first few named.
+    std::size_t fuori_limite = 0;
+    std::vector<std::string> righe_fuori_limite;
     std::size_t differenze_quantita = 0;
     std::vector<std::string> righe_differenze;
     // Bill rows whose quantity, or a line's partial, had more than three decimals in the file

@@ -202,6 +202,10 @@ Result<XpweDocumento> leggi_documento(
     if (m.testi_troppo_lunghi > 0)
         avvisi.push_back(std::to_string(m.testi_troppo_lunghi) +
                          " voci non importate: " + join(m.righe_testi_lunghi, "; "));
+    if (m.fuori_limite > 0)
+        avvisi.push_back(std::to_string(m.fuori_limite) +
+                         " voci o righe non importate: un numero oltre 10¹⁵ in valore assoluto (" +
+                         join(m.righe_fuori_limite, "; ") + ").");
     if (m.vedi_voce > 0)
         avvisi.push_back(std::to_string(m.vedi_voce) +
                          " righe «vedi voce» non importate: Tarvomelin non le gestisce, la "

@@ -27,6 +27,30 @@ std::string parse_error(const std::string& bytes) {
     return r ? "" : format_app_error(r.error());
 }
 
+// A figure beyond the limit, or a price that would pass it, leaves its analysis out with a
+// warning naming the code, the line and the column; the other analyses come in.
+TEST(AnalisiCsv, AnAnalysisBeyondTheLimitIsLeftOutAndReported) {
+    const std::string header =
+        "CodiceVoce;Tipo;Quantita;PrezzoUnitario;DescrizioneComponente;SpeseGeneraliPct\n";
+    const AnalisiCsv csv = parse_ok(header +
+                                    "A;materiale;1;2;Malta;0\n"
+                                    "B;materiale;1e10;1e10;Calce;0\n"
+                                    "C;materiale;1;2e15;Sabbia;0\n"
+                                    "D;materiale;1;2;Ghiaia;150\n"
+                                    "E;materiale;1e8;1e7;Cemento;100\n");
+    ASSERT_EQ(csv.analisi.size(), 1u);
+    EXPECT_EQ(csv.analisi[0].codice, "A");
+    EXPECT_EQ(csv.avvisi, (std::vector<std::string>{
+                              "analisi «B» non importata: riga 3, quantità per prezzo unitario "
+                              "oltre 10¹⁵",
+                              "analisi «C» non importata: riga 4, colonna «PrezzoUnitario»: "
+                              "«2e15» oltre 10¹⁵ in valore assoluto",
+                              "analisi «D» non importata: riga 5, percentuale «150.00» fuori da "
+                              "0–100",
+                              "analisi «E» non importata: il prezzo rifatto dai componenti supera "
+                              "10¹⁵"}));
+}
+
 TEST(AnalisiCsv, SplitsFieldsWithQuotedStretches) {
     struct Case {
         std::string line;

@@ -282,7 +282,7 @@ TEST(CertificatiDocumenti, RefusalsWriteNothing) {
         std::string out;
         const char* inizio;
     } casi[] = {
-        {"nessuno", (b.dir.path() / "x.pdf").string(), "errore database: Query returned no rows"},
+        {"nessuno", (b.dir.path() / "x.pdf").string(), "risorsa non trovata: record nessuno"},
         {"c", "relativo.pdf", "errore: percorso non assoluto: "},
         {"c", (b.dir.path() / "manca" / "x.pdf").string(), "errore I/O: "},
     };
@@ -296,7 +296,7 @@ TEST(CertificatiDocumenti, RefusalsWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(b.dir.path() / "manca"));
     EXPECT_EQ(b.error("export_certificato_pdf",
                       Json{{"id", "nessuno"}, {"outPath", esistente.string()}}.dump()),
-              "errore database: Query returned no rows");
+              "risorsa non trovata: record nessuno");
     EXPECT_EQ(pdftest::read_file(esistente), "prima");
 }
 

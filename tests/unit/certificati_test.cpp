@@ -85,7 +85,7 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
                         {"data", "2025-01-31"},
                         {"dataConsegna", "2025-01-10"},
                         {"giorniContratto", -5},
-                        {"giorniProroga", 1000000000000000LL},
+                        {"giorniProroga", 36525},
                         {"importoContratto", 1234.5678},
                         {"note", "n"},
                         {"termineResidue", "<assente>"}};
@@ -96,7 +96,7 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
     EXPECT_EQ(letto["tipo"], "regolare_esecuzione");
     EXPECT_EQ(letto["data"], "2025-01-31");
     EXPECT_EQ(letto["giorniContratto"], -5);
-    EXPECT_EQ(letto["giorniProroga"], 1000000000000000LL);
+    EXPECT_EQ(letto["giorniProroga"], 36525);
     EXPECT_EQ(letto["importoContratto"], 1234.5678);
     EXPECT_EQ(letto["termineResidue"], nullptr);
     EXPECT_EQ(letto["note"], "n");
@@ -250,7 +250,7 @@ TEST(Certificati, DelayPenalty) {
         EXPECT_EQ(b.ok("penale_certificato", Json{{"id", id}}.dump()), "null") << v.nome;
     }
     EXPECT_EQ(b.error("penale_certificato", R"({"id":"nessuno"})"),
-              "errore database: Query returned no rows");
+              "risorsa non trovata: record nessuno");
 }
 
 TEST(Certificati, TenthOfAWithdrawal) {

@@ -177,7 +177,7 @@ TEST(CopieOstili, RowsWithTheirOwnColumnsKeepTheirValuesAndTheDefaultsOfTheOther
     EXPECT_EQ(b.query_text("SELECT group_concat(id || '|' || ifnull(client, '') || '|' || "
                            "ifnull(location, '') || '|' || iva_default || '|' || status, ';') "
                            "FROM (SELECT * FROM projects ORDER BY id)"),
-              "a|C-a||4.0|bozza;b||L-b|22.0|chiuso;c|||22.0|bozza");
+              "a|C-a||4.0|bozza;b||L-b|22.0|bozza;c|||22.0|bozza");
 }
 
 // The content files of a copy received from someone: only its own regular files are taken;

@@ -171,7 +171,6 @@ TEST_F(Detrazione, SummaryCases) {
         {"one instalment", 1000, 0, 50, 0, 1, false, {1000, 0, 1000, 0, 500, 1, 500, 500}},
         {"negative instalments", 1000, 0, 50, 0, -4, false, {1000, 0, 1000, 0, 500, 1, 500, 500}},
         {"more instalments than cents", 10, 0, 50, 0, 1000, false, {10, 0, 10, 0, 5, 1000, 0, 5}},
-        {"negative rate", 1000, 0, -5, 0, 10, false, {1000, 0, 1000, 0, 0, 10, 0, 0}},
         {"negative cap", 1000, 0, 50, -3, 10, false, {1000, 0, 1000, 0, 500, 10, 50, 50}},
     };
     for (const auto& c : casi) {

@@ -374,7 +374,7 @@ TEST_F(EconomiaDoc, pdf_wraps_and_breaks_pages) {
 TEST_F(EconomiaDoc, refusals_write_nothing) {
     for (const char* cmd : {"export_economia_pdf", "export_economia_docx"}) {
         const auto x = b.dir / "x.out";
-        EXPECT_EQ(b.error(cmd, args("manca", x)), "errore database: Query returned no rows");
+        EXPECT_EQ(b.error(cmd, args("manca", x)), "risorsa non trovata: record manca");
         EXPECT_EQ(b.error(cmd, args(lista, "rel.out")), "errore: percorso non assoluto: rel.out");
         EXPECT_EQ(b.error(cmd, args(lista, b.dir / "manca" / "x.out")).rfind("errore I/O: ", 0), 0u)
             << cmd;

@@ -218,7 +218,7 @@ TEST_F(FerriDoc, pdf_rows_totals_empty_list_and_refusals) {
 
     for (const char* cmd : {"export_ferri_pdf", "export_ferri_docx"}) {
         const auto x = b.dir / "x.out";
-        EXPECT_EQ(b.error(cmd, args("manca", x)), "errore database: Query returned no rows");
+        EXPECT_EQ(b.error(cmd, args("manca", x)), "risorsa non trovata: record manca");
         EXPECT_EQ(b.error(cmd, args(lista, "rel.out")), "errore: percorso non assoluto: rel.out");
         EXPECT_EQ(b.error(cmd, args(lista, b.dir / "manca" / "x.out")).rfind("errore I/O: ", 0), 0u)
             << cmd;

@@ -494,14 +494,15 @@ TEST(PdfCratere, ReadsArticlesVariantsAndChapters) {
 }
 
 TEST(PdfTemplates, HelpersReadAmountsSkipLinesAndCleanTexts) {
-    const std::pair<const char*, double> importi[] = {{"1.234,56", 1234.56},
-                                                      {"12,5", 12.5},
-                                                      {"", 0},
-                                                      {"abc", 0},
-                                                      {"999.999.999.999.999,00", 999999999999999.0},
-                                                      {"1.000.000.000.000.001,00", 0},
-                                                      {"inf", 0},
-                                                      {"nan", 0}};
+    const std::pair<const char*, double> importi[] = {
+        {"1.234,56", 1234.56},
+        {"12,5", 12.5},
+        {"", 0},
+        {"abc", 0},
+        {"999.999.999.999.999,00", 999999999999999.0},
+        {"1.000.000.000.000.001,00", 1000000000000001.0},
+        {"inf", 0},
+        {"nan", 0}};
     for (const auto& [text, value] : importi) EXPECT_EQ(parse_importo_pdf(text), value) << text;
 
     for (const char* line : {"", " \t", "  37 ", "Sezione A", "PEC: x@y.it", "Tel: 081"})

@@ -257,7 +257,7 @@ TEST_F(PreventivoPdf, FailuresWriteNothing) {
     const fs::path out = b.dir / "x.pdf";
     EXPECT_EQ(
         b.error("export_preventivo_pdf", Json{{"preventivoId", "manca"}, {"outPath", out}}.dump()),
-        "errore database: Query returned no rows");
+        "risorsa non trovata: record manca");
     EXPECT_EQ(
         b.error("export_preventivo_pdf", Json{{"preventivoId", id}, {"outPath", "rel.pdf"}}.dump()),
         "errore: percorso non assoluto: rel.pdf");

@@ -410,6 +410,8 @@ TEST(RegoleCampi, NumbersBeyondTenToTheFifteenAreRefusedAndNothingIsStored) {
                 << caso.nome << " " << risposta.body;
             EXPECT_EQ(a.cambiamenti(), prima) << caso.nome << " " << v << " stored";
         }
+        // A whole number of a kind (days, here) has a narrower range of its own.
+        if (caso.intero) continue;
         const auto [comando, args] = caso.chiamata(a, Json(1'000'000'000'000'000LL));
         const Answer limite = a.b.call(comando, args.dump());
         EXPECT_TRUE(limite.ok) << caso.nome << " 10^15: " << limite.body;
@@ -444,6 +446,111 @@ TEST(RegoleCampi, AMeasurementLineOrARowWhoseQuantityExceedsTheLimitIsRefused) {
     EXPECT_EQ(a.b.query_int("SELECT COUNT(*) FROM misure"), 1);
     EXPECT_EQ(a.b.query_text("SELECT qty FROM righe_computo WHERE id='" + a.r + "'"),
               "600000000000000.0");
+}
+
+// Values made from others, and whole numbers and percentages of a kind: each refused where it
+// is made, with the refusal that names it, and nothing stored; the value at the bound is taken.
+TEST(RegoleCampi, DerivedValuesAndNumbersOfAKindAreRefusedBeyondTheirBound) {
+    Archivio a;
+    const auto componente = [&](double quantita, double prezzo) {
+        return Json{
+            {"analisiId", a.analisi},
+            {"input",
+             {{"descrizione", "Calce"}, {"quantita", quantita}, {"prezzoUnitario", prezzo}}}};
+    };
+    const auto analisi = [&](double spese, double utile) {
+        return Json{
+            {"id", a.analisi},
+            {"input",
+             {{"nome", "A"}, {"um", "m"}, {"speseGeneraliPct", spese}, {"utilePct", utile}}}};
+    };
+    const auto crono = [&](const Json& giorni) {
+        return Json{
+            {"computoId", a.c}, {"consegna", nullptr}, {"tempoUtileGg", giorni}, {"scala", "auto"}};
+    };
+    const auto riga_crono = [&](const Json& durata, const Json& scarto) {
+        return Json{{"computoId", a.c},         {"rigaId", a.r},         {"durataGg", durata},
+                    {"inizioTipo", "consegna"}, {"inizioData", nullptr}, {"verso", nullptr},
+                    {"genere", nullptr},        {"scartoGg", scarto}};
+    };
+    const auto ripartisci = [&](const Json& giorni) {
+        return Json{{"computoId", a.c},
+                    {"righe", {a.r}},
+                    {"giorni", giorni},
+                    {"criterio", "importo"},
+                    {"euroAlGiorno", 0}};
+    };
+    const auto detrazione = [&](double aliquota) {
+        return Json{{"projectId", a.p},
+                    {"input",
+                     {{"bonus", "det.bonus.ristrutturazione"},
+                      {"anno", 2026},
+                      {"aliquota", aliquota},
+                      {"massimale", 96000},
+                      {"rate", 10},
+                      {"conIva", true},
+                      {"tecnico", ""},
+                      {"albo", ""},
+                      {"note", ""}}}};
+    };
+    const auto mese = [&](const char* m) {
+        return Json{{"id", a.p}, {"input", Archivio::con(a.progetto, "meseAggiudicazione", m)}};
+    };
+    const auto certificato = [&](std::int64_t giorni) {
+        return Json{{"id", a.certificato["id"]},
+                    {"input", Archivio::con(a.certificato, "giorniContratto", giorni)}};
+    };
+    const std::int64_t enorme = std::int64_t{1} << 62;
+    const struct {
+        const char* comando;
+        Json oltre;
+        const char* chiave;
+        Json al_limite;  // null: no call at the bound
+    } casi[] = {
+        // A component whose amount, or its analysis's price, would pass 10^15.
+        {"create_componente", componente(1e15, 1e15), "com.componenteOltreLimite",
+         componente(1e8, 1e7)},
+        {"create_componente", componente(1e8, 1.1e7), "com.componenteOltreLimite", nullptr},
+        // Overheads and profit: percentages, and then the price they make.
+        {"update_analisi", analisi(1e15, 0), "com.numeroFuoriIntervallo", analisi(0, 0)},
+        {"update_analisi", analisi(0, 101), "com.numeroFuoriIntervallo", nullptr},
+        {"update_analisi", analisi(100, 100), "com.analisiOltreLimite", nullptr},
+        // Days, counts and years.
+        {"crono_testata", crono(enorme), "com.numeroFuoriIntervallo", crono(36525)},
+        {"crono_riga", riga_crono(enorme, 0), "com.numeroFuoriIntervallo", riga_crono(36525, 0)},
+        {"crono_riga", riga_crono(-36526, 0), "com.numeroFuoriIntervallo", riga_crono(-36525, 0)},
+        {"crono_riga", riga_crono(5, -enorme), "com.numeroFuoriIntervallo", riga_crono(5, -36525)},
+        {"crono_ripartisci", ripartisci(enorme), "com.numeroFuoriIntervallo", ripartisci(36525)},
+        {"update_certificato", certificato(36526), "com.numeroFuoriIntervallo", certificato(36525)},
+        // The percentage of a deduction (a subcontract's quota is brought within 0–100 as stored).
+        {"set_dati_detrazione", detrazione(1e15), "com.numeroFuoriIntervallo", detrazione(100)},
+        {"set_dati_detrazione", detrazione(-5), "com.numeroFuoriIntervallo", detrazione(0)},
+        // An award month has a year dates may have.
+        {"update_project", mese("0000-01"), "errore: «0000-01» non è un mese", mese("1900-01")},
+        {"update_project", mese("9999-12"), "errore: «9999-12» non è un mese", mese("2100-12")},
+    };
+    for (const auto& caso : casi) {
+        const long long prima = a.cambiamenti();
+        const Answer risposta = a.b.call(caso.comando, caso.oltre.dump());
+        if (std::string_view(caso.chiave).starts_with("errore: "))
+            EXPECT_TRUE(risposta.body.starts_with(caso.chiave)) << risposta.body;
+        else
+            EXPECT_EQ(risposta.chiave, caso.chiave) << caso.comando << ": " << risposta.body;
+        EXPECT_EQ(a.cambiamenti(), prima) << caso.comando << " stored " << caso.oltre;
+        if (!caso.al_limite.is_null()) a.b.ok(caso.comando, caso.al_limite.dump());
+    }
+    // A component that names what makes the price.
+    EXPECT_EQ(a.b.call("create_componente", componente(1e15, 1e15).dump()).argomenti,
+              (std::vector<std::string>{"Calce", "1e+30"}));
+
+    // An analysis stored before its figures were bounded: its bill row is refused, naming it.
+    a.b.exec("UPDATE analisi_componenti SET quantita=1e15, prezzo_unitario=1e15");
+    const long long prima = a.cambiamenti();
+    const Answer riga = a.b.call("create_riga_from_analisi",
+                                 Json{{"computoId", a.c}, {"analisiId", a.analisi}}.dump());
+    EXPECT_EQ(riga.chiave, "com.analisiOltreLimite") << riga.body;
+    EXPECT_EQ(riga.argomenti.front(), "A");
+    EXPECT_EQ(a.cambiamenti(), prima);
 }
 
 TEST(RegoleCampi, ALinkToARecordOfAnotherProjectIsRefused) {
@@ -507,11 +614,17 @@ Json valore_atteso(std::string_view causa, const std::string& enorme) {
 
 // Every command, called with a 1 MiB text in every text it asks for: its arguments are found
 // from its own refusals ("missing required key", "missing field", "expected f64"), so each body
-// runs as far as such an argument takes it. Every refusal on the way stays under 1,000 bytes.
+// runs as far as such an argument takes it. Every refusal on the way stays under 1,000 bytes,
+// quotes at most 200 bytes of the text, and is in the program's words: an id that names nothing
+// is "risorsa non trovata", never the database library's text.
 TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     Backend b;
     b.ok("create_project", R"({"input":{"name":"P"}})");
     const std::string enorme(1 << 20, 'x');
+    const std::string troppo(201, 'x');
+    // What the database library says in its own words.
+    constexpr std::string_view kParoleDelDatabase[] = {"Query returned no rows", "Invalid column",
+                                                       "Wrong number of parameters"};
     const dbtest::TempDir cartella;
     envtest::ScopedEnv log("TARVOMELIN_TEST_OPEN_LOG", (cartella.path() / "aperti.log").string());
     // Those that reach the network or end the program, and take no text to quote.
@@ -543,6 +656,11 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
             if (risposta.ok) break;
             EXPECT_LT(risposta.body.size(), 1000u)
                 << nome << " " << passo << ": " << risposta.body.substr(0, 300) << "…";
+            EXPECT_EQ(risposta.body.find(troppo), std::string::npos)
+                << nome << " quotes more than 200 bytes: " << risposta.body.substr(0, 300);
+            for (std::string_view libreria : kParoleDelDatabase)
+                EXPECT_EQ(risposta.body.find(libreria), std::string::npos)
+                    << nome << ": " << risposta.body.substr(0, 300);
             std::smatch m;
             if (!std::regex_match(risposta.body, m, rifiuto_argomento)) break;
             const std::string chiave = m[1], causa = m[2];

@@ -287,7 +287,7 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
               "riportarlo a 100");
     EXPECT_NE(b.error("revisione_sal_calcola", R"({"projectId":"nessuno","computoId":"C",)"
                                                R"("mesi":[],"salContrattuale":1})")
-                  .find("errore database"),
+                  .find("risorsa non trovata: record"),
               std::string::npos);
 }
 

@@ -210,7 +210,7 @@ TEST_F(RipartoDocTest, BasesKeepThreeDecimalsWithoutThousandsSeparator) {
 
 TEST_F(RipartoDocTest, BadInputWritesAndRecordsNothing) {
     EXPECT_EQ(b.error("export_riparto_pdf", args(b.dir / "x.pdf", "ghost")),
-              "errore database: Query returned no rows");
+              "risorsa non trovata: record ghost");
     EXPECT_EQ(b.error("export_riparto_docx", args("relativo.docx", "r"))
                   .rfind("errore: percorso non assoluto: ", 0),
               0u);

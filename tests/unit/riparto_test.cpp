@@ -382,7 +382,7 @@ TEST(RipartoCommands, CalcolaRipartoAnswersTheSharing) {
               R"("totale":1000.01,"centesimiDistribuiti":1,"sommaMillesimi":1000.0,"escluse":0,)"
               R"("avvisi":[]})");
     EXPECT_EQ(b.error("calcola_riparto", R"({"ripartoId":"ghost"})"),
-              "errore database: Query returned no rows");
+              "risorsa non trovata: record ghost");
     // A stored row of another project's unit is ignored.
     b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Q','t','t');"

@@ -95,7 +95,8 @@ TEST(RipristinoCopia, ARoundTripBringsBackDataSettingsAndFiles) {
                              {"byte", fs::file_size(file)},
                              {"assenti", 0},
                              {"nonPresi", Json::array()},
-                             {"nonPresiAltri", 0}}));
+                             {"nonPresiAltri", 0},
+                             {"avvisi", Json::array()}}));
     EXPECT_EQ(b.query_text("SELECT group_concat(name) FROM projects"), "Scuola");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi WHERE id='c'"), 1);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM subappalti WHERE id='s'"), 1);

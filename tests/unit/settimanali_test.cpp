@@ -334,7 +334,7 @@ TEST_F(SettimanaleDoc, pdf_cells_empty_week_and_refusals) {
 
     for (const char* cmd : {"export_lista_settimanale_pdf", "export_lista_settimanale_docx"}) {
         const auto x = b.dir / "x.out";
-        EXPECT_EQ(b.error(cmd, args("manca", x)), "errore database: Query returned no rows");
+        EXPECT_EQ(b.error(cmd, args("manca", x)), "risorsa non trovata: record manca");
         EXPECT_EQ(b.error(cmd, args(settimana, "rel.out")),
                   "errore: percorso non assoluto: rel.out");
         EXPECT_FALSE(std::filesystem::exists(x)) << cmd;

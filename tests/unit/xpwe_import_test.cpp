@@ -255,6 +255,21 @@ TEST_F(XpweImport, ARowOfTheBoundItselfPrintsItsFigures) {
     EXPECT_EQ(text.find("184.467.440.737.095.516,15"), std::string::npos) << text;
 }
 
+// A figure the file writes beyond the limit is no 0: what holds it is left out, and said.
+TEST_F(XpweImport, AFigureBeyondTheLimitLeavesItsItemOutWithAWarning) {
+    const std::string path =
+        file(fuori_scala("A.7", "2000000000000000",
+                         "<VCItem><IDEP>1</IDEP><Quantita>5e15</Quantita></VCItem>"
+                         "<VCItem><IDEP>2</IDEP><Quantita>1</Quantita></VCItem>"));
+    const Json anteprima = b.ok_json("import_xpwe_preview", Json{{"path", path}}.dump());
+    EXPECT_EQ(anteprima["nRighe"], 1) << anteprima.dump();
+    const std::string avvisi = anteprima["avvisi"].dump();
+    EXPECT_NE(avvisi.find("2 voci o righe non importate: un numero oltre 10¹⁵ in valore assoluto "
+                          "(voce A.7; riga della voce 1)"),
+              std::string::npos)
+        << avvisi;
+}
+
 TEST_F(XpweImport, AFailureOnTheLastLineLeavesNothing) {
     b.exec(
         "CREATE TRIGGER boom BEFORE INSERT ON misure WHEN NEW.descrizione='ultima' "

@@ -128,7 +128,8 @@ export const UiApi = {
   deleteProject: (id: string) => invoke<null>('delete_project', { id }),
   exportProjectBackup: (projectId: string, outPath: string) =>
     invoke<null>('export_project_backup', { projectId, outPath }),
-  importProjectBackup: (inPath: string) => invoke<Project>('import_project_backup', { inPath }),
+  importProjectBackup: (inPath: string) =>
+    invoke<Project & { avvisi?: string[] }>('import_project_backup', { inPath }),
   createDemoData: () => invoke<Project>('create_demo_data'),
   scadenzeProssime: (preavviso: number) => invoke<ScadenzaProssima[]>('scadenze_prossime', { preavviso }),
   regimeRevisione: (avvio: string | null) => invoke<RegimeRevisione>('regime_revisione', { avvio }),

@@ -517,6 +517,8 @@ export interface RiepilogoCopia {
   nonPresi?: FileNonPreso[];
   /** After a restore only: how many more files were not taken. */
   nonPresiAltri?: number;
+  /** After a restore only: the values the fields' rules refused, with table, field and row. */
+  avvisi?: string[];
 }
 
 /** A content file a restore did not take: `motivo` is the reason's code, `testo` its Italian words. */

@@ -101,6 +101,9 @@ export function PreferenzeCopieCard() {
     if (rifiutati > 0) toast(ripristinati + tPlurale('pref.ripr.nonPresi', r.mancanti), 'error');
     else if (assenti > 0) toast(ripristinati + tPlurale('pref.ripr.mancanti', assenti), 'error');
     else toast(tPlurale('pref.ripr.fatto', r.progetti), 'success');
+    const avvisi = r.avvisi ?? [];
+    if (avvisi.length > 0)
+      toast(t('pref.ripr.avvisi', String(avvisi.length), avvisi.slice(0, 3).join('; ')));
   }
 
   async function ripristinaDaFile() {

@@ -75,14 +75,24 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
       const scelta = await apriFile({ multiple: false, filters: filtriBackup() });
       const percorso = Array.isArray(scelta) ? scelta[0] : scelta;
       if (!percorso) return;
-      let importato: Project;
+      let importato: Project & { avvisi?: string[] };
       try {
         importato = await UiApi.importProjectBackup(percorso);
       } catch (messaggio) {
         toast(t('home.err.import', String(messaggio)), 'error');
         return;
       }
-      toast(t('home.importato', importato.name), 'success');
+      const avvisi = importato.avvisi ?? [];
+      if (avvisi.length > 0)
+        toast(
+          t(
+            'home.importatoConAvvisi',
+            importato.name,
+            String(avvisi.length),
+            avvisi.slice(0, 3).join('; '),
+          ),
+        );
+      else toast(t('home.importato', importato.name), 'success');
       await ricarica();
     },
 
