@@ -51,9 +51,12 @@ void BM_ComputoXlsx(benchmark::State& s) {
     run(s, export_computo_xlsx, "c.xlsx");
 }
 
-BENCHMARK(BM_ComputoPdf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputoDocx)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputoXlsx)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputoPdf)
+    ->Arg(bench::taglia(2000, 50))
+    ->Arg(bench::taglia(20000, 100))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputoDocx)->Arg(bench::taglia(2000, 50))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputoXlsx)->Arg(bench::taglia(2000, 50))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -61,7 +61,7 @@ void BM_LoadVoci(benchmark::State& state) {
             if (!load_voci_offerta(lock.conn(), id)) state.SkipWithError("load failed");
     }
 }
-BENCHMARK(BM_LoadVoci)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVoci)->Arg(bench::taglia(5000, 100))->Unit(benchmark::kMillisecond);
 
 void BM_ConfrontoPdf(benchmark::State& state) {
     Offerte o(static_cast<int>(state.range(0)));
@@ -73,8 +73,11 @@ void BM_ConfrontoPdf(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ConfrontoPreventivi)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConfrontoPdf)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ConfrontoPreventivi)->Arg(bench::taglia(5000, 100))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfrontoPdf)
+    ->Arg(bench::taglia(5000, 100))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -90,6 +90,7 @@ double rss_anon_mib() {
 }
 
 void BM_list_righe_memoria_20000(benchmark::State& state) {
+    static const int kRighe = bench::taglia(20000, 200);
     bench::Started s("memoria");
     {
         DbLock lock(*s.app.db);
@@ -99,11 +100,12 @@ void BM_list_righe_memoria_20000(benchmark::State& state) {
                        "('c','p','C');");
         (void)db::exec(
             lock.conn(),
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
-            "19999) INSERT INTO righe_computo (id, computo_id, codice, descrizione, "
-            "um, qty, prezzo_unitario, capitolo, sicurezza, incidenza_mdo, iva, "
-            "posizione) SELECT 'r' || i, 'c', 'A.' || i, replace(hex(zeroblob(150)), '0', 'x') "
-            "|| i, 'm3', 1.5, 17.35, 'Capitolo ' || (i / 100), 0, 12.5, 22, i FROM n");
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(kRighe - 1) +
+                ") INSERT INTO righe_computo (id, computo_id, codice, descrizione, "
+                "um, qty, prezzo_unitario, capitolo, sicurezza, incidenza_mdo, iva, "
+                "posizione) SELECT 'r' || i, 'c', 'A.' || i, replace(hex(zeroblob(150)), '0', 'x') "
+                "|| i, 'm3', 1.5, 17.35, 'Capitolo ' || (i / 100), 0, 12.5, 22, i FROM n");
     }
     auto front = start_http_front(s.app, {0, "bench-token", false, {}});
     if (!front) {
@@ -118,7 +120,8 @@ void BM_list_righe_memoria_20000(benchmark::State& state) {
             httplib::Client client("127.0.0.1", port);
             auto res =
                 client.Post("/ipc/list_righe", headers, R"({"computoId":"c"})", "application/json");
-            if (!res || res->status != 200 || res->body.size() < 20000 * 300) {
+            if (!res || res->status != 200 ||
+                res->body.size() < static_cast<std::size_t>(kRighe) * 300) {
                 state.SkipWithError("list_righe failed");
                 return;
             }

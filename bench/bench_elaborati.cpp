@@ -18,28 +18,33 @@ struct Progetto : bench::Started {
         DbLock lock(*app.db);
         (void)db::exec(
             lock.conn(),
-            "BEGIN;"
-            "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 'x', 'x');"
-            "INSERT INTO computi (id, project_id, titolo, posizione, nel_qe) VALUES "
-            "('c', 'p', 'C', 0, 1);"
-            "INSERT INTO prezzari (id, nome, created_at) VALUES ('l', 'L', 'x');"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
-            "INSERT INTO analisi (id, nome, created_at) SELECT 'a' || i, 'Analisi ' || i, 'x' "
-            "FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-            "INSERT INTO voci_prezzo (id, prezzario_id, descrizione, analisi_id) SELECT "
-            "'v' || i, 'l', 'Voce ' || i, 'a' || (i / 100) FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-            "INSERT INTO righe_computo (id, computo_id, descrizione, um, qty, prezzo_unitario, "
-            "incidenza_mdo, voce_prezzo_id, posizione) SELECT 'r' || i, 'c', 'Voce ' || i, "
-            "'m', 1 + i, 10, i % 3 * 10, 'v' || i, i FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
-            "INSERT INTO crono_righe (riga_id, computo_id, durata_gg) SELECT 'r' || i, 'c', "
-            "5 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
-            "INSERT INTO relazioni (id, project_id, titolo, posizione) SELECT 'z' || i, 'p', "
-            "'Relazione specialistica ' || i, i FROM n;"
-            "COMMIT;");
+            std::string("BEGIN;") +
+                "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 'x', "
+                "'x');"
+                "INSERT INTO computi (id, project_id, titolo, posizione, nel_qe) VALUES "
+                "('c', 'p', 'C', 0, 1);"
+                "INSERT INTO prezzari (id, nome, created_at) VALUES ('l', 'L', 'x');"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                "INSERT INTO analisi (id, nome, created_at) SELECT 'a' || i, 'Analisi ' || i, 'x' "
+                "FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(bench::taglia(19999, 499)) +
+                ") "
+                "INSERT INTO voci_prezzo (id, prezzario_id, descrizione, analisi_id) SELECT "
+                "'v' || i, 'l', 'Voce ' || i, 'a' || (i / 100) FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(bench::taglia(19999, 499)) +
+                ") "
+                "INSERT INTO righe_computo (id, computo_id, descrizione, um, qty, prezzo_unitario, "
+                "incidenza_mdo, voce_prezzo_id, posizione) SELECT 'r' || i, 'c', 'Voce ' || i, "
+                "'m', 1 + i, 10, i % 3 * 10, 'v' || i, i FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                "INSERT INTO crono_righe (riga_id, computo_id, durata_gg) SELECT 'r' || i, 'c', "
+                "5 FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                "INSERT INTO relazioni (id, project_id, titolo, posizione) SELECT 'z' || i, 'p', "
+                "'Relazione specialistica ' || i, i FROM n;"
+                "COMMIT;");
     }
 };
 

@@ -51,7 +51,7 @@ void BM_read_foglio_xlsx_50000(benchmark::State& state) {
     const auto path = bench::scrivi_xlsx(dir.path, bench::voci_realistiche());
     for (auto _ : state) {
         auto read = read_foglio(path, std::nullopt);
-        if (!read || read->grid.rows.size() != kRows + 1) {
+        if (!read || read->grid.rows.size() != static_cast<std::size_t>(kRows) + 1) {
             state.SkipWithError("read_foglio failed");
             break;
         }

@@ -49,8 +49,8 @@ void BM_GiornaleDocx(benchmark::State& s) {
     run(s, write_giornale_docx, "g.docx");
 }
 
-BENCHMARK(BM_GiornalePdf)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GiornaleDocx)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiornalePdf)->Arg(bench::taglia(1000, 30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiornaleDocx)->Arg(bench::taglia(1000, 30))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

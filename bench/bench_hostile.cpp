@@ -306,9 +306,9 @@ void scrivi_xls(const fs::path& path, const std::string& text, int rows, int col
     gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
     gsf_output_close(child);
     g_object_unref(child);
+    // Closing the container closes its sink too.
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    gsf_output_close(sink);
     g_object_unref(sink);
 }
 

@@ -45,7 +45,8 @@ void BM_MemoriaDopoImport(benchmark::State& state) {
     bench::Started s("memoria");
     const std::string csv = bench::scrivi_csv(s.dir, bench::voci_realistiche()).string();
     const std::string xpwe = (s.dir / "computo.xpwe").string();
-    std::ofstream(xpwe, std::ios::binary) << bench::generate_bill(5000, 20'000, 8);
+    std::ofstream(xpwe, std::ios::binary)
+        << bench::generate_bill(5000, bench::taglia(20'000, 200), 8);
     const Answer progetto = s.call("create_project", {{"input", {{"name", "Memoria"}}}});
     if (!progetto.ok) {
         state.SkipWithError(progetto.body.c_str());

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "commands/xpwe_import.h"
 #include "db/connection.h"
 #include "db/db.h"
@@ -35,7 +36,8 @@ std::filesystem::path temp_dir(const char* name) {
 void BM_ImportXpweCommit(benchmark::State& state) {
     const auto dir = temp_dir("tm-bench-xpwe-");
     const auto path = dir / "bill.xpwe";
-    std::ofstream(path, std::ios::binary) << bench::generate_bill(5000, 2500, 4);
+    std::ofstream(path, std::ios::binary)
+        << bench::generate_bill(5000, bench::taglia(2500, 100), 4);
     Db db;
     db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
     (void)db::exec(db.connection.get(),
@@ -56,7 +58,8 @@ BENCHMARK(BM_ImportXpweCommit)->Unit(benchmark::kMillisecond);
 void BM_ExportComputoXpwe(benchmark::State& state) {
     const auto dir = temp_dir("tm-bench-xpwe-export-");
     const auto path = dir / "bill.xpwe";
-    std::ofstream(path, std::ios::binary) << bench::generate_bill(5000, 2500, 4);
+    std::ofstream(path, std::ios::binary)
+        << bench::generate_bill(5000, bench::taglia(2500, 100), 4);
     Db db;
     db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
     (void)db::exec(db.connection.get(),
@@ -80,7 +83,8 @@ BENCHMARK(BM_ExportComputoXpwe)->Unit(benchmark::kMillisecond);
 void BM_PreviewXpwe(benchmark::State& state) {
     const auto dir = temp_dir("tm-bench-xpwe-preview-");
     const auto path = dir / "bill.xpwe";
-    std::ofstream(path, std::ios::binary) << bench::generate_bill(5000, 2500, 4);
+    std::ofstream(path, std::ios::binary)
+        << bench::generate_bill(5000, bench::taglia(2500, 100), 4);
     for (auto _ : state) {
         Result<XpweDocumento> doc = read_xpwe(path);
         if (!doc)
@@ -118,7 +122,8 @@ std::string bill_un_capitolo_per_riga(int rows) {
 void BM_PreviewControCommitCapitoli_100000(benchmark::State& state) {
     const auto dir = temp_dir("tm-bench-xpwe-capitoli-");
     const auto path = dir / "capitoli.xpwe";
-    std::ofstream(path, std::ios::binary) << bill_un_capitolo_per_riga(100'000);
+    std::ofstream(path, std::ios::binary)
+        << bill_un_capitolo_per_riga(bench::taglia(100'000, 1'000));
     Db db;
     db.connection = db::open_and_prepare_database(dir / "bench.sqlite").value();
     (void)db::exec(db.connection.get(),
@@ -193,7 +198,8 @@ void BM_ImportPrezzarioXpwe(benchmark::State& state) {
 BENCHMARK(BM_ImportPrezzarioXpwe)->Unit(benchmark::kMillisecond);
 
 void BM_ParseXmlTree100MB(benchmark::State& state) {
-    const std::string text = bench::generate_bill(5000, 64000, 8);  // about 100 MB
+    const std::string text =
+        bench::generate_bill(5000, bench::taglia(64000, 640), 8);  // about 100 MB
     for (auto _ : state) {
         Result<XpweAlbero> tree = parse_xml_tree(text);
         if (!tree) state.SkipWithError(tree.error().cause.c_str());

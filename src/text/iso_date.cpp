@@ -118,7 +118,10 @@ CivilDate civil_from_days(std::int64_t days) {
     // Shifted to eras starting on 0000-03-01 (day -719468) without ever adding to `days`
     // itself, so the largest and smallest day numbers cannot overflow.
     std::int64_t era = floor_div(days, 146097);
-    std::int64_t doe = days - era * 146097 + 719468;
+    // The day within its era, taken as a remainder: `era * 146097` can pass the 64-bit range.
+    std::int64_t doe = days % 146097;
+    if (doe < 0) doe += 146097;
+    doe += 719468;
     era += doe / 146097;
     doe %= 146097;
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

@@ -51,7 +51,7 @@ TEST(SaveTempImport, WritesTheDroppedFileIntoTheUsersOwnFolder) {
     // A folder of ours left open to others is closed before the file goes in.
     fs::create_directory(t.folder());
     fs::permissions(t.folder(), fs::perms::all);
-    const std::string bytes("PK\x03\x04 binary \x00\xFF", 16);
+    const std::string bytes("PK\x03\x04 binary \x00\xFF", 14);
     const Answer a = t.save("data:application/vnd.ms-excel;base64," + base64_encode(bytes),
                             "C:\\Dati\\listino 2025.xlsx");
     ASSERT_TRUE(a.ok) << a.body;

@@ -112,10 +112,17 @@ void make_zip(const fs::path& path, const std::vector<ZipItem>& items) {
         if (S_ISDIR(item.mode)) {
             index = zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8);
         } else {
-            auto* copy = static_cast<char*>(std::malloc(item.content.size() + 1));
-            std::memcpy(copy, item.content.data(), item.content.size());
-            zip_source_t* source = zip_source_buffer(archive, copy, item.content.size(), 1);
+            // An empty buffer is never handed to libzip, which would not free it.
+            char* copy = nullptr;
+            if (!item.content.empty()) {
+                copy = static_cast<char*>(std::malloc(item.content.size()));
+                std::memcpy(copy, item.content.data(), item.content.size());
+            }
+            zip_source_t* source =
+                zip_source_buffer(archive, copy, item.content.size(), copy != nullptr);
             index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            // A source the archive did not take is still the caller's.
+            if (index < 0) zip_source_free(source);
         }
         ASSERT_GE(index, 0) << item.name << ": " << zip_strerror(archive);
         zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
