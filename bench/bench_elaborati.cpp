@@ -31,7 +31,7 @@ struct Progetto : bench::Started {
                 std::to_string(bench::taglia(19999, 499)) +
                 ") "
                 "INSERT INTO voci_prezzo (id, prezzario_id, descrizione, analisi_id) SELECT "
-                "'v' || i, 'l', 'Voce ' || i, 'a' || (i / 100) FROM n;"
+                "'v' || i, 'l', 'Voce ' || i, 'a' || (i % 200) FROM n;"
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                 std::to_string(bench::taglia(19999, 499)) +
                 ") "

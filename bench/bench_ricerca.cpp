@@ -284,7 +284,7 @@ constexpr const char* kFrammenti[] = {"R50", "05.001", "3.a.1", "A12.S0", "2.a.4
 void BM_search_voci_frammenti_50000(benchmark::State& state) {
     Started s;
     // Whole also when small: the fragments searched are in codes of the whole list only.
-    std::vector<VoceImportata> voci = bench::voci_realistiche();
+    std::vector<VoceImportata> voci = bench::voci_realistiche(50'000);
     for (std::size_t i = 0; i < voci.size(); ++i)
         voci[i].codice = codice_frammenti(static_cast<int>(i));
     std::string id;
