@@ -558,7 +558,9 @@ TEST(CopieCartella, ARestoreKilledMidWayLeavesNoFileNoRecordNames) {
         "TARVOMELIN_TEST_UCCISO_DATI=" + b.app.paths.data_dir.string(),
         "TARVOMELIN_TEST_UCCISO_DOCUMENTI=" + b.app.paths.documents_dir.string(),
         "TARVOMELIN_TEST_UCCISO_COPIA=" + copia};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The child runs its one test whole: a shard's settings, inherited, would leave it out.
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("GTEST_")) env.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     for (std::string& e : env) envp.push_back(e.data());
