@@ -466,10 +466,12 @@ void BM_OdsCellRepeatedTenMillionTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_OdsCellRepeatedTenMillionTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// At the small size the text is still past the 256 MiB of text once shown in both cells.
 void BM_XlsxOneGigabyteSharedString(benchmark::State& state) {
+    static const auto lunghezza = bench::taglia<std::size_t>(1'000'000'000, 140'000'000);
     misura_import(
         state, "gigante.xlsx",
-        [](const fs::path& p) { scrivi_xlsx(p, std::string(1'000'000'000, 'x'), 1, 2); },
+        [](const fs::path& p) { scrivi_xlsx(p, std::string(lunghezza, 'x'), 1, 2); },
         {{"import_preview", kMemoria}}, kLimiteDelleParti);
 }
 BENCHMARK(BM_XlsxOneGigabyteSharedString)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -870,13 +872,13 @@ void misura_pacchetto(benchmark::State& state, const std::string& bytes, const c
 }
 
 void BM_PackageOfAHundredMegabytesOfEmptyLists(benchmark::State& state) {
-    misura_pacchetto(state, pacchetto("[]", 100'000'000 / 3),
+    misura_pacchetto(state, pacchetto("[]", bench::taglia<std::size_t>(100'000'000, 1'000'000) / 3),
                      "pacchetto del prezzario non valido: voci[0] non è un oggetto");
 }
 BENCHMARK(BM_PackageOfAHundredMegabytesOfEmptyLists)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects(benchmark::State& state) {
-    misura_pacchetto(state, pacchetto("{}", 250'000'000 / 3),
+    misura_pacchetto(state, pacchetto("{}", bench::taglia<std::size_t>(250'000'000, 1'000'000) / 3),
                      "pacchetto del prezzario non valido: ");
 }
 BENCHMARK(BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects)
@@ -885,12 +887,14 @@ BENCHMARK(BM_PackageOfTwoHundredFiftyMegabytesOfEmptyObjects)
 
 // ---- Analyses files whose one line or header is tens of megabytes ----
 
+// At the small size the same shapes, a tenth as long.
+const std::size_t kSessantaMilioni = bench::taglia<std::size_t>(60'000'000, 6'000'000);
 const std::string kIntestazioneAnalisi = "CodiceVoce;Tipo;Quantita;PrezzoUnitario\n";
 
 void BM_AnalisiHeaderOfSixtyMillionSeparators(benchmark::State& state) {
     misura_import(
         state, "intestazione.csv",
-        [](const fs::path& p) { std::ofstream(p) << std::string(60'000'000, ';') << "\n"; },
+        [](const fs::path& p) { std::ofstream(p) << std::string(kSessantaMilioni, ';') << "\n"; },
         {{"import_analisi_preview", "manca la colonna «CodiceVoce»"}}, 320);
 }
 BENCHMARK(BM_AnalisiHeaderOfSixtyMillionSeparators)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -900,7 +904,7 @@ void BM_AnalisiLineOfSixtyMillionSeparators(benchmark::State& state) {
         state, "riga.csv",
         [](const fs::path& p) {
             std::ofstream(p) << kIntestazioneAnalisi << "A.1;altro;1;1"
-                             << std::string(60'000'000, ';') << "\n";
+                             << std::string(kSessantaMilioni, ';') << "\n";
         },
         {{"import_analisi_preview", "\"codice\":\"A.1\""}}, 320);
 }
@@ -910,7 +914,7 @@ void BM_AnalisiSixtyMillionEmptyLines(benchmark::State& state) {
     misura_import(
         state, "vuote.csv",
         [](const fs::path& p) {
-            std::ofstream(p) << kIntestazioneAnalisi << std::string(60'000'000, '\n');
+            std::ofstream(p) << kIntestazioneAnalisi << std::string(kSessantaMilioni, '\n');
         },
         {{"import_analisi_preview", "il file non contiene nessuna analisi con componenti"}}, 320);
 }
