@@ -134,17 +134,20 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
 
 // A new statement never starts below the one before: the first row of the previous statement
 // whose work would be worth less in the new one (its price or its quantity changed in the bill
-// since), as its code or description; none when every row keeps at least its value.
+// since), as its code or description; none when every row keeps at least its value. The new
+// statement's amounts are summed once per bill row: looked up row by row, 10,000 rows took seconds.
 Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view precedente,
                                               std::string_view nuovo) {
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
+        "WITH nuove AS (SELECT n.riga_id, SUM(imp_sal(c.a_corpo, n.qta_eseguita, n.qta_totale, "
+        "n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON ns.id = n.sal_id JOIN computi c ON "
+        "c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY n.riga_id) "
         "SELECT COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) FROM sal_righe p JOIN sal ps "
-        "ON ps.id = p.sal_id JOIN computi c ON c.id = ps.computo_id WHERE p.sal_id=?1 AND "
-        "p.qta_eseguita > 0 AND imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) > "
-        "COALESCE((SELECT SUM(imp_sal(c.a_corpo, n.qta_eseguita, n.qta_totale, n.prezzo)) FROM "
-        "sal_righe n WHERE n.sal_id=?2 AND n.riga_id IS p.riga_id), 0) ORDER BY p.posizione "
-        "LIMIT 1",
+        "ON ps.id = p.sal_id JOIN computi c ON c.id = ps.computo_id LEFT JOIN nuove ON "
+        "nuove.riga_id IS p.riga_id WHERE p.sal_id=?1 AND p.qta_eseguita > 0 AND "
+        "imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) > COALESCE(nuove.importo, 0) "
+        "ORDER BY p.posizione LIMIT 1",
         {precedente, nuovo}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (scese.empty()) return std::optional<std::string>();
     return std::optional<std::string>(scese.front());
