@@ -303,24 +303,13 @@ void BM_indovina_su_analisi(benchmark::State& state) {
             auto analyze = [&] {
                 misura("import_analyze", {{"path", path}, {"mapping", mappe[f]}}, &analisi[f]);
             };
-            if (giro % 2 == 0) {
-                guess();
-                analyze();
-            } else {
-                analyze();
-                guess();
-            }
+            bench::a_turno(giro, guess, analyze);
         }
         ++giro;
     }
     if (errore) return;
-    auto mediana = [](std::vector<double> v) {
-        std::ranges::sort(v);
-        const std::size_t k = v.size();
-        return k % 2 ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) / 2;
-    };
     for (std::size_t f = 0; f < n; ++f) {
-        const double g = mediana(indovina[f]), a = mediana(analisi[f]);
+        const double g = bench::mediana(indovina[f]), a = bench::mediana(analisi[f]);
         state.counters[std::string("indovina_su_analisi_") + files[f].nome] = g / a;
         state.counters[std::string("indovina_") + files[f].nome + "_ms"] = 1000 * g;
         state.counters[std::string("analisi_") + files[f].nome + "_ms"] = 1000 * a;

@@ -185,24 +185,13 @@ void BM_indovina_50000(benchmark::State& state) {
                 misura("import_analyze", {{"path", files[f].string()}, {"mapping", mappe[f]}},
                        &analisi[f]);
             };
-            if (giro % 2 == 0) {
-                guess();
-                analyze();
-            } else {
-                analyze();
-                guess();
-            }
+            bench::a_turno(giro, guess, analyze);
         }
         ++giro;
     }
     if (errore) return;
-    auto mediana = [](std::vector<double> v) {
-        std::ranges::sort(v);
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    };
     for (std::size_t f = 0; f < 3; ++f) {
-        const double g = mediana(indovina[f]), a = mediana(analisi[f]);
+        const double g = bench::mediana(indovina[f]), a = bench::mediana(analisi[f]);
         state.counters[std::string("indovina_su_analisi_") + nomi[f]] = g / a;
         state.counters[std::string("indovina_") + nomi[f] + "_ms"] = 1000 * g;
         state.counters[std::string("analisi_") + nomi[f] + "_ms"] = 1000 * a;
