@@ -3,14 +3,20 @@
 // `import_analyze` of it, as the wizard calls it after each edit (target under 0.5 s); and
 // `import_commit` of it end to end into a real database with its search table (target at most
 // 2 × storing and indexing the same items, counter `rapporto`); the guess of its mapping; the
-// memory each raises beside 64 MiB and twice the file.
+// memory each raises beside 64 MiB and twice the file. The guess beside one analysis of the
+// same workbook, in XLSX and ODS and in the wide layout of the regions' open data (target: at
+// most one analysis).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <stdlib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "foglio/foglio.h"
@@ -120,6 +126,198 @@ void BM_import_commit_xlsx_50000(benchmark::State& state) {
     riporta_memoria(state, picco, args["path"]);
 }
 BENCHMARK(BM_import_commit_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::string testo_xml(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The six columns of `scrivi_xlsx` in an OpenDocument spreadsheet, as an office suite writes it
+// (a cell's text beside its value).
+std::filesystem::path scrivi_ods(const std::filesystem::path& dir,
+                                 const std::vector<VoceImportata>& voci) {
+    const auto testo = [](std::string_view t) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + testo_xml(t) +
+               "</text:p></table:table-cell>";
+    };
+    const auto numero = [](double x) {
+        const std::string v = std::to_string(x);
+        return "<table:table-cell office:value-type=\"float\" office:value=\"" + v + "\"><text:p>" +
+               v + "</text:p></table:table-cell>";
+    };
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Prezzi\"><table:table-row>";
+    for (const char* h : {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"})
+        xml += testo(h);
+    xml += "</table:table-row>";
+    for (const VoceImportata& v : voci)
+        xml += "<table:table-row>" + testo(*v.codice) + testo(v.descrizione) + testo(*v.um) +
+               numero(v.prezzo) + numero(v.incidenza_mdo) + testo(*v.capitolo) +
+               "</table:table-row>";
+    xml += "</table:table></office:spreadsheet></office:body></office:document-content>";
+    const std::filesystem::path path = dir / "listino.ods";
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) throw std::runtime_error("zip_open failed");
+    const std::string mime = "application/vnd.oasis.opendocument.spreadsheet";
+    zip_file_add(z, "mimetype", zip_source_buffer(z, mime.data(), mime.size(), 0), 0);
+    zip_file_add(z, "content.xml", zip_source_buffer(z, xml.data(), xml.size(), 0), 0);
+    if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
+    return path;
+}
+
+// The layout of the regions' open data, one item a row in 23 columns: the codes and texts of
+// each level (type, chapter, article, item: the article's long text, then the item's own), the
+// unit, a survey column holding text, the shares of equipment, labour and products as amounts
+// and as percentages, the cost, overheads, profit and the price.
+std::filesystem::path scrivi_xlsx_livelli(const std::filesystem::path& dir,
+                                          const std::vector<VoceImportata>& voci) {
+    const std::filesystem::path path = dir / "livelli.xlsx";
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Prezzario");
+    const char* header[] = {"codice_listino",
+                            "NP",
+                            "codice_tipologia",
+                            "tipologia",
+                            "codice_capitolo",
+                            "capitolo",
+                            "codice_voce",
+                            "voce",
+                            "codice_articolo",
+                            "articolo",
+                            "um",
+                            "rilev_prezzo",
+                            "TOTALE_AT",
+                            "TOTALE_RU",
+                            "TOTALE_PR",
+                            "INCIDENZA_AT",
+                            "INCIDENZA_RU",
+                            "INCIDENZA_PR",
+                            "TOTALE_PARZIALE",
+                            "SPESE_GENERALI",
+                            "UTILE_DI_IMPRESA",
+                            "TOTALE_GENERALE",
+                            "TOL"};
+    for (lxw_col_t c = 0; c < std::size(header); ++c)
+        worksheet_write_string(ws, 0, c, header[c], nullptr);
+    for (std::size_t i = 0; i < voci.size(); ++i) {
+        const auto r = static_cast<lxw_row_t>(i + 1);
+        const VoceImportata& v = voci[i];
+        const std::string& code = *v.codice;
+        const std::string articolo = code.substr(0, code.rfind('.'));
+        const std::string capitolo = code.substr(0, 4);
+        const double prezzo = v.prezzo, ru = v.incidenza_mdo;
+        worksheet_write_string(ws, r, 0, ("LST/" + code).c_str(), nullptr);
+        worksheet_write_string(ws, r, 2, code.substr(0, 1).c_str(), nullptr);
+        worksheet_write_string(ws, r, 3, "EDILIZIA", nullptr);
+        worksheet_write_string(ws, r, 4, capitolo.c_str(), nullptr);
+        worksheet_write_string(ws, r, 5, v.capitolo->c_str(), nullptr);
+        worksheet_write_string(ws, r, 6, articolo.c_str(), nullptr);
+        worksheet_write_string(ws, r, 7, voci[i - i % 5].descrizione.c_str(), nullptr);
+        worksheet_write_string(ws, r, 8, code.c_str(), nullptr);
+        worksheet_write_string(
+            ws, r, 9, ("per spessori fino a " + std::to_string((i % 5 + 1) * 10) + " cm").c_str(),
+            nullptr);
+        worksheet_write_string(ws, r, 10, v.um->c_str(), nullptr);
+        worksheet_write_string(ws, r, 11, "Analisi", nullptr);
+        const double costo = prezzo / 1.265;
+        const double at = (100 - ru) / 2, pr = (100 - ru) / 2;
+        worksheet_write_number(ws, r, 12, costo * at / 100, nullptr);
+        worksheet_write_number(ws, r, 13, costo * ru / 100, nullptr);
+        worksheet_write_number(ws, r, 14, costo * pr / 100, nullptr);
+        worksheet_write_number(ws, r, 15, at, nullptr);
+        worksheet_write_number(ws, r, 16, ru, nullptr);
+        worksheet_write_number(ws, r, 17, pr, nullptr);
+        worksheet_write_number(ws, r, 18, costo, nullptr);
+        worksheet_write_number(ws, r, 19, costo * 0.15, nullptr);
+        worksheet_write_number(ws, r, 20, costo * 0.115, nullptr);
+        worksheet_write_number(ws, r, 21, prezzo, nullptr);
+        worksheet_write_number(ws, r, 22, 4, nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");
+    return path;
+}
+
+// The guess of each workbook beside one analysis of it with the mapping the guess proposes, as
+// the wizard runs them one after the other (target: `indovina_su_analisi_*` at most 1, each the
+// median of its runs, the two taking turns at going first); `carico` is the machine's load
+// average over the last minute at the end.
+void BM_indovina_su_analisi(benchmark::State& state) {
+    bench::Started s("foglio");
+    const std::vector<VoceImportata> voci = bench::voci_realistiche();
+    const std::filesystem::path xlsx_dir = s.dir / "xlsx", ods_dir = s.dir / "ods";
+    std::filesystem::create_directories(xlsx_dir);
+    std::filesystem::create_directories(ods_dir);
+    const struct {
+        const char* nome;
+        std::filesystem::path path;
+    } files[] = {
+        {"xlsx", bench::scrivi_xlsx(xlsx_dir, voci)},
+        {"ods", scrivi_ods(ods_dir, voci)},
+        {"livelli_xlsx",
+         scrivi_xlsx_livelli(s.dir, bench::voci_realistiche(bench::taglia(16'686, 500)))},
+    };
+    constexpr std::size_t n = std::size(files);
+    std::vector<double> indovina[n], analisi[n];
+    Json mappe[n];
+    bool errore = false;
+    auto misura = [&](const char* comando, const Json& args, std::vector<double>* secondi) {
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call(comando, args);
+        if (secondi)
+            secondi->push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!a.ok && !errore) {
+            state.SkipWithError((std::string(comando) + ": " + a.body.substr(0, 200)).c_str());
+            errore = true;
+        }
+        return a;
+    };
+    // A first round, untimed: the mapping each file is analysed with, the allocator's pools grown.
+    for (std::size_t f = 0; f < n && !errore; ++f) {
+        Answer g = misura("import_guess_mapping", {{"path", files[f].path.string()}}, nullptr);
+        if (errore) return;
+        mappe[f] = Json::parse(g.body);
+        misura("import_analyze", {{"path", files[f].path.string()}, {"mapping", mappe[f]}},
+               nullptr);
+    }
+    std::size_t giro = 0;
+    for (auto _ : state) {
+        for (std::size_t f = 0; f < n && !errore; ++f) {
+            const std::string path = files[f].path.string();
+            auto guess = [&] { misura("import_guess_mapping", {{"path", path}}, &indovina[f]); };
+            auto analyze = [&] {
+                misura("import_analyze", {{"path", path}, {"mapping", mappe[f]}}, &analisi[f]);
+            };
+            bench::a_turno(giro, guess, analyze);
+        }
+        ++giro;
+    }
+    if (errore) return;
+    for (std::size_t f = 0; f < n; ++f) {
+        const double g = bench::mediana(indovina[f]), a = bench::mediana(analisi[f]);
+        state.counters[std::string("indovina_su_analisi_") + files[f].nome] = g / a;
+        state.counters[std::string("indovina_") + files[f].nome + "_ms"] = 1000 * g;
+        state.counters[std::string("analisi_") + files[f].nome + "_ms"] = 1000 * a;
+    }
+    double carico[1] = {0};
+    if (getloadavg(carico, 1) == 1) state.counters["carico"] = carico[0];
+}
+BENCHMARK(BM_indovina_su_analisi)->Unit(benchmark::kMillisecond)->Iterations(bench::taglia(6, 1));
 
 }  // namespace
 

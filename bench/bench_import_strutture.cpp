@@ -8,7 +8,7 @@
 // against the memory bound of 64 MiB plus twice the file's size, and lists of real regional size
 // (a workbook of 100,000 items, the same beside a 60 MB picture, a CSV of 60 MB) against the bound
 // of their reading, and a workbook of 20 sheets read as one list beside the same items on one
-// sheet.
+// sheet. Tried once small (`bench::taglia`), every list and file is cut to a few thousand rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,7 +133,9 @@ void BM_import_strutture_50000(benchmark::State& state) {
     state.counters["picco_continua_mib"] = picco[1];
     state.counters["picco_gerarchica_mib"] = picco[2];
 }
-BENCHMARK(BM_import_strutture_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_import_strutture_50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(3, 1));
 
 // The guess on each 50,000-item file beside one analysis of it with the mapping it proposes
 // (target: `indovina_su_analisi_*` at most 1), each the median of its runs, and the guess's rise
@@ -183,48 +185,38 @@ void BM_indovina_50000(benchmark::State& state) {
                 misura("import_analyze", {{"path", files[f].string()}, {"mapping", mappe[f]}},
                        &analisi[f]);
             };
-            if (giro % 2 == 0) {
-                guess();
-                analyze();
-            } else {
-                analyze();
-                guess();
-            }
+            bench::a_turno(giro, guess, analyze);
         }
         ++giro;
     }
     if (errore) return;
-    auto mediana = [](std::vector<double> v) {
-        std::ranges::sort(v);
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    };
     for (std::size_t f = 0; f < 3; ++f) {
-        const double g = mediana(indovina[f]), a = mediana(analisi[f]);
+        const double g = bench::mediana(indovina[f]), a = bench::mediana(analisi[f]);
         state.counters[std::string("indovina_su_analisi_") + nomi[f]] = g / a;
         state.counters[std::string("indovina_") + nomi[f] + "_ms"] = 1000 * g;
         state.counters[std::string("analisi_") + nomi[f] + "_ms"] = 1000 * a;
         state.counters[std::string("picco_indovina_") + nomi[f] + "_mib"] = picco[f];
     }
 }
-BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_indovina_50000)->Unit(benchmark::kMillisecond)->Iterations(bench::taglia(6, 2));
 
 // Hostile shapes beside a plain list of the same size: a heading of 1 MiB over 2,000 items, and
 // one line of ten million separators. Each command's memory rise must stay within 64 MiB plus
 // twice the file's size (`*_oltre_limite_mib` at most 0), its time near the plain list's.
 void BM_forme_ostili(benchmark::State& state) {
     Started s;
+    const std::size_t kSeparatori = bench::taglia(10'000'000, 100'000);
     const auto intestazione = s.dir / "intestazione.csv";
     {
         std::ofstream out(intestazione, std::ios::binary);
-        out << "1;" << std::string(1u << 20, 'x') << ";;\n";
+        out << "1;" << std::string(bench::taglia(1u << 20, 1u << 14), 'x') << ";;\n";
         for (int i = 0; i < 2000; ++i) out << "1." << i << ";voce " << i << ";cad;1,00\n";
     }
     const auto separatori = s.dir / "separatori.csv";
     {
         std::ofstream out(separatori, std::ios::binary);
         out << "Codice;Descrizione;UM;Prezzo\nA.1;voce;cad;1,00\n"
-            << std::string(10'000'000, ';') << "\n";
+            << std::string(kSeparatori, ';') << "\n";
     }
     // As large as the file of separators, of ordinary rows.
     const auto piana = s.dir / "piana.csv";
@@ -232,7 +224,7 @@ void BM_forme_ostili(benchmark::State& state) {
         std::ofstream out(piana, std::ios::binary);
         out << "Codice;Descrizione;UM;Prezzo\n";
         const std::string testo(100, 'x');
-        for (std::size_t size = 0; size < 10'000'000; size += testo.size() + 20)
+        for (std::size_t size = 0; size < kSeparatori; size += testo.size() + 20)
             out << "A." << size << ';' << testo << ";cad;1,00\n";
     }
     const Json gerarchica = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},
@@ -343,6 +335,7 @@ std::filesystem::path con_immagine(const std::filesystem::path& from, int mib) {
 // process hides a rise.
 void BM_listini_grandi(benchmark::State& state) {
     Started s;
+    const int kVoci = bench::taglia(100'000, 2'000), kVociCsv = bench::taglia(140'000, 2'800);
     const std::filesystem::path cartella_dir = s.dir / "cartella", csv_dir = s.dir / "csv",
                                 grande_dir = s.dir / "grande";
     for (const auto& d : {cartella_dir, csv_dir, grande_dir})
@@ -352,13 +345,13 @@ void BM_listini_grandi(benchmark::State& state) {
     // commit does: the commit writes them a batch at a time as it reads them.
     double riferimento = 0;
     {
-        const std::vector<VoceImportata> voci = voci_grandi(100'000);
+        const std::vector<VoceImportata> voci = voci_grandi(kVoci);
         xlsx = bench::scrivi_xlsx(cartella_dir, voci);
         stesso_csv = bench::scrivi_csv(csv_dir, voci);
         riferimento = bench::secondi_riferimento(s, voci, 1);
     }
     {
-        const std::vector<VoceImportata> voci = voci_grandi(140'000);
+        const std::vector<VoceImportata> voci = voci_grandi(kVociCsv);
         grande = bench::scrivi_csv(grande_dir, voci);
     }
     const Json mapping = bench::mapping_realistico();
@@ -368,9 +361,10 @@ void BM_listini_grandi(benchmark::State& state) {
         std::filesystem::path path;
         double limite_mib;
         int voci;
-    } files[] = {{"cartella", xlsx, 64 + 2 * parti_lette_mib(xlsx), 100'000},
-                 {"immagine", con_immagine(xlsx, 60), 64 + 2 * parti_lette_mib(xlsx), 100'000},
-                 {"csv60", grande, 64 + 2 * csv_mib, 140'000}};
+    } files[] = {{"cartella", xlsx, 64 + 2 * parti_lette_mib(xlsx), kVoci},
+                 {"immagine", con_immagine(xlsx, bench::taglia(60, 1)),
+                  64 + 2 * parti_lette_mib(xlsx), kVoci},
+                 {"csv60", grande, 64 + 2 * csv_mib, kVociCsv}};
     std::map<std::string, double> counters;
     bool errore = false;
     auto passo = [&](const char* comando, const Json& args, double* mib) {
@@ -421,7 +415,7 @@ void BM_listini_grandi(benchmark::State& state) {
                 counters[chiave + "_mib"] = mib;
                 counters[chiave + "_su_limite"] = mib / f.limite_mib;
                 counters[chiave + "_su_analisi_csv"] = t / analisi_csv;
-                if (std::string_view(p.comando) == "import_commit" && f.voci == 100'000)
+                if (std::string_view(p.comando) == "import_commit" && f.voci == kVoci)
                     counters["cartella_commit_su_scrittura_in_blocco"] = t / riferimento;
                 if (std::string_view(p.comando) == "import_commit") {
                     const Json stored = Json::parse(a.body);
@@ -468,7 +462,8 @@ std::vector<std::string> scrivi_fogli(const std::filesystem::path& path,
 // header. Run it alone, as the benchmark above.
 void BM_cartella_20_fogli(benchmark::State& state) {
     Started s;
-    const std::vector<VoceImportata> voci = voci_grandi(100'000);
+    const int kVoci = bench::taglia(100'000, 2'000);
+    const std::vector<VoceImportata> voci = voci_grandi(kVoci);
     const std::filesystem::path fogli = s.dir / "fogli.xlsx", uno = s.dir / "uno.xlsx";
     const std::vector<std::string> nomi = scrivi_fogli(fogli, voci, 20);
     (void)scrivi_fogli(uno, voci, 1);
@@ -510,8 +505,8 @@ void BM_cartella_20_fogli(benchmark::State& state) {
                 counters[chiave + "_mib"] = memoria.extra_mib();
                 const Json body = a.ok ? Json::parse(a.body) : Json();
                 const std::string_view c = comando;
-                const bool tutte = c == "import_commit"    ? body["vociCount"] == 100'000
-                                   : c == "import_analyze" ? body["total"] == 100'000
+                const bool tutte = c == "import_commit"    ? body["vociCount"] == kVoci
+                                   : c == "import_analyze" ? body["total"] == kVoci
                                                            : body["colPrezzo"] == 3;
                 if (!a.ok || !tutte) {
                     if (!errore)

@@ -201,4 +201,25 @@ inline void riporta_rapporto(benchmark::State& state, double secondi_import, int
     state.counters["descrizione_media"] = descrizione_media(voci);
 }
 
+// The median of `v` (not empty).
+inline double mediana(std::vector<double> v) {
+    std::ranges::sort(v);
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Two commands on one file measured side by side, taking turns at going first from one round
+// (`giro`) to the next: the command that reads a file first after another file may pay for pages
+// the allocator then keeps.
+template <class Primo, class Secondo>
+void a_turno(std::size_t giro, Primo&& primo, Secondo&& secondo) {
+    if (giro % 2 == 0) {
+        primo();
+        secondo();
+    } else {
+        secondo();
+        primo();
+    }
+}
+
 }  // namespace bench

@@ -46,7 +46,7 @@ void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intesta
     const std::hash<std::string_view> hash;
     if (v.codice) {
         ++r.codici;
-        if (!codici_.insert(hash(*v.codice)).second) {
+        if (!codici_.aggiungi(hash(*v.codice))) {
             ++codici_ripetuti_;
             if (esempi_codici_.size() < kEsempiSegnale &&
                 std::ranges::find(esempi_codici_, *v.codice) == esempi_codici_.end())
@@ -55,10 +55,10 @@ void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intesta
     }
     // Items that read the same, unit included, differ only by their price (or code).
     if (!v.descrizione.empty()) {
-        std::string chiave = v.descrizione;
-        chiave += '\x1F';
-        chiave += v.um.value_or(std::string());
-        if (!descrizioni_.insert(hash(chiave)).second) {
+        // The text's and the unit's hashes joined: no copy of a long text for each item.
+        const std::uint64_t chiave =
+            hash(v.descrizione) * 0x9E3779B97F4A7C15ull ^ hash(v.um.value_or(std::string()));
+        if (!descrizioni_.aggiungi(chiave)) {
             ++descrizioni_uguali_;
             if (esempi_descrizioni_.size() < kEsempiSegnale)
                 esempi_descrizioni_.push_back(v.codice.value_or(v.descrizione.substr(0, 120)));
@@ -90,7 +90,7 @@ void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intesta
                 esempi_prezzi_testo_.push_back(v.codice.value_or(v.descrizione.substr(0, 80)));
         }
     }
-    if (v.capitolo) capitoli_visti_.insert(hash(*v.capitolo));
+    if (v.capitolo) capitoli_visti_.aggiungi(hash(*v.capitolo));
     p_.valid += v.valid;
     da_intestazioni_ += da_intestazioni;
     da_continuazione_ += da_continuazione;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/insieme_impronte.h"
 #include "core/json.h"
 #include "db/records_prezzari.h"
 
@@ -110,7 +111,7 @@ class CampioneImport {
     std::vector<RigaNonValida> non_valide_;
     std::size_t da_intestazioni_ = 0, da_continuazione_ = 0;
     // Over the whole file, by the hashes of the texts only.
-    std::unordered_set<std::uint64_t> codici_, descrizioni_, capitoli_visti_;
+    InsiemeImpronte codici_, descrizioni_, capitoli_visti_;
     std::size_t codici_ripetuti_ = 0, descrizioni_uguali_ = 0;
     std::vector<std::string> esempi_codici_, esempi_descrizioni_;
     // Rows that read as a total: "TOTALE …", or a price that is the sum of every price above it.

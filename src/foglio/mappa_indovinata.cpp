@@ -1189,12 +1189,12 @@ std::optional<std::string> foglio_della_lista(const std::vector<FoglioEsaminato>
 // group on a tie), when they are more than one and no sheet under another header is as long as
 // the longest of them: a cover, notes, a legend or a summary, wherever it stands, is not part of
 // the list. None otherwise.
-Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
-    LimitiFoglio limiti;
-    limiti.righe = kRigheCercaIntestazione;
-    FoglioLetto primo = TRY(read_foglio(path, std::nullopt, limiti));
-    const std::vector<std::string> fogli = std::move(primo.sheets);
+// `fogli`: the workbook's sheets as its reading lists them; `primo`: the first of them, as its
+// reading row by row met it (its first rows and how many it holds).
+Result<FogliLista> fogli_comuni(const std::filesystem::path& path,
+                                const std::vector<std::string>& fogli, GrigliaFoglio primo) {
     if (fogli.size() < 2 || fogli.size() > kFogliEsaminati) return FogliLista{};
+    LimitiFoglio limiti;
     // Rows enough of each sheet to judge the code over the list, fewer when the sheets are many.
     limiti.righe = kRigheCercaIntestazione +
                    std::max(kRigheMinimeAltroFoglio, kRigheEsaminate / (fogli.size() - 1));
@@ -1202,7 +1202,7 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
     limiti.righe_se_stanno = true;
     std::size_t byte = 0;
     std::vector<FoglioEsaminato> esaminati;
-    esaminati.push_back(esamina_foglio(std::move(primo.grid), 0, byte));
+    esaminati.push_back(esamina_foglio(std::move(primo), 0, byte));
     // The other sheets in one opening of the workbook, its shared strings read once.
     FogliDaLeggere altri(fogli.begin() + 1, fogli.end());
     TRY(read_fogli(path, altri, limiti, [&](std::size_t i, FoglioLetto&& f) -> Status {
@@ -1255,21 +1255,42 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path) {
 
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
                                      const std::optional<std::string>& sheet) {
-    // A workbook whose sheets share one header is one list, read from its first such sheet.
+    const std::string ext = estensione_foglio(path);
+    const bool cartella = ext != "csv" && ext != "txt" && ext != "tsv";
+    // The sheet named, or the first: read once, guessed as it is read. Of a workbook's first
+    // sheet the first rows and the count are kept besides, to judge whether its sheets share one
+    // header: mostly they do not, and the guess made stands without reading the sheet again.
+    IndovinaMappa guess;
+    GrigliaFoglio primo;
+    FoglioVisitato visitato;
+    const bool esamina = cartella && !sheet;
+    TRY(visit_foglio_rows(
+        path, sheet, {},
+        [&](RigaFoglio& row) {
+            if (esamina && primo.rows.size() < kRigheCercaIntestazione) primo.rows.push_back(row);
+            ++primo.total_rows;
+            guess.riga(row);
+        },
+        nullptr, kColonneEsaminate, &visitato));
+    // A workbook whose sheets share one header is one list, read from its first such sheet; a
+    // cover before the list makes the list's sheet the one read.
     FogliLista lista;
-    if (!sheet && estensione_foglio(path) != "csv" && estensione_foglio(path) != "txt" &&
-        estensione_foglio(path) != "tsv")
-        lista = TRY(fogli_comuni(path));
+    if (esamina) lista = TRY(fogli_comuni(path, visitato.fogli, std::move(primo)));
     std::vector<std::string>& fogli = lista.fogli;
-    const std::optional<std::string> primo = !fogli.empty()
-                                                 ? std::optional<std::string>(fogli.front())
-                                             : lista.foglio ? lista.foglio
-                                                            : sheet;
-    IndovinaMappa guess(std::move(lista.altri_dati));
+    ColumnMapping m;
+    if (fogli.empty() && !lista.foglio) {
+        m = guess.fine();
+        if (!visitato.sheet.empty()) m.sheet = std::move(visitato.sheet);
+        return m;
+    }
+    const std::optional<std::string> letto_primo =
+        !fogli.empty() ? std::optional<std::string>(fogli.front()) : lista.foglio;
+    IndovinaMappa della_lista(std::move(lista.altri_dati));
     std::string letto;
     TRY(visit_foglio_rows(
-        path, primo, {}, [&](RigaFoglio& row) { guess.riga(row); }, &letto, kColonneEsaminate));
-    ColumnMapping m = guess.fine();
+        path, letto_primo, {}, [&](RigaFoglio& row) { della_lista.riga(row); }, &letto,
+        kColonneEsaminate));
+    m = della_lista.fine();
     if (!letto.empty()) m.sheet = std::move(letto);
     if (!fogli.empty()) {
         m.fogli = std::move(fogli);
