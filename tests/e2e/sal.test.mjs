@@ -746,17 +746,21 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.ok(certificato.includes('ACCONTO DA CORRISPONDERE 5.100,00'), certificato);
       assert.ok((await carta('export_sal_privato_pdf')).includes('Da corrispondere 5.100,00'));
 
-      // Emptied, the field gives the public retention back.
+      // Emptied once the certificate is issued: refused, naming it, and the retention it applied
+      // stays on screen and in the program.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       await campo.click();
       await campo.press('Control+a');
       await campo.press('Backspace');
+      await campo.press('Tab');
+      const primo = (await ipc(server, 'list_documenti_emessi', { projectId: p.id })).at(-1);
+      const giorno = await data(page, primo.createdAt.slice(0, 10));
+      await toast(page, testo('com.errore', testo('prog.err.certificatoEmesso', primo.nomeFile, giorno)));
+      await attendiChe(() => campo.inputValue(), (v) => v !== '', 'the retention went back in the field');
+      assert.equal((await salvato()).ritenutaPct, 5);
       await page.locator('.navbar [data-scheda=contabilita]').click();
-      await attendiChe(salvato, (x) => x.ritenutaPct === null, 'the public retention back');
-      await rigaCert(page, 'sal.cert.ritenute', '0,5').waitFor();
-      // The label may show a moment before the preview's figures are worked out again.
-      const attesa = `− ${await eur(page, 50)}`;
-      await attendiChe(() => valore('sal.cert.ritenute', '0,5'), (v) => v === attesa, 'the public retention worked out', 10_000);
+      await rigaCert(page, 'sal.cert.ritenute', '5').waitFor();
+      assert.equal(await valore('sal.cert.ritenute', '5'), `− ${await eur(page, 500)}`);
     });
   });
 
