@@ -8,9 +8,11 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "export/documento.h"
+#include "export/registro_emessi.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"
+#include "ipc/rifiuti.h"
 
 namespace {
 
@@ -149,12 +151,32 @@ Result<JsonOut> cmd_create_project(CommandContext& ctx) {
     return respond_project(load_project(lock.conn(), id));
 }
 
+namespace {
+
+// The advance and retention percentages and the PNRR funding stay as an issued payment
+// certificate applied them: every later statement recovers and retains on the same terms, and a
+// certificate printed again prints what was issued. An unknown project is left to the update.
+Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const ProjectInput& in) {
+    Result<Project> prima = load_project(conn, id);
+    if (!prima) return prima.error().kind == ErrorKind::NotFound ? Status{} : fail(prima.error());
+    if (prima->anticipazione_pct == in.anticipazione_pct &&
+        prima->ritenuta_pct == in.ritenuta_pct && prima->pnrr == in.pnrr)
+        return {};
+    if (const auto emesso = TRY(primo_certificato_progetto(conn, id)))
+        return fail(
+            rifiuto_progetto_certificato(emesso->nome_file, emesso->emesso_il.substr(0, 10)));
+    return {};
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_update_project(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
     in.mese_aggiudicazione = TRY(controlla_mese(in.mese_aggiudicazione));
     in.ritenuta_pct = TRY(controlla_percentuale(in.ritenuta_pct));
     DbLock lock(expect_db(ctx.app));
+    TRY(check_aliquote_certificate(lock.conn(), id, in));
     // Every column the input covers is overwritten: the caller sends the whole record.
     db::Statement stmt = TRY(db::Statement::prepare(
         lock.conn(),

@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr const char* kTipoSal = "Stato di avanzamento";
-constexpr const char* kTipoSalPrivato = "Stato di avanzamento (lavori privati)";
+constexpr std::string_view kTipoSal = kTipoCertificatoSal;
+constexpr std::string_view kTipoSalPrivato = kTipoCertificatoSalPrivato;
 
 // Loads the statement, builds the Word bytes with `build`, writes and registers them.
 template <typename Build>
-Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) {
+Result<JsonOut> export_docx(CommandContext& ctx, std::string_view tipo, Build build) {
     const std::string sal_id = TRY(arg_text(ctx, "salId"));
     const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     DbLock lock(expect_db(ctx.app));
@@ -28,9 +28,10 @@ Result<JsonOut> export_docx(CommandContext& ctx, const char* tipo, Build build) 
     const std::string project_id = dati.project_id;
     const std::string computo_id = dati.computo_id;
     const std::int64_t numero = dati.numero;
+    const std::string stampa = stampa_congelata(dati);
     const std::string bytes = TRY(build(std::move(dati)));
     TRY(write_output_file(out_path, bytes));
-    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path, numero);
+    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path, numero, stampa);
     return json_null();
 }
 
@@ -43,7 +44,7 @@ Result<JsonOut> cmd_export_sal_pdf(CommandContext& ctx) {
     const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     TRY(write_sal_pdf(dati, out_path));
     register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSal, out_path,
-                              dati.numero);
+                              dati.numero, stampa_congelata(dati));
     return json_null();
 }
 

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr const char* kQuantitaNegativa = "la quantità contabilizzata non può essere negativa";
+constexpr const char* kPercentualeNegativa = "la percentuale eseguita non può essere negativa";
+constexpr const char* kPercentualeSoloCorpo =
+    "la percentuale eseguita si indica solo per le righe di un computo a corpo";
 constexpr const char* kFuoriFinestra =
     "la sospensione del recupero dell'anticipazione è ammessa solo fino al 31 dicembre 2026 "
     "(art. 1-bis del D.L. 107/2026, L. 152/2026): questo stato di avanzamento è successivo";
@@ -508,16 +511,31 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const double qta = TRY(arg_f64(ctx, "qtaEseguita"));
+    const std::optional<double> pct = TRY(arg_opt_f64(ctx, "percentuale"));
+    // A lump-sum row is typed as a percentage; every other value is a quantity.
+    const double valore = pct ? *pct : TRY(arg_f64(ctx, "qtaEseguita"));
     // Refused before the database is touched; -0 is stored as 0.
-    if (!std::isfinite(qta) || qta < 0.0) return fail(AppError::other(kQuantitaNegativa));
-    const double eseguita = qta + 0.0;
+    if (!std::isfinite(valore) || valore < 0.0)
+        return fail(AppError::other(pct ? kPercentualeNegativa : kQuantitaNegativa));
+    TRY(controlla_decimali(valore, pct ? kDecimaliPercentualeCorpo : kDecimaliQuantita));
 
     DbLock lock(expect_db(ctx.app));
     sqlite3* conn = lock.conn();
     const std::string sal_id = TRY(load_sal_di_riga(conn, id));
     const Sal sal = TRY(load_sal(conn, sal_id));
     TRY(check_non_emesso(conn, sal));
+    double eseguita = valore + 0.0;
+    if (pct) {
+        const Computo computo = TRY(load_computo(conn, sal.computo_id));
+        if (!computo.a_corpo) return fail(AppError::other(kPercentualeSoloCorpo));
+        // The quantity is made here, exactly, from the two figures the fields hold: the
+        // percentage read back from it is the one typed.
+        db::Statement totale_stmt =
+            TRY(db::Statement::prepare(conn, "SELECT qta_totale FROM sal_righe WHERE id=?1"));
+        const double qta_totale = TRY(db::query_first(
+            totale_stmt, {id}, [](const db::Row& row) { return db::get_f64(row, 0); }));
+        eseguita = quantita_corpo(valore, qta_totale);
+    }
 
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 

@@ -64,10 +64,13 @@ Result<JsonOut> cmd_create_sal(CommandContext& ctx);
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx);
 Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx);
-// Answers the statement's new amount as a number. Refused: a negative or non-finite quantity, and
-// any change once the statement is frozen by an issued certificate ("sal.err.certificato",
-// naming the certificate and its day). A quantity with more decimals is stored and priced at
-// three (a lump-sum percentage gives one), as every paper prints it.
+// {id, qtaEseguita} or, for a row of a lump-sum bill, {id, percentuale}: answers the statement's
+// new amount as a number. A percentage is stored as the quantity `quantita_corpo` makes of it,
+// so that the row reads back the percentage typed. Refused before anything is written: a
+// negative or non-finite value, a quantity of more than three decimals or a percentage of more
+// than four ("com.numeroDecimali", as the field says), a percentage on a measured bill, and any
+// change once the statement is frozen by an issued certificate ("sal.err.certificato", naming
+// the certificate and its day).
 Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx);
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx);
 // {id, data: ISO date or null} -> the statement read back. Refused: a text that is not a real

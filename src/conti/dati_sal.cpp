@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "conti/quote_subappalto.h"
+#include "core/json.h"
 #include "db/load.h"
 #include "importi/importi.h"
 #include "text/white_space.h"
@@ -223,5 +224,81 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.sospeso = recupero.sospeso;
     d.project_id = project.id;
     d.computo_id = computo.id;
+
+    // The first issued certificate of this very statement (made before it was recorded) keeps
+    // what it printed.
+    const std::vector<std::string> stampe = TRY(db::query_all(
+        conn,
+        "SELECT stampa FROM documenti_emessi WHERE computo_id=?1 AND sal_numero=?2 AND stampa IS "
+        "NOT NULL AND created_at >= ?3 ORDER BY created_at, rowid LIMIT 1",
+        {sal.computo_id, sal.numero, sal.created_at},
+        [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (!stampe.empty()) applica_stampa_congelata(d, stampe.front());
     return d;
+}
+
+namespace {
+
+void scrivi_testo(Json& o, const char* chiave, const std::optional<std::string>& v) {
+    o[chiave] = v ? Json(*v) : Json(nullptr);
+}
+
+void leggi_testo(const Json& o, const char* chiave, std::optional<std::string>& v) {
+    const auto it = o.find(chiave);
+    if (it == o.end()) return;
+    if (it->is_null())
+        v.reset();
+    else if (it->is_string())
+        v = it->get<std::string>();
+}
+
+// The same for a text that is never empty in `d`: only a stored text replaces it.
+void leggi_testo(const Json& o, const char* chiave, std::string& v) {
+    std::optional<std::string> letto;
+    leggi_testo(o, chiave, letto);
+    if (letto) v = std::move(*letto);
+}
+
+// The header's optional texts under their keys in the recorded text.
+constexpr std::pair<const char*, std::optional<std::string> IntestazioneDocumento::*>
+    kCampiIntestazione[] = {
+        {"ente", &IntestazioneDocumento::ente},
+        {"committente", &IntestazioneDocumento::committente},
+        {"oggetto", &IntestazioneDocumento::oggetto},
+        {"cup", &IntestazioneDocumento::cup},
+        {"cig", &IntestazioneDocumento::cig},
+        {"rup", &IntestazioneDocumento::rup},
+        {"dl", &IntestazioneDocumento::dl},
+        {"esecutore", &IntestazioneDocumento::esecutore},
+        {"luogo", &IntestazioneDocumento::luogo},
+};
+
+}  // namespace
+
+std::string stampa_congelata(const DatiSal& d) {
+    Json o = Json::object();
+    for (const auto& [chiave, campo] : kCampiIntestazione)
+        scrivi_testo(o, chiave, d.intestazione.*campo);
+    o["lingua"] = d.intestazione.lingua;
+    o["nomeProgetto"] = d.nome_progetto;
+    scrivi_testo(o, "committenteProgetto", d.committente);
+    o["titoloComputo"] = d.titolo_computo;
+    scrivi_testo(o, "ritenutaRif", d.ritenuta.riferimento);
+    o["garanzia"] = d.garanzia_importo;
+    return o.dump();
+}
+
+void applica_stampa_congelata(DatiSal& d, std::string_view stampa) {
+    const auto letto = parse_json(stampa);
+    if (!letto || !letto->is_object()) return;
+    const Json& o = *letto;
+    for (const auto& [chiave, campo] : kCampiIntestazione)
+        leggi_testo(o, chiave, d.intestazione.*campo);
+    leggi_testo(o, "lingua", d.intestazione.lingua);
+    leggi_testo(o, "nomeProgetto", d.nome_progetto);
+    leggi_testo(o, "committenteProgetto", d.committente);
+    leggi_testo(o, "titoloComputo", d.titolo_computo);
+    leggi_testo(o, "ritenutaRif", d.ritenuta.riferimento);
+    if (const auto g = o.find("garanzia"); g != o.end() && g->is_number())
+        d.garanzia_importo = g->get<double>();
 }

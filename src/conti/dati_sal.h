@@ -127,8 +127,22 @@ bool check_limite_sospensione(const std::optional<std::string>& data);
 Result<bool> progetto_pnrr_del_computo(sqlite3* conn, std::string_view computo_id);
 
 // Everything about the statement `sal_id`. Not found: "sal ", "computo " or "progetto " and the
-// id; any query failure is its Db error. Needs the SQL function `imp`.
+// id; any query failure is its Db error. Needs the SQL function `imp`. Once a payment
+// certificate of the statement is in the register with what it printed (`stampa_congelata`),
+// that is what the statement prints again: its header, names, retention reference and guarantee,
+// whatever the project says since.
 Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id);
+
+// What a payment certificate prints from its project and bill besides the statement's own
+// figures, as a JSON text for the register: the header (with the document language), the
+// project's and bill's names, the client, the retention's reference and the guarantee. The
+// advance and retention percentages are not in it: the project refuses changing them once a
+// certificate is issued, since every later statement repeats them.
+std::string stampa_congelata(const DatiSal& d);
+
+// Puts back into `d` what `stampa` (a `stampa_congelata` text) recorded; a member it lacks, or a
+// text that does not read as such an object, leaves `d`'s own.
+void applica_stampa_congelata(DatiSal& d, std::string_view stampa);
 
 // The recovery of the advance at `pct` percent on the statement numbered `numero` of the bill
 // `computo_id`, walking every statement of the bill up to it. With `pct` ≤ 0 nothing is read.

@@ -403,7 +403,8 @@ CREATE TABLE IF NOT EXISTS documenti_emessi (
     sha256     TEXT NOT NULL,
     byte       INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
-    sal_numero INTEGER
+    sal_numero INTEGER,
+    stampa     TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_documenti_emessi_project ON documenti_emessi(project_id, created_at);
 

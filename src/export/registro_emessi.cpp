@@ -104,7 +104,8 @@ EsitoVerifica esito_di(std::string esito, const ImprontaRegistrata& r) {
 
 Status registra(sqlite3* conn, std::string_view project_id,
                 const std::optional<std::string>& computo_id, std::string_view tipo,
-                const std::filesystem::path& path, std::optional<std::int64_t> sal_numero) {
+                const std::filesystem::path& path, std::optional<std::int64_t> sal_numero,
+                const std::optional<std::string>& stampa) {
     Sha256 hash;
     std::int64_t byte = 0;
     TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
@@ -119,8 +120,8 @@ Status registra(sqlite3* conn, std::string_view project_id,
     db::Statement insert = TRY(db::Statement::prepare(
         conn,
         "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
-        "created_at, sal_numero) VALUES (?1,?2,?3,?4,?5,?6,?7, "
-        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8)"));
+        "created_at, sal_numero, stampa) VALUES (?1,?2,?3,?4,?5,?6,?7, "
+        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8, ?9)"));
     insert.bind(1, id)
         .bind(2, project_id)
         .bind(3, computo_id)
@@ -128,7 +129,8 @@ Status registra(sqlite3* conn, std::string_view project_id,
         .bind(5, nome_file)
         .bind(6, sha256)
         .bind(7, byte)
-        .bind(8, sal_numero);
+        .bind(8, sal_numero)
+        .bind(9, stampa);
     return insert.run();
 }
 
@@ -137,12 +139,30 @@ Status registra(sqlite3* conn, std::string_view project_id,
 void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::optional<std::string>& computo_id, std::string_view tipo,
                                const std::filesystem::path& path,
-                               std::optional<std::int64_t> sal_numero) {
-    if (Status done = registra(conn, project_id, computo_id, tipo, path, sal_numero); !done) {
+                               std::optional<std::int64_t> sal_numero,
+                               const std::optional<std::string>& stampa) {
+    if (Status done = registra(conn, project_id, computo_id, tipo, path, sal_numero, stampa);
+        !done) {
         const std::string line = "documento non annotato nel registro delle impronte: " +
                                  format_app_error(done.error()) + "\n";
         std::fputs(line.c_str(), stderr);
     }
+}
+
+Result<std::optional<CertificatoRegistrato>> primo_certificato_progetto(
+    sqlite3* conn, std::string_view project_id) {
+    const std::vector<CertificatoRegistrato> trovati = TRY(db::query_all(
+        conn,
+        "SELECT d.nome_file, d.created_at FROM documenti_emessi d WHERE d.project_id=?1 AND "
+        "d.tipo IN (?2, ?3) AND EXISTS (SELECT 1 FROM sal s WHERE s.computo_id=d.computo_id AND "
+        "s.created_at <= d.created_at AND (d.sal_numero IS NULL OR s.numero=d.sal_numero)) "
+        "ORDER BY d.created_at, d.rowid LIMIT 1",
+        {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+        [](const db::Row& row) -> Result<CertificatoRegistrato> {
+            return CertificatoRegistrato{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
+        }));
+    if (trovati.empty()) return std::optional<CertificatoRegistrato>();
+    return std::optional<CertificatoRegistrato>(trovati.front());
 }
 
 Result<std::vector<ImprontaRegistrata>> load_impronte(sqlite3* conn, std::string_view project_id) {

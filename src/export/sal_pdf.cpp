@@ -232,7 +232,7 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
              r.importo ? (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo) : std::string(),
              r.grassetto});
     TRY(render_tabella_pdf(report, out_path));
-    register_documento_emesso(conn, d.project_id, d.computo_id,
-                              "Stato di avanzamento (lavori privati)", out_path, d.numero);
+    register_documento_emesso(conn, d.project_id, d.computo_id, kTipoCertificatoSalPrivato,
+                              out_path, d.numero, stampa_congelata(d));
     return {};
 }

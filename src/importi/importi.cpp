@@ -274,6 +274,18 @@ double percentuale_corpo(double qta_eseguita, double qta_totale) {
     return pct == 0.0 ? 0.0 : pct;
 }
 
+double quantita_corpo(double pct, double qta_totale) {
+    const auto p = parse_decimale(pct);
+    const auto t = parse_decimale(qta_totale);
+    if (p && t) {
+        const std::uint32_t scala = p->scale + t->scale + 2;
+        const auto prodotto = multiply_mantissas(p->mantissa, t->mantissa);
+        if (prodotto && scala <= kMaxScale)
+            if (const auto q = rescale_decimale(*prodotto, scala, scala)) return *q + 0.0;
+    }
+    return pct / 100.0 * qta_totale + 0.0;
+}
+
 double calc_importo_corpo(double qta_eseguita, double qta_totale, double prezzo) {
     return calc_importo_pct(calc_importo_quantita(qta_totale, prezzo),
                             percentuale_corpo(qta_eseguita, qta_totale));

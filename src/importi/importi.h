@@ -83,6 +83,12 @@ inline constexpr std::uint32_t kDecimaliPercentualeCorpo = 4;
 // figures overflow 128 bits.
 double percentuale_corpo(double qta_eseguita, double qta_totale);
 
+// The executed quantity a lump-sum row keeps for the percentage `pct` (at most four decimals) of
+// its contract quantity `qta_totale`: the exact decimal pct × qta_totale ÷ 100 (12.3456 % of 7 is
+// 0.864192, never 0.8641920000000001), so that `percentuale_corpo` gives `pct` back. Falls back to
+// the floating product when a factor has no exact decimal or the product overflows.
+double quantita_corpo(double pct, double qta_totale);
+
 // The SAL amount of a row of a lump-sum bill: the row's contract amount as the bill prints it,
 // `calc_importo_quantita(qta_totale, prezzo)`, times `percentuale_corpo`, ÷ 100, exact and
 // rounded to cents half away from zero (`calc_importo_pct`): 33.333 % of 1 × 100,000.00 is

@@ -197,18 +197,22 @@ Status controlla_numero(const Json& value) {
 }
 
 Status controlla_decimali_quantita(double quantita) {
-    if (!std::isfinite(quantita)) return {};  // the bound of a number refuses it
+    return controlla_decimali(quantita, kDecimaliQuantita);
+}
+
+Status controlla_decimali(double valore, std::uint32_t massimi) {
+    if (!std::isfinite(valore)) return {};  // the bound of a number refuses it
     // The shortest decimal writing that reads back as the number, never in exponent form: the
     // decimals typed, and the text the refusal quotes.
     char buf[400];
     const auto [fine, esito] =
-        std::to_chars(buf, buf + sizeof buf, quantita, std::chars_format::fixed);
+        std::to_chars(buf, buf + sizeof buf, valore, std::chars_format::fixed);
     if (esito != std::errc()) return {};
     const std::string_view testo(buf, static_cast<std::size_t>(fine - buf));
     const std::size_t punto = testo.find('.');
     const std::size_t cifre = punto == std::string_view::npos ? 0 : testo.size() - punto - 1;
-    if (cifre <= kDecimaliQuantita) return {};
-    return fail(rifiuto("com.numeroDecimali", {cita(testo), std::to_string(kDecimaliQuantita)}));
+    if (cifre <= massimi) return {};
+    return fail(rifiuto("com.numeroDecimali", {cita(testo), std::to_string(massimi)}));
 }
 
 Status controlla_intero(const Json& value, Intervallo intervallo) {

@@ -126,9 +126,11 @@ Result<std::string> controlla_campo(Campo campo, std::string valore);
 // otherwise.
 Status controlla_numero(const Json& value);
 
-// Nothing when `quantita` has at most `kDecimaliQuantita` decimals in its shortest exact
-// writing; otherwise the field's refusal "«TEXT» ha più di 3 decimali, quanti ne tiene una
-// quantità…" (key "com.numeroDecimali").
+// Nothing when `valore` has at most `massimi` decimals in its shortest exact writing; otherwise
+// the field's refusal "«TEXT» ha più di N decimali, quanti ne tiene una quantità…" (key
+// "com.numeroDecimali"), the one the number fields of the page give.
+Status controlla_decimali(double valore, std::uint32_t massimi);
+// `controlla_decimali` at `kDecimaliQuantita`.
 Status controlla_decimali_quantita(double quantita);
 
 // `value` (a JSON whole number) when it lies within `intervallo`; the refusal "«N» è fuori

@@ -70,9 +70,9 @@ std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
 
 // The refusals of the fields' rules, made with their Italian dictionary text.
 constexpr std::string_view kRifiutiDiCampo[] = {
-    "com.altroProgetto",         "com.dataFuoriIntervallo", "com.numeroFuoriIntervallo",
-    "com.valoreNonAmmesso",      "comp.misura.oltreLimite", "com.numeroDecimali",
-    "com.analisiOltreLimite",    "com.componenteOltreLimite",
+    "com.altroProgetto",      "com.dataFuoriIntervallo",   "com.numeroFuoriIntervallo",
+    "com.valoreNonAmmesso",   "comp.misura.oltreLimite",   "com.numeroDecimali",
+    "com.analisiOltreLimite", "com.componenteOltreLimite",
 };
 
 // The arguments of `testo` when it is `modello` with each "{N}" replaced by a text, in the order
@@ -115,10 +115,8 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 // The refusals of issued work, made with their Italian dictionary text; their dates go to the
 // interface as ISO days.
 constexpr std::string_view kRifiutiDiEmessi[] = {
-    "sal.err.certificato",
-    "sal.err.nonUltimo",
-    "sal.err.sottoIlPrecedente",
-    "comp.err.rigaContabilizzata",
+    "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
+    "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -144,6 +142,10 @@ AppError rifiuto_sal_sotto(std::int64_t precedente, std::string_view riga) {
 
 AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero) {
     return rifiuto_emessi("comp.err.rigaContabilizzata", {cita(riga), std::to_string(numero)});
+}
+
+AppError rifiuto_progetto_certificato(std::string_view file, std::string_view giorno_iso) {
+    return rifiuto_emessi("prog.err.certificatoEmesso", {cita(file), giorno(giorno_iso)});
 }
 
 AppError rifiuto_data_non_valida(std::string_view testo) {

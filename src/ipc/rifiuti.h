@@ -55,6 +55,10 @@ AppError rifiuto_sal_sotto(std::int64_t precedente, std::string_view riga);
 // "comp.err.rigaContabilizzata" (the row's code or description, the statement): a bill row
 // whose work a statement has certified stays in the bill.
 AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero);
+// "prog.err.certificatoEmesso" (the certificate's file, the day it was recorded): the project's
+// advance and retention percentages and its PNRR funding, which an issued payment certificate
+// applied and every later statement repeats.
+AppError rifiuto_progetto_certificato(std::string_view file, std::string_view giorno_iso);
 
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as

@@ -350,7 +350,11 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const p = await ipc(server, 'create_project', { input: { name: 'Ponte Sal' } });
       await apriContabilita(page, 'Ponte Sal');
       const [c] = await ipc(server, 'list_computi', { projectId: p.id });
-      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Getto', qty: 10, prezzoUnitario: 10 } });
+      // The row's code reads like a day: a refusal that quotes it must quote it as typed.
+      const getto = await ipc(server, 'create_riga', {
+        computoId: c.id,
+        input: { codice: '2025-03-02', descrizione: 'Getto', qty: 10, prezzoUnitario: 10 },
+      });
       await riapri(page);
 
       const scheda = (n) => page.locator(`.sal-scheda[data-sal="${n}"]`);
@@ -433,6 +437,45 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await toast(page, testo('com.errore', rifiuto));
       await attendiChe(async () => campo.inputValue(), (v) => v === '8,00', 'the refused quantity went back to the stored one');
       assert.equal((await ipc(server, 'list_sal_righe', { salId: s3.id }))[0].qtaEseguita, 8);
+
+      // A day that is no calendar day is refused by the field, quoted as typed, before any
+      // command sees it; the field goes back to the stored day.
+      const dataSal3 = page.locator('.sal-editor input[name=dataSal]');
+      const dataTenuta = await dataSal3.inputValue();
+      const dateInviate = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/ipc/set_sal_data')) dateInviate.push(r.postDataJSON());
+      });
+      await dataSal3.fill('30/02/2025');
+      await dataSal3.press('Enter');
+      await toast(page, testo('comp.data.nonValida', '30/02/2025'));
+      await attendiChe(() => dataSal3.inputValue(), (v) => v === dataTenuta, 'the refused day went back to the stored one');
+      assert.deepEqual(dateInviate, []);
+
+      // A refusal of a command quotes what was typed: the certified row's code "2025-03-02"
+      // stays that text, never a day written another way.
+      await page.locator('.navbar [data-scheda=computo]').click();
+      const rigaGetto = page.locator(`tr[data-riga="${getto.id}"]`);
+      await rigaGetto.getByRole('button', { name: '✕' }).click();
+      await page.getByRole('dialog').getByRole('button', { name: testo('computo.elimina.ok') }).click();
+      const rifiutoRiga = page.locator('.toast-error', { hasText: testo('comp.err.rigaContabilizzata', '2025-03-02', 3) });
+      await rifiutoRiga.first().waitFor();
+      assert.ok(!(await rifiutoRiga.first().textContent()).includes(await data(page, '2025-03-02')));
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 1);
+
+      // The advance the issued certificate applied cannot change: the field goes back to it,
+      // and the other change of the identifying data is saved.
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      const anticipazione = page.getByLabel(testo('anag.anticipazione'));
+      await anticipazione.fill('10');
+      await anticipazione.press('Tab');
+      await page.locator('.anag input[name=rup]').fill('Ing. Nuovo');
+      await toast(page, testo('com.errore', testo('prog.err.certificatoEmesso', 'SAL 3 - Computo.pdf', giorno)));
+      await attendiChe(() => ipc(server, 'get_project', { id: p.id }), (x) => x.rup === 'Ing. Nuovo', 'the other change is saved');
+      assert.equal((await ipc(server, 'get_project', { id: p.id })).anticipazionePct, 0);
+      assert.notEqual(await anticipazione.inputValue(), '10');
+      await page.locator('.navbar [data-scheda=contabilita]').click();
+      await scheda(3).waitFor();
 
       // Deleting the last SAL whose certificate was issued says so and asks.
       await scheda(3).locator('.sal-elimina').click();
@@ -532,7 +575,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       salvato = page.waitForResponse('**/ipc/update_sal_riga');
       await riga.locator('input').fill('25');
       await riga.locator('input').press('Enter');
-      await salvato;
+      // The percentage goes as typed; the program makes the row's quantity of it.
+      const [r25] = await ipc(server, 'list_sal_righe', { salId: sc.id });
+      assert.deepEqual((await salvato).request().postDataJSON(), { id: r25.id, percentuale: 25 });
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[0].qtaEseguita, 50);
       const importo150 = await eur(page, 150);
       await attendiChe(() => riga.locator('td').nth(7).textContent(), (v) => v === importo150, 'the row amount shown');
@@ -554,6 +599,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === importo33333, 'the amount billed');
       assert.equal(await struttura.locator('td').nth(7).textContent(), importo33333);
       assert.equal(await struttura.locator('input').inputValue(), '33,333');
+      assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[1].qtaEseguita, 0.33333);
 
       // A bill without rows: its SAL says so, totals 0 and 0,0 %.
       await scelta.selectOption(vuoto.id);
@@ -700,17 +746,21 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.ok(certificato.includes('ACCONTO DA CORRISPONDERE 5.100,00'), certificato);
       assert.ok((await carta('export_sal_privato_pdf')).includes('Da corrispondere 5.100,00'));
 
-      // Emptied, the field gives the public retention back.
+      // Emptied once the certificate is issued: refused, naming it, and the retention it applied
+      // stays on screen and in the program.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       await campo.click();
       await campo.press('Control+a');
       await campo.press('Backspace');
+      await campo.press('Tab');
+      const primo = (await ipc(server, 'list_documenti_emessi', { projectId: p.id })).at(-1);
+      const giorno = await data(page, primo.createdAt.slice(0, 10));
+      await toast(page, testo('com.errore', testo('prog.err.certificatoEmesso', primo.nomeFile, giorno)));
+      await attendiChe(() => campo.inputValue(), (v) => v !== '', 'the retention went back in the field');
+      assert.equal((await salvato()).ritenutaPct, 5);
       await page.locator('.navbar [data-scheda=contabilita]').click();
-      await attendiChe(salvato, (x) => x.ritenutaPct === null, 'the public retention back');
-      await rigaCert(page, 'sal.cert.ritenute', '0,5').waitFor();
-      // The label may show a moment before the preview's figures are worked out again.
-      const attesa = `− ${await eur(page, 50)}`;
-      await attendiChe(() => valore('sal.cert.ritenute', '0,5'), (v) => v === attesa, 'the public retention worked out', 10_000);
+      await rigaCert(page, 'sal.cert.ritenute', '5').waitFor();
+      assert.equal(await valore('sal.cert.ritenute', '5'), `− ${await eur(page, 500)}`);
     });
   });
 
@@ -849,6 +899,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         spazi(await negativo.textContent()),
         spazi(`${testo('sal.negativo.eti')} ${testo('sal.negativo.a', 1)} ${testo('sal.negativo.pro')}${testo('sal.negativo.b')}`),
       );
+      // The certificate's payment and the final account's balance, both negative, each with the
+      // sentence its paper prints: 250,00 less the 796,00 paid on SAL 1.
+      assert.equal(spazi(await page.locator('[data-certificato] [data-negativo-certificato]').textContent()), spazi(testo('stampa.sal.negativo')));
+      const conto = page.locator('[data-conto-finale]');
+      await attendiChe(() => conto.locator('.sal-cert-riga.forte .numero').textContent(), (v) => v.includes('546'), 'the final balance');
+      assert.equal(spazi(await conto.locator('[data-negativo-conto]').textContent()), spazi(testo('stampa.contoFinale.negativo')));
 
       // On paper only the print area shows.
       const area = page.locator('#print-area');

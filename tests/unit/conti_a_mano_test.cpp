@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "importi/importi.h"
 #include "pdf_test_support.h"
 
 namespace conti_a_mano_test {
@@ -49,7 +50,7 @@ const std::vector<Voce>& voci() {
     static const std::vector<Voce> v = {
         {"Demolizioni e scavi", "A.01", "Demolizione di tramezzi", "mq", 11.50, 60, false,
          {{1, 4.35, 2.70, 0}, {1, 2.15, 2.70, 0}, {1, 0.80, 2.10, 0, true}}, 0,
-         {15.869999999999997, 15.87, 15.87}},  // SAL 1 as an older screen sent the lines' sum
+         {15.869999999999997, 15.87, 15.87}},  // SAL 1 as an older screen stored the lines' sum
         {"Demolizioni e scavi", "A.02", "Rimozione di pavimenti", "mq", 9.85, 55, false,
          {{0, 5.40, 4.15, 0}, {0, 3.25, 2.95, 0}}, 0, {31.998, 31.998, 31.998}},
         {"Demolizioni e scavi", "A.03", "Scavo a sezione obbligata", "m3", 23.45, 35, false,
@@ -74,7 +75,7 @@ const std::vector<Voce>& voci() {
         // SAL 1 at 6,249 × 14,70 = 91,86 brings SAL 1 to 2.994,50, whose 5 % is half a cent.
         {"Murature e intonaci", "B.06", "Parapetti provvisori", "m", 14.70, 0, true, {}, 12.5,
          {6.249, 12.5, 12.5}},
-        // SAL 3 typed with four decimals: printed and billed as 31,998.
+        // SAL 3 kept with four decimals by an older version: printed and billed as 31,998.
         {"Pavimenti e finiture", "C.01", "Pavimento in gres", "mq", 45.70, 30, false,
          {{0, 5.40, 4.15, 0}, {0, 3.25, 2.95, 0}}, 0, {0, 15.999, 31.9975}},
         {"Pavimenti e finiture", "C.02", "Battiscopa", "m", 12.35, 35, false,
@@ -176,9 +177,17 @@ struct Lavoro {
             sal[n] = b.ok_json("create_sal",
                                Json{{"computoId", computo}, {"data", kDateSal[n]}}.dump())["id"];
             const Json righe = b.ok_json("list_sal_righe", Json{{"salId", sal[n]}}.dump());
-            for (std::size_t i = 0; i < righe.size(); ++i)
-                b.ok("update_sal_riga",
-                     Json{{"id", righe[i]["id"]}, {"qtaEseguita", voci().at(i).sal[n]}}.dump());
+            for (std::size_t i = 0; i < righe.size(); ++i) {
+                const double qta = voci().at(i).sal[n];
+                const std::string id = righe[i]["id"];
+                // A quantity of more decimals is refused now; an older version kept it, and it
+                // is priced at three.
+                if (arrotonda_quantita(qta) != qta)
+                    b.exec("UPDATE sal_righe SET qta_eseguita=" + Json(qta).dump() + " WHERE id='" +
+                           id + "'");
+                else
+                    b.ok("update_sal_riga", Json{{"id", id}, {"qtaEseguita", qta}}.dump());
+            }
         }
     }
 

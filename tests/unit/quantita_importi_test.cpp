@@ -217,7 +217,9 @@ TEST(QuantitaImportiCatena, contract_advance_and_final_balance_follow_to_the_cen
         EXPECT_NE(cert1.find(atteso), std::string::npos) << atteso << "\n" << cert1;
 
     const std::string s2 = sal("2026-05-04");
-    esegui(s2, "B", "31.997500000000002");
+    // A quantity kept by an older version with binary residue, priced as printed.
+    b.exec("UPDATE sal_righe SET qta_eseguita=31.997500000000002 WHERE sal_id='" + s2 +
+           "' AND riga_id='B'");
     const std::string cert2 = testo("export_sal_pdf", {{"salId", s2}}, "sal2.pdf");
     for (const char* atteso : {"Pavimento mq 31,998 60,68 1.941,64",
                                "Corrispettivo maturato a tutto il presente stato 2.124,15"})
@@ -279,10 +281,14 @@ TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper
         const std::string id =
             b.query_text("SELECT id FROM sal_righe WHERE riga_id='r" + std::to_string(i) + "'")
                 .value_or("?");
-        // The quantity the editor sends for the typed percentage.
-        const double qta = righe[i].pct / 100 * righe[i].qta_totale;
-        totale = b.ok("update_sal_riga", Json{{"id", id}, {"qtaEseguita", qta}}.dump());
+        // The percentage as typed; the program makes the row's quantity of it.
+        totale = b.ok("update_sal_riga", Json{{"id", id}, {"percentuale", righe[i].pct}}.dump());
     }
+    // The quantity kept is the exact decimal of the percentage: it gives the percentage back.
+    EXPECT_EQ(b.query_text("SELECT group_concat(qta_eseguita, ' ') FROM (SELECT qta_eseguita FROM "
+                           "sal_righe WHERE sal_id='" +
+                           sal + "' ORDER BY posizione)"),
+              "0.33333 50.0 0.864192 1.25 0.0");
     // 33.333,00 + 625,00 + 864,19 + 5,27 = 34.827,46
     EXPECT_EQ(totale, "34827.46");
     EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"c"})")[0]["importo"], 34827.46);
@@ -291,9 +297,14 @@ TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper
     const double attesi[] = {33333, 625, 864.19, 5.27, 0};
     for (std::size_t i = 0; i < righe.size(); ++i)
         EXPECT_EQ(elenco[i]["importo"], attesi[i]) << elenco[i].dump();
+    // Of a measured bill, a quantity of five decimals is refused as the field refuses it; one
+    // stored so by an older version is priced at three.
     const std::string id_m = b.query_text("SELECT id FROM sal_righe WHERE riga_id='M'").value();
-    EXPECT_EQ(b.ok("update_sal_riga", Json{{"id", id_m}, {"qtaEseguita", 0.33333}}.dump()),
-              "33300.0");
+    EXPECT_EQ(b.error("update_sal_riga", Json{{"id", id_m}, {"qtaEseguita", 0.33333}}.dump()),
+              "errore: «0.33333» ha più di 3 decimali, quanti ne tiene una quantità: il campo "
+              "torna al valore precedente");
+    b.exec("UPDATE sal_righe SET qta_eseguita=0.33333 WHERE id='" + id_m + "'");
+    EXPECT_EQ(b.ok_json("list_sal", R"({"computoId":"m"})")[0]["importo"], 33300.0);
 
     const auto testo = [&](const char* comando, const std::string& id, const char* nome) {
         const auto out = b.dir / nome;

@@ -11,6 +11,7 @@
 #include "command_test_support.h"
 #include "docx_test_support.h"
 #include "http_test_support.h"
+#include "importi/importi.h"
 #include "ipc/rifiuti.h"
 #include "pdf_test_support.h"
 
@@ -478,7 +479,8 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
     Backend b;
     dbtest::TempDir dir;
     seed_sal_bill(b, "('A','A.1','Scavo','m3',10,100,0), ('B',NULL,'Rinterro','m3',5,50,1)");
-    b.exec("UPDATE projects SET anticipazione_pct=20");
+    b.exec(
+        "UPDATE projects SET anticipazione_pct=20, rup='Ing. Primo Rup', ente='Comune di Prima'");
     const auto carta = [&](const std::string& sal, const std::string& nome) {
         const auto out = dir.path() / nome;
         EXPECT_EQ(b.ok("export_sal_pdf", Json{{"salId", sal}, {"outPath", out.string()}}.dump()),
@@ -568,6 +570,47 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
     EXPECT_EQ(update(b, id_riga(b, s3, "A"), "21"), "230.0");
     EXPECT_EQ(carta(s2, "SAL 2 ristampa.pdf"), emesso);
 
+    // The project's advance and retention percentages and its funding stay as the certificates
+    // applied them; its header may change, and only what was not issued prints the new one.
+    const auto progetto = [](double anticipazione, const char* rup, const char* ente) {
+        return Json{
+            {"id", "p"},
+            {"input",
+             {{"name", "P"}, {"anticipazionePct", anticipazione}, {"rup", rup}, {"ente", ente}}}}
+            .dump();
+    };
+    const std::string aliquote_bloccate =
+        "errore: le percentuali di anticipazione e di ritenuta e il finanziamento PNRR non si "
+        "possono più cambiare: il certificato di pagamento «SAL 1.pdf», emesso il " +
+        giorno +
+        ", è annotato nel registro dei documenti emessi e li ha applicati, e ogni SAL successivo "
+        "li ripete";
+    EXPECT_EQ(b.error("update_project", progetto(10, "Ing. Primo Rup", "Comune di Prima")),
+              aliquote_bloccate);
+    EXPECT_EQ(b.error("update_project",
+                      Json{{"id", "p"},
+                           {"input", {{"name", "P"}, {"anticipazionePct", 20}, {"ritenutaPct", 2}}}}
+                          .dump()),
+              aliquote_bloccate);
+    EXPECT_EQ(b.error("update_project",
+                      Json{{"id", "p"},
+                           {"input", {{"name", "P"}, {"anticipazionePct", 20}, {"pnrr", true}}}}
+                          .dump()),
+              aliquote_bloccate);
+    const auto noto_progetto = rifiuto_noto(aliquote_bloccate);
+    ASSERT_TRUE(noto_progetto);
+    EXPECT_EQ(noto_progetto->chiave, "prog.err.certificatoEmesso");
+    EXPECT_EQ(noto_progetto->argomenti, (std::vector<std::string>{"SAL 1.pdf", giorno_iso}));
+    EXPECT_EQ(b.query_int("SELECT anticipazione_pct FROM projects"), 20);
+    b.ok("update_project", progetto(20, "Ing. Secondo Rup", "Comune di Poi"));
+    const std::string ristampa = carta(s2, "SAL 2 con nuova intestazione.pdf");
+    EXPECT_EQ(ristampa, emesso);
+    EXPECT_TRUE(ristampa.contains("Ing. Primo Rup") && ristampa.contains("Comune di Prima"))
+        << ristampa;
+    const std::string nuovo = carta(s3, "SAL 3 bozza.pdf");
+    EXPECT_TRUE(nuovo.contains("Ing. Secondo Rup") && nuovo.contains("Comune di Poi")) << nuovo;
+    b.exec("DELETE FROM documenti_emessi WHERE nome_file='SAL 3 bozza.pdf'");
+
     // The last statement whose certificate was issued can go (the interface asks first), and
     // the register keeps its certificate; a statement made again under its number is free.
     carta(s3, "SAL 3.pdf");
@@ -575,7 +618,7 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
     b.exec("UPDATE documenti_emessi SET created_at='2000-01-01T00:00:00Z' WHERE sal_numero=3");
     const std::string s3b = add_sal(b)["id"];
     EXPECT_EQ(update(b, id_riga(b, s3b, "A"), "22"), "240.0");
-    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 4);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 5);
 }
 
 // Certified work never leaves the accounts, and a new statement never starts below the one
@@ -645,6 +688,10 @@ TEST(SalStati, QuantitiesHoldThreeDecimalsThroughTheCommands) {
         {"update_riga", R"({"id":"A","input":{)" + riga + "2.5001}}", rifiuto("2.5001")},
         {"update_riga", R"({"id":"A","input":{)" + riga + "1e3}}", ""},
         {"update_sal_riga", R"({"id":")" + id_riga(b, sal, "A") + R"(","qtaEseguita":1})", ""},
+        {"update_sal_riga", R"({"id":")" + id_riga(b, sal, "A") + R"(","qtaEseguita":1.2345})",
+         rifiuto("1.2345")},
+        {"update_sal_riga", R"({"id":")" + id_riga(b, sal, "A") + R"(","percentuale":50})",
+         "errore: la percentuale eseguita si indica solo per le righe di un computo a corpo"},
     };
     for (const Caso& c : casi) {
         if (c.errore.empty())
@@ -668,6 +715,19 @@ TEST(SalStati, QuantitiesHoldThreeDecimalsThroughTheCommands) {
             trovato = true;
         }
     EXPECT_TRUE(trovato) << celle.dump();
+
+    // A lump-sum row takes its percentage at four decimals, as its field does, and keeps the
+    // exact quantity it stands for: 12.3456 % of 7 is 0.864192, read back as 12.3456 %.
+    b.exec("UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=7 WHERE riga_id='A'");
+    const std::string a = id_riga(b, sal, "A");
+    EXPECT_EQ(b.error("update_sal_riga", Json{{"id", a}, {"percentuale", 12.34567}}.dump()),
+              "errore: «12.34567» ha più di 4 decimali, quanti ne tiene una quantità: il campo "
+              "torna al valore precedente");
+    EXPECT_EQ(b.error("update_sal_riga", Json{{"id", a}, {"percentuale", -1}}.dump()),
+              "errore: la percentuale eseguita non può essere negativa");
+    b.ok("update_sal_riga", Json{{"id", a}, {"percentuale", 12.3456}}.dump());
+    EXPECT_EQ(b.query_text("SELECT qta_eseguita FROM sal_righe WHERE id='" + a + "'"), "0.864192");
+    EXPECT_EQ(percentuale_corpo(0.864192, 7), 12.3456);
 }
 
 // The same commands as the browser front serves them, in its {"ok"}/{"err"} envelope.

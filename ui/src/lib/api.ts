@@ -394,6 +394,9 @@ export const UiApi = {
   deleteSal: (id: string) => invoke<null>('delete_sal', { id }),
   listSalRighe: (salId: string) => invoke<SalRiga[]>('list_sal_righe', { salId }),
   updateSalRiga: (id: string, qtaEseguita: number) => invoke<number>('update_sal_riga', { id, qtaEseguita }),
+  /** A lump-sum row's executed percentage: the program makes the quantity of it. */
+  updateSalRigaPercentuale: (id: string, percentuale: number) =>
+    invoke<number>('update_sal_riga', { id, percentuale }),
   setSalRecuperoSospeso: (id: string, sospeso: boolean) =>
     invoke<null>('set_sal_recupero_sospeso', { id, sospeso }),
   setSalPartite: (id: string, partite: boolean) => invoke<null>('set_sal_partite', { id, partite }),

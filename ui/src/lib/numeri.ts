@@ -222,6 +222,17 @@ export function calcImportoCorpo(qtaEseguita: number, qtaTotale: number, prezzo:
   return calcImportoPct(calcImportoQuantita(qtaTotale, prezzo), percentualeCorpo(qtaEseguita, qtaTotale));
 }
 
+/**
+ * The quantity the program keeps for a lump-sum row's percentage: the exact decimal
+ * pct × qtaTotale ÷ 100 (12,3456 % of 7 is 0.864192), so that `percentualeCorpo` gives it back.
+ */
+export function quantitaCorpo(pct: number, qtaTotale: number): number {
+  const p = decimale(pct);
+  const t = decimale(qtaTotale);
+  if (!p || !t) return (pct / 100) * qtaTotale + 0;
+  return Number(`${p.mantissa * t.mantissa}e-${p.scala + t.scala + 2}`) + 0;
+}
+
 /** The SAL amount of a row, as the program and every paper compute it: lump-sum or measured. */
 export function calcImportoSal(aCorpo: boolean, qtaEseguita: number, qtaTotale: number, prezzo: number): number {
   return aCorpo ? calcImportoCorpo(qtaEseguita, qtaTotale, prezzo) : calcImportoQuantita(qtaEseguita, prezzo);

@@ -4,7 +4,9 @@
 // (3) Leaving the tab with unsaved values sends them once more without waiting, replacing any
 // pending timer, and hands them to the frame at once. (4) The saves, automatic, manual and on
 // leaving, go out one after the other, so that older values never land after newer ones. (5) A
-// pending timer is among the page's saves held back: the page about to end sends it at once.
+// pending timer is among the page's saves held back: the page about to end sends it at once. (6)
+// The advance and retention percentages and the PNRR funding refused because a payment
+// certificate applied them go back to the stored ones, and the other changes are saved.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -14,6 +16,7 @@ import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
 import { registraSalvataggio } from '../../lib/salvataggiInSospeso';
 import { t } from '../../lib/testi';
+import { Rifiuto } from '../../transport';
 import type { Project } from '../../lib/tipi';
 import { UiApi } from '../../lib/api';
 import {
@@ -49,6 +52,13 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
 
   const daSalvare = (v: ValoriAnagrafica) => salvabile(v) && !valoriUguali(v, istantanea.current);
 
+  // After a refusal of the frozen figures: they go back as stored, and what else changed is saved.
+  const ripristinaBloccati = (e: unknown) => {
+    if (!(e instanceof Rifiuto) || e.chiave !== 'prog.err.certificatoEmesso') return;
+    const { anticipazionePct, ritenutaPct, pnrr } = istantanea.current;
+    cambia({ anticipazionePct, ritenutaPct, pnrr });
+  };
+
   async function salvaAuto() {
     timer.current = null;
     const v = valori.peek();
@@ -65,6 +75,7 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       if (!vivo.current) return;
       stato.value = 'nota';
       errore(messaggio);
+      ripristinaBloccati(messaggio);
     }
   }
 
@@ -88,7 +99,10 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
       stato.value = 'salvato';
       toast(t('anag.salvata'), 'success');
     } catch (messaggio) {
-      if (vivo.current) errore(messaggio);
+      if (vivo.current) {
+        errore(messaggio);
+        ripristinaBloccati(messaggio);
+      }
     } finally {
       if (vivo.current) manuale.value = false;
     }

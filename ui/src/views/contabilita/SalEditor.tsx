@@ -9,7 +9,8 @@
 //     goes back to the stored one: the row never shows an amount that is not on paper.
 // (5) The advance left after the SAL and the final account closing on the last SAL are the
 //     program's figures, the ones its papers print; they are read again after every change that
-//     moves them (a quantity, the suspension).
+//     moves them (a quantity, the suspension). A negative payment, recovery or final balance
+//     shows the sentence its paper prints beside it.
 import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
@@ -26,6 +27,7 @@ import {
   DECIMALI_PERCENTUALE_CORPO,
   DECIMALI_QUANTITA,
   percentualeCorpo,
+  quantitaCorpo,
   sommaImporti,
 } from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
@@ -97,10 +99,16 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   // Quantity saves go out one after the other: a row's older quantity never lands after its newer
   // one, and the statement's amount shown is the answer to the latest save.
   const inSequenza = useInSequenza();
-  const salva = async (id: string, qta: number) => {
+  const salva = async (r: SalRiga, valore: number | null) => {
+    const id = r.id;
+    const qta = quantita(r, valore);
     imposta(id, qta);
+    // A lump-sum row goes as the percentage typed: the program makes its quantity.
+    const pct = Math.max(0, valore ?? 0);
     try {
-      importoSal.value = await inSequenza(() => UiApi.updateSalRiga(id, qta));
+      importoSal.value = await inSequenza(() =>
+        aCorpo ? UiApi.updateSalRigaPercentuale(id, pct) : UiApi.updateSalRiga(id, qta),
+      );
       salvate.current.set(id, qta);
       void caricaQuote();
       onRicarica();
@@ -113,7 +121,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   // The quantity a typed value stands for: itself, or a percentage of the bill's quantity.
   const quantita = (r: SalRiga, valore: number | null) => {
     const v = valore ?? 0;
-    const q = aCorpo ? (r.qtaTotale === 0 ? 0 : (v / 100) * r.qtaTotale) : v;
+    const q = aCorpo ? (r.qtaTotale === 0 ? 0 : quantitaCorpo(v, r.qtaTotale)) : v;
     return Math.max(0, q);
   };
 
@@ -168,6 +176,12 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
       )}
       {pct > 0 && sospesoEffettivo && <RigaCert testo={t('stampa.sal.recuperoSospeso')} valore="0,00 €" />}
       <RigaCert testo={t('sal.cert.netto')} valore={UiFormat.eur(a.netto)} forte />
+      {/* A negative recovery or payment is never shown without the reason the certificate prints. */}
+      {(a.netto < 0 || a.recupero < 0) && (
+        <p class="nota sal-motivo-negativo" data-negativo-certificato>
+          {t('stampa.sal.negativo')}
+        </p>
+      )}
     </>
   );
 
@@ -251,7 +265,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                         title={avviso}
                         decimaliMassimi={aCorpo ? DECIMALI_PERCENTUALE_CORPO : DECIMALI_QUANTITA}
                         onChange={(v) => imposta(r.id, quantita(r, v))}
-                        onCommit={(v) => void salva(r.id, quantita(r, v))}
+                        onCommit={(v) => void salva(r, v)}
                       />
                     </td>
                     <td class="numero" data-importo-riga>{UiFormat.eur(importoRiga(r))}</td>
@@ -300,6 +314,11 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
               <RigaCert testo={t('stampa.sal.recuperoResiduo')} valore={UiFormat.eur(conto.anticipazione)} />
             )}
             <RigaCert testo={t('stampa.contoFinale.saldoRiga')} valore={UiFormat.eur(conto.saldo)} forte />
+            {conto.saldo < 0 && (
+              <p class="nota sal-motivo-negativo" data-negativo-conto>
+                {t('stampa.contoFinale.negativo')}
+              </p>
+            )}
             <p class="nota">{t('sal.contoFinale.nota')}</p>
           </div>
         )}
