@@ -245,20 +245,43 @@ Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable, boo
                       filled ? kFillCodici : std::string_view(), kTriggersCodici, editable);
 }
 
+// Beside the words of a table of words `p` of the search table `t`, under keys no word takes
+// (see `nome_indice_parole`): the table's rows, and for each ASCII letter and digit the rows
+// holding a word that starts with it, counted through the table's index of first characters.
+Status conta_iniziali(sqlite3* conn, const std::string& p, const std::string& t) {
+    TRY(exec(conn, "INSERT INTO " + p + " (parola, righe) SELECT '" + std::string(kChiaveRighe) +
+                       "', count(*) FROM " + t + "_docsize"));
+    Statement count = TRY(Statement::prepare(conn, "SELECT count(*) FROM " + t + "(?1)"));
+    Statement insert =
+        TRY(Statement::prepare(conn, "INSERT INTO " + p + " (parola, righe) VALUES (?1, ?2)"));
+    for (const char c : std::string_view("0123456789abcdefghijklmnopqrstuvwxyz")) {
+        count.bind(1, std::string("\"") + c + "\"*");
+        const std::int64_t rows = TRY(count.step()) ? sqlite3_column_int64(count.get(), 0) : 0;
+        sqlite3_reset(count.get());
+        if (rows == 0) continue;
+        insert.bind(1, std::string(kChiaveRighe) + c).bind(2, rows);
+        TRY(insert.run());
+        sqlite3_reset(insert.get());
+    }
+    return {};
+}
+
 // The table of the words of a read-only list's search table `t`, read from the table's own
-// vocabulary once: nothing changes the search table of such a list afterwards. An editable list
-// gets none (its words change with its items); an earlier one is dropped.
+// vocabulary once, with the counts of `conta_iniziali`: nothing changes the search table of such
+// a list afterwards. An editable list gets none (its words change with its items); an earlier
+// one is dropped.
 Status make_indice_parole(sqlite3* conn, std::string_view id, const std::string& t, bool editable) {
     const std::string p = TRY(nome_indice_parole(id));
     TRY(exec(conn, "DROP TABLE IF EXISTS " + p));
     TRY(togli_parole_in_corso(conn, id));
     if (editable) return {};
-    return exec(conn, "CREATE TABLE " + p +
-                          " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;\n"
-                          "CREATE VIRTUAL TABLE temp." +
-                          p + "_vocab USING fts5vocab(main, " + t + ", 'row');\nINSERT INTO " + p +
-                          " (parola, righe) SELECT term, doc FROM temp." + p +
-                          "_vocab;\nDROP TABLE temp." + p + "_vocab;");
+    TRY(exec(conn, "CREATE TABLE " + p +
+                       " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;\n"
+                       "CREATE VIRTUAL TABLE temp." +
+                       p + "_vocab USING fts5vocab(main, " + t + ", 'row');\nINSERT INTO " + p +
+                       " (parola, righe) SELECT term, doc FROM temp." + p +
+                       "_vocab;\nDROP TABLE temp." + p + "_vocab;"));
+    return conta_iniziali(conn, p, t);
 }
 
 }  // namespace

@@ -49,8 +49,12 @@ Result<std::string> nome_indice_codici(std::string_view id);
 // "pvoc_" and the same suffix: the name of a read-only list's table of the words of its search
 // table, one row a word (column `parola`, the primary key), as the search table's tokenizer gives
 // them, with the number of the table's rows that hold it (column `righe`). The search reads in
-// it the words a typed prefix stands for.
+// it the words a typed prefix stands for. A table built whole also holds, under keys no word
+// takes (the tokenizer writes letters and digits only), the search table's rows
+// (`kChiaveRighe`) and, for each ASCII letter or digit c, the rows holding a word that starts
+// with c (`kChiaveRighe` followed by c); one read in batches has none of them.
 Result<std::string> nome_indice_parole(std::string_view id);
+inline constexpr std::string_view kChiaveRighe = "*";
 
 // True when the list's table of words exists and is complete (not being read in batches).
 Result<bool> indice_parole_pronto(sqlite3* conn, std::string_view id);

@@ -121,7 +121,7 @@ void run_tolerant(sqlite3* conn, std::string_view sql, const std::string& label)
                  format_app_error(done.error()).c_str());
 }
 
-constexpr std::string_view kCodiceNormVersion = "4";
+constexpr std::string_view kCodiceNormVersion = "5";
 constexpr std::string_view kIndiceAnalisiVersion = "1";
 
 // The marks are stored with the Part's own upsert, a value bound as ?1.
@@ -155,7 +155,7 @@ std::string codice_norm_expression(std::string_view c) {
 }
 
 Status codice_norm_upkeep(sqlite3* conn) {
-    // 1. The mark must be exactly "4"; "04", "4 " or "5" run the stage again.
+    // 1. The mark must be exactly "5"; "05", "5 " or "4" run the stage again.
     auto version = TRY(get_meta(conn, "codice_norm_version"));
     if (version && *version == kCodiceNormVersion) return {};
 
@@ -187,10 +187,17 @@ Status codice_norm_upkeep(sqlite3* conn) {
              "UPDATE voci_prezzo SET codice_norm_nz = ltrim(codice_norm,'0') "
              "WHERE codice_norm_nz IS NULL AND codice_norm IS NOT NULL"));
 
-    // 7. The two indexes.
-    TRY(exec(conn, "CREATE INDEX IF NOT EXISTS idx_voci_codice_norm ON voci_prezzo(codice_norm)"));
+    // 7. The two indexes, each holding the item's list and code beside the normalised code: a
+    // short code start matching thousands of codes is ordered by list and code within the index,
+    // and only the items shown are read. Those of earlier versions held the normalised code
+    // alone.
     TRY(exec(conn,
-             "CREATE INDEX IF NOT EXISTS idx_voci_codice_norm_nz ON voci_prezzo(codice_norm_nz)"));
+             "DROP INDEX IF EXISTS idx_voci_codice_norm;\n"
+             "DROP INDEX IF EXISTS idx_voci_codice_norm_nz;\n"
+             "CREATE INDEX idx_voci_codice_norm ON voci_prezzo(codice_norm, prezzario_id, "
+             "codice);\n"
+             "CREATE INDEX idx_voci_codice_norm_nz ON voci_prezzo(codice_norm_nz, prezzario_id, "
+             "codice);"));
 
     // 8. The two triggers, replaced whole.
     const std::string triggers =

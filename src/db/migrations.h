@@ -1,6 +1,6 @@
 // Bringing an older archive up to date: the ordered migrations and the two search upkeeps.
 //
-// Owns: the list M1..M71, the item-code search upkeep (mark "codice_norm_version" = "4") and
+// Owns: the list M1..M71, the item-code search upkeep (mark "codice_norm_version" = "5") and
 // the analyses' full-text upkeep (mark "indice_analisi" = "1").
 // Guarantees: (1) every step is harmless on an up-to-date file: a migration whose column or
 // object exists fails with "duplicate column name" / "already exists" and is skipped silently;

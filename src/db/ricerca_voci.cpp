@@ -53,6 +53,10 @@ std::string item_by_rowid_sql() {
 // for more is searched as it is.
 constexpr std::int64_t kParoleEspanse = 200;
 
+// Among several typed prefixes, the most words one of two characters or more is replaced by, as
+// a group: every match tests each word of its groups.
+constexpr std::int64_t kParoleGruppo = 16;
+
 // The full-text query of a search, and what its ranking and a list's words can spare.
 struct QueryTesto {
     std::string fts;         // the query of the typed terms
@@ -152,22 +156,22 @@ struct Parola {
     std::int64_t righe = 0;
 };
 
-// The words of the table of words `table` that start with `prefisso`; none when there are more
-// than `kParoleEspanse`.
-Result<std::optional<std::vector<Parola>>> parole_del_prefisso(sqlite3* conn,
-                                                               const std::string& table,
-                                                               const std::string& prefisso) {
+// The words of the table of words `table` that start with `prefisso` (which a key of the table's
+// counts never does); none when there are more than `massimo`.
+Result<std::optional<std::vector<Parola>>> parole_del_prefisso(
+    sqlite3* conn, const std::string& table, const std::string& prefisso,
+    std::int64_t massimo = kParoleEspanse) {
     using Answer = std::optional<std::vector<Parola>>;
     const std::optional<std::string> upper = past_prefix(prefisso);
     if (!upper) return Answer();
     Statement select = TRY(Statement::prepare(
         conn, "SELECT parola, righe FROM " + table +
                   " WHERE parola >= ?1 AND parola < ?2 ORDER BY parola LIMIT ?3"));
-    const Param params[] = {prefisso, *upper, kParoleEspanse + 1};
+    const Param params[] = {prefisso, *upper, massimo + 1};
     std::vector<Parola> words = TRY(query_all(select, params, [](const Row& row) -> Result<Parola> {
         return Parola{TRY(get_text(row, 0)), TRY(get_i64(row, 1))};
     }));
-    if (static_cast<std::int64_t>(words.size()) > kParoleEspanse) return Answer();
+    if (static_cast<std::int64_t>(words.size()) > massimo) return Answer();
     return Answer(std::move(words));
 }
 
@@ -200,6 +204,20 @@ struct ParolePrefisso {
     std::string unica;
 };
 
+// The rows a table of words `table` built whole has counted under `kChiaveRighe` followed by
+// `iniziale` (all the search table's rows when empty); none when it has not (read in batches).
+Result<std::optional<std::int64_t>> righe_contate(sqlite3* conn, const std::string& table,
+                                                  const std::string& iniziale) {
+    Statement select =
+        TRY(Statement::prepare(conn, "SELECT righe FROM " + table + " WHERE parola = ?1"));
+    const std::string key = std::string(kChiaveRighe) + iniziale;
+    const Param params[] = {key};
+    Rows rows = TRY(bind_params_rows(select, params));
+    const std::optional<Row> row = TRY(rows.next());
+    if (!row) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(TRY(get_i64(*row, 0)));
+}
+
 Result<std::optional<ParolePrefisso>> parole_prefisso(sqlite3* conn, const std::string& table,
                                                       const std::string& prefisso) {
     using Answer = std::optional<ParolePrefisso>;
@@ -221,14 +239,16 @@ Result<std::optional<ParolePrefisso>> parole_prefisso(sqlite3* conn, const std::
 //    before the first match (a cost in proportion to the matches); ranked by `rango_parola` as
 //    the prefix ranks, its words as one phrase. None when it stands for more than
 //    `kParoleEspanse` words (it is then searched as it is).
-//  - Several prefixes: each one phrase, in a group of its own, ranked by `rango_parola` as bm25
-//    ranks the prefixes, with the rows each one matches: a prefix that stands for one word is
-//    that word, with the rows the table of words gives; one that stands for several stays a
-//    prefix, and its rows are those of its commonest word when that word is in half the rows or
-//    more (bm25 then gives the prefix its least weight, whatever the exact count), else counted by
-//    the ranking on its first match, once for a prefix typed twice, and not at all when nothing
-//    matches. A prefix is never expanded into a group of words that would be counted first, nor
-//    would make every match test each of its words.
+//  - Several prefixes: each in a group of its own, ranked by `rango_parola` as bm25 ranks the
+//    prefixes, with the rows each one matches: a prefix that stands for one word is that word,
+//    with the rows the table of words gives; one of two characters or more that stands for at
+//    most `kParoleGruppo` words is the group of those words (FTS5 merges no postings for it),
+//    its rows counted over them; any other stays a prefix. A group's rows are those of its
+//    commonest word when that word is in half the rows or more (bm25 then gives the prefix its
+//    least weight, whatever the exact count); else a letter's or a digit's are those the table
+//    of words keeps (when built whole), and another prefix's are counted by the ranking on its
+//    first match, once for a prefix typed twice, and not at all when nothing matches. A prefix
+//    is never expanded into a group of more words, which every match would test.
 Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::string& id,
                                                   const std::string& table, const QueryTesto& q) {
     using Answer = std::optional<Espansa>;
@@ -245,7 +265,17 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
     std::string fts;
     std::string args;
     std::optional<std::int64_t> rows;
+    const auto table_rows = [&]() -> Result<std::int64_t> {
+        if (!rows) rows = TRY(righe_contate(conn, words_table, ""));
+        if (!rows) {
+            Statement count =
+                TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "_docsize"));
+            rows = TRY(query_int_no_params(count));
+        }
+        return *rows;
+    };
     std::vector<std::pair<std::string, int>> contati;  // prefixes counted by the ranking, group
+    std::vector<std::pair<std::string, std::int64_t>> gruppi_contati;  // groups counted here
     int groups = 0;
     for (const std::string& prefisso : q.prefissi) {
         const std::optional<ParolePrefisso> words =
@@ -256,17 +286,45 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
             continue;  // a prefix of no word adds nothing to the others
         }
         std::int64_t hits = words->righe_max;
+        std::size_t phrases = 1;
         std::string phrase;
+        std::optional<std::vector<Parola>> few;
+        if (words->parole > 1 && prefisso.size() > 1 && words->parole <= kParoleGruppo)
+            few = TRY(parole_del_prefisso(conn, words_table, prefisso, kParoleGruppo));
         if (words->parole == 1) {
             phrase = or_delle_parole({Parola{words->unica, 0}});
+        } else if (few && !few->empty()) {
+            // A prefix of a few words is the group of its words, ranked as the prefix: FTS5
+            // reads their postings as it goes, where it would merge all of the prefix's before
+            // the first match, and again to count its rows.
+            phrase = "(" + or_delle_parole(*few) + ")";
+            phrases = few->size();
+            if (2 * hits < TRY(table_rows())) {
+                const auto same = std::find_if(gruppi_contati.begin(), gruppi_contati.end(),
+                                               [&](const auto& c) { return c.first == prefisso; });
+                if (same != gruppi_contati.end()) {
+                    hits = same->second;
+                } else {
+                    Statement count =
+                        TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "(?1)"));
+                    const std::string words_query = or_delle_parole(*few);
+                    const Param params[] = {words_query};
+                    hits = TRY(
+                        query_first(count, params, [](const Row& row) { return get_i64(row, 0); }));
+                    gruppi_contati.emplace_back(prefisso, hits);
+                }
+            }
         } else {
             phrase = or_delle_parole({Parola{prefisso, 0}}) + "*";
-            if (!rows) {
-                Statement count =
-                    TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "_docsize"));
-                rows = TRY(query_int_no_params(count));
-            }
-            if (2 * hits < *rows) {
+            // A letter or a digit stands for the most words: the rows it starts a word in are
+            // kept with the words when the table was built whole.
+            const std::optional<std::int64_t> iniziale =
+                2 * hits < TRY(table_rows()) && prefisso.size() == 1
+                    ? TRY(righe_contate(conn, words_table, prefisso))
+                    : std::nullopt;
+            if (iniziale) {
+                hits = *iniziale;
+            } else if (2 * hits < *rows) {
                 const auto same = std::find_if(contati.begin(), contati.end(),
                                                [&](const auto& c) { return c.first == prefisso; });
                 hits = same == contati.end() ? -1 : -2 - same->second;
@@ -275,7 +333,7 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
         }
         if (!fts.empty()) fts += q.mode == SearchMode::Any ? " OR " : " AND ";
         fts += phrase;
-        args += ", 1, " + std::to_string(hits);
+        args += ", " + std::to_string(phrases) + ", " + std::to_string(hits);
         ++groups;
     }
     if (groups == 0) return Answer(Espansa{});
@@ -397,14 +455,26 @@ Status add_code_hits(sqlite3* conn, std::string_view condition,
                      std::span<const std::string> prezzari, CodeOrder order, std::int64_t limit,
                      CodeHits& code) {
     std::vector<Param> params(condition_params);
-    std::string sql = select_items() + " WHERE " + std::string(condition);
-    // Without statistics SQLite would rather read every item of the searched lists through
-    // their index than the few codes of the range through theirs: tens of milliseconds instead
-    // of a fraction of one.
-    filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
-    if (order == CodeOrder::ByRankAndCode) sql += order_clause(prezzari, params);
-    sql += " LIMIT ?";
-    params.emplace_back(limit);
+    std::string sql;
+    if (order == CodeOrder::ByRankAndCode) {
+        // A short start of a code ("2.b") may stand for thousands of codes: they are ordered
+        // within the index of the normalised codes, which holds each item's list and code, and
+        // only the items that fill the limit are read.
+        sql = "SELECT v.rowid FROM voci_prezzo v WHERE " + std::string(condition);
+        filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
+        sql += order_clause(prezzari, params) + ", v.rowid LIMIT ?";
+        params.emplace_back(limit);
+        sql = select_items() + " WHERE v.rowid IN (" + sql + ")" + order_clause(prezzari, params) +
+              ", v.rowid";
+    } else {
+        sql = select_items() + " WHERE " + std::string(condition);
+        // Without statistics SQLite would rather read every item of the searched lists through
+        // their index than the few codes of the range through theirs: tens of milliseconds
+        // instead of a fraction of one.
+        filter_prezzari(sql, params, prezzari, "+v.prezzario_id");
+        sql += " LIMIT ?";
+        params.emplace_back(limit);
+    }
     Statement stmt = TRY(Statement::prepare(conn, sql));
     Rows rows = TRY(bind_params_rows(stmt, params));
     while (static_cast<std::int64_t>(code.hits.size()) < limit) {

@@ -53,21 +53,22 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    table is being filled in batches (after a restore) has its items read with LIKE instead,
 //    in the order they were stored (the first hits end the read).
 //    With a table of words, a lone typed prefix is searched as the words of the list that it
-//    stands for, and several prefixes each as its one word or as itself, ranked by
-//    `rango_parola` as bm25 ranks the prefixes: no group of words is counted before the query,
-//    and a prefix's matches are counted only when its weight needs them;
+//    stands for, and several prefixes each as its one word, the group of its few words, or as
+//    itself, ranked by `rango_parola` as bm25 ranks the prefixes: a prefix's matches are counted
+//    only when its weight needs them and the table of words does not keep them (a letter's or a
+//    digit's), a group of at most a few words' through those words;
 //  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
 //    replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII
-//    digit: prefix of `codice_norm`, then of `codice_norm_nz`, then (when both found nothing) a
-//    substring of `codice_norm`, looked up in the lists' tables of code pieces when every
-//    searched list with items has one, complete and current, and the text has three characters
-//    or more (the same hits in the same order as the plain statement, which runs otherwise); a
-//    failure there drops the code hits, nothing else. With those tables, a text longer than the
-//    longest code of the searched lists finds no code at once (its form without leading zeros
-//    may still start one). When the
-//    code hits fill the limit they are the answer and the word phases do not run (so a missing
-//    table is not built then).
+//    digit: prefix of `codice_norm`, then of `codice_norm_nz` (ordered within their indexes,
+//    which hold each item's list and code, so that only the items answered are read), then
+//    (when both found nothing) a substring of `codice_norm`, looked up in the lists' tables of
+//    code pieces when every searched list with items has one, complete and current, and the
+//    text has three characters or more (the same hits in the same order as the plain statement,
+//    which runs otherwise); a failure there drops the code hits, nothing else. With those tables, a
+//    text longer than the longest code of the searched lists finds no code at once (its form
+//    without leading zeros may still start one). When the code hits fill the limit they are the
+//    answer and the word phases do not run (so a missing table is not built then).
 // Answers the code hits, then the other hits not among them, cut to the limit. Fails only with
 // a database error of the listing without terms or of the LIKE phase.
 Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,

@@ -242,7 +242,7 @@ TEST(CodiceNormUpkeep, replaces_a_generated_column_by_a_plain_filled_one) {
         EXPECT_TRUE(object_exists(c, "index", index)) << index;
     for (const char* trigger : {"voci_norm_ai", "voci_norm_au"})
         EXPECT_TRUE(object_exists(c, "trigger", trigger)) << trigger;
-    EXPECT_EQ(query_text(c, "SELECT value FROM app_meta WHERE key='codice_norm_version'"), "4");
+    EXPECT_EQ(query_text(c, "SELECT value FROM app_meta WHERE key='codice_norm_version'"), "5");
 }
 
 TEST(CodiceNormUpkeep, triggers_keep_the_normalised_columns) {
@@ -269,13 +269,13 @@ TEST(CodiceNormUpkeep, triggers_keep_the_normalised_columns) {
               std::vector<std::string>{"007b|7b"});
 }
 
-TEST(CodiceNormUpkeep, runs_again_unless_the_mark_is_exactly_4) {
+TEST(CodiceNormUpkeep, runs_again_unless_the_mark_is_exactly_5) {
     struct Case {
         std::optional<std::string> mark;
         bool runs;
     };
     const std::vector<Case> cases = {
-        {"4", false}, {"04", true}, {"5", true}, {" 4", true}, {"4 ", true}, {std::nullopt, true},
+        {"5", false}, {"05", true}, {"4", true}, {" 5", true}, {"5 ", true}, {std::nullopt, true},
     };
     for (const auto& c : cases) {
         dbtest::TempDir dir;
@@ -296,7 +296,7 @@ TEST(CodiceNormUpkeep, runs_again_unless_the_mark_is_exactly_4) {
                   c.runs ? std::optional<std::string>("a1") : std::nullopt)
             << "mark " << c.mark.value_or("(none)");
         EXPECT_EQ(query_text(h, "SELECT value FROM app_meta WHERE key='codice_norm_version'"),
-                  c.runs ? "4" : *c.mark);
+                  c.runs ? "5" : *c.mark);
     }
 }
 

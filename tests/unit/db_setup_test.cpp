@@ -100,7 +100,7 @@ TEST(SetupApp, first_start_on_an_empty_folder_makes_a_complete_archive) {
     EXPECT_TRUE(column_names(c, "voci_prezzo").contains("codice_norm_nz"));
     EXPECT_TRUE(object_exists(c, "index", "idx_analisi_prezzario"));
     EXPECT_TRUE(object_exists(c, "table", "analisi_fts"));
-    EXPECT_EQ(query_text(c, "SELECT value FROM app_meta WHERE key='codice_norm_version'"), "4");
+    EXPECT_EQ(query_text(c, "SELECT value FROM app_meta WHERE key='codice_norm_version'"), "5");
     EXPECT_EQ(query_text(c, "SELECT value FROM app_meta WHERE key='indice_analisi'"), "1");
     EXPECT_EQ(query_rows(c,
                          "SELECT nome, fonte, valuta, editable, length(id), substr(id, 15, 1) "

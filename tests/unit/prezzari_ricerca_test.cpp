@@ -426,6 +426,10 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
           // A prefix typed twice, and one whose commonest word is in most rows.
           Case{"co co", "all", "\"co\"* \"co\"*"}, Case{"tegola di", "all", "\"tegola\"* \"di\"*"},
           Case{"cott tegola cott", "all", "\"cott\"* \"tegola\"* \"cott\"*"},
+          // One letter in fewer than half the rows: its rows kept with the words.
+          Case{"tegola r", "all", "\"tegola\"* \"r\"*"},
+          Case{"l tegola", "all", "\"l\"* \"tegola\"*"},
+          Case{"d l 2", "any", "\"d\"* OR \"l\"* OR \"2\"*"},
           Case{"list ch", "any", "\"list\"* OR \"ch\"*"}}) {
         for (const int limit : {80, 500}) {
             const std::vector<std::string> expected = bm25_ids(l.b, c.match, limit);
@@ -747,12 +751,27 @@ TEST(IndiciPrezzari, status_rebuild_and_lists_that_cannot_name_a_table) {
 // last batch. An editable list gets none.
 TEST(IndiciPrezzari, the_table_of_words_of_an_older_list_is_read_in_batches) {
     RicercaFixture f;
+    // The words; a table built whole also counts its rows ("*") and, for each first letter or
+    // digit, the rows holding a word that starts with it ("*m"), where one read in batches
+    // leaves them to the search to count.
     const std::string parole =
         "SELECT group_concat(parola || ':' || righe, ' ') FROM (SELECT * "
-        "FROM pvoc_aaaa0001 ORDER BY parola)";
+        "FROM pvoc_aaaa0001 WHERE substr(parola, 1, 1) <> '*' ORDER BY parola)";
     const std::optional<std::string> whole = f.b.query_text(parole);
     ASSERT_TRUE(whole);
     ASSERT_NE(whole->find("muro:2"), std::string::npos) << *whole;
+    EXPECT_EQ(f.b.query_int("SELECT righe FROM pvoc_aaaa0001 WHERE parola = '*'"),
+              f.b.query_int("SELECT count(*) FROM pfts_aaaa0001_docsize"));
+    const std::string iniziali =
+        "SELECT group_concat(substr(parola, 2) || ':' || righe, ' ') FROM (SELECT * FROM "
+        "pvoc_aaaa0001 WHERE parola GLOB '[*]?' ORDER BY parola)";
+    std::string contate;
+    for (char c : std::string_view("0123456789abcdefghijklmnopqrstuvwxyz"))
+        if (const long long rows = f.b.query_int("SELECT count(*) FROM pfts_aaaa0001('\"" +
+                                                 std::string(1, c) + "\"*')"))
+            contate +=
+                (contate.empty() ? "" : " ") + std::string(1, c) + ":" + std::to_string(rows);
+    EXPECT_EQ(f.b.query_text(iniziali), contate);
     f.b.exec("DROP TABLE pvoc_aaaa0001");
     const std::vector<std::string> hits =
         f.search({{"query", "mu"}, {"prezzarioId", RicercaFixture::kAlfa}});
@@ -841,7 +860,8 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
         EXPECT_EQ(
             l.b.query_int("SELECT count(*) FROM app_meta WHERE key LIKE 'indice_%in_corso:%'"), 0);
         const std::string parole =
-            "SELECT group_concat(parola || ':' || righe, ' ') FROM pvoc_dddd0004";
+            "SELECT group_concat(parola || ':' || righe, ' ') FROM pvoc_dddd0004 "
+            "WHERE substr(parola, 1, 1) <> '*'";
         const std::optional<std::string> words = editable ? std::nullopt : l.b.query_text(parole);
         const std::vector<std::string> found =
             l.search({{"query", "tegola cot"}, {"prezzarioId", "dddd-0004"}, {"limit", 500}});
