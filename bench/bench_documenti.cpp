@@ -127,6 +127,10 @@ std::vector<DaGenerare> documenti_del_progetto(bench::Started& s, const std::str
     return out;
 }
 
+double secondi_da(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // One client of the front: its requests dispatched one at a time under the front's command lock,
 // each answer awaited outside it (an asynchronous command's work runs on the pool).
 struct Client {
@@ -152,10 +156,6 @@ struct Client {
         }
     }
 };
-
-double secondi_da(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 double mediana(std::vector<double> v) {
     std::ranges::sort(v);
