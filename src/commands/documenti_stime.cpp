@@ -13,16 +13,16 @@ Result<AsyncWork> cmd_export_elenco_prezzi_docx(CommandContext& ctx) {
     return esporta_documento_in_disparte(ctx, "projectId", export_elenco_prezzi_docx);
 }
 
-Result<AsyncWork> cmd_export_quadro_economico_docx(CommandContext& ctx) {
-    return esporta_documento_in_disparte(ctx, "projectId", export_quadro_economico_docx);
+Result<JsonOut> cmd_export_quadro_economico_docx(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", export_quadro_economico_docx);
 }
 
-Result<AsyncWork> cmd_export_quadro_economico_xlsx(CommandContext& ctx) {
-    return esporta_documento_in_disparte(ctx, "projectId", export_quadro_economico_xlsx);
+Result<JsonOut> cmd_export_quadro_economico_xlsx(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", export_quadro_economico_xlsx);
 }
 
-Result<AsyncWork> cmd_export_quadro_economico_pdf(CommandContext& ctx) {
-    return esporta_documento_in_disparte(ctx, "projectId", write_quadro_economico_pdf);
+Result<JsonOut> cmd_export_quadro_economico_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "projectId", write_quadro_economico_pdf);
 }
 
 Result<AsyncWork> cmd_export_incidenza_mdo_docx(CommandContext& ctx) {

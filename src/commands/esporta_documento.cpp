@@ -1,9 +1,11 @@
 #include "commands/esporta_documento.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "core/clock.h"
 #include "db/istantanea.h"
 #include "export/registro_emessi.h"
 
@@ -19,26 +21,30 @@ Result<AsyncWork> esporta_in_disparte(CommandContext& ctx, ScriviDocumento scriv
     std::shared_ptr<db::Istantanea> vista;
     if (std::optional<db::Istantanea> aperta = TRY(db::apri_istantanea(file)))
         vista = std::make_shared<db::Istantanea>(std::move(*aperta));
-    return AsyncWork{
-        "documento non scritto: ",
-        [&db, vista = std::move(vista), scrivi = std::move(scrivi)]() mutable -> Result<JsonOut> {
-            if (!vista) {
-                DbLock lock(db);
-                TRY(scrivi(lock.conn()));
-                return json_null();
-            }
-            RegistrazioniDifferite differite(vista->conn());
-            const Status scritto = scrivi(vista->conn());
-            // The read ends before the register is written: a file written is
-            // registered even when a later step of the document failed, as before.
-            vista.reset();
-            if (!differite.vuote()) {
-                DbLock lock(db);
-                differite.registra_su(lock);
-            }
-            TRY(scritto);
-            return json_null();
-        }};
+    // The same moment for the date the document prints: the one of the request, read on the
+    // thread that took it.
+    const std::chrono::system_clock::time_point chiesto{std::chrono::seconds(current_unix_time())};
+    return AsyncWork{"documento non scritto: ",
+                     [&db, vista = std::move(vista), scrivi = std::move(scrivi),
+                      chiesto]() mutable -> Result<JsonOut> {
+                         const ScopedUnixClock orologio([chiesto] { return chiesto; });
+                         if (!vista) {
+                             DbLock lock(db);
+                             TRY(scrivi(lock.conn()));
+                             return json_null();
+                         }
+                         RegistrazioniDifferite differite(vista->conn());
+                         const Status scritto = scrivi(vista->conn());
+                         // The read ends before the register is written: a file written is
+                         // registered even when a later step of the document failed, as before.
+                         vista.reset();
+                         if (!differite.vuote()) {
+                             DbLock lock(db);
+                             differite.registra_su(lock);
+                         }
+                         TRY(scritto);
+                         return json_null();
+                     }};
 }
 
 Result<AsyncWork> esporta_documento_in_disparte(CommandContext& ctx, const char* id_key,

@@ -4,7 +4,8 @@
 // Guarantees: (1) the record's id is read under `id_key` and the target `outPath` through the
 // shared path check before anything is touched; the command answers null. (2) A document written
 // in disparte reads the database as it stood when the command came, all of it from that one
-// moment (a `db::Istantanea` opened before the command returns to the front), and writes its
+// moment (a `db::Istantanea` opened before the command returns to the front, and the date it
+// prints read then too), and writes its
 // file on the pool without the `Db` lock: other commands, and other documents, go on meanwhile.
 // What it adds to the register of issued documents goes in afterwards, in one short transaction
 // under the lock. Where the file allows no such view (not in WAL mode, held in memory), the work
