@@ -3,14 +3,27 @@
 // Targets: `render_tabella_docx` of 2,000 rows of seven cells, packed into bytes, under 0.3 s;
 // `verifica_file` of a 100 MB file against 100 registered fingerprints (all of other lengths,
 // so every one is a candidate prefix) under 1 s.
+//
+// Generate-all of the sample project in PDF, as the page runs it (each document awaited before
+// the next, through the command table, each request under the front's command lock as the
+// browser front takes it): four clients generating at once take at most 2x one
+// (`quattro_su_uno` <= 2), and one client is at least 100x LibreOffice converting the same
+// documents' Word files to PDF, measured in the same run (`libreoffice_su_uno` >= 100). The
+// LibreOffice peer is left out at the small size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "export/docx_blocchi.h"
 #include "export/registro_emessi.h"
 
@@ -67,6 +80,158 @@ void BM_verifica_100MB_100_rows(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_verifica_100MB_100_rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One document of generate-all: its command and arguments, `outPath` apart.
+struct DaGenerare {
+    std::string comando;
+    Json argomenti;
+};
+
+// What the page's generate-all writes for `project` in `formato` ("pdf" or "docx"), in its order
+// (the documents made once per project, every report, the day-work and rebar lists, the quotes,
+// each bill's measurement book and schedule), as far as the format has a version of each.
+std::vector<DaGenerare> documenti_del_progetto(bench::Started& s, const std::string& project,
+                                               const std::string& formato) {
+    const bool pdf = formato == "pdf";
+    const Json p = {{"projectId", project}};
+    auto elenco = [&](const char* comando) {
+        const Answer a = s.call(comando, p);
+        if (!a.ok) throw std::runtime_error(std::string(comando) + ": " + a.body);
+        return Json::parse(a.body);
+    };
+    std::vector<DaGenerare> out;
+    out.push_back({"export_elenco_elaborati_" + formato, p});
+    for (const Json& r : elenco("list_relazioni"))
+        out.push_back(
+            {pdf ? "export_relazione_rich_pdf" : "export_relazione_rich_docx",
+             {{"relazioneId", r["id"]},
+              {"blocks", Json::array({{{"kind", "paragraph"},
+                                       {"runs", Json::array({{{"text", r["titolo"]}}})}}})}}});
+    for (const char* d : {"project", "elenco_prezzi", "incidenza_mdo", "incidenza_sicurezza",
+                          "relazione_materiali", "quadro_economico", "fascicolo_opera", "congruita",
+                          "psc", "giustificativi", "piano_manutenzione"})
+        out.push_back({"export_" + std::string(d) + "_" + formato, p});
+    for (const Json& l : elenco("list_liste_economia"))
+        out.push_back({"export_economia_" + formato, {{"listaId", l["id"]}}});
+    for (const Json& l : elenco("list_ferri_liste"))
+        out.push_back({"export_ferri_" + formato, {{"listaId", l["id"]}}});
+    const Json computi = elenco("list_computi");
+    if (pdf)
+        for (const Json& q : elenco("list_preventivi"))
+            out.push_back({"export_preventivo_pdf", {{"preventivoId", q["id"]}}});
+    for (const Json& c : computi)
+        out.push_back({"export_libretto_" + formato, {{"computoId", c["id"]}}});
+    if (pdf)
+        for (const Json& c : computi)
+            out.push_back({"export_cronoprogramma_pdf", {{"computoId", c["id"]}}});
+    return out;
+}
+
+double secondi_da(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One client of the front: its requests dispatched one at a time under the front's command lock,
+// each answer awaited outside it (an asynchronous command's work runs on the pool).
+struct Client {
+    bench::Started& s;
+    std::mutex& comandi;
+
+    void genera(const std::vector<DaGenerare>& documenti, const std::filesystem::path& cartella,
+                const std::string& formato) {
+        std::filesystem::create_directories(cartella);
+        int n = 0;
+        for (const DaGenerare& d : documenti) {
+            Json argomenti = d.argomenti;
+            argomenti["outPath"] =
+                (cartella / (std::to_string(++n) + " - " + d.comando + "." + formato)).string();
+            std::promise<Answer> answer;
+            {
+                std::lock_guard serial(comandi);
+                (void)dispatch_command(s.app, d.comando, std::move(argomenti),
+                                       [&](Answer a) { answer.set_value(std::move(a)); });
+            }
+            const Answer a = answer.get_future().get();
+            if (!a.ok) throw std::runtime_error(d.comando + ": " + a.body);
+        }
+    }
+};
+
+double mediana(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// LibreOffice converting every Word file of `cartella` to PDF, in one run of its own profile.
+double libreoffice_converte(const std::filesystem::path& cartella,
+                            const std::filesystem::path& profilo) {
+    std::string comando = "soffice -env:UserInstallation=file://" + profilo.string() +
+                          " --headless --convert-to pdf --outdir '" + (cartella / "pdf").string() +
+                          "'";
+    for (const auto& f : std::filesystem::directory_iterator(cartella))
+        if (f.path().extension() == ".docx") comando += " '" + f.path().string() + "'";
+    comando += " >/dev/null 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(comando.c_str()) != 0) throw std::runtime_error("soffice non riuscito");
+    return secondi_da(t0);
+}
+
+void BM_genera_tutti_pdf(benchmark::State& state) {
+    bench::Started s("genera-tutti");
+    // The program's own pool of four threads for the asynchronous commands.
+    s.app.pool = std::make_unique<TaskPool>(4);
+    const Answer demo = s.call("create_demo_data", Json::object());
+    if (!demo.ok) return state.SkipWithError(demo.body.c_str());
+    const std::string project = Json::parse(demo.body)["id"].get<std::string>();
+    const std::vector<DaGenerare> pdf = documenti_del_progetto(s, project, "pdf");
+    std::mutex comandi;
+
+    std::vector<double> uno;
+    std::vector<double> quattro;
+    int giro = 0;
+    for (auto _ : state) {
+        ++giro;
+        auto t0 = std::chrono::steady_clock::now();
+        Client{s, comandi}.genera(pdf, s.dir / ("uno-" + std::to_string(giro)), "pdf");
+        uno.push_back(secondi_da(t0));
+        state.SetIterationTime(uno.back());
+
+        t0 = std::chrono::steady_clock::now();
+        std::vector<std::thread> clienti;
+        std::vector<std::string> errori(4);
+        for (int c = 0; c < 4; ++c)
+            clienti.emplace_back([&, c] {
+                try {
+                    Client{s, comandi}.genera(
+                        pdf, s.dir / ("quattro-" + std::to_string(giro) + "-" + std::to_string(c)),
+                        "pdf");
+                } catch (const std::exception& e) {
+                    errori[c] = e.what();
+                }
+            });
+        for (std::thread& t : clienti) t.join();
+        quattro.push_back(secondi_da(t0));
+        for (const std::string& e : errori)
+            if (!e.empty()) return state.SkipWithError(e.c_str());
+    }
+    state.counters["documenti"] = static_cast<double>(pdf.size());
+    state.counters["uno_ms"] = mediana(uno) * 1000;
+    state.counters["quattro_ms"] = mediana(quattro) * 1000;
+    state.counters["quattro_su_uno"] = mediana(quattro) / mediana(uno);
+    if (bench::ridotto()) return;
+
+    // The peer: the same documents' Word files, as generate-all in Word writes them.
+    const std::filesystem::path word = s.dir / "word";
+    Client{s, comandi}.genera(documenti_del_progetto(s, project, "docx"), word, "docx");
+    std::vector<double> lo;
+    for (int i = 0; i < 3; ++i) lo.push_back(libreoffice_converte(word, s.dir / "profilo-lo"));
+    state.counters["libreoffice_ms"] = mediana(lo) * 1000;
+    state.counters["libreoffice_su_uno"] = mediana(lo) / mediana(uno);
+}
+BENCHMARK(BM_genera_tutti_pdf)
+    ->Iterations(bench::taglia(5, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

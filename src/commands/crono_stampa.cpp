@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "crono/carica.h"
 #include "db/db.h"
 #include "db/load.h"
@@ -18,14 +19,18 @@ constexpr const char* kTipoRegistro = "Cronoprogramma dei lavori";
 
 }  // namespace
 
-Result<JsonOut> cmd_export_cronoprogramma_pdf(CommandContext& ctx) {
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    const Cronoprogramma crono = TRY(load_cronoprogramma(lock.conn(), computo_id));
-    TRY(draw_cronoprogramma_pdf(crono, out_path));
-    // The file is written: a bill whose project cannot be looked up only goes unrecorded.
-    if (const Result<std::string> project_id = project_id_of_computo(lock.conn(), computo_id))
-        register_documento_emesso(lock.conn(), *project_id, computo_id, kTipoRegistro, out_path);
-    return json_null();
+Result<AsyncWork> cmd_export_cronoprogramma_pdf(CommandContext& ctx) {
+    std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    return esporta_in_disparte(
+        ctx,
+        [computo_id = std::move(computo_id),
+         out_path = std::move(out_path)](sqlite3* conn) -> Status {
+            const Cronoprogramma crono = TRY(load_cronoprogramma(conn, computo_id));
+            TRY(draw_cronoprogramma_pdf(crono, out_path));
+            // The file is written: a bill whose project cannot be looked up only goes unrecorded.
+            if (const Result<std::string> project_id = project_id_of_computo(conn, computo_id))
+                register_documento_emesso(conn, *project_id, computo_id, kTipoRegistro, out_path);
+            return {};
+        });
 }

@@ -109,10 +109,10 @@ Result<JsonOut> cmd_quadro_detrazione(CommandContext& ctx) {
     return reply_record(TRY(compute_quadro_detrazione(lock.conn(), project_id)));
 }
 
-Result<JsonOut> cmd_export_congruita_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_congruita_docx);
+Result<AsyncWork> cmd_export_congruita_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_congruita_docx);
 }
 
-Result<JsonOut> cmd_export_congruita_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_congruita_pdf);
+Result<AsyncWork> cmd_export_congruita_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_congruita_pdf);
 }

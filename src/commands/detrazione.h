@@ -34,5 +34,5 @@ Result<JsonOut> cmd_preset_detrazione(CommandContext& ctx);
 // An unknown project: NotFound "progetto <id>".
 Result<JsonOut> cmd_quadro_detrazione(CommandContext& ctx);
 // {projectId, outPath} → null: the statement written and registered.
-Result<JsonOut> cmd_export_congruita_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_congruita_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_congruita_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_congruita_pdf(CommandContext& ctx);

@@ -233,10 +233,10 @@ Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx) {
     return reply_record(cambiato);
 }
 
-Result<JsonOut> cmd_export_dl_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", write_atti_dl_docx);
+Result<AsyncWork> cmd_export_dl_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", write_atti_dl_docx);
 }
 
-Result<JsonOut> cmd_export_dl_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", write_atti_dl_pdf);
+Result<AsyncWork> cmd_export_dl_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", write_atti_dl_pdf);
 }

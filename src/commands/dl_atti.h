@@ -33,5 +33,5 @@ Result<JsonOut> cmd_delete_dl_atto(CommandContext& ctx);
 // {id, tipo} → the changed DlAtto.
 Result<JsonOut> cmd_cambia_tipo_dl_atto(CommandContext& ctx);
 // {projectId, outPath} → null: every act of the project in one Word / PDF/A document.
-Result<JsonOut> cmd_export_dl_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_dl_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_dl_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_dl_pdf(CommandContext& ctx);

@@ -3,14 +3,14 @@
 #include "commands/esporta_documento.h"
 #include "export/progetto.h"
 
-Result<JsonOut> cmd_export_project_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_project_pdf);
+Result<AsyncWork> cmd_export_project_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_project_pdf);
 }
 
-Result<JsonOut> cmd_export_project_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_project_docx);
+Result<AsyncWork> cmd_export_project_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_project_docx);
 }
 
-Result<JsonOut> cmd_export_project_xlsx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_project_xlsx);
+Result<AsyncWork> cmd_export_project_xlsx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_project_xlsx);
 }

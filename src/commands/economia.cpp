@@ -137,10 +137,10 @@ Result<JsonOut> cmd_delete_voce_economia(CommandContext& ctx) {
     return json_null();
 }
 
-Result<JsonOut> cmd_export_economia_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "listaId", export_economia_docx);
+Result<AsyncWork> cmd_export_economia_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "listaId", export_economia_docx);
 }
 
-Result<JsonOut> cmd_export_economia_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "listaId", write_economia_pdf);
+Result<AsyncWork> cmd_export_economia_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "listaId", write_economia_pdf);
 }

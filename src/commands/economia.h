@@ -4,7 +4,8 @@
 // `delete_lista_economia`, `list_voci_economia`, `create_voce_economia`, `update_voce_economia`,
 // `delete_voce_economia`, `export_economia_docx` and `export_economia_pdf`; the JSON of
 // `ListaEconomia` and `VoceEconomia`; `VoceEconomiaInput` and its reader; `store_lista_economia`.
-// Guarantees: (1) each command holds the `Db` lock for all its statements, so a position read
+// Guarantees: (1) each command that writes holds the `Db` lock for all its statements (the
+// documents read one moment of the database without it, `esporta_in_disparte`), so a position read
 // and the insert that takes it cannot interleave with another creation; (2) a refused input is
 // answered before any database work; (3) update and delete of an unknown id change nothing and
 // answer null; (4) positions are never renumbered; (5) titles and dates are stored as sent;
@@ -49,5 +50,5 @@ Result<JsonOut> cmd_create_voce_economia(CommandContext& ctx);
 Result<JsonOut> cmd_update_voce_economia(CommandContext& ctx);
 Result<JsonOut> cmd_delete_voce_economia(CommandContext& ctx);
 // `listaId`, `outPath`: the list's document; answer null.
-Result<JsonOut> cmd_export_economia_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_economia_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_economia_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_economia_pdf(CommandContext& ctx);

@@ -27,26 +27,26 @@ Result<JsonOut> cmd_elenco_elaborati(CommandContext& ctx) {
     return reply_array(voci);
 }
 
-Result<JsonOut> cmd_export_elenco_elaborati_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_elenco_elaborati_docx);
+Result<AsyncWork> cmd_export_elenco_elaborati_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_elenco_elaborati_docx);
 }
 
-Result<JsonOut> cmd_export_elenco_elaborati_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_elenco_elaborati_pdf);
+Result<AsyncWork> cmd_export_elenco_elaborati_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_elenco_elaborati_pdf);
 }
 
-Result<JsonOut> cmd_export_relazione_materiali_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_relazione_materiali_docx);
+Result<AsyncWork> cmd_export_relazione_materiali_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_relazione_materiali_docx);
 }
 
-Result<JsonOut> cmd_export_relazione_materiali_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_relazione_materiali_pdf);
+Result<AsyncWork> cmd_export_relazione_materiali_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_relazione_materiali_pdf);
 }
 
-Result<JsonOut> cmd_export_giustificativi_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_giustificativi_docx);
+Result<AsyncWork> cmd_export_giustificativi_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_giustificativi_docx);
 }
 
-Result<JsonOut> cmd_export_giustificativi_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_giustificativi_pdf);
+Result<AsyncWork> cmd_export_giustificativi_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_giustificativi_pdf);
 }

@@ -135,10 +135,10 @@ Result<JsonOut> cmd_delete_ferro_voce(CommandContext& ctx) {
     return json_null();
 }
 
-Result<JsonOut> cmd_export_ferri_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "listaId", export_ferri_docx);
+Result<AsyncWork> cmd_export_ferri_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "listaId", export_ferri_docx);
 }
 
-Result<JsonOut> cmd_export_ferri_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "listaId", write_ferri_pdf);
+Result<AsyncWork> cmd_export_ferri_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "listaId", write_ferri_pdf);
 }

@@ -4,7 +4,8 @@
 // `delete_ferri_lista`, `list_ferri_voci`, `create_ferro_voce`, `update_ferro_voce`,
 // `delete_ferro_voce`, `export_ferri_docx` and `export_ferri_pdf`; the JSON of `FerriLista` and
 // `FerroVoce`; the reader of `FerroVoceInput`.
-// Guarantees: (1) each command holds the `Db` lock for all its statements, so a position read
+// Guarantees: (1) each command that writes holds the `Db` lock for all its statements (the
+// documents read one moment of the database without it, `esporta_in_disparte`), so a position read
 // and the insert that takes it cannot interleave with another creation; (2) a refused input is
 // answered before any database work; (3) update and delete of an unknown id change nothing and
 // answer null; (4) positions are never renumbered; (5) neither document is registered.
@@ -31,5 +32,5 @@ Result<JsonOut> cmd_create_ferro_voce(CommandContext& ctx);
 Result<JsonOut> cmd_update_ferro_voce(CommandContext& ctx);
 Result<JsonOut> cmd_delete_ferro_voce(CommandContext& ctx);
 // `listaId`, `outPath`: the list's document; answer null.
-Result<JsonOut> cmd_export_ferri_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_ferri_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_ferri_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_ferri_pdf(CommandContext& ctx);

@@ -107,10 +107,10 @@ Result<JsonOut> cmd_delete_giornale_giorno(CommandContext& ctx) {
     return json_null();
 }
 
-Result<JsonOut> cmd_export_giornale_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", write_giornale_docx);
+Result<AsyncWork> cmd_export_giornale_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", write_giornale_docx);
 }
 
-Result<JsonOut> cmd_export_giornale_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", write_giornale_pdf);
+Result<AsyncWork> cmd_export_giornale_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", write_giornale_pdf);
 }

@@ -3,7 +3,8 @@
 // Owns: the commands `list_giornale`, `create_giornale_giorno`, `update_giornale_giorno`,
 // `delete_giornale_giorno`, `export_giornale_docx` and `export_giornale_pdf`; the JSON of
 // `GiornaleGiorno`; `GiornaleGiornoInput` and its reader.
-// Guarantees: (1) each command holds the `Db` lock for all its statements, so looking for a
+// Guarantees: (1) each command that writes holds the `Db` lock for all its statements (the
+// documents read one moment of the database without it, `esporta_in_disparte`), so looking for a
 // day's date and inserting it cannot interleave with another creation; (2) a refused input is
 // answered before any database work; (3) update and delete of an unknown id change nothing and
 // answer null; (4) texts and numbers are stored as given (no trimming, no check of the date's
@@ -32,5 +33,5 @@ Result<JsonOut> cmd_create_giornale_giorno(CommandContext& ctx);
 Result<JsonOut> cmd_update_giornale_giorno(CommandContext& ctx);
 Result<JsonOut> cmd_delete_giornale_giorno(CommandContext& ctx);
 // `projectId`, `outPath`: the whole diary's document; answer null.
-Result<JsonOut> cmd_export_giornale_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_giornale_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_giornale_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_giornale_pdf(CommandContext& ctx);

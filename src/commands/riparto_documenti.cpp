@@ -3,10 +3,10 @@
 #include "commands/esporta_documento.h"
 #include "export/riparto.h"
 
-Result<JsonOut> cmd_export_riparto_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "ripartoId", export_riparto_pdf);
+Result<AsyncWork> cmd_export_riparto_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "ripartoId", export_riparto_pdf);
 }
 
-Result<JsonOut> cmd_export_riparto_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "ripartoId", export_riparto_docx);
+Result<AsyncWork> cmd_export_riparto_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "ripartoId", export_riparto_docx);
 }

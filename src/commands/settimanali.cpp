@@ -167,10 +167,10 @@ Result<JsonOut> cmd_delete_riga_settimanale(CommandContext& ctx) {
     return json_null();
 }
 
-Result<JsonOut> cmd_export_lista_settimanale_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "id", export_lista_settimanale_docx);
+Result<AsyncWork> cmd_export_lista_settimanale_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "id", export_lista_settimanale_docx);
 }
 
-Result<JsonOut> cmd_export_lista_settimanale_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "id", write_lista_settimanale_pdf);
+Result<AsyncWork> cmd_export_lista_settimanale_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "id", write_lista_settimanale_pdf);
 }

@@ -6,7 +6,8 @@
 // `create_riga_settimanale`, `update_riga_settimanale`, `delete_riga_settimanale`,
 // `export_lista_settimanale_docx` and `export_lista_settimanale_pdf`; `RigaSettimanaleInput` and
 // its reader; the JSON of `ListaSettimanale` and `RigaSettimanale`.
-// Guarantees: (1) each command holds the `Db` lock for all its statements, so the lookup of a
+// Guarantees: (1) each command that writes holds the `Db` lock for all its statements (the
+// documents read one moment of the database without it, `esporta_in_disparte`), so the lookup of a
 // week and its insert, or a position read and the line that takes it, cannot interleave with
 // another creation; (2) a refused input is answered before any database work; (3) update and
 // delete of an unknown id change nothing and answer null; (4) dates and texts are stored as
@@ -54,5 +55,5 @@ Result<JsonOut> cmd_create_riga_settimanale(CommandContext& ctx);
 Result<JsonOut> cmd_update_riga_settimanale(CommandContext& ctx);
 Result<JsonOut> cmd_delete_riga_settimanale(CommandContext& ctx);
 // `id`, `outPath`: the week's document; answer null.
-Result<JsonOut> cmd_export_lista_settimanale_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_lista_settimanale_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_lista_settimanale_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_lista_settimanale_pdf(CommandContext& ctx);

@@ -97,10 +97,10 @@ Result<JsonOut> cmd_quadro_psc(CommandContext& ctx) {
     return reply_record(TRY(compute_quadro_psc(lock.conn(), project_id)));
 }
 
-Result<JsonOut> cmd_export_psc_docx(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_psc_docx);
+Result<AsyncWork> cmd_export_psc_docx(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_psc_docx);
 }
 
-Result<JsonOut> cmd_export_psc_pdf(CommandContext& ctx) {
-    return esporta_documento(ctx, "projectId", export_psc_pdf);
+Result<AsyncWork> cmd_export_psc_pdf(CommandContext& ctx) {
+    return esporta_documento_in_disparte(ctx, "projectId", export_psc_pdf);
 }

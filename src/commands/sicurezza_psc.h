@@ -4,7 +4,8 @@
 // commands `dati_psc`, `set_dati_psc`, `quadro_psc`, `export_psc_docx` and `export_psc_pdf`.
 // Guarantees: (1) an `input` missing one of its four fields, or with one of the wrong type, is
 // refused naming `input` and the command before the database is touched; unknown keys are
-// ignored; (2) every command holds the `Db` lock for all its database work.
+// ignored; (2) every command holds the `Db` lock for all its database work, but the documents,
+// which read one moment of the database without it (`esporta_in_disparte`).
 #pragma once
 
 #include <string>
@@ -27,5 +28,5 @@ Result<JsonOut> cmd_dati_psc(CommandContext& ctx);
 Result<JsonOut> cmd_set_dati_psc(CommandContext& ctx);
 // An unknown project: NotFound "progetto <id>".
 Result<JsonOut> cmd_quadro_psc(CommandContext& ctx);
-Result<JsonOut> cmd_export_psc_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_psc_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_psc_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_psc_pdf(CommandContext& ctx);

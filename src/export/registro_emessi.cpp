@@ -6,6 +6,7 @@
 
 #include "db/rows.h"
 #include "db/sqlite.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
 #include "files/content_file.h"
 #include "text/digest.h"
@@ -102,10 +103,23 @@ EsitoVerifica esito_di(std::string esito, const ImprontaRegistrata& r) {
     return {std::move(esito), r.tipo, r.nome_file, r.created_at, r.sha256};
 }
 
-Status registra(sqlite3* conn, std::string_view project_id,
-                const std::optional<std::string>& computo_id, std::string_view tipo,
-                const std::filesystem::path& path, std::optional<std::int64_t> sal_numero,
-                const std::optional<std::string>& stampa) {
+constexpr const char* kNonAnnotato = "documento non annotato nel registro delle impronte: ";
+
+void riporta(const AppError& error) {
+    const std::string line = kNonAnnotato + format_app_error(error) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+// The scope of registrations kept on this thread, innermost first.
+thread_local RegistrazioniDifferite* differite_del_thread = nullptr;
+
+// The register's row of the file at `path`: its fingerprint and length read back from disk.
+Result<RegistrazioniDifferite::Riga> riga_di(std::string_view project_id,
+                                             const std::optional<std::string>& computo_id,
+                                             std::string_view tipo,
+                                             const std::filesystem::path& path,
+                                             std::optional<std::int64_t> sal_numero,
+                                             const std::optional<std::string>& stampa) {
     Sha256 hash;
     std::int64_t byte = 0;
     TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
@@ -113,9 +127,14 @@ Status registra(sqlite3* conn, std::string_view project_id,
         byte += static_cast<std::int64_t>(piece.size());
         return {};
     }));
-    const std::string sha256 = hash.hex_so_far();
+    std::string sha256 = hash.hex_so_far();
     if (sha256.empty()) return fail(AppError::other(kHashFallito));
-    const std::string nome_file = nome_file_di(path);
+    return RegistrazioniDifferite::Riga{
+        std::string(project_id), computo_id, std::string(tipo), nome_file_di(path),
+        std::move(sha256),       byte,       sal_numero,        stampa};
+}
+
+Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {
     const std::string id = db::new_uuid_v4();
     db::Statement insert = TRY(db::Statement::prepare(
         conn,
@@ -123,14 +142,14 @@ Status registra(sqlite3* conn, std::string_view project_id,
         "created_at, sal_numero, stampa) VALUES (?1,?2,?3,?4,?5,?6,?7, "
         "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8, ?9)"));
     insert.bind(1, id)
-        .bind(2, project_id)
-        .bind(3, computo_id)
-        .bind(4, tipo)
-        .bind(5, nome_file)
-        .bind(6, sha256)
-        .bind(7, byte)
-        .bind(8, sal_numero)
-        .bind(9, stampa);
+        .bind(2, r.project_id)
+        .bind(3, r.computo_id)
+        .bind(4, r.tipo)
+        .bind(5, r.nome_file)
+        .bind(6, r.sha256)
+        .bind(7, r.byte)
+        .bind(8, r.sal_numero)
+        .bind(9, r.stampa);
     return insert.run();
 }
 
@@ -141,12 +160,37 @@ void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::filesystem::path& path,
                                std::optional<std::int64_t> sal_numero,
                                const std::optional<std::string>& stampa) {
-    if (Status done = registra(conn, project_id, computo_id, tipo, path, sal_numero, stampa);
-        !done) {
-        const std::string line = "documento non annotato nel registro delle impronte: " +
-                                 format_app_error(done.error()) + "\n";
-        std::fputs(line.c_str(), stderr);
+    Result<RegistrazioniDifferite::Riga> riga =
+        riga_di(project_id, computo_id, tipo, path, sal_numero, stampa);
+    if (!riga) return riporta(riga.error());
+    RegistrazioniDifferite* differite = differite_del_thread;
+    if (differite != nullptr && differite->vista_ == conn) {
+        differite->righe_.push_back(std::move(*riga));
+        return;
     }
+    if (Status done = inserisci(conn, *riga); !done) riporta(done.error());
+}
+
+RegistrazioniDifferite::RegistrazioniDifferite(sqlite3* vista)
+    : vista_(vista), prima_(differite_del_thread) {
+    differite_del_thread = this;
+}
+
+RegistrazioniDifferite::~RegistrazioniDifferite() {
+    differite_del_thread = prima_;
+    for (const Riga& r : righe_)
+        std::fprintf(stderr, "%s%s mai aggiunto al registro\n", kNonAnnotato, r.nome_file.c_str());
+}
+
+void RegistrazioniDifferite::registra_su(const DbLock& lock) {
+    if (righe_.empty()) return;
+    Status done = [&]() -> Status {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        for (const Riga& r : righe_) TRY(inserisci(lock.conn(), r));
+        return tx.commit();
+    }();
+    if (!done) riporta(done.error());
+    righe_.clear();
 }
 
 Result<std::optional<CertificatoRegistrato>> primo_certificato_progetto(

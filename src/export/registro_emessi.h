@@ -2,8 +2,8 @@
 // and the recognition of a file as an issued document, as one with a signature appended, or as
 // neither.
 //
-// Owns: `register_documento_emesso`, `ImprontaRegistrata`, `load_impronte`, `EsitoVerifica`
-// and `verifica_file`.
+// Owns: `register_documento_emesso`, `RegistrazioniDifferite`, `ImprontaRegistrata`,
+// `load_impronte`, `EsitoVerifica` and `verifica_file`.
 // Guarantees: (1) registering never fails its caller: a failure writes one line to standard
 // error and nothing else; (2) the register only ever gains rows; (3) a file is read in one
 // streamed pass, never held whole in memory, and only when it is a regular file; (4) "firmato"
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/app_error.h"
+
+class DbLock;
 
 // Adds a row for the file just written at `path`: its fingerprint and length read back from
 // disk, its last path component as `nome_file`, a new id and the UTC time. Runs on the caller's
@@ -52,6 +54,44 @@ struct CertificatoRegistrato {
 // the register kept the number, any statement of its bill made before it); none without one.
 Result<std::optional<CertificatoRegistrato>> primo_certificato_progetto(
     sqlite3* conn, std::string_view project_id);
+
+// Registrations made while a document is written from a read-only view of the database (a
+// `db::Istantanea`), which cannot take them. While one lives, a registration on this thread on
+// the view's connection fingerprints the file at once and is kept; `registra_su` then adds every
+// kept row to the register in one transaction, on the shared connection under the `Db` lock.
+// Registrations on any other connection, or on another thread, go straight in as before.
+class RegistrazioniDifferite {
+  public:
+    explicit RegistrazioniDifferite(sqlite3* vista);
+    ~RegistrazioniDifferite();
+    RegistrazioniDifferite(const RegistrazioniDifferite&) = delete;
+    RegistrazioniDifferite& operator=(const RegistrazioniDifferite&) = delete;
+
+    bool vuote() const { return righe_.empty(); }
+    // Adds the kept rows on the shared connection in one transaction, and forgets them. Never
+    // fails its caller: a failure is reported on standard error, as a registration's is.
+    void registra_su(const DbLock& lock);
+
+    struct Riga {
+        std::string project_id;
+        std::optional<std::string> computo_id;
+        std::string tipo;
+        std::string nome_file;
+        std::string sha256;
+        std::int64_t byte = 0;
+        std::optional<std::int64_t> sal_numero;
+        std::optional<std::string> stampa;
+    };
+
+  private:
+    friend void register_documento_emesso(sqlite3*, std::string_view,
+                                          const std::optional<std::string>&, std::string_view,
+                                          const std::filesystem::path&, std::optional<std::int64_t>,
+                                          const std::optional<std::string>&);
+    sqlite3* vista_;
+    RegistrazioniDifferite* prima_;  // the scope this one hides on the thread, if any
+    std::vector<Riga> righe_;
+};
 
 // One registered fingerprint as a verification reads it.
 struct ImprontaRegistrata {
