@@ -287,7 +287,10 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     preview.colonne_nascoste = conti.colonne_nascoste;
     preview.fogli_nascosti = conti.fogli_nascosti;
     preview.riepilogo.fogli = conti.fogli_letti;
-    if (mapping.altra_colonna_prezzo && *mapping.altra_colonna_prezzo != mapping.col_prezzo)
+    // Prices that are formulas without their value are missing, not misplaced: the formulas are
+    // named, and no other column (a cost beside them) is offered in their place.
+    if (mapping.altra_colonna_prezzo && *mapping.altra_colonna_prezzo != mapping.col_prezzo &&
+        conti.prezzi_formula == 0)
         aggiungi_segnale(preview, "altraColonnaPrezzo", 1, {mapping.intestazione_altra_prezzo});
     // Each field held against its header, apart from the rules that chose it: a labour read from
     // a column not headed as the labour, a price read from a column headed as a cost.
@@ -304,6 +307,8 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     aggiungi_segnale(preview, "righeNascoste", preview.riepilogo.righe_nascoste);
     aggiungi_segnale(preview, "colonneNascoste", preview.riepilogo.colonne_nascoste);
     aggiungi_segnale(preview, "fogliNonLetti", conti.fogli_non_letti.size(), conti.fogli_non_letti);
+    aggiungi_segnale(preview, "formuleSenzaValore", conti.formule_senza_valore,
+                     conti.esempi_formule);
     return reply_record(preview);
 }
 

@@ -413,9 +413,22 @@ Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<
 
 std::string testo_cella(const CellaFoglio& cell) {
     if (const auto* text = std::get_if<std::string>(&cell)) return *text;
-    const auto* number = std::get_if<double>(&cell);
+    const auto* number = std::get_if<NumeroCella>(&cell);
     if (number == nullptr) return {};
     const double x = *number;
+    if (std::isfinite(x) && number->decimali > 0 && number->decimali <= 30) {
+        // As shown: the shortest form, padded with the zeros the format shows after it (a code
+        // "1.10"); a number of more decimals than the format shows keeps them, never rounded.
+        std::string shortest = testo_cella(CellaFoglio(NumeroCella(x)));
+        const std::size_t dot = shortest.find('.');
+        const std::size_t have = dot == std::string::npos ? 0 : shortest.size() - dot - 1;
+        const auto shown = static_cast<std::size_t>(number->decimali);
+        if (have < shown) {
+            if (dot == std::string::npos) shortest += '.';
+            shortest.append(shown - have, '0');
+        }
+        return shortest;
+    }
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
     if (x - std::trunc(x) == 0.0) {

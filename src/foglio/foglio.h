@@ -35,9 +35,34 @@
 
 #include "core/app_error.h"
 
-// One cell: empty, a number, or a text.
-using CellaFoglio = std::variant<std::monostate, double, std::string>;
-using RigaFoglio = std::vector<CellaFoglio>;
+// A number of a workbook's cell, and the decimals the sheet shows it with when its number format
+// fixes them ("0.00" shows 1.1 as "1.10"); -1 where no format fixes them (delimited text, the
+// General format). Read as its value wherever a number is wanted.
+struct NumeroCella {
+    double valore = 0;
+    std::int16_t decimali = -1;
+    constexpr NumeroCella(double v = 0, int d = -1) noexcept
+        : valore(v), decimali(static_cast<std::int16_t>(d)) {}
+    constexpr operator double() const noexcept { return valore; }
+    constexpr bool operator==(const NumeroCella& o) const noexcept {
+        return valore == o.valore && decimali == o.decimali;
+    }
+};
+
+// A workbook's formula whose value the file does not hold (a workbook written by a program that
+// never computed it): no value, and never read as an empty cell.
+struct FormulaSenzaValore {
+    constexpr bool operator==(const FormulaSenzaValore&) const noexcept = default;
+};
+
+// One cell: empty, a number, a text, or a formula without its value.
+using CellaFoglio = std::variant<std::monostate, NumeroCella, std::string, FormulaSenzaValore>;
+// A row's cells, and whether the sheet makes a text of it stand out (bold, a filled background, a
+// cell merged across columns), as lists print a chapter's title; never set for delimited text.
+struct RigaFoglio : std::vector<CellaFoglio> {
+    using std::vector<CellaFoglio>::vector;
+    bool evidenziata = false;
+};
 
 // The rows kept of a sheet, and the size of the whole sheet they were taken from.
 struct GrigliaFoglio {
@@ -159,9 +184,11 @@ Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere&
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.
 std::string estensione_foglio(const std::filesystem::path& path);
 
-// The text of a cell: a whole number as a 64-bit integer (clamped; -0 is "0"), another number
-// in its shortest round-trip form without exponent ("0.1", "12.5"), "NaN", "inf", "-inf"; a
-// text as it is; "" for an empty cell.
+// The text of a cell: a number as the sheet shows it when its format fixes the decimals and
+// shows more than the number needs ("1.10" for 1.1 under "0.00"; never fewer: 1.125 stays
+// "1.125"), else a whole number as a 64-bit integer (clamped; -0 is "0"), another number in its
+// shortest round-trip form without exponent ("0.1", "12.5"), "NaN", "inf", "-inf"; a text as it
+// is; "" for an empty cell and for a formula without its value.
 std::string testo_cella(const CellaFoglio& cell);
 
 // The field separator: of tab, ";", "," and "|", the one that splits the most of the first 30

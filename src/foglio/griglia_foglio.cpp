@@ -313,8 +313,10 @@ std::uint64_t costo_valore(const CellaFoglio& cell) {
     return bytes > kTestoInPosto ? bytes + kCostoTesto : 0;
 }
 
-// Puts `value` in the columns `col`..`col + cols - 1` of the row.
-void metti(RigaRaccolta& r, std::uint64_t col, CellaFoglio value, std::uint64_t cols) {
+// Puts `value` in the columns `col`..`col + cols - 1` of the row; a text that stands out marks it.
+void metti(RigaRaccolta& r, std::uint64_t col, CellaFoglio value, std::uint64_t cols,
+           bool evidenziata) {
+    if (evidenziata && std::holds_alternative<std::string>(value)) r.cells.evidenziata = true;
     if (col < r.first_col) {
         r.cells.insert(r.cells.begin(), r.first_col - col, CellaFoglio{});
         r.first_col = col;
@@ -389,7 +391,7 @@ bool senza_nascoste(Nascoste& n, std::uint64_t& row, std::uint64_t& col, std::ui
 }  // namespace
 
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols) {
+                      CellaFoglio value, std::uint64_t cols, bool evidenziata) {
     if (cols == 0) return {};
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
     if (!senza_nascoste(raccolta.nascoste, row, col, cols)) return {};
@@ -420,7 +422,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
         }
         if (row < c.next) return fail(AppError::other("celle fuori ordine"));
         if (!c.current) c.current = RigaRaccolta{row, col, {}};
-        metti(*c.current, col, std::move(value), cols);
+        metti(*c.current, col, std::move(value), cols, evidenziata);
         return {};
     }
     // A row past the kept ones is held only while it is the last: a cell out of order there
@@ -428,7 +430,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     if (row >= fine_righe_tenute(raccolta) && !raccolta.rows.empty() &&
         raccolta.rows.back().row > row)
         return {};
-    metti(riga(raccolta, row, col), col, std::move(value), cols);
+    metti(riga(raccolta, row, col), col, std::move(value), cols, evidenziata);
     pota(raccolta);
     return {};
 }

@@ -181,8 +181,9 @@ bool memoria_basta(const RaccoltaCelle& raccolta, std::uint64_t bytes);
 // Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
 // cell at the same place wins). Fails with the cell limit when the rectangle would pass it, and
 // with the text limit when the text, once per column, would pass what is left of the budget.
+// A text that `evidenziata` says stands out marks its row (`RigaFoglio::evidenziata`).
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols = 1);
+                      CellaFoglio value, std::uint64_t cols = 1, bool evidenziata = false);
 
 // Repeats the gathered row `row` over the next `count - 1` rows (a row the file stores once
 // with a repeat count); nothing when that row holds no cell. Fails as `aggiungi_cella`.

@@ -55,15 +55,7 @@ namespace {
 
 // Whether a row holds one text alone, a title, and nothing else.
 bool riga_titolo(const RigaFoglio& row) {
-    const std::string* solo = nullptr;
-    for (const CellaFoglio& c : row) {
-        if (std::holds_alternative<double>(c)) return false;
-        const auto* t = std::get_if<std::string>(&c);
-        if (!t || trim_white_space(*t).empty()) continue;
-        if (solo) return false;
-        solo = t;
-    }
-    return solo && sembra_titolo(*solo);
+    return titolo_di(row).has_value();
 }
 
 }  // namespace
@@ -88,16 +80,20 @@ LetturaCandidata::Campi LetturaCandidata::campi(const RigaFoglio& row) {
         if (!c.descrizione.empty()) break;
     }
     c.um = m_.col_um && *m_.col_um < row.size() &&
-           (std::holds_alternative<double>(row[*m_.col_um]) ||
+           (std::holds_alternative<NumeroCella>(row[*m_.col_um]) ||
             !testo_in(row, m_.col_um, um_numero_).empty());
     if (m_.col_prezzo >= row.size()) return c;
     const CellaFoglio& cell = row[m_.col_prezzo];
-    if (const auto* number = std::get_if<double>(&cell)) {
+    if (const auto* number = std::get_if<NumeroCella>(&cell)) {
         c.prezzo = numero_da_file_valido(*number) ? Prezzo::leggibile : Prezzo::illeggibile;
     } else if (const auto* text = std::get_if<std::string>(&cell)) {
         if (trim_white_space(*text).empty()) return c;
         c.prezzo = prezzo_leggibile(*text, m_.decimal) ? Prezzo::leggibile : Prezzo::illeggibile;
         c.dubbio = prezzo_dubbio(cell, m_.decimal);
+    } else if (std::holds_alternative<FormulaSenzaValore>(cell)) {
+        // A price the file never computed is still the price's column: a cost beside it, whose
+        // figures are there, reads no better for it.
+        c.prezzo = Prezzo::leggibile;
     }
     return c;
 }

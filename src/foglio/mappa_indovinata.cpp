@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foglio/intestazione_doppia.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
 #include "text/codice.h"
@@ -219,7 +220,7 @@ std::string testo_di(const RigaFoglio& row, std::size_t c) {
 
 bool riga_vuota(const RigaFoglio& row) {
     return std::ranges::all_of(row, [](const CellaFoglio& c) {
-        return !std::holds_alternative<double>(c) && trim_white_space(testo_cella(c)).empty();
+        return !std::holds_alternative<NumeroCella>(c) && trim_white_space(testo_cella(c)).empty();
     });
 }
 
@@ -354,7 +355,7 @@ struct Colonna {
 };
 
 bool cella_importo(const CellaFoglio& cell) {
-    if (const auto* n = std::get_if<double>(&cell)) return numero_da_file_valido(*n);
+    if (const auto* n = std::get_if<NumeroCella>(&cell)) return numero_da_file_valido(*n);
     const auto* t = std::get_if<std::string>(&cell);
     return t && sembra_importo(*t);
 }
@@ -380,7 +381,7 @@ std::vector<Colonna> esamina_colonne(const std::vector<const RigaFoglio*>& dati,
             col.codici += testo && text.size() <= 40 && (sembra_codice_o_nudo(text) || nidifica);
             if (importo && testo && (codice_numerico(text) || nidifica)) ++col.numerici;
             std::optional<double> numero;
-            if (const auto* d = std::get_if<double>(&(*row)[c])) numero = *d;
+            if (const auto* d = std::get_if<NumeroCella>(&(*row)[c])) numero = *d;
             // A figure written with leading zeros ("001", "002") is a code, never a running number.
             else if (!text.empty() && text.size() <= 9 && std::ranges::all_of(text, is_digit) &&
                      (text.size() == 1 || text[0] != '0'))
@@ -422,7 +423,7 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     auto& found = nomi.campo;
     for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
         nomi.testi.push_back(testo_di(row, c));
-        if (std::holds_alternative<double>(row[c])) continue;
+        if (std::holds_alternative<NumeroCella>(row[c])) continue;
         const std::string text = testo_intestazione(testo_di(row, c));
         if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
         if (altra_quota_del_prezzo(text) && !nomina(text, descrizione)) continue;
@@ -466,7 +467,7 @@ Nomi campi_intestazione(const RigaFoglio& row) {
     }
     if (!found[codice])
         for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate && !found[codice]; ++c) {
-            if (std::holds_alternative<double>(row[c])) continue;
+            if (std::holds_alternative<NumeroCella>(row[c])) continue;
             const std::string text = testo_intestazione(testo_di(row, c));
             if (text.empty() || text.size() > kLunghezzaIntestazione) continue;
             if (std::ranges::any_of(found, [&](const auto& f) { return f == c; })) continue;
@@ -541,7 +542,7 @@ bool mdo_in_importo(const std::string& intestazione, const std::vector<const Rig
     for (const RigaFoglio* row : dati) {
         if (c >= row->size()) continue;
         std::optional<double> v;
-        if (const auto* d = std::get_if<double>(&(*row)[c]))
+        if (const auto* d = std::get_if<NumeroCella>(&(*row)[c]))
             v = *d;
         else if (const auto* t = std::get_if<std::string>(&(*row)[c]))
             if (auto p = parse_prezzo(*t, ","); p) v = *p;
@@ -557,7 +558,7 @@ bool mdo_in_frazione(const std::vector<const RigaFoglio*>& dati, std::size_t c) 
     bool frazione = false;
     for (const RigaFoglio* row : dati) {
         if (c >= row->size()) continue;
-        const auto* d = std::get_if<double>(&(*row)[c]);
+        const auto* d = std::get_if<NumeroCella>(&(*row)[c]);
         if (!d) {
             if (!trim_white_space(testo_cella((*row)[c])).empty()) return false;
             continue;
@@ -644,23 +645,11 @@ std::string separatore_codici(const std::vector<const RigaFoglio*>& dati,
     return ".";
 }
 
-// The rows that hold a title alone: one text with a letter, in capitals or led by a code
-// ("1.02 - MISURE INCLINOMETRICHE"), nothing else on the row.
+// The rows that hold a title alone (`titolo_di`): one text with a letter, in capitals, led by a
+// code ("1.02 - MISURE INCLINOMETRICHE") or standing out, nothing else on the row.
 std::size_t righe_titolo(const std::vector<const RigaFoglio*>& dati) {
     std::size_t n = 0;
-    for (const RigaFoglio* row : dati) {
-        std::string solo;
-        std::size_t testi = 0;
-        bool numero = false;
-        for (const CellaFoglio& c : *row) {
-            if (std::holds_alternative<double>(c)) numero = true;
-            const auto* t = std::get_if<std::string>(&c);
-            if (!t || trim_white_space(*t).empty()) continue;
-            ++testi;
-            solo = trim_white_space(*t);
-        }
-        n += !numero && testi == 1 && sembra_titolo(solo);
-    }
+    for (const RigaFoglio* row : dati) n += titolo_di(*row).has_value();
     return n;
 }
 
@@ -669,7 +658,22 @@ std::size_t righe_titolo(const std::vector<const RigaFoglio*>& dati) {
 struct Intestazione {
     std::optional<std::size_t> riga;
     Nomi nomi;
+    std::size_t altezza = 1;  // the rows it spans: two when a lower row names merged columns
 };
+
+// The header standing at row `i`: over two rows when the next one names the columns its merged
+// cells head ("Prezzo unitario (€)" over "2024 | 2025"), its columns then read upper and lower.
+Intestazione intestazione_a(const std::vector<RigaFoglio>& rows, std::size_t i) {
+    if (i + 1 < rows.size())
+        if (const auto doppia = intestazione_su_due_righe(rows[i], rows[i + 1]))
+            return {i, campi_intestazione(*doppia), 2};
+    return {i, campi_intestazione(rows[i]), 1};
+}
+
+// The first row past the header `h` (0 without a header).
+std::size_t dopo(const Intestazione& h) {
+    return h.riga ? *h.riga + h.altezza : 0;
+}
 
 // The fields a header names.
 std::size_t quanti_campi(const Nomi& n) {
@@ -690,9 +694,9 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
     // header whatever stands above it (titles, dates, years, notes): such rows come first.
     for (std::size_t i = 0; i < rows.size() && i < kRigheCercaIntestazione; ++i) {
         if (riga_vuota(rows[i])) continue;
-        const Nomi f = campi_intestazione(rows[i]);
-        if (intestazione_forte(rows[i], f)) {
-            out.push_back({i, f});
+        Intestazione h = intestazione_a(rows, i);
+        if (intestazione_forte(rows[i], h.nomi)) {
+            out.push_back(std::move(h));
             break;
         }
     }
@@ -711,11 +715,12 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
             break;
         // The first row that is not empty when it names anything, a later one when it names
         // the description or the price (a title may stand above the header).
-        const Nomi f = campi_intestazione(rows[i]);
+        Intestazione h = intestazione_a(rows, i);
+        const Nomi& f = h.nomi;
         const bool gia =
-            std::ranges::any_of(out, [&](const Intestazione& h) { return h.riga == i; });
+            std::ranges::any_of(out, [&](const Intestazione& x) { return x.riga == i; });
         if (!gia && (seen == 0 ? f.qualcosa() : f.campo[descrizione] || f.campo[prezzo]))
-            out.push_back({i, f});
+            out.push_back(std::move(h));
         ++seen;
     }
     if (out.empty()) out.push_back({});
@@ -734,8 +739,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
     auto named = h.nomi.campo;
     std::optional<std::size_t> altra_prezzo = h.nomi.altra_prezzo;
     std::vector<const RigaFoglio*> dati;
-    for (std::size_t i = h.riga ? *h.riga + 1 : 0; i < rows.size() && dati.size() < kRigheEsaminate;
-         ++i)
+    for (std::size_t i = dopo(h); i < rows.size() && dati.size() < kRigheEsaminate; ++i)
         if (!riga_vuota(rows[i])) dati.push_back(&rows[i]);
     const std::vector<Colonna> cols = esamina_colonne(dati, n);
     // The code's columns are judged over every sheet of the list: a column that is the same on
@@ -795,7 +799,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 if (c >= row->size()) continue;
                 const CellaFoglio& x = (*row)[c];
                 const auto* t = std::get_if<std::string>(&x);
-                letti += std::holds_alternative<double>(x) ||
+                letti += std::holds_alternative<NumeroCella>(x) ||
                          (t && (parse_prezzo(*t, ",") || parse_prezzo(*t, ".")));
             }
             return letti;
@@ -818,7 +822,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 if (c >= row->size()) continue;
                 const auto* t = std::get_if<std::string>(&(*row)[c]);
                 std::optional<double> v;
-                if (const auto* d = std::get_if<double>(&(*row)[c])) v = *d;
+                if (const auto* d = std::get_if<NumeroCella>(&(*row)[c])) v = *d;
                 if (!t && !v) continue;
                 const auto entro = [](std::optional<double> x) {
                     return x && *x >= 0.0 && *x <= 100.0;
@@ -960,7 +964,7 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
             // The rows before the first that reads as an item (a description or code with a
             // price) or as a heading (a code, or a bare number such as "1.1" beside a text
             // without a price): a heading's text is part of the items below it.
-            const std::size_t dopo_intestazione = h.riga ? *h.riga + 1 : 0;
+            const std::size_t dopo_intestazione = dopo(h);
             m.header_rows = dopo_intestazione;
             for (std::size_t i = m.header_rows; i < rows.size(); ++i) {
                 const RigaFoglio& row = rows[i];
@@ -1306,7 +1310,7 @@ bool riga_di_intestazione(const RigaFoglio& row) {
     // amount nor a header's word, and is not looked at).
     std::size_t corte = 0;
     for (std::size_t c = 0; c < row.size() && c < kColonneEsaminate; ++c) {
-        if (const auto* d = std::get_if<double>(&row[c])) {
+        if (const auto* d = std::get_if<NumeroCella>(&row[c])) {
             if (numero_da_file_valido(*d)) return false;
             continue;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foglio/griglia_foglio.h"
+#include "foglio/stili_cartella.h"
 #include "foglio/xml_flusso.h"
 #include "foglio/zip_membri.h"
 #include "text/citazione.h"
@@ -26,6 +27,7 @@ constexpr std::string_view kRowsRepeated = ODS_NS("table") "number-rows-repeated
 constexpr std::string_view kColsRepeated = ODS_NS("table") "number-columns-repeated";
 constexpr std::string_view kValueType = ODS_NS("office") "value-type";
 constexpr std::string_view kValue = ODS_NS("office") "value";
+constexpr std::string_view kFormula = ODS_NS("table") "formula";
 constexpr std::string_view kDateValue = ODS_NS("office") "date-value";
 constexpr std::string_view kTimeValue = ODS_NS("office") "time-value";
 constexpr std::string_view kBooleanValue = ODS_NS("office") "boolean-value";
@@ -102,6 +104,8 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     bool in_cell = false;
     int paragraphs = 0, in_paragraph = 0, annotation = 0;
     Valore tipo = Valore::Nessuno;
+    bool percentuale = false;  // a number shown as a hundred times it
+    bool formula = false;
     std::string attribute_value;  // the value carried by an attribute of the cell
     bool has_attribute_value = false;
     std::string text;
@@ -116,6 +120,9 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     };
     auto fine_cella = [&]() -> Status {
         CellaFoglio value;
+        // A formula written by a program that never computed it: said as such, never empty.
+        if (formula && !has_attribute_value && paragraphs == 0)
+            return aggiungi_cella(*target, row, col, FormulaSenzaValore{}, col_repeat);
         switch (tipo) {
             case Valore::Nessuno:
                 if (paragraphs == 0) return {};
@@ -129,7 +136,9 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
                     done.ptr != v.data() + v.size())
                     return fail(
                         AppError::other("numero non valido '" + cita(attribute_value) + "'"));
-                value = x;
+                // A plain number shown with more decimals than it needs ("1,10"): as shown.
+                value = NumeroCella(
+                    x, percentuale || paragraphs != 1 ? -1 : decimali_mostrati(x, text));
                 break;
             }
             case Valore::Data:
@@ -216,6 +225,9 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
             in_cell = true;
             col_repeat = ripetizioni(attributes, kColsRepeated);
             tipo = tipo_valore(attributo(attributes, kValueType));
+            const char* tipo_scritto = attributo(attributes, kValueType);
+            percentuale = tipo_scritto && std::string_view(tipo_scritto) == "percentage";
+            formula = attributo(attributes, kFormula) != nullptr;
             const char* value = nullptr;
             switch (tipo) {
                 case Valore::Numero:

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foglio/intestazione_doppia.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_in_voci.h"
 #include "foglio/struttura_prezzario.h"
@@ -145,7 +146,7 @@ std::optional<StrutturaRighe> struttura_da_nome(std::string_view nome) {
 }
 
 bool ha_prezzo(const RigaLetta& r) {
-    if (std::holds_alternative<double>(r.prezzo)) return true;
+    if (std::holds_alternative<NumeroCella>(r.prezzo)) return true;
     const auto* text = std::get_if<std::string>(&r.prezzo);
     return text && !trim_white_space(*text).empty();
 }
@@ -325,9 +326,6 @@ std::string unisci_testi(std::string_view prima, std::string_view dopo) {
     return out;
 }
 
-namespace {
-
-// Whether a row holds one text alone and nothing else: a title.
 std::optional<std::string> titolo_di(const RigaFoglio& row) {
     const std::string* solo = nullptr;
     for (const CellaFoglio& c : row) {
@@ -340,9 +338,12 @@ std::optional<std::string> titolo_di(const RigaFoglio& row) {
     }
     if (!solo) return std::nullopt;
     const std::string_view t = trim_white_space(*solo);
-    if (!sembra_titolo(t)) return std::nullopt;
+    // A title in mixed case is told by how the sheet prints it: bold, filled, merged.
+    if (!row.evidenziata && !sembra_titolo(t)) return std::nullopt;
     return std::string(t);
 }
+
+namespace {
 
 // The fields of one row, its texts taken by `testo` (column → trimmed text or none).
 template <class Testo>
@@ -406,8 +407,8 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     // labour in an item cannot exceed its price): the row is refused, as with a bad price. A cell
     // that reads as no number at all ("n.d.") still counts as no labour.
     bool mdo_fuori_scala = false;
-    if (const auto* number = std::get_if<double>(&r.mdo)) {
-        v.incidenza_mdo = numero_da_file_valido(*number) ? *number : 0.0;
+    if (const auto* number = std::get_if<NumeroCella>(&r.mdo)) {
+        v.incidenza_mdo = numero_da_file_valido(*number) ? number->valore : 0.0;
         mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
     } else if (const auto* text = std::get_if<std::string>(&r.mdo)) {
         v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
@@ -415,9 +416,11 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     }
 
     // A text cell of blanks is as empty as an empty cell: its price is missing, not unreadable.
-    if (!ha_prezzo(r)) {
+    if (std::holds_alternative<FormulaSenzaValore>(r.prezzo)) {
+        v.error = "prezzo: formula senza valore";
+    } else if (!ha_prezzo(r)) {
         v.error = "prezzo mancante";
-    } else if (const auto* number = std::get_if<double>(&r.prezzo)) {
+    } else if (const auto* number = std::get_if<NumeroCella>(&r.prezzo)) {
         if (numero_da_file_valido(*number))
             v.prezzo = *number;
         else
@@ -512,6 +515,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     ConteggiLettura conti;
     conti.fogli_letti = fogli.size();
     std::vector<std::string> nella_cartella;
+    RigaFoglio sopra;  // the header's row before its last
     // The workbook is opened once for all its sheets, read in turn.
     std::size_t index = 0;
     TRY(visit_fogli_rows(
@@ -523,18 +527,34 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         [&](RigaFoglio& row) {
             if (index++ < mapping.header_rows) {
                 if (index == mapping.header_rows && conti.intestazioni.empty()) {
-                    for (const CellaFoglio& c : row) conti.intestazioni.push_back(testo_cella(c));
+                    // A header over two rows reads each column's upper text, then its lower.
+                    const auto doppia = intestazione_su_due_righe(sopra, row);
+                    for (const CellaFoglio& c : doppia ? *doppia : row)
+                        conti.intestazioni.push_back(testo_cella(c));
                     // A header that names nothing leaves no empty texts to keep.
                     if (std::ranges::all_of(conti.intestazioni,
                                             [](const std::string& t) { return t.empty(); }))
                         conti.intestazioni.clear();
+                } else if (index + 1 == mapping.header_rows) {
+                    sopra = row;
                 }
                 return;
             }
             // The header again atop a printed page is no item; without header rows the user
             // reads the first row as any other.
             if (mapping.header_rows > 0 && riga_di_intestazione(row)) return;
-            righe.riga(prendi_riga(mapping, row), index);
+            const bool formula = std::ranges::any_of(row, [](const CellaFoglio& c) {
+                return std::holds_alternative<FormulaSenzaValore>(c);
+            });
+            RigaLetta letta = prendi_riga(mapping, row);
+            conti.prezzi_formula += std::holds_alternative<FormulaSenzaValore>(letta.prezzo);
+            if (formula) {
+                // A cell the reading gets no value of: said, by its item's code or its row.
+                if (conti.formule_senza_valore++ < kEsempiFormule)
+                    conti.esempi_formule.push_back(
+                        letta.codice.value_or("riga " + std::to_string(index)));
+            }
+            righe.riga(std::move(letta), index);
         },
         [&](std::size_t f, FoglioVisitato&& visitato) {
             // What each sheet hid is added up; the workbook's sheets are the same for every sheet.

@@ -102,6 +102,10 @@ bool variante_scritta_intera(std::string_view codice, std::string_view articolo)
 // ("1.02 - MISURE INCLINOMETRICHE").
 bool sembra_titolo(std::string_view text);
 
+// The row's one text when it holds nothing else and reads as a title (`sembra_titolo`), or the
+// sheet makes it stand out (bold, filled, merged across columns: `RigaFoglio::evidenziata`).
+std::optional<std::string> titolo_di(const RigaFoglio& row);
+
 // Texts joined by one blank, a text already standing at the start of the next not repeated
 // ("Scavo" + "Scavo in roccia" gives "Scavo in roccia").
 std::string unisci_testi(std::string_view prima, std::string_view dopo);

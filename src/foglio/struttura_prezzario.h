@@ -148,7 +148,13 @@ struct ConteggiLettura {
     // The texts of the last header row of the first sheet read, column by column (empty without
     // header rows): what the columns the mapping reads are headed.
     std::vector<std::string> intestazioni;
+    // The rows past the header whose read columns hold a formula without its value, and the
+    // first of them (an item's code, else "riga N").
+    std::size_t formule_senza_valore = 0;
+    std::vector<std::string> esempi_formule;
+    std::size_t prezzi_formula = 0;  // of them, those whose price is such a formula
 };
+inline constexpr std::size_t kEsempiFormule = 5;
 
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the
 // mapping; the rows are never held as a grid for delimited text. `al_piu` as in

@@ -11,6 +11,7 @@
 
 #include "foglio/biff_comune.h"
 #include "foglio/griglia_foglio.h"
+#include "foglio/stili_cartella.h"
 #include "text/code_page.h"
 #include "text/utf8.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilepass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085, kSst = 0x00FC;
 constexpr std::uint16_t kRow = 0x0208, kColInfo = 0x007D;
+constexpr std::uint16_t kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0;
 constexpr std::uint16_t kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6, kNumber = 0x0203,
                         kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006,
                         kString = 0x0207;
@@ -168,11 +170,15 @@ struct FoglioXls {
     bool nascosto = false;  // hidden or very hidden
 };
 
-// The workbook globals: the sheets and the shared strings.
+// The workbook globals: the sheets, the shared strings and how cells are shown.
 struct Globali {
     std::vector<FoglioXls> fogli;
     TestiCondivisi sst;
+    std::vector<StileCella> stili;  // by a cell's XF index
 };
+
+// Past this many styles a workbook's others read as the default: no workbook needs more.
+constexpr std::size_t kStiliTenuti = 1u << 16;
 
 Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limiti) {
     auto bof = record_at(stream, 0);
@@ -182,10 +188,38 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
         return fail(AppError::other(
             "cartella XLS anteriore a Excel 97 (BIFF5 o precedente), non supportata"));
     Globali out;
+    std::vector<bool> grassetti;                              // by font index
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> xf;  // font, format
+    std::vector<std::pair<std::uint16_t, int>> formati;       // format, its decimals
+    // The styles once every record that defines them is read.
+    const auto stili = [&] {
+        for (const auto& [font, formato] : xf) {
+            StileCella st;
+            // The font index skips 4, which no record defines.
+            const std::size_t f = font >= 4 ? font - 1u : font;
+            st.evidenziato = f < grassetti.size() && grassetti[f];
+            st.decimali = static_cast<std::int16_t>(decimali_formato_incorporato(formato));
+            for (const auto& [id, decimali] : formati)
+                if (id == formato) st.decimali = static_cast<std::int16_t>(decimali);
+            out.stili.push_back(st);
+        }
+    };
     std::size_t at = bof->next;
     while (auto r = record_at(stream, at)) {
         at = r->next;
-        if (r->type == kEof) return out;
+        if (r->type == kEof) {
+            stili();
+            return out;
+        }
+        if (r->type == kFont && r->data.size() >= 8 && grassetti.size() < kStiliTenuti)
+            grassetti.push_back(le16(r->data, 6) >= 700);  // the weight: 700 is bold
+        if (r->type == kXf && r->data.size() >= 4 && xf.size() < kStiliTenuti)
+            xf.emplace_back(le16(r->data, 0), le16(r->data, 2));
+        if (r->type == kFormat && r->data.size() >= 5 && formati.size() < kStiliTenuti) {
+            Pezzi p{{r->data}};
+            const auto id = static_cast<std::uint16_t>(TRY(p.number(2)));
+            formati.emplace_back(id, decimali_formato(TRY(testo_unicode(p))));
+        }
         if (r->type == kFilepass)
             return fail(AppError::other("la cartella è protetta da password"));
         if (r->type == kBoundSheet) {
@@ -207,7 +241,20 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
 }
 
 Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCondivisi& sst,
-                   RaccoltaCelle& raccolta) {
+                   const std::vector<StileCella>& stili, RaccoltaCelle& raccolta) {
+    // The style of the cell whose XF index stands at `at` of a record.
+    const auto stile = [&](std::string_view d, std::size_t at) {
+        const std::uint16_t i = le16(d, at);
+        return i < stili.size() ? stili[i] : StileCella{};
+    };
+    const auto numero = [&](std::string_view d, std::size_t at, double x) {
+        return CellaFoglio(NumeroCella(x, stile(d, at).decimali));
+    };
+    const auto testo = [&](std::uint16_t row, std::uint16_t col, std::string_view d,
+                           std::string_view text) {
+        return aggiungi_cella(raccolta, row, col, cella_testo_foglio(text), 1,
+                              stile(d, 4).evidenziato);
+    };
     auto bof = record_at(stream, offset);
     if (!bof || bof->type != kBof)
         return fail(AppError::other("il foglio non inizia con un record BOF"));
@@ -244,7 +291,7 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
                 if (d.size() < 10) return fail(danneggiato());
                 const auto text = sst.at(le32(d, 6));
                 if (!text) return fail(AppError::other("testo condiviso inesistente"));
-                TRY(put(le16(d, 0), le16(d, 2), cella_testo_foglio(*text)));
+                TRY(testo(le16(d, 0), le16(d, 2), d, *text));
                 break;
             }
             case kLabel:
@@ -252,23 +299,23 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
                 if (d.size() < 6) return fail(danneggiato());
                 Pezzi p = con_seguiti(stream, *r, at);
                 TRY(p.skip(6));
-                TRY(put(le16(d, 0), le16(d, 2), cella_testo_foglio(TRY(testo_unicode(p)))));
+                TRY(testo(le16(d, 0), le16(d, 2), d, TRY(testo_unicode(p))));
                 break;
             }
             case kNumber:
                 if (d.size() < 14) return fail(danneggiato());
-                TRY(put(le16(d, 0), le16(d, 2), le64_double(d, 6)));
+                TRY(put(le16(d, 0), le16(d, 2), numero(d, 4, le64_double(d, 6))));
                 break;
             case kRk:
                 if (d.size() < 10) return fail(danneggiato());
-                TRY(put(le16(d, 0), le16(d, 2), numero_rk(le32(d, 6))));
+                TRY(put(le16(d, 0), le16(d, 2), numero(d, 4, numero_rk(le32(d, 6)))));
                 break;
             case kMulRk: {
                 if (d.size() < 6 || (d.size() - 6) % 6 != 0) return fail(danneggiato());
                 const std::uint16_t row = le16(d, 0), first = le16(d, 2);
                 for (std::size_t i = 0; i < (d.size() - 6) / 6; ++i)
                     TRY(put(row, static_cast<std::uint16_t>(first + i),
-                            numero_rk(le32(d, 4 + i * 6 + 2))));
+                            numero(d, 4 + i * 6, numero_rk(le32(d, 4 + i * 6 + 2)))));
                 break;
             }
             case kBoolErr:
@@ -282,7 +329,7 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
                 const std::uint16_t row = le16(d, 0), col = le16(d, 2);
                 string_pending.reset();
                 if (le16(d, 12) != 0xFFFF) {
-                    TRY(put(row, col, le64_double(d, 6)));
+                    TRY(put(row, col, numero(d, 4, le64_double(d, 6))));
                     break;
                 }
                 switch (static_cast<unsigned char>(d[6])) {
@@ -377,10 +424,11 @@ Status leggi_xls(const FileCartella& file, const FogliDaLeggere& fogli,
     return leggi_fogli_scelti(
         names, nascosti, fogli, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
-            return raccogli_foglio(
-                limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
-                    return leggi_celle(stream, globali.fogli[index].offset, globali.sst, raccolta);
-                });
+            return raccogli_foglio(limiti, globali.sst.testo(), globali.sst.memoria(),
+                                   [&](RaccoltaCelle& raccolta) {
+                                       return leggi_celle(stream, globali.fogli[index].offset,
+                                                          globali.sst, globali.stili, raccolta);
+                                   });
         },
         consegna);
 }

@@ -1,9 +1,12 @@
 #include "foglio/xlsx_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "foglio/griglia_foglio.h"
+#include "foglio/stili_cartella.h"
 #include "foglio/xml_flusso.h"
 #include "text/citazione.h"
 #include "text/utf8.h"
@@ -140,16 +143,31 @@ TipoCella tipo_cella(const char* t) {
     return TipoCella::Numero;
 }
 
-// Reads the cells of one worksheet part into `raccolta`.
+// The first cells of the sheet's ranges merged across columns, sorted (row, column).
+using CelleUnite = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Past this many merged ranges a sheet's others are not weighed: a title is one of the first.
+constexpr std::size_t kUnioniTenute = 1u << 20;
+
+// Reads the cells of one worksheet part into `raccolta`; `stili` are the workbook's cell styles.
+// The merged ranges come after the cells: a first reading gathers them into `unite` (when it is
+// empty), so that a second one marks the rows whose text stands over several columns.
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
+                   const std::vector<StileCella>& stili, std::optional<CelleUnite>& unite,
                    RaccoltaCelle& raccolta) {
+    CelleUnite raccolte;
+    const auto unita = [&](const PosizioneCella& p) {
+        return unite && std::ranges::binary_search(*unite, std::pair(p.row, p.col));
+    };
     std::uint64_t row = 0, next_col = 0;
     bool any_row = false, in_data = false;  // rows and cells count only inside <sheetData>
     // The cell being read.
     bool in_cell = false, in_v = false, has_v = false, in_is = false, in_t = false;
+    bool has_f = false;
     int phonetic = 0;
     PosizioneCella at;
     TipoCella tipo = TipoCella::Numero;
+    StileCella stile;
     std::string value;  // <v> text, or the inline string; reused for every cell
 
     auto riferimento = [](std::string_view ref) -> Result<PosizioneCella> {
@@ -157,13 +175,16 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         return fail(AppError::other("riferimento di cella non valido '" + cita(ref) + "'"));
     };
     auto fine_cella = [&]() -> Status {
+        // A formula written by a program that never computed it: said as such, never empty.
+        if (has_f && !has_v && (tipo == TipoCella::Numero || tipo == TipoCella::Formula))
+            return aggiungi_cella(raccolta, at.row, at.col, FormulaSenzaValore{});
         switch (tipo) {
             case TipoCella::Numero: {
                 const std::string_view v = trim_white_space(value);
                 if (v.empty()) return {};  // a styled cell without a value
                 const auto x = numero(v);
                 if (!x) return fail(AppError::other("numero non valido '" + cita(value) + "'"));
-                return aggiungi_cella(raccolta, at.row, at.col, *x);
+                return aggiungi_cella(raccolta, at.row, at.col, NumeroCella(*x, stile.decimali));
             }
             case TipoCella::Condiviso: {
                 if (!has_v) return {};
@@ -172,7 +193,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 if (!text)
                     return fail(
                         AppError::other("testo condiviso inesistente '" + cita(value) + "'"));
-                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text));
+                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text), 1,
+                                      stile.evidenziato || unita(at));
             }
             case TipoCella::Booleano:
                 if (!has_v) return {};
@@ -188,7 +210,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
             case TipoCella::InLinea:
                 decodifica_escape_ooxml(value);
-                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value));
+                return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value), 1,
+                                      stile.evidenziato || unita(at));
         }
         return {};
     };
@@ -205,6 +228,15 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 TRY(nascondi_colonne(raccolta, *min - 1, *max - 1));
             return {};
         }
+        if (local == "mergeCell" && !in_data && !unite && raccolte.size() < kUnioniTenute) {
+            const std::string_view ref = attributo_o_vuoto(attributes, "ref");
+            const std::size_t colon = ref.find(':');
+            if (colon == std::string_view::npos) return {};
+            const auto da = indice_colonna_riga(ref.substr(0, colon));
+            const auto a = indice_colonna_riga(ref.substr(colon + 1));
+            if (da && a && a->col > da->col) raccolte.emplace_back(da->row, da->col);
+            return {};
+        }
         if (!in_data) return {};
         if (local == "c") {
             const char* ref = attributo(attributes, "r");
@@ -215,8 +247,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             }
             next_col = at.col + 1;
             tipo = tipo_cella(attributo(attributes, "t"));
+            const auto s = intero(attributo_o_vuoto(attributes, "s"));
+            stile = s && *s < stili.size() ? stili[*s] : StileCella{};
             in_cell = true;
-            has_v = in_is = in_t = false;
+            has_v = has_f = in_is = in_t = false;
             phonetic = 0;
             value.clear();
         } else if (local == "row") {
@@ -232,6 +266,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             return {};
         } else if (local == "v") {
             in_v = has_v = true;
+        } else if (local == "f") {
+            has_f = true;
         } else if (local == "is") {
             in_is = true;
         } else if (local == "rPh") {
@@ -269,7 +305,12 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         value += text;
         return {};
     };
-    return analizza_parte_xml(archive, part, g, NomiXml::ComeScritti);
+    TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
+    if (!unite) {
+        std::ranges::sort(raccolte);
+        unite = std::move(raccolte);
+    }
+    return {};
 }
 
 struct FoglioOpc {
@@ -316,7 +357,7 @@ Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallba
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
                                        const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
-                                       LettoreCelleOpc leggi_celle) {
+                                       const LettoreCelleOpc& leggi_celle) {
     if (!testi) {
         TestiOpc letti;
         if (!sst_part.empty() && ha_membro(archive, sst_part)) {
@@ -370,7 +411,8 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
                   const FoglioConsegnato& consegna) {
     ArchivioZip archive = TRY(in_apertura(apri_zip(file)));
     std::vector<FoglioOpc> parti;
-    std::string sst_part;
+    std::string sst_part, stili_part;
+    std::vector<StileCella> stili;
     {
         auto opened = [&]() -> Status {
             const std::string workbook = TRY(parte_cartella(archive, "xl/workbook.xml"));
@@ -394,14 +436,19 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
             };
             TRY(analizza_parte_xml(archive, workbook, g, NomiXml::ComeScritti));
             const std::vector<RelazioneOpc> rels = TRY(leggi_relazioni(archive, workbook));
-            for (const RelazioneOpc& r : rels)
+            for (const RelazioneOpc& r : rels) {
                 if (r.type == "sharedStrings") sst_part = r.target;
+                if (r.type == "styles") stili_part = r.target;
+            }
             for (Elencato& e : listed) {
                 std::string part;
                 for (const RelazioneOpc& r : rels)
                     if (r.id == e.id) part = r.target;
                 parti.push_back({std::move(e.name), std::move(part), e.nascosto});
             }
+            // How cells are shown: the decimals a code is written with, a chapter's emphasis.
+            if (!stili_part.empty() && ha_membro(archive, stili_part))
+                stili = TRY(leggi_stili_xlsx(archive, stili_part));
             return {};
         }();
         if (!opened) return fail(errore_apertura(opened.error()));
@@ -419,8 +466,13 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
             const FoglioOpc& chosen = parti[index];
             if (chosen.part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
+            std::optional<CelleUnite> unite;
             return leggi_foglio_opc(archive, chosen.part, sst_part, testi, limiti,
-                                    leggi_testi_condivisi, leggi_celle);
+                                    leggi_testi_condivisi,
+                                    [&](ArchivioZip& a, std::string_view part,
+                                        const TestiCondivisi& sst, RaccoltaCelle& raccolta) {
+                                        return leggi_celle(a, part, sst, stili, unite, raccolta);
+                                    });
         },
         consegna);
 }

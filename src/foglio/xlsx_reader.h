@@ -5,10 +5,13 @@
 // Guarantees: (1) the package's parts are found through its relationships, as the format says,
 // with the customary names as fallback; (2) the sheet and the shared strings are read as
 // streams of XML events (never a tree); (3) cells keep their kind: numbers and dates as stored
-// numbers, texts trimmed, booleans "true"/"false", errors as written ("#N/A"), ISO dates as text.
+// numbers, texts trimmed, booleans "true"/"false", errors as written ("#N/A"), ISO dates as text;
+// a number carries the decimals its style's format fixes (`NumeroCella::decimali`), and a formula
+// the file holds no value of is a `FormulaSenzaValore`, never an empty cell.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +32,8 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
 // How an OOXML format reads its shared strings and the cells of a sheet.
 using LettoreTestiOpc = Result<TestiCondivisi> (*)(ArchivioZip& archive, std::string_view part,
                                                    const LimitiFoglio& limiti);
-using LettoreCelleOpc = Status (*)(ArchivioZip& archive, std::string_view part,
-                                   const TestiCondivisi& sst, RaccoltaCelle& raccolta);
+using LettoreCelleOpc = std::function<Status(ArchivioZip& archive, std::string_view part,
+                                             const TestiCondivisi& sst, RaccoltaCelle& raccolta)>;
 
 // A package's shared strings once read, and the bytes their part inflated.
 struct TestiOpc {
@@ -44,7 +47,7 @@ struct TestiOpc {
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
                                        const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
-                                       LettoreCelleOpc leggi_celle);
+                                       const LettoreCelleOpc& leggi_celle);
 
 struct RelazioneOpc {
     std::string id;

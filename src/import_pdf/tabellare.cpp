@@ -1096,8 +1096,9 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
         RigaLetta& r = riga.r;
         const bool in_importo =
             f.segno == SegnoMdo::importo || (f.segno == SegnoMdo::nessuno && importi);
-        const double* prezzo = std::get_if<double>(&r.prezzo);
-        r.mdo = in_importo ? quota_mdo_da_importo(*f.valore, prezzo ? *prezzo : 0.0) : *f.valore;
+        const NumeroCella* prezzo = std::get_if<NumeroCella>(&r.prezzo);
+        r.mdo =
+            in_importo ? quota_mdo_da_importo(*f.valore, prezzo ? prezzo->valore : 0.0) : *f.valore;
     }
     return std::move(righe_);
 }

@@ -451,6 +451,58 @@ describe('price-list import page', { timeout: 600_000 }, () => {
     });
   });
 
+  test('a workbook as offices print it: a header over two rows, codes shown by their format, chapters in bold', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      // "Prezzo unitario (€)" merged over "2024 | 2025", "Incidenze %" over "Manodopera |
+      // Sicurezza", the other headers merged down both rows; codes kept as numbers shown "0.00";
+      // chapter titles in mixed case told only by bold type.
+      const script = [
+        'import sys, openpyxl',
+        'from openpyxl.styles import Font',
+        'wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Elenco"',
+        'for c, t in [("A1", "Codice"), ("B1", "Descrizione"), ("C1", "U.M."), ("D1", "Prezzo unitario (€)"), ("F1", "Incidenze %")]: ws[c] = t',
+        'for r in ["A1:A2", "B1:B2", "C1:C2", "D1:E1", "F1:G1"]: ws.merge_cells(r)',
+        'ws["D2"] = 2024; ws["E2"] = 2025; ws["F2"] = "Manodopera"; ws["G2"] = "Sicurezza"',
+        'r = 3',
+        'for k, titolo in [(1, "Scavi e rinterri"), (2, "Murature in laterizio")]:',
+        '    ws.cell(r, 1, titolo).font = Font(bold=True); r += 1',
+        '    for i in range(1, 13):',
+        '        c = ws.cell(r, 1, round(k + i / 100, 2)); c.number_format = "0.00"',
+        '        ws.cell(r, 2, "Lavorazione %d del capitolo %d" % (i, k)); ws.cell(r, 3, "m")',
+        '        ws.cell(r, 4, 10 + i); ws.cell(r, 5, 11.5 + i); ws.cell(r, 6, 30 + i); ws.cell(r, 7, 2)',
+        '        r += 1',
+        'wb.save(sys.argv[1])',
+      ].join('\n');
+      execFileSync('/usr/bin/python3', ['-c', script, join(documentsDir, 'Ufficio.xlsx')]);
+      await apriImport(page, server);
+      await page.locator('button[name=scegliFile]').click();
+      const browserFile = page.locator('.modal.file-browser');
+      await browserFile.locator('.fb-voce', { hasText: 'Ufficio.xlsx' }).click();
+      await browserFile.locator('.modal-piede .btn-primary').click();
+      await page.locator('[data-testid=analisi-import]').waitFor();
+      // The choices read each column's upper and lower header, never "Col N" alone.
+      assert.equal(await page.locator('select[name=colPrezzo]').inputValue(), '4');
+      assert.equal(await page.locator('select[name=colMdo]').inputValue(), '5');
+      const opzione = (campo, c) => page.locator(`select[name=${campo}] option[value="${c}"]`).textContent();
+      assert.equal(await opzione('colPrezzo', 4), `${testo('imp.col', '5')} — Prezzo unitario (€) 2025`);
+      assert.equal(await opzione('colPrezzo', 3), `${testo('imp.col', '4')} — Prezzo unitario (€) 2024`);
+      assert.equal(await opzione('colMdo', 5), `${testo('imp.col', '6')} — Incidenze % Manodopera`);
+      assert.equal(await opzione('colPrezzo', 0), `${testo('imp.col', '1')} — Codice`);
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await page.locator('input[name=nome]').fill('Ufficio');
+      await page.locator('button[name=importa]').click();
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached', timeout: 60_000 });
+      const voce = (codice) =>
+        sql(
+          `SELECT codice || '|' || descrizione || '|' || prezzo || '|' || incidenza_mdo || '|' || capitolo FROM voci_prezzo v ` +
+            `JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Ufficio' AND codice='${codice}'`,
+        );
+      assert.equal(voce('1.10'), '1.10|Lavorazione 10 del capitolo 1|21.5|40.0|Scavi e rinterri');
+      assert.equal(voce('2.01'), '2.01|Lavorazione 1 del capitolo 2|12.5|31.0|Murature in laterizio');
+      assert.equal(sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Ufficio'"), '24');
+    });
+  });
+
   test('a dropped file, a file without valid rows, and a PDF by its layouts', async () => {
     await conProgramma(async ({ server, page, sql, documentsDir }) => {
       await writeFile(

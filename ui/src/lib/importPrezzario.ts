@@ -160,6 +160,7 @@ export const CHIAVI_SEGNALI = [
   'righeNascoste',
   'colonneNascoste',
   'fogliNonLetti',
+  'formuleSenzaValore',
   'codiciNonLetti',
   // What the reading of a printed PDF list cannot vouch for.
   'pdfColonne',
@@ -228,13 +229,54 @@ export function livelliCapitolo(testo: string): number {
   return Math.max(1, righeIntestazione(testo));
 }
 
+/** A header's longest text; a longer one is data. */
+const LUNGHEZZA_INTESTAZIONE = 60;
+
+/** Whether a lower header cell may name a column: a year, or a short text with a letter. */
+function nomeDiColonna(testo: string): boolean {
+  return /^(19|20)\d\d$/.test(testo) || (testo.length <= LUNGHEZZA_INTESTAZIONE && /[A-Za-z]/.test(testo));
+}
+
 /**
- * The label of column `i` in the mapping selects: "Col N" and, when the row above the data holds
- * a text in that column, " — " and its first 24 characters.
+ * The one header two rows make when `sotto` names the columns the merged cells of `sopra` head
+ * ("Prezzo unitario (€)" over "2024 | 2025"): each column's upper text, then its lower; null when
+ * `sotto` is not such a row (the program's guess reads a header by the same rule).
+ */
+export function intestazioneSuDueRighe(sopra: string[], sotto: string[]): string[] | null {
+  const n = Math.max(sopra.length, sotto.length);
+  let soloSopra = false;
+  let sottoUnita = false;
+  let portata = '';
+  const out: string[] = [];
+  for (let c = 0; c < n; c++) {
+    const su = (sopra[c] ?? '').trim();
+    const giu = (sotto[c] ?? '').trim();
+    if (su.length > LUNGHEZZA_INTESTAZIONE) return null;
+    if (giu === '') {
+      soloSopra ||= su !== '';
+      portata = '';
+      out.push(su);
+      continue;
+    }
+    if (!nomeDiColonna(giu)) return null;
+    if (su !== '') portata = su;
+    else if (portata === '') return null;
+    else sottoUnita = true;
+    out.push(`${portata} ${giu}`);
+  }
+  return soloSopra && sottoUnita ? out : null;
+}
+
+/**
+ * The label of column `i` in the mapping selects: "Col N" and, when the header above the data
+ * holds a text in that column, " — " and its first 32 characters; a header over two rows gives
+ * each column its upper and lower texts.
  */
 export function etichettaColonna(a: AnteprimaFoglio, headerRows: number, i: number, col: string): string {
   const riga = a.rows[Math.max(0, headerRows - 1)] ?? [];
-  const testo = (riga[i] ?? '').slice(0, 24);
+  const sopra = headerRows >= 2 ? a.rows[headerRows - 2] : undefined;
+  const doppia = sopra ? intestazioneSuDueRighe(sopra, riga) : null;
+  const testo = ((doppia ?? riga)[i] ?? '').slice(0, 32);
   return testo === '' ? col : `${col} — ${testo}`;
 }
 
