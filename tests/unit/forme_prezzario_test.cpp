@@ -16,6 +16,7 @@
 #include "command_test_support.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_prezzario.h"
+#include "text/codice.h"
 
 namespace {
 
@@ -1746,6 +1747,71 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
     giusta["colMdo"] = 4;
     const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", giusta}}.dump());
     EXPECT_EQ(a["segnali"], Json::array()) << a["segnali"].dump();
+}
+
+// The same wrong readings at a region's size, on the real rows: each counted by its warning
+// before anything is stored, and the foot's total neither counted nor stored.
+TEST(FormePrezzario, WrongReadingsAtSizeAreCounted) {
+    Backend b;
+    const std::string dir = b.dir.path().string();
+    const auto analisi = [&](const std::string& file, const Json& mapping) {
+        return b.ok_json("import_analyze", Json{{"path", file}, {"mapping", mapping}}.dump());
+    };
+    const auto segnale = [](const Json& a, const std::string& chiave) {
+        for (const Json& x : a["segnali"])
+            if (x["chiave"] == chiave) return x["conteggio"].get<std::size_t>();
+        return std::size_t{0};
+    };
+    // Articles on rows of their own above their items, read without them: the items of an
+    // article keep only their own texts, which open mid-sentence.
+    const FormaTesto sopra = articoli_sopra(dir);
+    Json senza = b.ok_json("import_guess_mapping", Json{{"path", sopra.file}}.dump());
+    senza["articoliPerRighe"] = false;
+    EXPECT_GT(segnale(analisi(sopra.file, senza), "articoloSenzaTesto"), sopra.attese.size() / 2);
+
+    // Chapter titles in mixed case on rows of their own in a list whose items go on over rows:
+    // each title after the first is glued to the item above.
+    std::string csv = "Codice;Descrizione;U.M.;Prezzo\n";
+    std::string capitolo;
+    std::size_t titoli = 0, voci = 0;
+    double somma = 0;
+    for (std::size_t k = 0; k < kCopieRegionali; ++k)
+        for (const Sorgente& s : sorgente()) {
+            if (s.capitolo != capitolo) {
+                capitolo = s.capitolo;
+                std::string titolo = minuscole(capitolo);
+                titolo[0] = static_cast<char>(std::toupper(titolo[0]));
+                csv += ";" + titolo + ";;\n";
+                ++titoli;
+            }
+            std::string testo = "\"";
+            for (const char c : testo_copia(descrizione(s), k))
+                testo += c == '"' ? std::string("\"\"") : std::string(1, c);
+            csv += std::to_string(k + 1) + "." + codice(s) + ";" + testo + "\";" + s.um + ";" +
+                   virgola(s.prezzo) + "\n";
+            somma += due(s.prezzo);
+            ++voci;
+        }
+    const std::string titoli_csv = dir + "/titoli_incollati.csv";
+    std::ofstream(titoli_csv, std::ios::binary) << csv;
+    const Json continua = {
+        {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},    {"colUm", 2},
+        {"colPrezzo", 3},  {"decimal", ","}, {"struttura", "continua"}};
+    // A title of more than a few words is not told from the end of a text.
+    const std::size_t incollati = segnale(analisi(titoli_csv, continua), "titoloInCoda");
+    EXPECT_GE(incollati, (titoli - 1) * 3 / 4);
+    EXPECT_LE(incollati, titoli - 1);
+
+    // The list's total at its foot, as a region prints it.
+    const std::string totale = dir + "/totale.csv";
+    std::ofstream(totale, std::ios::binary)
+        << csv << ";TOTALE ELENCO PREZZI;;" << importo(somma, ',', '.') << "\n";
+    Json righe = continua;
+    righe["struttura"] = "righe";
+    const Json a = analisi(totale, righe);
+    EXPECT_EQ(segnale(a, "righeTotale"), 1u);
+    EXPECT_EQ(a["valid"], voci);
+    EXPECT_EQ(salvate(b, totale, righe).size(), voci);
 }
 
 // Sheets that share one header are one list; the user may keep one, and the analysis then names
