@@ -10,7 +10,9 @@
 #include "db/prezzari_store.h"
 #include "files/user_path.h"
 #include "foglio/anteprima_import.h"
+#include "foglio/controlli_voci.h"
 #include "foglio/mappa_indovinata.h"
+#include "foglio/piede_elenco.h"
 #include "foglio/struttura_prezzario.h"
 #include "ipc/args.h"
 #include "text/citazione.h"
@@ -275,12 +277,16 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
         TRY(arg_record<ColumnMapping>(ctx, "mapping", decode_column_mapping));
     // Item by item: only the counts, the sample and the invalid rows listed are kept.
     CampioneImport campione;
+    ControlliVoci controlli;
     const ConteggiLettura conti = TRY(visita_voci(
         path, mapping, [](std::size_t) {},
         [&](VoceComposta&& v) {
+            controlli.voce(v.voce, v.coda);
             campione.aggiungi(std::move(v.voce), v.riga, v.da_intestazioni, v.da_continuazione);
         }));
     ImportPreview preview = std::move(campione).fine();
+    aggiungi_segnali_escluse(preview, conti.escluse);
+    controlli.segnali(preview);
     preview.prezzi_dubbi = conti.prezzi_dubbi;
     preview.prezzi_in_lettere_diversi = conti.prezzi_in_lettere_diversi;
     preview.righe_nascoste = conti.righe_nascoste;

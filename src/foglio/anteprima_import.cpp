@@ -1,8 +1,6 @@
 #include "foglio/anteprima_import.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -65,30 +63,10 @@ void CampioneImport::aggiungi(VoceImportata v, std::size_t riga, bool da_intesta
         }
     }
     r.con_manodopera += v.incidenza_mdo > 0.0;
-    // A total read as an item that would be stored: its words, or its price the sum of all those
-    // above it.
-    {
-        const std::string_view testo = v.codice ? *v.codice : std::string_view(v.descrizione);
-        const bool parola =
-            testo.size() >= 6 && minuscole(testo.substr(0, 6)) == "totale" &&
-            (testo.size() == 6 || !std::isalpha(static_cast<unsigned char>(testo[6])));
-        const bool somma =
-            v.valid && prezzate_ >= 20 && somma_prezzi_ > 0 &&
-            std::abs(v.prezzo - somma_prezzi_) < 0.005 * std::max(1.0, prezzate_ / 100.0);
-        if (v.valid && (parola || somma)) {
-            ++totali_;
-            if (esempi_totali_.size() < kEsempiSegnale)
-                esempi_totali_.push_back(v.codice.value_or(v.descrizione.substr(0, 80)));
-        }
-        if (v.valid) {
-            somma_prezzi_ += v.prezzo;
-            ++prezzate_;
-        }
-        if (!v.valid && v.error && v.error->starts_with("prezzo non numerico")) {
-            ++prezzi_testo_;
-            if (esempi_prezzi_testo_.size() < kEsempiSegnale)
-                esempi_prezzi_testo_.push_back(v.codice.value_or(v.descrizione.substr(0, 80)));
-        }
+    if (!v.valid && v.error && v.error->starts_with("prezzo non numerico")) {
+        ++prezzi_testo_;
+        if (esempi_prezzi_testo_.size() < kEsempiSegnale)
+            esempi_prezzi_testo_.push_back(v.codice.value_or(v.descrizione.substr(0, 80)));
     }
     if (v.capitolo) capitoli_visti_.aggiungi(hash(*v.capitolo));
     p_.valid += v.valid;
@@ -144,7 +122,6 @@ ImportPreview CampioneImport::fine() && {
     if (r.con_manodopera == 0) aggiungi_segnale(p_, "manodoperaAssente", p_.valid);
     if (!p_.capitoli_letti && p_.total > kVociSenzaCapitoli)
         aggiungi_segnale(p_, "capitoliAssenti", p_.total);
-    aggiungi_segnale(p_, "righeTotale", totali_, std::move(esempi_totali_));
     aggiungi_segnale(p_, "prezzoTesto", prezzi_testo_, std::move(esempi_prezzi_testo_));
     return std::move(p_);
 }

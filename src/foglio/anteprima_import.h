@@ -81,10 +81,11 @@ struct ImportPreview {
     bool capitoli_letti = false;  // some item has a chapter
     RiepilogoImport riepilogo;
     // In the order: codiciRipetuti, descrizioniUguali, manodoperaAssente, capitoliAssenti,
-    // righeTotale (items that read as a total: "TOTALE …" or the sum of every price above),
-    // prezzoTesto (prices that are texts, "Analisi"), then those the caller adds
-    // (manodoperaSenzaNome, prezzoCosto, (altraColonnaPrezzo, righeNascoste, colonneNascoste,
-    // fogliNonLetti; for a PDF, codiciNonLetti: the lines that start with a code but made no item).
+    // prezzoTesto (prices that are texts, "Analisi"), then those the caller adds: righeTotale
+    // (totals and counts left out, foglio/piede_elenco.h), notePiede (notes at the foot left out),
+    // the checks after reading (foglio/controlli_voci.h), manodoperaSenzaNome, prezzoCosto,
+    // altraColonnaPrezzo, righeNascoste, colonneNascoste, fogliNonLetti; for a PDF,
+    // codiciNonLetti (the lines that start with a code but made no item).
     std::vector<SegnaleImport> segnali;
 };
 
@@ -114,10 +115,8 @@ class CampioneImport {
     InsiemeImpronte codici_, descrizioni_, capitoli_visti_;
     std::size_t codici_ripetuti_ = 0, descrizioni_uguali_ = 0;
     std::vector<std::string> esempi_codici_, esempi_descrizioni_;
-    // Rows that read as a total: "TOTALE …", or a price that is the sum of every price above it.
-    double somma_prezzi_ = 0;
-    std::size_t prezzate_ = 0, totali_ = 0, prezzi_testo_ = 0;
-    std::vector<std::string> esempi_totali_, esempi_prezzi_testo_;
+    std::size_t prezzi_testo_ = 0;
+    std::vector<std::string> esempi_prezzi_testo_;
 };
 
 // The counts of `items` and a sample of at most `kCampioneAnteprimaImport` of them: the first of

@@ -7,6 +7,7 @@
 
 #include "foglio/intestazione_doppia.h"
 #include "foglio/mappa_indovinata.h"
+#include "foglio/piede_elenco.h"
 #include "foglio/righe_in_voci.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
@@ -488,7 +489,8 @@ std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& m, const 
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
                                          const ColumnMapping& mapping, std::size_t* prezzi_dubbi) {
     std::vector<VoceImportata> items;
-    ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { items.push_back(std::move(v.voce)); });
+    PiedeElenco piede([&](VoceComposta&& v) { items.push_back(std::move(v.voce)); });
+    ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
     RigheInVoci righe(mapping, voci);
     righe.foglio(mapping.sheet.value_or(std::string()));
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
@@ -496,6 +498,7 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
             righe.riga(leggi_riga(mapping, rows[i]), i + 1);
     righe.fine();
     voci.fine();
+    piede.fine();
     if (prezzi_dubbi) *prezzi_dubbi = voci.prezzi_dubbi();
     return items;
 }
@@ -504,7 +507,8 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
                                     const std::function<void(std::size_t)>& al_piu,
                                     const std::function<void(VoceComposta&&)>& voce) {
     // Row by row: a list of long descriptions is never held twice, as a grid and as items.
-    ComposizioneVoci voci(mapping, voce);
+    PiedeElenco piede([&](VoceComposta&& v) { voce(std::move(v)); });
+    ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
     RigheInVoci righe(mapping, voci);
     // Only the mapped columns are read: a row's other fields are not kept.
     const std::size_t colonne = colonne_lette(mapping);
@@ -569,6 +573,8 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         colonne));
     righe.fine();
     voci.fine();
+    piede.fine();
+    conti.escluse = piede.escluse();
     conti.prezzi_dubbi = voci.prezzi_dubbi();
     conti.prezzi_in_lettere_diversi = voci.prezzi_in_lettere_diversi();
     const auto letto = [&](const std::string& nome) {

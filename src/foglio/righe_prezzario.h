@@ -173,8 +173,8 @@ std::optional<VoceImportata> parse_riga_prezzario(const ColumnMapping& mapping,
                                                   const RigaFoglio& row);
 
 // The items of the rows after the header rows, valid or not, in order, assembled by the
-// mapping's structure; `prezzi_dubbi`, when given, receives the number of items whose price
-// is doubtful (`prezzo_dubbio`).
+// mapping's structure, less the rows that are no item (`PiedeElenco`); `prezzi_dubbi`, when given,
+// receives the number of items whose price is doubtful (`prezzo_dubbio`).
 std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
                                          const ColumnMapping& mapping,
                                          std::size_t* prezzi_dubbi = nullptr);

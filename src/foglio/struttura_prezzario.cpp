@@ -147,19 +147,23 @@ void ComposizioneVoci::riga(RigaLetta r, std::size_t numero) {
     }
 }
 
+void ComposizioneVoci::chiudi_continua() {
+    if (!aperta_continua_) return;
+    VoceComposta v = componi(std::move(*aperta_continua_), numero_continua_);
+    v.da_continuazione = continuata_;
+    v.coda = coda_continua_;
+    emetti(std::move(v), lettere_continua_);
+    aperta_continua_.reset();
+}
+
 void ComposizioneVoci::riga_continua(RigaLetta r, std::size_t numero) {
-    auto chiudi = [&] {
-        VoceComposta v = componi(std::move(*aperta_continua_), numero_continua_);
-        v.da_continuazione = continuata_;
-        emetti(std::move(v), lettere_continua_);
-        aperta_continua_.reset();
-    };
     if (r.codice) {
-        if (aperta_continua_) chiudi();
+        chiudi_continua();
         aperta_continua_ = std::move(r);
         numero_continua_ = numero;
         lettere_continua_.reset();
         continuata_ = false;
+        coda_continua_ = 0;
         return;
     }
     if (!aperta_continua_) {
@@ -174,6 +178,7 @@ void ComposizioneVoci::riga_continua(RigaLetta r, std::size_t numero) {
     } else if (!r.descrizione.empty()) {
         accoda(voce.descrizione, r.descrizione);
         continuata_ = true;
+        coda_continua_ = r.descrizione.size();
     }
     if (!voce.um) voce.um = std::move(r.um);
     if (!ha_prezzo(voce) && ha_prezzo(r)) voce.prezzo = std::move(r.prezzo);
@@ -262,6 +267,7 @@ void ComposizioneVoci::chiudi_aperta() {
     }
     v.da_intestazioni = da_intestazioni;
     v.da_continuazione = continuata;
+    v.coda = a.coda;
     emetti(std::move(v), a.in_lettere);
 }
 
@@ -269,6 +275,7 @@ void ComposizioneVoci::continua_aperta(const std::string& testo) {
     Aperta& a = *aperta_;
     accoda(a.r.descrizione, testo);
     a.continuata = true;
+    a.coda = testo.size();
     in_continuazione_ = true;
     if (a.chiave.empty()) return;
     // The item may head rows below it: they open with its whole text.
@@ -435,12 +442,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
 }
 
 void ComposizioneVoci::fine() {
-    if (aperta_continua_) {
-        VoceComposta v = componi(std::move(*aperta_continua_), numero_continua_);
-        v.da_continuazione = continuata_;
-        emetti(std::move(v), lettere_continua_);
-        aperta_continua_.reset();
-    }
+    chiudi_continua();
     chiudi_aperta();
     intestazioni_.clear();
     ultima_chiave_.clear();

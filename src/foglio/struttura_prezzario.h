@@ -43,6 +43,8 @@ struct VoceComposta {
     std::size_t riga = 0;           // the row its first part stands on, from 1
     bool da_intestazioni = false;   // its description opens with its headings' texts
     bool da_continuazione = false;  // it holds the text of rows without a code that continue it
+    // The bytes at the end of its description that the last row continuing it gave (0: none).
+    std::size_t coda = 0;
 };
 
 // Turns read rows into items by the mapping's structure:
@@ -105,6 +107,7 @@ class ComposizioneVoci {
         std::vector<std::string> catena;  // its headings' keys, outermost first
         std::string etichetta;            // the label over its group
         bool continuata = false;
+        std::size_t coda = 0;              // the bytes the last row continuing it gave
         std::optional<double> in_lettere;  // its price in words
     };
 
@@ -114,6 +117,7 @@ class ComposizioneVoci {
     void riga_continua(RigaLetta r, std::size_t numero);
     void riga_gerarchica(RigaLetta r, std::size_t numero);
     void senza_codice(RigaLetta r, std::size_t numero);
+    void chiudi_continua();
     void chiudi_aperta();
     void continua_aperta(const std::string& testo);
 
@@ -123,6 +127,7 @@ class ComposizioneVoci {
     std::size_t numero_continua_ = 0;
     std::optional<double> lettere_continua_;
     bool continuata_ = false;
+    std::size_t coda_continua_ = 0;
     std::optional<Aperta> aperta_;  // "gerarchica"
     std::unordered_map<std::string, Intestazione, HashTesto, std::equal_to<>> intestazioni_;
     std::string capo_;            // the nearest heading of the last row with a code
@@ -132,6 +137,15 @@ class ComposizioneVoci {
     bool in_continuazione_ = false;
     std::size_t dubbi_ = 0;
     std::size_t lettere_diverse_ = 0;
+};
+
+// The rows of a list left out as no item of it (foglio/piede_elenco.h), by kind, with the first
+// texts of each.
+struct RigheEscluse {
+    std::size_t totali = 0;  // totals and counts
+    std::vector<std::string> esempi_totali;
+    std::size_t note = 0;  // notes at the foot
+    std::vector<std::string> esempi_note;
 };
 
 // What a reading counts besides its items.
@@ -153,11 +167,13 @@ struct ConteggiLettura {
     std::size_t formule_senza_valore = 0;
     std::vector<std::string> esempi_formule;
     std::size_t prezzi_formula = 0;  // of them, those whose price is such a formula
+    RigheEscluse escluse;  // totals, counts and notes that are no item
 };
 inline constexpr std::size_t kEsempiFormule = 5;
 
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the
-// mapping; the rows are never held as a grid for delimited text. `al_piu` as in
+// mapping, less the rows that are no item (totals, and counts and notes at the foot: counted in
+// `escluse`); the rows are never held as a grid for delimited text. `al_piu` as in
 // `visit_foglio_rows`; its failures as they are.
 Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const ColumnMapping& mapping,
                                     const std::function<void(std::size_t)>& al_piu,

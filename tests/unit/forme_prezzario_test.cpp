@@ -16,6 +16,7 @@
 #include "command_test_support.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_prezzario.h"
+#include "text/codice.h"
 
 namespace {
 
@@ -1120,6 +1121,8 @@ struct FormaTesto {
     Json proposta;
     std::vector<Voce> attese;
     std::size_t uguali = 118;  // items that differ from another only by price
+    // Items the real list's codes leave without their article's text ("2.03.a" under "2.03.2").
+    std::size_t senza_testo = 39;
     std::size_t ripetuti = 5;  // items whose code another has
     // The other warnings the analysis must give, after those two: [key, count].
     Json altri_segnali = Json::array();
@@ -1189,6 +1192,7 @@ FormaTesto livelli_open_data(const std::string& dir) {
     ScritturaTesto w{',', "\n", Codifica::utf8};
     scrivi_testo(f.file, righe, w);
     f.uguali = 118 * kCopieRegionali;
+    f.senza_testo = 39 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.altri_segnali = Json::array({Json::array({"altraColonnaPrezzo", 1})});
     f.proposta = {{"headerRows", 2},
@@ -1229,6 +1233,7 @@ FormaTesto livelli_quotati(const std::string& dir) {
     w.virgolette_ai_testi = true;
     scrivi_testo(f.file, righe, w);
     f.uguali = 118 * kCopieRegionali;
+    f.senza_testo = 39 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.proposta = {
         {"headerRows", 1},    {"colCodice", 1}, {"colonneDescrizione", {7, 10}}, {"colUm", 11},
@@ -1329,6 +1334,8 @@ FormaTesto titoli_e_note(const std::string& dir) {
     scrivi_testo(f.file, righe, {';', "\r\n", Codifica::utf8});
     f.proposta = {{"headerRows", 8}, {"colCodice", 0}, {"colDescrizione", 1},     {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"capitoloDaTitoli", true}};
+    // The count and the notes at the foot are left out, and named.
+    f.altri_segnali = Json::array({Json::array({"righeTotale", 1}), Json::array({"notePiede", 3})});
     return f;
 }
 
@@ -1432,7 +1439,8 @@ FormaTesto senza_virgolette(const std::string& dir) {
         f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
     }
     std::ofstream(f.file, std::ios::binary) << testo;
-    f.uguali = 80;  // the quotes added tell some apart
+    f.uguali = 80;       // the quotes added tell some apart
+    f.senza_testo = 34;  // and keep some from reading alike
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
     return f;
@@ -1530,6 +1538,7 @@ FormaTesto articoli_sopra(const std::string& dir) {
     scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
     std::set<std::string> viste;
     f.uguali = 0;
+    f.senza_testo = 0;
     for (const Voce& v : f.attese) f.uguali += !viste.insert(v.descrizione + "|" + v.um).second;
     f.ripetuti = 0;
     f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()})});
@@ -1552,6 +1561,7 @@ FormaTesto codici_con_zeri(const std::string& dir) {
     }
     scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
     f.ripetuti = 0;
+    f.senza_testo = 0;  // running codes tell no article
     f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()}),
                                    Json::array({"capitoliAssenti", f.attese.size()})});
     f.proposta = {{"headerRows", 0}, {"colCodice", 0}, {"colDescrizione", 1},
@@ -1584,7 +1594,10 @@ TEST(FormePrezzario, EachTextFormImportsWithTheProposalUnchanged) {
         Json attesi = Json::array();
         if (f.ripetuti > 0) attesi.push_back({"codiciRipetuti", f.ripetuti});
         if (f.uguali > 0) attesi.push_back({"descrizioniUguali", f.uguali});
+        if (f.senza_testo > 0) attesi.push_back({"articoloSenzaTesto", f.senza_testo});
         for (const Json& x : f.altri_segnali) attesi.push_back(x);
+        std::sort(segnali.begin(), segnali.end());
+        std::sort(attesi.begin(), attesi.end());
         EXPECT_EQ(segnali, attesi) << a["segnali"].dump();
         const std::vector<Voce> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette.size(), f.attese.size()) << proposta.dump();
@@ -1649,12 +1662,16 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
     struct Caso {
         std::string nome, csv;
         Json mapping;
-        Json segnale;  // {"chiave","conteggio","esempi"}
+        Json segnale;           // {"chiave","conteggio","esempi"}
+        std::size_t voci = 30;  // the items read, and stored
     };
     Json mdo = base;
     mdo["colMdo"] = 4;
     Json costo = base;
     costo["colPrezzo"] = 4;
+    Json continua = base;
+    continua["struttura"] = "continua";
+    const std::string testa = "Codice;Descrizione;U.M.;Prezzo;% M.O.";
     const std::vector<Caso> casi = {
         {"labour from a column not named so",
          lista("Codice;Descrizione;U.M.;Prezzo;Sconto %", ""),
@@ -1676,6 +1693,35 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
          lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", "Z.1;Elenco;;465,00;\n"),
          base,
          {{"chiave", "righeTotale"}, {"conteggio", 1}, {"esempi", {"Z.1"}}}},
+        {"a subtotal among the items, a grand total and a count at the foot",
+         lista(testa,
+               ";Totale capitolo A;;465,00;\nB.1;Voce B;m;1,00;\n;;;;\n"
+               "TOT.;Totale generale;;466,00;\n;Numero voci;;31;\n"),
+         base,
+         {{"chiave", "righeTotale"},
+          {"conteggio", 3},
+          {"esempi", {"Totale capitolo A", "TOT. Totale generale", "Numero voci"}}},
+         31},
+        {"notes at the foot",
+         lista(testa, ";Note:;;;\n;(*) I prezzi comprendono il trasporto a discarica.;;;\n"),
+         base,
+         {{"chiave", "notePiede"},
+          {"conteggio", 2},
+          {"esempi", {"Note:", "(*) I prezzi comprendono il trasporto a discarica."}}}},
+        {"items of one article without its text",
+         lista(testa,
+               "B.1.a;per spessore fino a 10 cm;m2;5,00;\nB.1.b;per spessore oltre "
+               "10 cm;m2;8,00;\nB.1.c;Sovrapprezzo per finitura;m2;1,00;\n"),
+         base,
+         {{"chiave", "articoloSenzaTesto"}, {"conteggio", 2}, {"esempi", {"B.1.a", "B.1.b"}}},
+         33},
+        {"a title glued at the end of a text",
+         lista(testa,
+               "B.1;Muratura in mattoni pieni;m2;40,00;\n;Intonaci e rasature;;;\n"
+               "C.1;Intonaco civile;m2;20,00;\n"),
+         continua,
+         {{"chiave", "titoloInCoda"}, {"conteggio", 1}, {"esempi", {"Intonaci e rasature"}}},
+         32},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -1687,6 +1733,12 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
         for (const Json& x : a["segnali"])
             if (x["chiave"] == c.segnale["chiave"]) trovato = x;
         EXPECT_EQ(trovato, c.segnale) << a["segnali"].dump();
+        // What is no item is neither counted nor stored: the page's button reads the items.
+        if (c.segnale["chiave"] == "righeTotale" || c.segnale["chiave"] == "notePiede") {
+            EXPECT_EQ(a["total"], c.voci);
+            EXPECT_EQ(a["valid"], c.voci);
+            EXPECT_EQ(salvate(b, path, c.mapping).size(), c.voci);
+        }
     }
     // Read as the publisher meant, none of them is named.
     const std::string path = (b.dir / "giusta.csv").string();
@@ -1695,6 +1747,71 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
     giusta["colMdo"] = 4;
     const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", giusta}}.dump());
     EXPECT_EQ(a["segnali"], Json::array()) << a["segnali"].dump();
+}
+
+// The same wrong readings at a region's size, on the real rows: each counted by its warning
+// before anything is stored, and the foot's total neither counted nor stored.
+TEST(FormePrezzario, WrongReadingsAtSizeAreCounted) {
+    Backend b;
+    const std::string dir = b.dir.path().string();
+    const auto analisi = [&](const std::string& file, const Json& mapping) {
+        return b.ok_json("import_analyze", Json{{"path", file}, {"mapping", mapping}}.dump());
+    };
+    const auto segnale = [](const Json& a, const std::string& chiave) {
+        for (const Json& x : a["segnali"])
+            if (x["chiave"] == chiave) return x["conteggio"].get<std::size_t>();
+        return std::size_t{0};
+    };
+    // Articles on rows of their own above their items, read without them: the items of an
+    // article keep only their own texts, which open mid-sentence.
+    const FormaTesto sopra = articoli_sopra(dir);
+    Json senza = b.ok_json("import_guess_mapping", Json{{"path", sopra.file}}.dump());
+    senza["articoliPerRighe"] = false;
+    EXPECT_GT(segnale(analisi(sopra.file, senza), "articoloSenzaTesto"), sopra.attese.size() / 2);
+
+    // Chapter titles in mixed case on rows of their own in a list whose items go on over rows:
+    // each title after the first is glued to the item above.
+    std::string csv = "Codice;Descrizione;U.M.;Prezzo\n";
+    std::string capitolo;
+    std::size_t titoli = 0, voci = 0;
+    double somma = 0;
+    for (std::size_t k = 0; k < kCopieRegionali; ++k)
+        for (const Sorgente& s : sorgente()) {
+            if (s.capitolo != capitolo) {
+                capitolo = s.capitolo;
+                std::string titolo = minuscole(capitolo);
+                titolo[0] = static_cast<char>(std::toupper(titolo[0]));
+                csv += ";" + titolo + ";;\n";
+                ++titoli;
+            }
+            std::string testo = "\"";
+            for (const char c : testo_copia(descrizione(s), k))
+                testo += c == '"' ? std::string("\"\"") : std::string(1, c);
+            csv += std::to_string(k + 1) + "." + codice(s) + ";" + testo + "\";" + s.um + ";" +
+                   virgola(s.prezzo) + "\n";
+            somma += due(s.prezzo);
+            ++voci;
+        }
+    const std::string titoli_csv = dir + "/titoli_incollati.csv";
+    std::ofstream(titoli_csv, std::ios::binary) << csv;
+    const Json continua = {
+        {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},    {"colUm", 2},
+        {"colPrezzo", 3},  {"decimal", ","}, {"struttura", "continua"}};
+    // A title of more than a few words is not told from the end of a text.
+    const std::size_t incollati = segnale(analisi(titoli_csv, continua), "titoloInCoda");
+    EXPECT_GE(incollati, (titoli - 1) * 3 / 4);
+    EXPECT_LE(incollati, titoli - 1);
+
+    // The list's total at its foot, as a region prints it.
+    const std::string totale = dir + "/totale.csv";
+    std::ofstream(totale, std::ios::binary)
+        << csv << ";TOTALE ELENCO PREZZI;;" << importo(somma, ',', '.') << "\n";
+    Json righe = continua;
+    righe["struttura"] = "righe";
+    const Json a = analisi(totale, righe);
+    EXPECT_EQ(segnale(a, "righeTotale"), 1u);
+    EXPECT_EQ(a["valid"], voci);
+    EXPECT_EQ(salvate(b, totale, righe).size(), voci);
 }
 
 // Sheets that share one header are one list; the user may keep one, and the analysis then names

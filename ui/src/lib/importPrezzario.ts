@@ -153,7 +153,11 @@ export const CHIAVI_SEGNALI = [
   'manodoperaAssente',
   'capitoliAssenti',
   'righeTotale',
+  'notePiede',
   'prezzoTesto',
+  // The checks after reading: texts that lost their article's start, titles glued to an item.
+  'articoloSenzaTesto',
+  'titoloInCoda',
   'manodoperaSenzaNome',
   'prezzoCosto',
   'altraColonnaPrezzo',

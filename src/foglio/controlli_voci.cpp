@@ -1,0 +1,129 @@
+#include "foglio/controlli_voci.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "text/citazione.h"
+#include "text/codice.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace {
+
+// How long a title may be to be told as one, and how much of it an example shows.
+constexpr std::size_t kLunghezzaTitolo = 100;
+constexpr std::size_t kEsempioTitolo = 80;
+
+bool e_lettera_ascii(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The first character of `text` and whether it is a letter in lower case, in upper case.
+struct InizialeTesto {
+    bool minuscola = false, maiuscola = false;
+};
+
+InizialeTesto iniziale_testo(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty()) return {};
+    const Utf8Char c = decode_utf8_at(t, 0);
+    if (c.length == 0) return {};
+    const std::string_view ch = t.substr(0, c.length);
+    const std::string basso = minuscole(ch), alto = maiuscole(ch);
+    if (basso == alto) return {};  // no letter
+    return {basso == ch, alto == ch};
+}
+
+void aggiungi_esempio(std::vector<std::string>& esempi, std::string testo) {
+    if (esempi.size() < kEsempiSegnale) esempi.push_back(std::move(testo));
+}
+
+// The title `coda` reads as, when it does: a capital first, a few words, no closing stop.
+std::optional<std::string> titolo_in_coda(const VoceImportata& v, std::size_t byte) {
+    const std::string& d = v.descrizione;
+    if (byte == 0 || byte >= d.size()) return std::nullopt;
+    const std::string_view coda = trim_white_space(std::string_view(d).substr(d.size() - byte));
+    if (coda.empty() || coda.size() > kLunghezzaTitolo) return std::nullopt;
+    if (!iniziale_testo(coda).maiuscola) return std::nullopt;
+    const char ultimo = coda.back();
+    if (ultimo == '.' || ultimo == ',' || ultimo == ';' || ultimo == ':' || ultimo == '-')
+        return std::nullopt;
+    if (split_white_space(coda).size() > kParoleTitolo) return std::nullopt;
+    return cita(coda, kEsempioTitolo);
+}
+
+}  // namespace
+
+std::string chiave_articolo(std::string_view codice) {
+    std::string chiave = chiave_codice(codice);
+    if (const std::size_t punto = chiave.rfind('.'); punto != std::string::npos) {
+        chiave.resize(punto);
+        return chiave;
+    }
+    std::size_t fine = chiave.size();
+    while (fine > 0 && e_lettera_ascii(chiave[fine - 1])) --fine;
+    const bool lettere_dopo_cifre = fine < chiave.size() && fine > 0 && chiave.size() - fine <= 2 &&
+                                    chiave[fine - 1] >= '0' && chiave[fine - 1] <= '9';
+    if (!lettere_dopo_cifre) return {};
+    chiave.resize(fine);
+    return chiave;
+}
+
+bool inizia_minuscola(std::string_view text) {
+    return iniziale_testo(text).minuscola;
+}
+
+void ControlliVoci::chiudi_articolo() {
+    // A text opening in lower case that shares no heading with another item of the article.
+    std::size_t frammenti = 0;
+    std::vector<std::string> esempi;
+    for (const VoceArticolo& v : tenute_) {
+        if (!v.minuscola) continue;
+        std::size_t comune = 0;
+        for (const VoceArticolo& w : tenute_) {
+            if (&w == &v) continue;
+            std::size_t k = 0;
+            while (k < v.inizio.size() && k < w.inizio.size() && v.inizio[k] == w.inizio[k]) ++k;
+            comune = std::max(comune, k);
+        }
+        const std::string_view condiviso = std::string_view(v.inizio).substr(0, comune);
+        if (comune >= kPrefissoArticolo || condiviso.find(':') != std::string_view::npos) continue;
+        ++frammenti;
+        if (esempi.size() < kEsempiSegnale) esempi.push_back(v.codice);
+    }
+    if (frammenti >= 2 && 2 * frammenti >= voci_articolo_) {
+        senza_testo_ += frammenti;
+        for (std::string& c : esempi) aggiungi_esempio(esempi_senza_testo_, std::move(c));
+    }
+    articolo_.clear();
+    voci_articolo_ = 0;
+    tenute_.clear();
+}
+
+void ControlliVoci::voce(const VoceImportata& v, std::size_t coda) {
+    const std::string articolo = v.codice ? chiave_articolo(*v.codice) : std::string();
+    if (coda_sospetta_) {
+        if (!articolo.empty() && articolo != coda_sospetta_->first) {
+            ++titoli_in_coda_;
+            aggiungi_esempio(esempi_titoli_, std::move(coda_sospetta_->second));
+        }
+        coda_sospetta_.reset();
+    }
+    if (articolo.empty() || articolo != articolo_) chiudi_articolo();
+    if (!articolo.empty()) {
+        articolo_ = articolo;
+        ++voci_articolo_;
+        if (tenute_.size() < kVociArticoloTenute)
+            tenute_.push_back({*v.codice, v.descrizione.substr(0, kPrefissoArticolo),
+                               inizia_minuscola(v.descrizione)});
+    }
+    if (v.valid && !articolo.empty())
+        if (auto titolo = titolo_in_coda(v, coda))
+            coda_sospetta_.emplace(articolo, std::move(*titolo));
+}
+
+void ControlliVoci::segnali(ImportPreview& p) {
+    chiudi_articolo();
+    aggiungi_segnale(p, "articoloSenzaTesto", senza_testo_, std::move(esempi_senza_testo_));
+    aggiungi_segnale(p, "titoloInCoda", titoli_in_coda_, std::move(esempi_titoli_));
+}
