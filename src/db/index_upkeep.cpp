@@ -38,28 +38,15 @@ constexpr auto kTestoTarget = std::chrono::milliseconds(3);
 // The merge work of a step stops sooner too: the pages it wrote are written again at its commit.
 constexpr auto kFusioneTarget = std::chrono::milliseconds(4);
 
-// Runs `work` on the connection under the lock, then leaves the lock free for as long as the work
-// held it, and at least the short pause: the lock is not fair, and on a busy machine a command
-// woken when it is freed may get a core only after a short pause has ended, and then wait for
-// batch after batch.
-template <class Work>
-auto in_turno(Db& db, Work work) {
-    std::chrono::steady_clock::duration held{};
-    auto out = [&] {
-        DbLock lock(db);
-        const auto start = std::chrono::steady_clock::now();
-        auto done = work(lock.conn());
-        held = std::chrono::steady_clock::now() - start;
-        return done;
-    }();
-    std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(kBatchPause, held));
-    return out;
-}
-
-// One step of merging the list's tables; true when nothing is left (or the merging failed).
+// One step of merging the list's tables under the lock, then the pause; true when nothing is left
+// (or the merging failed).
 bool merge_step(Db& db, const std::string& id) {
-    const Result<bool> done = in_turno(
-        db, [&](sqlite3* conn) { return passo_fusioni_prezzario(conn, id, kFusioneTarget); });
+    Result<bool> done = true;
+    {
+        DbLock lock(db);
+        done = passo_fusioni_prezzario(lock.conn(), id, kFusioneTarget);
+    }
+    std::this_thread::sleep_for(kBatchPause);
     if (done) return *done;
     std::fprintf(stderr, "indice non riordinato per %s: %s\n", id.c_str(),
                  format_app_error(done.error()).c_str());
@@ -198,8 +185,12 @@ void run_index_upkeep(Db& db) {
             batches = upkeep_price_list_index(lock.conn(), id);
         }
         while (batches) {
-            batches =
-                !in_turno(db, [&](sqlite3* conn) { return upkeep_batch(conn, id, kBatchMax); });
+            {
+                DbLock lock(db);
+                batches = !upkeep_batch(lock.conn(), id, kBatchMax);
+            }
+            // The lock is not fair: a pause lets a waiting command have it before the next batch.
+            std::this_thread::sleep_for(kBatchPause);
             // The segments each batch wrote are merged as they come, in a hold of their own.
             (void)merge_step(db, id);
         }
@@ -209,23 +200,26 @@ void run_index_upkeep(Db& db) {
         // program of ours did not write) get it in batches.
         std::int64_t chiavi = kOrdineBatchMin;
         for (bool more = true; more;) {
-            more = in_turno(db, [&](sqlite3* conn) {
+            {
+                DbLock lock(db);
                 const auto start = std::chrono::steady_clock::now();
-                const Result<std::int64_t> placed = riempi_chiavi_codice(conn, id, chiavi);
-                const bool full = placed && *placed == chiavi;
+                const Result<std::int64_t> placed = riempi_chiavi_codice(lock.conn(), id, chiavi);
+                more = placed && *placed == chiavi;
                 chiavi = next_batch(chiavi, ms_since(start), kOrdineBatchMin, kOrdineBatchMax);
-                return full;
-            });
+            }
+            std::this_thread::sleep_for(kBatchPause);
         }
         // A read-only list whose search table was made before its table of words gets it in
         // batches of words, each bounded by its time: a word's cost is the reading of its
         // postings, from a few bytes to one entry for every item, so no count of words fits.
         for (bool more = true; more;) {
-            more = in_turno(db, [&](sqlite3* conn) {
+            {
+                DbLock lock(db);
                 const Result<bool> done =
-                    passo_indice_parole(conn, id, kParoleBatchMax, kBatchTarget);
-                return done && !*done;
-            });
+                    passo_indice_parole(lock.conn(), id, kParoleBatchMax, kBatchTarget);
+                more = done && !*done;
+            }
+            std::this_thread::sleep_for(kBatchPause);
         }
     }
     DbLock lock(db);

@@ -499,12 +499,20 @@ Status avvia_indice_prezzario(sqlite3* conn, std::string_view id) {
 Result<bool> passo_fusioni_prezzario(sqlite3* conn, std::string_view id,
                                      std::chrono::steady_clock::duration tempo) {
     const auto start = std::chrono::steady_clock::now();
+    // A list whose id names no table has none to merge.
+    if (!nome_indice_prezzario(id)) return true;
     const std::string t = TRY(nome_indice_prezzario(id));
-    if (!TRY(passo_fusioni(conn, t, !TRY(indice_testo_in_corso(conn, id)), tempo))) return false;
     const std::string c = TRY(nome_indice_codici(id));
-    const auto spent = std::chrono::steady_clock::now() - start;
-    if (spent >= tempo) return !TRY(fusioni_sospese(conn, c));
-    return passo_fusioni(conn, c, !TRY(indice_codici_in_corso(conn, id)), tempo - spent);
+    auto left = tempo;
+    if (TRY(fusioni_sospese(conn, t))) {
+        if (!TRY(passo_fusioni(conn, t, !TRY(indice_testo_in_corso(conn, id)), tempo)))
+            return false;
+        // The table of code pieces has its turn at the next step when this one's time is spent.
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent >= tempo) return !TRY(fusioni_sospese(conn, c));
+        left = tempo - spent;
+    }
+    return passo_fusioni(conn, c, !TRY(indice_codici_in_corso(conn, id)), left);
 }
 
 Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int64_t voci,

@@ -128,7 +128,8 @@ Result<bool> passo_indice_prezzario(
 // One step of merging the segments of the list's tables filled in batches (see
 // `db/fusioni_fts.h`), the search table's first, bounded by `tempo` and in transactions of their
 // own. Answers true when neither table is left with its automatic merging off: each gets it back
-// once its last batch is in and nothing is left to merge.
+// once its last batch is in and nothing is left to merge (true at once for an id that names no
+// table).
 Result<bool> passo_fusioni_prezzario(sqlite3* conn, std::string_view id,
                                      std::chrono::steady_clock::duration tempo);
 

@@ -926,9 +926,10 @@ TEST(IndiciPrezzari, batches_and_merges_stop_at_their_time_whatever_they_meet) {
     EXPECT_EQ(batches([&](sqlite3* c) { return db::passo_indice_codici(c, "aaaa-0001", 10); }), 31);
     EXPECT_GT(
         batches([&](sqlite3* c) { return db::passo_fusioni_prezzario(c, "aaaa-0001", zero); }), 2);
-    // A table with nothing to merge takes the default back at its first step.
+    // A table with nothing to merge takes the default back at its first step: one step for
+    // each of the empty list's two tables.
     EXPECT_EQ(
-        batches([&](sqlite3* c) { return db::passo_fusioni_prezzario(c, "eeee-0005", zero); }), 1);
+        batches([&](sqlite3* c) { return db::passo_fusioni_prezzario(c, "eeee-0005", zero); }), 2);
     const std::string count =
         "SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'laterizio AND 1*'";
     const long long found = l.b.query_int(count);
