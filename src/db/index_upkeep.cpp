@@ -16,24 +16,42 @@ namespace db {
 namespace {
 
 // A batch of the upkeep aims at this many milliseconds under the lock, well inside
-// the 50 ms a command may wait also on a busy machine; its size in items follows the measured
-// pace, within bounds.
+// the 50 ms a command may wait also on a busy machine.
 constexpr double kBatchTargetMs = 10;
-constexpr std::int64_t kBatchMin = 500;
+// The most items a batch of a search table or of a table of code pieces reads, which stops before
+// them once its time is spent.
 constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
-// Items placed in code order by one batch, sized the same way: an item placed costs a few entries
-// of two indexes, wherever its key falls among the others, so a list whose items were not
-// written in code order costs several times one that was.
+// Items placed in code order by one batch, sized from the last one's pace, within bounds: an item
+// placed costs a few entries of two indexes, wherever its key falls among the others, so a list
+// whose items were not written in code order costs several times one that was.
 constexpr std::int64_t kOrdineBatchMin = 100;
 constexpr std::int64_t kOrdineBatchMax = 50'000;
 // The most words read into a table of words by one batch, which stops before them once its
 // time is spent.
 constexpr std::int64_t kParoleBatchMax = 20'000;
 constexpr auto kBatchTarget = std::chrono::milliseconds(static_cast<int>(kBatchTargetMs));
-// The items put into a search table by one batch stop sooner: the table writes what they gave
-// it when the batch commits, which costs about as much again as putting them in.
+// The items put into a search table or a table of code pieces by one batch stop sooner: the
+// table writes what they gave it when the batch commits, which costs about as much again as
+// putting them in.
 constexpr auto kTestoTarget = std::chrono::milliseconds(3);
+// The merge work of a step stops sooner too: the pages it wrote are written again at its commit.
+constexpr auto kFusioneTarget = std::chrono::milliseconds(4);
+
+// One step of merging the list's tables under the lock, then the pause; true when nothing is left
+// (or the merging failed).
+bool merge_step(Db& db, const std::string& id) {
+    Result<bool> done = true;
+    {
+        DbLock lock(db);
+        done = passo_fusioni_prezzario(lock.conn(), id, kFusioneTarget);
+    }
+    std::this_thread::sleep_for(kBatchPause);
+    if (done) return *done;
+    std::fprintf(stderr, "indice non riordinato per %s: %s\n", id.c_str(),
+                 format_app_error(done.error()).c_str());
+    return true;
+}
 
 // The size of the next batch, for the time aimed at, from this one's size and time: at most
 // twice this one, so that one batch that ran fast does not make the next one run long.
@@ -114,25 +132,22 @@ bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id) {
     return false;
 }
 
-bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& voci) {
+bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t voci) {
     // The search table first, each batch bounded by its time, then the code pieces.
     const Result<bool> testo = indice_testo_in_corso(conn, prezzario_id);
     if (testo && *testo) {
-        const Result<bool> filled =
-            passo_indice_prezzario(conn, prezzario_id, kBatchMax, kTestoTarget);
+        const Result<bool> filled = passo_indice_prezzario(conn, prezzario_id, voci, kTestoTarget);
         if (filled) return false;
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(filled.error()).c_str());
         return true;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const Result<bool> done = passo_indice_codici(conn, prezzario_id, voci);
+    const Result<bool> done = passo_indice_codici(conn, prezzario_id, voci, kTestoTarget);
     if (!done) {
         std::fprintf(stderr, "indice non costruito per %s: %s\n", prezzario_id.c_str(),
                      format_app_error(done.error()).c_str());
         return true;
     }
-    voci = next_batch(voci, ms_since(start), kBatchMin, kBatchMax);
     return *done;
 }
 
@@ -163,7 +178,6 @@ void run_index_upkeep(Db& db) {
         if (!listed) return;
         ids = std::move(*listed);
     }
-    std::int64_t voci = kBatchMin * 4;
     for (const std::string& id : ids) {
         bool batches = false;
         {
@@ -173,10 +187,14 @@ void run_index_upkeep(Db& db) {
         while (batches) {
             {
                 DbLock lock(db);
-                batches = !upkeep_batch(lock.conn(), id, voci);
+                batches = !upkeep_batch(lock.conn(), id, kBatchMax);
             }
             // The lock is not fair: a pause lets a waiting command have it before the next batch.
             std::this_thread::sleep_for(kBatchPause);
+            // The segments each batch wrote are merged as they come, in a hold of their own.
+            (void)merge_step(db, id);
+        }
+        while (!merge_step(db, id)) {
         }
         // Items without their place in code order (a file made before the index, or items a
         // program of ours did not write) get it in batches.

@@ -3,9 +3,10 @@
 // Owns: `run_index_upkeep` (the listing of the price lists, the per-list step, the removal of
 // the single item index of earlier versions).
 // Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list, once
-// per batch of a table of code pieces or of words built in batches and per batch of items placed
-// in code order (each sized from the last one's pace for about 10 ms, never meant to pass 50 ms),
-// and once for the removal, so commands interleave with the work; (2) nothing it meets reaches
+// per batch of a search table, a table of code pieces or of words built in batches, per step of
+// merging their segments, and per batch of items placed in code order (each bounded by its time,
+// or sized from the last one's pace, for a few milliseconds, never meant to pass 50 ms), and once
+// for the removal, so commands interleave with the work; (2) nothing it meets reaches
 // the user: failures are written to standard error or dropped, as the price-list index Part says.
 #pragma once
 
@@ -27,10 +28,10 @@ namespace db {
 // cannot name a table, a database error) skips the list silently.
 bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
 
-// One batch of that build under the `Db` lock, about `voci` rowids, then `voci` resized so the
-// next batch holds the lock for about 10 ms. Answers true when the build is over (a failure is
-// written to standard error and ends it: the searches keep reading the items).
-bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t& voci);
+// One batch of that build under the `Db` lock: at most `voci` items, and none more once a few
+// milliseconds have passed, whatever the items cost. Answers true when the build is over (a
+// failure is written to standard error and ends it: the searches keep reading the items).
+bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t voci);
 
 // Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing
 // the outcome to standard error; nothing happens when it is absent or the test fails.

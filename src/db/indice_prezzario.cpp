@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/app_meta.h"
+#include "db/fusioni_fts.h"
 #include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
@@ -445,43 +446,57 @@ Result<std::optional<std::int64_t>> indice_codici_pronto(sqlite3* conn, std::str
 Status avvia_indice_codici(sqlite3* conn, std::string_view id) {
     Transaction tx = TRY(Transaction::begin(conn));
     TRY(make_indice_codici(conn, id, is_editable(conn, id), false));
+    TRY(sospendi_fusioni(conn, TRY(nome_indice_codici(id))));
     TRY(set_meta(conn, chiave_in_corso(id), "0"));
     return tx.commit();
 }
 
-Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci) {
+Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci,
+                                 std::chrono::steady_clock::duration tempo) {
     const std::optional<std::int64_t> mark = TRY(ultimo_in(conn, chiave_in_corso(id)));
     if (!mark) return true;
     std::int64_t from = *mark;
     const std::string c = TRY(nome_indice_codici(id));
     Transaction tx = TRY(Transaction::begin(conn));
-    // A window of rowids, whatever lists their items belong to: a batch reads at most `voci`
-    // items however the list's items lie among the others'.
-    Statement last =
-        TRY(Statement::prepare(conn, "SELECT coalesce(max(rowid), 0) FROM voci_prezzo"));
-    const std::int64_t end = TRY(query_int_no_params(last));
-    last = Statement();
-    if (from >= end) {
-        TRY(togli_in_corso(conn, id));
-        TRY(tx.commit());
-        return true;
-    }
-    const std::int64_t to = end - from > voci ? from + voci : end;
+    // The items after the last rowid seen, whatever lists they belong to, one at a time: a
+    // batch reads at most `voci` of them and stops at its time, however the list's items lie
+    // among the others'.
+    Statement select = TRY(Statement::prepare(
+        conn,
+        "SELECT rowid, codice_norm, prezzario_id=?2 FROM voci_prezzo WHERE rowid>?1 "
+        "ORDER BY rowid"));
+    select.bind(1, from).bind(2, id);
     // The triggers already carry changed items into the table: what a batch meets again is
     // replaced, never doubled.
-    Statement del =
-        TRY(Statement::prepare(conn, "DELETE FROM " + c + " WHERE rowid>?1 AND rowid<=?2"));
-    del.bind(1, from).bind(2, to);
-    TRY(del.run());
-    Statement insert = TRY(Statement::prepare(
-        conn, "INSERT INTO " + c +
-                  "(rowid, codice_norm) SELECT rowid, codice_norm FROM voci_prezzo "
-                  "WHERE +prezzario_id=?1 AND rowid>?2 AND rowid<=?3"));
-    insert.bind(1, id).bind(2, from).bind(3, to);
-    TRY(insert.run());
-    TRY(set_meta(conn, chiave_in_corso(id), std::to_string(to)));
+    Statement del = TRY(Statement::prepare(conn, "DELETE FROM " + c + " WHERE rowid=?1"));
+    Statement insert =
+        TRY(Statement::prepare(conn, "INSERT INTO " + c + "(rowid, codice_norm) VALUES (?1, ?2)"));
+    const auto start = std::chrono::steady_clock::now();
+    bool over = false;
+    for (std::int64_t seen = 0;; ++seen) {
+        if (seen >= voci || (seen > 0 && std::chrono::steady_clock::now() - start >= tempo)) break;
+        if (!TRY(select.step())) {
+            over = true;
+            break;
+        }
+        from = sqlite3_column_int64(select.get(), 0);
+        if (sqlite3_column_int(select.get(), 2) == 0) continue;
+        del.bind(1, from);
+        TRY(del.run());
+        TRY(del.reset());
+        if (sqlite3_bind_int64(insert.get(), 1, from) != SQLITE_OK ||
+            sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(select.get(), 1)) != SQLITE_OK)
+            return fail(last_error(conn));
+        TRY(insert.run());
+        TRY(insert.reset());
+    }
+    select = Statement();
+    if (over)
+        TRY(togli_in_corso(conn, id));
+    else
+        TRY(set_meta(conn, chiave_in_corso(id), std::to_string(from)));
     TRY(tx.commit());
-    return false;
+    return over;
 }
 
 Result<bool> indice_testo_in_corso(sqlite3* conn, std::string_view id) {
@@ -498,7 +513,29 @@ Status avvia_indice_prezzario(sqlite3* conn, std::string_view id) {
     TRY(togli_parole_in_corso(conn, id));
     TRY(set_meta(conn, chiave_testo_in_corso(id), "0"));
     TRY(make_indice_codici(conn, id, editable, false));
+    // Both tables merge their segments in steps of their own while they are filled.
+    TRY(sospendi_fusioni(conn, t));
+    TRY(sospendi_fusioni(conn, TRY(nome_indice_codici(id))));
     return set_meta(conn, chiave_in_corso(id), "0");
+}
+
+Result<bool> passo_fusioni_prezzario(sqlite3* conn, std::string_view id,
+                                     std::chrono::steady_clock::duration tempo) {
+    const auto start = std::chrono::steady_clock::now();
+    // A list whose id names no table has none to merge.
+    if (!nome_indice_prezzario(id)) return true;
+    const std::string t = TRY(nome_indice_prezzario(id));
+    const std::string c = TRY(nome_indice_codici(id));
+    auto left = tempo;
+    if (TRY(fusioni_sospese(conn, t))) {
+        if (!TRY(passo_fusioni(conn, t, !TRY(indice_testo_in_corso(conn, id)), tempo)))
+            return false;
+        // The table of code pieces has its turn at the next step when this one's time is spent.
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent >= tempo) return !TRY(fusioni_sospese(conn, c));
+        left = tempo - spent;
+    }
+    return passo_fusioni(conn, c, !TRY(indice_codici_in_corso(conn, id)), left);
 }
 
 Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int64_t voci,
@@ -508,11 +545,12 @@ Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int
     std::int64_t from = *mark;
     const std::string t = TRY(nome_indice_prezzario(id));
     Transaction tx = TRY(Transaction::begin(conn));
-    // The list's items after the last one in, in rowid order, one at a time: an item's cost
-    // grows with its description, so the batch stops at its time, whatever their sizes.
+    // The items after the last rowid seen, in rowid order, one at a time, the other lists'
+    // among them: an item's cost grows with its description, and a list's items may lie among
+    // many of other lists (or be none), so the batch stops at its time, whatever it meets.
     Statement select = TRY(Statement::prepare(
         conn,
-        "SELECT rowid, codice, descrizione FROM voci_prezzo WHERE rowid>?1 AND +prezzario_id=?2 "
+        "SELECT rowid, codice, descrizione, prezzario_id=?2 FROM voci_prezzo WHERE rowid>?1 "
         "ORDER BY rowid"));
     select.bind(1, from).bind(2, id);
     Statement insert = TRY(Statement::prepare(
@@ -520,13 +558,14 @@ Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int
     const auto start = std::chrono::steady_clock::now();
     std::int64_t read = 0;
     bool over = false;
-    while (true) {
-        if (read >= voci || (read > 0 && std::chrono::steady_clock::now() - start >= tempo)) break;
+    for (bool first = true;; first = false) {
+        if (read >= voci || (!first && std::chrono::steady_clock::now() - start >= tempo)) break;
         if (!TRY(select.step())) {
             over = true;
             break;
         }
         from = sqlite3_column_int64(select.get(), 0);
+        if (sqlite3_column_int(select.get(), 3) == 0) continue;
         for (int c = 0; c < 3; ++c)
             if (sqlite3_bind_value(insert.get(), c + 1, sqlite3_column_value(select.get(), c)) !=
                 SQLITE_OK)

@@ -5,7 +5,8 @@
 // `nome_indice_parole`, `indice_parole_pronto`, `passo_indice_parole`, `build_indice_codici`,
 // `indice_prezzario_exists`, `indice_codici_exists`, `indice_prezzario_superato`,
 // `drop_indice_prezzario`, `indice_codici_superato`, `indice_codici_in_corso`,
-// `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`, `StatoIndici` with
+// `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`, `avvia_indice_prezzario`,
+// `indice_testo_in_corso`, `passo_indice_prezzario`, `passo_fusioni_prezzario`, `StatoIndici` with
 // `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id reaches SQL text only
 // after `nome_indice_prezzario` has accepted it (ASCII letters, digits and hyphens), both as the
 // table name and inside the triggers' quoted literals; every other value is bound; (2) a build is
@@ -18,7 +19,9 @@
 // change with its items); a table of words read in batches (a file made before it) is marked in
 // `app_meta` until its last batch, and no search uses it meanwhile; (6) a table of code pieces
 // built in batches is marked in `app_meta` until its last batch, and no search uses it meanwhile; a
-// whole build or a drop removes the mark. The caller holds the `Db` lock and passes its connection.
+// whole build or a drop removes the mark; (7) a table built in batches merges its segments in
+// steps of its own (`db/fusioni_fts.h`), never inside a batch's commit, until it is merged. The
+// caller holds the `Db` lock and passes its connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -101,9 +104,12 @@ Result<std::optional<std::int64_t>> indice_codici_pronto(sqlite3* conn, std::str
 Status avvia_indice_codici(sqlite3* conn, std::string_view id);
 
 // One batch of that build: the pieces of the list's items among the next `voci` rowids of the
-// items' table put in, in one transaction. Answers true when the table is complete (the mark then
-// removed); true at once when no build is in course.
-Result<bool> passo_indice_codici(sqlite3* conn, std::string_view id, std::int64_t voci);
+// items' table put in, in one transaction, and no rowid more once `tempo` has passed since the
+// batch began. Answers true when the table is complete (the mark then removed); true at once when
+// no build is in course.
+Result<bool> passo_indice_codici(
+    sqlite3* conn, std::string_view id, std::int64_t voci,
+    std::chrono::steady_clock::duration tempo = std::chrono::steady_clock::duration::max());
 
 // Starts building the list's tables in batches, inside the caller's transaction, for a list
 // whose items came in without them (a restore, a file made before them): its search table and
@@ -122,6 +128,14 @@ Result<bool> indice_testo_in_corso(sqlite3* conn, std::string_view id);
 Result<bool> passo_indice_prezzario(
     sqlite3* conn, std::string_view id, std::int64_t voci,
     std::chrono::steady_clock::duration tempo = std::chrono::steady_clock::duration::max());
+
+// One step of merging the segments of the list's tables filled in batches (see
+// `db/fusioni_fts.h`), the search table's first, bounded by `tempo` and in transactions of their
+// own. Answers true when neither table is left with its automatic merging off: each gets it back
+// once its last batch is in and nothing is left to merge (true at once for an id that names no
+// table).
+Result<bool> passo_fusioni_prezzario(sqlite3* conn, std::string_view id,
+                                     std::chrono::steady_clock::duration tempo);
 
 // True when the list's table exists but was made without the one-character prefix index (by an
 // earlier version of the program), so that it should be built again.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "db/fusioni_fts.h"
 #include "db/index_upkeep.h"
 #include "db/indice_prezzario.h"
 #include "db/ricerca_voci.h"
@@ -831,6 +832,10 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "dddd-0004"));
             ASSERT_TRUE(tx.commit());
             EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "dddd-0004").value());
+            // Both tables merge their segments in steps of their own meanwhile, not in the
+            // batches' commits.
+            for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"})
+                EXPECT_TRUE(db::fusioni_sospese(lock.conn(), t).value()) << t;
             EXPECT_FALSE(db::passo_indice_prezzario(lock.conn(), "dddd-0004", 15).value());
         }
         // Meanwhile the items are read: every match, none left out.
@@ -850,7 +855,25 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             DbLock lock(*l.b.app.db);
             done = db::passo_indice_prezzario(lock.conn(), "dddd-0004", 15).value();
         }
+        {
+            // A step of merging before the build is over leaves the merging in steps, however
+            // little is left to merge.
+            DbLock lock(*l.b.app.db);
+            EXPECT_FALSE(db::passo_fusioni_prezzario(lock.conn(), "dddd-0004",
+                                                     std::chrono::steady_clock::duration::zero())
+                             .value());
+            EXPECT_TRUE(db::fusioni_sospese(lock.conn(), "pcod_dddd0004").value());
+        }
         db::run_index_upkeep(*l.b.app.db);
+        // Once built and merged, both tables merge as SQLite does by default.
+        for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"}) {
+            EXPECT_EQ(l.b.query_int("SELECT v FROM " + std::string(t) +
+                                    "_config WHERE k = "
+                                    "'automerge'"),
+                      4)
+                << t;
+            l.b.exec("INSERT INTO " + std::string(t) + "(" + t + ") VALUES ('integrity-check')");
+        }
         l.b.exec("INSERT INTO pfts_dddd0004(pfts_dddd0004) VALUES ('integrity-check')");
         const std::string count =
             "SELECT count(*) FROM pfts_dddd0004 WHERE pfts_dddd0004 MATCH 'tegola'";
@@ -878,6 +901,69 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             EXPECT_EQ(l.b.query_int(count), tegole - 1);
         }
     }
+}
+
+// A batch stops at its time whatever it meets: a list with no items (or few) among many of
+// another is not read through the other's items in one hold, and the merging of a table's
+// segments goes in steps, each stopping once its time is spent, to the same table as one built
+// whole.
+TEST(IndiciPrezzari, batches_and_merges_stop_at_their_time_whatever_they_meet) {
+    Lists l;
+    l.list("aaaa-0001", "Piena");
+    l.list("eeee-0005", "Vuota");
+    l.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+        "SELECT 'a' || i, 'aaaa-0001', 'A.' || i, 'Muratura in blocchi di laterizio n. ' || i "
+        "FROM n");
+    {
+        DbLock lock(*l.b.app.db);
+        auto tx = db::Transaction::begin(lock.conn()).value();
+        for (const char* id : {"aaaa-0001", "eeee-0005"})
+            ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), id));
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto zero = std::chrono::steady_clock::duration::zero();
+    const auto batches = [&](auto step) {
+        int n = 0;
+        for (bool done = false; !done; ++n) {
+            DbLock lock(*l.b.app.db);
+            done = step(lock.conn()).value();
+        }
+        return n;
+    };
+    // With no time to spend, one item seen a batch: the empty list's batches walk the other
+    // list's items one by one, the last finding none left.
+    EXPECT_EQ(
+        batches([&](sqlite3* c) { return db::passo_indice_prezzario(c, "eeee-0005", 1000, zero); }),
+        301);
+    EXPECT_EQ(
+        batches([&](sqlite3* c) { return db::passo_indice_codici(c, "eeee-0005", 1000, zero); }),
+        301);
+    // The full list in batches of ten items, each leaving a segment to merge.
+    EXPECT_EQ(batches([&](sqlite3* c) { return db::passo_indice_prezzario(c, "aaaa-0001", 10); }),
+              31);
+    EXPECT_EQ(batches([&](sqlite3* c) { return db::passo_indice_codici(c, "aaaa-0001", 10); }), 31);
+    EXPECT_GT(
+        batches([&](sqlite3* c) { return db::passo_fusioni_prezzario(c, "aaaa-0001", zero); }), 2);
+    // A table with nothing to merge takes the default back at its first step: one step for
+    // each of the empty list's two tables.
+    EXPECT_EQ(
+        batches([&](sqlite3* c) { return db::passo_fusioni_prezzario(c, "eeee-0005", zero); }), 2);
+    const std::string count =
+        "SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH 'laterizio AND 1*'";
+    const long long found = l.b.query_int(count);
+    EXPECT_EQ(found, 1 + 10 + 100);
+    const std::string pieces = "SELECT count(*) FROM pcod_aaaa0001 WHERE pcod_aaaa0001 MATCH 'a12'";
+    EXPECT_EQ(l.b.query_int(pieces), 11);
+    for (const char* t : {"pfts_aaaa0001", "pcod_aaaa0001", "pfts_eeee0005", "pcod_eeee0005"}) {
+        l.b.exec("INSERT INTO " + std::string(t) + "(" + t + ") VALUES ('integrity-check')");
+        DbLock lock(*l.b.app.db);
+        EXPECT_FALSE(db::fusioni_sospese(lock.conn(), t).value()) << t;
+    }
+    l.build("aaaa-0001");
+    EXPECT_EQ(l.b.query_int(count), found);
+    EXPECT_EQ(l.b.query_int(pieces), 11);
 }
 
 TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_cannot) {
