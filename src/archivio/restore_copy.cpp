@@ -349,7 +349,9 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
         std::vector<StoredValue> row(table.shape.size());
         std::vector<char> given(table.shape.size());
         const std::size_t width = table.present_bytes();
+        std::size_t riga = 0;
         for (std::size_t at = 0; at < table.present.size(); at += width) {
+            ++riga;
             bool any = false;
             for (std::size_t c = 0; c < table.shape.size(); ++c) {
                 given[c] = (table.present[at + c / 8] >> (c % 8)) & 1;
@@ -371,6 +373,14 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
                 if (bound != SQLITE_OK) return fail(db::last_error(conn));
             }
             Status ran = insert.run();
+            // A row whose link leads to no record of the copy is the copy's fault, said as such
+            // (the parents come first in the list, so the record is not merely later).
+            if (!ran && sqlite3_extended_errcode(conn) == SQLITE_CONSTRAINT_FOREIGNKEY) {
+                sqlite3_reset(insert.get());
+                return fail(refusal(std::string(kUnreadable) + "tabella " +
+                                    std::string(table.name) + ", riga " + std::to_string(riga) +
+                                    ": rimanda a dati che non sono nella copia"));
+            }
             sqlite3_reset(insert.get());
             TRY(std::move(ran));
         }

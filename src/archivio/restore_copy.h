@@ -54,7 +54,9 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 // a link, not a regular file, above the attachment limit, a second name of another file), the
 // first fifty named with their reasons in `non_presi`, `byte` the archive's size. Refusals (Other):
 // "lettura della copia: ", "la copia non è leggibile: " with the parser's message or with the
-// table, column, row and reason of a value that does not fit, "questo file non è una copia di
+// table, column, row and reason of a value that does not fit, or with the table and row of a
+// link that leads to no record of the copy ("tabella T, riga N: rimanda a dati che non sono
+// nella copia"), "questo file non è una copia di
 // sicurezza di Tarvomelin", "questa copia viene da una versione più nuova di Tarvomelin (formato
 // N): aggiorna l'app per ripristinarla", "copia incompleta: mancano i dati"; the protective copy's
 // writer's errors; a database error of the replacement (Db kind) after a rollback.

@@ -385,7 +385,14 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
         return {};
     };
     TRY(walk_backup(content, files));
-    TRY(tx.commit());
+    // The links are checked at the commit: one that leads to a record of the wrong kind (whose
+    // id is in the file, under another table) is the file's fault, said as such.
+    if (Status committed = tx.commit(); !committed) {
+        if (sqlite3_extended_errcode(lock.conn()) == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return fail(
+                AppError::other("backup: un collegamento rimanda a dati che non sono nel file"));
+        return fail(std::move(committed).error());
+    }
     written.keep();
     return BackupRipreso{new_id->second, std::move(avvisi)};
 }

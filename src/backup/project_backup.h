@@ -134,7 +134,9 @@ Result<std::string> read_project_backup_file(const std::filesystem::path& path);
 // riga N: " and why the value does not fit the column (or "backup non valido: tabella T, riga
 // N: non è un oggetto", "backup non valido: tabella T: non è un elenco di righe"); "backup:
 // progetto assente nei dati"; "backup: più di un progetto nei dati"; "backup: <table> rimanda a
-// dati che non sono nel file" (guarantee 3); the Db error of the transaction or of a row.
+// dati che non sono nel file" (guarantee 3); "backup: un collegamento rimanda a dati che non sono
+// nel file" (a link to a record of the file under another table, found by the foreign keys at the
+// commit); the Db error of the transaction or of a row.
 // A value the commands' field rules refuse (a date that is no calendar day or outside
 // 1900–2100, a choice not among its values) is never stored: the field is left empty, or the
 // record is refused with the rows that belong to it, as the rule's table says

@@ -11,6 +11,7 @@
 #include "backup/allegati_files.h"
 #include "backup/content_folders.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -120,6 +121,7 @@ Result<JsonOut> cmd_add_allegato(CommandContext& ctx) {
     const fs::path target = TRY(allegati_dir(ctx.app)) / file;
 
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     if (Status stored = store_content_file(target, bytes); !stored)
         return fail(with_cause("copia allegato: ", stored.error()));
     const std::string id = db::new_uuid_v4();

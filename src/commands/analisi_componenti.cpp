@@ -4,6 +4,7 @@
 #include "commands/computi_righe.h"
 #include "db/analisi_store.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/posto_capitolo.h"
 #include "db/readers.h"
@@ -113,6 +114,7 @@ Result<JsonOut> cmd_create_componente(CommandContext& ctx) {
     const ComponenteInput in =
         TRY(arg_record<ComponenteInput>(ctx, "input", decode_componente_input));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kAnalisi, analisi_id));
     // An unknown analysis is left to the foreign key of the INSERT, as the table defines it.
     if (Status editable = db::check_analisi_editable(lock.conn(), analisi_id);
         !editable && editable.error().kind != ErrorKind::NotFound)
@@ -188,6 +190,7 @@ Result<JsonOut> cmd_create_riga_from_analisi(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::string analisi_id = TRY(arg_text(ctx, "analisiId"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
     Analisi analisi;
     const CalcoloAnalisi calcolo = TRY(calcola(lock.conn(), analisi_id, analisi));
     // An analysis stored before its figures were bounded may price beyond any stored number.

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load_certificato.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -92,6 +93,7 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
     Certificato nuovo;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         // The executed amount of the statement with the highest number among all the project's
         // bills, row by row through `imp_sal`; a snapshot the user corrects afterwards.
         db::Statement eseguito = TRY(db::Statement::prepare(

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "commands/computi_righe.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -52,6 +53,7 @@ Result<JsonOut> cmd_create_computo(CommandContext& ctx) {
     Computo computo;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         if (primo) {
             const std::vector<Computo> esistenti = TRY(db::query_all(
                 lock.conn(),

@@ -8,6 +8,7 @@
 #include "commands/computi.h"
 #include "commands/computi_righe.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -228,6 +229,7 @@ Result<JsonOut> cmd_import_computo_in_project(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const Computo source = TRY(load_computo(lock.conn(), computo_id));
     if (source.project_id == project_id)
         return fail(AppError::other("il computo appartiene gia' a questo progetto"));

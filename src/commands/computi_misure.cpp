@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -76,6 +77,7 @@ Result<JsonOut> cmd_create_misura(CommandContext& ctx) {
     const std::string riga_id = TRY(arg_text(ctx, "rigaId"));
     const MisuraInput in = TRY(leggi_input(ctx));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kRigaComputo, riga_id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const std::int64_t posizione = TRY(next_posizione(lock.conn(), "misure", "riga_id", riga_id));
     TRY(db::execute(lock.conn(),

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/rows.h"
 #include "db/uuid.h"
@@ -40,6 +41,7 @@ Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {
     const double importo = TRY(arg_f64(ctx, "importo"));
     const std::optional<double> iva_pct = TRY(arg_opt_f64(ctx, "ivaPct"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "qe_somme", "project_id", project_id));

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "db/capitolo.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/posto_capitolo.h"
 #include "db/readers.h"
@@ -129,6 +130,7 @@ Result<JsonOut> cmd_create_riga(CommandContext& ctx) {
     const RigaInput in = TRY(arg_record<RigaInput>(ctx, "input", decode_riga_input));
     TRY(controlla_decimali_quantita(in.qty));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
     const std::string id = db::new_uuid_v4();
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const std::int64_t posizione =

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/rows.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
@@ -17,6 +18,7 @@ Result<JsonOut> cmd_crono_testata(CommandContext& ctx) {
     const std::int64_t tempo = TRY(arg_i64(ctx, "tempoUtileGg", kGiorni));
     const std::string scala = TRY(controlla_campo(Campo::CronoScala, TRY(arg_text(ctx, "scala"))));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
     TRY(db::execute(lock.conn(),
                     "INSERT INTO cronoprogrammi (computo_id, consegna, tempo_utile_gg, scala) "
                     "VALUES (?1,?2,?3,?4)\n"
@@ -63,6 +65,8 @@ Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
     }
     if (tipo == "legame" && verso == riga_id)
         return fail(AppError::other("una lavorazione non può cominciare dopo se stessa"));
+    TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
+    TRY(db::richiedi_genitore(lock.conn(), db::kRigaComputo, riga_id));
     TRY(db::execute(lock.conn(),
                     "INSERT INTO crono_righe (riga_id, computo_id, durata_gg, inizio_tipo, "
                     "inizio_data, verso, genere, scarto_gg)\n"

@@ -1,6 +1,7 @@
 #include "commands/detrazione.h"
 
 #include "commands/esporta_documento.h"
+#include "db/genitori.h"
 #include "export/congruita.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
@@ -82,6 +83,7 @@ Result<JsonOut> cmd_set_dati_detrazione(CommandContext& ctx) {
     const DatiDetrazione dati =
         TRY(arg_record<DatiDetrazione>(ctx, "input", decode_dati_detrazione));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     TRY(save_dati_detrazione(lock.conn(), project_id, dati));
     return json_null();
 }

@@ -7,6 +7,7 @@
 #include "commands/esporta_documento.h"
 #include "conti/testi_rup.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -138,6 +139,7 @@ Result<JsonOut> cmd_create_dl_atto(CommandContext& ctx) {
     DlAtto nuovo;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         const std::string id = db::new_uuid_v4();
         const std::int64_t posizione =
             TRY(next_posizione(lock.conn(), "dl_atti", "project_id", project_id));

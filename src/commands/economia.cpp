@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "commands/esporta_documento.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -65,6 +66,7 @@ Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string titolo = TRY(arg_text(ctx, "titolo"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "liste_economia", "project_id", project_id));
@@ -106,6 +108,7 @@ Result<JsonOut> cmd_create_voce_economia(CommandContext& ctx) {
     const VoceEconomiaInput in =
         TRY(arg_record<VoceEconomiaInput>(ctx, "input", decode_voce_economia_input));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kListaEconomia, lista_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "voci_economia", "lista_id", lista_id));

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -86,6 +87,7 @@ Result<JsonOut> cmd_create_fattura(CommandContext& ctx) {
     Fattura f;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
         // Invoices are numbered from 1 as the register shows them.
         db::Statement prossima = TRY(db::Statement::prepare(
             lock.conn(), "SELECT COALESCE(MAX(posizione),0)+1 FROM fatture WHERE computo_id=?1"));

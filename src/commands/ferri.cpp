@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -61,6 +62,7 @@ Result<JsonOut> cmd_create_ferri_lista(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string titolo = TRY(arg_text(ctx, "titolo"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "ferri_liste", "project_id", project_id));
@@ -102,6 +104,7 @@ Result<JsonOut> cmd_create_ferro_voce(CommandContext& ctx) {
     const FerroVoceInput in =
         TRY(arg_record<FerroVoceInput>(ctx, "input", decode_ferro_voce_input));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kListaFerri, lista_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "ferri_voci", "lista_id", lista_id));

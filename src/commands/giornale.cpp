@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/readers.h"
 #include "db/rows.h"
 #include "db/uuid.h"
@@ -61,6 +62,7 @@ Result<JsonOut> cmd_create_giornale_giorno(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string data = TRY(controlla_campo(Campo::GiornaleData, TRY(arg_text(ctx, "data"))));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     // One day per date: the day already there is answered and nothing is written.
     db::Statement per_data = TRY(db::Statement::prepare(
         lock.conn(), db::with_columns("SELECT {} FROM giornale_giorni WHERE project_id=?1 AND "

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/manutenzione.h"
 #include "db/readers.h"
@@ -57,6 +58,7 @@ Result<JsonOut> cmd_create_scheda_manutenzione(CommandContext& ctx) {
     SchedaManutenzione scheda;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         const std::string id = db::new_uuid_v4();
         const std::int64_t posizione =
             TRY(next_posizione(lock.conn(), "manutenzione_schede", "project_id", project_id));
@@ -108,6 +110,7 @@ Result<JsonOut> cmd_set_piano_manutenzione_premessa(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string premessa = TRY(arg_text(ctx, "premessa"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     TRY(db::execute(lock.conn(),
                     "INSERT INTO manutenzione_piani (project_id, premessa) VALUES (?1,?2) "
                     "ON CONFLICT(project_id) DO UPDATE SET premessa=excluded.premessa",

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "core/clock.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/preventivi.h"
 #include "db/readers.h"
@@ -145,6 +146,7 @@ Result<JsonOut> cmd_create_preventivo(CommandContext& ctx) {
     Preventivo preventivo;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         const std::string id = db::new_uuid_v4();
         db::Transaction tx = TRY(db::Transaction::begin(lock));
         const std::int64_t posizione =
@@ -205,6 +207,7 @@ Result<JsonOut> cmd_create_preventivo_voce(CommandContext& ctx) {
     PreventivoVoce voce;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kPreventivo, preventivo_id));
         const std::string id = db::new_uuid_v4();
         db::Transaction tx = TRY(db::Transaction::begin(lock));
         const std::int64_t posizione =
@@ -245,6 +248,8 @@ Result<JsonOut> cmd_seed_preventivo_from_computo(CommandContext& ctx) {
     std::size_t copiate = 0;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kPreventivo, preventivo_id));
+        TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
         db::Transaction tx = TRY(db::Transaction::begin(lock));
         const std::int64_t inizio =
             TRY(next_posizione(lock.conn(), "preventivo_voci", "preventivo_id", preventivo_id));

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/prezzari_store.h"
 #include "db/readers.h"
@@ -145,6 +146,8 @@ Result<JsonOut> cmd_set_project_prezzari(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::vector<std::string> ids = TRY(arg_text_list(ctx, "prezzarioIds"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
+    for (const std::string& id : ids) TRY(db::richiedi_genitore(lock.conn(), db::kPrezzario, id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     {
         db::Statement clear = TRY(db::Statement::prepare(

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -40,6 +41,7 @@ Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
     Relazione relazione;
     {
         DbLock lock(expect_db(ctx.app));
+        TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
         if (primo) {
             const std::vector<Relazione> esistenti = TRY(db::query_all(
                 lock.conn(),

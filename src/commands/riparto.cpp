@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
@@ -119,6 +120,7 @@ Result<JsonOut> cmd_list_unita(CommandContext& ctx) {
 Result<JsonOut> cmd_create_unita(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "condominio_unita", "project_id", project_id));
@@ -175,6 +177,7 @@ Result<std::optional<std::string>> progetto_del_riparto(sqlite3* conn, std::stri
 Result<JsonOut> cmd_create_riparto(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "riparti", "project_id", project_id));
@@ -230,6 +233,8 @@ Result<JsonOut> cmd_set_riga_riparto(CommandContext& ctx) {
                         {riparto_id, unita_id}));
         return json_null();
     }
+    TRY(db::richiedi_genitore(lock.conn(), db::kRiparto, riparto_id));
+    TRY(db::richiedi_genitore(lock.conn(), db::kUnita, unita_id));
     TRY(db::execute(
         lock.conn(),
         "INSERT INTO riparto_unita (id, riparto_id, unita_id, serve, uso_esclusivo) "

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "conti/dati_registro.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/transaction.h"
@@ -444,6 +445,7 @@ Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
     return reply(elencato(lock.conn(), create_sal(lock, computo_id, data)));
 }
 

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -87,6 +88,7 @@ Result<JsonOut> cmd_create_lista_settimanale(CommandContext& ctx) {
     const std::string data_inizio =
         TRY(controlla_campo(Campo::SettimanaleDataInizio, TRY(arg_text(ctx, "dataInizio"))));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     // One list per week: the lookup and the insert run under one lock.
     db::Statement cerca = TRY(db::Statement::prepare(
         lock.conn(),
@@ -136,6 +138,7 @@ Result<JsonOut> cmd_create_riga_settimanale(CommandContext& ctx) {
     const std::string lista_id = TRY(arg_text(ctx, "listaId"));
     const std::string tipo = TRY(arg_text(ctx, "tipo"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kListaSettimanale, lista_id));
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "liste_settimanali_righe", "lista_id", lista_id));
     const std::string id = db::new_uuid_v4();

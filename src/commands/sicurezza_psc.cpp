@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/esporta_documento.h"
+#include "db/genitori.h"
 #include "export/psc_traccia.h"
 #include "ipc/args.h"
 
@@ -87,6 +88,7 @@ Result<JsonOut> cmd_set_dati_psc(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const DatiPsc dati = TRY(arg_record<DatiPsc>(ctx, "input", decode_dati_psc));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     TRY(save_dati_psc(lock.conn(), project_id, dati));
     return json_null();
 }

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "conti/quote_subappalto.h"
 #include "db/db.h"
+#include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/transaction.h"
@@ -120,6 +121,7 @@ Result<JsonOut> cmd_list_subappalti(CommandContext& ctx) {
 Result<JsonOut> cmd_create_subappalto(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
+    TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "subappalti", "project_id", project_id));
@@ -170,7 +172,9 @@ Result<JsonOut> cmd_set_voce_subappalto(CommandContext& ctx) {
         return json_null();
     }
     // A quota on another project's row would count that project's amounts here, and neither
-    // project's progress statements would ever see it. A missing record is left to the keys.
+    // project's progress statements would ever see it.
+    TRY(db::richiedi_genitore(lock.conn(), db::kSubappalto, subappalto_id));
+    TRY(db::richiedi_genitore(lock.conn(), db::kRigaComputo, riga_id));
     const auto [del_subappalto, della_riga] = TRY(progetti_di(lock.conn(), subappalto_id, riga_id));
     if (del_subappalto && della_riga && *del_subappalto != *della_riga)
         return fail(

@@ -68,7 +68,7 @@ Result<ProspettoRevisione> build_prospetto_revisione(sqlite3* conn, const Argome
     if (a.sal_id) {
         sal = TRY(load_sal(conn, *a.sal_id));
         if (sal->computo_id != a.computo_id)
-            return fail(AppError::not_found("stato di avanzamento " + *a.sal_id));
+            return fail(AppError::not_found("stato di avanzamento", *a.sal_id));
     }
     const RevisioneSal r = TRY(calcola_revisione_sal(conn, a.project_id, a.computo_id, a.mesi,
                                                      a.sal_contrattuale, a.sicurezza, a.espungi4));

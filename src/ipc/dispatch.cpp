@@ -4,42 +4,74 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/task_pool.h"
 #include "core/json_testi.h"
+#include "db/db.h"
+#include "db/genitori.h"
 #include "ipc/rifiuti.h"
 
 namespace {
 
-// The identifier a request names: its "id", else its one text argument whose key ends in "Id";
-// none when it names none, or several (which of them is missing is not known here).
-std::optional<std::string> id_della_richiesta(const Json& args) {
+// The identifiers a request names: its "id" alone, else each of its text arguments whose key ends
+// in "Id", with their keys.
+using IdsDellaRichiesta = std::vector<std::pair<std::string, std::string>>;
+
+IdsDellaRichiesta ids_della_richiesta(const Json& args) {
     if (auto it = args.find("id"); it != args.end() && it->is_string())
-        return it->get<std::string>();
-    std::optional<std::string> unico;
+        return {{"id", it->get<std::string>()}};
+    IdsDellaRichiesta ids;
     for (const auto& [key, value] : args.items())
-        if (key.ends_with("Id") && value.is_string()) {
-            if (unico) return std::nullopt;
-            unico = value.get<std::string>();
-        }
-    return unico;
+        if (key.ends_with("Id") && value.is_string())
+            ids.emplace_back(key, value.get<std::string>());
+    return ids;
+}
+
+// The record an argument names when its key means one table in every command.
+const db::Genitore* genitore_della_chiave(std::string_view key) {
+    static constexpr std::pair<std::string_view, const db::Genitore*> kChiavi[] = {
+        {"projectId", &db::kProgetto},
+        {"computoId", &db::kComputo},
+        {"prezzarioId", &db::kPrezzario},
+        {"analisiId", &db::kAnalisi},
+        {"salId", &db::kSal},
+        {"preventivoId", &db::kPreventivo},
+        {"subappaltoId", &db::kSubappalto},
+        {"ripartoId", &db::kRiparto},
+        {"unitaId", &db::kUnita},
+    };
+    for (const auto& [chiave, genitore] : kChiavi)
+        if (chiave == key) return genitore;
+    return nullptr;
 }
 
 // A body that read one record and found none meets the database library's own words for it
 // ("Query returned no rows"): the page is told, in the program's words, that the record the
-// request named was not found.
-AppError nelle_parole_del_programma(AppError error, const std::optional<std::string>& id) {
+// request named was not found. Of several ids, the one that names no record is looked for among
+// those whose key means one table; "record" alone when none of them is missing.
+AppError nelle_parole_del_programma(AppError error, const IdsDellaRichiesta& ids, App& app) {
     if (error.kind != ErrorKind::Db || error.cause != "Query returned no rows") return error;
-    return id ? AppError::not_found("record", *id) : AppError::not_found("record");
+    if (ids.size() == 1) return AppError::not_found("record", ids.front().second);
+    if (!ids.empty() && app.db) {
+        DbLock lock(*app.db);
+        for (const auto& [key, id] : ids)
+            if (const db::Genitore* genitore = genitore_della_chiave(key))
+                if (Status trovato = db::richiedi_genitore(lock.conn(), *genitore, id);
+                    !trovato && trovato.error().kind == ErrorKind::NotFound)
+                    return std::move(trovato).error();
+    }
+    return AppError::not_found("record");
 }
 
 Answer answer_of(Result<JsonOut> result, const CommandContext& ctx) {
     if (result) return {true, std::move(result->text)};
     // An argument refusal is the shell's message; it is shown as it is.
     if (!ctx.args_error.empty()) return {false, ctx.args_error};
-    return answer_of_error(
-        nelle_parole_del_programma(std::move(result).error(), id_della_richiesta(ctx.args)));
+    return answer_of_error(nelle_parole_del_programma(std::move(result).error(),
+                                                      ids_della_richiesta(ctx.args), ctx.app));
 }
 
 void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply& reply) {
@@ -49,13 +81,13 @@ void run_async(App& app, CommandContext& ctx, AsyncCommand prepare, const Reply&
         return;
     }
     auto work = std::make_shared<AsyncWork>(std::move(*prepared));
-    auto task = [work, reply, id = id_della_richiesta(ctx.args)] {
+    auto task = [work, reply, ids = ids_della_richiesta(ctx.args), &app] {
         Answer answer;
         try {
             Result<JsonOut> result = work->work();
-            answer =
-                result ? Answer{true, std::move(result->text)}
-                       : answer_of_error(nelle_parole_del_programma(std::move(result).error(), id));
+            answer = result ? Answer{true, std::move(result->text)}
+                            : answer_of_error(
+                                  nelle_parole_del_programma(std::move(result).error(), ids, app));
         } catch (const std::bad_alloc&) {
             // The work's resources (a transaction, files written so far) are undone as the
             // exception leaves them; the user reads why in the program's words.

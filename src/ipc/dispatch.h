@@ -7,7 +7,8 @@
 // first bad key and the command; (4) a body's `AppError` reaches the page as `map_app_error`;
 // a record that a body looked for and the database did not have (its "Query returned no rows")
 // is the not-found of the id the request named ("risorsa non trovata: record <id>", the id cut
-// to 200 bytes; "risorsa non trovata: record" when it names several), never the library's words.
+// to 200 bytes; of several, the one whose record is missing, named by its kind, "progetto <id>";
+// "risorsa non trovata: record" when that is not known), never the library's words.
 //
 // Synchronous commands run on the calling thread: the fronts call `dispatch_command` from one
 // thread only (the GTK main thread, or the browser front's command thread), so they never

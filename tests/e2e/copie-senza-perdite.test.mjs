@@ -65,7 +65,7 @@ test('a refused restore keeps the way back; a good one still saves the state bef
         [(t) => t.projects.push(t.projects[0]), /^esiste già un elemento identico: l'operazione creerebbe un doppione$/],
         [(t) => { const r = { ...t.projects[0], id: 'q' }; delete r.created_at; t.projects.push(r); },
           /^errore: la copia non è leggibile: tabella projects, colonna created_at, riga 2: /],
-        [(t) => t.computi.push({ id: 'c', project_id: 'assente', titolo: 'T' }), /^errore database: FOREIGN KEY constraint failed$/],
+        [(t) => t.computi.push({ id: 'c', project_id: 'assente', titolo: 'T' }), /^errore: la copia non è leggibile: tabella computi, riga \d+: rimanda a dati che non sono nella copia$/],
       ];
       for (const [guasta, atteso] of casi) {
         const archivio = structuredClone(buona);

@@ -151,10 +151,9 @@ TEST(Allegati, SourcesThatCannotBeAttachedWriteNothing) {
     EXPECT_EQ(f.add_error(f.src / "manca.pdf").rfind("errore: il file non è leggibile: ", 0), 0u);
     EXPECT_EQ(f.b.error("add_allegato", R"({"projectId":"p","srcPath":"src/limite.bin"})"),
               "errore: percorso non assoluto: src/limite.bin");
-    // An unknown project is the foreign key's refusal, after the content was stored.
-    EXPECT_NE(f.b.error("add_allegato", Json{{"projectId", "x"}, {"srcPath", limit}}.dump())
-                  .find("FOREIGN KEY"),
-              std::string::npos);
+    // An unknown project is refused before the content is stored.
+    EXPECT_EQ(f.b.error("add_allegato", Json{{"projectId", "x"}, {"srcPath", limit}}.dump()),
+              "risorsa non trovata: progetto x");
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM allegati"), 1);
     EXPECT_EQ(files_in(f.store()), 1u);
 }

@@ -72,7 +72,7 @@ TEST(Certificati, CreateTakesTheLatestStatementOfAnyBill) {
                         R"({"projectId":"q","tipo":"consistenza_recesso"})")["importoLavori"],
               0.0);
     EXPECT_EQ(b.error("create_certificato", R"({"projectId":"nessuno","tipo":"ultimazione"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto nessuno");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM certificati"), 2);
 }
 

@@ -109,7 +109,7 @@ TEST(Misure, RefusalsChangeNothing) {
               "risorsa non trovata: misura x");
     EXPECT_EQ(b.error("delete_misura", R"({"id":"x"})"), "risorsa non trovata: misura x");
     EXPECT_EQ(b.error("create_misura", R"({"rigaId":"manca","input":{"parti":1}})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: riga manca");
     EXPECT_EQ(b.error("create_misura", R"({"rigaId":"r","input":{"parti":"2"}})"),
               "invalid args `input` for command `create_misura`: invalid type: string \"2\", "
               "expected f64");

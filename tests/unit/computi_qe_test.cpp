@@ -126,7 +126,7 @@ TEST(QuadroEconomico, SumCommandsAndTheirFailures) {
               "invalid args `importo` for command `create_qe_somma`: invalid type: string \"12\", "
               "expected f64");
     EXPECT_EQ(b.error("create_qe_somma", R"({"projectId":"manca","descrizione":"d","importo":1})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     const Json s =
         b.ok_json("create_qe_somma", R"({"projectId":"p","descrizione":"d","importo":1})");
     EXPECT_TRUE(s["ivaPct"].is_null());

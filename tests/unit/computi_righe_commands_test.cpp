@@ -65,7 +65,7 @@ TEST(RigheCommands, CreateTakesDefaultsPositionAndCategory) {
             << bad;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo"), 3);
     EXPECT_EQ(b.error("create_riga", R"({"computoId":"manca","input":{"descrizione":"x"}})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: computo manca");
 }
 
 TEST(RigheCommands, UpdateKeepsMeasuredQuantityAndHandTol) {

@@ -66,7 +66,7 @@ TEST(Computi, ListOrdersByPositionThenTitleBytes) {
 TEST(Computi, RefusalsWriteNothing) {
     Backend b;
     EXPECT_EQ(b.error("create_computo", R"({"projectId":"manca","input":{"titolo":"X"}})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.error("create_computo", R"({"projectId":"p","input":{"fase":"X"}})"),
               "invalid args `input` for command `create_computo`: missing field `titolo`");
     EXPECT_EQ(b.error("create_computo", R"({"input":{"titolo":"X"}})"),
@@ -248,7 +248,7 @@ TEST(Computi, AFailedImportLeavesNothingCopied) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM righe_computo"), 2);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM misure"), 2);
     EXPECT_EQ(b.error("import_computo_in_project", R"({"computoId":"c","projectId":"manca"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
 }
 
 }  // namespace

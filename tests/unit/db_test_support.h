@@ -17,12 +17,13 @@
 
 namespace dbtest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder (or under `base`), removed with everything
+// in it.
 class TempDir {
   public:
-    TempDir() {
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         std::random_device device;
-        path_ = std::filesystem::temp_directory_path() /
+        path_ = base /
                 ("tarvomelin-test-" + std::to_string(::getpid()) + "-" + std::to_string(device()));
         std::filesystem::create_directories(path_);
     }

@@ -97,7 +97,7 @@ TEST_F(Detrazione, DataDefaultsSavedWholeAndRefusals) {
         {rate, "p",
          "invalid args `input` for command `set_dati_detrazione`: invalid type: floating point "
          "`2.5`, expected i64"},
-        {dati(50, 0, 10, true), "nessuno", "errore database: FOREIGN KEY constraint failed"},
+        {dati(50, 0, 10, true), "nessuno", "risorsa non trovata: progetto nessuno"},
     };
     for (const auto& c : casi)
         EXPECT_EQ(b.error("set_dati_detrazione",

@@ -136,7 +136,7 @@ TEST(DlAtti, CreateInAMissingProjectWritesNothing) {
     EXPECT_EQ(b.error("create_dl_atto", R"({"projectId":"x","tipo":"rup_anac"})"),
               "risorsa non trovata: progetto x");
     EXPECT_EQ(b.error("create_dl_atto", R"({"projectId":"x","tipo":"verbale"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto x");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM dl_atti"), 0);
     EXPECT_EQ(b.ok("list_dl_atti", R"({"projectId":"x"})"), "[]");
 }

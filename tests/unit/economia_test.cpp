@@ -124,11 +124,11 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
             << bad.dump();
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM voci_economia"), prima);
     EXPECT_EQ(b.error("create_lista_economia", R"({"projectId":"manca","titolo":"t"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(
         b.error("create_voce_economia",
                 Json{{"listaId", "manca"}, {"input", voce_economia("nolo", "", 1, 1)}}.dump()),
-        "errore database: FOREIGN KEY constraint failed");
+        "risorsa non trovata: lista in economia manca");
     // Deleting a list deletes its items.
     b.ok("delete_lista_economia", Json{{"id", lista}}.dump());
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM voci_economia"), 0);

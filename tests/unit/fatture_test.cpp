@@ -46,7 +46,7 @@ TEST(Fatture, NewInvoicesTakeTheNextPositionFromOneAndKeepTheirDefaults) {
     EXPECT_EQ(f.crea()["posizione"], 4);  // a gap is never filled
     EXPECT_EQ(f.b.ok("delete_fattura", R"({"id":"nessuna"})"), "null");
     EXPECT_EQ(f.b.error("create_fattura", R"({"computoId":"nessuno"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: computo nessuno");
     EXPECT_EQ(f.b.query_int("SELECT COUNT(*) FROM fatture WHERE computo_id='nessuno'"), 0);
 }
 

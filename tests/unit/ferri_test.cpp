@@ -95,13 +95,13 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
                   std::string::npos)
             << bad.dump();
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM ferri_voci"), prima);
-    // Unknown parents fail on the foreign key.
+    // Unknown parents are named.
     EXPECT_EQ(b.error("create_ferri_lista", R"({"projectId":"manca","titolo":"t"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(
         b.error("create_ferro_voce",
                 Json{{"listaId", "manca"}, {"input", voce_ferro("ferro", "", 1, 1, 1)}}.dump()),
-        "errore database: FOREIGN KEY constraint failed");
+        "risorsa non trovata: lista dei ferri manca");
     // Deleting a list deletes its rows.
     b.ok("delete_ferri_lista", Json{{"id", lista}}.dump());
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM ferri_voci"), 0);

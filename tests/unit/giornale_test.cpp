@@ -117,10 +117,9 @@ TEST(Giornale, OneDayPerDateAndEveryFieldStoredAsGiven) {
     EXPECT_EQ(b.ok("delete_giornale_giorno", R"({"id":"nessuno"})"), "null");
     EXPECT_EQ(lista(b), prima);
 
-    // An unknown project: the foreign key refuses the day; listing it gives [].
-    EXPECT_NE(b.error("create_giornale_giorno", R"({"projectId":"x","data":"2024-01-01"})")
-                  .find("FOREIGN KEY constraint failed"),
-              std::string::npos);
+    // An unknown project refuses the day; listing it gives [].
+    EXPECT_EQ(b.error("create_giornale_giorno", R"({"projectId":"x","data":"2024-01-01"})"),
+              "risorsa non trovata: progetto x");
     EXPECT_EQ(b.ok("list_giornale", R"({"projectId":"x"})"), "[]");
 
     EXPECT_EQ(b.ok("delete_giornale_giorno", Json{{"id", a["id"]}}.dump()), "null");

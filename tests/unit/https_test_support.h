@@ -22,9 +22,16 @@
 
 namespace httpstest {
 
-// The authority and the server's key pair, made once per test program.
+// The temporary folder of the test program as it started. A test may point TMPDIR at a folder
+// of its own, which goes with it.
+inline const std::filesystem::path kTempDelProgramma = std::filesystem::temp_directory_path();
+
+// The authority and the server's key pair, made once per test program and kept for all of it:
+// under the program's own temporary folder, never under the one a test set when it made the
+// first server (removed with that test, it left every later server without its key, listening on
+// no port, and every later download with the malformed address "https://127.0.0.1:-1/...").
 struct Certificates {
-    dbtest::TempDir dir;
+    dbtest::TempDir dir{kTempDelProgramma};
     std::filesystem::path ca() const { return dir / "ca.pem"; }
     std::filesystem::path cert() const { return dir / "server.pem"; }
     std::filesystem::path key() const { return dir / "server.key"; }

@@ -111,9 +111,9 @@ TEST_F(SchedeManutenzione, IntroductionIsOneRowPerProject) {
 
 TEST_F(SchedeManutenzione, UnknownProjectIsRefusedAndDeletionCascades) {
     EXPECT_EQ(b.error("create_scheda_manutenzione", R"({"projectId":"manca","elemento":"X"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.error("set_piano_manutenzione_premessa", R"({"projectId":"manca","premessa":"X"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.ok("list_schede_manutenzione", R"({"projectId":"manca"})"), "[]");
 
     create("A");

@@ -73,7 +73,7 @@ TEST_F(Preventivi, PositionsGrowAndGapsStay) {
 
 TEST_F(Preventivi, UnknownProjectStoresNothing) {
     EXPECT_EQ(b.error("create_preventivo", R"({"projectId":"manca"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM preventivi"), 0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(Preventivi, ItemsKeepTheirPositionsAndGoWithTheQuote) {
     EXPECT_EQ(voci[0]["posizione"], 1);
 
     EXPECT_EQ(b.error("create_preventivo_voce", R"({"preventivoId":"manca","input":{}})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: preventivo manca");
     EXPECT_EQ(b.error("create_preventivo_voce",
                       Json{{"preventivoId", id}, {"input", {{"qty", "2"}}}}.dump()),
               "invalid args `input` for command `create_preventivo_voce`: invalid type: string "
@@ -217,7 +217,7 @@ TEST_F(Preventivi, SeedAppendsTheBillInOrderInOneTransaction) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM preventivo_voci"), 7);
     EXPECT_EQ(
         b.error("seed_preventivo_from_computo", R"({"preventivoId":"manca","computoId":"c"})"),
-        "errore database: FOREIGN KEY constraint failed");
+        "risorsa non trovata: preventivo manca");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM preventivo_voci"), 7);
 }
 

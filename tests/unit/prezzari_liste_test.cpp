@@ -183,7 +183,7 @@ TEST(PrezzariListe, ProjectListsKeepTheirOrderAndFailWhole) {
 
     const Answer refused = set(Json::array({c, "missing"}));
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.body, "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(refused.body, "risorsa non trovata: prezzario missing");
     EXPECT_EQ(listed(), "Zeta,Alfa,Media,");  // the previous choice stays whole
 
     // Equal orders (written by other writers) come by name.

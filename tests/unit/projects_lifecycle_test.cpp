@@ -700,7 +700,7 @@ TEST(ProjectBackup, HostileFilesAreRefusedAndWriteNothing) {
          spoil([&](Json& j) {
              j["tables"]["misure"] = Json::array({{{"id", "M"}, {"riga_id", "C"}}});
          }),
-         "errore database: FOREIGN KEY constraint failed"},
+         "errore: backup: un collegamento rimanda a dati che non sono nel file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -623,8 +623,9 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     const std::string enorme(1 << 20, 'x');
     const std::string troppo(201, 'x');
     // What the database library says in its own words.
-    constexpr std::string_view kParoleDelDatabase[] = {"Query returned no rows", "Invalid column",
-                                                       "Wrong number of parameters"};
+    constexpr std::string_view kParoleDelDatabase[] = {
+        "Query returned no rows", "Invalid column", "Wrong number of parameters",
+        "FOREIGN KEY constraint failed", "errore database"};
     const dbtest::TempDir cartella;
     envtest::ScopedEnv log("TARVOMELIN_TEST_OPEN_LOG", (cartella.path() / "aperti.log").string());
     // Those that reach the network or end the program, and take no text to quote.

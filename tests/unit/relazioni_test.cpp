@@ -68,7 +68,7 @@ TEST(Relazioni, UnknownProjectListsNothingAndCannotHoldAReport) {
     Backend b;
     EXPECT_EQ(b.ok("list_relazioni", R"({"projectId":"manca"})"), "[]");
     EXPECT_EQ(b.error("create_relazione", R"({"projectId":"manca","titolo":"X"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.error("create_relazione", R"({"projectId":"p"})"),
               "invalid args `titolo` for command `create_relazione`: command create_relazione "
               "missing required key titolo");

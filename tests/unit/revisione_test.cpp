@@ -285,10 +285,10 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
               "l'indice della tipologia 1 nel mese di aggiudicazione vale zero: "
               "non si puo' "
               "riportarlo a 100");
-    EXPECT_NE(b.error("revisione_sal_calcola", R"({"projectId":"nessuno","computoId":"C",)"
-                                               R"("mesi":[],"salContrattuale":1})")
-                  .find("risorsa non trovata: record"),
-              std::string::npos);
+    // Of the two ids, the one that names nothing.
+    EXPECT_EQ(b.error("revisione_sal_calcola", R"({"projectId":"nessuno","computoId":"C",)"
+                                               R"("mesi":[],"salContrattuale":1})"),
+              "risorsa non trovata: progetto nessuno");
 }
 
 TEST_F(Revisione, LeavesOutCategoriesBelowFourPercentOnlyOnTabellaB) {

@@ -258,8 +258,7 @@ TEST(RipartoCommands, CreateGivesEmptyRecordsAtTheEndOfTheList) {
     EXPECT_EQ(b.ok_json("create_riparto", R"({"projectId":"p"})")["posizione"], 1);
 
     for (const char* cmd : {"create_unita", "create_riparto"})
-        EXPECT_EQ(b.error(cmd, R"({"projectId":"nope"})"),
-                  "errore database: FOREIGN KEY constraint failed");
+        EXPECT_EQ(b.error(cmd, R"({"projectId":"nope"})"), "risorsa non trovata: progetto nope");
 }
 
 TEST(RipartoCommands, UpdatesTakeDefaultsAndRefuseWrongTypes) {
@@ -348,7 +347,7 @@ TEST(RipartoCommands, ExceptionRowsExistOnlyForExceptions) {
 
     const Answer missing = set("ghost", false, false);
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.body, "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(missing.body, "risorsa non trovata: unità ghost");
 
     // A unit leaves every riparto with its exception rows; a riparto leaves the units alone.
     EXPECT_TRUE(set("c", false, false).ok);

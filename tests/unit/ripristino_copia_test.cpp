@@ -306,7 +306,8 @@ TEST(RipristinoCopia, ARefusalKeepsTheWayBack) {
          [](Json& t) {
              t["computi"].push_back({{"id", "c"}, {"project_id", "assente"}, {"titolo", "T"}});
          },
-         "errore database: FOREIGN KEY constraint failed"},
+         "errore: la copia non è leggibile: tabella computi, riga 1: rimanda a dati che non sono "
+         "nella copia"},
     };
     for (const Case& c : cases) {
         Json archive = good;

@@ -164,7 +164,7 @@ TEST(SalStati, EmptyBillsUnknownIdsAndCascade) {
     EXPECT_EQ(b.ok("delete_sal", R"({"id":"manca"})"), "null");
 
     EXPECT_EQ(b.error("create_sal", R"({"computoId":"manca","data":"2026-01-01"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: computo manca");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
 
     b.exec(

@@ -136,9 +136,9 @@ TEST(SettimanaliCommands, WeeksLinesPositionsAndRefusals) {
     EXPECT_EQ(b.ok("list_righe_settimanali", R"({"listaId":"x"})"), "[]");
     EXPECT_EQ(
         b.error("create_lista_settimanale", R"({"projectId":"manca","dataInizio":"2024-12-16"})"),
-        "errore database: FOREIGN KEY constraint failed");
+        "risorsa non trovata: progetto manca");
     EXPECT_EQ(b.error("create_riga_settimanale", R"({"listaId":"manca","tipo":"operaio"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: lista settimanale manca");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM liste_settimanali"), 3);
 
     // Deleting a list deletes its lines.

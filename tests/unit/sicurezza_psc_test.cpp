@@ -177,7 +177,7 @@ TEST_F(SicurezzaPsc, BadDataIsRefusedAndNothingWritten) {
          "invalid args `input` for command `set_dati_psc`: invalid type: string \"1\", expected "
          "f64"},
         {R"({"projectId":"nessuno","input":{"piuImprese":true,"costoOrario":1,"oreGiorno":8,"note":""}})",
-         "errore database: FOREIGN KEY constraint failed"},
+         "risorsa non trovata: progetto nessuno"},
     };
     for (const auto& c : casi) EXPECT_EQ(b.error("set_dati_psc", c.args), c.atteso) << c.args;
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM psc"), 0);

@@ -46,7 +46,7 @@ TEST(Subappalti, RecordsCreateUpdateDelete) {
     b.ok("delete_subappalto", Json{{"id", id}}.dump());
     EXPECT_EQ(b.ok_json("create_subappalto", R"({"projectId":"p"})")["posizione"], 2);
     EXPECT_EQ(b.error("create_subappalto", R"({"projectId":"nope"})"),
-              "errore database: FOREIGN KEY constraint failed");
+              "risorsa non trovata: progetto nope");
     EXPECT_EQ(b.ok("delete_subappalto", R"({"id":"nope"})"), "null");
 
     const std::string s1 = b.ok_json("list_subappalti", R"({"projectId":"p"})")[0]["id"];
@@ -103,11 +103,11 @@ TEST(Subappalti, QuotasAreClampedOnePerRowAndReachTheStatements) {
     EXPECT_FALSE(testo.ok);
     EXPECT_NE(testo.body.find("`quotaPct`"), std::string::npos) << testo.body;
 
-    // Another project's row is refused; unknown rows fail on the key; deleting is never refused.
+    // Another project's row is refused; an unknown row is not found; deleting is never refused.
     const Answer altrove = set("x1", "50");
     EXPECT_EQ(altrove.body,
               "errore: la lavorazione non appartiene a un computo di questo progetto");
-    EXPECT_EQ(set("ghost", "50").body, "errore database: FOREIGN KEY constraint failed");
+    EXPECT_EQ(set("ghost", "50").body, "risorsa non trovata: riga ghost");
     EXPECT_TRUE(set("x1", "null").ok);
     EXPECT_EQ(voci(), "[]");
 
