@@ -12,13 +12,15 @@ constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
 
 // What a statement's run keeps, as bm25 keeps its own: the table's mean row size in tokens, and
-// each group's last phrase and IDF (none without groups).
+// each group's last phrase, IDF and the group whose instances it counts (itself, or the earlier
+// group it repeats); none without groups.
 struct Dati {
     double avgdl = 0;
     int gruppi = 0;
     int fine[kGruppiRango] = {};
     double idf[kGruppiRango] = {};
     sqlite3_int64 righe[kGruppiRango] = {};
+    int uguale[kGruppiRango] = {};
 };
 
 void free_dati(void* p) {
@@ -53,9 +55,27 @@ int prepara(const Fts5ExtensionApi* api, Fts5Context* fts, int nVal, sqlite3_val
     int phrases = 0;
     for (int g = 0; g < dati->gruppi; ++g) {
         const int size = sqlite3_value_int(apVal[2 * g]);
+        if (size < 0) {
+            sqlite3_free(dati);
+            return SQLITE_ERROR;
+        }
         phrases += size;
         dati->fine[g] = phrases;
+        dati->uguale[g] = g;
         sqlite3_int64 hits = sqlite3_value_int64(apVal[2 * g + 1]);
+        if (size == 0) {
+            // The same phrases as an earlier group (the same prefix typed again), which the
+            // query holds once: its rows, IDF and instances are that group's.
+            if (hits < 0 || hits >= g) {
+                sqlite3_free(dati);
+                return SQLITE_ERROR;
+            }
+            const int earlier = dati->uguale[hits];
+            dati->uguale[g] = earlier;
+            dati->idf[g] = dati->idf[earlier];
+            dati->righe[g] = dati->righe[earlier];
+            continue;
+        }
         if (hits < -1) {
             // The rows of an earlier group, counted already (the same prefix typed again).
             const sqlite3_int64 earlier = -2 - hits;
@@ -121,9 +141,11 @@ void rango_parola(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
     if (dati->gruppi == 0) {
         score = (freq[0] * (kK1 + 1.0)) / (freq[0] + kK1 * (1 - kB + kB * d / dati->avgdl));
     } else {
-        for (int g = 0; g < dati->gruppi; ++g)
-            score += dati->idf[g] *
-                     ((freq[g] * (kK1 + 1.0)) / (freq[g] + kK1 * (1 - kB + kB * d / dati->avgdl)));
+        for (int g = 0; g < dati->gruppi; ++g) {
+            const double f = freq[dati->uguale[g]];
+            score +=
+                dati->idf[g] * ((f * (kK1 + 1.0)) / (f + kK1 * (1 - kB + kB * d / dati->avgdl)));
+        }
     }
     sqlite3_result_double(ctx, -1.0 * score);
 }

@@ -14,11 +14,13 @@
 // operations in bm25's order: the words of each typed prefix, in groups, with the rows each
 // prefix matches, rank as the prefixes do under bm25; a negative h_i, for a group of one phrase,
 // has the group's rows counted on the first call, as bm25 counts a phrase's (and not at all by a
-// query without matches), and -2 - j the rows of the earlier group j; (3) apart from that count it
-// reads the current match's instances and size and the table's totals only: no other match is
-// visited, so the cost of a match does not grow with the number of matches, whereas bm25's first
-// call counts every match of every phrase to weigh it; (4) groups that do not cover the query's
-// phrases exactly, or a negative count for a group of several phrases, are an error.
+// query without matches), and -2 - j the rows of the earlier group j; a group of no phrases
+// (n_i = 0) repeats the earlier group h_i: the same phrases typed again, which the query holds
+// once, weigh as bm25 weighs them written twice, while every match tests them once; (3) apart from
+// that count it reads the current match's instances and size and the table's totals only: no other
+// match is visited, so the cost of a match does not grow with the number of matches, whereas bm25's
+// first call counts every match of every phrase to weigh it; (4) groups that do not cover the
+// query's phrases exactly, or a negative count for a group of several phrases, are an error.
 #pragma once
 
 #include <sqlite3.h>

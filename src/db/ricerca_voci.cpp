@@ -247,8 +247,10 @@ Result<std::optional<ParolePrefisso>> parole_prefisso(sqlite3* conn, const std::
 //    commonest word when that word is in half the rows or more (bm25 then gives the prefix its
 //    least weight, whatever the exact count); else a letter's or a digit's are those the table
 //    of words keeps (when built whole), and another prefix's are counted by the ranking on its
-//    first match, once for a prefix typed twice, and not at all when nothing matches. A prefix
-//    is never expanded into a group of more words, which every match would test.
+//    first match, and not at all when nothing matches. A prefix typed again is in the query
+//    once, its group repeated in the ranking: every match tests it once (a code's letters and
+//    digits recur, "9.e.20.e.9", and each costs a read of most of the table). A prefix is never
+//    expanded into a group of more words, which every match would test.
 Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::string& id,
                                                   const std::string& table, const QueryTesto& q) {
     using Answer = std::optional<Espansa>;
@@ -274,10 +276,18 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
         }
         return *rows;
     };
-    std::vector<std::pair<std::string, int>> contati;  // prefixes counted by the ranking, group
-    std::vector<std::pair<std::string, std::int64_t>> gruppi_contati;  // groups counted here
+    std::vector<std::pair<std::string, int>> gruppi_di;  // each prefix with a group, its group
     int groups = 0;
     for (const std::string& prefisso : q.prefissi) {
+        const auto same = std::find_if(gruppi_di.begin(), gruppi_di.end(),
+                                       [&](const auto& g) { return g.first == prefisso; });
+        if (same != gruppi_di.end()) {
+            // A prefix typed again: the query holds its group once, for every match to test it
+            // once, and the ranking weighs it twice, as bm25 weighs a phrase written twice.
+            args += ", 0, " + std::to_string(same->second);
+            ++groups;
+            continue;
+        }
         const std::optional<ParolePrefisso> words =
             TRY(parole_prefisso(conn, words_table, prefisso));
         if (!words) return Answer();
@@ -300,19 +310,12 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
             phrase = "(" + or_delle_parole(*few) + ")";
             phrases = few->size();
             if (2 * hits < TRY(table_rows())) {
-                const auto same = std::find_if(gruppi_contati.begin(), gruppi_contati.end(),
-                                               [&](const auto& c) { return c.first == prefisso; });
-                if (same != gruppi_contati.end()) {
-                    hits = same->second;
-                } else {
-                    Statement count =
-                        TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "(?1)"));
-                    const std::string words_query = or_delle_parole(*few);
-                    const Param params[] = {words_query};
-                    hits = TRY(
-                        query_first(count, params, [](const Row& row) { return get_i64(row, 0); }));
-                    gruppi_contati.emplace_back(prefisso, hits);
-                }
+                Statement count =
+                    TRY(Statement::prepare(conn, "SELECT count(*) FROM " + table + "(?1)"));
+                const std::string words_query = or_delle_parole(*few);
+                const Param params[] = {words_query};
+                hits =
+                    TRY(query_first(count, params, [](const Row& row) { return get_i64(row, 0); }));
             }
         } else {
             phrase = or_delle_parole({Parola{prefisso, 0}}) + "*";
@@ -322,18 +325,15 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
                 2 * hits < TRY(table_rows()) && prefisso.size() == 1
                     ? TRY(righe_contate(conn, words_table, prefisso))
                     : std::nullopt;
-            if (iniziale) {
+            if (iniziale)
                 hits = *iniziale;
-            } else if (2 * hits < *rows) {
-                const auto same = std::find_if(contati.begin(), contati.end(),
-                                               [&](const auto& c) { return c.first == prefisso; });
-                hits = same == contati.end() ? -1 : -2 - same->second;
-                if (same == contati.end()) contati.emplace_back(prefisso, groups);
-            }
+            else if (2 * hits < *rows)
+                hits = -1;
         }
         if (!fts.empty()) fts += q.mode == SearchMode::Any ? " OR " : " AND ";
         fts += phrase;
         args += ", " + std::to_string(phrases) + ", " + std::to_string(hits);
+        gruppi_di.emplace_back(prefisso, groups);
         ++groups;
     }
     if (groups == 0) return Answer(Espansa{});

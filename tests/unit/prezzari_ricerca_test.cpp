@@ -427,6 +427,9 @@ TEST(SearchVoci, few_matches_are_ranked_whole_as_bm25_ranks_them) {
           // A prefix typed twice, and one whose commonest word is in most rows.
           Case{"co co", "all", "\"co\"* \"co\"*"}, Case{"tegola di", "all", "\"tegola\"* \"di\"*"},
           Case{"cott tegola cott", "all", "\"cott\"* \"tegola\"* \"cott\"*"},
+          // Letters typed again, as a code's pieces recur: tested once, weighed twice.
+          Case{"c tegola c", "all", "\"c\"* \"tegola\"* \"c\"*"},
+          Case{"l d l 2 d", "any", "\"l\"* OR \"d\"* OR \"l\"* OR \"2\"* OR \"d\"*"},
           // One letter in fewer than half the rows: its rows kept with the words.
           Case{"tegola r", "all", "\"tegola\"* \"r\"*"},
           Case{"l tegola", "all", "\"l\"* \"tegola\"*"},
