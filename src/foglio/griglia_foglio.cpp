@@ -143,17 +143,17 @@ namespace {
 // beside everything counted; past that the log is let go, and the sheet will be read again.
 void registra(RaccoltaCelle& r, EventoCelle::Tipo tipo, std::uint64_t row, std::uint64_t col,
               std::uint64_t cols, const CellaFoglio& value = {}, bool evidenziata = false,
-              bool se_unita = false) {
+              bool se_unita = false, std::string_view stabile = {}) {
     if (!r.registro) return;
     if (r.max_memoria != SIZE_MAX) {
         const std::size_t limite = limite_memoria(r);
         const std::size_t usata = r.memoria + r.memoria_riga;
-        if (usata > limite || r.registro->memoria_dopo(value) > limite - usata) {
+        if (usata > limite || r.registro->memoria_dopo(value, stabile) > limite - usata) {
             r.registro.reset();
             return;
         }
     }
-    r.registro->scrivi(tipo, row, col, cols, value, evidenziata, se_unita);
+    r.registro->scrivi(tipo, row, col, cols, value, evidenziata, se_unita, stabile);
 }
 
 }  // namespace
@@ -414,10 +414,12 @@ bool senza_nascoste(Nascoste& n, std::uint64_t& row, std::uint64_t& col, std::ui
 }  // namespace
 
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols, bool evidenziata, bool se_unita) {
+                      CellaFoglio value, std::uint64_t cols, bool evidenziata, bool se_unita,
+                      std::string_view stabile) {
     if (cols == 0) return {};
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
-    registra(raccolta, EventoCelle::Tipo::Cella, row, col, cols, value, evidenziata, se_unita);
+    registra(raccolta, EventoCelle::Tipo::Cella, row, col, cols, value, evidenziata, se_unita,
+             stabile);
     if (!senza_nascoste(raccolta.nascoste, row, col, cols)) return {};
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
     const bool nuova = raccolta.righe_piene == 0 || row != raccolta.ultima_riga;

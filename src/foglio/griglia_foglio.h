@@ -196,10 +196,12 @@ bool memoria_basta(const RaccoltaCelle& raccolta, std::uint64_t bytes);
 // with the text limit when the text, once per column, would pass what is left of the budget.
 // A text that `evidenziata` says stands out marks its row (`RigaFoglio::evidenziata`); one
 // `se_unita` says stands out too where it opens a merged range, when the sheet is gathered again
-// from its `registro` (a reader that reads its file again says so itself, `evidenziata`).
+// from its `registro` (a reader that reads its file again says so itself, `evidenziata`). A text
+// that `stabile` also holds where it lies unmoved until the sheet is handed over (a shared
+// string) is written down as that place, not copied.
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
                       CellaFoglio value, std::uint64_t cols = 1, bool evidenziata = false,
-                      bool se_unita = false);
+                      bool se_unita = false, std::string_view stabile = {});
 
 // Repeats the gathered row `row` over the next `count - 1` rows (a row the file stores once
 // with a repeat count); nothing when that row holds no cell. Fails as `aggiungi_cella`.

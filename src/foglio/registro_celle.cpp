@@ -16,6 +16,7 @@ enum : unsigned char {
     kRegRipeti = 4,
     kRegRigheNascoste = 5,
     kRegColonneNascoste = 6,
+    kRegVista = 7,  // a text where it lies, written as its place
     kRegTipo = 7,
     kRegEvidenziata = 1 << 3,
     kRegSeUnita = 1 << 4,
@@ -72,15 +73,16 @@ unsigned char registro_tipo_di(EventoCelle::Tipo tipo, const CellaFoglio& value)
 }  // namespace
 
 // The most an entry of `value` takes (one of no value, when it is no cell).
-std::size_t RegistroCelle::costo(const CellaFoglio& value) {
+std::size_t RegistroCelle::costo(const CellaFoglio& value, std::string_view stabile) {
     std::size_t n = 1 + 3 * kRegVarintMassimo;
-    if (const auto* t = std::get_if<std::string>(&value)) n += kRegVarintMassimo + t->size();
+    if (const auto* t = std::get_if<std::string>(&value))
+        n += kRegVarintMassimo + (stabile.data() ? sizeof(const char*) : t->size());
     if (std::holds_alternative<NumeroCella>(value)) n += sizeof(double) + kRegVarintMassimo;
     return n;
 }
 
-std::size_t RegistroCelle::memoria_dopo(const CellaFoglio& value) const {
-    const std::size_t needed = costo(value);
+std::size_t RegistroCelle::memoria_dopo(const CellaFoglio& value, std::string_view stabile) const {
+    const std::size_t needed = costo(value, stabile);
     if (!blocchi_.empty() && blocchi_.back().capacity - blocchi_.back().size >= needed)
         return memoria_;
     return memoria_ + std::max(kBlocco, needed);
@@ -88,10 +90,12 @@ std::size_t RegistroCelle::memoria_dopo(const CellaFoglio& value) const {
 
 void RegistroCelle::scrivi(EventoCelle::Tipo tipo, std::uint64_t row, std::uint64_t col,
                            std::uint64_t cols, const CellaFoglio& value, bool evidenziata,
-                           bool se_unita) {
+                           bool se_unita, std::string_view stabile) {
     static const CellaFoglio kNessuno;
     const CellaFoglio& v = tipo == EventoCelle::Tipo::Cella ? value : kNessuno;
-    const std::size_t needed = costo(v);
+    const auto* testo = std::get_if<std::string>(&v);
+    if (!testo || testo->size() != stabile.size()) stabile = {};
+    const std::size_t needed = costo(v, stabile);
     if (blocchi_.empty() || blocchi_.back().capacity - blocchi_.back().size < needed) {
         const std::size_t capacity = std::max(kBlocco, needed);
         blocchi_.push_back(
@@ -100,7 +104,8 @@ void RegistroCelle::scrivi(EventoCelle::Tipo tipo, std::uint64_t row, std::uint6
     }
     Blocco& b = blocchi_.back();
     unsigned char* at = b.data.get() + b.size;
-    unsigned char tag = registro_tipo_di(tipo, v);
+    unsigned char tag =
+        stabile.data() ? static_cast<unsigned char>(kRegVista) : registro_tipo_di(tipo, v);
     if (evidenziata) tag |= kRegEvidenziata;
     if (se_unita) tag |= kRegSeUnita;
     if (cols != 1) tag |= kRegPiuColonne;
@@ -114,6 +119,11 @@ void RegistroCelle::scrivi(EventoCelle::Tipo tipo, std::uint64_t row, std::uint6
         at += sizeof(double);
         at = registro_scrivi_varint(
             at, registro_zigzag(0, static_cast<std::uint64_t>(std::int64_t{x->decimali})));
+    } else if (stabile.data()) {
+        const char* place = stabile.data();
+        std::memcpy(at, &place, sizeof place);
+        at += sizeof place;
+        at = registro_scrivi_varint(at, stabile.size());
     } else if (const auto* t = std::get_if<std::string>(&v)) {
         at = registro_scrivi_varint(at, t->size());
         if (!t->empty()) std::memcpy(at, t->data(), t->size());
@@ -152,6 +162,12 @@ Status RegistroCelle::leggi_tutti(const std::function<Status(EventoCelle&)>& eve
                 const auto decimali =
                     static_cast<int>(registro_da_zigzag(0, registro_leggi_varint(at)));
                 e.value = NumeroCella(x, decimali);
+            } else if (tipo == kRegVista) {
+                const char* place = nullptr;
+                std::memcpy(&place, at, sizeof place);
+                at += sizeof place;
+                const auto size = static_cast<std::size_t>(registro_leggi_varint(at));
+                e.value = std::string(place, size);
             } else if (tipo == kRegTesto) {
                 const auto size = static_cast<std::size_t>(registro_leggi_varint(at));
                 e.value = std::string(reinterpret_cast<const char*>(at), size);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/app_error.h"
@@ -35,12 +36,15 @@ struct EventoCelle {
 
 class RegistroCelle {
   public:
-    // Writes an event (`value` only for a cell).
+    // Writes an event (`value` only for a cell). A text cell whose text `stabile` also holds,
+    // where it lies unmoved until the log is read (a workbook's shared string), is written as
+    // that place, not copied.
     void scrivi(EventoCelle::Tipo tipo, std::uint64_t row, std::uint64_t col, std::uint64_t cols,
-                const CellaFoglio& value, bool evidenziata = false, bool se_unita = false);
+                const CellaFoglio& value, bool evidenziata = false, bool se_unita = false,
+                std::string_view stabile = {});
     // The bytes the log holds, and would hold once an event of `value` is written.
     std::size_t memoria() const { return memoria_; }
-    std::size_t memoria_dopo(const CellaFoglio& value) const;
+    std::size_t memoria_dopo(const CellaFoglio& value, std::string_view stabile = {}) const;
     bool vuoto() const { return blocchi_.empty(); }
     // Each event in the order written, handed to `evento`, which may take its value; the blocks
     // are let go as they are passed, and the log is empty afterwards. Stops at `evento`'s first
@@ -48,7 +52,7 @@ class RegistroCelle {
     Status leggi_tutti(const std::function<Status(EventoCelle&)>& evento);
 
   private:
-    static std::size_t costo(const CellaFoglio& value);
+    static std::size_t costo(const CellaFoglio& value, std::string_view stabile);
     struct Blocco {
         std::unique_ptr<unsigned char[]> data;
         std::size_t capacity = 0, size = 0;

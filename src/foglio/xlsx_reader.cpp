@@ -196,8 +196,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 if (!text)
                     return fail(
                         AppError::other("testo condiviso inesistente '" + cita(value) + "'"));
+                // The table outlives the sheet's handing over: written down where it lies.
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text), 1,
-                                      stile.evidenziato || unita(at), true);
+                                      stile.evidenziato || unita(at), true,
+                                      trim_white_space(*text));
             }
             case TipoCella::Booleano:
                 if (!has_v) return {};
