@@ -346,7 +346,7 @@ Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere&
                         const std::function<void(std::size_t)>& inizio,
                         const std::function<void(RigaFoglio&)>& riga,
                         const std::function<void(std::size_t, FoglioVisitato&&)>& fine,
-                        std::size_t colonne) {
+                        std::size_t colonne, RiusoCartella* riuso) {
     const auto comincia = [&](std::size_t i) {
         if (inizio) inizio(i);
     };
@@ -368,6 +368,7 @@ Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere&
         };
         LimitiFoglio limiti;
         limiti.visita = &tagliata;
+        limiti.riuso = riuso;
         if (al_piu) limiti.al_piu = &al_piu;
         // Each sheet is handed over before the next is read: the next one starts as soon as
         // the one before is done.
@@ -401,14 +402,14 @@ Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere&
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga, std::string* foglio_letto,
-                         std::size_t colonne, FoglioVisitato* visitato) {
+                         std::size_t colonne, FoglioVisitato* visitato, RiusoCartella* riuso) {
     return visit_fogli_rows(
         path, {sheet}, al_piu, {}, riga,
         [&](std::size_t, FoglioVisitato&& letto) {
             if (foglio_letto) *foglio_letto = letto.sheet;
             if (visitato) *visitato = std::move(letto);
         },
-        colonne);
+        colonne, riuso);
 }
 
 std::string testo_cella(const CellaFoglio& cell) {

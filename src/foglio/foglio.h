@@ -22,11 +22,13 @@
 // listed nor read first unless asked for.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +97,19 @@ inline constexpr std::size_t kLimiteTestoFoglio = 256u << 20;
 inline constexpr std::size_t kMargineMemoriaFoglio = std::size_t{64} << 20;
 std::size_t memoria_per_parti(std::uint64_t inflated);
 
+struct TestiOpc;
+
+// What one command keeps of a workbook it reads more than once, so that what every reading of it
+// needs first (an XLSX workbook's shared strings) is read once: made by the caller and given to
+// each reading of the same file, let go with it. A reading of another file, or of the file
+// changed since, reads its own and keeps that instead.
+struct RiusoCartella {
+    std::array<std::uint64_t, 5> file{};  // device, inode, size, modification time
+    std::shared_ptr<TestiOpc> testi;
+    // The sheets the workbook lists, told as soon as it is opened (0 when its reader does not).
+    std::size_t fogli = 0;
+};
+
 // What one reading of a sheet may hold. Every limit applies to the whole sheet whatever
 // `righe` is, so a reading that keeps a few rows accepts and refuses the same files as one
 // that keeps them all (save the rows a grid keeps beyond the first few, counted as held).
@@ -114,6 +129,8 @@ struct LimitiFoglio {
     const std::function<void(std::size_t)>* al_piu = nullptr;
     // Whether hidden sheets are listed too (a sheet named exactly is read, hidden or not).
     bool con_nascosti = false;
+    // What an earlier reading of the same workbook in the same command left to reuse.
+    RiusoCartella* riuso = nullptr;
 };
 
 // What a reading row by row learns besides its rows.
@@ -156,29 +173,34 @@ Status read_fogli(const std::filesystem::path& path, const FogliDaLeggere& sheet
 // `riga`, which may take its cells; before the first, `al_piu` (when it is a function) is told a
 // number of rows the sheet does not exceed. Neither is ever held as a grid: delimited text is
 // split row by row (each row let go once `riga` returns), a workbook's sheet is read once to
-// measure it and once more to hand its rows over. The same failures and limits as `read_foglio`.
+// measure it, what it holds written down compactly, and its rows are handed over from there (an
+// ODS sheet, or one whose writing down would not fit in the reading's budget, is read once more
+// instead). The same failures and limits as `read_foglio`.
 // `foglio_letto`, when given, receives the name of the sheet read ("" for delimited text). Of each
 // row only the first `colonne` cells are handed over (the fields past them are counted by the
 // limits all the same): a reader that uses a few columns never holds a line of millions of fields.
-// `visitato`, when given, receives the sheet read, what it hid and the workbook's sheets.
+// `visitato`, when given, receives the sheet read, what it hid and the workbook's sheets; `riuso`
+// what an earlier reading of the same file in the same command left, and what this one leaves.
 Status visit_foglio_rows(const std::filesystem::path& path, const std::optional<std::string>& sheet,
                          const std::function<void(std::size_t)>& al_piu,
                          const std::function<void(RigaFoglio&)>& riga,
                          std::string* foglio_letto = nullptr,
                          std::size_t colonne = std::numeric_limits<std::size_t>::max(),
-                         FoglioVisitato* visitato = nullptr);
+                         FoglioVisitato* visitato = nullptr, RiusoCartella* riuso = nullptr);
 
 // The rows of each sheet of `sheets` in turn, as `visit_foglio_rows` hands over one's: `inizio`
 // (when it is a function) is told the sheet's index before its rows, `fine` its index and what
 // its reading learnt after them; `al_piu` is told before each sheet's rows. A workbook is opened
 // once and its shared strings read once for all the sheets; delimited text, which has no sheets,
-// is handed over once for each. The same failures and limits as `visit_foglio_rows`.
+// is handed over once for each. The same failures and limits as `visit_foglio_rows`; `riuso` as
+// there.
 Status visit_fogli_rows(const std::filesystem::path& path, const FogliDaLeggere& sheets,
                         const std::function<void(std::size_t)>& al_piu,
                         const std::function<void(std::size_t)>& inizio,
                         const std::function<void(RigaFoglio&)>& riga,
                         const std::function<void(std::size_t, FoglioVisitato&&)>& fine,
-                        std::size_t colonne = std::numeric_limits<std::size_t>::max());
+                        std::size_t colonne = std::numeric_limits<std::size_t>::max(),
+                        RiusoCartella* riuso = nullptr);
 
 // The extension of a path as `read_foglio` chooses by it: the text after the last dot of the
 // file name when the name has a dot other than its first character, lower-cased; "" otherwise.

@@ -139,6 +139,27 @@ Status conta_memoria(RaccoltaCelle& r, std::uint64_t bytes, std::uint64_t times)
 
 namespace {
 
+// Writes down what the gathering is told, while its log stays within what is left of the budget
+// beside everything counted; past that the log is let go, and the sheet will be read again.
+void registra(RaccoltaCelle& r, EventoCelle::Tipo tipo, std::uint64_t row, std::uint64_t col,
+              std::uint64_t cols, const CellaFoglio& value = {}, bool evidenziata = false,
+              bool se_unita = false, std::string_view stabile = {}) {
+    if (!r.registro) return;
+    if (r.max_memoria != SIZE_MAX) {
+        const std::size_t limite = limite_memoria(r);
+        const std::size_t usata = r.memoria + r.memoria_riga;
+        if (usata > limite || r.registro->memoria_dopo(value, stabile) > limite - usata) {
+            r.registro.reset();
+            return;
+        }
+    }
+    r.registro->scrivi(tipo, row, col, cols, value, evidenziata, se_unita, stabile);
+}
+
+}  // namespace
+
+namespace {
+
 using Intervalli = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
 // Adds `first`..`last` to sorted, apart ranges and their counts before each; ranges mostly come
@@ -202,6 +223,7 @@ constexpr std::uint64_t kCostoIntervallo = 3 * sizeof(std::uint64_t);
 
 Status nascondi_righe(RaccoltaCelle& r, std::uint64_t first, std::uint64_t last) {
     if (last < first) return {};
+    registra(r, EventoCelle::Tipo::NascondiRighe, first, last, 1);
     const std::size_t prima = r.nascoste.righe.size();
     aggiungi_intervallo(r.nascoste.righe, r.nascoste.righe_prima, first, last);
     if (r.nascoste.righe.size() > prima) TRY(conta_memoria(r, kCostoIntervallo));
@@ -210,6 +232,7 @@ Status nascondi_righe(RaccoltaCelle& r, std::uint64_t first, std::uint64_t last)
 
 Status nascondi_colonne(RaccoltaCelle& r, std::uint64_t first, std::uint64_t last) {
     if (last < first) return {};
+    registra(r, EventoCelle::Tipo::NascondiColonne, first, last, 1);
     const std::size_t prima = r.nascoste.colonne.size();
     aggiungi_intervallo(r.nascoste.colonne, r.nascoste.colonne_prima, first, last);
     if (r.nascoste.colonne.size() > prima) TRY(conta_memoria(r, kCostoIntervallo));
@@ -391,9 +414,12 @@ bool senza_nascoste(Nascoste& n, std::uint64_t& row, std::uint64_t& col, std::ui
 }  // namespace
 
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols, bool evidenziata) {
+                      CellaFoglio value, std::uint64_t cols, bool evidenziata, bool se_unita,
+                      std::string_view stabile) {
     if (cols == 0) return {};
     if (col > UINT64_MAX - cols) return fail(troppe_celle());
+    registra(raccolta, EventoCelle::Tipo::Cella, row, col, cols, value, evidenziata, se_unita,
+             stabile);
     if (!senza_nascoste(raccolta.nascoste, row, col, cols)) return {};
     TRY(allarga(raccolta, row, row, col, col + cols - 1));
     const bool nuova = raccolta.righe_piene == 0 || row != raccolta.ultima_riga;
@@ -408,6 +434,8 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
     } else if (raccolta.max_memoria != SIZE_MAX) {
         if (costo != 0 && cols > memoria_libera(raccolta) / costo) return fail(troppa_memoria());
         raccolta.memoria_riga += costo * cols;
+        raccolta.memoria_riga_massima =
+            std::max(raccolta.memoria_riga_massima, raccolta.memoria_riga);
     }
     TRY(conta_testo(raccolta, byte_testo(value), cols));
     if (nuova && raccolta.righe_piene > 0 && row < raccolta.ultima_riga) raccolta.in_ordine = false;
@@ -437,6 +465,7 @@ Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t 
 
 Status ripeti_riga(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t count) {
     if (count <= 1) return {};
+    registra(raccolta, EventoCelle::Tipo::RipetiRiga, row, 0, count);
     Nascoste& n = raccolta.nascoste;
     if (in_intervalli(n.righe, row)) {
         if (n.ultima_piena == row) n.righe_piene += count - 1;
@@ -509,17 +538,51 @@ GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta) {
     return out;
 }
 
+namespace {
+
+// Gathers again into `raccolta` what `registro` wrote down, letting it go as it is passed.
+Status rigioca(RegistroCelle& registro, RaccoltaCelle& raccolta, const ApreUnione& unita) {
+    return registro.leggi_tutti([&](EventoCelle& e) -> Status {
+        switch (e.tipo) {
+            case EventoCelle::Tipo::RipetiRiga:
+                return ripeti_riga(raccolta, e.row, e.cols);
+            case EventoCelle::Tipo::NascondiRighe:
+                return nascondi_righe(raccolta, e.row, e.col);
+            case EventoCelle::Tipo::NascondiColonne:
+                return nascondi_colonne(raccolta, e.row, e.col);
+            case EventoCelle::Tipo::Cella:
+                break;
+        }
+        const bool evidenziata = e.evidenziata || (e.se_unita && unita && unita(e.row, e.col));
+        return aggiungi_cella(raccolta, e.row, e.col, std::move(e.value), e.cols, evidenziata);
+    });
+}
+
+}  // namespace
+
 Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t testo,
                                         std::size_t memoria, RaccoltaCelle&& misura,
-                                        const std::function<Status(RaccoltaCelle&)>& leggi) {
+                                        const std::function<Status(RaccoltaCelle&)>& leggi,
+                                        const ApreUnione& unita) {
     const bool in_ordine = misura.in_ordine;
     const std::uint64_t top = misura.top, left = misura.left, piene = misura.righe_piene;
+    // What was written down is handed over when it fits beside what the handing over counts: at
+    // most what the measure counted, and its longest row.
+    std::optional<RegistroCelle> registro = std::move(misura.registro);
+    const std::size_t limite = limite_memoria(misura);
+    if (registro && limite != SIZE_MAX) {
+        const std::size_t serve = misura.memoria_riga_massima;
+        if (misura.memoria > limite || registro->memoria() > limite - misura.memoria ||
+            serve > limite - misura.memoria - registro->memoria())
+            registro.reset();
+    }
     GrigliaFoglio out = griglia_da_celle(std::move(misura));
     out.rows.clear();
     if (limiti.al_piu) (*limiti.al_piu)(static_cast<std::size_t>(piene));
     if (out.total_rows == 0) return out;
     if (!in_ordine) {
         // Cells that come back to an earlier row can only be placed once all are read.
+        registro.reset();
         RaccoltaCelle tutta = raccolta_per(limiti, testo, memoria);
         tutta.max_righe = SIZE_MAX;
         tutta.righe_se_stanno = false;
@@ -530,20 +593,31 @@ Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t 
     }
     RaccoltaCelle consegna = raccolta_per(limiti, testo, memoria);
     consegna.consegna = ConsegnaRighe{limiti.visita, top, left, out.n_cols, top, std::nullopt};
-    TRY(leggi(consegna));
+    if (registro) {
+        // Nothing is inflated any more: the budget is the one the whole sheet gave, and the log
+        // is counted as held until it has all been handed over.
+        consegna.max_memoria = limite;
+        consegna.memoria += registro->memoria();
+        TRY(rigioca(*registro, consegna, unita));
+    } else {
+        TRY(leggi(consegna));
+    }
     if (consegna.consegna->current) consegna_corrente(*consegna.consegna, 1);
     return out;
 }
 
 Result<GrigliaFoglio> raccogli_foglio(const LimitiFoglio& limiti, std::size_t testo,
                                       std::size_t memoria,
-                                      const std::function<Status(RaccoltaCelle&)>& leggi) {
+                                      const std::function<Status(RaccoltaCelle&)>& leggi,
+                                      const ApreUnione& unita) {
     RaccoltaCelle misura = raccolta_per(limiti, testo, memoria);
     if (limiti.visita == nullptr) {
         TRY(leggi(misura));
         return griglia_da_celle(std::move(misura));
     }
-    // Measured first, nothing kept: the rectangle tells where each row's cells go.
+    // Measured first, nothing kept: the rectangle tells where each row's cells go. What the
+    // reading gathers is written down meanwhile, so that the file is read once.
+    misura.registro.emplace();
     TRY(leggi(misura));
-    return consegna_misurata(limiti, testo, memoria, std::move(misura), leggi);
+    return consegna_misurata(limiti, testo, memoria, std::move(misura), leggi, unita);
 }

@@ -14,7 +14,9 @@
 // columns the sheet hides are left out of the grid, the ones after them moving up and left, and
 // those that held a value are counted; (5) memory is counted where it is held: the rows a grid
 // keeps, the row being read, and what the reader counted before (its shared strings, the bytes it
-// holds); a text the rows only point to (a shared string) is counted once, in its table.
+// holds); a text the rows only point to (a shared string) is counted once, in its table; (6) a
+// sheet handed over row by row is read from its file once, its rows then handed over from what
+// the reading wrote down, unless that would not fit in the budget beside what is counted.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 
 #include "core/app_error.h"
 #include "foglio/foglio.h"
+#include "foglio/registro_celle.h"
 
 // "il foglio supera il limite di 10.000.000 celle"
 AppError troppe_celle();
@@ -151,7 +154,17 @@ struct RaccoltaCelle {
     // When set, every row is handed over as it ends instead of being kept.
     std::optional<ConsegnaRighe> consegna;
     Nascoste nascoste;
+    // When set, what the gathering is told is written down too, so that the sheet can be
+    // gathered again without reading its file once more; let go (and the file read again) as soon
+    // as it would pass the budget beside everything counted, which never counts it. Beside it, the
+    // most a row being read was counted.
+    std::optional<RegistroCelle> registro;
+    std::size_t memoria_riga_massima = 0;
 };
+
+// Whether the cell at 0-based `row`, `col`, as its reader placed it, opens a range merged across
+// columns, which the reader learns of only once the sheet's cells are read.
+using ApreUnione = std::function<bool(std::uint64_t row, std::uint64_t col)>;
 
 // The budget of a gathering as it stands (grown with the part read so far); SIZE_MAX for none.
 std::size_t limite_memoria(const RaccoltaCelle& raccolta);
@@ -181,9 +194,14 @@ bool memoria_basta(const RaccoltaCelle& raccolta, std::uint64_t bytes);
 // Gathers the non-empty cell at 0-based `row`, `col`, repeated across `cols` columns (a later
 // cell at the same place wins). Fails with the cell limit when the rectangle would pass it, and
 // with the text limit when the text, once per column, would pass what is left of the budget.
-// A text that `evidenziata` says stands out marks its row (`RigaFoglio::evidenziata`).
+// A text that `evidenziata` says stands out marks its row (`RigaFoglio::evidenziata`); one
+// `se_unita` says stands out too where it opens a merged range, when the sheet is gathered again
+// from its `registro` (a reader that reads its file again says so itself, `evidenziata`). A text
+// that `stabile` also holds where it lies unmoved until the sheet is handed over (a shared
+// string) is written down as that place, not copied.
 Status aggiungi_cella(RaccoltaCelle& raccolta, std::uint64_t row, std::uint64_t col,
-                      CellaFoglio value, std::uint64_t cols = 1, bool evidenziata = false);
+                      CellaFoglio value, std::uint64_t cols = 1, bool evidenziata = false,
+                      bool se_unita = false, std::string_view stabile = {});
 
 // Repeats the gathered row `row` over the next `count - 1` rows (a row the file stores once
 // with a repeat count); nothing when that row holds no cell. Fails as `aggiungi_cella`.
@@ -196,16 +214,21 @@ GrigliaFoglio griglia_da_celle(RaccoltaCelle&& raccolta);
 
 // The sheet whose cells `leggi` gathers into the `RaccoltaCelle` it is given, under `limiti`,
 // `testo` and `memoria` bytes already taken. Without `limiti.visita`, as `griglia_da_celle`
-// lays them out. With it, `leggi` is called twice: once to measure the sheet (nothing kept),
-// then once more to hand each row to the visitor as it ends, as long as the rectangle is wide;
-// the grid returned holds no rows, only the sheet's size. A sheet whose cells come out of order
-// is gathered whole, then handed over.
-// The second half of `raccogli_foglio` with `limiti.visita`, for a reader that measures its
-// sheet itself (`misura`, gathered under `raccolta_per(limiti, ...)`): hands the rows over.
-Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t testo,
-                                        std::size_t memoria, RaccoltaCelle&& misura,
-                                        const std::function<Status(RaccoltaCelle&)>& leggi);
-
+// lays them out. With it, `leggi` measures the sheet (no row kept) while what it gathers is
+// written down, and each row is then handed to the visitor as it ends, as long as the rectangle
+// is wide, from what was written down (`unita` telling the cells that open a merged range); only
+// when that would pass the budget is `leggi` called once more to hand the rows over. The grid
+// returned holds no rows, only the sheet's size. A sheet whose cells come out of order is
+// gathered whole, then handed over.
 Result<GrigliaFoglio> raccogli_foglio(const LimitiFoglio& limiti, std::size_t testo,
                                       std::size_t memoria,
-                                      const std::function<Status(RaccoltaCelle&)>& leggi);
+                                      const std::function<Status(RaccoltaCelle&)>& leggi,
+                                      const ApreUnione& unita = {});
+
+// The second half of `raccogli_foglio` with `limiti.visita`, for a reader that measures its
+// sheet itself (`misura`, gathered under `raccolta_per(limiti, ...)`): hands the rows over, from
+// its `registro` when it kept one within the budget, else as `leggi` reads them again.
+Result<GrigliaFoglio> consegna_misurata(const LimitiFoglio& limiti, std::size_t testo,
+                                        std::size_t memoria, RaccoltaCelle&& misura,
+                                        const std::function<Status(RaccoltaCelle&)>& leggi,
+                                        const ApreUnione& unita = {});

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "foglio/intestazione_doppia.h"
+#include "foglio/registro_celle.h"
 #include "foglio/struttura_prezzario.h"
 #include "importi/importi.h"
 #include "text/codice.h"
@@ -47,6 +49,9 @@ constexpr std::size_t kRigheCercaIntestazione = 30;
 constexpr std::size_t kFogliEsaminati = 200;
 constexpr std::size_t kRigheMinimeAltroFoglio = 50;
 constexpr std::size_t kTestoAltriFogli = std::size_t{4} << 20;
+// The bytes the first sheet's rows may take, kept while the other sheets are looked at, so that a
+// list beginning on it is guessed without reading it again; past them it is read again.
+constexpr std::size_t kRighePrimoTenute = std::size_t{64} << 20;
 
 enum Campo : std::size_t { descrizione, mdo, introduzione, capitolo, codice, prezzo, um, n_campi };
 
@@ -1194,11 +1199,14 @@ std::optional<std::string> foglio_della_lista(const std::vector<FoglioEsaminato>
 // the longest of them: a cover, notes, a legend or a summary, wherever it stands, is not part of
 // the list. None otherwise.
 // `fogli`: the workbook's sheets as its reading lists them; `primo`: the first of them, as its
-// reading row by row met it (its first rows and how many it holds).
+// reading row by row met it (its first rows and how many it holds); `riuso`: what that reading
+// left to reuse.
 Result<FogliLista> fogli_comuni(const std::filesystem::path& path,
-                                const std::vector<std::string>& fogli, GrigliaFoglio primo) {
+                                const std::vector<std::string>& fogli, GrigliaFoglio primo,
+                                RiusoCartella& riuso) {
     if (fogli.size() < 2 || fogli.size() > kFogliEsaminati) return FogliLista{};
     LimitiFoglio limiti;
+    limiti.riuso = &riuso;
     // Rows enough of each sheet to judge the code over the list, fewer when the sheets are many.
     limiti.righe = kRigheCercaIntestazione +
                    std::max(kRigheMinimeAltroFoglio, kRigheEsaminate / (fogli.size() - 1));
@@ -1255,6 +1263,52 @@ Result<FogliLista> fogli_comuni(const std::filesystem::path& path,
     return out;
 }
 
+// The rows of a sheet as a reading hands them over (each as wide as the first), kept written down
+// while they fit in `kRighePrimoTenute`.
+class RigheTenute {
+  public:
+    void riga(const RigaFoglio& row) {
+        if (!registro_) return;
+        if (righe_ == 0) larghezza_ = row.size();
+        bool scritta = false;
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (!std::holds_alternative<std::monostate>(row[c])) {
+                registro_->scrivi(EventoCelle::Tipo::Cella, righe_, c, 1, row[c], row.evidenziata);
+                scritta = true;
+            }
+        ++righe_;
+        // A row marked by a text past the columns kept could not be told again.
+        if (registro_->memoria() > kRighePrimoTenute || row.size() != larghezza_ ||
+            (row.evidenziata && !scritta))
+            registro_.reset();
+    }
+    void lascia() { registro_.reset(); }
+    bool tenute() const { return registro_.has_value(); }
+    // Hands each row over again, in order, to `riga`; the rows are let go.
+    void rileggi(const std::function<void(RigaFoglio&)>& riga) {
+        std::size_t next = 0;
+        RigaFoglio row(larghezza_);
+        const auto consegna = [&](std::size_t fino_a) {
+            for (; next < fino_a; ++next) {
+                riga(row);
+                row = RigaFoglio(larghezza_);
+            }
+        };
+        (void)registro_->leggi_tutti([&](EventoCelle& e) -> Status {
+            consegna(e.row);
+            if (e.evidenziata) row.evidenziata = true;
+            row[e.col] = std::move(e.value);
+            return {};
+        });
+        consegna(righe_);
+        registro_.reset();
+    }
+
+  private:
+    std::optional<RegistroCelle> registro_{std::in_place};
+    std::size_t righe_ = 0, larghezza_ = 0;
+};
+
 }  // namespace
 
 Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
@@ -1267,19 +1321,26 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
     IndovinaMappa guess;
     GrigliaFoglio primo;
     FoglioVisitato visitato;
+    // A workbook read more than once here is opened each time, its shared strings read once.
+    RiusoCartella riuso;
     const bool esamina = cartella && !sheet;
+    // Of a workbook of several sheets, the first one's rows are kept too: when its sheets are one
+    // list beginning on it, the list's guess reads them again from there.
+    RigheTenute tenute;
     TRY(visit_foglio_rows(
         path, sheet, {},
         [&](RigaFoglio& row) {
             if (esamina && primo.rows.size() < kRigheCercaIntestazione) primo.rows.push_back(row);
+            if (primo.total_rows == 0 && (!esamina || riuso.fogli < 2)) tenute.lascia();
+            tenute.riga(row);
             ++primo.total_rows;
             guess.riga(row);
         },
-        nullptr, kColonneEsaminate, &visitato));
+        nullptr, kColonneEsaminate, &visitato, esamina ? &riuso : nullptr));
     // A workbook whose sheets share one header is one list, read from its first such sheet; a
     // cover before the list makes the list's sheet the one read.
     FogliLista lista;
-    if (esamina) lista = TRY(fogli_comuni(path, visitato.fogli, std::move(primo)));
+    if (esamina) lista = TRY(fogli_comuni(path, visitato.fogli, std::move(primo), riuso));
     std::vector<std::string>& fogli = lista.fogli;
     ColumnMapping m;
     if (fogli.empty() && !lista.foglio) {
@@ -1291,9 +1352,15 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
         !fogli.empty() ? std::optional<std::string>(fogli.front()) : lista.foglio;
     IndovinaMappa della_lista(std::move(lista.altri_dati));
     std::string letto;
-    TRY(visit_foglio_rows(
-        path, letto_primo, {}, [&](RigaFoglio& row) { della_lista.riga(row); }, &letto,
-        kColonneEsaminate));
+    if (tenute.tenute() && letto_primo == visitato.sheet) {
+        tenute.rileggi([&](RigaFoglio& row) { della_lista.riga(row); });
+        letto = visitato.sheet;
+    } else {
+        tenute.lascia();
+        TRY(visit_foglio_rows(
+            path, letto_primo, {}, [&](RigaFoglio& row) { della_lista.riga(row); }, &letto,
+            kColonneEsaminate, nullptr, &riuso));
+    }
     m = della_lista.fine();
     if (!letto.empty()) m.sheet = std::move(letto);
     if (!fogli.empty()) {

@@ -26,16 +26,19 @@
 // rules' own answer when none reads better; a hierarchical list's chapter levels are judged over
 // all its rows; (3) the sheet is read once, row by row: its first rows are kept to draw the
 // candidates, then each row is handed to the readings still in play and let go; only counts are
-// kept, and only the first 256 columns are weighed; (4) reading only: nothing is stored; (5) a
-// workbook whose sheets share one header is proposed as one list of those sheets, in order, each
-// naming the chapter of its items that have none; sheets under no header or another one (a
-// cover, notes, a legend, a summary), wherever they stand, are left out; of several groups of
-// sheets under one header each, the one of the most rows; no such list, and a first sheet with no
-// header named by its words (instructions, a cover), the longest later sheet with one is proposed
-// when it is longer than the first; (6) of the columns headed as a share, one named by the
-// labour's own words is the labour before one named only "incidenza", and a share named as
-// another's ("Incidenza sicurezza %", materials, hire, transport, expenses) never is; a labour
-// column whose figures all lie within 0 and 1, not all 0 or 1, is read as fractions of one.
+// kept, and only the first 256 columns are weighed (of an XLSX workbook of several sheets, the
+// first sheet's rows are kept written down, up to 64 MiB, while the others are looked at, so that
+// a list beginning on it is guessed without reading it again; its shared strings are read once);
+// (4) reading only: nothing is stored; (5) a workbook whose sheets share one header is proposed as
+// one list of those sheets, in order, each naming the chapter of its items that have none; sheets
+// under no header or another one (a cover, notes, a legend, a summary), wherever they stand, are
+// left out; of several groups of sheets under one header each, the one of the most rows; no such
+// list, and a first sheet with no header named by its words (instructions, a cover), the longest
+// later sheet with one is proposed when it is longer than the first; (6) of the columns headed as a
+// share, one named by the labour's own words is the labour before one named only "incidenza", and a
+// share named as another's ("Incidenza sicurezza %", materials, hire, transport, expenses) never
+// is; a labour column whose figures all lie within 0 and 1, not all 0 or 1, is read as fractions of
+// one.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "foglio/xlsx_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -151,7 +153,8 @@ constexpr std::size_t kUnioniTenute = 1u << 20;
 
 // Reads the cells of one worksheet part into `raccolta`; `stili` are the workbook's cell styles.
 // The merged ranges come after the cells: a first reading gathers them into `unite` (when it is
-// empty), so that a second one marks the rows whose text stands over several columns.
+// empty), so that the rows whose text stands over several columns are marked when the cells are
+// gathered again, from what the first reading wrote down or by a second one.
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
                    const std::vector<StileCella>& stili, std::optional<CelleUnite>& unite,
                    RaccoltaCelle& raccolta) {
@@ -193,8 +196,10 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 if (!text)
                     return fail(
                         AppError::other("testo condiviso inesistente '" + cita(value) + "'"));
+                // The table outlives the sheet's handing over: written down where it lies.
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text), 1,
-                                      stile.evidenziato || unita(at));
+                                      stile.evidenziato || unita(at), true,
+                                      trim_white_space(*text));
             }
             case TipoCella::Booleano:
                 if (!has_v) return {};
@@ -211,7 +216,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             case TipoCella::InLinea:
                 decodifica_escape_ooxml(value);
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value), 1,
-                                      stile.evidenziato || unita(at));
+                                      stile.evidenziato || unita(at), true);
         }
         return {};
     };
@@ -357,7 +362,8 @@ Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallba
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
                                        const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
-                                       const LettoreCelleOpc& leggi_celle) {
+                                       const LettoreCelleOpc& leggi_celle,
+                                       const ApreUnione& unita) {
     if (!testi) {
         TestiOpc letti;
         if (!sst_part.empty() && ha_membro(archive, sst_part)) {
@@ -379,12 +385,15 @@ Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& 
     // A sheet read twice is inflated twice: each reading counts as the first. The sheets read
     // before it stay counted against the decompression limit, once each.
     const std::uint64_t inflated = archive.inflated;
-    return raccogli_foglio(per_foglio, sst.testo(), sst.memoria(), [&](RaccoltaCelle& raccolta) {
-        archive.inflated = inflated;
-        raccolta.letti = &archive.inflated;
-        raccolta.letti_da = inflated;
-        return leggi_celle(archive, part, sst, raccolta);
-    });
+    return raccogli_foglio(
+        per_foglio, sst.testo(), sst.memoria(),
+        [&](RaccoltaCelle& raccolta) {
+            archive.inflated = inflated;
+            raccolta.letti = &archive.inflated;
+            raccolta.letti_da = inflated;
+            return leggi_celle(archive, part, sst, raccolta);
+        },
+        unita);
 }
 
 std::optional<PosizioneCella> indice_colonna_riga(std::string_view ref) {
@@ -459,20 +468,44 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
         names.push_back(f.name);
         nascosti.push_back(f.nascosto);
     }
+    // The shared strings an earlier reading of this same file left, else read once for all the
+    // sheets of this one (and left for the next).
+    RiusoCartella* riuso = limiti.riuso;
+    std::array<std::uint64_t, 5> questo{};
+    if (struct stat st{}; riuso && ::fstat(file.fd, &st) == 0)
+        questo = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::uint64_t>(st.st_size),
+                  static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    else
+        riuso = nullptr;
     std::optional<TestiOpc> testi;
-    return leggi_fogli_scelti(
+    if (riuso && riuso->testi && riuso->file == questo) testi = std::move(*riuso->testi);
+    if (riuso) {
+        riuso->testi.reset();
+        riuso->fogli = names.size();
+    }
+    Status letti = leggi_fogli_scelti(
         names, nascosti, fogli, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
             const FoglioOpc& chosen = parti[index];
             if (chosen.part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             std::optional<CelleUnite> unite;
-            return leggi_foglio_opc(archive, chosen.part, sst_part, testi, limiti,
-                                    leggi_testi_condivisi,
-                                    [&](ArchivioZip& a, std::string_view part,
-                                        const TestiCondivisi& sst, RaccoltaCelle& raccolta) {
-                                        return leggi_celle(a, part, sst, stili, unite, raccolta);
-                                    });
+            return leggi_foglio_opc(
+                archive, chosen.part, sst_part, testi, limiti, leggi_testi_condivisi,
+                [&](ArchivioZip& a, std::string_view part, const TestiCondivisi& sst,
+                    RaccoltaCelle& raccolta) {
+                    return leggi_celle(a, part, sst, stili, unite, raccolta);
+                },
+                [&](std::uint64_t row, std::uint64_t col) {
+                    return unite && std::ranges::binary_search(*unite, std::pair(row, col));
+                });
         },
         consegna);
+    if (riuso && testi) {
+        riuso->file = questo;
+        riuso->testi = std::make_shared<TestiOpc>(std::move(*testi));
+    }
+    return letti;
 }

@@ -43,11 +43,13 @@ struct TestiOpc {
 
 // The sheet `part` read under `limiti`, its shared strings (`sst_part`, when the package has it)
 // first unless `testi` holds them already (read for another sheet of the same archive): the
-// budget grows by twice the bytes both inflate, as they inflate.
+// budget grows by twice the bytes both inflate, as they inflate. `unita`, once the sheet is read,
+// tells the cells that open a merged range (`raccogli_foglio`).
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
                                        const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
-                                       const LettoreCelleOpc& leggi_celle);
+                                       const LettoreCelleOpc& leggi_celle,
+                                       const ApreUnione& unita = {});
 
 struct RelazioneOpc {
     std::string id;

@@ -578,6 +578,62 @@ TEST(FoglioCartelle, HandsOverTheRowsOfTheWholeGrid) {
     }
 }
 
+// A sheet handed over row by row is read once, its rows then handed over from what that reading
+// wrote down: hidden rows and columns left out, a repeated row, a number's decimals, a formula
+// without value, a text in bold and one that opens a merged range (learnt after the cells) each
+// marking its row. Under a budget too small for what was written down, the sheet is read again,
+// and the rows handed over are the same.
+TEST(FoglioCartelle, HandsOverTheRowsOfOneReading) {
+    const std::string lungo = "Scavo di sbancamento in terreno di qualsiasi natura";
+    int letture = 0;
+    const auto leggi = [&](RaccoltaCelle& r) -> Status {
+        ++letture;
+        TRY(nascondi_colonne(r, 1, 1));
+        TRY(nascondi_righe(r, 3, 3));
+        // A reader that reads the sheet again knows by then where the merged ranges are.
+        TRY(aggiungi_cella(r, 0, 0, "Capitolo"s, 1, letture > 1, true));
+        TRY(aggiungi_cella(r, 0, 1, "nascosta"s, 1, true));
+        TRY(aggiungi_cella(r, 1, 0, "A.01"s, 1, false, true));
+        TRY(aggiungi_cella(r, 1, 2, NumeroCella(1.1, 2)));
+        TRY(aggiungi_cella(r, 2, 0, "B"s, 1, true));
+        TRY(aggiungi_cella(r, 2, 2, FormulaSenzaValore{}));
+        TRY(aggiungi_cella(r, 3, 0, "x"s, 1, true));
+        TRY(aggiungi_cella(r, 4, 2, "r"s));
+        TRY(ripeti_riga(r, 4, 2));
+        return aggiungi_cella(r, 7, 0, std::string(lungo), 2);
+    };
+    const ApreUnione unita = [](std::uint64_t row, std::uint64_t col) {
+        return row == 0 && col == 0;
+    };
+    const std::string attese = "[Capitolo|_][A.01|1.10][B|][_|r][_|r][_|_][" + lungo + "|_]";
+    for (const std::size_t budget : {SIZE_MAX, std::size_t{64} << 20, std::size_t{64} << 10}) {
+        std::vector<RigaFoglio> rows;
+        std::string evidenziate;
+        const std::function<void(RigaFoglio&)> visita = [&](RigaFoglio& row) {
+            evidenziate += row.evidenziata ? '*' : '.';
+            rows.push_back(std::move(row));
+        };
+        std::size_t al_piu = 0;
+        const std::function<void(std::size_t)> conta = [&](std::size_t n) { al_piu = n; };
+        LimitiFoglio limiti;
+        limiti.max_memoria = budget;
+        limiti.visita = &visita;
+        limiti.al_piu = &conta;
+        letture = 0;
+        const auto grid = raccogli_foglio(limiti, 0, 0, leggi, unita);
+        ASSERT_TRUE(grid) << format_app_error(grid.error());
+        EXPECT_EQ(mostra_griglia(rows), attese) << budget;
+        EXPECT_EQ(evidenziate, "*.*....") << budget;
+        EXPECT_EQ(grid->total_rows, 7u);
+        EXPECT_EQ(grid->n_cols, 2u);
+        EXPECT_EQ(grid->righe_nascoste, 1u);
+        EXPECT_EQ(grid->colonne_nascoste, 1u);
+        EXPECT_EQ(al_piu, 6u);
+        // A log takes a block of a mebibyte: within 64 KiB it is let go, and the sheet read again.
+        EXPECT_EQ(letture, budget < (1u << 20) ? 2 : 1) << budget;
+    }
+}
+
 // A workbook of a few kilobytes whose 600 rows each end at XFD: the whole grid would be 600
 // rows of 16,384 cells, 390 MB, more than 64 MiB and twice the file, and is refused; the
 // preview keeps its rows, the guess keeps the head rows that fit, and the rows handed over one
