@@ -1,7 +1,7 @@
 // What the two binary workbook formats (XLS's BIFF8 and XLSB's BIFF12) share: little-endian
 // fields, the compact RK numbers and the cell error codes.
 //
-// Owns: `le16`, `le32`, `le64_double`, `numero_rk`, `testo_errore_biff`.
+// Owns: `le16`, `le32`, `le64_double`, `numero_rk`, `testo_errore_biff`, `motivo_riempie`.
 // Guarantees: the readers take the bytes they are given and never read past them; callers
 // check the length first.
 #pragma once
@@ -34,3 +34,11 @@ double numero_rk(std::uint32_t rk);
 
 // The text of a cell error code ("#N/A" for 0x2A); "#N/A" for a code the formats do not define.
 std::string testo_errore_biff(std::uint8_t code);
+
+// Whether a cell style's fill pattern, numbered alike in both formats, fills the background: not
+// none (0), nor the light grey of 12.5% (0x11), which the Office formats list as every
+// workbook's second fill by rule: it reads as no fill in XLSX, and so in every format, so that
+// one workbook saved in each reads alike.
+constexpr bool motivo_riempie(std::uint32_t motivo) {
+    return motivo != 0 && motivo != 0x11;
+}

@@ -10,6 +10,7 @@
 
 #include "foglio/griglia_foglio.h"
 #include "foglio/stili_cartella.h"
+#include "foglio/stili_ods.h"
 #include "foglio/xml_flusso.h"
 #include "foglio/zip_membri.h"
 #include "text/citazione.h"
@@ -46,6 +47,9 @@ constexpr std::string_view kStyle = ODS_NS("style") "style";
 constexpr std::string_view kStyleName = ODS_NS("style") "name";
 constexpr std::string_view kStyleFamily = ODS_NS("style") "family";
 constexpr std::string_view kTableProperties = ODS_NS("style") "table-properties";
+constexpr std::string_view kCellStyle = ODS_NS("table") "style-name";
+constexpr std::string_view kDefaultCellStyle = ODS_NS("table") "default-cell-style-name";
+constexpr std::string_view kColsSpanned = ODS_NS("table") "number-columns-spanned";
 #undef ODS_NS
 
 // Beyond this a position is past any grid the cell limit lets through: counts stop growing
@@ -75,6 +79,9 @@ Valore tipo_valore(const char* type) {
     return Valore::Testo;
 }
 
+// Past this many ranges of columns whose default style stands out, the others read as plain.
+constexpr std::size_t kColonneStileTenute = 4096;
+
 // Whether a row or column is hidden ("collapse", or "filter" for one a filter hides).
 bool nascosta(const char** attributes) {
     const char* v = attributo(attributes, kVisibility);
@@ -87,8 +94,9 @@ using DestinazioneOds = std::function<RaccoltaCelle*(
 // Reads content.xml once: every sheet's name into `names` (and whether it is hidden into
 // `nascosti`), and the cells of each sheet into the gathering `dest` gives for it (none: the
 // sheet is skipped). `dest` is asked when the sheet starts, with its index and the names so far.
-// A failure of a kept sheet's cell is put in `cell_error` besides being returned.
-Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
+// A failure of a kept sheet's cell is put in `cell_error` besides being returned. `nominati`
+// are the workbook's named cell styles, from which the automatic ones derive.
+Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const DestinazioneOds& dest,
                   std::vector<std::string>& names, std::vector<bool>& nascosti,
                   std::optional<AppError>& cell_error) {
     names.clear();
@@ -98,6 +106,17 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     std::vector<std::string> stili_nascosti;
     std::string stile;          // the table style being read
     std::uint64_t colonna = 0;  // the next column a column declaration describes
+    // The automatic cell styles, read before the sheets; once the first sheet starts, the names
+    // of the styles that make a text stand out (a chapter's title), with those of the columns
+    // whose cells take such a style unless they name their own, and the current row's.
+    StiliOds automatici;
+    std::optional<std::vector<std::string>> evidenziati;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> colonne_evidenziate;
+    std::optional<bool> riga_evidenziata;  // none: the row names no default style
+    bool evidenziata = false;              // the cell being read
+    const auto stile_evidenziato = [&](const char* name) {
+        return std::ranges::binary_search(*evidenziati, std::string_view(name));
+    };
 
     int tables = 0;  // open <table:table>: 1 inside a sheet, more inside a table held in a cell
     std::uint64_t row = 0, col = 0, row_repeat = 1, col_repeat = 1;
@@ -120,6 +139,7 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
     };
     auto fine_cella = [&]() -> Status {
         CellaFoglio value;
+        const bool ev = evidenziata;
         // A formula written by a program that never computed it: said as such, never empty.
         if (formula && !has_attribute_value && paragraphs == 0)
             return aggiungi_cella(*target, row, col, FormulaSenzaValore{}, col_repeat);
@@ -156,11 +176,12 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
                     paragraphs > 0 || !has_attribute_value ? text : attribute_value);
                 break;
         }
-        return aggiungi_cella(*target, row, col, std::move(value), col_repeat);
+        return aggiungi_cella(*target, row, col, std::move(value), col_repeat, ev);
     };
 
     GestoreXml g;
     g.start = [&](std::string_view name, const char** attributes) -> Status {
+        if (tables == 0) inizio_stile_ods(automatici, name, attributes);
         if (tables == 0 && name == kStyle) {
             const char* family = attributo(attributes, kStyleFamily);
             const char* style_name = attributo(attributes, kStyleName);
@@ -184,6 +205,8 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
             target = dest(names.size() - 1, names, nascosti);
             row = 0;
             colonna = 0;
+            if (!evidenziati) evidenziati = evidenziati_ods(automatici, nominati);
+            colonne_evidenziate.clear();
             return {};
         }
         if (tables != 1 || target == nullptr) return {};
@@ -192,6 +215,10 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
             const std::uint64_t n = ripetizioni(attributes, kColsRepeated);
             if (nascosta(attributes))
                 TRY(nascondi_colonne(*target, colonna, std::min(colonna + n, kTetto) - 1));
+            const char* predefinito = attributo(attributes, kDefaultCellStyle);
+            if (predefinito && stile_evidenziato(predefinito) &&
+                colonne_evidenziate.size() < kColonneStileTenute)
+                colonne_evidenziate.emplace_back(colonna, std::min(colonna + n, kTetto) - 1);
             colonna = std::min(colonna + n, kTetto);
             return {};
         }
@@ -219,6 +246,9 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
         if (name == kRow) {
             row_repeat = ripetizioni(attributes, kRowsRepeated);
             col = 0;
+            const char* predefinito = attributo(attributes, kDefaultCellStyle);
+            riga_evidenziata.reset();
+            if (predefinito) riga_evidenziata = stile_evidenziato(predefinito);
             if (nascosta(attributes))
                 TRY(nascondi_righe(*target, row, std::min(row + row_repeat, kTetto) - 1));
         } else if (name == kCell || name == kCovered) {
@@ -250,12 +280,27 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
             }
             has_attribute_value = value != nullptr;
             attribute_value = value ? value : "";
+            // A text stands out by its style (its own, else its row's, else its column's), or
+            // by standing over several columns.
+            evidenziata = ripetizioni(attributes, kColsSpanned) > 1;
+            if (!evidenziata && !evidenziati->empty()) {
+                if (const char* proprio = attributo(attributes, kCellStyle)) {
+                    evidenziata = stile_evidenziato(proprio);
+                } else if (riga_evidenziata) {
+                    evidenziata = *riga_evidenziata;
+                } else {
+                    evidenziata = std::ranges::any_of(colonne_evidenziate, [&](const auto& r) {
+                        return r.first <= col && col <= r.second;
+                    });
+                }
+            }
             text.clear();
             paragraphs = in_paragraph = annotation = 0;
         }
         return {};
     };
     g.end = [&](std::string_view name) -> Status {
+        if (tables == 0) fine_stile_ods(automatici, name);
         if (name == kTable) {
             if (--tables == 0) target = nullptr;
             return {};
@@ -293,6 +338,7 @@ Status scorri_ods(ArchivioZip& archive, const DestinazioneOds& dest,
 // The sheet `sheet` of the opened archive, "content.xml" read from `inflated` on (each reading
 // counts as the first).
 Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t inflated,
+                                       const StiliOds& nominati,
                                        const std::optional<std::string>& sheet,
                                        const LimitiFoglio& limiti) {
     archive.inflated = inflated;
@@ -341,7 +387,7 @@ Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t infla
         }
         return nullptr;
     };
-    if (Status read = scorri_ods(archive, scelta, names, nascosti, cell_error); !read)
+    if (Status read = scorri_ods(archive, nominati, scelta, names, nascosti, cell_error); !read)
         return fail(sbaglio(read.error()));
     if (names.empty()) return fail(nessun_foglio());
     if (!first_index && !named_index) {
@@ -355,7 +401,9 @@ Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t infla
                                     const std::vector<bool>&) -> RaccoltaCelle* {
             return i == 0 ? &first : nullptr;
         };
-        if (Status read = scorri_ods(archive, solo_primo, again, again_hidden, cell_error); !read)
+        if (Status read =
+                scorri_ods(archive, nominati, solo_primo, again, again_hidden, cell_error);
+            !read)
             return fail(sbaglio(read.error()));
     }
     const std::size_t index = named_index.value_or(*first_index);
@@ -373,7 +421,7 @@ Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t infla
             raccolta.letti_da = inflated;
             reading = index;
             return scorri_ods(
-                archive,
+                archive, nominati,
                 [&](std::size_t i, const std::vector<std::string>&, const std::vector<bool>&) {
                     return i == index ? &raccolta : nullptr;
                 },
@@ -393,8 +441,12 @@ Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const Li
         if (trim_white_space(mime) != "application/vnd.oasis.opendocument.spreadsheet")
             return fail(errore_apertura("il file non è un foglio di calcolo OpenDocument"));
     }
+    // The named cell styles, which the automatic ones of the sheets derive from: read once.
+    StiliOds nominati;
+    if (ha_membro(archive, "styles.xml"))
+        nominati = TRY(in_apertura(leggi_stili_ods(archive, "styles.xml")));
     const std::uint64_t inflated = archive.inflated;
     for (std::size_t i = 0; i < fogli.size(); ++i)
-        TRY(consegna(i, TRY(leggi_foglio_ods(archive, inflated, fogli[i], limiti))));
+        TRY(consegna(i, TRY(leggi_foglio_ods(archive, inflated, nominati, fogli[i], limiti))));
     return {};
 }

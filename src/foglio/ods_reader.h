@@ -6,7 +6,11 @@
 // never expanded while reading: a repeated value is kept once with its counts and laid out only
 // inside a grid that passed the cell limit; (3) the blanks a text stores as a count ("text:s")
 // count against the decompression limit; (4) numbers, percentages and currencies are numbers,
-// dates and times their ISO text, booleans "true"/"false", texts trimmed, errors as shown.
+// dates and times their ISO text, booleans "true"/"false", texts trimmed, errors as shown; a
+// plain number shown with more decimals than it needs keeps them (as its format fixes them in
+// XLSX); (5) as in XLSX, a text stands out (`RigaFoglio::evidenziata`) when its cell style (its
+// own, else its row's or its column's default) is bold or fills the background, or the cell
+// spans several columns; the named styles ("styles.xml") are read once for the workbook.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "foglio/stili_cartella.h"
 
+#include <algorithm>
 #include <charconv>
-#include <map>
 #include <string>
 
 #include "foglio/foglio.h"
@@ -78,6 +78,48 @@ int decimali_mostrati(double valore, std::string_view mostrato) {
     return piu > 30 ? -1 : static_cast<int>(ha + piu);
 }
 
+void aggiungi_formato(StiliDefiniti& s, std::uint32_t id, std::string_view codice) {
+    if (s.decimali.size() < kStiliTenuti || s.decimali.contains(id))
+        s.decimali[id] = decimali_formato(codice);
+}
+
+void aggiungi_carattere(StiliDefiniti& s, bool grassetto) {
+    if (s.grassetti.size() < kStiliTenuti) s.grassetti.push_back(grassetto);
+}
+
+void aggiungi_sfondo(StiliDefiniti& s, bool pieno) {
+    if (s.pieni.size() < kStiliTenuti) s.pieni.push_back(pieno);
+}
+
+void aggiungi_stile(StiliDefiniti& s, std::uint32_t formato, std::uint32_t carattere,
+                    std::uint32_t sfondo) {
+    if (s.stili.size() < kStiliTenuti) s.stili.push_back({formato, carattere, sfondo});
+}
+
+std::vector<StileCella> stili_cella(const StiliDefiniti& s) {
+    std::vector<StileCella> out;
+    out.reserve(s.stili.size());
+    for (const StiliDefiniti::Stile& x : s.stili) {
+        StileCella c;
+        const auto f = s.decimali.find(x.formato);
+        c.decimali = static_cast<std::int16_t>(
+            f != s.decimali.end() ? f->second : decimali_formato_incorporato(x.formato));
+        c.evidenziato = (x.carattere < s.grassetti.size() && s.grassetti[x.carattere]) ||
+                        (x.sfondo < s.pieni.size() && s.pieni[x.sfondo]);
+        out.push_back(c);
+    }
+    return out;
+}
+
+void aggiungi_unione(CelleUnite& unite, std::uint64_t riga, std::uint64_t prima,
+                     std::uint64_t ultima) {
+    if (ultima > prima && unite.size() < kUnioniTenute) unite.emplace_back(riga, prima);
+}
+
+bool prima_di_unione(const CelleUnite& unite, std::uint64_t riga, std::uint64_t colonna) {
+    return std::ranges::binary_search(unite, std::pair(riga, colonna));
+}
+
 namespace {
 
 std::uint32_t numero_attributo(const char** attributes, std::string_view name) {
@@ -92,12 +134,9 @@ std::uint32_t numero_attributo(const char** attributes, std::string_view name) {
 }  // namespace
 
 Result<std::vector<StileCella>> leggi_stili_xlsx(ArchivioZip& archive, std::string_view part) {
-    struct Xf {
-        std::uint32_t formato = 0, carattere = 0, sfondo = 0;
-    };
-    std::map<std::uint32_t, std::string> formati;
-    std::vector<bool> grassetti, pieni;
-    std::vector<Xf> xf;
+    StiliDefiniti definiti;
+    // A font is added once its end tells whether it is bold, a fill once it says how it fills.
+    bool grassetto = false, pieno = false;
     enum class Dove { altrove, caratteri, sfondi, stili };
     Dove dove = Dove::altrove;
     GestoreXml g;
@@ -105,7 +144,8 @@ Result<std::vector<StileCella>> leggi_stili_xlsx(ArchivioZip& archive, std::stri
         const std::string_view local = nome_locale(name);
         if (local == "numFmt") {
             const char* code = attributo(attributes, "formatCode");
-            if (code != nullptr) formati[numero_attributo(attributes, "numFmtId")] = code;
+            if (code != nullptr)
+                aggiungi_formato(definiti, numero_attributo(attributes, "numFmtId"), code);
         } else if (local == "fonts") {
             dove = Dove::caratteri;
         } else if (local == "fills") {
@@ -113,43 +153,33 @@ Result<std::vector<StileCella>> leggi_stili_xlsx(ArchivioZip& archive, std::stri
         } else if (local == "cellXfs") {
             dove = Dove::stili;
         } else if (local == "font" && dove == Dove::caratteri) {
-            grassetti.push_back(false);
-        } else if (local == "b" && dove == Dove::caratteri && !grassetti.empty()) {
+            grassetto = false;
+        } else if (local == "b" && dove == Dove::caratteri) {
             const char* val = attributo(attributes, "val");
             const std::string_view v = val ? val : "1";
-            grassetti.back() = v != "0" && v != "false";
+            grassetto = v != "0" && v != "false";
         } else if (local == "fill" && dove == Dove::sfondi) {
-            pieni.push_back(false);
-        } else if (local == "patternFill" && dove == Dove::sfondi && !pieni.empty()) {
+            pieno = false;
+        } else if (local == "patternFill" && dove == Dove::sfondi) {
             const char* tipo = attributo(attributes, "patternType");
-            pieni.back() = tipo != nullptr && std::string_view(tipo) != "none" &&
-                           std::string_view(tipo) != "gray125";
-        } else if (local == "gradientFill" && dove == Dove::sfondi && !pieni.empty()) {
-            pieni.back() = true;
+            pieno = tipo != nullptr && std::string_view(tipo) != "none" &&
+                    std::string_view(tipo) != "gray125";
+        } else if (local == "gradientFill" && dove == Dove::sfondi) {
+            pieno = true;
         } else if (local == "xf" && dove == Dove::stili) {
-            xf.push_back({numero_attributo(attributes, "numFmtId"),
-                          numero_attributo(attributes, "fontId"),
-                          numero_attributo(attributes, "fillId")});
+            aggiungi_stile(definiti, numero_attributo(attributes, "numFmtId"),
+                           numero_attributo(attributes, "fontId"),
+                           numero_attributo(attributes, "fillId"));
         }
         return {};
     };
     g.end = [&](std::string_view name) -> Status {
         const std::string_view local = nome_locale(name);
         if (local == "fonts" || local == "fills" || local == "cellXfs") dove = Dove::altrove;
+        if (local == "font" && dove == Dove::caratteri) aggiungi_carattere(definiti, grassetto);
+        if (local == "fill" && dove == Dove::sfondi) aggiungi_sfondo(definiti, pieno);
         return {};
     };
     TRY(analizza_parte_xml(archive, part, g, NomiXml::ComeScritti));
-    std::vector<StileCella> out;
-    out.reserve(xf.size());
-    for (const Xf& x : xf) {
-        StileCella s;
-        const auto f = formati.find(x.formato);
-        s.decimali =
-            static_cast<std::int16_t>(f != formati.end() ? decimali_formato(f->second)
-                                                         : decimali_formato_incorporato(x.formato));
-        s.evidenziato = (x.carattere < grassetti.size() && grassetti[x.carattere]) ||
-                        (x.sfondo < pieni.size() && pieni[x.sfondo]);
-        out.push_back(s);
-    }
-    return out;
+    return stili_cella(definiti);
 }

@@ -5,6 +5,7 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 // Record types.
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilepass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085, kSst = 0x00FC;
-constexpr std::uint16_t kRow = 0x0208, kColInfo = 0x007D;
+constexpr std::uint16_t kRow = 0x0208, kColInfo = 0x007D, kMergedCells = 0x00E5;
 constexpr std::uint16_t kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0;
 constexpr std::uint16_t kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6, kNumber = 0x0203,
                         kRk = 0x027E, kMulRk = 0x00BD, kBoolErr = 0x0205, kFormula = 0x0006,
@@ -177,9 +178,6 @@ struct Globali {
     std::vector<StileCella> stili;  // by a cell's XF index
 };
 
-// Past this many styles a workbook's others read as the default: no workbook needs more.
-constexpr std::size_t kStiliTenuti = 1u << 16;
-
 Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limiti) {
     auto bof = record_at(stream, 0);
     if (!bof || bof->type != kBof || bof->data.size() < 2)
@@ -188,37 +186,30 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
         return fail(AppError::other(
             "cartella XLS anteriore a Excel 97 (BIFF5 o precedente), non supportata"));
     Globali out;
-    std::vector<bool> grassetti;                              // by font index
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> xf;  // font, format
-    std::vector<std::pair<std::uint16_t, int>> formati;       // format, its decimals
-    // The styles once every record that defines them is read.
-    const auto stili = [&] {
-        for (const auto& [font, formato] : xf) {
-            StileCella st;
-            // The font index skips 4, which no record defines.
-            const std::size_t f = font >= 4 ? font - 1u : font;
-            st.evidenziato = f < grassetti.size() && grassetti[f];
-            st.decimali = static_cast<std::int16_t>(decimali_formato_incorporato(formato));
-            for (const auto& [id, decimali] : formati)
-                if (id == formato) st.decimali = static_cast<std::int16_t>(decimali);
-            out.stili.push_back(st);
-        }
-    };
+    StiliDefiniti definiti;
     std::size_t at = bof->next;
     while (auto r = record_at(stream, at)) {
         at = r->next;
         if (r->type == kEof) {
-            stili();
+            out.stili = stili_cella(definiti);
             return out;
         }
-        if (r->type == kFont && r->data.size() >= 8 && grassetti.size() < kStiliTenuti)
-            grassetti.push_back(le16(r->data, 6) >= 700);  // the weight: 700 is bold
-        if (r->type == kXf && r->data.size() >= 4 && xf.size() < kStiliTenuti)
-            xf.emplace_back(le16(r->data, 0), le16(r->data, 2));
-        if (r->type == kFormat && r->data.size() >= 5 && formati.size() < kStiliTenuti) {
+        if (r->type == kFont && r->data.size() >= 8) {
+            // The font index skips 4, which no record defines.
+            if (definiti.grassetti.size() == 4) aggiungi_carattere(definiti, false);
+            aggiungi_carattere(definiti, le16(r->data, 6) >= 700);  // the weight: 700 is bold
+        }
+        if (r->type == kXf && r->data.size() >= 4) {
+            // Each style holds its own fill: its pattern, none when the record is too short.
+            const bool pieno = r->data.size() >= 18 && motivo_riempie(le32(r->data, 14) >> 26);
+            aggiungi_sfondo(definiti, pieno);
+            aggiungi_stile(definiti, le16(r->data, 2), le16(r->data, 0),
+                           static_cast<std::uint32_t>(definiti.pieni.size() - 1));
+        }
+        if (r->type == kFormat && r->data.size() >= 5) {
             Pezzi p{{r->data}};
             const auto id = static_cast<std::uint16_t>(TRY(p.number(2)));
-            formati.emplace_back(id, decimali_formato(TRY(testo_unicode(p))));
+            aggiungi_formato(definiti, id, TRY(testo_unicode(p)));
         }
         if (r->type == kFilepass)
             return fail(AppError::other("la cartella è protetta da password"));
@@ -240,8 +231,31 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
     return fail(AppError::other("la cartella finisce prima del record EOF"));
 }
 
+// The sheet's ranges merged across columns. They are written after its cells: its records are
+// walked through once, before the cells are read, so that a title's row is known as it comes.
+CelleUnite unioni_foglio(std::string_view stream, std::uint32_t offset) {
+    CelleUnite unite;
+    auto bof = record_at(stream, offset);
+    if (!bof || bof->type != kBof) return unite;
+    int depth = 1;
+    for (auto r = record_at(stream, bof->next); r && depth > 0; r = record_at(stream, r->next)) {
+        if (r->type == kBof) ++depth;
+        if (r->type == kEof) --depth;
+        if (depth != 1 || r->type != kMergedCells || r->data.size() < 2) continue;
+        // A count, then each range: first and last row, first and last column.
+        const std::size_t n = std::min<std::size_t>(le16(r->data, 0), (r->data.size() - 2) / 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = 2 + i * 8;
+            aggiungi_unione(unite, le16(r->data, at), le16(r->data, at + 4), le16(r->data, at + 6));
+        }
+    }
+    std::ranges::sort(unite);
+    return unite;
+}
+
 Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCondivisi& sst,
-                   const std::vector<StileCella>& stili, RaccoltaCelle& raccolta) {
+                   const std::vector<StileCella>& stili, const CelleUnite& unite,
+                   RaccoltaCelle& raccolta) {
     // The style of the cell whose XF index stands at `at` of a record.
     const auto stile = [&](std::string_view d, std::size_t at) {
         const std::uint16_t i = le16(d, at);
@@ -253,7 +267,7 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
     const auto testo = [&](std::uint16_t row, std::uint16_t col, std::string_view d,
                            std::string_view text) {
         return aggiungi_cella(raccolta, row, col, cella_testo_foglio(text), 1,
-                              stile(d, 4).evidenziato);
+                              stile(d, 4).evidenziato || prima_di_unione(unite, row, col));
     };
     auto bof = record_at(stream, offset);
     if (!bof || bof->type != kBof)
@@ -424,11 +438,12 @@ Status leggi_xls(const FileCartella& file, const FogliDaLeggere& fogli,
     return leggi_fogli_scelti(
         names, nascosti, fogli, limiti.con_nascosti,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
-            return raccogli_foglio(limiti, globali.sst.testo(), globali.sst.memoria(),
-                                   [&](RaccoltaCelle& raccolta) {
-                                       return leggi_celle(stream, globali.fogli[index].offset,
-                                                          globali.sst, globali.stili, raccolta);
-                                   });
+            const std::uint32_t offset = globali.fogli[index].offset;
+            const CelleUnite unite = unioni_foglio(stream, offset);
+            return raccogli_foglio(
+                limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
+                    return leggi_celle(stream, offset, globali.sst, globali.stili, unite, raccolta);
+                });
         },
         consegna);
 }

@@ -6,7 +6,10 @@
 // refused with their reason when opened; (2) the shared strings and a formula's string result
 // are read across their CONTINUE records; (3) cells keep their kind: numbers (NUMBER, RK,
 // MULRK, a formula's number) as stored, texts trimmed (LABELSST, LABEL, a formula's STRING),
-// booleans "true"/"false", errors as written ("#N/A"); BLANK and MULBLANK hold no value.
+// booleans "true"/"false", errors as written ("#N/A"); BLANK and MULBLANK hold no value; (4) as
+// in XLSX, a number carries the decimals its style's format fixes, and a text stands out
+// (`RigaFoglio::evidenziata`) when its style is bold or fills the background, or it opens a
+// range merged across columns.
 #pragma once
 
 #include <optional>

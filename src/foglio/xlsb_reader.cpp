@@ -1,7 +1,10 @@
 #include "foglio/xlsb_reader.h"
 
+#include <algorithm>
+
 #include "foglio/biff_comune.h"
 #include "foglio/griglia_foglio.h"
+#include "foglio/stili_cartella.h"
 #include "foglio/xlsx_reader.h"
 #include "text/code_page.h"
 
@@ -23,6 +26,10 @@ constexpr std::uint32_t kCellRString = 62;
 constexpr std::uint32_t kBundleSh = 156;
 constexpr std::uint32_t kBeginSheetData = 145, kEndSheetData = 146;
 constexpr std::uint32_t kColInfo = 60;
+constexpr std::uint32_t kMergeCell = 176;
+// The styles part's records.
+constexpr std::uint32_t kFont = 43, kFmt = 44, kFill = 45, kXf = 47;
+constexpr std::uint32_t kBeginCellXfs = 617, kEndCellXfs = 618;
 
 AppError danneggiato() {
     return AppError::other("record danneggiato");
@@ -46,14 +53,51 @@ struct FoglioBin {
     bool nascosto = false;  // hidden or very hidden
 };
 
+// The cell styles of the styles part: a format's decimals, a bold font, a filled background.
+Result<std::vector<StileCella>> leggi_stili_xlsb(ArchivioZip& archive, std::string_view part) {
+    StiliDefiniti definiti;
+    bool di_cella = false;  // the cells' own styles, not the named styles they derive from
+    TRY(leggi_record_biff12(
+        archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
+            if (type == kBeginCellXfs || type == kEndCellXfs) {
+                di_cella = type == kBeginCellXfs;
+            } else if (type == kFmt && data.size() >= 2) {
+                std::size_t at = 2;  // the format's id, then its code
+                if (auto codice = testo_largo(data, at))
+                    aggiungi_formato(definiti, le16(data, 0), *codice);
+            } else if (type == kFont) {
+                // The height and the flags, then the weight: 700 is bold.
+                aggiungi_carattere(definiti, data.size() >= 6 && le16(data, 4) >= 700);
+            } else if (type == kFill) {
+                aggiungi_sfondo(definiti, data.size() >= 4 && motivo_riempie(le32(data, 0)));
+            } else if (type == kXf && di_cella && data.size() >= 8) {
+                // The parent style, then the format, the font and the fill.
+                aggiungi_stile(definiti, le16(data, 2), le16(data, 4), le16(data, 6));
+            }
+            return {};
+        }));
+    return stili_cella(definiti);
+}
+
+// Reads the cells of one worksheet part into `raccolta`; `stili` are the workbook's cell styles.
+// The merged ranges come after the cells: a first reading gathers them into `unite` (when it is
+// empty), so that a second one marks the rows whose text stands over several columns.
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
+                   const std::vector<StileCella>& stili, std::optional<CelleUnite>& unite,
                    RaccoltaCelle& raccolta) {
     std::uint64_t row = 0, col = 0;
     bool in_data = false;
-    return leggi_record_biff12(
+    CelleUnite raccolte;
+    TRY(leggi_record_biff12(
         archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
             if (type == kBeginSheetData || type == kEndSheetData) {
                 in_data = type == kBeginSheetData;
+                return {};
+            }
+            // First and last row, first and last column.
+            if (type == kMergeCell && !in_data && !unite) {
+                if (data.size() >= 16)
+                    aggiungi_unione(raccolte, le32(data, 0), le32(data, 8), le32(data, 12));
                 return {};
             }
             // The columns' widths and states come before the cells; the hidden flag is the
@@ -75,11 +119,20 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                     TRY(nascondi_righe(raccolta, row, row));
                 return {};
             }
-            // A full cell starts with its column; a short one follows the previous cell.
+            // A full cell starts with its column; a short one follows the previous cell. Then
+            // the cell's style, in the low three bytes.
             const bool short_cell = type >= kShortBlank && type <= kShortIsst;
             std::size_t at = short_cell ? 4 : 8;
             if (data.size() < at) return fail(danneggiato());
             col = short_cell ? col + 1 : le32(data, 0);
+            const std::uint32_t indice = le32(data, at - 4) & 0xFFFFFF;
+            const StileCella stile = indice < stili.size() ? stili[indice] : StileCella{};
+            // A text stands out by its style, or by standing over several merged columns.
+            bool evidenziato = false;
+            const auto testo = [&](std::string_view text) {
+                evidenziato = stile.evidenziato || (unite && prima_di_unione(*unite, row, col));
+                return cella_testo_foglio(text);
+            };
             auto need = [&](std::size_t n) { return data.size() >= at + n; };
             CellaFoglio value;
             switch (type) {
@@ -89,13 +142,13 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 case kCellRk:
                 case kShortRk:
                     if (!need(4)) return fail(danneggiato());
-                    value = numero_rk(le32(data, at));
+                    value = NumeroCella(numero_rk(le32(data, at)), stile.decimali);
                     break;
                 case kCellReal:
                 case kShortReal:
                 case kFmlaNum:
                     if (!need(8)) return fail(danneggiato());
-                    value = le64_double(data, at);
+                    value = NumeroCella(le64_double(data, at), stile.decimali);
                     break;
                 case kCellError:
                 case kShortError:
@@ -109,28 +162,35 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                     if (!need(1)) return fail(danneggiato());
                     value = std::string(data[at] != 0 ? "true" : "false");
                     break;
-                case kCellSt:
-                case kShortSt:
                 case kFmlaString:
                     value = cella_testo_foglio(TRY(testo_largo(data, at)));
                     break;
+                case kCellSt:
+                case kShortSt:
+                    value = testo(TRY(testo_largo(data, at)));
+                    break;
                 case kCellRString:
                     ++at;  // the rich text's flags; its runs follow the text
-                    value = cella_testo_foglio(TRY(testo_largo(data, at)));
+                    value = testo(TRY(testo_largo(data, at)));
                     break;
                 case kCellIsst:
                 case kShortIsst: {
                     if (!need(4)) return fail(danneggiato());
                     const auto text = sst.at(le32(data, at));
                     if (!text) return fail(AppError::other("testo condiviso inesistente"));
-                    value = cella_testo_foglio(*text);
+                    value = testo(*text);
                     break;
                 }
                 default:
                     return {};
             }
-            return aggiungi_cella(raccolta, row, col, std::move(value));
-        });
+            return aggiungi_cella(raccolta, row, col, std::move(value), 1, evidenziato);
+        }));
+    if (!unite) {
+        std::ranges::sort(raccolte);
+        unite = std::move(raccolte);
+    }
+    return {};
 }
 
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
@@ -195,6 +255,7 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
     std::string workbook;
+    std::vector<StileCella> stili;
     Status opened = [&]() -> Status {
         workbook = TRY(parte_cartella(archive, "xl/workbook.bin"));
         if (!workbook.ends_with(".bin"))
@@ -213,6 +274,10 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
                                     return {};
                                 }));
         rels = TRY(leggi_relazioni(archive, workbook));
+        // How cells are shown: the decimals a code is written with, a chapter's emphasis.
+        for (const RelazioneOpc& r : rels)
+            if (r.type == "styles" && ha_membro(archive, r.target))
+                stili = TRY(leggi_stili_xlsb(archive, r.target));
         return {};
     }();
     if (!opened) return fail(errore_apertura(opened.error()));
@@ -233,8 +298,12 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
             }
             if (part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
+            std::optional<CelleUnite> unite;
             return leggi_foglio_opc(archive, part, sst_part, testi, limiti, leggi_testi_condivisi,
-                                    leggi_celle);
+                                    [&](ArchivioZip& a, std::string_view p,
+                                        const TestiCondivisi& sst, RaccoltaCelle& raccolta) {
+                                        return leggi_celle(a, p, sst, stili, unite, raccolta);
+                                    });
         },
         consegna);
 }

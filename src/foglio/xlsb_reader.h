@@ -3,7 +3,11 @@
 // Owns: `leggi_xlsb` and `leggi_record_biff12`.
 // Guarantees: (1) the package's parts are found as in XLSX, through its relationships; (2) the
 // records of a part are read as it inflates, holding at most one record beyond the current
-// piece; (3) cells keep their kind as in XLSX (numbers, trimmed texts, "true"/"false", errors).
+// piece; (3) cells keep their kind as in XLSX (numbers, trimmed texts, "true"/"false", errors);
+// (4) as in XLSX, a number carries the decimals its style's format fixes, and a text stands out
+// (`RigaFoglio::evidenziata`) when its style is bold or fills the background, or it opens a
+// range merged across columns (known from a first reading of the sheet, as they follow its
+// cells).
 #pragma once
 
 #include <cstdint>

@@ -145,12 +145,6 @@ TipoCella tipo_cella(const char* t) {
     return TipoCella::Numero;
 }
 
-// The first cells of the sheet's ranges merged across columns, sorted (row, column).
-using CelleUnite = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-// Past this many merged ranges a sheet's others are not weighed: a title is one of the first.
-constexpr std::size_t kUnioniTenute = 1u << 20;
-
 // Reads the cells of one worksheet part into `raccolta`; `stili` are the workbook's cell styles.
 // The merged ranges come after the cells: a first reading gathers them into `unite` (when it is
 // empty), so that the rows whose text stands over several columns are marked when the cells are
@@ -160,7 +154,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                    RaccoltaCelle& raccolta) {
     CelleUnite raccolte;
     const auto unita = [&](const PosizioneCella& p) {
-        return unite && std::ranges::binary_search(*unite, std::pair(p.row, p.col));
+        return unite && prima_di_unione(*unite, p.row, p.col);
     };
     std::uint64_t row = 0, next_col = 0;
     bool any_row = false, in_data = false;  // rows and cells count only inside <sheetData>
@@ -233,13 +227,13 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 TRY(nascondi_colonne(raccolta, *min - 1, *max - 1));
             return {};
         }
-        if (local == "mergeCell" && !in_data && !unite && raccolte.size() < kUnioniTenute) {
+        if (local == "mergeCell" && !in_data && !unite) {
             const std::string_view ref = attributo_o_vuoto(attributes, "ref");
             const std::size_t colon = ref.find(':');
             if (colon == std::string_view::npos) return {};
             const auto da = indice_colonna_riga(ref.substr(0, colon));
             const auto a = indice_colonna_riga(ref.substr(colon + 1));
-            if (da && a && a->col > da->col) raccolte.emplace_back(da->row, da->col);
+            if (da && a) aggiungi_unione(raccolte, da->row, da->col, a->col);
             return {};
         }
         if (!in_data) return {};

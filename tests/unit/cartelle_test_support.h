@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,9 +248,9 @@ inline std::string record(std::uint32_t type, const std::string& data = "") {
     return varint(type) + varint(static_cast<std::uint32_t>(data.size())) + data;
 }
 
-// A full cell's header: the column and a zero style.
-inline std::string cell(std::uint32_t col) {
-    return u32(col) + u32(0);
+// A full cell's header: the column and the cell's style (the default one unless given).
+inline std::string cell(std::uint32_t col, std::uint32_t stile = 0) {
+    return u32(col) + u32(stile);
 }
 
 // The parts of an XLSB with sheets `names` holding the records `sheets` (the cells, between the
@@ -284,6 +285,80 @@ inline Parti parti_xlsb(const std::vector<std::u16string>& names,
     parts.emplace_back("xl/sharedStrings.bin", strings + record(160));
     parts.push_back(rels_pacchetto("xl/workbook.bin"));
     return parts;
+}
+
+// ---- XLSB styles ----
+
+// A colour of a style record: automatic, or the RGB `rgb` (0xRRGGBB).
+inline std::string colore_xlsb(std::optional<std::uint32_t> rgb = std::nullopt) {
+    if (!rgb) return std::string(7, '\0') + '\xff';
+    return std::string("\x05\0\0\0", 4) + static_cast<char>(*rgb >> 16) +
+           static_cast<char>(*rgb >> 8) + static_cast<char>(*rgb) + '\xff';
+}
+
+// A cell style: its format id, font and fill; `parent` 0xFFFF for a named style, whose
+// attributes a cell's style then says it sets itself.
+inline std::string xf_xlsb(std::uint16_t formato, std::uint16_t carattere, std::uint16_t sfondo,
+                           std::uint16_t parent = 0) {
+    return u16le(parent) + u16le(formato) + u16le(carattere) + u16le(sfondo) + u16le(0) +
+           std::string(4, '\0') + u16le(parent == 0xFFFF ? 0 : 0x3F);
+}
+
+// The styles part of an XLSB: number formats (id, code), fonts (bold or not), fills (each one's
+// pattern: 0 none, 1 solid in `rgb_pieno`, 0x11 the light grey every workbook lists second) and
+// the cells' styles (`xf_xlsb`), as a spreadsheet program writes them.
+inline std::string stili_xlsb(const std::vector<std::pair<std::uint16_t, std::u16string>>& formati,
+                              const std::vector<bool>& grassetti,
+                              const std::vector<std::uint32_t>& motivi,
+                              const std::vector<std::string>& stili,
+                              std::uint32_t rgb_pieno = 0xDDEEFF) {
+    const auto n = [](std::size_t k) { return u32(static_cast<std::uint32_t>(k)); };
+    std::string out = record(278) + record(615, n(formati.size()));
+    for (const auto& [id, codice] : formati) out += record(44, u16le(id) + wide(codice));
+    out += record(616) + record(611, n(grassetti.size()));
+    for (const bool b : grassetti)
+        out += record(43, u16le(220) + u16le(0) + u16le(b ? 700 : 400) + u16le(0) +
+                              std::string("\0\x02\0\0", 4) + colore_xlsb() + '\0' + wide(u"Arial"));
+    out += record(612) + record(603, n(motivi.size()));
+    for (const std::uint32_t m : motivi)
+        out += record(45, u32(m) + colore_xlsb(m == 1 ? std::optional(rgb_pieno) : std::nullopt) +
+                              colore_xlsb() + u32(0) + std::string(40, '\0') + u32(0));
+    out += record(604) + record(626, n(1)) + record(47, xf_xlsb(0, 0, 0, 0xFFFF)) + record(627);
+    out += record(617, n(stili.size()));
+    for (const std::string& x : stili) out += record(47, x);
+    return out + record(618) + record(279);
+}
+
+// The parts of `parti_xlsb` given the styles part `stili`, with its relationship and the list
+// of content types a spreadsheet program needs to open the package.
+inline void con_stili_xlsb(Parti& parts, const std::string& stili) {
+    std::string tipi =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+        "vnd.openxmlformats-package.relationships+xml\"/>";
+    const auto tipo = [&](const std::string& part, const std::string& type) {
+        tipi += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.ms-excel." +
+                type + "\"/>";
+    };
+    for (auto& [name, content] : parts) {
+        if (name == "xl/_rels/workbook.bin.rels")
+            content.insert(
+                content.rfind("</Relationships>"),
+                "<Relationship Id=\"rId98\" Type=\"" + kRel + "/styles\" Target=\"styles.bin\"/>");
+        if (name == "xl/workbook.bin") tipo(name, "sheet.binary.macroEnabled.main");
+        if (name.starts_with("xl/worksheets/")) tipo(name, "worksheet");
+        if (name == "xl/sharedStrings.bin") tipo(name, "sharedStrings");
+    }
+    tipo("xl/styles.bin", "styles");
+    parts.emplace_back("xl/styles.bin", stili);
+    parts.emplace_back("[Content_Types].xml", tipi + "</Types>");
+}
+
+// The records `coda` put after the sheet data of the sheet part `part` of `parti_xlsb` (where
+// merged ranges go).
+inline void dopo_dati_xlsb(Parti& parts, const std::string& part, const std::string& coda) {
+    for (auto& [name, content] : parts)
+        if (name == part) content.insert(content.size() - record(130).size(), coda);
 }
 
 // ---- XLS records (BIFF8) ----

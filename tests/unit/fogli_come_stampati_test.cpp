@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,43 @@ std::string ods_cella_numero(double v, const std::string& mostrato) {
     return "<table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(v) +
            "\"><text:p>" + mostrato + "</text:p></table:table-cell>";
 }
+
+// A sheet of an XLSB written record by record as Excel writes it: rows, texts as shared
+// strings, numbers, each cell with its style; merged ranges after the cells.
+struct FoglioXlsb {
+    std::string celle, unioni;
+    std::uint32_t n_unioni = 0;
+    std::vector<std::u16string> sst;
+    void riga(std::uint32_t r) {
+        using namespace cartelletest;
+        celle += record(0, u32(r) + u32(0) + u16le(300) + std::string(3, '\0') + u32(0));
+    }
+    void testo(std::uint32_t col, const std::string& t, std::uint32_t stile = 0) {
+        using namespace cartelletest;
+        sst.emplace_back(t.begin(), t.end());
+        celle += record(7, cell(col, stile) + u32(static_cast<std::uint32_t>(sst.size() - 1)));
+    }
+    void numero(std::uint32_t col, double x, std::uint32_t stile = 0) {
+        using namespace cartelletest;
+        celle += record(5, cell(col, stile) + f64(x));
+    }
+    void unisci(std::uint32_t r, std::uint32_t prima, std::uint32_t ultima,
+                std::uint32_t ultima_riga = 0) {
+        using namespace cartelletest;
+        unioni += record(176, u32(r) + u32(std::max(r, ultima_riga)) + u32(prima) + u32(ultima));
+        ++n_unioni;
+    }
+    // The workbook of this one sheet "Elenco" with the styles part `stili`.
+    void scrivi(const std::filesystem::path& path, const std::string& stili) const {
+        using namespace cartelletest;
+        Parti parts = parti_xlsb({u"Elenco"}, {celle}, sst);
+        con_stili_xlsb(parts, stili);
+        if (!unioni.empty())
+            dopo_dati_xlsb(parts, "xl/worksheets/sheet1.bin",
+                           record(177, u32(n_unioni)) + unioni + record(178));
+        scrivi_zip(path, parts);
+    }
+};
 
 }  // namespace
 
@@ -150,14 +189,32 @@ TEST(FogliComeStampati, CodesShownThroughANumberFormatKeepTheirZeros) {
         }
         cartelletest::scrivi_zip(ods, cartelletest::parti_ods(righe + "</table:table>"));
     }
-    // The same workbook as LibreOffice saves it in the legacy format.
-    const std::filesystem::path lo = b.dir / "lo";
-    docxtest::run_command("HOME='" + lo.string() + "' soffice -env:UserInstallation=file://" +
-                          lo.string() + "/profile --headless --convert-to xls --outdir '" +
-                          lo.string() + "' '" + xlsx + "' 2>&1");
-    const std::string xls = (lo / "codici_numeri.xls").string();
-    ASSERT_TRUE(std::filesystem::exists(xls));
-    for (const std::string& file : {xlsx, ods, xls}) {
+    // The same list in XLSB as Excel writes it: the codes shown through a format of the
+    // workbook's own, "0.00", the prices through the built-in "#,##0.00" (4).
+    const std::string xlsb = (b.dir / "codici_numeri.xlsb").string();
+    {
+        FoglioXlsb f;
+        f.riga(0);
+        const char* h[] = {"Codice", "Descrizione", "U.M.", "Prezzo", "% Manodopera"};
+        for (std::uint32_t c = 0; c < 5; ++c) f.testo(c, h[c]);
+        for (int i = 0; i < n; ++i) {
+            f.riga(static_cast<std::uint32_t>(i + 1));
+            f.numero(0, std::stod(codice_di(i)), 1);
+            f.testo(1, "Lavorazione numero " + std::to_string(i));
+            f.testo(2, "m");
+            f.numero(3, 10.5 + i, 2);
+            f.numero(4, 20 + i % 7);
+        }
+        using cartelletest::xf_xlsb;
+        f.scrivi(xlsb, cartelletest::stili_xlsb(
+                           {{164, u"0.00"}}, {false}, {0, 0x11},
+                           {xf_xlsb(0, 0, 0), xf_xlsb(164, 0, 0), xf_xlsb(4, 0, 0)}));
+    }
+    // The same workbook as LibreOffice saves it in the legacy format and in its own.
+    const std::vector<std::filesystem::path> lo =
+        cartelletest::converti_csv(b.dir, xlsx, {"xls", "ods"});
+    for (const auto& file : lo) ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    for (const std::string& file : {xlsx, ods, lo[0].string(), lo[1].string(), xlsb}) {
         SCOPED_TRACE(file);
         const std::vector<Salvata> voci = importa(b, file);
         ASSERT_EQ(voci.size(), static_cast<std::size_t>(n));
@@ -172,7 +229,9 @@ TEST(FogliComeStampati, CodesShownThroughANumberFormatKeepTheirZeros) {
 }
 
 // Chapter titles in mixed case told only by how the sheet prints them (bold, a filled background,
-// a cell merged across the columns) head the items below them, never end the item above.
+// a cell merged across the columns) head the items below them, never end the item above: in
+// XLSX, in XLS and ODS as LibreOffice saves the workbook, and in XLSB as Excel writes it (which
+// LibreOffice reading it and saving it again in ODS shows written as meant).
 TEST(FogliComeStampati, ChapterRowsMarkedByBoldFillOrMergeAreChapters) {
     Backend b;
     const std::string xlsx = (b.dir / "capitoli_evidenziati.xlsx").string();
@@ -209,16 +268,200 @@ TEST(FogliComeStampati, ChapterRowsMarkedByBoldFillOrMergeAreChapters) {
         }
         ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     }
-    const std::vector<Salvata> voci = importa(b, xlsx);
-    ASSERT_EQ(voci.size(), titoli.size() * per_capitolo);
-    for (std::size_t k = 0; k < titoli.size(); ++k)
-        for (int i = 0; i < per_capitolo; ++i) {
-            const Salvata& v = voci[k * per_capitolo + i];
-            EXPECT_EQ(v.codice, "A." + std::to_string(k + 1) + "." + std::to_string(i + 1));
-            EXPECT_EQ(v.descrizione, "Lavorazione " + std::to_string(i) + " del capitolo");
-            EXPECT_EQ(v.capitolo, titoli[k]);
-            EXPECT_DOUBLE_EQ(v.prezzo, 5.25 + i);
+    // The styles: 0 plain, 1 bold, 2 filled; the second fill is the light grey of every workbook.
+    const std::string xlsb = (b.dir / "capitoli_xlsb.xlsb").string();
+    {
+        FoglioXlsb f;
+        f.riga(0);
+        const char* h[] = {"Codice", "Descrizione", "U.M.", "Prezzo", "% Manodopera"};
+        for (std::uint32_t c = 0; c < 5; ++c) f.testo(c, h[c], 1);
+        std::uint32_t r = 1;
+        for (std::size_t k = 0; k < titoli.size(); ++k) {
+            f.riga(r);
+            if (k == 0) f.testo(1, titoli[k], 1);
+            if (k == 1) f.testo(0, titoli[k], 2);
+            if (k == 2) {
+                f.testo(0, titoli[k]);
+                f.unisci(r, 0, 4);
+            }
+            ++r;
+            for (int i = 0; i < per_capitolo; ++i, ++r) {
+                f.riga(r);
+                f.testo(0, "A." + std::to_string(k + 1) + "." + std::to_string(i + 1));
+                f.testo(1, "Lavorazione " + std::to_string(i) + " del capitolo");
+                f.testo(2, "m");
+                f.numero(3, 5.25 + i);
+                f.numero(4, 30);
+            }
         }
+        using cartelletest::xf_xlsb;
+        f.scrivi(xlsb,
+                 cartelletest::stili_xlsb({}, {false, true}, {0, 0x11, 1},
+                                          {xf_xlsb(0, 0, 0), xf_xlsb(0, 1, 0), xf_xlsb(0, 0, 2)}));
+    }
+    const dbtest::TempDir da_xlsb(b.dir.path());
+    auto xlsb_in_ods = std::async(std::launch::async, [&] {
+        return cartelletest::converti_csv(da_xlsb, xlsb, {"ods"}).at(0);
+    });
+    std::vector<std::filesystem::path> files =
+        cartelletest::converti_csv(b.dir, xlsx, {"xls", "ods"});
+    files.insert(files.begin(), xlsx);
+    files.push_back(xlsb);
+    files.push_back(xlsb_in_ods.get());
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const std::vector<Salvata> voci = importa(b, file.string());
+        ASSERT_EQ(voci.size(), titoli.size() * per_capitolo);
+        for (std::size_t k = 0; k < titoli.size(); ++k)
+            for (int i = 0; i < per_capitolo; ++i) {
+                const Salvata& v = voci[k * per_capitolo + i];
+                EXPECT_EQ(v.codice, "A." + std::to_string(k + 1) + "." + std::to_string(i + 1));
+                EXPECT_EQ(v.descrizione, "Lavorazione " + std::to_string(i) + " del capitolo");
+                EXPECT_EQ(v.capitolo, titoli[k]);
+                EXPECT_DOUBLE_EQ(v.prezzo, 5.25 + i);
+            }
+    }
+}
+
+// Which rows stand out, as the readers hand them over: a text in bold, on a filled background or
+// over merged columns; never a number in bold, a text merged down one column only, the light
+// grey every workbook lists as its second fill, or a style that sets bold back to normal. An ODS
+// cell takes what its style does not say from the named style it derives from, and a cell
+// without a style its row's or column's default one.
+TEST(FogliComeStampati, RowsStandOutAsTheirStylesSayInEveryFormat) {
+    using namespace cartelletest;
+    dbtest::TempDir dir;
+    // Styles: 0 plain, 1 bold, 2 filled, 3 the light grey.
+    const std::vector<bool> attese = {true, true, true, false, false, false, false};
+    {
+        FoglioXlsb f;
+        f.riga(0);
+        f.testo(0, "Titolo grassetto", 1);
+        f.riga(1);
+        f.testo(1, "Titolo pieno", 2);
+        f.riga(2);
+        f.testo(0, "Titolo unito");
+        f.unisci(2, 0, 2);
+        f.riga(3);
+        f.testo(0, "Grigio", 3);
+        f.riga(4);
+        f.testo(0, "Unito in verticale");
+        f.unisci(4, 0, 0, 5);
+        f.riga(5);
+        f.numero(0, 12, 1);
+        f.riga(6);
+        f.testo(0, "Semplice");
+        f.scrivi(dir / "stili.xlsb", stili_xlsb({}, {false, true}, {0, 0x11, 1},
+                                                {xf_xlsb(0, 0, 0), xf_xlsb(0, 1, 0),
+                                                 xf_xlsb(0, 0, 2), xf_xlsb(0, 0, 1)}));
+    }
+    {
+        // Fonts 0-3 plain, index 4 defined by no record, 5 bold; styles as above, each with its
+        // own fill pattern (in the top six bits of the second border word).
+        const auto label = [](std::uint16_t r, std::uint16_t c, std::uint16_t xf,
+                              const std::string& t) {
+            return biff(0x0204, u16le(r) + u16le(c) + u16le(xf) +
+                                    u16le(static_cast<std::uint16_t>(t.size())) + '\0' + t);
+        };
+        const auto xf = [](std::uint16_t font, std::uint32_t motivo) {
+            return biff(0x00E0, u16le(font) + u16le(0) + u16le(0) + std::string(4, '\0') + u32(0) +
+                                    u32(motivo << 26) + u16le(0));
+        };
+        const auto font = [](std::uint16_t peso) {
+            return biff(0x0031, u16le(200) + u16le(0) + u16le(0x7FFF) + u16le(peso) +
+                                    std::string(6, '\0') + '\x05' + '\0' + "Arial");
+        };
+        const auto unione = [](std::uint16_t r0, std::uint16_t r1, std::uint16_t c0,
+                               std::uint16_t c1) {
+            return biff(0x00E5, u16le(1) + u16le(r0) + u16le(r1) + u16le(c0) + u16le(c1));
+        };
+        std::string foglio = biff_bof(0x0010) + label(0, 0, 1, "Titolo grassetto") +
+                             label(1, 1, 2, "Titolo pieno") + label(2, 0, 0, "Titolo unito") +
+                             label(3, 0, 3, "Grigio") + label(4, 0, 0, "Unito in verticale") +
+                             biff(0x0203, u16le(5) + u16le(0) + u16le(1) + f64(12)) +
+                             label(6, 0, 0, "Semplice") + unione(2, 2, 0, 2) + unione(4, 5, 0, 0) +
+                             biff(0x000A);
+        const auto globali = [&](std::uint32_t offset) {
+            return biff_bof(0x0005) + font(400) + font(400) + font(400) + font(400) + font(700) +
+                   xf(0, 0) + xf(5, 0) + xf(0, 1) + xf(0, 0x11) +
+                   biff(0x0085, u32(offset) + '\0' + '\0' + '\x06' + '\0' + "Elenco") +
+                   biff(0x000A);
+        };
+        const auto inizio = static_cast<std::uint32_t>(globali(0).size());
+        scrivi_xls(dir / "stili.xls", globali(inizio) + foglio);
+    }
+    {
+        // Named styles: "Titolo" bold, "Evidenza" filled; the automatic ones derive from them.
+        const std::string ns =
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+        const auto stile = [](const std::string& nome, const std::string& genitore,
+                              const std::string& proprieta) {
+            return "<style:style style:name=\"" + nome + "\" style:family=\"table-cell\"" +
+                   (genitore.empty() ? "" : " style:parent-style-name=\"" + genitore + "\"") + ">" +
+                   proprieta + "</style:style>";
+        };
+        const std::string grassetto = "<style:text-properties fo:font-weight=\"bold\"/>";
+        const std::string normale = "<style:text-properties fo:font-weight=\"normal\"/>";
+        const auto sfondo = [](const std::string& c) {
+            return "<style:table-cell-properties fo:background-color=\"" + c + "\"/>";
+        };
+        const std::string styles = "<?xml version=\"1.0\"?><office:document-styles " + ns +
+                                   "><office:styles>" + stile("Default", "", "") +
+                                   stile("Titolo", "Default", grassetto) +
+                                   stile("Evidenza", "Default", sfondo("#ddeeff")) +
+                                   "</office:styles></office:document-styles>";
+        const auto cella = [](const std::string& attributi, const std::string& t) {
+            return "<table:table-cell" + attributi + " office:value-type=\"string\"><text:p>" + t +
+                   "</text:p></table:table-cell>";
+        };
+        const auto riga = [](const std::string& celle, const std::string& attributi = "") {
+            return "<table:table-row" + attributi + ">" + celle + "</table:table-row>";
+        };
+        const auto con_stile = [](const std::string& s) {
+            return " table:style-name=\"" + s + "\"";
+        };
+        const std::string content =
+            "<?xml version=\"1.0\"?><office:document-content " + ns + "><office:automatic-styles>" +
+            stile("ce1", "Titolo", "") + stile("ce2", "Default", sfondo("transparent")) +
+            stile("ce3", "Titolo", normale) + stile("ce4", "Evidenza", "") +
+            "</office:automatic-styles><office:body><office:spreadsheet>"
+            "<table:table table:name=\"Elenco\">"
+            "<table:table-column table:default-cell-style-name=\"ce2\"/>"
+            "<table:table-column table:default-cell-style-name=\"ce4\"/>" +
+            riga(cella(con_stile("ce1"), "Titolo grassetto")) +
+            riga(cella("", "") + cella("", "Titolo pieno")) +
+            riga(cella(" table:number-columns-spanned=\"3\"", "Titolo unito")) +
+            riga(cella(con_stile("ce3"), "Grigio")) +
+            riga(cella(" table:number-rows-spanned=\"2\"", "Unito in verticale")) +
+            riga(
+                "<table:table-cell table:style-name=\"Titolo\" office:value-type=\"float\" "
+                "office:value=\"12\"><text:p>12</text:p></table:table-cell>") +
+            riga(cella("", "Semplice") + cella(con_stile("ce2"), "fine"),
+                 " table:default-cell-style-name=\"Titolo\"") +
+            "</table:table></office:spreadsheet></office:body></office:document-content>";
+        scrivi_zip(dir / "stili.ods",
+                   {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                    {"styles.xml", styles},
+                    {"content.xml", content}});
+    }
+    // The ODS's last row takes its row's default style, bold: it stands out.
+    const std::vector<std::pair<std::string, std::vector<bool>>> casi = {
+        {"stili.xlsb", attese},
+        {"stili.xls", attese},
+        {"stili.ods", {true, true, true, false, false, false, true}},
+    };
+    for (const auto& [file, righe] : casi) {
+        SCOPED_TRACE(file);
+        std::vector<bool> lette;
+        ASSERT_TRUE(visit_foglio_rows(dir / file, std::nullopt, {},
+                                      [&](RigaFoglio& r) { lette.push_back(r.evidenziata); }));
+        EXPECT_EQ(lette, righe);
+    }
 }
 
 // Prices written as formulas by a program that never computed them: the analysis names them,
