@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foglio/biff_comune.h"
@@ -190,7 +191,7 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
     Globali out;
     std::vector<bool> grassetti;                              // by font index
     std::vector<std::pair<std::uint16_t, std::uint16_t>> xf;  // font, format
-    std::vector<std::pair<std::uint16_t, int>> formati;       // format, its decimals
+    std::unordered_map<std::uint16_t, int> formati;           // format, its decimals
     // The styles once every record that defines them is read.
     const auto stili = [&] {
         for (const auto& [font, formato] : xf) {
@@ -198,9 +199,12 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
             // The font index skips 4, which no record defines.
             const std::size_t f = font >= 4 ? font - 1u : font;
             st.evidenziato = f < grassetti.size() && grassetti[f];
-            st.decimali = static_cast<std::int16_t>(decimali_formato_incorporato(formato));
-            for (const auto& [id, decimali] : formati)
-                if (id == formato) st.decimali = static_cast<std::int16_t>(decimali);
+            // A format the workbook defines, the last record for its id, else the built-in one:
+            // looked up, not searched, as a workbook may hold tens of thousands of each.
+            const auto definito = formati.find(formato);
+            st.decimali = static_cast<std::int16_t>(definito != formati.end()
+                                                        ? definito->second
+                                                        : decimali_formato_incorporato(formato));
             out.stili.push_back(st);
         }
     };
@@ -218,7 +222,7 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
         if (r->type == kFormat && r->data.size() >= 5 && formati.size() < kStiliTenuti) {
             Pezzi p{{r->data}};
             const auto id = static_cast<std::uint16_t>(TRY(p.number(2)));
-            formati.emplace_back(id, decimali_formato(TRY(testo_unicode(p))));
+            formati.insert_or_assign(id, decimali_formato(TRY(testo_unicode(p))));
         }
         if (r->type == kFilepass)
             return fail(AppError::other("la cartella è protetta da password"));
