@@ -11,6 +11,7 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/registro_emessi.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
@@ -199,11 +200,12 @@ Result<std::optional<CertificatoEmesso>> certificato_emesso(sqlite3* conn, const
     const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
         conn,
         "SELECT d.nome_file, d.created_at FROM documenti_emessi d WHERE d.computo_id=?1 AND "
-        "d.tipo IN ('Stato di avanzamento', 'Stato di avanzamento (lavori privati)') AND CASE "
+        "d.tipo IN (?4, ?5) AND CASE "
         "WHEN d.sal_numero IS NULL THEN d.created_at >= ?3 ELSE d.sal_numero >= ?2 AND EXISTS "
         "(SELECT 1 FROM sal s WHERE s.computo_id=?1 AND s.numero=d.sal_numero AND s.created_at "
         "<= d.created_at) END ORDER BY d.sal_numero IS ?2 DESC, d.created_at, d.rowid LIMIT 1",
-        {sal.computo_id, sal.numero, sal.created_at},
+        {sal.computo_id, sal.numero, sal.created_at, kTipoCertificatoSal,
+         kTipoCertificatoSalPrivato},
         [](const db::Row& row) -> Result<CertificatoEmesso> {
             return CertificatoEmesso{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
         }));
