@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "db/istantanea.h"
+#include "db/load.h"
 #include "export/registro_emessi.h"
 
 Result<AsyncWork> esporta_in_disparte(CommandContext& ctx, ScriviDocumento scrivi) {
@@ -19,7 +20,7 @@ Result<AsyncWork> esporta_in_disparte(CommandContext& ctx, ScriviDocumento scriv
     // Opened here, before the front takes the next command: the document shows the database as
     // the user left it when asking, whatever is changed while it is written.
     std::shared_ptr<db::Istantanea> vista;
-    if (std::optional<db::Istantanea> aperta = TRY(db::apri_istantanea(file)))
+    if (std::optional<db::Istantanea> aperta = TRY(db::apri_istantanea(file, &db.viste)))
         vista = std::make_shared<db::Istantanea>(std::move(*aperta));
     // The same moment for the date the document prints: the one of the request, read on the
     // thread that took it.
@@ -53,4 +54,19 @@ Result<AsyncWork> esporta_documento_in_disparte(CommandContext& ctx, const char*
     std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     return esporta_in_disparte(ctx, [esporta, id = std::move(id), out_path = std::move(out_path)](
                                         sqlite3* conn) { return esporta(conn, id, out_path); });
+}
+
+Result<AsyncWork> esporta_computo_registrato(CommandContext& ctx, std::string tipo,
+                                             ScriviDocumentoComputo scrivi) {
+    std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    return esporta_in_disparte(
+        ctx,
+        [tipo = std::move(tipo), scrivi = std::move(scrivi), computo_id = std::move(computo_id),
+         out_path = std::move(out_path)](sqlite3* conn) -> Status {
+            TRY(scrivi(conn, computo_id, out_path));
+            if (const Result<std::string> project_id = project_id_of_computo(conn, computo_id))
+                register_documento_emesso(conn, *project_id, computo_id, tipo, out_path);
+            return {};
+        });
 }

@@ -1,6 +1,7 @@
 // The shape shared by the commands that write one document of one record.
 //
-// Owns: `esporta_documento`, `esporta_in_disparte` and `esporta_documento_in_disparte`.
+// Owns: `esporta_documento`, `esporta_in_disparte`, `esporta_documento_in_disparte` and
+// `esporta_computo_registrato`.
 // Guarantees: (1) the record's id is read under `id_key` and the target `outPath` through the
 // shared path check before anything is touched; the command answers null. (2) A document written
 // in disparte reads the database as it stood when the command came, all of it from that one
@@ -45,3 +46,13 @@ Result<AsyncWork> esporta_in_disparte(CommandContext& ctx, ScriviDocumento scriv
 // `esporta_documento`'s shape, written in disparte.
 Result<AsyncWork> esporta_documento_in_disparte(CommandContext& ctx, const char* id_key,
                                                 EsportaDocumento esporta);
+
+// Writes the document of the bill `computoId` at `outPath`.
+using ScriviDocumentoComputo =
+    std::function<Status(sqlite3*, const std::string&, const std::filesystem::path&)>;
+
+// A document of one bill (`computoId`, `outPath`), written in disparte by `scrivi` and then
+// entered in the register of issued documents under `tipo` for the bill's project; a bill whose
+// project cannot be looked up leaves the written file unrecorded.
+Result<AsyncWork> esporta_computo_registrato(CommandContext& ctx, std::string tipo,
+                                             ScriviDocumentoComputo scrivi);

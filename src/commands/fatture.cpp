@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -19,21 +20,6 @@ namespace {
 std::string select_fatture(std::string_view where) {
     return "SELECT " + std::string(db::FATTURA_COLUMNS) + " FROM fatture WHERE " +
            std::string(where);
-}
-
-// Loads the bill, writes its attestation with `scrivi` and records the file, all under the
-// lock. A project that cannot be read leaves the file unrecorded; the export still succeeds.
-template <typename Scrivi>
-Result<JsonOut> esporta_visto(CommandContext& ctx, Scrivi scrivi) {
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    const DatiVisto dati = TRY(load_dati_visto(lock.conn(), computo_id));
-    TRY(scrivi(dati, out_path));
-    if (Result<std::string> project_id = project_id_of_computo(lock.conn(), computo_id))
-        register_documento_emesso(lock.conn(), *project_id, computo_id, kTipoVistoFatture,
-                                  out_path);
-    return json_null();
 }
 
 }  // namespace
@@ -136,14 +122,23 @@ Result<JsonOut> cmd_delete_fattura(CommandContext& ctx) {
     return json_null();
 }
 
-Result<JsonOut> cmd_export_visto_fatture_docx(CommandContext& ctx) {
-    return esporta_visto(ctx,
-                         [](const DatiVisto& dati, const std::filesystem::path& out) -> Status {
-                             const std::string bytes = TRY(build_visto_fatture_docx(dati));
-                             return write_output_file(out, bytes);
-                         });
+Result<AsyncWork> cmd_export_visto_fatture_docx(CommandContext& ctx) {
+    return esporta_computo_registrato(
+        ctx, std::string(kTipoVistoFatture),
+        [](sqlite3* conn, const std::string& computo_id,
+           const std::filesystem::path& out) -> Status {
+            const DatiVisto dati = TRY(load_dati_visto(conn, computo_id));
+            const std::string bytes = TRY(build_visto_fatture_docx(dati));
+            return write_output_file(out, bytes);
+        });
 }
 
-Result<JsonOut> cmd_export_visto_fatture_pdf(CommandContext& ctx) {
-    return esporta_visto(ctx, write_visto_fatture_pdf);
+Result<AsyncWork> cmd_export_visto_fatture_pdf(CommandContext& ctx) {
+    return esporta_computo_registrato(ctx, std::string(kTipoVistoFatture),
+                                      [](sqlite3* conn, const std::string& computo_id,
+                                         const std::filesystem::path& out) -> Status {
+                                          const DatiVisto dati =
+                                              TRY(load_dati_visto(conn, computo_id));
+                                          return write_visto_fatture_pdf(dati, out);
+                                      });
 }

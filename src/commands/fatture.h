@@ -7,8 +7,9 @@
 // Guarantees: (1) a new invoice takes the bill's highest position plus one, 1 for the first,
 // and positions are never renumbered; (2) an update stores the nine fields exactly as given,
 // after the whole input was read: a refused input changes nothing; (3) a database error is
-// answered as such, never replaced by a default; (4) each attestation is written whole under the
-// `Db` lock, then recorded in the register of issued documents.
+// answered as such, never replaced by a default; (4) each attestation is read from one moment of
+// the database and written whole without the `Db` lock, then recorded in the register of issued
+// documents.
 #pragma once
 
 #include <optional>
@@ -45,5 +46,5 @@ Result<JsonOut> cmd_update_fattura(CommandContext& ctx);
 Result<JsonOut> cmd_delete_fattura(CommandContext& ctx);
 // `computoId`, `outPath`: the attestation of the bill's invoices, then its register entry;
 // answer null. An unknown bill is NotFound "computo <id>"; nothing is written or recorded.
-Result<JsonOut> cmd_export_visto_fatture_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_visto_fatture_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_visto_fatture_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_visto_fatture_pdf(CommandContext& ctx);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "core/json.h"
 #include "db/db.h"
 #include "export/confronto_pdf.h"
@@ -67,12 +68,13 @@ Result<JsonOut> cmd_confronto_preventivi(CommandContext& ctx) {
     return reply_record(confronto);
 }
 
-Result<JsonOut> cmd_export_confronto_pdf(CommandContext& ctx) {
-    const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::vector<std::string> ids = TRY(arg_text_list(ctx, "computoIds"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+Result<AsyncWork> cmd_export_confronto_pdf(CommandContext& ctx) {
+    std::string project_id = TRY(arg_text(ctx, "projectId"));
+    std::vector<std::string> ids = TRY(arg_text_list(ctx, "computoIds"));
+    std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
     TRY(richiedi_due_offerte(ids.size()));
-    DbLock lock(expect_db(ctx.app));
-    TRY(export_confronto_pdf(lock.conn(), project_id, ids, out_path));
-    return json_null();
+    return esporta_in_disparte(ctx, [project_id = std::move(project_id), ids = std::move(ids),
+                                     out_path = std::move(out_path)](sqlite3* conn) {
+        return export_confronto_pdf(conn, project_id, ids, out_path);
+    });
 }

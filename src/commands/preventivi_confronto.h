@@ -4,7 +4,8 @@
 // `ConfrontoPreventivi`.
 // Guarantees: fewer than two bills are refused before the database is touched; a relative
 // `outPath` before anything is read; the `Db` lock is held from the first read until the reply
-// is built (for the PDF, until the file is written and recorded).
+// is built; the PDF is read from one moment of the database and written without the lock, its
+// register row added afterwards (`esporta_in_disparte`).
 #pragma once
 
 #include <string>
@@ -21,4 +22,4 @@ void append_json(std::string& out, const ConfrontoPreventivi& confronto);
 // {computoIds}: the comparison of the bills, in the given order.
 Result<JsonOut> cmd_confronto_preventivi(CommandContext& ctx);
 // {projectId, computoIds, outPath}: writes the comparison's PDF and answers null.
-Result<JsonOut> cmd_export_confronto_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_confronto_pdf(CommandContext& ctx);

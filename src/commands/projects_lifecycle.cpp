@@ -9,6 +9,7 @@
 #include "backup/project_backup.h"
 #include "backup/project_files.h"
 #include "commands/computi_copia.h"
+#include "commands/esporta_documento.h"
 #include "commands/projects.h"
 #include "db/db.h"
 #include "db/load.h"
@@ -62,15 +63,18 @@ Result<JsonOut> cmd_duplicate_project(CommandContext& ctx) {
     return respond_project(load_project(lock.conn(), new_id));
 }
 
-Result<JsonOut> cmd_export_project_backup(CommandContext& ctx) {
-    const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    const std::filesystem::path images = TRY(images_dir(ctx.app));
-    const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
-    DbLock lock(expect_db(ctx.app));
-    const std::string bytes = TRY(build_project_backup(lock.conn(), project_id, images, allegati));
-    TRY(write_output_file(out_path, bytes));
-    return json_null();
+Result<AsyncWork> cmd_export_project_backup(CommandContext& ctx) {
+    std::string project_id = TRY(arg_text(ctx, "projectId"));
+    std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    std::filesystem::path images = TRY(images_dir(ctx.app));
+    std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
+    return esporta_in_disparte(
+        ctx,
+        [project_id = std::move(project_id), out_path = std::move(out_path),
+         images = std::move(images), allegati = std::move(allegati)](sqlite3* conn) -> Status {
+            const std::string bytes = TRY(build_project_backup(conn, project_id, images, allegati));
+            return write_output_file(out_path, bytes);
+        });
 }
 
 Result<JsonOut> cmd_import_project_backup(CommandContext& ctx) {

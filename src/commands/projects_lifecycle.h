@@ -3,8 +3,10 @@
 //
 // Owns: the commands `delete_project`, `duplicate_project`, `export_project_backup` and
 // `import_project_backup`.
-// Guarantees: (1) each command holds the `Db` lock from its first read to its answer, the file
-// work included, so no other command sees a project half gone or half made; (2) a deletion
+// Guarantees: (1) each command that changes the database holds the `Db` lock from its first read
+// to its answer, the file work included, so no other command sees a project half gone or half
+// made; the backup reads one moment of the database, pictures and attached files included, and
+// is written without the lock (`esporta_in_disparte`); (2) a deletion
 // removes files only after the rows are gone, and only files no remaining project refers to; a
 // file-system failure never turns it into an error; (3) a duplication or an import is one
 // transaction: on failure nothing of the new project remains; (4) an export for an id that
@@ -21,7 +23,7 @@ Result<JsonOut> cmd_delete_project(CommandContext& ctx);
 // measurement lines) and nothing else.
 Result<JsonOut> cmd_duplicate_project(CommandContext& ctx);
 // `projectId`, `outPath`. Answers null once the backup file is in place.
-Result<JsonOut> cmd_export_project_backup(CommandContext& ctx);
+Result<AsyncWork> cmd_export_project_backup(CommandContext& ctx);
 // `inPath`. Answers the new `Project` made from the backup, with "avvisi": the values of the
 // file the fields' rules refused, each with its table, field and row (see
 // `restore_project_backup`).

@@ -29,12 +29,22 @@ Result<JsonOut> export_registro(CommandContext& ctx, Build build) {
     return json_null();
 }
 
-// Records a final account just written; a bill that can no longer be read leaves it unrecorded.
-void registra_conto_finale(sqlite3* conn, const std::string& computo_id,
-                           const std::filesystem::path& out_path) {
-    const Result<std::string> project_id = project_id_of_computo(conn, computo_id);
-    if (project_id)
-        register_documento_emesso(conn, *project_id, computo_id, kTipoContoFinale, out_path);
+using ScriviContoFinale = Status (*)(const DatiContoFinale&, const std::filesystem::path&);
+
+// The final account freezes nothing of what it prints: it is written from a view of one moment.
+Result<AsyncWork> esporta_conto_finale(CommandContext& ctx, ScriviContoFinale scrivi) {
+    return esporta_computo_registrato(ctx, kTipoContoFinale,
+                                      [scrivi](sqlite3* conn, const std::string& computo_id,
+                                               const std::filesystem::path& out_path) -> Status {
+                                          const DatiContoFinale dati =
+                                              TRY(load_dati_conto_finale(conn, computo_id));
+                                          return scrivi(dati, out_path);
+                                      });
+}
+
+Status scrivi_conto_finale_docx(const DatiContoFinale& dati, const std::filesystem::path& out) {
+    const std::string bytes = TRY(build_conto_finale_docx(dati));
+    return write_output_file(out, bytes);
 }
 
 }  // namespace
@@ -51,23 +61,10 @@ Result<JsonOut> cmd_export_registro_pdf(CommandContext& ctx) {
     return esporta_documento(ctx, "salId", write_registro_pdf);
 }
 
-Result<JsonOut> cmd_export_conto_finale_pdf(CommandContext& ctx) {
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    const DatiContoFinale dati = TRY(load_dati_conto_finale(lock.conn(), computo_id));
-    TRY(write_conto_finale_pdf(dati, out_path));
-    registra_conto_finale(lock.conn(), computo_id, out_path);
-    return json_null();
+Result<AsyncWork> cmd_export_conto_finale_pdf(CommandContext& ctx) {
+    return esporta_conto_finale(ctx, write_conto_finale_pdf);
 }
 
-Result<JsonOut> cmd_export_conto_finale_docx(CommandContext& ctx) {
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    const DatiContoFinale dati = TRY(load_dati_conto_finale(lock.conn(), computo_id));
-    const std::string bytes = TRY(build_conto_finale_docx(dati));
-    TRY(write_output_file(out_path, bytes));
-    registra_conto_finale(lock.conn(), computo_id, out_path);
-    return json_null();
+Result<AsyncWork> cmd_export_conto_finale_docx(CommandContext& ctx) {
+    return esporta_conto_finale(ctx, scrivi_conto_finale_docx);
 }

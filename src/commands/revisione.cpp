@@ -1,6 +1,7 @@
 #include "commands/revisione.h"
 
 #include "app/app.h"
+#include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "export/revisione.h"
 #include "ipc/args.h"
@@ -163,21 +164,20 @@ namespace {
 using EsportaRevisione = Status (*)(sqlite3*, const ArgomentiRevisione&,
                                     const std::filesystem::path&);
 
-Result<JsonOut> esporta_revisione(CommandContext& ctx, EsportaRevisione esporta) {
-    const ArgomentiRevisione a = TRY(read_argomenti_revisione(ctx));
-    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
-    DbLock lock(expect_db(ctx.app));
-    TRY(esporta(lock.conn(), a, out_path));
-    return json_null();
+Result<AsyncWork> esporta_revisione(CommandContext& ctx, EsportaRevisione esporta) {
+    ArgomentiRevisione a = TRY(read_argomenti_revisione(ctx));
+    std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    return esporta_in_disparte(ctx, [esporta, a = std::move(a), out_path = std::move(out_path)](
+                                        sqlite3* conn) { return esporta(conn, a, out_path); });
 }
 
 }  // namespace
 
-Result<JsonOut> cmd_export_revisione_pdf(CommandContext& ctx) {
+Result<AsyncWork> cmd_export_revisione_pdf(CommandContext& ctx) {
     return esporta_revisione(ctx, export_revisione_pdf);
 }
 
-Result<JsonOut> cmd_export_revisione_docx(CommandContext& ctx) {
+Result<AsyncWork> cmd_export_revisione_docx(CommandContext& ctx) {
     return esporta_revisione(ctx, export_revisione_docx);
 }
 

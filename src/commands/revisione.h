@@ -7,7 +7,8 @@
 // `PropostaRevisione`, `read_arg_modo_sicurezza`, `read_argomenti_revisione` and the six
 // commands.
 // Guarantees: a bad `sicurezza` is refused before the database is touched;
-// every database failure reaches the page as an error.
+// every database failure reaches the page as an error; the revision statement is read from one
+// moment of the database and written without the `Db` lock (`esporta_in_disparte`).
 #pragma once
 
 #include <optional>
@@ -35,8 +36,8 @@ Result<std::optional<ModoSicurezza>> read_arg_modo_sicurezza(CommandContext& ctx
 Result<ArgomentiRevisione> read_argomenti_revisione(CommandContext& ctx);
 
 // {the six arguments, outPath} → null; the revision statement as PDF/A or Word.
-Result<JsonOut> cmd_export_revisione_docx(CommandContext& ctx);
-Result<JsonOut> cmd_export_revisione_pdf(CommandContext& ctx);
+Result<AsyncWork> cmd_export_revisione_docx(CommandContext& ctx);
+Result<AsyncWork> cmd_export_revisione_pdf(CommandContext& ctx);
 
 // {computoId, sicurezza?} → `PesiTol`.
 Result<JsonOut> cmd_pesi_tol_computo(CommandContext& ctx);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "db/istantanea.h"
 #include "db/read_memo.h"
 #include "db/sqlite.h"
 #include "db/statement_cache.h"
@@ -31,6 +32,9 @@ struct Db {
     // Declared after the connection: its statements are finalised before the connection closes.
     db::StatementCache statements;
     db::ReadMemo memo;
+    // Declared after the connection: the views' connections wait here between documents and
+    // close before it.
+    db::RiservaIstantanee viste;
 };
 
 // Holds the `Db` lock for one unit of work and gives access to the connection.

@@ -1,6 +1,7 @@
 #include "db/istantanea.h"
 
 #include <string_view>
+#include <utility>
 
 #include "db/connection.h"
 #include "db/db.h"
@@ -12,8 +13,51 @@ std::filesystem::path file_del_database(const DbLock& lock) {
     return file == nullptr ? std::filesystem::path() : std::filesystem::path(file);
 }
 
-Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file) {
+std::optional<Connection> RiservaIstantanee::prendi() {
+    const std::lock_guard lock(mutex_);
+    if (libere_.empty()) return std::nullopt;
+    Connection conn = std::move(libere_.back());
+    libere_.pop_back();
+    return conn;
+}
+
+void RiservaIstantanee::rendi(Connection conn) {
+    const std::lock_guard lock(mutex_);
+    if (libere_.size() < kMassimo) libere_.push_back(std::move(conn));
+}
+
+Istantanea::Istantanea(Istantanea&& other) noexcept
+    : conn_(std::move(other.conn_)), riserva_(std::exchange(other.riserva_, nullptr)) {}
+
+Istantanea& Istantanea::operator=(Istantanea&& other) noexcept {
+    if (this != &other) {
+        chiudi();
+        conn_ = std::move(other.conn_);
+        riserva_ = std::exchange(other.riserva_, nullptr);
+    }
+    return *this;
+}
+
+Istantanea::~Istantanea() {
+    chiudi();
+}
+
+void Istantanea::chiudi() {
+    if (!conn_) return;
+    // The read ends here either way; only a connection whose read ended cleanly waits for another.
+    if (riserva_ != nullptr && sqlite3_get_autocommit(conn_.get()) == 0 &&
+        exec(conn_.get(), "ROLLBACK").has_value())
+        riserva_->rendi(std::move(conn_));
+    conn_ = Connection();
+}
+
+Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file,
+                                                  RiservaIstantanee* riserva) {
     if (file.empty()) return std::nullopt;
+    if (riserva != nullptr)
+        if (std::optional<Connection> pronta = riserva->prendi())
+            if (exec(pronta->get(), "BEGIN; SELECT count(*) FROM sqlite_master").has_value())
+                return Istantanea(std::move(*pronta), riserva);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -28,9 +72,9 @@ Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& f
     if (text == nullptr || std::string_view(text) != "wal") return std::nullopt;
     mode = Statement();
     TRY(register_sql_functions(raw));
-    // The read begins at the first statement that reads, and lasts until the connection goes.
+    // The read begins at the first statement that reads, and lasts until the view ends.
     TRY(exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master"));
-    return Istantanea(std::move(conn));
+    return Istantanea(std::move(conn), riserva);
 }
 
 }  // namespace db

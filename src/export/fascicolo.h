@@ -60,8 +60,9 @@ Result<std::string> build_fascicolo_docx(const Fascicolo& fascicolo, TipoFascico
 Status write_fascicolo_pdf(const Fascicolo& fascicolo, TipoFascicolo tipo,
                            const std::filesystem::path& out_path);
 
-// The whole PDF export on the caller's locked connection: builds the index of `computo_id`,
-// writes the file and records it under the bundle's register title (a failed look-up of the
-// bill's project skips the record). Failures: those of the index and of `write_fascicolo_pdf`.
+// The whole PDF export on the caller's connection (a view of one moment, or locked): builds the
+// index of `computo_id`, writes the file and records it under the bundle's register title (a
+// failed look-up of the bill's project skips the record). Failures: those of the index and of
+// `write_fascicolo_pdf`.
 Status render_fascicolo_pdf(sqlite3* conn, std::string_view computo_id,
                             const std::filesystem::path& out_path, TipoFascicolo tipo);

@@ -12,6 +12,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,12 +49,15 @@ struct PageState {
     bool uses_images = false;
 };
 
-std::string deflate_bytes(std::string_view data) {
+// Pages and pictures are compressed as they are drawn, once per document: the fastest level,
+// whose files are a little larger. What every document shares (the fonts) is compressed once
+// per process, at the strongest.
+std::string deflate_bytes(std::string_view data, int level = Z_BEST_SPEED) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                   reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+                  level) != Z_OK)
         return {};
     out.resize(size);
     return out;
@@ -193,8 +198,25 @@ std::string freetype_error(FT_Error e) {
 
 }  // namespace
 
-Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype) {
-    PdfDocState& st = *doc.state;
+namespace {
+
+// What a font gives every document that embeds it, read once per process: its glyph map and
+// widths, its descriptor's figures, and its file and ToUnicode map already Flate-compressed, so a
+// document only links objects instead of parsing and compressing the font again.
+struct FontLetto {
+    std::string truetype;  // the bytes it was read from, to tell one font from another
+    std::unordered_map<char32_t, std::uint16_t> glyphs;
+    std::uint16_t question = 0;
+    std::uint16_t space = 0;
+    std::vector<int> widths;
+    long long bbox[4] = {};
+    long long ascent = 0;
+    long long descent = 0;
+    std::string file_flate;
+    std::string to_unicode_flate;
+};
+
+Result<std::shared_ptr<const FontLetto>> leggi_font(std::string_view truetype) {
     FtLibrary ft;
     if (FT_Error e = FT_Init_FreeType(&ft.lib)) return fail(AppError::other(freetype_error(e)));
     FtFace face;
@@ -207,30 +229,74 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     const double scale = 1000.0 / f->units_per_EM;
     auto units = [&](long v) { return static_cast<long long>(std::lround(v * scale)); };
 
-    FontState font;
+    auto font = std::make_shared<FontLetto>();
     std::vector<std::pair<std::uint16_t, char32_t>> pairs;
     FT_UInt gid = 0;
     for (FT_ULong cp = FT_Get_First_Char(f, &gid); gid != 0; cp = FT_Get_Next_Char(f, cp, &gid)) {
-        font.glyphs.emplace(static_cast<char32_t>(cp), static_cast<std::uint16_t>(gid));
+        font->glyphs.emplace(static_cast<char32_t>(cp), static_cast<std::uint16_t>(gid));
         pairs.emplace_back(static_cast<std::uint16_t>(gid), static_cast<char32_t>(cp));
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const auto& a, const auto& b) { return a.first == b.first; }),
                 pairs.end());
-    if (!font.glyphs.contains(U'?') || !font.glyphs.contains(U' '))
+    if (!font->glyphs.contains(U'?') || !font->glyphs.contains(U' '))
         return fail(AppError::other("font non leggibile (mancano i caratteri di base)"));
-    font.question = font.glyphs.at(U'?');
-    font.space = font.glyphs.at(U' ');
-
-    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    font->question = font->glyphs.at(U'?');
+    font->space = font->glyphs.at(U' ');
     for (FT_Long g = 0; g < f->num_glyphs; ++g) {
         FT_Fixed advance = 0;
         if (FT_Error e = FT_Get_Advance(f, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &advance))
             return fail(AppError::other(freetype_error(e)));
-        font.widths.push_back(static_cast<int>(units(advance)));
-        widths.appendItem(QPDFObjectHandle::newInteger(font.widths.back()));
+        font->widths.push_back(static_cast<int>(units(advance)));
     }
+    int i = 0;
+    for (long v : {f->bbox.xMin, f->bbox.yMin, f->bbox.xMax, f->bbox.yMax})
+        font->bbox[i++] = units(v);
+    font->ascent = units(f->ascender);
+    font->descent = units(f->descender);
+    font->truetype = std::string(truetype);
+    font->file_flate = deflate_bytes(truetype, Z_BEST_COMPRESSION);
+    font->to_unicode_flate = deflate_bytes(to_unicode_cmap(pairs), Z_BEST_COMPRESSION);
+    if (font->file_flate.empty() || font->to_unicode_flate.empty())
+        return fail(AppError::other("font non leggibile (compressione non riuscita)"));
+    return std::shared_ptr<const FontLetto>(std::move(font));
+}
+
+// The fonts read so far; a program embeds the same two, so the list stays short.
+Result<std::shared_ptr<const FontLetto>> font_letto(std::string_view truetype) {
+    static std::mutex guardia;
+    static std::vector<std::shared_ptr<const FontLetto>> letti;
+    {
+        const std::lock_guard lock(guardia);
+        for (const auto& f : letti)
+            if (f->truetype == truetype) return f;
+    }
+    std::shared_ptr<const FontLetto> nuovo = TRY(leggi_font(truetype));
+    const std::lock_guard lock(guardia);
+    if (letti.size() < 8) letti.push_back(nuovo);
+    return nuovo;
+}
+
+QPDFObjectHandle stream_flate(QPDF& pdf, const std::string& compressed) {
+    QPDFObjectHandle stream = pdf.newStream();
+    stream.replaceStreamData(compressed, name("/FlateDecode"), QPDFObjectHandle::newNull());
+    return stream;
+}
+
+}  // namespace
+
+Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype) {
+    PdfDocState& st = *doc.state;
+    const std::shared_ptr<const FontLetto> letto = TRY(font_letto(truetype));
+
+    FontState font;
+    font.glyphs = letto->glyphs;
+    font.question = letto->question;
+    font.space = letto->space;
+    font.widths = letto->widths;
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (int w : font.widths) widths.appendItem(QPDFObjectHandle::newInteger(w));
     QPDFObjectHandle w = QPDFObjectHandle::newArray();
     w.appendItem(QPDFObjectHandle::newInteger(0));
     w.appendItem(widths);
@@ -239,22 +305,21 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     const std::string pdf_name = "/F" + std::to_string(index);
     QPDF& pdf = *st.pdf;
 
-    QPDFObjectHandle file = pdf.newStream(std::string(truetype));
+    QPDFObjectHandle file = stream_flate(pdf, letto->file_flate);
     file.getDict().replaceKey(
         "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(truetype.size())));
 
     QPDFObjectHandle bbox = QPDFObjectHandle::newArray();
-    for (long v : {f->bbox.xMin, f->bbox.yMin, f->bbox.xMax, f->bbox.yMax})
-        bbox.appendItem(QPDFObjectHandle::newInteger(units(v)));
+    for (long long v : letto->bbox) bbox.appendItem(QPDFObjectHandle::newInteger(v));
     QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     descriptor.replaceKey("/Type", name("/FontDescriptor"));
     descriptor.replaceKey("/FontName", name(pdf_name.c_str()));
     descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(32));
     descriptor.replaceKey("/FontBBox", bbox);
     descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
-    descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(units(f->ascender)));
-    descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(units(f->descender)));
-    descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(units(f->ascender)));
+    descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(letto->ascent));
+    descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(letto->descent));
+    descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(letto->ascent));
     descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
     descriptor.replaceKey("/FontFile2", file);
 
@@ -272,7 +337,7 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     cid.replaceKey("/W", w);
     cid.replaceKey("/CIDToGIDMap", name("/Identity"));
 
-    QPDFObjectHandle to_unicode = pdf.newStream(to_unicode_cmap(pairs));
+    QPDFObjectHandle to_unicode = stream_flate(pdf, letto->to_unicode_flate);
 
     QPDFObjectHandle type0 = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     type0.replaceKey("/Type", name("/Font"));
@@ -430,7 +495,7 @@ void pdf_draw_image(const PdfLayer& layer, const PdfImage& image, double x_mm, d
     out += " Do Q\n";
 }
 
-Result<std::string> pdf_writer_serialize(PdfDocument&& doc) {
+Result<QPDF*> pdf_writer_complete(PdfDocument& doc) {
     PdfDocState& st = *doc.state;
     try {
         QPDF& pdf = *st.pdf;
@@ -489,7 +554,15 @@ Result<std::string> pdf_writer_serialize(PdfDocument&& doc) {
         QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(st.title));
         pdf.getTrailer().replaceKey("/Info", info);
+        return &pdf;
+    } catch (const std::exception& e) {
+        return fail(AppError::other(e.what()));
+    }
+}
 
+Result<std::string> pdf_writer_serialize(PdfDocument&& doc) {
+    QPDF& pdf = *TRY(pdf_writer_complete(doc));
+    try {
         QPDFWriter w(pdf);
         w.setOutputMemory();
         w.setDecodeLevel(qpdf_dl_none);

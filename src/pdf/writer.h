@@ -21,6 +21,7 @@
 #include "core/app_error.h"
 
 struct PdfDocState;
+class QPDF;
 
 // The document being drawn; movable, not copyable. Layer handles point into it and stay valid
 // while it lives.
@@ -97,3 +98,10 @@ void pdf_draw_image(const PdfLayer& layer, const PdfImage& image, double x_mm, d
 
 // Serialises the document into the bytes of a PDF file. Failure: Other with the writer's text.
 Result<std::string> pdf_writer_serialize(PdfDocument&& doc);
+
+// Puts the pages, their layers, the fonts, the pictures and the document information into the
+// document's object graph and answers it, for a pass that finishes the graph in memory and
+// writes it itself (the PDF/A pass), without serialising it and reading it back. The document is
+// drawn on no more afterwards, and lives while the graph is used. Failure: Other with the
+// writer's text.
+Result<QPDF*> pdf_writer_complete(PdfDocument& doc);

@@ -240,17 +240,8 @@ void drop_dangling(QPDF& pdf, QPDFObjectHandle h, bool top) {
     }
 }
 
-}  // namespace
-
-Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view raw_title) {
-    QPDF pdf;
-    try {
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("documento", bytes.data(), bytes.size());
-    } catch (const std::exception& e) {
-        return fail(AppError::other(std::string("rilettura PDF: ") + e.what()));
-    }
-
+// The amendments on a document's object graph, and its writing as PDF/A.
+Result<std::string> finisci_pdfa(QPDF& pdf, std::string_view raw_title) {
     const std::string title = trim_white_space(raw_title).empty() ? std::string(kTitoloPredefinito)
                                                                   : std::string(raw_title);
     try {
@@ -265,7 +256,9 @@ Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view r
                 d.replaceKey("/Name", QPDFObjectHandle::newUnicodeString("Predefinita"));
         }
 
-        QPDFObjectHandle profile = pdf.newStream(srgb_icc_profile());
+        // The same bytes for every document: made once.
+        static const std::string kProfilo = srgb_icc_profile();
+        QPDFObjectHandle profile = pdf.newStream(kProfilo);
         profile.getDict().replaceKey("/N", integer(3));
         QPDFObjectHandle intent = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
@@ -314,10 +307,25 @@ Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view r
     }
 }
 
+}  // namespace
+
+Result<std::string> finish_pdfa_bytes(std::string_view bytes, std::string_view raw_title) {
+    QPDF pdf;
+    try {
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("documento", bytes.data(), bytes.size());
+    } catch (const std::exception& e) {
+        return fail(AppError::other(std::string("rilettura PDF: ") + e.what()));
+    }
+    return finisci_pdfa(pdf, raw_title);
+}
+
 Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
-    const std::string title = pdf_writer_title(doc);
-    auto serialized = pdf_writer_serialize(std::move(doc));
-    if (!serialized) return fail(AppError::other("salvataggio PDF: " + serialized.error().cause));
-    const std::string final_bytes = TRY(finish_pdfa_bytes(*serialized, title));
+    // The writer's graph is amended where it stands: serialising it and reading it back would
+    // give the same objects at twice the cost.
+    PdfDocument finito = std::move(doc);
+    Result<QPDF*> pdf = pdf_writer_complete(finito);
+    if (!pdf) return fail(AppError::other("salvataggio PDF: " + pdf.error().cause));
+    const std::string final_bytes = TRY(finisci_pdfa(**pdf, pdf_writer_title(finito)));
     return write_output_file(out_path, final_bytes);
 }

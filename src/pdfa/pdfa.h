@@ -1,9 +1,9 @@
 // The archival finish of every PDF the program issues: PDF/A-2 level B.
 //
 // Owns: `save_pdfa`, the XMP packet, the sRGB output intent and the font-table amendments.
-// Guarantees: (1) the file at the target is replaced whole or not at all: the document is
-// serialised, read back and amended in memory and written once with `write_output_file`, so any
-// failure leaves the previous file (or its absence) as it was; (2) the finished file declares
+// Guarantees: (1) the file at the target is replaced whole or not at all: the document's object
+// graph is amended in memory and written once with `write_output_file`, so any failure leaves the
+// previous file (or its absence) as it was; (2) the finished file declares
 // PDF 1.7 with a binary comment line, a trailer ID, one sRGB output intent, an unfiltered XMP
 // packet agreeing with the document information, and complete descriptors for the fonts F0 and
 // F1; (3) given the same document and the same clock reading the bytes are the same (the ID is

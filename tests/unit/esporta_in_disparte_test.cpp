@@ -38,6 +38,14 @@ std::string impronta_di(const fs::path& file) {
     return pdftest::run("sha256sum " + pdftest::quote(file) + " | cut -d' ' -f1").out.substr(0, 64);
 }
 
+// The text a reader finds in `file`: pdftotext for a PDF, the body of a Word file, else its bytes.
+std::string testo_di(const fs::path& file) {
+    if (file.extension() == ".pdf") return pdftest::text_of(file);
+    if (file.extension() == ".docx")
+        return pdftest::run("unzip -p " + pdftest::quote(file) + " word/document.xml").out;
+    return pdftest::run("cat " + pdftest::quote(file)).out;
+}
+
 bool compare_entro(const std::vector<fs::path>& files, std::chrono::seconds limite) {
     const auto fine = std::chrono::steady_clock::now() + limite;
     for (;;) {
@@ -166,6 +174,117 @@ TEST_F(DisparteTest, FourClientsBesideAWriterEachPrintOneMomentAndRegisterEveryF
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), kClienti * kGiri);
     for (const auto& f : fs::directory_iterator(b.dir.path()))
         EXPECT_FALSE(is_output_temp_name(f.path().filename().string())) << f.path();
+}
+
+// The documents that freeze nothing of what they print, each asked for once: every one reads the
+// project as it was asked for, is written while another client holds the database, and only the
+// ones entered in the register wait for the lock to answer.
+TEST(DisparteDocumenti, EveryDocumentThatFreezesNothingIsWrittenWithoutTheLock) {
+    cmdtest::Backend b;
+    const std::string p = b.ok_json("create_demo_data")["id"];
+    const auto id = [&](const std::string& sql) { return b.query_text(sql).value_or(""); };
+    const std::string computo = id("SELECT id FROM computi ORDER BY posizione LIMIT 1");
+    const std::string altro = id("SELECT id FROM computi ORDER BY posizione LIMIT 1 OFFSET 1");
+    // What the demonstration lacks for a revision: its method and the price indices.
+    b.exec(
+        "UPDATE projects SET name = 'Scuola Quokka', mese_aggiudicazione = '2025-01', "
+        "metodologia_revisione = 'B'; UPDATE righe_computo SET tol = 1; "
+        "INSERT OR REPLACE INTO indici_tol (mese, tol, valore, base, preso_il) VALUES "
+        "('2025-01', 1, 100, 'B21', 'x'), ('2026-01', 1, 120, 'B21', 'x'), "
+        "('2026-02', 1, 120, 'B21', 'x')");
+
+    struct Documento {
+        std::string comando;
+        Json args;
+        std::string file;
+        bool registrato;
+    };
+    const Json c = {{"computoId", computo}};
+    const Json revisione = {{"projectId", p},
+                            {"computoId", computo},
+                            {"mesi", {"2026-01", "2026-02"}},
+                            {"salContrattuale", 100000}};
+    std::vector<Documento> documenti = {
+        {"export_conto_finale_pdf", c, "conto.pdf", true},
+        {"export_conto_finale_docx", c, "conto.docx", true},
+        {"export_fascicolo_pdf", c, "fascicolo.pdf", true},
+        {"export_fascicolo_docx", c, "fascicolo.docx", true},
+        {"export_fascicolo_collaudo_pdf", c, "collaudo.pdf", true},
+        {"export_fascicolo_collaudo_docx", c, "collaudo.docx", true},
+        {"export_visto_fatture_pdf", c, "visto.pdf", true},
+        {"export_visto_fatture_docx", c, "visto.docx", true},
+        {"export_confronto_pdf",
+         {{"projectId", p}, {"computoIds", {computo, altro}}},
+         "confronto.pdf",
+         true},
+        {"export_raffronti_pdf",
+         {{"computoA", computo}, {"computoB", altro}},
+         "raffronti.pdf",
+         false},
+        {"export_raffronti_docx",
+         {{"computoA", computo}, {"computoB", altro}},
+         "raffronti.docx",
+         false},
+        {"export_revisione_pdf", revisione, "revisione.pdf", false},
+        {"export_revisione_docx", revisione, "revisione.docx", false},
+        {"export_computo_xpwe", c, "computo.xpwe", false},
+        {"export_project_backup", {{"projectId", p}}, "progetto.tmelproj", false},
+    };
+
+    // A worker for each document, every one held until the project is renamed and another
+    // client holds the database.
+    const auto lavoratori = static_cast<unsigned>(documenti.size());
+    b.app.pool = std::make_unique<TaskPool>(lavoratori);
+    std::promise<void> apri;
+    const std::shared_future<void> cancello = apri.get_future().share();
+    for (unsigned i = 0; i < lavoratori; ++i) b.app.pool->submit([cancello] { cancello.wait(); });
+    std::vector<std::future<Answer>> risposte;
+    std::vector<fs::path> files;
+    for (Documento& d : documenti) {
+        files.push_back(b.dir / d.file);
+        d.args["outPath"] = files.back().string();
+        risposte.push_back(avvia(b.app, d.comando, d.args));
+    }
+    b.exec("UPDATE projects SET name = 'Scuola Wombat'");
+    {
+        DbLock lock(*b.app.db);
+        apri.set_value();
+        if (!compare_entro(files, 120s)) {
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (!fs::exists(files[i]))
+                    ADD_FAILURE() << documenti[i].comando << " not written: "
+                                  << (risposte[i].wait_for(0s) == std::future_status::ready
+                                          ? risposte[i].get().body
+                                          : "no answer");
+            return;
+        }
+        for (std::size_t i = 0; i < documenti.size(); ++i) {
+            if (documenti[i].registrato) continue;
+            EXPECT_EQ(risposte[i].wait_for(60s), std::future_status::ready) << documenti[i].comando;
+        }
+        // The rows of the registered ones wait for the lock.
+        EXPECT_EQ(dbtest::query_text(lock.conn(), "SELECT COUNT(*) FROM documenti_emessi"), "0");
+    }
+    int registrati = 0;
+    for (std::size_t i = 0; i < documenti.size(); ++i) {
+        const Documento& d = documenti[i];
+        const Answer a = risposte[i].get();
+        EXPECT_TRUE(a.ok) << d.comando << ": " << a.body;
+        const std::string testo = testo_di(files[i]);
+        // The backup carries the name; no document carries the later one.
+        if (d.file == "progetto.tmelproj") {
+            EXPECT_NE(testo.find("Quokka"), std::string::npos) << d.comando;
+        }
+        EXPECT_EQ(testo.find("Wombat"), std::string::npos) << d.comando;
+        if (d.registrato) {
+            ++registrati;
+            EXPECT_EQ(b.query_text("SELECT sha256 FROM documenti_emessi WHERE nome_file='" +
+                                   d.file + "'"),
+                      impronta_di(files[i]))
+                << d.comando;
+        }
+    }
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), registrati);
 }
 
 }  // namespace
