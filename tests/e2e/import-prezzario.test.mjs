@@ -575,7 +575,13 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       };
 
       await scegli('Scritto.xlsx');
-      assert.equal(await page.locator('select[name=struttura]').inputValue(), 'righe');
+      // Every row an item of its own, chosen by hand: the rows without a code are no headings.
+      const struttura = page.locator('select[name=struttura]');
+      await struttura.selectOption('continua');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await struttura.selectOption('righe');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await page.locator('[data-testid=segnali-import] [data-segnale=notePiede]').waitFor();
       await segnali([
         ['notePiede', 2, ['Note:', '(*) I prezzi comprendono il trasporto a discarica.']],
         ['articoloSenzaTesto', 2, ['B.1.a', 'B.1.b']],
