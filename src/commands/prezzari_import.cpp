@@ -286,6 +286,7 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
         }));
     ImportPreview preview = std::move(campione).fine();
     aggiungi_segnali_escluse(preview, conti.escluse);
+    controlli.senza_testo_in_colonna(conti.senza_articolo, conti.esempi_senza_articolo);
     controlli.segnali(preview);
     preview.prezzi_dubbi = conti.prezzi_dubbi;
     preview.prezzi_in_lettere_diversi = conti.prezzi_in_lettere_diversi;

@@ -11,7 +11,7 @@
 namespace {
 
 // How long a title may be to be told as one, and how much of it an example shows.
-constexpr std::size_t kLunghezzaTitolo = 100;
+constexpr std::size_t kLunghezzaTitolo = 200;
 constexpr std::size_t kEsempioTitolo = 80;
 
 bool e_lettera_ascii(char c) {
@@ -48,7 +48,13 @@ std::optional<std::string> titolo_in_coda(const VoceImportata& v, std::size_t by
     const char ultimo = coda.back();
     if (ultimo == '.' || ultimo == ',' || ultimo == ';' || ultimo == ':' || ultimo == '-')
         return std::nullopt;
-    if (split_white_space(coda).size() > kParoleTitolo) return std::nullopt;
+    // A longer title names a part of the list, never a measure: a row of many words with a
+    // figure is a text's last line.
+    const std::size_t parole = split_white_space(coda).size();
+    if (parole > kParoleTitoloLungo) return std::nullopt;
+    if (parole > kParoleTitolo &&
+        std::ranges::any_of(coda, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     return cita(coda, kEsempioTitolo);
 }
 
@@ -86,8 +92,9 @@ void ControlliVoci::chiudi_articolo() {
             while (k < v.inizio.size() && k < w.inizio.size() && v.inizio[k] == w.inizio[k]) ++k;
             comune = std::max(comune, k);
         }
-        const std::string_view condiviso = std::string_view(v.inizio).substr(0, comune);
-        if (comune >= kPrefissoArticolo || condiviso.find(':') != std::string_view::npos) continue;
+        // A shorter start alike is at most a label of the items ("serie leggera:"): the
+        // article's text is still missing before it.
+        if (comune >= kPrefissoArticolo) continue;
         ++frammenti;
         if (esempi.size() < kEsempiSegnale) esempi.push_back(v.codice);
     }
@@ -106,6 +113,8 @@ void ControlliVoci::voce(const VoceImportata& v, std::size_t coda) {
         if (!articolo.empty() && articolo != coda_sospetta_->first) {
             ++titoli_in_coda_;
             aggiungi_esempio(esempi_titoli_, std::move(coda_sospetta_->second));
+        } else if (articolo == coda_sospetta_->first) {
+            ++code_nell_articolo_;
         }
         coda_sospetta_.reset();
     }
@@ -122,8 +131,21 @@ void ControlliVoci::voce(const VoceImportata& v, std::size_t coda) {
             coda_sospetta_.emplace(articolo, std::move(*titolo));
 }
 
+void ControlliVoci::senza_testo_in_colonna(std::size_t voci, std::vector<std::string> esempi) {
+    senza_testo_colonna_ = voci;
+    esempi_senza_testo_colonna_ = std::move(esempi);
+}
+
 void ControlliVoci::segnali(ImportPreview& p) {
     chiudi_articolo();
-    aggiungi_segnale(p, "articoloSenzaTesto", senza_testo_, std::move(esempi_senza_testo_));
-    aggiungi_segnale(p, "titoloInCoda", titoli_in_coda_, std::move(esempi_titoli_));
+    // Two ways of telling one fault: the one that finds more items names them.
+    if (senza_testo_colonna_ > senza_testo_)
+        aggiungi_segnale(p, "articoloSenzaTesto", senza_testo_colonna_,
+                         std::move(esempi_senza_testo_colonna_));
+    else
+        aggiungi_segnale(p, "articoloSenzaTesto", senza_testo_, std::move(esempi_senza_testo_));
+    // Rows that read as titles yet also end items followed by their own article's are the
+    // list's own texts.
+    if (code_nell_articolo_ * 10 < titoli_in_coda_)
+        aggiungi_segnale(p, "titoloInCoda", titoli_in_coda_, std::move(esempi_titoli_));
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foglio/articolo_in_colonna.h"
 #include "foglio/intestazione_doppia.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/piede_elenco.h"
@@ -510,6 +511,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     PiedeElenco piede([&](VoceComposta&& v) { voce(std::move(v)); });
     ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
     RigheInVoci righe(mapping, voci);
+    ArticoloInColonna articolo(mapping);
     // Only the mapped columns are read: a row's other fields are not kept.
     const std::size_t colonne = colonne_lette(mapping);
     // Several sheets are one list, each read past its header rows.
@@ -551,6 +553,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
                 return std::holds_alternative<FormulaSenzaValore>(c);
             });
             RigaLetta letta = prendi_riga(mapping, row);
+            articolo.riga(row, letta);
             conti.prezzi_formula += std::holds_alternative<FormulaSenzaValore>(letta.prezzo);
             if (formula) {
                 // A cell the reading gets no value of: said, by its item's code or its row.
@@ -575,6 +578,8 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     voci.fine();
     piede.fine();
     conti.escluse = piede.escluse();
+    conti.senza_articolo = articolo.voci();
+    conti.esempi_senza_articolo = articolo.esempi();
     conti.prezzi_dubbi = voci.prezzi_dubbi();
     conti.prezzi_in_lettere_diversi = voci.prezzi_in_lettere_diversi();
     const auto letto = [&](const std::string& nome) {

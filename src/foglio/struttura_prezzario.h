@@ -167,7 +167,11 @@ struct ConteggiLettura {
     std::size_t formule_senza_valore = 0;
     std::vector<std::string> esempi_formule;
     std::size_t prezzi_formula = 0;  // of them, those whose price is such a formula
-    RigheEscluse escluse;  // totals, counts and notes that are no item
+    RigheEscluse escluse;            // totals, counts and notes that are no item
+    // The items left without their article's text, which a column not read gives
+    // (foglio/articolo_in_colonna.h), and the first of them.
+    std::size_t senza_articolo = 0;
+    std::vector<std::string> esempi_senza_articolo;
 };
 inline constexpr std::size_t kEsempiFormule = 5;
 

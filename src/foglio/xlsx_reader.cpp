@@ -172,8 +172,11 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
         return fail(AppError::other("riferimento di cella non valido '" + cita(ref) + "'"));
     };
     auto fine_cella = [&]() -> Status {
-        // A formula written by a program that never computed it: said as such, never empty.
-        if (has_f && !has_v && (tipo == TipoCella::Numero || tipo == TipoCella::Formula))
+        // A formula written by a program that never computed it: said as such, never empty
+        // (some write no value, some an empty one).
+        const bool senza_valore =
+            !has_v || (tipo == TipoCella::Numero && trim_white_space(value).empty());
+        if (has_f && senza_valore && (tipo == TipoCella::Numero || tipo == TipoCella::Formula))
             return aggiungi_cella(raccolta, at.row, at.col, FormulaSenzaValore{});
         switch (tipo) {
             case TipoCella::Numero: {

@@ -677,7 +677,8 @@ class LetturaTabellare {
     void leggi_intestazione(std::string_view t);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
     bool numero_in_testa(std::string_view line) const;
-    void giunta(std::string_view testo);
+    std::optional<std::string> ultima_aperta() const;
+    void giunta(std::string_view sopra, std::string_view testo);
 
     const Modelli& re_;
     const Margini margini_;
@@ -701,6 +702,9 @@ class LetturaTabellare {
     // The rows of more than one line with a code below, and those whose last line the code's
     // text goes on.
     std::size_t giunte_ = 0, giunte_tagliate_ = 0;
+    // The last line of the row above a code printed without a text on its line (between the two
+    // lines of a row of two, in a list of centred cells): judged with the line below the code.
+    std::optional<std::string> giunta_attesa_;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
@@ -717,8 +721,18 @@ void LetturaTabellare::chiudi() {
 void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::string_view line,
                             std::optional<std::pair<std::size_t, std::size_t>> testo,
                             bool capitolo) {
-    if (!capitolo && testo)
-        giunta(trim_white_space(line.substr(testo->first, testo->second - testo->first)));
+    giunta_attesa_.reset();
+    if (!capitolo)
+        if (auto sopra = ultima_aperta()) {
+            const std::string_view proprio =
+                testo ? trim_white_space(testo_della_riga(
+                            re_, line.substr(testo->first, testo->second - testo->first)))
+                      : std::string_view();
+            if (proprio.empty())
+                giunta_attesa_ = std::move(*sopra);
+            else
+                giunta(*sopra, proprio);
+        }
     chiudi();
     const std::string chiave = chiave_codice(codice);
     const std::string_view capo = std::string_view(chiave).substr(0, chiave.find('.'));
@@ -754,15 +768,20 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     aggiungi_riga(re_, b, t, colonna, unita_);
 }
 
-// The joint between the open row and the code below it, whose text is `testo`, when the row's
-// last line ends no sentence: cut when that line is full and the code's text goes on in lower
-// case with a word that would not have fit on it, as a row's own lines are wrapped.
-void LetturaTabellare::giunta(std::string_view testo) {
-    if (!aperto_ || (!aperto_->codice.empty() && aperto_->righe.size() < 2)) return;
+// The text of the open row's last line, when the row has more than one line (a label, any).
+std::optional<std::string> LetturaTabellare::ultima_aperta() const {
+    if (!aperto_ || (!aperto_->codice.empty() && aperto_->righe.size() < 2)) return std::nullopt;
+    return std::string(trim_white_space(testo_della_riga(re_, aperto_->righe.back())));
+}
+
+// The joint between the open row, whose last line is `sopra`, and the code below it, whose text
+// is `testo` (on the code's line, or on the line below a code printed without one), when that
+// line ends no sentence: cut when it is full and the code's text goes on in lower case with a
+// word that would not have fit on it, as a row's own lines are wrapped.
+void LetturaTabellare::giunta(std::string_view sopra, std::string_view testo) {
     const auto larghezza = larghezza_.larghezza();
     if (!larghezza || testo.empty()) return;
     // A line that ends a sentence ends a row in either layout.
-    const std::string_view sopra = trim_white_space(testo_della_riga(re_, aperto_->righe.back()));
     if (sopra.empty() || sopra.back() == '.' || sopra.back() == ';' || sopra.back() == ':') return;
     ++giunte_;
     if (testo.front() < 'a' || testo.front() > 'z') return;
@@ -950,6 +969,13 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     sotto_testata_ = false;
+    if (giunta_attesa_) {
+        // The line below a code printed without a text: the code's text, unless it opens a row.
+        const std::string sopra = std::move(*giunta_attesa_);
+        giunta_attesa_.reset();
+        if (!regex_search(re_.riga_voce, line) && !regex_search(re_.intestazione, line))
+            giunta(sopra, trim_white_space(testo_della_riga(re_, t)));
+    }
     if (numero_nel_testo && aperto_)
         numeri_nel_testo.conta(aperto_->codice + " … " + std::string(t));
     // A variant's letter and digits in the codes' column, past a gap: a row under the article

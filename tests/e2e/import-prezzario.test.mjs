@@ -1,6 +1,7 @@
 // The price-list import page in Chromium against the real program: a CSV chosen in the page's
 // file browser, its preview and guessed columns, the analysis after a burst of edits (late
-// answers dropped), saved and broken profiles, the veil and the new list back in the view; a
+// answers dropped), saved and broken profiles, the veil and the new list back in the view; the
+// warnings of what the reading cannot vouch for, in every language, before the import; a
 // dropped file, a file without valid rows, and a PDF read by its layouts and imported.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { caricaPagina, conProva, testo, testoIn } from './pagina.mjs';
+import { caricaPagina, conProva, dictionary, testo, testoIn } from './pagina.mjs';
 
 const listini = join(dirname(fileURLToPath(import.meta.url)), '../fixtures/listini');
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
@@ -500,6 +501,107 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(voce('1.10'), '1.10|Lavorazione 10 del capitolo 1|21.5|40.0|Scavi e rinterri');
       assert.equal(voce('2.01'), '2.01|Lavorazione 1 del capitolo 2|12.5|31.0|Murature in laterizio');
       assert.equal(sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Ufficio'"), '24');
+    });
+  });
+
+  test('what the reading cannot vouch for: notes at the foot, items without their article, formulas, titles glued to an item', async () => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
+      // A workbook a script wrote: ten items, an article whose items start mid-sentence, a price
+      // that is a formula the file keeps no value of, two rows of notes at the foot.
+      const script = [
+        'import sys, openpyxl',
+        'wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Elenco"',
+        'ws.append(["Codice", "Descrizione", "U.M.", "Prezzo", "% M.O."])',
+        'for i in range(1, 11): ws.append(["A.%d" % i, "Lavorazione %d in muratura" % i, "m2", 10 + i, 30])',
+        'ws.append(["B.1.a", "per spessore fino a 10 cm", "m2", 5, 30])',
+        'ws.append(["B.1.b", "per spessore oltre 10 cm", "m2", 8, 30])',
+        'ws.append(["B.1.c", "Sovrapprezzo per finitura", "m2", 1, 30])',
+        'ws.append(["C.1", "Intonaco civile", "m2", "=10*2", 30])',
+        'ws.append([None, "Note:"])',
+        'ws.append([None, "(*) I prezzi comprendono il trasporto a discarica."])',
+        'wb.save(sys.argv[1])',
+      ].join('\n');
+      execFileSync('/usr/bin/python3', ['-c', script, join(documentsDir, 'Scritto.xlsx')]);
+      // Delimited text whose items go on over rows, with chapter titles on rows of their own:
+      // read as one item from each code to the next, each title ends the item above it.
+      await writeFile(
+        join(documentsDir, 'Titoli.csv'),
+        'Codice;Descrizione;U.M.;Prezzo\nA.1;Scavo di sbancamento;m3;8,28\n;eseguito con mezzi meccanici;;\n' +
+          'A.2;Scavo a sezione obbligata;m3;12,00\n;Murature e tramezzi;;\nB.1;Muratura in mattoni pieni;m2;40,00\n' +
+          ';Opere di consolidamento e di risanamento delle strutture murarie in elevazione;;\n' +
+          'C.1;Iniezioni di malta;m2;20,00\n',
+      );
+      const scegli = async (nome) => {
+        await apriImport(page, server);
+        await page.locator('button[name=scegliFile]').click();
+        const browserFile = page.locator('.modal.file-browser');
+        await browserFile.locator('.fb-voce', { hasText: nome }).click();
+        await browserFile.locator('.modal-piede .btn-primary').click();
+        await page.locator('[data-testid=analisi-import]').waitFor();
+        await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      };
+      // The warning as the page writes it in `lingua`: its count, then its examples.
+      const forme = { zero: '.molti', one: '.uno', two: '.due', few: '.pochi', other: '.molti', many: '.molti' };
+      const atteso = (lingua, chiave, n, esempi) => {
+        const d = dictionary(lingua);
+        const forma = forme[new Intl.PluralRules(d.$locale).select(n)];
+        const k = `imp.segn.${chiave}${d[`imp.segn.${chiave}${forma}`] !== undefined ? forma : n === 1 ? '.uno' : '.molti'}`;
+        return testoIn(lingua, k, n, esempi.join(', '));
+      };
+      const segnali = async (attesi) => {
+        for (const l of ['it', 'en', 'fr', 'de', 'sl']) {
+          await page.locator('select[name=linguaInterfaccia]').selectOption(l);
+          await page.locator('html').and(page.locator(`[lang^=${l}]`)).waitFor();
+          for (const [chiave, n, esempi] of attesi)
+            assert.equal(
+              await page.locator(`[data-testid=segnali-import] [data-segnale=${chiave}]`).textContent(),
+              atteso(l, chiave, n, esempi),
+            );
+        }
+        await page.locator('select[name=linguaInterfaccia]').selectOption('it');
+        await page.locator('html').and(page.locator('[lang^=it]')).waitFor();
+      };
+      const importa = async (nome, voci) => {
+        const bottone = page.locator('button[name=importa]');
+        assert.equal(await bottone.textContent(), testo('imp.btn.importa.molti', voci));
+        await page.locator('input[name=nome]').fill(nome);
+        await bottone.click();
+        await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached', timeout: 60_000 });
+        // The button counted what is stored.
+        assert.equal(
+          sql(`SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='${nome}'`),
+          String(voci),
+        );
+      };
+
+      await scegli('Scritto.xlsx');
+      // Every row an item of its own, chosen by hand: the rows without a code are no headings.
+      const struttura = page.locator('select[name=struttura]');
+      await struttura.selectOption('continua');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await struttura.selectOption('righe');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await page.locator('[data-testid=segnali-import] [data-segnale=notePiede]').waitFor();
+      await segnali([
+        ['notePiede', 2, ['Note:', '(*) I prezzi comprendono il trasporto a discarica.']],
+        ['articoloSenzaTesto', 2, ['B.1.a', 'B.1.b']],
+        ['formuleSenzaValore', 1, ['C.1']],
+      ]);
+      await page.screenshot({ path: join(process.env.E2E_SCREENSHOTS ?? tmpdir(), 'import-prezzario-segnali.png') });
+      await importa('Scritto', 13);
+      assert.equal(
+        sql("SELECT count(*) FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id WHERE p.nome='Scritto' AND (codice='C.1' OR descrizione LIKE '%Note%')"),
+        '0',
+      );
+
+      await scegli('Titoli.csv');
+      await page.locator('select[name=struttura]').selectOption('continua');
+      await page.locator('.imp-analizzando').waitFor({ state: 'detached' });
+      await page.locator('[data-testid=segnali-import] [data-segnale=titoloInCoda]').waitFor();
+      await segnali([
+        ['titoloInCoda', 2, ['Murature e tramezzi', 'Opere di consolidamento e di risanamento delle strutture murarie in elevazione']],
+      ]);
+      await importa('Titoli', 4);
     });
   });
 

@@ -464,8 +464,9 @@ TEST(FogliComeStampati, RowsStandOutAsTheirStylesSayInEveryFormat) {
     }
 }
 
-// Prices written as formulas by a program that never computed them: the analysis names them,
-// each such item says why it is refused, and no other column is offered as the price.
+// Prices written as formulas by a program that never computed them (no value, or an empty one,
+// as openpyxl writes them): the analysis names them, each such item says why it is refused, and
+// no other column is offered as the price.
 TEST(FogliComeStampati, FormulasWithoutAValueAreNamed) {
     Backend b;
     const int n = 30;
@@ -486,7 +487,7 @@ TEST(FogliComeStampati, FormulasWithoutAValueAreNamed) {
         xml += "<row r=\"" + r + "\">" + testo("A" + r, codice) +
                testo("B" + r, "Fornitura numero " + std::to_string(i)) + testo("C" + r, "kg") +
                "<c r=\"D" + r + "\"><v>" + std::to_string(10 + i) + "</v></c><c r=\"E" + r +
-               "\"><f>D" + r + "*1.265</f></c></row>";
+               "\"><f>D" + r + "*1.265</f>" + (i % 2 == 0 ? "" : "<v></v>") + "</c></row>";
         ods += "<table:table-row>" + ods_cella_testo(codice) +
                ods_cella_testo("Fornitura numero " + std::to_string(i)) + ods_cella_testo("kg") +
                ods_cella_numero(10 + i, std::to_string(10 + i)) +

@@ -14,9 +14,11 @@
 
 #include "cartelle_test_support.h"
 #include "command_test_support.h"
+#include "foglio/articolo_in_colonna.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_prezzario.h"
 #include "text/codice.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -949,6 +951,15 @@ TEST(FormePrezzario, RegionalListsImportByPressingNext) {
         const std::string file = (dir / nome).string();
         SCOPED_TRACE(file);
         const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+        const Json a =
+            b.ok_json("import_analyze", Json{{"path", file}, {"mapping", proposta}}.dump());
+        // Nothing read wrong is named: only what the lists lack (a labour share) or the other
+        // price column they offer.
+        std::set<std::string> chiavi;
+        for (const Json& x : a["segnali"]) chiavi.insert(x["chiave"].get<std::string>());
+        chiavi.erase("manodoperaAssente");
+        chiavi.erase("altraColonnaPrezzo");
+        EXPECT_TRUE(chiavi.empty()) << a["segnali"].dump();
         const std::vector<Voce> lette = salvate(b, file, proposta);
         ASSERT_EQ(lette.size(), attese.size()) << proposta.dump();
         for (std::size_t i = 0; i < lette.size(); ++i) {
@@ -964,6 +975,20 @@ TEST(FormePrezzario, RegionalListsImportByPressingNext) {
             EXPECT_EQ(v.capitolo, a.capitolo);
         }
     }
+    // Read from the item's own column alone, every item lacks its article's text, and is named.
+    const std::string piemonte = (dir / "piemonte_2023.csv").string();
+    Json sola = b.ok_json("import_guess_mapping", Json{{"path", piemonte}}.dump());
+    ASSERT_EQ(sola["colonneDescrizione"], Json::parse("[12,15]")) << sola.dump();
+    sola.erase("colonneDescrizione");
+    sola["colDescrizione"] = 15;
+    const Json a = b.ok_json("import_analyze", Json{{"path", piemonte}, {"mapping", sola}}.dump());
+    Json senza;
+    for (const Json& x : a["segnali"])
+        if (x["chiave"] == "articoloSenzaTesto") senza = x;
+    EXPECT_EQ(senza, Json::parse(R"({"chiave":"articoloSenzaTesto","conteggio":10,"esempi":)"
+                                 R"(["08.P25.F79.040","08.P25.F80.005","08.P25.F82.020",)"
+                                 R"("08.P25.F82.025","08.P25.F82.030"]})"))
+        << a["segnali"].dump();
 }
 
 // Delimited text as publishers and office programs write it: its encoding, separator, quoting,
@@ -1121,8 +1146,10 @@ struct FormaTesto {
     Json proposta;
     std::vector<Voce> attese;
     std::size_t uguali = 118;  // items that differ from another only by price
-    // Items the real list's codes leave without their article's text ("2.03.a" under "2.03.2").
-    std::size_t senza_testo = 39;
+    // Items without their article's text: those whose heading here is a label alone, the article
+    // above it left out ("su muratura di tufo, mattoni e simili: diametro foro …" under
+    // "Carotaggio …"), and those the real list's codes leave without it ("2.03.a" under "2.03.2").
+    std::size_t senza_testo = 300;
     std::size_t ripetuti = 5;  // items whose code another has
     // The other warnings the analysis must give, after those two: [key, count].
     Json altri_segnali = Json::array();
@@ -1192,7 +1219,7 @@ FormaTesto livelli_open_data(const std::string& dir) {
     ScritturaTesto w{',', "\n", Codifica::utf8};
     scrivi_testo(f.file, righe, w);
     f.uguali = 118 * kCopieRegionali;
-    f.senza_testo = 39 * kCopieRegionali;
+    f.senza_testo = 300 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.altri_segnali = Json::array({Json::array({"altraColonnaPrezzo", 1})});
     f.proposta = {{"headerRows", 2},
@@ -1233,7 +1260,7 @@ FormaTesto livelli_quotati(const std::string& dir) {
     w.virgolette_ai_testi = true;
     scrivi_testo(f.file, righe, w);
     f.uguali = 118 * kCopieRegionali;
-    f.senza_testo = 39 * kCopieRegionali;
+    f.senza_testo = 300 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.proposta = {
         {"headerRows", 1},    {"colCodice", 1}, {"colonneDescrizione", {7, 10}}, {"colUm", 11},
@@ -1440,7 +1467,7 @@ FormaTesto senza_virgolette(const std::string& dir) {
     }
     std::ofstream(f.file, std::ios::binary) << testo;
     f.uguali = 80;       // the quotes added tell some apart
-    f.senza_testo = 34;  // and keep some from reading alike
+    f.senza_testo = 267;  // and keep some from reading alike
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
     return f;
@@ -1538,7 +1565,9 @@ FormaTesto articoli_sopra(const std::string& dir) {
     scrivi_testo(f.file, righe, {';', "\n", Codifica::utf8});
     std::set<std::string> viste;
     f.uguali = 0;
-    f.senza_testo = 0;
+    // The articles here are the real list's nearest headings: some are labels alone ("su
+    // muratura di tufo, mattoni e simili:"), whose items lack the text above them.
+    f.senza_testo = 241;
     for (const Voce& v : f.attese) f.uguali += !viste.insert(v.descrizione + "|" + v.um).second;
     f.ripetuti = 0;
     f.altri_segnali = Json::array({Json::array({"manodoperaAssente", f.attese.size()})});
@@ -1672,6 +1701,22 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
     Json continua = base;
     continua["struttura"] = "continua";
     const std::string testa = "Codice;Descrizione;U.M.;Prezzo;% M.O.";
+    // Each level in a column of its own, the article's text repeated on its items, as regions
+    // publish open data: three articles of three items.
+    std::string a_colonne;
+    for (const auto& [articolo, testo] : std::vector<std::pair<std::string, std::string>>{
+             {"08.P25.F82", "Fornitura tubazioni in PEAD strutturato di tipo spiralato"},
+             {"08.P25.F83", "Pozzetti di compensazione in polietilene per tratti in pendenza"},
+             {"08.P25.F84", "Pozzetto di ispezione di linea in polietilene o polipropilene"}})
+        for (const char* voce : {"020;DN 1000", "025;DN 1200", "030;DN 1500"})
+            a_colonne += articolo + "." + std::string(voce).substr(0, 3) + ";" + testo + ";" +
+                         std::string(voce).substr(4) + ";m;318,46;25\n";
+    const Json voce_sola = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 2},
+                            {"colUm", 3},      {"colPrezzo", 4}, {"colMdo", 5},
+                            {"decimal", ","}};
+    Json articolo_e_voce = voce_sola;
+    articolo_e_voce["colonneDescrizione"] = {1, 2};
+    articolo_e_voce["colDescrizione"] = 1;
     const std::vector<Caso> casi = {
         {"labour from a column not named so",
          lista("Codice;Descrizione;U.M.;Prezzo;Sconto %", ""),
@@ -1715,12 +1760,39 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
          base,
          {{"chiave", "articoloSenzaTesto"}, {"conteggio", 2}, {"esempi", {"B.1.a", "B.1.b"}}},
          33},
+        {"items of one article sharing only a label, without its text",
+         lista(testa,
+               "B.1.a;serie leggera: diametro 15 mm;m;5,00;\nB.1.b;serie leggera: diametro 20 "
+               "mm;m;8,00;\n"),
+         base,
+         {{"chiave", "articoloSenzaTesto"}, {"conteggio", 2}, {"esempi", {"B.1.a", "B.1.b"}}},
+         32},
+        {"the article's text in a column not read",
+         "Codice;Articolo;Voce;U.M.;Prezzo;% M.O.\n" + a_colonne,
+         voce_sola,
+         {{"chiave", "articoloSenzaTesto"},
+          {"conteggio", 9},
+          {"esempi",
+           {"08.P25.F82.020", "08.P25.F82.025", "08.P25.F82.030", "08.P25.F83.020",
+            "08.P25.F83.025"}}},
+         9},
         {"a title glued at the end of a text",
          lista(testa,
                "B.1;Muratura in mattoni pieni;m2;40,00;\n;Intonaci e rasature;;;\n"
                "C.1;Intonaco civile;m2;20,00;\n"),
          continua,
          {{"chiave", "titoloInCoda"}, {"conteggio", 1}, {"esempi", {"Intonaci e rasature"}}},
+         32},
+        {"a title of many words glued at the end of a text",
+         lista(testa,
+               "B.1;Muratura in mattoni pieni;m2;40,00;\n;Opere di consolidamento e di "
+               "risanamento delle strutture murarie in elevazione;;;\nC.1;Iniezioni di "
+               "malta;m2;20,00;\n"),
+         continua,
+         {{"chiave", "titoloInCoda"},
+          {"conteggio", 1},
+          {"esempi",
+           {"Opere di consolidamento e di risanamento delle strutture murarie in elevazione"}}},
          32},
     };
     for (const Caso& c : casi) {
@@ -1741,12 +1813,17 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
         }
     }
     // Read as the publisher meant, none of them is named.
-    const std::string path = (b.dir / "giusta.csv").string();
-    std::ofstream(path, std::ios::binary) << lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", "");
     Json giusta = base;
     giusta["colMdo"] = 4;
-    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", giusta}}.dump());
-    EXPECT_EQ(a["segnali"], Json::array()) << a["segnali"].dump();
+    for (const auto& [csv, mapping] : std::vector<std::pair<std::string, Json>>{
+             {lista("Codice;Descrizione;U.M.;Prezzo;% M.O.", ""), giusta},
+             {"Codice;Articolo;Voce;U.M.;Prezzo;% M.O.\n" + a_colonne, articolo_e_voce}}) {
+        const std::string path = (b.dir / "giusta.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << csv;
+        const Json a =
+            b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
+        EXPECT_EQ(a["segnali"], Json::array()) << a["segnali"].dump();
+    }
 }
 
 // The same wrong readings at a region's size, on the real rows: each counted by its warning
@@ -1763,14 +1840,29 @@ TEST(FormePrezzario, WrongReadingsAtSizeAreCounted) {
         return std::size_t{0};
     };
     // Articles on rows of their own above their items, read without them: the items of an
-    // article keep only their own texts, which open mid-sentence.
+    // article keep only their own texts, which open mid-sentence (those opening with a capital,
+    // "Sovrapprezzo …", are not told from an article's own).
     const FormaTesto sopra = articoli_sopra(dir);
     Json senza = b.ok_json("import_guess_mapping", Json{{"path", sopra.file}}.dump());
     senza["articoliPerRighe"] = false;
-    EXPECT_GT(segnale(analisi(sopra.file, senza), "articoloSenzaTesto"), sopra.attese.size() / 2);
+    EXPECT_GE(segnale(analisi(sopra.file, senza), "articoloSenzaTesto"),
+              sopra.attese.size() * 3 / 4);
 
-    // Chapter titles in mixed case on rows of their own in a list whose items go on over rows:
-    // each title after the first is glued to the item above.
+    // Each level in a column of its own, read from the item's column alone: every item whose
+    // article has a text lacks it, whatever its own text opens with.
+    const FormaTesto quotati = livelli_quotati(dir);
+    Json sola = quotati.proposta;
+    sola.erase("colonneDescrizione");
+    sola["colDescrizione"] = 10;
+    std::size_t con_articolo = 0;
+    for (const Sorgente& s : sorgente())
+        con_articolo += split_white_space(s.articolo).size() >= kParoleArticoloInColonna;
+    EXPECT_GT(con_articolo * kCopieRegionali, quotati.attese.size() * 3 / 4);
+    EXPECT_EQ(segnale(analisi(quotati.file, sola), "articoloSenzaTesto"),
+              con_articolo * kCopieRegionali);
+
+    // Chapter titles in mixed case on rows of their own in a list whose items go on over rows,
+    // every other one of many words: each title after the first is glued to the item above.
     std::string csv = "Codice;Descrizione;U.M.;Prezzo\n";
     std::string capitolo;
     std::size_t titoli = 0, voci = 0;
@@ -1781,6 +1873,10 @@ TEST(FormePrezzario, WrongReadingsAtSizeAreCounted) {
                 capitolo = s.capitolo;
                 std::string titolo = minuscole(capitolo);
                 titolo[0] = static_cast<char>(std::toupper(titolo[0]));
+                // Every other title of many words.
+                if (titoli % 2 == 1)
+                    titolo = "Lavori di " + minuscole(capitolo) +
+                             " compresi gli oneri per dare l'opera finita a regola d'arte";
                 csv += ";" + titolo + ";;\n";
                 ++titoli;
             }
@@ -1797,10 +1893,7 @@ TEST(FormePrezzario, WrongReadingsAtSizeAreCounted) {
     const Json continua = {
         {"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},    {"colUm", 2},
         {"colPrezzo", 3},  {"decimal", ","}, {"struttura", "continua"}};
-    // A title of more than a few words is not told from the end of a text.
-    const std::size_t incollati = segnale(analisi(titoli_csv, continua), "titoloInCoda");
-    EXPECT_GE(incollati, (titoli - 1) * 3 / 4);
-    EXPECT_LE(incollati, titoli - 1);
+    EXPECT_EQ(segnale(analisi(titoli_csv, continua), "titoloInCoda"), titoli - 1);
 
     // The list's total at its foot, as a region prints it.
     const std::string totale = dir + "/totale.csv";

@@ -974,6 +974,8 @@ struct Impaginazione {
     bool unita_sotto = false;        // the unit and the price on a line of their own under the text
     bool varianti = false;           // variants by their letter and digit ("a1") under the article
     bool centrate = false;           // the code and the price at the middle of the row's lines
+    std::size_t righe_al_piu = 0;    // each text cut to the words that fit on this many lines,
+                                     // an item's with its price to one
     bool due_colonne = false;        // the rows in two columns of the page
     int pagina_sola = 0;             // the page's number alone under the rows, a foot line below
     const char* rifiuto = nullptr;   // the layout is refused with this message
@@ -1002,6 +1004,7 @@ struct Pezzo {
     std::string testo;
     bool a_destra = false;
     double giustifica = 0;
+    double sotto = 0;  // how far below its line it stands, in lines (half between two lines)
 };
 struct Linea {
     std::vector<Pezzo> pezzi;
@@ -1077,21 +1080,35 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                 linee.push_back({{{l.x_codice, t}}, true, false});
         } else {
             std::vector<std::string> testi = a_capo(testo, l.caratteri, l.a_capo_sui_numeri);
+            if (const std::size_t al_piu = prezzo ? 1 : l.righe_al_piu;
+                al_piu > 0 && testi.size() > al_piu) {
+                // Cut where a publisher ends a heading, after a word.
+                testi.resize(al_piu);
+                std::string& ultima = testi.back();
+                while (!ultima.empty() && std::ispunct(static_cast<unsigned char>(ultima.back())))
+                    ultima.pop_back();
+                ultima += ':';
+                testo.clear();
+                for (const std::string& t : testi) testo += (testo.empty() ? "" : " ") + t;
+            }
             if (l.codice_sopra) linee.push_back({{{l.x_codice, stampato}}, true, true});
-            // The line of the code and the price: the first, or the middle one of the row's.
+            // The line of the code and the price: the first, or the middle of the row's lines
+            // (between the two middle ones of an even number of lines).
             const std::size_t di_codice = l.centrate ? (testi.size() - 1) / 2 : 0;
+            const double sotto = l.centrate && testi.size() % 2 == 0 ? 0.5 : 0.0;
             if (l.unita_sotto && prezzo) testi.emplace_back();
             for (std::size_t i = 0; i < testi.size(); ++i) {
                 Linea linea;
                 linea.apre = i == 0 && !l.codice_sopra;
                 if (i == di_codice && !l.codice_sopra)
-                    linea.pezzi.push_back({l.x_codice, stampato});
+                    linea.pezzi.push_back({l.x_codice, stampato, false, 0, sotto});
                 const bool ultima = i + 1 == testi.size();
                 if (!testi[i].empty())
                     linea.pezzi.push_back(
                         {i > 0 && l.a_filo ? l.x_codice : l.x_testo, testi[i], false,
                          l.giustificato && !ultima ? 1.9 * l.corpo / 10 * l.caratteri : 0.0});
                 if (prezzo && (l.al_piede || l.unita_sotto ? ultima : i == di_codice)) {
+                    const std::size_t da_prezzo = linea.pezzi.size();
                     if (!um.empty()) linea.pezzi.push_back({l.x_um, um});
                     if (l.d_prezzo_prima > 0)
                         linea.pezzi.push_back({l.d_prezzo_prima,
@@ -1108,6 +1125,9 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
                              importo_stampato(mdo) +
                                  (l.mdo == Impaginazione::Mdo::quota_segnata ? " %" : ""),
                              true});
+                    if (!l.al_piede && !l.unita_sotto)
+                        for (std::size_t p = da_prezzo; p < linea.pezzi.size(); ++p)
+                            linea.pezzi[p].sotto = sotto;
                 }
                 linee.push_back(std::move(linea));
             }
@@ -1205,15 +1225,16 @@ ListinoStampato stampa_impaginato(const std::vector<RigaFoglio>& rows, const Imp
             }
         }
         const PdfLayer layer{doc.state.get(), page, 0};
-        const double y = cima - passo * static_cast<double>(k);
+        const double y_riga = cima - passo * static_cast<double>(k);
         if (l.celle && linee[i].apre)
             pdf_stroke_line(layer, static_cast<float>(l.x_codice - 2),
-                            static_cast<float>(y + passo * 0.75), static_cast<float>(l.d_mdo + 2),
-                            static_cast<float>(y + passo * 0.75));
+                            static_cast<float>(y_riga + passo * 0.75),
+                            static_cast<float>(l.d_mdo + 2),
+                            static_cast<float>(y_riga + passo * 0.75));
         for (Pezzo p : linee[i].pezzi) {
             if (page % 2 == 1) p.x += l.sfalsate;
             p.x += scosta;
-            scrivi_pezzo(layer, p, y, linee[i].grassetto ? nero : font);
+            scrivi_pezzo(layer, p, y_riga - passo * p.sotto, linee[i].grassetto ? nero : font);
         }
     }
     return {pdf_writer_serialize(std::move(doc)).value(), csv, {}};
@@ -1380,6 +1401,14 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
          .intestazione =
              {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
          .centrate = true,
+         .rifiuto = "celle centrate in verticale"},
+        {.nome = "items of one line under headings of two, the code at the middle of its "
+                 "row's lines (cells centred): between the two lines of a heading",
+         .primo_capitolo = 1,
+         .intestazione =
+             {{14, "Codice"}, {45, "Descrizione"}, {150, "U.M."}, {166, "Prezzo"}, {186, "% M.O."}},
+         .centrate = true,
+         .righe_al_piu = 2,
          .rifiuto = "celle centrate in verticale"},
     };
     const auto foglio = read_foglio(
