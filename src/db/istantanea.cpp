@@ -12,7 +12,7 @@ std::filesystem::path file_del_database(const DbLock& lock) {
     return file == nullptr ? std::filesystem::path() : std::filesystem::path(file);
 }
 
-Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file) {
+Result<std::optional<Connection>> apri_lettura(const std::filesystem::path& file) {
     if (file.empty()) return std::nullopt;
     sqlite3* raw = nullptr;
     const int rc =
@@ -28,9 +28,15 @@ Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& f
     if (text == nullptr || std::string_view(text) != "wal") return std::nullopt;
     mode = Statement();
     TRY(register_sql_functions(raw));
+    return std::optional<Connection>(std::move(conn));
+}
+
+Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file) {
+    std::optional<Connection> conn = TRY(apri_lettura(file));
+    if (!conn) return std::nullopt;
     // The read begins at the first statement that reads, and lasts until the connection goes.
-    TRY(exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master"));
-    return Istantanea(std::move(conn));
+    TRY(exec(conn->get(), "BEGIN; SELECT count(*) FROM sqlite_master"));
+    return Istantanea(std::move(*conn));
 }
 
 }  // namespace db
