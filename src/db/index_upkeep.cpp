@@ -20,6 +20,8 @@ namespace {
 // them once its time is spent.
 constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
+// The longest a batch waits after its pause for the commands waiting for the lock to have it.
+constexpr auto kCedeAlPiu = std::chrono::milliseconds(50);
 // The most words read into a table of words by one batch, which stops before them once its
 // time is spent.
 constexpr std::int64_t kParoleBatchMax = 20'000;
@@ -32,7 +34,7 @@ constexpr auto kBatchTarget = std::chrono::milliseconds(10);
 constexpr auto kTestoTarget = std::chrono::milliseconds(3);
 // The rows copied into a table made apart by one batch hold at most this many bytes: what the
 // batch's commit writes again, a few dozen pages.
-constexpr std::int64_t kCopiaByte = 256 * 1024;
+constexpr std::int64_t kCopiaByte = 64 * 1024;
 // The merge work of a step stops sooner too: the pages it wrote are written again at its commit.
 constexpr auto kFusioneTarget = std::chrono::milliseconds(4);
 
@@ -44,7 +46,7 @@ bool merge_step(Db& db, const std::string& id) {
         DbLock lock(db);
         done = passo_fusioni_prezzario(lock.conn(), id, kFusioneTarget);
     }
-    std::this_thread::sleep_for(kBatchPause);
+    cedi_il_passo(db, kBatchPause, kCedeAlPiu);
     if (done) return *done;
     std::fprintf(stderr, "indice non riordinato per %s: %s\n", id.c_str(),
                  format_app_error(done.error()).c_str());
@@ -73,7 +75,7 @@ bool build_apart(Db& db, const std::string& id) {
             done = !step || *step;
             if (!step) made = fail(step.error());
         }
-        std::this_thread::sleep_for(kBatchPause);
+        cedi_il_passo(db, kBatchPause, kCedeAlPiu);
     }
     if (!made)
         std::fprintf(stderr, "indice non costruito per %s: %s\n", id.c_str(),
@@ -205,8 +207,8 @@ void run_index_upkeep(Db& db) {
                 DbLock lock(db);
                 batches = !upkeep_batch(lock.conn(), id, kBatchMax);
             }
-            // The lock is not fair: a pause lets a waiting command have it before the next batch.
-            std::this_thread::sleep_for(kBatchPause);
+            // The lock is not fair: the waiting commands have it before the next batch.
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
             // The segments each batch wrote are merged as they come, in a hold of their own.
             (void)merge_step(db, id);
         }
@@ -226,7 +228,7 @@ void run_index_upkeep(Db& db) {
                 }()
                                     .value_or(false);
             }
-            std::this_thread::sleep_for(kBatchPause);
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
         // A read-only list whose search table was made before its table of words gets it made
         // apart, or where the file allows none in batches of words, each bounded by its time: a
@@ -240,7 +242,7 @@ void run_index_upkeep(Db& db) {
                     passo_indice_parole(lock.conn(), id, kParoleBatchMax, kBatchTarget);
                 more = done && !*done;
             }
-            std::this_thread::sleep_for(kBatchPause);
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
     }
     DbLock lock(db);
