@@ -6,24 +6,27 @@
 // 1 s. Then the page does what it does at start and when the list is opened: it asks for the
 // automatic copy, the list's first page in code order and a search, while a second client sends
 // cheap commands (`list_projects`, `lingua_ui`) every few milliseconds until the build and the
-// copy are over: the longest any of them waits (`attesa_max_ms`) must stay under 50 ms
-// (`attesa_obiettivo_ms`). Also: the list's pages in code order (`elenco_max_ms`) and the code
+// copy are over: the longest any of them waits must stay under 50 ms (`attesa_obiettivo_ms`):
+// the median over the runs of each run's longest (`attesa_mediana_ms`) and the longest of all
+// (`attesa_max_ms`). Also: the list's pages in code order (`elenco_max_ms`) and the code
 // fragment's searches (`ricerca_max_ms`) sent by the second client meanwhile, the page's first
 // listing and search (`elenco_primo_ms`, `ricerca_ms`), the copy's whole time (`copia_s`) and
 // the build's (`costruzione_s`). The same from a file made also before the table of words, which
-// the first start reads in batches bounded by time, whatever its words' sizes (a number found in
-// one item beside words found in all of them). And a restore of a safety copy of the same list:
-// see `BM_ripristino_poi_ricerca_300000`.
+// the first start makes apart, holding no one, and copies in in batches bounded by time, whatever
+// its words' sizes (a number found in one item beside words found in all of them). And a restore of
+// a safety copy of the same list: see `BM_ripristino_poi_ricerca_300000`.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "app/setup.h"
@@ -165,21 +168,33 @@ struct SecondClient {
     ~SecondClient() { finish(); }
 };
 
-// The second client's longest waits over the runs, and their counters.
+// The second client's longest waits over the runs, and their counters: the longest wait of each
+// run, their median (`attesa_mediana_ms`) and the longest of all, with the machine's load beside
+// them (`carico`, over the last minute, at the end).
 struct Attese {
     double attesa = 0, elenco = 0, ricerca = 0;
+    std::vector<double> per_giro;
 
     void add(SecondClient& second) {
         second.finish();
         attesa = std::max(attesa, second.attesa);
+        per_giro.push_back(second.attesa);
         elenco = std::max(elenco, second.elenco);
         ricerca = std::max(ricerca, second.ricerca);
     }
-    void report(benchmark::State& state) const {
+    void report(benchmark::State& state) {
         state.counters["attesa_max_ms"] = attesa;
+        if (!per_giro.empty()) {
+            std::sort(per_giro.begin(), per_giro.end());
+            const std::size_t m = per_giro.size() / 2;
+            state.counters["attesa_mediana_ms"] =
+                per_giro.size() % 2 ? per_giro[m] : (per_giro[m - 1] + per_giro[m]) / 2;
+        }
         state.counters["attesa_obiettivo_ms"] = kAttesaObiettivoMs;
         state.counters["elenco_max_ms"] = elenco;
         state.counters["ricerca_max_ms"] = ricerca;
+        double carico[1] = {0};
+        if (getloadavg(carico, 1) == 1) state.counters["carico"] = carico[0];
     }
 };
 
@@ -248,7 +263,7 @@ BENCHMARK(BM_primo_avvio_file_vecchio_300000)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::taglia(2, 1))
+    ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();
 
 // A safety copy holding the same list (its search tables left out, as copies leave them), restored
@@ -300,7 +315,7 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
 }
 BENCHMARK(BM_ripristino_poi_ricerca_300000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::taglia(2, 1))
+    ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "db/index_upkeep.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,26 +16,25 @@
 namespace db {
 namespace {
 
-// A batch of the upkeep aims at this many milliseconds under the lock, well inside
-// the 50 ms a command may wait also on a busy machine.
-constexpr double kBatchTargetMs = 10;
 // The most items a batch of a search table or of a table of code pieces reads, which stops before
 // them once its time is spent.
 constexpr std::int64_t kBatchMax = 200'000;
 constexpr auto kBatchPause = std::chrono::milliseconds(2);
-// Items placed in code order by one batch, sized from the last one's pace, within bounds: an item
-// placed costs a few entries of two indexes, wherever its key falls among the others, so a list
-// whose items were not written in code order costs several times one that was.
-constexpr std::int64_t kOrdineBatchMin = 100;
-constexpr std::int64_t kOrdineBatchMax = 50'000;
+// The longest a batch waits after its pause for the commands waiting for the lock to have it.
+constexpr auto kCedeAlPiu = std::chrono::milliseconds(50);
 // The most words read into a table of words by one batch, which stops before them once its
 // time is spent.
 constexpr std::int64_t kParoleBatchMax = 20'000;
-constexpr auto kBatchTarget = std::chrono::milliseconds(static_cast<int>(kBatchTargetMs));
-// The items put into a search table or a table of code pieces by one batch stop sooner: the
-// table writes what they gave it when the batch commits, which costs about as much again as
-// putting them in.
+// A batch of the upkeep aims at this many milliseconds under the lock, well inside the 50 ms a
+// command may wait also on a busy machine.
+constexpr auto kBatchTarget = std::chrono::milliseconds(10);
+// The items put into a search table or a table of code pieces, the rows copied into a table made
+// apart and the items placed in code order by one batch stop sooner: what a batch wrote is
+// written again at its commit, which costs about as much again as writing it.
 constexpr auto kTestoTarget = std::chrono::milliseconds(3);
+// The rows copied into a table made apart by one batch hold at most this many bytes: what the
+// batch's commit writes again, a few dozen pages.
+constexpr std::int64_t kCopiaByte = 64 * 1024;
 // The merge work of a step stops sooner too: the pages it wrote are written again at its commit.
 constexpr auto kFusioneTarget = std::chrono::milliseconds(4);
 
@@ -46,24 +46,41 @@ bool merge_step(Db& db, const std::string& id) {
         DbLock lock(db);
         done = passo_fusioni_prezzario(lock.conn(), id, kFusioneTarget);
     }
-    std::this_thread::sleep_for(kBatchPause);
+    cedi_il_passo(db, kBatchPause, kCedeAlPiu);
     if (done) return *done;
     std::fprintf(stderr, "indice non riordinato per %s: %s\n", id.c_str(),
                  format_app_error(done.error()).c_str());
     return true;
 }
 
-// The size of the next batch, for the time aimed at, from this one's size and time: at most
-// twice this one, so that one batch that ran fast does not make the next one run long.
-std::int64_t next_batch(std::int64_t size, double ms, std::int64_t least, std::int64_t most) {
-    const double scaled = static_cast<double>(size) * kBatchTargetMs / std::max(ms, 0.5);
-    const double grown = std::min(scaled, 2.0 * static_cast<double>(size));
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(grown), least, most);
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+// A read-only list's pending build made apart, holding no one, then copied in in batches bounded
+// by time. False when the list asks for none or the file allows no view: its build then goes on
+// in place. A failure is written to standard error and ends the build (the searches keep reading
+// the items until the next start).
+bool build_apart(Db& db, const std::string& id) {
+    std::optional<CostruzioneAParte> build;
+    {
+        DbLock lock(db);
+        Result<std::optional<CostruzioneAParte>> claimed =
+            reclama_costruzione_a_parte(lock.conn(), id);
+        if (!claimed || !*claimed) return false;
+        build = std::move(**claimed);
+    }
+    Status made = costruisci_a_parte(*build);
+    for (bool done = !made; !done;) {
+        {
+            DbLock lock(db);
+            Result<bool> step =
+                passo_costruzione_a_parte(lock.conn(), *build, kTestoTarget, kCopiaByte);
+            done = !step || *step;
+            if (!step) made = fail(step.error());
+        }
+        cedi_il_passo(db, kBatchPause, kCedeAlPiu);
+    }
+    if (!made)
+        std::fprintf(stderr, "indice non costruito per %s: %s\n", id.c_str(),
+                     format_app_error(made.error()).c_str());
+    return true;
 }
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
@@ -184,34 +201,40 @@ void run_index_upkeep(Db& db) {
             DbLock lock(db);
             batches = upkeep_price_list_index(lock.conn(), id);
         }
+        if (batches && build_apart(db, id)) batches = false;
         while (batches) {
             {
                 DbLock lock(db);
                 batches = !upkeep_batch(lock.conn(), id, kBatchMax);
             }
-            // The lock is not fair: a pause lets a waiting command have it before the next batch.
-            std::this_thread::sleep_for(kBatchPause);
+            // The lock is not fair: the waiting commands have it before the next batch.
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
             // The segments each batch wrote are merged as they come, in a hold of their own.
             (void)merge_step(db, id);
         }
         while (!merge_step(db, id)) {
         }
         // Items without their place in code order (a file made before the index, or items a
-        // program of ours did not write) get it in batches.
-        std::int64_t chiavi = kOrdineBatchMin;
+        // program of ours did not write) get it in batches, each stopping at its time.
         for (bool more = true; more;) {
             {
                 DbLock lock(db);
-                const auto start = std::chrono::steady_clock::now();
-                const Result<std::int64_t> placed = riempi_chiavi_codice(lock.conn(), id, chiavi);
-                more = placed && *placed == chiavi;
-                chiavi = next_batch(chiavi, ms_since(start), kOrdineBatchMin, kOrdineBatchMax);
+                more = [&]() -> Result<bool> {
+                    Transaction tx = TRY(Transaction::begin(lock.conn()));
+                    const std::int64_t placed = TRY(riempi_chiavi_codice(
+                        lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
+                    TRY(tx.commit());
+                    return placed > 0;
+                }()
+                                    .value_or(false);
             }
-            std::this_thread::sleep_for(kBatchPause);
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
-        // A read-only list whose search table was made before its table of words gets it in
-        // batches of words, each bounded by its time: a word's cost is the reading of its
-        // postings, from a few bytes to one entry for every item, so no count of words fits.
+        // A read-only list whose search table was made before its table of words gets it made
+        // apart, or where the file allows none in batches of words, each bounded by its time: a
+        // word's cost is the reading of its postings, from a few bytes to one entry for every
+        // item, so no count of words fits.
+        if (build_apart(db, id)) continue;
         for (bool more = true; more;) {
             {
                 DbLock lock(db);
@@ -219,7 +242,7 @@ void run_index_upkeep(Db& db) {
                     passo_indice_parole(lock.conn(), id, kParoleBatchMax, kBatchTarget);
                 more = done && !*done;
             }
-            std::this_thread::sleep_for(kBatchPause);
+            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
     }
     DbLock lock(db);

@@ -3,10 +3,11 @@
 // Owns: `run_index_upkeep` (the listing of the price lists, the per-list step, the removal of
 // the single item index of earlier versions).
 // Guarantees: (1) the `Db` lock is held once to list the price lists, once per price list, once
-// per batch of a search table, a table of code pieces or of words built in batches, per step of
-// merging their segments, and per batch of items placed in code order (each bounded by its time,
-// or sized from the last one's pace, for a few milliseconds, never meant to pass 50 ms), and once
-// for the removal, so commands interleave with the work; (2) nothing it meets reaches
+// per batch of a search table, a table of code pieces or of words built in batches (a read-only
+// list's are made apart, holding nothing, and only copied in in batches), per step of merging
+// their segments, and per batch of items placed in code order (each bounded by its time, for a
+// few milliseconds, never meant to pass 50 ms), and once for the removal, so commands interleave
+// with the work; (2) nothing it meets reaches
 // the user: failures are written to standard error or dropped, as the price-list index Part says.
 #pragma once
 

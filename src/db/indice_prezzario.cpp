@@ -1,5 +1,6 @@
 #include "db/indice_prezzario.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <limits>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "db/app_meta.h"
+#include "db/copia_tabelle.h"
 #include "db/fusioni_fts.h"
+#include "db/istantanea.h"
 #include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
@@ -102,11 +105,12 @@ constexpr std::string_view kDropCodici =
 // The index on the lengths of the codes the table keeps (FTS5 keeps them in its "_content" table,
 // column "c0") gives the longest code of the list at once, exact after every change: a fragment
 // longer than it is found in no code.
-constexpr std::string_view kCreateCodici =
+constexpr std::string_view kCreateCodiciTabella =
     "\n         CREATE VIRTUAL TABLE {t} USING fts5(\n"
     "             codice_norm, tokenize='trigram', columnsize=0\n"
-    "         );\n"
-    "         CREATE INDEX {t}_lung ON {t}_content(length(c0));";
+    "         );";
+constexpr std::string_view kIndiceLunghezze =
+    "\n         CREATE INDEX {t}_lung ON {t}_content(length(c0));";
 
 constexpr std::string_view kFillCodici =
     "INSERT INTO {t}(rowid, codice_norm)\n"
@@ -242,13 +246,16 @@ Status make_table(sqlite3* conn, std::string_view table, std::string_view id,
 Status make_indice_codici(sqlite3* conn, std::string_view id, bool editable, bool filled = true) {
     const std::string c = TRY(nome_indice_codici(id));
     TRY(togli_in_corso(conn, id));
-    return make_table(conn, c, id, std::string(kDropCodici) + std::string(kCreateCodici),
+    return make_table(conn, c, id,
+                      std::string(kDropCodici) + std::string(kCreateCodiciTabella) +
+                          std::string(kIndiceLunghezze),
                       filled ? kFillCodici : std::string_view(), kTriggersCodici, editable);
 }
 
-// Beside the words of a table of words `p` of the search table `t`, under keys no word takes
-// (see `nome_indice_parole`): the table's rows, and for each ASCII letter and digit the rows
-// holding a word that starts with it, counted through the table's index of first characters.
+// Beside the words of a table of words `p` of the search table `t` (both named with their
+// schema), under keys no word takes (see `nome_indice_parole`): the table's rows, and for each
+// ASCII letter and digit the rows holding a word that starts with it, counted through the table's
+// index of first characters.
 Status conta_iniziali(sqlite3* conn, const std::string& p, const std::string& t) {
     TRY(exec(conn, "INSERT INTO " + p + " (parola, righe) SELECT '" + std::string(kChiaveRighe) +
                        "', count(*) FROM " + t + "_docsize"));
@@ -267,22 +274,31 @@ Status conta_iniziali(sqlite3* conn, const std::string& p, const std::string& t)
     return {};
 }
 
+constexpr std::string_view kCreateParole =
+    " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID";
+
+// Fills the empty table of words `p` (named with its schema) from the vocabulary of the search
+// table `t` of `schema`, read once, with the counts of `conta_iniziali`.
+Status riempi_parole(sqlite3* conn, const std::string& p, std::string_view schema,
+                     const std::string& t) {
+    const std::string vocab = "temp." + t + "_vocabolario";
+    TRY(exec(conn, "CREATE VIRTUAL TABLE " + vocab + " USING fts5vocab(" + std::string(schema) +
+                       ", " + t + ", 'row');\nINSERT INTO " + p +
+                       " (parola, righe) SELECT term, doc FROM " + vocab + ";\nDROP TABLE " +
+                       vocab + ";"));
+    return conta_iniziali(conn, p, std::string(schema) + "." + t);
+}
+
 // The table of the words of a read-only list's search table `t`, read from the table's own
-// vocabulary once, with the counts of `conta_iniziali`: nothing changes the search table of such
-// a list afterwards. An editable list gets none (its words change with its items); an earlier
-// one is dropped.
+// vocabulary once: nothing changes the search table of such a list afterwards. An editable list
+// gets none (its words change with its items); an earlier one is dropped.
 Status make_indice_parole(sqlite3* conn, std::string_view id, const std::string& t, bool editable) {
     const std::string p = TRY(nome_indice_parole(id));
     TRY(exec(conn, "DROP TABLE IF EXISTS " + p));
     TRY(togli_parole_in_corso(conn, id));
     if (editable) return {};
-    TRY(exec(conn, "CREATE TABLE " + p +
-                       " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;\n"
-                       "CREATE VIRTUAL TABLE temp." +
-                       p + "_vocab USING fts5vocab(main, " + t + ", 'row');\nINSERT INTO " + p +
-                       " (parola, righe) SELECT term, doc FROM temp." + p +
-                       "_vocab;\nDROP TABLE temp." + p + "_vocab;"));
-    return conta_iniziali(conn, p, t);
+    TRY(exec(conn, "CREATE TABLE " + p + std::string(kCreateParole)));
+    return riempi_parole(conn, p, "main", t);
 }
 
 }  // namespace
@@ -379,7 +395,7 @@ Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_
             TRY(indice_testo_in_corso(conn, id)) || TRY(indice_parole_pronto(conn, id)))
             return true;
         TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
-                           " (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT ROWID;"));
+                           std::string(kCreateParole)));
         TRY(set_meta(conn, chiave_parole_in_corso(id), ""));
         TRY(tx.commit());
         return false;
@@ -416,6 +432,9 @@ Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_
     }
     select = Statement();
     if (over) {
+        // The table's rows and the rows of each first letter or digit, as a whole build keeps
+        // them: the search reads them in place of counting.
+        TRY(conta_iniziali(conn, p, "main." + t));
         TRY(togli_parole_in_corso(conn, id));
         TRY(exec(conn, "DROP TABLE temp." + p + "_vocab"));
         TRY(tx.commit());
@@ -579,6 +598,182 @@ Result<bool> passo_indice_prezzario(sqlite3* conn, std::string_view id, std::int
         TRY(togli_testo_in_corso(conn, id));
     else
         TRY(set_meta(conn, chiave_testo_in_corso(id), std::to_string(from)));
+    TRY(tx.commit());
+    return over;
+}
+
+namespace {
+
+// A value no build in place writes into a mark (those are rowids and words): the mark of a build
+// apart, told from any other build's, this process's or an earlier one's.
+std::string nuovo_segno() {
+    static std::atomic<std::uint64_t> builds{0};
+    return "a parte " +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "." +
+           std::to_string(++builds);
+}
+
+// The tables of code pieces' shadow tables, then the search table's: the pages of each FTS5 table
+// above its two records of the whole (averages and structure, rowids 1 and 10), its index of
+// terms, the lengths of its rows or its copy of the codes. Those two records, and the settings,
+// come last: until then the table in the database is the empty one it was made as.
+constexpr std::string_view kPagine = "SELECT * FROM temp.{t}_data WHERE id > 10 ORDER BY id";
+constexpr std::string_view kTermini = "SELECT * FROM temp.{t}_idx ORDER BY segid, term";
+constexpr std::string_view kRecordInsieme = "SELECT * FROM temp.{t}_data WHERE id <= 10";
+constexpr std::string_view kImpostazioni = "SELECT * FROM temp.{t}_config";
+
+void aggiungi_copia(std::vector<std::pair<std::string, std::string>>& copie, std::string_view query,
+                    const std::string& table, std::string_view suffix) {
+    copie.emplace_back(with_names(query, table, ""), table + std::string(suffix));
+}
+
+// One of the list's FTS5 tables made in the view's temporary schema and filled from its moment of
+// the items, merged into one segment (as no table built in the database is) with SQLite's own
+// merging stated, as the merging in steps leaves it; its shadow tables then join the copy: the
+// pages, the index of terms and the table of one row an item (`per_voce`: lengths or codes), and
+// with the last batch its records of the whole and settings.
+Status fai_in_vista(sqlite3* v, const std::string& id, const std::string& table,
+                    std::string_view create, std::string_view fill, std::string_view per_voce,
+                    std::vector<std::pair<std::string, std::string>>& copie,
+                    std::vector<std::pair<std::string, std::string>>& finali) {
+    const std::string in_vista = "temp." + table;
+    TRY(exec(v, with_names(create, in_vista, id)));
+    Statement insert = TRY(Statement::prepare(v, with_names(fill, in_vista, id)));
+    insert.bind(1, id);
+    TRY(insert.run());
+    TRY(exec(v, "INSERT INTO " + in_vista + "(" + table + ") VALUES ('optimize');\nINSERT INTO " +
+                    in_vista + "(" + table + ", rank) VALUES ('automerge', 4)"));
+    aggiungi_copia(copie, kPagine, table, "_data");
+    aggiungi_copia(copie, kTermini, table, "_idx");
+    copie.emplace_back("SELECT * FROM " + in_vista + std::string(per_voce) + " ORDER BY id",
+                       table + std::string(per_voce));
+    aggiungi_copia(finali, kRecordInsieme, table, "_data");
+    aggiungi_copia(finali, kImpostazioni, table, "_config");
+    return {};
+}
+
+// Whether the list's complete table of words keeps its counts: one read in batches by an earlier
+// version has none, and is made again apart.
+Result<bool> parole_contate(sqlite3* conn, std::string_view id) {
+    Statement rows = TRY(Statement::prepare(
+        conn, "SELECT 1 FROM " + TRY(nome_indice_parole(id)) + " WHERE parola = ?1"));
+    rows.bind(1, kChiaveRighe);
+    return TRY(rows.step());
+}
+
+// Whether a mark still holds the value of this build.
+Result<bool> segno_vale(sqlite3* conn, const CostruzioneAParte& c) {
+    const std::optional<std::string> mark = TRY(get_meta(conn, c.chiave));
+    return mark && *mark == c.segno;
+}
+
+}  // namespace
+
+Result<std::optional<CostruzioneAParte>> reclama_costruzione_a_parte(sqlite3* conn,
+                                                                     std::string_view id) {
+    using Answer = std::optional<CostruzioneAParte>;
+    if (!nome_indice_prezzario(id) || is_editable(conn, id)) return Answer();
+    // A view of the file needs the file in WAL mode.
+    const char* file = sqlite3_db_filename(conn, "main");
+    if (file == nullptr || *file == '\0') return Answer();
+    Statement mode = TRY(Statement::prepare(conn, "PRAGMA journal_mode"));
+    if (!TRY(mode.step())) return Answer();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+    if (text == nullptr || std::string_view(text) != "wal") return Answer();
+    mode = Statement();
+    CostruzioneAParte c;
+    c.id = std::string(id);
+    c.file = file;
+    if (TRY(indice_testo_in_corso(conn, id))) {
+        c.parti = PartiAParte::tutte;
+        c.chiave = chiave_testo_in_corso(id);
+    } else if (TRY(indice_prezzario_exists(conn, id)) &&
+               !TRY(indice_prezzario_superato(conn, id))) {
+        if (TRY(indice_codici_in_corso(conn, id))) {
+            c.parti = PartiAParte::codici;
+            c.chiave = chiave_in_corso(id);
+        } else if (!TRY(indice_parole_pronto(conn, id)) || !TRY(parole_contate(conn, id))) {
+            c.parti = PartiAParte::parole;
+            c.chiave = chiave_parole_in_corso(id);
+        } else {
+            return Answer();
+        }
+    } else {
+        return Answer();
+    }
+    c.segno = nuovo_segno();
+    TRY(set_meta(conn, c.chiave, c.segno));
+    return Answer(std::move(c));
+}
+
+Status costruisci_a_parte(CostruzioneAParte& c) {
+    const std::string t = TRY(nome_indice_prezzario(c.id));
+    const std::string cod = TRY(nome_indice_codici(c.id));
+    const std::string p = TRY(nome_indice_parole(c.id));
+    std::optional<Connection> vista = TRY(apri_lettura(c.file));
+    if (!vista)
+        return fail(AppError::other("il file del database non consente una lettura a parte"));
+    c.vista = std::move(*vista);
+    sqlite3* v = c.vista.get();
+    // The view's own tables are temporary (a file of its own, gone with the connection), with
+    // room in memory for the pages the build goes back to.
+    TRY(exec(v, "PRAGMA temp.cache_size = -32768"));
+    // One moment of the items, read in one transaction whose end lets the shared connection's
+    // log go back into the file while the tables are copied.
+    TRY(exec(v, "BEGIN"));
+    const bool tutte = c.parti == PartiAParte::tutte;
+    std::vector<std::pair<std::string, std::string>> copie;
+    std::vector<std::pair<std::string, std::string>> finali;
+    if (tutte) TRY(fai_in_vista(v, c.id, t, kCreate, kFill, "_docsize", copie, finali));
+    if (tutte || c.parti == PartiAParte::codici)
+        TRY(fai_in_vista(v, c.id, cod, kCreateCodiciTabella, kFillCodici, "_content", copie,
+                         finali));
+    if (tutte || c.parti == PartiAParte::parole) {
+        // Whole, with its counts, from the search table just made or the one in the database.
+        TRY(exec(v, "CREATE TABLE temp." + p + std::string(kCreateParole)));
+        TRY(riempi_parole(v, "temp." + p, tutte ? "temp" : "main", t));
+        copie.emplace_back("SELECT * FROM temp." + p + " ORDER BY parola", p);
+    }
+    TRY(exec(v, "COMMIT"));
+    c.copia = TRY(prepara_copia(v, copie));
+    c.finali = TRY(prepara_copia(v, finali));
+    return {};
+}
+
+Result<bool> passo_costruzione_a_parte(sqlite3* conn, CostruzioneAParte& c,
+                                       std::chrono::steady_clock::duration tempo,
+                                       std::int64_t byte) {
+    Transaction tx = TRY(Transaction::begin(conn));
+    // Another build took the list's tables over (a later restore, a whole build, a list
+    // deleted): this one is given up.
+    if (!TRY(segno_vale(conn, c))) return true;
+    const bool tutte = c.parti == PartiAParte::tutte;
+    if (!c.avviata) {
+        // The tables made empty again (also what a build stopped midway left in them), their
+        // marks kept: searches leave them aside until the last batch.
+        if (tutte) {
+            TRY(make_table(conn, TRY(nome_indice_prezzario(c.id)), c.id,
+                           std::string(kDrop) + std::string(kCreate), {}, kTriggers, false));
+        }
+        if (tutte || c.parti == PartiAParte::codici) {
+            TRY(make_indice_codici(conn, c.id, false, false));
+            TRY(set_meta(conn, chiave_in_corso(c.id), c.segno));
+        }
+        if (tutte || c.parti == PartiAParte::parole) {
+            const std::string p = TRY(nome_indice_parole(c.id));
+            TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
+                               std::string(kCreateParole)));
+            TRY(set_meta(conn, chiave_parole_in_corso(c.id), c.segno));
+        }
+        c.avviata = true;
+    }
+    const bool over = TRY(passo_copia(c.copia, conn, tempo, byte));
+    if (over) {
+        TRY(passo_copia(c.finali, conn));
+        TRY(togli_testo_in_corso(conn, c.id));
+        TRY(togli_in_corso(conn, c.id));
+        TRY(togli_parole_in_corso(conn, c.id));
+    }
     TRY(tx.commit());
     return over;
 }

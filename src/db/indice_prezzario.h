@@ -6,33 +6,42 @@
 // `indice_prezzario_exists`, `indice_codici_exists`, `indice_prezzario_superato`,
 // `drop_indice_prezzario`, `indice_codici_superato`, `indice_codici_in_corso`,
 // `indice_codici_pronto`, `avvia_indice_codici`, `passo_indice_codici`, `avvia_indice_prezzario`,
-// `indice_testo_in_corso`, `passo_indice_prezzario`, `passo_fusioni_prezzario`, `StatoIndici` with
-// `read_stato_indici`, `rebuild_indici_prezzari`. Guarantees: (1) a list id reaches SQL text only
-// after `nome_indice_prezzario` has accepted it (ASCII letters, digits and hyphens), both as the
-// table name and inside the triggers' quoted literals; every other value is bound; (2) a build is
-// one transaction (drop, create, fill, triggers): a build that fails leaves the previous state,
-// never an empty table that would count as an index; (3) a table holds only its list's rows and is
-// filled by one insert-from-select, never by FTS5's rebuild (which would read every item of every
-// list); (4) only an editable list gets the triggers that carry item changes into its tables; (5)
-// the two tables are built together and dropped together, and with them a read-only list's table of
-// words, which holds every word of its search table (a list with triggers has none: its words
-// change with its items); a table of words read in batches (a file made before it) is marked in
-// `app_meta` until its last batch, and no search uses it meanwhile; (6) a table of code pieces
-// built in batches is marked in `app_meta` until its last batch, and no search uses it meanwhile; a
-// whole build or a drop removes the mark; (7) a table built in batches merges its segments in
-// steps of its own (`db/fusioni_fts.h`), never inside a batch's commit, until it is merged. The
-// caller holds the `Db` lock and passes its connection.
+// `indice_testo_in_corso`, `passo_indice_prezzario`, `passo_fusioni_prezzario`,
+// `CostruzioneAParte` with `reclama_costruzione_a_parte`, `costruisci_a_parte` and
+// `passo_costruzione_a_parte`, `StatoIndici` with `read_stato_indici`, `rebuild_indici_prezzari`.
+// Guarantees: (1) a list id reaches SQL text only after `nome_indice_prezzario` has accepted it
+// (ASCII letters, digits and hyphens), both as the table name and inside the triggers' quoted
+// literals; every other value is bound; (2) a build is one transaction (drop, create, fill,
+// triggers): a build that fails leaves the previous state, never an empty table that would count as
+// an index; (3) a table holds only its list's rows and is filled by one insert-from-select, never
+// by FTS5's rebuild (which would read every item of every list); (4) only an editable list gets the
+// triggers that carry item changes into its tables; (5) the two tables are built together and
+// dropped together, and with them a read-only list's table of words, which holds every word of its
+// search table (a list with triggers has none: its words change with its items); a table of words
+// read in batches (a file made before it) is marked in `app_meta` until its last batch, and no
+// search uses it meanwhile; (6) a table of code pieces built in batches is marked in `app_meta`
+// until its last batch, and no search uses it meanwhile; a whole build or a drop removes the mark;
+// (7) a table built in batches merges its segments in steps of its own (`db/fusioni_fts.h`), never
+// inside a batch's commit, until it is merged; (8) a read-only list's tables built apart are made
+// on a view of the file of their own, holding no one, and brought in in batches bounded by time;
+// until the last batch the tables in the database are the empty ones they were made as, with their
+// marks, and a build whose mark another build or a drop has changed is given up. The caller holds
+// the `Db` lock and passes its connection (but for `costruisci_a_parte`, which holds nothing).
 #pragma once
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/app_error.h"
+#include "db/copia_tabelle.h"
+#include "db/sqlite.h"
 
 // How many price lists there are, and how many of them have their search table.
 struct StatoIndici {
@@ -136,6 +145,49 @@ Result<bool> passo_indice_prezzario(
 // table).
 Result<bool> passo_fusioni_prezzario(sqlite3* conn, std::string_view id,
                                      std::chrono::steady_clock::duration tempo);
+
+// What a build apart makes: a list's three tables (its items came in without them: a restore, a
+// table made by an earlier version), its table of code pieces alone, or its table of words alone
+// (files made before them).
+enum class PartiAParte { tutte, codici, parole };
+
+// A build of a read-only list's tables made apart, on a connection of its own that reads one
+// moment of the file and holds the tables in its temporary schema (gone with it), then copied in.
+struct CostruzioneAParte {
+    Connection vista;  // first: the statements below read on it and go before it
+    std::string id;
+    std::filesystem::path file;
+    PartiAParte parti = PartiAParte::tutte;
+    // The mark the build holds, and the value it gave it.
+    std::string chiave;
+    std::string segno;
+    CopiaTabelle copia;
+    // The records of each table as a whole and its settings, copied with the last batch.
+    CopiaTabelle finali;
+    bool avviata = false;
+};
+
+// Takes over the build a read-only list's marks ask for (its search table filled in batches, its
+// table of code pieces built in batches, or a table of words missing, being read, or read in
+// batches by an earlier version without its counts), giving the
+// mark a value of this build's own. None (nothing changed) for an editable list, a list with
+// nothing to build, or a database that is not a file in WAL mode (a build in batches then goes on
+// in place).
+Result<std::optional<CostruzioneAParte>> reclama_costruzione_a_parte(sqlite3* conn,
+                                                                     std::string_view id);
+
+// Holding nothing: opens the view, makes the tables in it from its moment of the items (words
+// with their counts, as a whole build makes them), and readies their copy.
+Status costruisci_a_parte(CostruzioneAParte& c);
+
+// One batch of the copy, in one transaction: the first makes the list's tables empty again; each
+// copies rows until `tempo` has passed or they hold `byte` bytes (one row at least, every row a
+// page at most); the last
+// copies the records of the whole and removes the marks. Answers true when the build is over:
+// copied whole, or given up because a mark no longer holds its value.
+Result<bool> passo_costruzione_a_parte(
+    sqlite3* conn, CostruzioneAParte& c, std::chrono::steady_clock::duration tempo,
+    std::int64_t byte = std::numeric_limits<std::int64_t>::max());
 
 // True when the list's table exists but was made without the one-character prefix index (by an
 // earlier version of the program), so that it should be built again.

@@ -51,13 +51,8 @@ void Istantanea::chiudi() {
     conn_ = Connection();
 }
 
-Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file,
-                                                  RiservaIstantanee* riserva) {
+Result<std::optional<Connection>> apri_lettura(const std::filesystem::path& file) {
     if (file.empty()) return std::nullopt;
-    if (riserva != nullptr)
-        if (std::optional<Connection> pronta = riserva->prendi())
-            if (exec(pronta->get(), "BEGIN; SELECT count(*) FROM sqlite_master").has_value())
-                return Istantanea(std::move(*pronta), riserva);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -72,9 +67,21 @@ Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& f
     if (text == nullptr || std::string_view(text) != "wal") return std::nullopt;
     mode = Statement();
     TRY(register_sql_functions(raw));
+    return std::optional<Connection>(std::move(conn));
+}
+
+Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& file,
+                                                  RiservaIstantanee* riserva) {
+    if (file.empty()) return std::nullopt;
+    if (riserva != nullptr)
+        if (std::optional<Connection> pronta = riserva->prendi())
+            if (exec(pronta->get(), "BEGIN; SELECT count(*) FROM sqlite_master").has_value())
+                return Istantanea(std::move(*pronta), riserva);
+    std::optional<Connection> conn = TRY(apri_lettura(file));
+    if (!conn) return std::nullopt;
     // The read begins at the first statement that reads, and lasts until the view ends.
-    TRY(exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master"));
-    return Istantanea(std::move(conn), riserva);
+    TRY(exec(conn->get(), "BEGIN; SELECT count(*) FROM sqlite_master"));
+    return Istantanea(std::move(*conn), riserva);
 }
 
 }  // namespace db

@@ -2,7 +2,7 @@
 // `Db` lock: long reads (a safety copy of the whole archive, a list sorted whole) then hold no
 // other command.
 //
-// Owns: `Istantanea`, `RiservaIstantanee`, `apri_istantanea`, `file_del_database`.
+// Owns: `Istantanea`, `RiservaIstantanee`, `apri_istantanea`, `apri_lettura`, `file_del_database`.
 // Guarantees: (1) only for a file in WAL mode, where a reader never keeps a writer waiting:
 // otherwise none is opened, and the caller reads on the shared connection under the lock, as
 // before; (2) every read of one `Istantanea` sees the same committed state, whatever the shared
@@ -64,6 +64,11 @@ class Istantanea {
 
 // The file of the shared connection's database; empty for one held in memory.
 std::filesystem::path file_del_database(const DbLock& lock);
+
+// A read-only connection on `file` (the shared connection's database, in WAL mode), tuned for
+// reads as the shared one is and with the program's SQL functions and collations, no read begun
+// yet. None when `file` is empty or not in WAL mode; failure (Db) when it cannot be opened.
+Result<std::optional<Connection>> apri_lettura(const std::filesystem::path& file);
 
 // Opens a view of `file` (the shared connection's database, which must stay open meanwhile) and
 // begins its read, on a connection of `riserva` when one waits there (then given back to it when

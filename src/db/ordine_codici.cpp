@@ -43,11 +43,15 @@ void run_ordine_codici_upkeep(sqlite3* conn) {
 }
 
 Result<std::int64_t> riempi_chiavi_codice(sqlite3* conn, std::string_view prezzario_id,
-                                          std::int64_t massimo) {
+                                          std::int64_t massimo,
+                                          std::chrono::steady_clock::duration tempo) {
     // A few thousand items per statement: a statement keeps in memory the former content of
     // every page it changes (its own journal, with temporary files in memory), so one over a
-    // list of hundreds of thousands of items would hold most of the list's pages twice.
-    constexpr std::int64_t kPerIstruzione = 4096;
+    // list of hundreds of thousands of items would hold most of the list's pages twice. Work
+    // bounded by time goes a few dozen items a statement, the time read between them.
+    const bool timed = tempo != std::chrono::steady_clock::duration::max();
+    const std::int64_t kPerIstruzione = timed ? 32 : 4096;
+    const auto start = std::chrono::steady_clock::now();
     Statement fill = TRY(Statement::prepare(
         conn,
         "UPDATE voci_prezzo SET codice_ord = chiave_ordine_codice(codice) WHERE rowid IN "
@@ -61,7 +65,7 @@ Result<std::int64_t> riempi_chiavi_codice(sqlite3* conn, std::string_view prezza
         TRY(fill.reset());
         const std::int64_t fatte = sqlite3_changes(conn);
         riempite += fatte;
-        if (fatte < lotto) break;
+        if (fatte < lotto || (timed && std::chrono::steady_clock::now() - start >= tempo)) break;
     }
     return riempite;
 }

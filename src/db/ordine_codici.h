@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -26,10 +27,12 @@ Status ordine_codici_upkeep(sqlite3* conn);
 // As start-up runs it: a failure is written to standard error (lists are then sorted as before).
 void run_ordine_codici_upkeep(sqlite3* conn);
 
-// Fills the keys of at most `massimo` items of the list that have a code and no key; answers how
-// many it filled.
-Result<std::int64_t> riempi_chiavi_codice(sqlite3* conn, std::string_view prezzario_id,
-                                          std::int64_t massimo);
+// Fills the keys of at most `massimo` items of the list that have a code and no key, and of no
+// item more once `tempo` has passed (a few dozen items at least: the items placed stop at their
+// time, whatever each costs); answers how many it filled.
+Result<std::int64_t> riempi_chiavi_codice(
+    sqlite3* conn, std::string_view prezzario_id, std::int64_t massimo,
+    std::chrono::steady_clock::duration tempo = std::chrono::steady_clock::duration::max());
 
 // True when every item of the list that has a code has its key.
 Result<bool> chiavi_codice_complete(sqlite3* conn, std::string_view prezzario_id);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -967,6 +968,153 @@ TEST(IndiciPrezzari, batches_and_merges_stop_at_their_time_whatever_they_meet) {
     l.build("aaaa-0001");
     EXPECT_EQ(l.b.query_int(count), found);
     EXPECT_EQ(l.b.query_int(pieces), 11);
+}
+
+// A read-only list's tables are made apart, holding no one, and copied in in batches that stop at
+// their time, one row at most when none is left to spend: until the last batch searches read the
+// items, and the tables end as a whole build makes them, the table of words with its counts. A
+// build whose mark another build changed is given up; an editable list is built in place.
+TEST(IndiciPrezzari, tables_made_apart_come_in_by_batches_of_rows_as_built_whole) {
+    Lists l;
+    l.list("aaaa-0001", "Piena");
+    l.list("cccc-0003", "Propria", 1);
+    l.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) "
+        "SELECT 'a' || i, 'aaaa-0001', 'A.' || (i % 7) || '.' || i, CASE i % 3 WHEN 0 THEN "
+        "'Muratura in blocchi di laterizio' WHEN 1 THEN 'Massetto di sottofondo' ELSE "
+        "'Intonaco civile' END || ' n. ' || i FROM n");
+    l.build("aaaa-0001");
+    const auto stato = [&] {
+        // Every word with its rows, the counts kept beside them, the pieces of the codes, and
+        // what the searches answer.
+        std::string s = l.b.query_text(
+                               "SELECT group_concat(parola || ':' || righe, ' ') FROM (SELECT * "
+                               "FROM pvoc_aaaa0001 ORDER BY parola)")
+                            .value_or("-");
+        for (const char* match : {"laterizio", "mas*", "1*", "a", "n AND 2*"})
+            s += " | " + std::to_string(l.b.query_int(
+                             "SELECT count(*) FROM pfts_aaaa0001 WHERE pfts_aaaa0001 MATCH '" +
+                             std::string(match) + "'"));
+        s += " | " + std::to_string(l.b.query_int(
+                         "SELECT count(*) FROM pcod_aaaa0001 WHERE pcod_aaaa0001 MATCH '\"3.1\"'"));
+        for (const char* query : {"laterizio", "A.3.1", "mas sott", "3.12"})
+            for (const std::string& id :
+                 l.search({{"query", query}, {"prezzarioId", "aaaa-0001"}, {"limit", 500}}))
+                s += " " + id;
+        return s;
+    };
+    const std::string whole = stato();
+    ASSERT_NE(whole.find("*m:"), std::string::npos) << whole;
+    const std::vector<std::string> found =
+        l.search({{"query", "laterizio"}, {"prezzarioId", "aaaa-0001"}, {"limit", 500}});
+    ASSERT_EQ(found.size(), 100u);
+
+    const auto zero = std::chrono::steady_clock::duration::zero();
+    const auto claim = [&](const char* id) {
+        DbLock lock(*l.b.app.db);
+        return db::reclama_costruzione_a_parte(lock.conn(), id).value();
+    };
+    // The three forms: as a restore leaves the list, without its table of code pieces, without
+    // its table of words.
+    struct Caso {
+        const char* nome;
+        const char* prima;
+        db::PartiAParte parti;
+    };
+    for (const Caso& caso :
+         {Caso{"ripristino", "", db::PartiAParte::tutte},
+          Caso{"senza pezzi", "DROP TABLE pcod_aaaa0001", db::PartiAParte::codici},
+          Caso{"senza parole", "DROP TABLE pvoc_aaaa0001", db::PartiAParte::parole}}) {
+        SCOPED_TRACE(caso.nome);
+        {
+            DbLock lock(*l.b.app.db);
+            auto tx = db::Transaction::begin(lock.conn()).value();
+            if (caso.parti == db::PartiAParte::tutte) {
+                ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "aaaa-0001"));
+            } else {
+                ASSERT_TRUE(db::exec(lock.conn(), caso.prima));
+            }
+            ASSERT_TRUE(tx.commit());
+            if (caso.parti == db::PartiAParte::codici) {
+                ASSERT_TRUE(db::avvia_indice_codici(lock.conn(), "aaaa-0001"));
+            }
+        }
+        std::optional<db::CostruzioneAParte> c = claim("aaaa-0001");
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->parti, caso.parti);
+        ASSERT_TRUE(db::costruisci_a_parte(*c));
+        // With no time to spend, one row a batch, and one batch more for each table it ends.
+        int batches = 0;
+        for (bool done = false; !done; ++batches) {
+            const std::int64_t before = c->copia.righe;
+            DbLock lock(*l.b.app.db);
+            done = db::passo_costruzione_a_parte(lock.conn(), *c, zero).value();
+            EXPECT_LE(c->copia.righe - before, 1);
+            if (batches == 1) {
+                // Meanwhile the searches leave the tables aside and read the items.
+                if (caso.parti == db::PartiAParte::codici) {
+                    EXPECT_FALSE(db::indice_codici_pronto(lock.conn(), "aaaa-0001").value());
+                } else {
+                    EXPECT_FALSE(db::indice_parole_pronto(lock.conn(), "aaaa-0001").value());
+                }
+                if (caso.parti == db::PartiAParte::tutte) {
+                    EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "aaaa-0001").value());
+                }
+            }
+        }
+        EXPECT_GT(batches, 100);
+        EXPECT_EQ(batches, c->copia.righe + static_cast<std::int64_t>(c->copia.fonti.size()));
+        EXPECT_EQ(
+            l.b.query_int("SELECT count(*) FROM app_meta WHERE key LIKE 'indice_%in_corso:%'"), 0);
+        for (const char* t : {"pfts_aaaa0001", "pcod_aaaa0001"}) {
+            l.b.exec("INSERT INTO " + std::string(t) + "(" + t + ") VALUES ('integrity-check')");
+            DbLock lock(*l.b.app.db);
+            EXPECT_FALSE(db::fusioni_sospese(lock.conn(), t).value()) << t;
+        }
+        EXPECT_EQ(stato(), whole);
+    }
+
+    // Given up when the list's tables are built whole meanwhile: nothing of it comes in.
+    {
+        DbLock lock(*l.b.app.db);
+        auto tx = db::Transaction::begin(lock.conn()).value();
+        ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "aaaa-0001"));
+        ASSERT_TRUE(tx.commit());
+    }
+    std::optional<db::CostruzioneAParte> c = claim("aaaa-0001");
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(db::costruisci_a_parte(*c));
+    {
+        DbLock lock(*l.b.app.db);
+        EXPECT_FALSE(db::passo_costruzione_a_parte(lock.conn(), *c, zero).value());
+    }
+    // A second claim (another start-up work, a later restore) takes the build over.
+    std::optional<db::CostruzioneAParte> again = claim("aaaa-0001");
+    ASSERT_TRUE(again);
+    {
+        DbLock lock(*l.b.app.db);
+        EXPECT_TRUE(db::passo_costruzione_a_parte(lock.conn(), *c, zero).value());
+    }
+    l.build("aaaa-0001");
+    {
+        DbLock lock(*l.b.app.db);
+        EXPECT_TRUE(db::passo_costruzione_a_parte(lock.conn(), *again, zero).value());
+    }
+    EXPECT_EQ(c->copia.righe, 1);
+    EXPECT_EQ(again->copia.righe, 0);
+    EXPECT_EQ(stato(), whole);
+
+    // Nothing to build, and an editable list: no claim.
+    EXPECT_FALSE(claim("aaaa-0001"));
+    l.item("c1", "cccc-0003", "C.1", "Muro");
+    {
+        DbLock lock(*l.b.app.db);
+        auto tx = db::Transaction::begin(lock.conn()).value();
+        ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "cccc-0003"));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_FALSE(claim("cccc-0003"));
 }
 
 TEST(IndiciPrezzari, the_start_up_step_builds_missing_tables_and_skips_what_it_cannot) {
