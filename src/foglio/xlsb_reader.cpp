@@ -128,8 +128,9 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             const std::uint32_t indice = le32(data, at - 4) & 0xFFFFFF;
             const StileCella stile = indice < stili.size() ? stili[indice] : StileCella{};
             // A text stands out by its style, or by standing over several merged columns.
-            bool evidenziato = false;
+            bool evidenziato = false, testuale = false;
             const auto testo = [&](std::string_view text) {
+                testuale = true;
                 evidenziato = stile.evidenziato || (unite && prima_di_unione(*unite, row, col));
                 return cella_testo_foglio(text);
             };
@@ -184,7 +185,9 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 default:
                     return {};
             }
-            return aggiungi_cella(raccolta, row, col, std::move(value), 1, evidenziato);
+            // A text can open a merged range, known only once the cells are read: the rows
+            // handed over from what this reading wrote down ask then.
+            return aggiungi_cella(raccolta, row, col, std::move(value), 1, evidenziato, testuale);
         }));
     if (!unite) {
         std::ranges::sort(raccolte);
@@ -299,11 +302,15 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
             if (part.empty())
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             std::optional<CelleUnite> unite;
-            return leggi_foglio_opc(archive, part, sst_part, testi, limiti, leggi_testi_condivisi,
-                                    [&](ArchivioZip& a, std::string_view p,
-                                        const TestiCondivisi& sst, RaccoltaCelle& raccolta) {
-                                        return leggi_celle(a, p, sst, stili, unite, raccolta);
-                                    });
+            return leggi_foglio_opc(
+                archive, part, sst_part, testi, limiti, leggi_testi_condivisi,
+                [&](ArchivioZip& a, std::string_view p, const TestiCondivisi& sst,
+                    RaccoltaCelle& raccolta) {
+                    return leggi_celle(a, p, sst, stili, unite, raccolta);
+                },
+                [&](std::uint64_t row, std::uint64_t col) {
+                    return unite && prima_di_unione(*unite, row, col);
+                });
         },
         consegna);
 }
