@@ -26,8 +26,13 @@ namespace fuzz {
 // The process's own folder, removed when it ends.
 inline const std::filesystem::path& cartella() {
     static const std::filesystem::path path = [] {
+#ifdef FUZZ_NOME
+        const std::string nome = FUZZ_NOME;
+#else
+        const std::string nome = "replay";  // one program replays every target's seeds
+#endif
         auto p = std::filesystem::temp_directory_path() /
-                 ("tm-fuzz-" + std::string(FUZZ_NOME) + "-" + std::to_string(getpid()));
+                 ("tm-fuzz-" + nome + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(p);
         std::atexit([] {
             std::error_code ec;
