@@ -124,9 +124,13 @@ Result<std::map<std::string, std::int64_t>> noted_folders(sqlite3* conn) {
 Status note_write_folder(sqlite3* conn, const fs::path& folder,
                          std::chrono::system_clock::time_point now) {
     std::map<std::string, std::int64_t> noted = TRY(noted_folders(conn));
+    const std::int64_t seconds = seconds_of(now);
+    if (const auto it = noted.find(folder.string());
+        it != noted.end() && it->second <= seconds && seconds - it->second < 60)
+        return {};
     const std::int64_t oldest = seconds_of(now - kWriteFolderKept);
     std::erase_if(noted, [&](const auto& entry) { return entry.second < oldest; });
-    noted[folder.string()] = seconds_of(now);
+    noted[folder.string()] = seconds;
     while (noted.size() > kWriteFoldersMax) {
         auto least = std::min_element(noted.begin(), noted.end(), [](const auto& a, const auto& b) {
             return a.second < b.second;

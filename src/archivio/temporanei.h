@@ -49,8 +49,10 @@ inline constexpr std::size_t kWriteFoldersMax = 100;
 
 // Notes in the database (the `app_meta` key "cartelle_scritte") that the program is about to
 // write into `folder` at `now`, so that a start after a run killed meanwhile sweeps it; folders
-// noted before `now - kWriteFolderKept` are forgotten. The caller holds the `Db` lock. Failure:
-// the Db error.
+// noted before `now - kWriteFolderKept` are forgotten. A folder already noted within the minute
+// before `now` is left as it is (its keeping ends at most that minute earlier), so writing many
+// files into one folder writes the note once. The caller holds the `Db` lock. Failure: the Db
+// error.
 Status note_write_folder(sqlite3* conn, const std::filesystem::path& folder,
                          std::chrono::system_clock::time_point now);
 

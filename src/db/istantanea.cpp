@@ -8,6 +8,14 @@
 
 namespace db {
 
+namespace {
+
+// Begins the read that the view keeps: the first statement that reads takes the snapshot. The
+// schema's version is read from the file's header alone, whatever the size of the schema.
+constexpr const char* kInizia = "BEGIN; PRAGMA schema_version";
+
+}  // namespace
+
 std::filesystem::path file_del_database(const DbLock& lock) {
     const char* file = sqlite3_db_filename(lock.conn(), "main");
     return file == nullptr ? std::filesystem::path() : std::filesystem::path(file);
@@ -75,12 +83,16 @@ Result<std::optional<Istantanea>> apri_istantanea(const std::filesystem::path& f
     if (file.empty()) return std::nullopt;
     if (riserva != nullptr)
         if (std::optional<Connection> pronta = riserva->prendi())
-            if (exec(pronta->get(), "BEGIN; SELECT count(*) FROM sqlite_master").has_value())
+            if (exec(pronta->get(), kInizia).has_value())
                 return Istantanea(std::move(*pronta), riserva);
     std::optional<Connection> conn = TRY(apri_lettura(file));
     if (!conn) return std::nullopt;
+    // Read through the page cache, not mapped: the mapping is dropped at the start of every
+    // read after a write, and unmapping it stops every thread of the process meanwhile, which
+    // costs a snapshot more than the copies it saves.
+    TRY(exec(conn->get(), "PRAGMA mmap_size = 0"));
     // The read begins at the first statement that reads, and lasts until the view ends.
-    TRY(exec(conn->get(), "BEGIN; SELECT count(*) FROM sqlite_master"));
+    TRY(exec(conn->get(), kInizia));
     return Istantanea(std::move(*conn), riserva);
 }
 

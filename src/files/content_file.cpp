@@ -78,9 +78,14 @@ std::variant<OwnFile, OwnFileRefusal> open_own_file(const fs::path& path, std::u
 
 Status read_file_chunks(const fs::path& path, std::size_t chunk,
                         const std::function<Status(std::string_view)>& take) {
-    const int fd = TRY(open_regular(path)).first;
+    const auto [fd, size] = TRY(open_regular(path));
     const Fd closer(fd);
-    std::string buffer(std::max<std::size_t>(chunk, 1), '\0');
+    // No larger than the file (one byte more finds its end in the same read), and not filled:
+    // `read` writes every byte handed on.
+    std::string buffer;
+    buffer.resize_and_overwrite(static_cast<std::size_t>(std::clamp<std::uintmax_t>(
+                                    size + 1, 1, std::max<std::size_t>(chunk, 1))),
+                                [](char*, std::size_t n) { return n; });
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0) {

@@ -79,7 +79,8 @@ Result<std::optional<struct stat>> destinazione_scrivibile(const fs::path& targe
 // The common path of every writer: `fill` writes the whole content into the temporary file,
 // which is flushed, synced and closed, and waits to be published.
 Result<StagedOutputFile> stage_output_with(const fs::path& target,
-                                           const std::function<Status(int)>& fill) {
+                                           const std::function<Status(int)>& fill,
+                                           Durability durability = Durability::kFull) {
     // The checks that opening the target for writing would make, before anything is written.
     mode_t mode = 0666;
     bool keep_mode = false;
@@ -106,17 +107,30 @@ Result<StagedOutputFile> stage_output_with(const fs::path& target,
     }
     if (fd < 0) return fail(AppError::io_errno(EEXIST));
     Fd file(fd);
-    StagedOutputFile staged(temp_path, target);
+    // A regenerable document is synced here only when it is to replace a file; `publish` looks
+    // again before the rename.
+    const bool sync = durability == Durability::kFull || st.has_value();
+    StagedOutputFile staged(temp_path, target, durability, sync);
 
     if (keep_mode && ::fchmod(file.get(), mode) != 0) return fail(AppError::io_errno(errno));
     TRY(fill(file.get()));
-    if (::fsync(file.get()) != 0) return fail(AppError::io_errno(errno));
+    if (sync && ::fsync(file.get()) != 0) return fail(AppError::io_errno(errno));
     if (file.close() != 0) return fail(AppError::io_errno(errno));
     return staged;
 }
 
-Status write_output_with(const fs::path& target, const std::function<Status(int)>& fill) {
-    return TRY(stage_output_with(target, fill)).publish();
+Status write_output_with(const fs::path& target, const std::function<Status(int)>& fill,
+                         Durability durability = Durability::kFull) {
+    return TRY(stage_output_with(target, fill, durability)).publish();
+}
+
+// Flushes the bytes of the file at `path` to the disk.
+Status sync_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return fail(AppError::io_errno(errno));
+    const Fd file(fd);
+    if (::fsync(fd) != 0) return fail(AppError::io_errno(errno));
+    return {};
 }
 
 }  // namespace
@@ -131,8 +145,9 @@ bool is_output_temp_name(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-Status write_output_file(const fs::path& target, std::string_view bytes) {
-    return write_output_with(target, [bytes](int fd) { return write_all(fd, bytes); });
+Status write_output_file(const fs::path& target, std::string_view bytes, Durability durability) {
+    return write_output_with(
+        target, [bytes](int fd) { return write_all(fd, bytes); }, durability);
 }
 
 Status write_output_file(const fs::path& target,
@@ -150,17 +165,26 @@ Status copy_output_file(const fs::path& target, const fs::path& source) {
     });
 }
 
-StagedOutputFile::StagedOutputFile(fs::path temp, fs::path target)
-    : temp_(std::move(temp)), target_(std::move(target)) {}
+StagedOutputFile::StagedOutputFile(fs::path temp, fs::path target, Durability durability,
+                                   bool synced)
+    : temp_(std::move(temp)),
+      target_(std::move(target)),
+      durability_(durability),
+      synced_(synced) {}
 
 StagedOutputFile::StagedOutputFile(StagedOutputFile&& other) noexcept
-    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)) {}
+    : temp_(std::exchange(other.temp_, {})),
+      target_(std::move(other.target_)),
+      durability_(other.durability_),
+      synced_(other.synced_) {}
 
 StagedOutputFile& StagedOutputFile::operator=(StagedOutputFile&& other) noexcept {
     if (this != &other) {
         drop();
         temp_ = std::exchange(other.temp_, {});
         target_ = std::move(other.target_);
+        durability_ = other.durability_;
+        synced_ = other.synced_;
     }
     return *this;
 }
@@ -176,16 +200,26 @@ void StagedOutputFile::drop() {
 
 Status StagedOutputFile::publish() {
     if (temp_.empty()) return fail(AppError::io_errno(ENOENT));
-    TRY(destinazione_scrivibile(target_));
+    const std::optional<struct stat> present = TRY(destinazione_scrivibile(target_));
+    // A file that appeared meanwhile is never replaced by bytes not yet on the disk.
+    if (!synced_ && present) {
+        TRY(sync_file(temp_));
+        synced_ = true;
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
     temp_.clear();
-    sync_folder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    if (durability_ == Durability::kFull)
+        sync_folder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
     return {};
 }
 
 Result<StagedOutputFile> stage_output_file(const fs::path& target,
-                                           const std::function<Status(const OutputSink&)>& fill) {
-    return stage_output_with(target, [&fill](int fd) {
-        return fill([fd](std::string_view piece) { return write_all(fd, piece); });
-    });
+                                           const std::function<Status(const OutputSink&)>& fill,
+                                           Durability durability) {
+    return stage_output_with(
+        target,
+        [&fill](int fd) {
+            return fill([fd](std::string_view piece) { return write_all(fd, piece); });
+        },
+        durability);
 }

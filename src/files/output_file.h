@@ -5,7 +5,8 @@
 // Guarantees: (1) the target is replaced in one step: a reader sees either the old file whole
 // or the new one whole, never a mix and never a truncated file; (2) on any failure the old file
 // (or its absence) is left as it was and no temporary file stays behind; (3) on success the new
-// bytes have been flushed to the disk before the rename publishes them; (4) nothing is created
+// bytes have been flushed to the disk before the rename publishes them (for a regenerable
+// document, before a rename that replaces a file: `Durability`); (4) nothing is created
 // outside the target's own folder, and that folder is never created.
 #pragma once
 
@@ -14,6 +15,20 @@
 #include <string_view>
 
 #include "core/app_error.h"
+
+// How far a written file is pushed to the disk before it is in place.
+enum class Durability {
+    // Synced before the rename, the folder synced after it: once written, the file survives a
+    // crash of the machine. Every file the user could not make again (backups, copies, archives,
+    // attachments, content files) is written so.
+    kFull,
+    // A document the program makes again from its database at will: synced before the rename
+    // only when the rename replaces a file at the target (at publication time), so a crash
+    // leaves that older file or the new one, each whole; the folder is not synced. After a
+    // crash a file written where there was none may be missing, or empty where the file system
+    // kept the name but not yet the data; the older file is never lost to a half-written one.
+    kRegenerable,
+};
 
 // Writes `bytes` as the whole content of `target`, creating the file or replacing an existing
 // one. The bytes go to a hidden temporary file in the target's folder (".NAME.tmp-XXXXXXXX"),
@@ -30,7 +45,8 @@
 // Failure: the Io error with the system's cause ("errore I/O: " and the text for the
 // interface); the target is untouched and the temporary file removed. The caller keeps its
 // buffer; nothing here copies it.
-Status write_output_file(const std::filesystem::path& target, std::string_view bytes);
+Status write_output_file(const std::filesystem::path& target, std::string_view bytes,
+                         Durability durability = Durability::kFull);
 
 // True for the name of the hidden temporary file a writer here gives its target while it writes
 // it: ".NAME.tmp-" and eight lower-case hexadecimal digits.
@@ -51,7 +67,11 @@ Status write_output_file(const std::filesystem::path& target,
 // put the file in place later, at the moment its own work commits.
 class StagedOutputFile {
   public:
-    StagedOutputFile(std::filesystem::path temp, std::filesystem::path target);
+    // `synced`: the temporary file's bytes are already on the disk; when not, `publish` syncs
+    // them before a rename that would replace a file. The folder is synced after the rename
+    // only for `Durability::kFull`.
+    StagedOutputFile(std::filesystem::path temp, std::filesystem::path target,
+                     Durability durability = Durability::kFull, bool synced = true);
     StagedOutputFile(StagedOutputFile&& other) noexcept;
     StagedOutputFile& operator=(StagedOutputFile&& other) noexcept;
     StagedOutputFile(const StagedOutputFile&) = delete;
@@ -66,10 +86,13 @@ class StagedOutputFile {
     void drop();
     std::filesystem::path temp_;  // empty once published or dropped
     std::filesystem::path target_;
+    Durability durability_ = Durability::kFull;
+    bool synced_ = true;
 };
 
 // Writes the content made by `fill` as `write_output_file` does (the same checks of the target,
 // the same temporary file, flushed and synced), but leaves it staged instead of renaming it.
 // Failure: as `write_output_file`'s; nothing stays behind.
 Result<StagedOutputFile> stage_output_file(const std::filesystem::path& target,
-                                           const std::function<Status(const OutputSink&)>& fill);
+                                           const std::function<Status(const OutputSink&)>& fill,
+                                           Durability durability = Durability::kFull);

@@ -23,16 +23,54 @@
 
 namespace {
 
-struct FontState {
-    QPDFObjectHandle type0;
-    std::unordered_map<char32_t, std::uint16_t> glyphs;  // character -> glyph id
-    std::uint16_t question = 0;                          // the glyph of "?"
+// What a font gives every document that embeds it, read once per process: its glyph map and
+// widths, its descriptor's figures, and its file and ToUnicode map already Flate-compressed, so a
+// document only links objects instead of parsing and compressing the font again.
+struct FontLetto {
+    std::string truetype;  // the bytes it was read from, to tell one font from another
+    std::unordered_map<char32_t, std::uint16_t> glyphs;
+    std::uint16_t question = 0;
     std::uint16_t space = 0;
-    std::vector<int> widths;  // each glyph's advance in thousandths of an em, as /W records it
+    std::vector<int> widths;
+    long long bbox[4] = {};
+    long long ascent = 0;
+    long long descent = 0;
+    std::string file_flate;
+    std::string to_unicode_flate;
 };
 
+// A font as one document embeds it: its objects in the document, what was read of it shared,
+// and the glyphs its texts draw, whose widths alone the descendant font's /W lists.
+struct FontState {
+    QPDFObjectHandle type0;
+    QPDFObjectHandle cid;
+    std::shared_ptr<const FontLetto> letto;
+    std::vector<bool> drawn;
+};
+
+// The /W array of the glyphs drawn: each run of consecutive glyph ids as its first id and the
+// list of their widths. A glyph drawn nowhere needs no width, and a document draws a few dozen
+// of the font's thousands.
+QPDFObjectHandle widths_drawn(const FontState& font) {
+    std::vector<QPDFObjectHandle> out;
+    const std::vector<int>& widths = font.letto->widths;
+    for (std::size_t g = 0; g < font.drawn.size();) {
+        if (!font.drawn[g]) {
+            ++g;
+            continue;
+        }
+        std::vector<QPDFObjectHandle> run;
+        const std::size_t first = g;
+        for (; g < font.drawn.size() && font.drawn[g]; ++g)
+            run.push_back(QPDFObjectHandle::newInteger(g < widths.size() ? widths[g] : 0));
+        out.push_back(QPDFObjectHandle::newInteger(static_cast<long long>(first)));
+        out.push_back(QPDFObjectHandle::newArray(run));
+    }
+    return QPDFObjectHandle::newArray(out);
+}
+
 // The glyph `pdf_write_text` draws for the character decoded at `c`.
-std::uint16_t glyph_of(const FontState& fs, const Utf8Char& c) {
+std::uint16_t glyph_of(const FontLetto& fs, const Utf8Char& c) {
     if (c.length == 0) return fs.question;
     if (c.code_point == U'\t' || c.code_point == U'\r' || c.code_point == U'\n') return fs.space;
     if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point < 0xA0)) return fs.question;
@@ -49,10 +87,9 @@ struct PageState {
     bool uses_images = false;
 };
 
-// Pages and pictures are compressed as they are drawn, once per document: the fastest level,
-// whose files are a little larger. What every document shares (the fonts) is compressed once
-// per process, at the strongest.
-std::string deflate_bytes(std::string_view data, int level = Z_BEST_SPEED) {
+}  // namespace
+
+std::string deflate_pdf(std::string_view data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
@@ -61,6 +98,15 @@ std::string deflate_bytes(std::string_view data, int level = Z_BEST_SPEED) {
         return {};
     out.resize(size);
     return out;
+}
+
+namespace {
+
+// Pages and pictures are compressed as they are drawn, once per document: the fastest level,
+// whose files are a little larger. What every document shares (the fonts) is compressed once
+// per process, at the strongest.
+std::string deflate_bytes(std::string_view data, int level = Z_BEST_SPEED) {
+    return deflate_pdf(data, level);
 }
 
 // A number as PDF writes it: at most three decimals, no trailing zeros, "." always.
@@ -200,22 +246,6 @@ std::string freetype_error(FT_Error e) {
 
 namespace {
 
-// What a font gives every document that embeds it, read once per process: its glyph map and
-// widths, its descriptor's figures, and its file and ToUnicode map already Flate-compressed, so a
-// document only links objects instead of parsing and compressing the font again.
-struct FontLetto {
-    std::string truetype;  // the bytes it was read from, to tell one font from another
-    std::unordered_map<char32_t, std::uint16_t> glyphs;
-    std::uint16_t question = 0;
-    std::uint16_t space = 0;
-    std::vector<int> widths;
-    long long bbox[4] = {};
-    long long ascent = 0;
-    long long descent = 0;
-    std::string file_flate;
-    std::string to_unicode_flate;
-};
-
 Result<std::shared_ptr<const FontLetto>> leggi_font(std::string_view truetype) {
     FtLibrary ft;
     if (FT_Error e = FT_Init_FreeType(&ft.lib)) return fail(AppError::other(freetype_error(e)));
@@ -291,15 +321,8 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     const std::shared_ptr<const FontLetto> letto = TRY(font_letto(truetype));
 
     FontState font;
-    font.glyphs = letto->glyphs;
-    font.question = letto->question;
-    font.space = letto->space;
-    font.widths = letto->widths;
-    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
-    for (int w : font.widths) widths.appendItem(QPDFObjectHandle::newInteger(w));
-    QPDFObjectHandle w = QPDFObjectHandle::newArray();
-    w.appendItem(QPDFObjectHandle::newInteger(0));
-    w.appendItem(widths);
+    font.letto = letto;
+    font.drawn.assign(letto->widths.size(), false);
 
     const int index = static_cast<int>(st.fonts.size());
     const std::string pdf_name = "/F" + std::to_string(index);
@@ -334,7 +357,7 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     cid.replaceKey("/BaseFont", name(pdf_name.c_str()));
     cid.replaceKey("/CIDSystemInfo", info);
     cid.replaceKey("/FontDescriptor", descriptor);
-    cid.replaceKey("/W", w);
+    cid.replaceKey("/W", QPDFObjectHandle::newArray());  // the glyphs drawn, once all are
     cid.replaceKey("/CIDToGIDMap", name("/Identity"));
 
     QPDFObjectHandle to_unicode = stream_flate(pdf, letto->to_unicode_flate);
@@ -347,6 +370,7 @@ Result<PdfFont> pdf_writer_add_font(PdfDocument& doc, std::string_view truetype)
     type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
     type0.replaceKey("/ToUnicode", to_unicode);
     font.type0 = type0;
+    font.cid = cid;
     st.fonts.push_back(std::move(font));
     return PdfFont{index};
 }
@@ -389,7 +413,8 @@ Result<PdfImage> pdf_writer_add_image(PdfDocument& doc, std::string_view bytes) 
 void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt, double x_mm,
                     double y_mm, PdfFont font) {
     PdfDocState& st = *layer.doc;
-    const FontState& fs = st.fonts.at(static_cast<std::size_t>(font.index));
+    FontState& drawn = st.fonts.at(static_cast<std::size_t>(font.index));
+    const FontLetto& fs = *drawn.letto;
     std::string& out = st.ops(layer.page);
     out += "BT /F";
     out += std::to_string(font.index);
@@ -416,6 +441,7 @@ void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt
         const Utf8Char c = decode_utf8_at(text, i);
         i += c.length == 0 ? 1 : c.length;
         const std::uint16_t gid = glyph_of(fs, c);
+        if (gid < drawn.drawn.size()) drawn.drawn[gid] = true;
         put(static_cast<unsigned char>(gid >> 8));
         put(static_cast<unsigned char>(gid & 0xFF));
     }
@@ -424,7 +450,7 @@ void pdf_write_text(const PdfLayer& layer, std::string_view text, double size_pt
 
 double pdf_writer_text_width(const PdfLayer& layer, std::string_view text, double size_pt,
                              PdfFont font) {
-    const FontState& fs = layer.doc->fonts.at(static_cast<std::size_t>(font.index));
+    const FontLetto& fs = *layer.doc->fonts.at(static_cast<std::size_t>(font.index)).letto;
     long long thousandths = 0;
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = decode_utf8_at(text, i);
@@ -500,8 +526,10 @@ Result<QPDF*> pdf_writer_complete(PdfDocument& doc) {
     try {
         QPDF& pdf = *st.pdf;
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-        for (std::size_t i = 0; i < st.fonts.size(); ++i)
+        for (std::size_t i = 0; i < st.fonts.size(); ++i) {
             fonts.replaceKey("/F" + std::to_string(i), st.fonts[i].type0);
+            st.fonts[i].cid.replaceKey("/W", widths_drawn(st.fonts[i]));
+        }
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         for (std::size_t i = 0; i < st.images.size(); ++i)
             xobjects.replaceKey("/Im" + std::to_string(i), st.images[i]);

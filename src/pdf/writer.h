@@ -7,10 +7,10 @@
 // Guarantees: (1) a text is drawn with glyphs of the embedded font only: a character the font
 // does not map is drawn as "?" (tab, CR and LF as a blank), so glyph 0 (.notdef) never reaches a
 // page; (2) the regular font is embedded first and named F0, the bold one F1, each a Type0 font
-// with an Identity-H CIDFontType2 descendant carrying its glyph widths and a ToUnicode map;
-// (3) numbers are written with `std::to_chars`, never through the process locale; (4) once a
-// later page is drawn on, a page's operators are kept Flate-compressed, so a long document holds
-// its pages compressed; (5) a document is used by one thread at a time.
+// with an Identity-H CIDFontType2 descendant carrying the widths of the glyphs its texts draw
+// and a ToUnicode map; (3) numbers are written with `std::to_chars`, never through the process
+// locale; (4) once a later page is drawn on, a page's operators are kept Flate-compressed, so a
+// long document holds its pages compressed; (5) a document is used by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -95,6 +95,10 @@ void pdf_stroke_line(const PdfLayer& layer, float x1, float y1, float x2, float 
 // Places `image` with its lower-left corner at (`x_mm`, `y_mm`) at `dpi` pixels per inch.
 void pdf_draw_image(const PdfLayer& layer, const PdfImage& image, double x_mm, double y_mm,
                     double dpi);
+
+// `data` compressed as a /FlateDecode stream holds it, at zlib's `level` (1 fastest to 9
+// smallest, -1 zlib's default); empty when zlib fails.
+std::string deflate_pdf(std::string_view data, int level);
 
 // Serialises the document into the bytes of a PDF file. Failure: Other with the writer's text.
 Result<std::string> pdf_writer_serialize(PdfDocument&& doc);

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "files/output_file.h"
 #include "pdf/testo.h"
+#include "pdf/writer.h"
 #include "text/iso_date.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -256,9 +257,17 @@ Result<std::string> finisci_pdfa(QPDF& pdf, std::string_view raw_title) {
                 d.replaceKey("/Name", QPDFObjectHandle::newUnicodeString("Predefinita"));
         }
 
-        // The same bytes for every document: made once.
+        // The same bytes for every document: made and compressed once, at the level the writer
+        // would compress them with for each document.
         static const std::string kProfilo = srgb_icc_profile();
-        QPDFObjectHandle profile = pdf.newStream(kProfilo);
+        static const std::string kProfiloFlate = deflate_pdf(kProfilo, -1);
+        QPDFObjectHandle profile = pdf.newStream();
+        if (kProfiloFlate.empty())
+            profile.replaceStreamData(kProfilo, QPDFObjectHandle::newNull(),
+                                      QPDFObjectHandle::newNull());
+        else
+            profile.replaceStreamData(kProfiloFlate, QPDFObjectHandle::newName("/FlateDecode"),
+                                      QPDFObjectHandle::newNull());
         profile.getDict().replaceKey("/N", integer(3));
         QPDFObjectHandle intent = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
@@ -327,5 +336,7 @@ Status save_pdfa(PdfDocument&& doc, const std::filesystem::path& out_path) {
     Result<QPDF*> pdf = pdf_writer_complete(finito);
     if (!pdf) return fail(AppError::other("salvataggio PDF: " + pdf.error().cause));
     const std::string final_bytes = TRY(finisci_pdfa(**pdf, pdf_writer_title(finito)));
-    return write_output_file(out_path, final_bytes);
+    // Made again from the database at will: the file is never half-written over an older one,
+    // but its first writing is not waited onto the disk.
+    return write_output_file(out_path, final_bytes, Durability::kRegenerable);
 }

@@ -31,20 +31,25 @@ void expect_only(const fs::path& folder, std::set<std::string> names) {
     EXPECT_EQ(found, names);
 }
 
+constexpr Durability kDurabilities[] = {Durability::kFull, Durability::kRegenerable};
+
 TEST(OutputFile, CreatesReplacesAndEmpties) {
-    dbtest::TempDir dir;
-    const fs::path file = dir / "computo.docx";
-    // New file, a shorter content over a longer one (no old tail), an empty content.
-    for (const std::string& bytes : {std::string(5000, 'a'), std::string("nuovo"), std::string()}) {
-        ASSERT_TRUE(write_output_file(file, bytes)) << bytes.size();
-        EXPECT_EQ(read_back(file), bytes);
-        expect_only(dir.path(), {"computo.docx"});
+    for (const Durability durability : kDurabilities) {
+        dbtest::TempDir dir;
+        const fs::path file = dir / "computo.docx";
+        // New file, a shorter content over a longer one (no old tail), an empty content.
+        for (const std::string& bytes :
+             {std::string(5000, 'a'), std::string("nuovo"), std::string()}) {
+            ASSERT_TRUE(write_output_file(file, bytes, durability)) << bytes.size();
+            EXPECT_EQ(read_back(file), bytes);
+            expect_only(dir.path(), {"computo.docx"});
+        }
+        // Bytes of every value, NUL included, go through unchanged.
+        std::string all;
+        for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+        ASSERT_TRUE(write_output_file(file, all, durability));
+        EXPECT_EQ(read_back(file), all);
     }
-    // Bytes of every value, NUL included, go through unchanged.
-    std::string all;
-    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    ASSERT_TRUE(write_output_file(file, all));
-    EXPECT_EQ(read_back(file), all);
 }
 
 TEST(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
@@ -119,24 +124,41 @@ TEST(OutputFile, AStagedFileReplacesTheTargetOnlyWhenPublished) {
     expect_only(dir.path(), {"foto.png"});
 }
 
-TEST(OutputFile, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
-    // A file-size limit makes the write fail after the first bytes, as a full disk would.
+TEST(OutputFile, ARegenerableDocumentStagedWhereThereWasNoneReplacesOneThatAppearedWhole) {
+    // Staged with no file at the target, its bytes not yet synced; a file put there meanwhile is
+    // replaced only after they are, and by the whole new content.
     dbtest::TempDir dir;
-    const fs::path file = dir / "backup.tmelproj";
-    { std::ofstream(file) << "contenuto precedente"; }
-    struct rlimit old_limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto result = write_output_file(file, std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, ErrorKind::Io);
-    EXPECT_EQ(read_back(file), "contenuto precedente");
-    expect_only(dir.path(), {"backup.tmelproj"});
+    const fs::path file = dir / "libretto.pdf";
+    const std::string bytes(70000, 'p');
+    Result<StagedOutputFile> staged = stage_output_file(
+        file, [&](const OutputSink& sink) { return sink(bytes); }, Durability::kRegenerable);
+    ASSERT_TRUE(staged);
+    { std::ofstream(file) << "aperto da un altro"; }
+    ASSERT_TRUE(staged->publish());
+    EXPECT_EQ(read_back(file), bytes);
+    expect_only(dir.path(), {"libretto.pdf"});
+}
+
+TEST(OutputFile, AWriteThatFailsHalfWayKeepsTheOldFileWhole) {
+    for (const Durability durability : kDurabilities) {
+        // A file-size limit makes the write fail after the first bytes, as a full disk would.
+        dbtest::TempDir dir;
+        const fs::path file = dir / "backup.tmelproj";
+        { std::ofstream(file) << "contenuto precedente"; }
+        struct rlimit old_limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto result = write_output_file(file, std::string(100000, 'x'), durability);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, ErrorKind::Io);
+        EXPECT_EQ(read_back(file), "contenuto precedente");
+        expect_only(dir.path(), {"backup.tmelproj"});
+    }
 }
 
 }  // namespace

@@ -4,9 +4,16 @@
 // thousandths of an em), not the code under test.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
+#include "db_test_support.h"
 #include "pdf/codice.h"
 #include "pdf/misura.h"
 #include "pdf/pagina.h"
+#include "pdf/writer.h"
+#include "pdf_test_support.h"
+#include "pdfa/pdfa.h"
 
 namespace {
 
@@ -120,6 +127,45 @@ TEST(PdfMisura, wraps_codes_after_their_dots_within_the_column) {
         EXPECT_EQ(joined(wrap_codice_pdf(d.layer, in, 10, d.fonti.regolare, 15)), c.lines)
             << c.in.value_or("<none>");
     }
+}
+
+TEST(PdfMisura, each_font_lists_the_widths_of_the_glyphs_drawn_with_it) {
+    // Read back through qpdf: each descendant font's /W, its glyphs named by the file's own
+    // ToUnicode map, against the published advances (A 667, a and € 556, bold i 278).
+    Documento d;
+    pdf_write_text(d.layer, "aAa€", 10, 20, 20, d.fonti.regolare);
+    pdf_write_text(d.layer, "iii", 10, 20, 30, d.fonti.grassetto);
+    dbtest::TempDir dir;
+    const std::filesystem::path file = dir / "larghezze.pdf";
+    ASSERT_TRUE(save_pdfa(std::move(d.nd.doc), file));
+    pdftest::expect_pdfa(file);
+
+    const pdftest::Oggetti o = pdftest::oggetti_of(file);
+    std::map<std::string, std::map<std::string, long>> found;  // font -> character -> width
+    for (const auto& [key, entry] : o.all.items()) {
+        if (!entry.contains("value")) continue;
+        const Json& font = entry.at("value");
+        if (!font.is_object() || font.value("/Subtype", "") != "/Type0") continue;
+        std::map<long, std::string> characters;  // glyph -> character (UTF-16BE hex)
+        const std::string cmap = o.data(font.at("/ToUnicode"));
+        const std::regex pair("<([0-9A-F]{4})> <([0-9A-F]+)>");
+        for (auto it = std::sregex_iterator(cmap.begin(), cmap.end(), pair);
+             it != std::sregex_iterator(); ++it)
+            characters[std::stol((*it)[1], nullptr, 16)] = (*it)[2];
+        const Json& cid = o.get(font.at("/DescendantFonts").at(0));
+        const Json& w = o.get(cid.at("/W"));
+        for (std::size_t i = 0; i + 1 < w.size(); i += 2) {
+            long gid = w.at(i).get<long>();
+            for (const Json& width : o.get(w.at(i + 1)))
+                found[font.at("/BaseFont").get<std::string>()][characters[gid++]] =
+                    width.get<long>();
+        }
+    }
+    const std::map<std::string, std::map<std::string, long>> expected = {
+        {"/AAAAAA+LiberationSans", {{"0041", 667}, {"0061", 556}, {"20AC", 556}}},
+        {"/AAAAAB+LiberationSans-Bold", {{"0069", 278}}},
+    };
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace
