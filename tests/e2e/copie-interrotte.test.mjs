@@ -23,7 +23,7 @@ after(async () => {
 // Python is run without blocking: the two walks share this process, and a walk's request waiting
 // behind the other's long script would be closed by the program as an idle connection.
 const run = promisify(execFile);
-const python = async (...args) => (await run('python3', args, { encoding: 'utf8', maxBuffer: 1 << 20 })).stdout.trim();
+const python = async (...args) => (await run('/usr/bin/python3', args, { encoding: 'utf8', maxBuffer: 1 << 20 })).stdout.trim();
 
 /** The program on `dataDir`, with its child process for the kill. */
 async function avvia(dataDir, documentsDir) {

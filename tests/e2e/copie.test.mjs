@@ -90,7 +90,7 @@ describe('safety-copies card', { timeout: 300_000 }, () => {
 
       // With three catalogue lists installed the confirmation counts them; a copy whose files are
       // missing is restored with the error toast that says so.
-      execFileSync('python3', ['-c', `
+      execFileSync('/usr/bin/python3', ['-c', `
 import sqlite3,sys
 c=sqlite3.connect(sys.argv[1])
 c.executemany("INSERT INTO prezzari (id,nome,created_at,listino_id) VALUES (?,?,'x',?)", [('k1','Uno','L1'),('k2','Due','L2'),('k3','Tre','L3')])
@@ -194,7 +194,7 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
         const salvate = (await readdir(altrove)).filter((n) => n.endsWith('.tmelarchivio'));
         assert.equal(salvate.length, 1);
         const salvata = join(altrove, salvate[0]);
-        const letta = JSON.parse(execFileSync('python3', ['-c', `
+        const letta = JSON.parse(execFileSync('/usr/bin/python3', ['-c', `
 import json,sys
 a=json.load(open(sys.argv[1],encoding="utf-8"))
 print(json.dumps([a["format"],a["version"],[p["name"] for p in a["tabelle"]["projects"]]]))`, salvata], { encoding: 'utf8' }));
