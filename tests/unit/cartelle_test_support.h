@@ -432,14 +432,13 @@ inline std::vector<std::filesystem::path> converti_csv(const dbtest::TempDir& di
     for (const std::string& format : formats) {
         const std::filesystem::path work = dir / ("lo-" + format);
         runs.push_back(std::async(std::launch::async, [=] {
-            return docxtest::run_command(
-                "HOME='" + work.string() + "' soffice -env:UserInstallation=file://" +
-                work.string() + "/profile --headless " +
-                (csv.extension() == ".csv" ? "--infilter=CSV:44,34,76,1,,1033,false,"
-                                             "true,false,false,false,-1,true "
-                                           : "") +
-                "--convert-to " + format + " --outdir '" + work.string() + "' '" + csv.string() +
-                "' 2>&1");
+            return docxtest::run_command(docxtest::soffice_in(work) +
+                                         (csv.extension() == ".csv"
+                                              ? "--infilter=CSV:44,34,76,1,,1033,false,"
+                                                "true,false,false,false,-1,true "
+                                              : "") +
+                                         "--convert-to " + format + " --outdir '" + work.string() +
+                                         "' '" + csv.string() + "' 2>&1");
         }));
     }
     std::vector<std::filesystem::path> out;

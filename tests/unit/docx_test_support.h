@@ -47,19 +47,50 @@ inline Json openpyxl(const std::filesystem::path& file, int sheet = 0) {
                                    file.string() + "' " + std::to_string(sheet) + " 2>&1"));
 }
 
+// LibreOffice's own release, as `soffice --version` names it ("7.4.7.2"); empty when it says
+// nothing of the kind.
+inline std::string libreoffice_release() {
+    static const std::string release = [] {
+        std::istringstream words(run_command("soffice --version 2>/dev/null"));
+        std::string name, number;
+        words >> name >> number;
+        return name == "LibreOffice" ? number : std::string();
+    }();
+    return release;
+}
+
+// The start of a command that runs LibreOffice headless with a home and a profile of its own in
+// `work` (parallel runs never share one). The profile is written beforehand as one that has
+// already met this release: on a profile's first start of a release LibreOffice runs its
+// graphics self-tests, which took five of the six seconds of each conversion and nine tenths of
+// its memory. Where the release cannot be told, the profile starts empty and the run is slower.
+inline std::string soffice_in(const std::filesystem::path& work) {
+    const std::filesystem::path user = work / "profile" / "user";
+    std::filesystem::create_directories(user);
+    if (const std::string release = libreoffice_release(); !release.empty())
+        std::ofstream(user / "registrymodifications.xcu")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+               "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+               "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>"
+            << release << "</value></prop></item>\n</oor:items>\n";
+    return "HOME='" + (work / "home").string() + "' soffice -env:UserInstallation=file://" +
+           (work / "profile").string() + " --headless ";
+}
+
 // What LibreOffice headless makes of `files` in the format `filter` ("txt:Text:76" for plain
-// text, "fodt" for flat OpenDocument with the styles it read), converted in one run with a
-// profile of its own so that parallel runs never share one; in the order of `files`.
+// text, "fodt" for flat OpenDocument with the styles it read), converted in one run; in the
+// order of `files`.
 inline std::vector<std::string> libreoffice_convert(const dbtest::TempDir& dir,
                                                     const std::vector<std::filesystem::path>& files,
                                                     const std::string& filter,
                                                     const std::string& extension) {
     const std::filesystem::path out = dir / "lo-out";
     std::filesystem::create_directories(out);
-    std::string command = "HOME='" + (dir / "lo-home").string() +
-                          "' libreoffice -env:UserInstallation=file://" +
-                          (dir / "lo-profile").string() + " --headless --convert-to " + filter +
-                          " --outdir '" + out.string() + "'";
+    std::string command =
+        soffice_in(dir / "lo") + "--convert-to " + filter + " --outdir '" + out.string() + "'";
     for (const auto& f : files) command += " '" + f.string() + "'";
     run_command(command + " 2>&1");
     std::vector<std::string> texts;

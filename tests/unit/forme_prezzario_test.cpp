@@ -740,9 +740,7 @@ void salva_come(const dbtest::TempDir& dir, const std::vector<Forma>& forme) {
         std::string elenco;
         for (const std::string& file : files) elenco += " '" + file + "'";
         runs.push_back(std::async(std::launch::async, [=] {
-            return docxtest::run_command("HOME='" + work.string() +
-                                         "' soffice -env:UserInstallation=file://" + work.string() +
-                                         "/profile --headless --convert-to " + formato +
+            return docxtest::run_command(docxtest::soffice_in(work) + "--convert-to " + formato +
                                          " --outdir '" + work.string() + "'" + elenco + " 2>&1");
         }));
     }
@@ -1466,7 +1464,7 @@ FormaTesto senza_virgolette(const std::string& dir) {
         f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
     }
     std::ofstream(f.file, std::ios::binary) << testo;
-    f.uguali = 80;       // the quotes added tell some apart
+    f.uguali = 80;        // the quotes added tell some apart
     f.senza_testo = 267;  // and keep some from reading alike
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};
