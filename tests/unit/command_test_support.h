@@ -1,9 +1,9 @@
 // A started back end on a temporary data folder, and calls through the program's command table.
 //
-// `Backend` runs the real start-up (`setup_app`) on a fresh folder, so commands meet the real
-// schema, migrations and SQL functions, and waits for the index-upkeep work of start-up, so a
-// test's own lists never race with it. Fixture SQL goes through `exec`, which holds the `Db`
-// lock like a command would.
+// `Backend` runs the real start-up (`setup_app`) on a fresh folder holding the database a first
+// start makes, so commands meet the real schema, migrations and SQL functions, and waits for the
+// index-upkeep work of start-up, so a test's own lists never race with it. Fixture SQL goes through
+// `exec`, which holds the `Db` lock like a command would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,11 +17,32 @@
 #include "app/setup.h"
 #include "app/task_pool.h"
 #include "core/json.h"
+#include "db/connection.h"
 #include "db/db.h"
 #include "db_test_support.h"
 #include "ipc/dispatch.h"
 
 namespace cmdtest {
+
+// The database a first start makes, made once for the whole test process by the real preparation
+// and copied into each back end's folder, whose start then opens it as every later start does:
+// under the sanitizers a first start took a quarter of a second, a later one a tenth of that.
+// It holds no personal list: each back end's start adds its own, with an id of its own.
+inline const std::filesystem::path& prepared_database() {
+    static const dbtest::TempDir folder;
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path made = folder / "prepared.sqlite";
+        {
+            auto conn = db::open_and_prepare_database(made);
+            if (!conn)
+                throw std::runtime_error("preparing the database failed: " +
+                                         format_app_error(conn.error()));
+            dbtest::exec_or_throw(conn->get(), "DELETE FROM prezzari");
+        }  // the last connection's close folds the log into the file
+        return made;
+    }();
+    return file;
+}
 
 class Backend {
   public:
@@ -29,6 +50,8 @@ class Backend {
         app.paths.data_dir = dir / "data";
         app.paths.documents_dir = dir / "docs";
         app.paths.resource_dir = dir / "res";
+        std::filesystem::create_directories(app.paths.data_dir);
+        std::filesystem::copy_file(prepared_database(), app.paths.data_dir / "tarvomelin.sqlite");
         if (Status done = setup_app(app); !done)
             throw std::runtime_error("setup_app failed: " + format_app_error(done.error()));
         // A fresh pool replaces the first, whose destruction lets the start-up work finish.
