@@ -1,13 +1,21 @@
 // Reading back the DOCX and XLSX files the program writes with independent readers: python-docx
-// (through tests/unit/read_docx.py), openpyxl (read_xlsx.py) and LibreOffice headless.
+// (through tests/unit/read_docx.py), openpyxl (read_xlsx.py), both served by readers.py, and
+// LibreOffice headless.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,19 +40,80 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The Python readers (tests/unit/readers.py), one process for the whole test process: the
+// interpreter, python-docx and openpyxl start once, where a run per file read started them a few
+// hundred times. Requests go one at a time; the answer is what the reader printed.
+class PythonReaders {
+  public:
+    static std::string read(const std::vector<std::string>& request) {
+        static PythonReaders readers;
+        std::lock_guard<std::mutex> hold(readers.mutex_);
+        return readers.ask(request);
+    }
+
+  private:
+    PythonReaders() {
+        int to_child[2], from_child[2];
+        if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe for the Python readers");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+        const std::string script = TARVOMELIN_SOURCE_DIR "/tests/unit/readers.py";
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                        nullptr};
+        const int spawned =
+            ::posix_spawn(&pid_, "/usr/bin/python3", &actions, nullptr, argv, ::environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        if (spawned != 0) throw std::runtime_error("the Python readers did not start");
+        requests_ = ::fdopen(to_child[1], "w");
+        answers_ = ::fdopen(from_child[0], "r");
+    }
+    ~PythonReaders() {
+        std::fclose(requests_);  // end of input ends the readers
+        std::fclose(answers_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+    std::string ask(const std::vector<std::string>& request) {
+        const std::string line = Json(request).dump() + "\n";
+        std::string answer;
+        if (std::fwrite(line.data(), 1, line.size(), requests_) == line.size() &&
+            std::fflush(requests_) == 0) {
+            char buffer[65536];
+            while (std::fgets(buffer, sizeof buffer, answers_) != nullptr) {
+                answer += buffer;
+                if (answer.back() == '\n') break;
+            }
+        }
+        if (answer.empty()) {
+            ADD_FAILURE() << "the Python readers ended: " << line;
+            return "";
+        }
+        const Json reply = Json::parse(answer);
+        const std::string out = reply.at("out").get<std::string>();
+        EXPECT_TRUE(reply.at("ok").get<bool>()) << line << out;
+        return out;
+    }
+
+    std::mutex mutex_;
+    pid_t pid_ = -1;
+    FILE* requests_ = nullptr;
+    FILE* answers_ = nullptr;
+};
+
 // What python-docx reads from the file (see read_docx.py for the shape).
 inline Json python_docx(const std::filesystem::path& file) {
-    const std::string out =
-        run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR "/tests/unit/read_docx.py' '" +
-                    file.string() + "' 2>&1");
-    return Json::parse(out);
+    return Json::parse(PythonReaders::read({"read_docx", file.string()}));
 }
 
 // What openpyxl reads from the workbook's sheet of 0-based index `sheet` (see read_xlsx.py).
 inline Json openpyxl(const std::filesystem::path& file, int sheet = 0) {
-    return Json::parse(run_command("/usr/bin/python3 '" TARVOMELIN_SOURCE_DIR
-                                   "/tests/unit/read_xlsx.py' '" +
-                                   file.string() + "' " + std::to_string(sheet) + " 2>&1"));
+    return Json::parse(PythonReaders::read({"read_xlsx", file.string(), std::to_string(sheet)}));
 }
 
 // LibreOffice's own release, as `soffice --version` names it ("7.4.7.2"); empty when it says

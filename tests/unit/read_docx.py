@@ -74,8 +74,9 @@ def paragraph(p):
     return {"jc": jc, "runs": runs}
 
 
-def main():
-    d = docx.Document(sys.argv[1])
+def main(argv=None):
+    argv = sys.argv if argv is None else argv
+    d = docx.Document(argv[1])
     body = []
     for el in d.element.body.iterchildren():
         if el.tag == qn("w:p"):
@@ -97,4 +98,5 @@ def main():
     print(json.dumps(out, ensure_ascii=False))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -13,9 +13,10 @@ import sys
 import openpyxl
 
 
-def main():
-    wb = openpyxl.load_workbook(sys.argv[1])
-    ws = wb.worksheets[int(sys.argv[2]) if len(sys.argv) > 2 else 0]
+def main(argv=None):
+    argv = sys.argv if argv is None else argv
+    wb = openpyxl.load_workbook(argv[1])
+    ws = wb.worksheets[int(argv[2]) if len(argv) > 2 else 0]
     cells = {}
     for row in ws.iter_rows():
         for c in row:
@@ -38,4 +39,5 @@ def main():
                       "cells": cells}, ensure_ascii=False))
 
 
-main()
+if __name__ == "__main__":
+    main()
