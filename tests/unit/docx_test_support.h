@@ -130,9 +130,10 @@ inline std::string libreoffice_release() {
 
 // The start of a command that runs LibreOffice headless with a home and a profile of its own in
 // `work` (parallel runs never share one). The profile is written beforehand as one that has
-// already met this release: on a profile's first start of a release LibreOffice runs its
-// graphics self-tests, which took five of the six seconds of each conversion and nine tenths of
-// its memory. Where the release cannot be told, the profile starts empty and the run is slower.
+// already met this release: LibreOffice runs its graphics self-tests on a profile that has not,
+// and a headless conversion never records it, so every conversion ran them, five of its six
+// seconds and nine tenths of its page faults. Where the release cannot be told, the profile
+// starts empty and the run is slower.
 inline std::string soffice_in(const std::filesystem::path& work) {
     const std::filesystem::path user = work / "profile" / "user";
     std::filesystem::create_directories(user);
