@@ -23,9 +23,11 @@
 
 namespace fuzz {
 
-// The process's own folder, removed when it ends.
+// The process's own folder, removed when it ends. Its path is never destroyed: the handler that
+// removes the folder was registered before the path was made, so it runs after the path's own
+// destructor would have, and it read an emptied path (each run left its folder behind).
 inline const std::filesystem::path& cartella() {
-    static const std::filesystem::path path = [] {
+    static const std::filesystem::path& path = *new std::filesystem::path([] {
 #ifdef FUZZ_NOME
         const std::string nome = FUZZ_NOME;
 #else
@@ -39,7 +41,7 @@ inline const std::filesystem::path& cartella() {
             std::filesystem::remove_all(cartella(), ec);
         });
         return p;
-    }();
+    }());
     return path;
 }
 
