@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
-import { mkdir, readFile, truncate, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
@@ -26,11 +26,15 @@ describe('attachments and pictures', { timeout: 300_000 }, () => {
   async function conProgramma(corpo) {
     const tmp = await tempDir('tmp-allegati');
     const log = join(tmp, 'aperti.log');
-    await conProva(
-      browser,
-      { nome: 'alleg', env: { TMPDIR: tmp, TARVOMELIN_TEST_OPEN_LOG: log } },
-      async (prova) => corpo({ ...prova, tmp, log }),
-    );
+    try {
+      await conProva(
+        browser,
+        { nome: 'alleg', env: { TMPDIR: tmp, TARVOMELIN_TEST_OPEN_LOG: log } },
+        async (prova) => corpo({ ...prova, tmp, log }),
+      );
+    } finally {
+      await rm(tmp, { recursive: true, force: true });
+    }
   }
 
   const toast = (page, text, kind = '') => page.locator(`.toast${kind}`, { hasText: text }).first().waitFor();

@@ -133,13 +133,29 @@ export async function trattieniIlPrimo(page, comando, ms = 700) {
 }
 
 /**
+ * Routes the page's requests to `url` through `tieni(route)`, which holds an answer back before
+ * giving it. A walk that ends, and closes its page, while an answer is held leaves nothing to
+ * answer: that is no failure (it was an unhandled rejection that failed the whole file); any
+ * other failure still is.
+ */
+export function trattieni(page, url, tieni) {
+  return page.route(url, async (route) => {
+    try {
+      await tieni(route);
+    } catch (e) {
+      if (!page.isClosed() && !/has been (disposed|closed)/.test(String(e?.message))) throw e;
+    }
+  });
+}
+
+/**
  * Holds the reply to the first request of `comando` for `ms` milliseconds: the program has done
  * the command at once, the page learns of it late. Returns the replies handed to the page.
  */
 export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
   const consegnate = [];
   let prima = true;
-  await page.route(`**/ipc/${comando}`, async (route) => {
+  await trattieni(page, `**/ipc/${comando}`, async (route) => {
     const risposta = await route.fetch();
     if (prima) {
       prima = false;
@@ -164,7 +180,7 @@ export async function trattieniLaPrimaRisposta(page, comando, ms = 700) {
 export async function trattieniLaLista(page, lista, nuovo, ms = 3000) {
   const stato = { fatti: [], consegnate: 0, ms };
   page.on('request', (r) => r.url().endsWith(`/ipc/${nuovo}`) && stato.fatti.push(stato.consegnate > 0));
-  await page.route(`**/ipc/${lista}`, async (route) => {
+  await trattieni(page, `**/ipc/${lista}`, async (route) => {
     const risposta = await route.fetch();
     const fine = Date.now() + ms;
     while (Date.now() < fine && stato.fatti.length === 0) await new Promise((r) => setTimeout(r, 50));

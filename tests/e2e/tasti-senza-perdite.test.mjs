@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
 // 15 keys a second.
 const PASSO_TASTI = 66;
@@ -15,7 +15,7 @@ const RITARDO_MS = 500;
 
 /** Every answer of the program reaches the page `ms` late; the program has done the work at once. */
 async function risposteInRitardo(page, ms = RITARDO_MS) {
-  await page.route('**/ipc/**', async (route) => {
+  await trattieni(page, '**/ipc/**', async (route) => {
     const risposta = await route.fetch();
     await new Promise((r) => setTimeout(r, ms));
     await route.fulfill({ response: risposta });
