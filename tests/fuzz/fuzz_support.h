@@ -25,7 +25,7 @@ namespace fuzz {
 
 // The process's own folder, removed when it ends. Its path is never destroyed: the handler that
 // removes the folder was registered before the path was made, so it runs after the path's own
-// destructor would have, and it read an emptied path (each run left its folder behind).
+// destructor would have, and it read a path already destroyed (each run left its folder behind).
 inline const std::filesystem::path& cartella() {
     static const std::filesystem::path& path = *new std::filesystem::path([] {
 #ifdef FUZZ_NOME
