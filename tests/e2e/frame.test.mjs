@@ -15,6 +15,7 @@ import {
   progetto,
   testo,
   trattieniIlPrimo,
+  trattieni as trattieniRotta,
 } from './pagina.mjs';
 
 const TUTTE = [
@@ -364,7 +365,7 @@ describe('interface frame', { timeout: 240_000 }, () => {
     const trattieni = (page) =>
       Promise.all(
         ['lingua_ui', 'ruoli_utente', 'preferenze_nuovo_progetto'].map((cmd) =>
-          page.route(`**/ipc/${cmd}`, async (route) => {
+          trattieniRotta(page, `**/ipc/${cmd}`, async (route) => {
             const risposta = await route.fetch();
             await trattenute;
             await route.fulfill({ response: risposta });

@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { caricaPagina, conProva, dictionary, testo, testoIn } from './pagina.mjs';
+import { caricaPagina, conProva, dictionary, testo, testoIn, trattieni } from './pagina.mjs';
 
 const listini = join(dirname(fileURLToPath(import.meta.url)), '../fixtures/listini');
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
@@ -84,7 +84,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       const analisi = [];
       let ritarda = null;
       let tardiva = Promise.resolve();
-      await page.route('**/ipc/import_analyze', async (route) => {
+      await trattieni(page, '**/ipc/import_analyze', async (route) => {
         const { mapping } = JSON.parse(route.request().postData());
         analisi.push(mapping);
         if (ritarda !== null && mapping.headerRows === ritarda) {
@@ -194,7 +194,7 @@ describe('price-list import page', { timeout: 600_000 }, () => {
       assert.equal(await anno.inputValue(), '');
       await anno.fill('2025');
       await page.locator('input[name=regione]').fill('Lombardia');
-      await page.route('**/ipc/import_commit', async (route) => {
+      await trattieni(page, '**/ipc/import_commit', async (route) => {
         await pausa(2000);
         await route.continue();
       });

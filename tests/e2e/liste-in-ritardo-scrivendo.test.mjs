@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, avviaProva, caricaPagina, inPaginaNuova, pochiAllaVolta, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, avviaProva, caricaPagina, inPaginaNuova, pochiAllaVolta, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
 /**
  * Holds every answer of `comando` until `rilascia()`; `arrivate()` counts those handed to the page.
@@ -13,7 +13,7 @@ async function trattieniFinche(page, comando) {
   let rilascia;
   const via = new Promise((r) => (rilascia = r));
   let arrivate = 0;
-  await page.route(`**/ipc/${comando}`, async (route) => {
+  await trattieni(page, `**/ipc/${comando}`, async (route) => {
     const risposta = await route.fetch();
     await via;
     await route.fulfill({ response: risposta });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, postIpc, startServer } from './harness.mjs';
-import { accettaTermini, attendiChe, dictionary, emit, emitUntil, preparaArchivio, testo, VERSIONE_CONDIZIONI } from './pagina.mjs';
+import { accettaTermini, attendiChe, dictionary, emit, emitUntil, preparaArchivio, testo, trattieni, VERSIONE_CONDIZIONI } from './pagina.mjs';
 
 const OGGI = '2026-09-15';
 
@@ -182,7 +182,7 @@ describe('interface overlays', { timeout: 240_000 }, () => {
       );
       let finishInstall;
       const installing = new Promise((resolve) => (finishInstall = resolve));
-      await page.route('**/ipc/install_app_update', async (r) => {
+      await trattieni(page, '**/ipc/install_app_update', async (r) => {
         await installing;
         await r.fulfill({ json: { ok: true } });
       });

@@ -121,7 +121,7 @@ export function dataItaliana(iso) {
 export async function trattieniIlPrimo(page, comando, ms = 700) {
   const arrivati = [];
   let primo = true;
-  await page.route(`**/ipc/${comando}`, async (route) => {
+  await trattieni(page, `**/ipc/${comando}`, async (route) => {
     if (primo) {
       primo = false;
       await new Promise((r) => setTimeout(r, ms));

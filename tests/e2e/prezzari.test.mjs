@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, scriviData, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, scriviData, testo, trattieni } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
@@ -295,7 +295,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await ipc(server, 'set_project_prezzari', { projectId: p.id, prezzarioIds: [a.id] });
       // The project's choice comes late, as from a busy program; every list comes at once.
       const letture = { chieste: 0, date: 0 };
-      await page.route('**/ipc/list_project_prezzari', async (route) => {
+      await trattieni(page, '**/ipc/list_project_prezzari', async (route) => {
         letture.chieste++;
         const risposta = await route.fetch();
         await pausa(1500);
@@ -329,7 +329,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
       await conta.waitFor();
       assert.equal(await conta.textContent(), testo(`pref.indici.conteggio.${stato.prezzari === 1 ? 'uno' : 'molti'}`, stato.prezzari, stato.conIndice));
       const bottone = carta.locator('button[name=ricostruisciIndici]');
-      await page.route('**/ipc/indici_prezzari_ricostruisci', async (route) => {
+      await trattieni(page, '**/ipc/indici_prezzari_ricostruisci', async (route) => {
         await pausa(400);
         await route.continue();
       });
@@ -367,7 +367,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         letture.push(JSON.parse(route.request().postData()).forza);
         return route.fulfill(ok(risposta));
       });
-      await page.route('**/ipc/scarica_prezzario', async (route) => {
+      await trattieni(page, '**/ipc/scarica_prezzario', async (route) => {
         const { url } = JSON.parse(route.request().postData());
         scaricati.push(url);
         const esito = await new Promise((r) => attese.set(url, r));
@@ -487,7 +487,7 @@ describe('price-list views', { timeout: 600_000 }, () => {
         if (r.url().endsWith('/ipc/search_voci')) richieste.push(JSON.parse(r.postData()));
       });
       // The answer for "intonaco" comes late, after the newer search.
-      await page.route('**/ipc/search_voci', async (route) => {
+      await trattieni(page, '**/ipc/search_voci', async (route) => {
         if (JSON.parse(route.request().postData()).query === 'intonaco') await pausa(900);
         await route.continue();
       });

@@ -6,7 +6,7 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
-import { apriProgetto, attendiChe, nuovaPagina, progettoConComputo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, nuovaPagina, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
 describe('Raffronti tab', { timeout: 300_000 }, () => {
   let browser;
@@ -124,7 +124,7 @@ describe('Raffronti tab', { timeout: 300_000 }, () => {
     const { context, page, problems } = await apri();
     try {
       // The first comparison (A, B) answers late, after the selection has become C, A.
-      await page.route('**/ipc/confronto_preventivi', async (route) => {
+      await trattieni(page, '**/ipc/confronto_preventivi', async (route) => {
         if ((route.request().postData() ?? '').includes(ids.pb)) await new Promise((r) => setTimeout(r, 1500));
         await route.continue();
       });

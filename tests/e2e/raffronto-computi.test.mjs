@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, creaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, creaProgetto, salvaDalDialogo, testo, trattieni } from './pagina.mjs';
 
 const archivio = { 'tarvomelin.sezioni': JSON.stringify({ raffronti: true }) };
 
@@ -165,7 +165,7 @@ describe('the comparison of two bills', { timeout: 300_000 }, () => {
       const lento = await computo(server, p.id, 'Lento', [['L.01', 'Dal computo lento', 1, 100]]);
       const rapido = await computo(server, p.id, 'Rapido', [['R.01', 'Dal computo rapido', 1, 100]]);
       // The rows of the first B answer late, after B has become another bill.
-      await page.route('**/ipc/list_righe', async (route) => {
+      await trattieni(page, '**/ipc/list_righe', async (route) => {
         if ((route.request().postData() ?? '').includes(lento.id)) await new Promise((r) => setTimeout(r, 1500));
         await route.continue();
       });

@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo, trattieni } from './pagina.mjs';
 
 describe('reports tab and card', { timeout: 300_000 }, () => {
   let browser;
@@ -111,7 +111,7 @@ describe('reports tab and card', { timeout: 300_000 }, () => {
       const arrivati = [];
       let rilascia;
       const secondoFatto = new Promise((r) => (rilascia = r));
-      await page.route('**/ipc/create_relazione', async (route) => {
+      await trattieni(page, '**/ipc/create_relazione', async (route) => {
         arrivati.push(route.request().postDataJSON());
         if (arrivati.length === 1) {
           await Promise.race([secondoFatto, new Promise((r) => setTimeout(r, 20_000))]);
