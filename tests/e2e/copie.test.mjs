@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser, tempDir } from './harness.mjs';
-import { attendiChe, caricaPagina, conProva, testo } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, testo, vaiNelDialogo } from './pagina.mjs';
 
 /** An archive file of exactly `byte` bytes that the list reads as a copy. */
 function archivio(byte, creato) {
@@ -183,8 +183,7 @@ c.commit()`, join(dataDir, 'tarvomelin.sqlite')]);
           await card.getByRole('button', { name: testo(bottone) }).click();
           await dialogo.waitFor();
           await dialogo.getByText(testo(titolo)).waitFor();
-          await dialogo.locator('.fb-percorso').fill(dove);
-          await dialogo.locator('.fb-percorso').press('Enter');
+          await vaiNelDialogo(dialogo, dove);
           await page.waitForFunction((d) => document.querySelector('.fb-percorso')?.value === d, dove);
         };
 

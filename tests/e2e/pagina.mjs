@@ -444,6 +444,22 @@ export async function salvaDalDialogo(page, documentsDir, bottone, nomeAtteso, m
 }
 
 /**
+ * Types the folder `percorso` into the page's file dialog `dialogo` and goes there, once the
+ * dialog shows the folder it opened on: a listing that arrives while the field is being filled
+ * draws its own path in it, and the typed one is then written after it.
+ */
+export async function vaiNelDialogo(dialogo, percorso) {
+  const campo = dialogo.locator('.fb-percorso');
+  await attendiChe(
+    async () => (await campo.inputValue()) !== '' && (await dialogo.locator('.fb-elenco.in-corso').count()) === 0,
+    Boolean,
+    'the file dialog shows no folder',
+  );
+  await campo.fill(percorso);
+  await campo.press('Enter');
+}
+
+/**
  * Clicks `bottone` and, in the page's folder dialog, enters the folder `nome` of the folder the
  * dialog opens on (the documents folder) and chooses it. Answers the chosen folder's path.
  */

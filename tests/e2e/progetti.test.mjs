@@ -6,7 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
+import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo, trattieniLaPrimaRisposta, vaiNelDialogo } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
@@ -286,8 +286,7 @@ describe('project views', { timeout: 300_000 }, () => {
 
         // The program's own folder saves nothing, and says why.
         await menu(page, 'Scuola A/B', testo('home.backup'));
-        await dialogo.locator('.fb-percorso').fill(dataDir);
-        await dialogo.locator('.fb-percorso').press('Enter');
+        await vaiNelDialogo(dialogo, dataDir);
         await dialogo.locator('.fb-protetta', { hasText: testo('file.err.cartellaDati', dataDir) }).waitFor();
         assert.ok(await dialogo.locator('.modal-piede .btn-primary').isDisabled());
         await dialogo.locator('input[name=nomeFile]').press('Enter');

@@ -13,7 +13,7 @@ import { readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
-import { apriProgetto, attendiChe, conProva, testoIn } from './pagina.mjs';
+import { apriProgetto, attendiChe, conProva, testoIn, vaiNelDialogo } from './pagina.mjs';
 
 /**
  * Saves through the page's file dialog, opened by `bottone`, under the name it proposes, over a
@@ -27,8 +27,7 @@ async function sostituisciDalDialogo(page, documentsDir, bottone, lingua) {
   const file = join(documentsDir, nome);
   await writeFile(file, 'vecchio');
   // The listing read before the file was there: the folder is read again by going into it.
-  await dialogo.locator('.fb-percorso').fill(documentsDir);
-  await dialogo.locator('.fb-percorso').press('Enter');
+  await vaiNelDialogo(dialogo, documentsDir);
   await dialogo.locator('.fb-voce', { hasText: nome }).waitFor();
   await dialogo.locator('input[name=nomeFile]').fill(nome);
   await dialogo.locator('.modal-piede .btn-primary').click();
