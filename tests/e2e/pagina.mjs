@@ -133,9 +133,9 @@ export async function trattieniIlPrimo(page, comando, ms = 700) {
 }
 
 /**
- * Routes the page's requests to `url` through `tieni(route)`, which holds an answer back before
- * giving it. A walk that ends, and closes its page, while an answer is held leaves nothing to
- * answer: that is no failure (it was an unhandled rejection that failed the whole file); any
+ * Routes the page's requests to `url` through `tieni(route)`, which holds a request or its answer
+ * back before passing it on. A walk that ends, and closes its page, while one is held leaves
+ * nothing to answer: that is no failure (it was an unhandled rejection that failed the whole file); any
  * other failure still is.
  */
 export function trattieni(page, url, tieni) {
