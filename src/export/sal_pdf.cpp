@@ -226,7 +226,8 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
     while (auto riga = next_riga_privato_pdf(d, pos)) report.rows.push_back(std::move(*riga));
     // Numbers in Italian form whatever the language, the percentages too.
     for (const RigaImportoSal& r : righe_importi_privato(
-             d, importi, lang, [](double pct) { return format_numero_breve(Lingua::It, pct); }))
+             d, importi, lang, [](double pct) { return format_numero_breve(Lingua::It, pct); },
+             Separatori{".", ","}))
         report.totali.push_back(
             {r.etichetta,
              r.importo ? (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo) : std::string(),
