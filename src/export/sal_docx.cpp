@@ -116,7 +116,7 @@ Result<std::string> write_sal_docx(DatiSal d) {
     add_testo(doc, translate_fmt(lang, "stampa.computo", {d.titolo_computo}), k10pt);
     if (d.a_corpo)
         add_testo(doc, std::string(translate(lang, "stampa.sal.notaCorpo")), k9pt, false, true);
-    append_table(doc, tabella_righe(d, lang, c.importo_contrattuale));
+    append_table(doc, tabella_righe(d, lang, c.contratto.lavori));
     add_vuoto(doc);
 
     // The lines of the PDF in the PDF's order: the recovery stands before the payment it

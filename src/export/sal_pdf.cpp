@@ -173,7 +173,7 @@ Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
                                 d.nome_progetto, titolo, sottotitolo, lang);
     f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
-    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.importo_contrattuale, d.a_corpo);
+    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.contratto.lavori, d.a_corpo);
 
     draw_importi(f, d, c);
     draw_garanzia(f, d, c);

@@ -217,6 +217,35 @@ TEST(Ribasso, EveryScreenAndPaperOfTheAccountsTakesTheNetFigures) {
          testo_docx(carta("export_conto_finale_docx", computo, "cf.docx")),
          {"2.038,40", "1.214,71", "149,96", "1.888,44", "743,01", "114,17", "1.031,26"}},
     };
+
+    // After the award the quadro economico shows the contract, its discount among the sums
+    // available (the grand total stays the works at the bill's prices), and a closing
+    // certificate starts from the net contract.
+    const Json qe = b.ok_json("quadro_economico", R"({"projectId":"p"})");
+    EXPECT_EQ(qe["ribasso"]["contratto"]["netto"], 1888.44);
+    EXPECT_EQ(qe["ribasso"]["totaleSomme"], 149.96);
+    EXPECT_EQ(qe["totale"], 2038.4);
+    const Json progetto_qe = {{"projectId", "p"}};
+    const std::vector<std::string> qe_cifre = {"2.038,40", "698,69", "1.214,71", "149,96",
+                                               "1.888,44"};
+    carte.push_back({"quadro economico pdf",
+                     pdftest::text_of(carta("export_quadro_economico_pdf", progetto_qe, "qe.pdf")),
+                     qe_cifre});
+    carte.push_back({"quadro economico docx",
+                     testo_docx(carta("export_quadro_economico_docx", progetto_qe, "qe.docx")),
+                     qe_cifre});
+    carte.push_back({"quadro economico xlsx",
+                     testo_xlsx(carta("export_quadro_economico_xlsx", progetto_qe, "qe.xlsx")),
+                     sal_2_xlsx});
+    const Json certificato =
+        b.ok_json("create_certificato", R"({"projectId":"p","tipo":"regolare_esecuzione"})");
+    EXPECT_EQ(certificato["importoContratto"], 1888.44);
+    EXPECT_EQ(certificato["importoLavori"], 1888.44);
+    const Json cert = {{"id", certificato["id"]}};
+    carte.push_back({"certificato di regolare esecuzione pdf",
+                     pdftest::text_of(carta("export_certificato_pdf", cert, "cre.pdf")), sal_2});
+    carte.push_back({"certificato di regolare esecuzione docx",
+                     testo_docx(carta("export_certificato_docx", cert, "cre.docx")), sal_2});
     for (const Carta& c : carte) {
         const std::string t = pdftest::squeeze(c.testo);
         for (const char* riga :
