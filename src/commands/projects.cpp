@@ -8,7 +8,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "export/documento.h"
-#include "export/registro_emessi.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"
@@ -162,10 +162,7 @@ Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const Proj
     if (prima->anticipazione_pct == in.anticipazione_pct &&
         prima->ritenuta_pct == in.ritenuta_pct && prima->pnrr == in.pnrr)
         return {};
-    if (const auto emesso = TRY(primo_certificato_progetto(conn, id)))
-        return fail(
-            rifiuto_progetto_certificato(emesso->nome_file, emesso->emesso_il.substr(0, 10)));
-    return {};
+    return controlla_emessi(conn, Toccato::Progetto, id);
 }
 
 }  // namespace

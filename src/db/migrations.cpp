@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 75> kMigrations = {{
+constexpr std::array<Migration, 78> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -110,6 +110,21 @@ constexpr std::array<Migration, 75> kMigrations = {{
     {74, "ALTER TABLE documenti_emessi ADD COLUMN sal_numero INTEGER"},
     // What a payment certificate printed from its project: its reprints print it again.
     {75, "ALTER TABLE documenti_emessi ADD COLUMN stampa TEXT"},
+    // The statement a payment certificate was printed for, by identity: a statement deleted and
+    // made again under the same number, within the same second, is another statement.
+    {76, "ALTER TABLE documenti_emessi ADD COLUMN sal_id TEXT"},
+    // Certificates recorded before the register kept the statement's identity: the statement
+    // of their number (without one, the last of the bill) that was there when they were
+    // recorded, the only tie those rows allow.
+    {77,
+     "UPDATE documenti_emessi SET sal_id = (SELECT s.id FROM sal s WHERE "
+     "s.computo_id = documenti_emessi.computo_id AND s.created_at <= documenti_emessi.created_at "
+     "AND (documenti_emessi.sal_numero IS NULL OR s.numero = documenti_emessi.sal_numero) "
+     "ORDER BY s.numero DESC LIMIT 1) WHERE sal_id IS NULL AND tipo IN ('Stato di avanzamento', "
+     "'Stato di avanzamento (lavori privati)')"},
+    // A paper a restore brought back into the register because the copy, made before it, did
+    // not hold it: the copy's moment.
+    {78, "ALTER TABLE documenti_emessi ADD COLUMN dopo_copia TEXT"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that
