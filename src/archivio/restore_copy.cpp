@@ -447,8 +447,7 @@ Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
     TRY(db::exec(conn, "DROP TABLE temp.emessi_prima_del_ripristino"));
     // A copy from before the register kept the statement's identity ties its certificates now,
     // as opening such a file does.
-    for (const db::Migration& m : db::migrations())
-        if (m.number == 77) TRY(db::exec(conn, m.sql));
+    TRY(db::exec(conn, db::kCertificatiAlSal));
     return {};
 }
 

@@ -143,17 +143,15 @@ Result<JsonOut> cmd_update_subappalto(CommandContext& ctx) {
     const SubappaltoInput& in = *decoded;
     DbLock lock(expect_db(ctx.app));
     // The name and the grounds of direct payment are what a certificate prints of it.
-    db::Statement read = TRY(db::Statement::prepare(
+    const std::vector<bool> stampati_cambiano = TRY(db::query_all(
         lock.conn(),
-        db::with_columns("SELECT {} FROM subappalti WHERE id=?1", db::SUBAPPALTO_COLUMNS)));
-    if (Result<Subappalto> ora = db::query_subappalto(read, id); ora) {
-        if (ora->subappaltatore != in.subappaltatore ||
-            ora->piccola_impresa != in.piccola_impresa ||
-            ora->inadempimento != in.inadempimento || ora->su_richiesta != in.su_richiesta)
-            TRY(controlla_emessi(lock.conn(), Toccato::Subappalto, id));
-    } else if (ora.error().kind != ErrorKind::NotFound) {
-        return fail(std::move(ora).error());
-    }
+        "SELECT subappaltatore IS NOT ?2 OR piccola_impresa IS NOT ?3 OR inadempimento IS NOT ?4 "
+        "OR su_richiesta IS NOT ?5 FROM subappalti WHERE id=?1",
+        {id, in.subappaltatore, in.piccola_impresa ? 1 : 0, in.inadempimento ? 1 : 0,
+         in.su_richiesta ? 1 : 0},
+        [](const db::Row& row) { return db::get_flag(row, 0); }));
+    if (!stampati_cambiano.empty() && stampati_cambiano.front())
+        TRY(controlla_emessi(lock.conn(), Toccato::Subappalto, id));
     const int cambiate = TRY(db::execute(
         lock.conn(),
         "UPDATE subappalti SET subappaltatore=?2, piccola_impresa=?3, inadempimento=?4, "

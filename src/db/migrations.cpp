@@ -116,12 +116,7 @@ constexpr std::array<Migration, 78> kMigrations = {{
     // Certificates recorded before the register kept the statement's identity: the statement
     // of their number (without one, the last of the bill) that was there when they were
     // recorded, the only tie those rows allow.
-    {77,
-     "UPDATE documenti_emessi SET sal_id = (SELECT s.id FROM sal s WHERE "
-     "s.computo_id = documenti_emessi.computo_id AND s.created_at <= documenti_emessi.created_at "
-     "AND (documenti_emessi.sal_numero IS NULL OR s.numero = documenti_emessi.sal_numero) "
-     "ORDER BY s.numero DESC LIMIT 1) WHERE sal_id IS NULL AND tipo IN ('Stato di avanzamento', "
-     "'Stato di avanzamento (lavori privati)')"},
+    {77, kCertificatiAlSal},
     // A paper a restore brought back into the register because the copy, made before it, did
     // not hold it: the copy's moment.
     {78, "ALTER TABLE documenti_emessi ADD COLUMN dopo_copia TEXT"},
