@@ -191,7 +191,7 @@ class ArchiveSax : public JsonStreamSax {
         const Level& top = levels_.back();
         switch (top.kind) {
             case Frame::Root:
-                return top.key == "format" || top.key == "version";
+                return top.key == "format" || top.key == "version" || top.key == "creato_il";
             case Frame::Blob:
                 return blob_ok_ && top.keys.size() == 1;
             case Frame::Row:
@@ -390,6 +390,8 @@ class ArchiveSax : public JsonStreamSax {
             case Frame::Root:
                 if (parent.key == "format" && value.is_string())
                     out_.format = std::move(value.get_ref<std::string&>());
+                else if (parent.key == "creato_il" && value.is_string())
+                    out_.creato_il = std::move(value.get_ref<std::string&>());
                 else if (parent.key == "version")
                     version(value);
                 return true;

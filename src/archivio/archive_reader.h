@@ -94,6 +94,7 @@ struct ArchiveTableRows {
 struct ArchiveContents {
     bool is_object = false;                // the document is an object
     std::optional<std::string> format;     // "format" when it is a string
+    std::optional<std::string> creato_il;  // "creato_il" when it is a string: the copy's moment
     bool version_one = true;               // "version" is absent or the integer 1
     std::string version_text;              // otherwise, as the file writes it
     bool has_tabelle = false;              // "tabelle" is an object

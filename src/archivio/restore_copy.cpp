@@ -28,10 +28,12 @@
 #include "core/json.h"
 #include "db/app_meta.h"
 #include "db/indice_prezzario.h"
+#include "db/migrations.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/registro_emessi.h"
 #include "files/content_file.h"
 #include "files/fd.h"
 #include "files/output_file.h"
@@ -422,6 +424,33 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
     return {};
 }
 
+// The register of issued documents as it stands, kept aside for the restore inside its
+// transaction: a paper issued is never dropped by a copy made before it.
+constexpr std::string_view kEmessiDaTenere =
+    "CREATE TEMP TABLE emessi_prima_del_ripristino AS SELECT * FROM documenti_emessi";
+
+// Every paper of the register kept aside that the copy does not hold goes back into it, marked
+// as issued after the copy's moment (?1), when its project is in the restored data: a
+// certificate whose statement the copy holds freezes that statement again, and no new
+// statement takes the number of one issued.
+constexpr std::string_view kEmessiRimessi =
+    "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
+    "created_at, sal_numero, stampa, sal_id, dopo_copia) SELECT p.id, p.project_id, p.computo_id, "
+    "p.tipo, p.nome_file, p.sha256, p.byte, p.created_at, p.sal_numero, p.stampa, p.sal_id, "
+    "COALESCE(p.dopo_copia, ?1) FROM temp.emessi_prima_del_ripristino p WHERE NOT EXISTS "
+    "(SELECT 1 FROM documenti_emessi d WHERE d.id = p.id) AND EXISTS (SELECT 1 FROM projects x "
+    "WHERE x.id = p.project_id) ORDER BY p.rowid";
+
+// Puts back what the register held before `replace_data`; `momento` is the copy's.
+Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
+    TRY(db::execute(conn, kEmessiRimessi, {momento}));
+    TRY(db::exec(conn, "DROP TABLE temp.emessi_prima_del_ripristino"));
+    // A copy from before the register kept the statement's identity ties its certificates now,
+    // as opening such a file does.
+    TRY(db::exec(conn, db::kCertificatiAlSal));
+    return {};
+}
+
 // The content files the restore is about to put where none stands yet: those a restore stopped
 // before its commit must take away again, since no record names them.
 Json nuovi_file(const PreparedContents& prepared, const SafetyCopyFolders& folders) {
@@ -514,7 +543,10 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
                           ValueCheck::kAsStored));
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
+    TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.emessi_prima_del_ripristino"));
+    TRY(db::exec(conn, kEmessiDaTenere));
     TRY(replace_data(conn, archive));
+    TRY(rimetti_emessi(conn, archive.creato_il.value_or(std::string())));
     // The files about to be put where none stood are noted on the disk before the first goes in,
     // with a mark that only the commit makes true: a restore stopped from here on (killed, the
     // power gone) leaves them to the next start, which takes them away unless the mark says
@@ -574,4 +606,69 @@ void concludi_ripristino_interrotto(sqlite3* conn, const fs::path& images,
         }
     }
     ::unlink(giornale.c_str());
+}
+
+Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(
+    Db& db, const fs::path& archive_path) {
+    // Only the register's columns are read from the copy: every other table's rows are passed
+    // over unkept.
+    ArchiveShapes shapes;
+    {
+        DbLock lock(db);
+        shapes = TRY(archive_shapes(lock.conn()));
+    }
+    std::size_t registro = kSafetyCopyTables.size();
+    for (std::size_t t = 0; t < kSafetyCopyTables.size(); ++t) {
+        if (kSafetyCopyTables[t].name == "documenti_emessi")
+            registro = t;
+        else
+            shapes.at(t).clear();
+    }
+    Result<StreamedArchive> streamed = stream_archive_contents(std::move(shapes), archive_path,
+                                                               kMaxProjectBackupBytes, kUnreadable);
+    if (!streamed) return fail(std::move(streamed).error());
+    const ArchiveContents& archive = streamed->contents;
+    if (!archive.is_object || archive.format != "tarvomelin-archivio")
+        return fail(refusal("questo file non è una copia di sicurezza di Tarvomelin"));
+
+    std::unordered_set<std::string> nella_copia;
+    if (registro < archive.tables.size()) {
+        const ArchiveTableRows& table = archive.tables[registro];
+        std::optional<std::size_t> colonna_id;
+        for (std::size_t c = 0; c < table.shape.size(); ++c)
+            if (table.shape[c].name == "id") colonna_id = c;
+        SqlValueStore::Reader values(table.values);
+        const std::size_t width = table.present_bytes();
+        for (std::size_t at = 0; colonna_id && at < table.present.size(); at += width)
+            for (std::size_t c = 0; c < table.shape.size(); ++c) {
+                if (!((table.present[at + c / 8] >> (c % 8)) & 1)) continue;
+                const StoredValue v = values.next();
+                if (c == *colonna_id && v.kind == StoredValue::kText)
+                    nella_copia.emplace(v.bytes);
+            }
+    }
+
+    DbLock lock(db);
+    struct Riga {
+        std::string id;
+        EmessoNonNellaCopia emesso;
+    };
+    const std::vector<Riga> registrati = TRY(db::query_all(
+        lock.conn(),
+        "SELECT d.id, COALESCE(p.name, ''), d.sal_numero, d.nome_file, d.created_at FROM "
+        "documenti_emessi d LEFT JOIN projects p ON p.id = d.project_id WHERE d.tipo IN (?1, ?2) "
+        "ORDER BY d.created_at, d.rowid",
+        {kTipoCertificatoSal, kTipoCertificatoSalPrivato}, [](const db::Row& row) -> Result<Riga> {
+            Riga r;
+            r.id = TRY(db::get_text(row, 0));
+            r.emesso.progetto = TRY(db::get_text(row, 1));
+            r.emesso.sal_numero = TRY(db::get_opt_i64(row, 2));
+            r.emesso.nome_file = TRY(db::get_text(row, 3));
+            r.emesso.emesso_il = TRY(db::get_text(row, 4));
+            return r;
+        }));
+    std::vector<EmessoNonNellaCopia> out;
+    for (const Riga& r : registrati)
+        if (!nella_copia.contains(r.id)) out.push_back(r.emesso);
+    return out;
 }

@@ -21,7 +21,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "archivio/automatic_copy.h"
 #include "archivio/safety_copy.h"
@@ -62,6 +65,22 @@ inline constexpr std::int64_t kSafetyCopyVersion = 1;
 // writer's errors; a database error of the replacement (Db kind) after a rollback.
 Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& folders,
                                               const std::filesystem::path& archive);
+
+// A payment certificate in the register that a copy does not hold: a restore of that copy
+// keeps it in the register, marked as issued after the copy, but the copy lacks what it printed.
+struct EmessoNonNellaCopia {
+    std::string progetto;  // the project's name
+    std::optional<std::int64_t> sal_numero;
+    std::string nome_file;
+    std::string emesso_il;  // the register's UTC time
+};
+
+// The payment certificates of the register whose rows the archive at `archive` does not hold,
+// oldest first, for the question asked before a restore. Reads the copy's register only,
+// without the `Db` lock, which it takes briefly for the columns and for the register.
+// Failures: those of reading the copy (see `restore_safety_copy`); a database error.
+Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(
+    Db& db, const std::filesystem::path& archive);
 
 // At start, before any command: the content files that a restore stopped before its commit put
 // in the data folders go again (a restore that committed keeps them), and its journal goes.

@@ -11,6 +11,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "export/documento.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 
 Result<ComputoInput> decode_computo_input(const Json& o) {
@@ -93,6 +94,8 @@ Result<JsonOut> cmd_update_computo(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_computo(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
+    // Its statements go with it, and the certificates issued on them would stand on nothing.
+    TRY(controlla_emessi(lock.conn(), Toccato::Computo, id));
     TRY(db::execute(lock.conn(), "DELETE FROM computi WHERE id=?1", {id}));
     return json_null();
 }
@@ -100,10 +103,20 @@ Result<JsonOut> cmd_delete_computo(CommandContext& ctx) {
 namespace {
 
 // The three flags are one operation on three columns; `sql` is one of the code's own texts.
-Result<JsonOut> set_flag(CommandContext& ctx, const char* key, std::string_view sql) {
+// `colonna`, when given, is a flag that prices the bill's statements (the lump-sum switch): an
+// issued certificate keeps it as it printed it.
+Result<JsonOut> set_flag(CommandContext& ctx, const char* key, std::string_view sql,
+                         std::string_view colonna = {}) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const bool value = TRY(arg_bool(ctx, key));
     DbLock lock(expect_db(ctx.app));
+    if (!colonna.empty()) {
+        const std::vector<bool> ora = TRY(db::query_all(
+            lock.conn(), "SELECT " + std::string(colonna) + " FROM computi WHERE id=?1", {id},
+            [](const db::Row& row) { return db::get_flag(row, 0); }));
+        if (!ora.empty() && ora.front() != value)
+            TRY(controlla_emessi(lock.conn(), Toccato::Computo, id));
+    }
     TRY(db::execute(lock.conn(), sql, {id, value ? 1 : 0}));
     return json_null();
 }
@@ -115,7 +128,7 @@ Result<JsonOut> cmd_set_computo_nel_qe(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_set_computo_a_corpo(CommandContext& ctx) {
-    return set_flag(ctx, "aCorpo", "UPDATE computi SET a_corpo=?2 WHERE id=?1");
+    return set_flag(ctx, "aCorpo", "UPDATE computi SET a_corpo=?2 WHERE id=?1", "a_corpo");
 }
 
 Result<JsonOut> cmd_set_computo_semplificata(CommandContext& ctx) {

@@ -140,8 +140,27 @@ Result<AsyncWork> copia_sicurezza_se_serve(CommandContext& ctx) {
 
 Result<AsyncWork> scheda_copia_sicurezza(CommandContext& ctx) {
     const fs::path percorso = TRY(arg_user_path(ctx, "percorso"));
-    return AsyncWork{"lettura interrotta: ", [percorso]() -> Result<JsonOut> {
-                         return reply(read_safety_copy_card(percorso));
+    App& app = ctx.app;
+    return AsyncWork{"lettura interrotta: ", [&app, percorso]() -> Result<JsonOut> {
+                         const SafetyCopyCard card = TRY(read_safety_copy_card(percorso));
+                         // The issued certificates a restore of this copy would leave without
+                         // what they printed: the question before it names them.
+                         const std::vector<EmessoNonNellaCopia> mancanti =
+                             TRY(emessi_non_nella_copia(expect_db(app), percorso));
+                         std::string out;
+                         append_json(out, card);
+                         out.pop_back();
+                         out += ",\"emessiMancanti\":[";
+                         for (const EmessoNonNellaCopia& e : mancanti) {
+                             if (out.back() != '[') out += ',';
+                             JsonObjectWriter w(out);
+                             w.text("progetto", e.progetto)
+                                 .opt_integer("salNumero", e.sal_numero)
+                                 .text("nomeFile", e.nome_file)
+                                 .text("emessoIl", e.emesso_il);
+                         }
+                         out += "]}";
+                         return JsonOut{std::move(out)};
                      }};
 }
 

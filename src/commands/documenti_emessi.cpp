@@ -16,7 +16,8 @@ void append_json(std::string& out, const DocumentoEmesso& d) {
         .text("nomeFile", d.nome_file)
         .text("sha256", d.sha256)
         .integer("byte", d.byte)
-        .text("createdAt", d.created_at);
+        .text("createdAt", d.created_at)
+        .opt_text("dopoCopia", d.dopo_copia);
 }
 
 void append_json(std::string& out, const EsitoVerifica& e) {
@@ -35,8 +36,8 @@ Result<JsonOut> cmd_list_documenti_emessi(CommandContext& ctx) {
         DbLock lock(expect_db(ctx.app));
         documenti = TRY(db::query_all(
             lock.conn(),
-            "SELECT id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at "
-            "FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid DESC",
+            "SELECT id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at, "
+            "dopo_copia FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid DESC",
             {project_id}, db::read_documento_emesso));
     }
     return reply_array(documenti);

@@ -8,7 +8,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "export/documento.h"
-#include "export/registro_emessi.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"
@@ -171,10 +171,7 @@ Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const Proj
         prima->ribasso_pct == in.ribasso_pct &&
         prima->manodopera_senza_ribasso == in.manodopera_senza_ribasso)
         return {};
-    if (const auto emesso = TRY(primo_certificato_progetto(conn, id)))
-        return fail(
-            rifiuto_progetto_certificato(emesso->nome_file, emesso->emesso_il.substr(0, 10)));
-    return {};
+    return controlla_emessi(conn, Toccato::Progetto, id);
 }
 
 }  // namespace

@@ -16,12 +16,27 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/documento.h"
+#include "export/guardia_emessi.h"
 #include "files/output_file.h"
 #include "ipc/args.h"
+#include "ipc/rifiuti.h"
 
 Result<JsonOut> cmd_delete_project(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
+    const bool conferma = TRY(arg_opt_bool(ctx, "conferma")).value_or(false);
     DbLock lock(expect_db(ctx.app));
+    // The register of issued documents goes with the project: what was issued goes only when
+    // the user, told which certificates, confirmed it.
+    if (!conferma) {
+        const std::vector<CertificatoEmesso> emessi =
+            TRY(certificati_del_progetto(lock.conn(), id));
+        if (!emessi.empty()) {
+            std::vector<std::pair<std::string, std::string>> nomi;
+            for (const CertificatoEmesso& c : emessi)
+                nomi.emplace_back(c.nome_file, c.emesso_il.substr(0, 10));
+            return fail(rifiuto_progetto_con_emessi(nomi));
+        }
+    }
     const ProjectFiles files = TRY(files_only_of_project(lock.conn(), id));
     // The foreign keys cascade the deletion to every row that hangs from the project.
     db::Statement stmt =

@@ -28,10 +28,12 @@ Result<JsonOut> export_docx(CommandContext& ctx, std::string_view tipo, Build bu
     const std::string project_id = dati.project_id;
     const std::string computo_id = dati.computo_id;
     const std::int64_t numero = dati.numero;
+    const std::string sal = dati.sal_id;
     const std::string stampa = stampa_congelata(dati);
     const std::string bytes = TRY(build(std::move(dati)));
     TRY(write_output_file(out_path, bytes));
-    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path, numero, stampa);
+    register_documento_emesso(lock.conn(), project_id, computo_id, tipo, out_path, numero, stampa,
+                              sal);
     return json_null();
 }
 
@@ -44,7 +46,7 @@ Result<JsonOut> cmd_export_sal_pdf(CommandContext& ctx) {
     const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
     TRY(write_sal_pdf(dati, out_path));
     register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSal, out_path,
-                              dati.numero, stampa_congelata(dati));
+                              dati.numero, stampa_congelata(dati), dati.sal_id);
     return json_null();
 }
 

@@ -11,6 +11,7 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/guardia_emessi.h"
 #include "export/registro_emessi.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
@@ -184,43 +185,6 @@ Status check_sospensione_ammessa(sqlite3* conn, std::string_view id) {
     return {};
 }
 
-// The payment certificate in the register of issued documents that freezes `sal`: its own, or
-// that of a later statement of the bill, which deducts what this one certified and recovers the
-// advance after it; none when no such certificate was issued. A certificate counts only while
-// the statement it was printed for is the one of that number now (one deleted and made again is
-// another statement). A certificate recorded before the register kept the statement's number
-// may be this statement's when it was recorded after the statement was made, and counts then.
-// Its own certificate is named first, else the earliest.
-struct CertificatoEmesso {
-    std::string nome_file;
-    std::string emesso_il;  // the register's UTC time
-};
-
-Result<std::optional<CertificatoEmesso>> certificato_emesso(sqlite3* conn, const Sal& sal) {
-    const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
-        conn,
-        "SELECT d.nome_file, d.created_at FROM documenti_emessi d WHERE d.computo_id=?1 AND "
-        "d.tipo IN (?4, ?5) AND CASE "
-        "WHEN d.sal_numero IS NULL THEN d.created_at >= ?3 ELSE d.sal_numero >= ?2 AND EXISTS "
-        "(SELECT 1 FROM sal s WHERE s.computo_id=?1 AND s.numero=d.sal_numero AND s.created_at "
-        "<= d.created_at) END ORDER BY d.sal_numero IS ?2 DESC, d.created_at, d.rowid LIMIT 1",
-        {sal.computo_id, sal.numero, sal.created_at, kTipoCertificatoSal,
-         kTipoCertificatoSalPrivato},
-        [](const db::Row& row) -> Result<CertificatoEmesso> {
-            return CertificatoEmesso{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
-        }));
-    if (trovati.empty()) return std::optional<CertificatoEmesso>();
-    return std::optional<CertificatoEmesso>(trovati.front());
-}
-
-// Refuses a change of what the issued certificate of `sal` printed, naming that certificate.
-Status check_non_emesso(sqlite3* conn, const Sal& sal) {
-    if (const auto emesso = TRY(certificato_emesso(conn, sal)))
-        return fail(rifiuto_sal_certificato(sal.numero, emesso->nome_file,
-                                            emesso->emesso_il.substr(0, 10)));
-    return {};
-}
-
 // The statement `id` for a change of its figures: unknown is "stato di avanzamento " and the id.
 Result<Sal> sal_da_cambiare(sqlite3* conn, std::string_view id) {
     Result<Sal> sal = load_sal(conn, id);
@@ -333,7 +297,7 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
     sal.importo = out.importi.eseguito.netto;
     out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
     out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
-    out.certificato = TRY(certificato_emesso(conn, sal));
+    out.certificato = TRY(certificato_del_sal(conn, sal.id));
     if (ultimo)
         out.conto_finale =
             calc_importi_conto_finale(TRY(load_dati_conto_finale(conn, sal.computo_id)));
@@ -390,10 +354,16 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                        const std::optional<std::string>& data) {
     TRY(check_data_valida(data));
     sqlite3* conn = lock.conn();
+    // Never the number of an issued certificate of the bill, its statement there or not (deleted,
+    // or missing from a restored copy): two papers of one number would ask for one payment twice.
     db::Statement numero_stmt = TRY(db::Statement::prepare(
-        conn, "SELECT COALESCE(MAX(numero),0)+1 FROM sal WHERE computo_id=?1"));
-    const std::int64_t numero = TRY(db::query_first(
-        numero_stmt, {computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+        conn,
+        "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id=?1),0), "
+        "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id=?1 AND tipo IN "
+        "(?2,?3)),0))+1"));
+    const std::int64_t numero =
+        TRY(db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+                            [](const db::Row& row) { return db::get_i64(row, 0); }));
     TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
     {
@@ -512,7 +482,7 @@ Result<JsonOut> cmd_set_sal_recupero_sospeso(CommandContext& ctx) {
     const Sal sal = TRY(sal_da_cambiare(lock.conn(), id));
     if (sal.recupero_sospeso == sospeso) return json_null();
     // The recovery is a figure of the certificate: an issued one keeps it.
-    TRY(check_non_emesso(lock.conn(), sal));
+    TRY(controlla_emessi(lock.conn(), Toccato::Sal, sal.id));
     // Clearing is always allowed: it only gives back a recovery the law lets be charged.
     if (sospeso) TRY(check_sospensione_ammessa(lock.conn(), id));
     TRY(set_flag(lock.conn(), "UPDATE sal SET recupero_sospeso=?2 WHERE id=?1", id, sospeso));
@@ -529,7 +499,7 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     if (!sal)
         return fail(sal.error().kind == ErrorKind::NotFound ? sal_non_trovato(id) : sal.error());
     if (sal->data == data) return reply(elencato(conn, std::move(sal)));
-    if (TRY(certificato_emesso(conn, *sal))) return fail(rifiuto_data_certificata());
+    TRY(controlla_emessi(conn, Toccato::DataSal, id));
     TRY(check_ordine_date(conn, sal->computo_id, sal->numero, data));
     TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
     return reply(elencato(conn, load_sal(conn, id)));
@@ -562,7 +532,7 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     sqlite3* conn = lock.conn();
     const std::string sal_id = TRY(load_sal_di_riga(conn, id));
     const Sal sal = TRY(load_sal(conn, sal_id));
-    TRY(check_non_emesso(conn, sal));
+    TRY(controlla_emessi(conn, Toccato::RigaSal, id));
     double eseguita = valore + 0.0;
     if (pct) {
         const Computo computo = TRY(load_computo(conn, sal.computo_id));
@@ -589,7 +559,7 @@ Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {
     const Sal sal = TRY(sal_da_cambiare(lock.conn(), id));
     if (sal.partite == partite) return json_null();
     // The verification by single parts is the wording of the issued private statement.
-    TRY(check_non_emesso(lock.conn(), sal));
+    TRY(controlla_emessi(lock.conn(), Toccato::Sal, sal.id));
     TRY(set_flag(lock.conn(), "UPDATE sal SET partite=?2 WHERE id=?1", id, partite));
     return json_null();
 }

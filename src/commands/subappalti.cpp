@@ -11,6 +11,7 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 
@@ -141,6 +142,16 @@ Result<JsonOut> cmd_update_subappalto(CommandContext& ctx) {
     if (!decoded) return fail(refuse_argument(ctx, "input", decoded.error().cause));
     const SubappaltoInput& in = *decoded;
     DbLock lock(expect_db(ctx.app));
+    // The name and the grounds of direct payment are what a certificate prints of it.
+    const std::vector<bool> stampati_cambiano = TRY(db::query_all(
+        lock.conn(),
+        "SELECT subappaltatore IS NOT ?2 OR piccola_impresa IS NOT ?3 OR inadempimento IS NOT ?4 "
+        "OR su_richiesta IS NOT ?5 FROM subappalti WHERE id=?1",
+        {id, in.subappaltatore, in.piccola_impresa ? 1 : 0, in.inadempimento ? 1 : 0,
+         in.su_richiesta ? 1 : 0},
+        [](const db::Row& row) { return db::get_flag(row, 0); }));
+    if (!stampati_cambiano.empty() && stampati_cambiano.front())
+        TRY(controlla_emessi(lock.conn(), Toccato::Subappalto, id));
     const int cambiate = TRY(db::execute(
         lock.conn(),
         "UPDATE subappalti SET subappaltatore=?2, piccola_impresa=?3, inadempimento=?4, "
@@ -156,6 +167,7 @@ Result<JsonOut> cmd_update_subappalto(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_subappalto(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
+    TRY(controlla_emessi(lock.conn(), Toccato::Subappalto, id));
     TRY(db::execute(lock.conn(), "DELETE FROM subappalti WHERE id=?1", {id}));
     return json_null();
 }
@@ -165,6 +177,16 @@ Result<JsonOut> cmd_set_voce_subappalto(CommandContext& ctx) {
     const std::string riga_id = TRY(arg_text(ctx, "rigaId"));
     const std::optional<double> quota = TRY(arg_opt_f64(ctx, "quotaPct"));
     DbLock lock(expect_db(ctx.app));
+    // A share of a row an issued certificate paid is in that certificate's subcontractors'
+    // section; the same share again changes nothing.
+    const std::vector<double> ora = TRY(db::query_all(
+        lock.conn(), "SELECT quota_pct FROM subappalto_voci WHERE subappalto_id=?1 AND riga_id=?2",
+        {subappalto_id, riga_id}, [](const db::Row& row) { return db::get_f64(row, 0); }));
+    const std::optional<double> prima =
+        ora.empty() ? std::nullopt : std::optional<double>(ora.front());
+    const std::optional<double> dopo = quota ? std::optional<double>(quota_efficace(*quota))
+                                             : std::nullopt;
+    if (prima != dopo) TRY(controlla_emessi(lock.conn(), Toccato::RigaSubappalto, riga_id));
     if (!quota) {
         TRY(db::execute(lock.conn(),
                         "DELETE FROM subappalto_voci WHERE subappalto_id=?1 AND riga_id=?2",

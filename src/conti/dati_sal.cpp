@@ -245,13 +245,14 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.project_id = project.id;
     d.computo_id = computo.id;
 
-    // The first issued certificate of this very statement (made before it was recorded) keeps
-    // what it printed.
+    d.sal_id = sal.id;
+
+    // The first issued certificate of this very statement keeps what it printed.
     const std::vector<std::string> stampe = TRY(db::query_all(
         conn,
-        "SELECT stampa FROM documenti_emessi WHERE computo_id=?1 AND sal_numero=?2 AND stampa IS "
-        "NOT NULL AND created_at >= ?3 ORDER BY created_at, rowid LIMIT 1",
-        {sal.computo_id, sal.numero, sal.created_at},
+        "SELECT stampa FROM documenti_emessi WHERE sal_id=?1 AND stampa IS NOT NULL ORDER BY "
+        "created_at, rowid LIMIT 1",
+        {sal.id},
         [](const db::Row& row) { return db::get_text(row, 0); }));
     if (!stampe.empty()) applica_stampa_congelata(d, stampe.front());
     return d;

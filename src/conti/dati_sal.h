@@ -100,6 +100,7 @@ struct DatiSal {
     Ritenuta ritenuta;
     std::string project_id;
     std::string computo_id;
+    std::string sal_id;
 };
 
 // The release of the final guarantee: progress in percent (0 to 100, not rounded) and the

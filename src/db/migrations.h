@@ -28,6 +28,15 @@ struct Migration {
 // M1..M71, in order.
 std::span<const Migration> migrations();
 
+// The migration that ties the payment certificates recorded before the register kept the
+// statement's identity to their statement; a restore of an older copy runs it too.
+inline constexpr std::string_view kCertificatiAlSal =
+    "UPDATE documenti_emessi SET sal_id = (SELECT s.id FROM sal s WHERE "
+    "s.computo_id = documenti_emessi.computo_id AND s.created_at <= documenti_emessi.created_at "
+    "AND (documenti_emessi.sal_numero IS NULL OR s.numero = documenti_emessi.sal_numero) "
+    "ORDER BY s.numero DESC LIMIT 1) WHERE sal_id IS NULL AND tipo IN ('Stato di avanzamento', "
+    "'Stato di avanzamento (lavori privati)')";
+
 // True when a failed migration's message says that its column or object is already there.
 bool is_already_there(std::string_view message);
 

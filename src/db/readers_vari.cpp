@@ -131,6 +131,7 @@ Result<DocumentoEmesso> read_documento_emesso(const Row& row) {
     d.sha256 = TRY(get_text_by_name(row, "sha256"));
     d.byte = TRY(get_i64_by_name(row, "byte"));
     d.created_at = TRY(get_text_by_name(row, "created_at"));
+    d.dopo_copia = TRY(get_opt_text_by_name(row, "dopo_copia"));
     return d;
 }
 

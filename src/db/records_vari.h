@@ -131,4 +131,7 @@ struct DocumentoEmesso {
     std::string sha256;
     std::int64_t byte = 0;
     std::string created_at;
+    // The moment of the safety copy that a restore replaced the data with, for a paper issued
+    // after it that the restore kept in the register; none otherwise.
+    std::optional<std::string> dopo_copia;
 };

@@ -404,7 +404,9 @@ CREATE TABLE IF NOT EXISTS documenti_emessi (
     byte       INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
     sal_numero INTEGER,
-    stampa     TEXT
+    stampa     TEXT,
+    sal_id     TEXT,
+    dopo_copia TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_documenti_emessi_project ON documenti_emessi(project_id, created_at);
 

@@ -119,7 +119,8 @@ Result<RegistrazioniDifferite::Riga> riga_di(std::string_view project_id,
                                              std::string_view tipo,
                                              const std::filesystem::path& path,
                                              std::optional<std::int64_t> sal_numero,
-                                             const std::optional<std::string>& stampa) {
+                                             const std::optional<std::string>& stampa,
+                                             const std::optional<std::string>& sal_id) {
     Sha256 hash;
     std::int64_t byte = 0;
     TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
@@ -131,7 +132,7 @@ Result<RegistrazioniDifferite::Riga> riga_di(std::string_view project_id,
     if (sha256.empty()) return fail(AppError::other(kHashFallito));
     return RegistrazioniDifferite::Riga{
         std::string(project_id), computo_id, std::string(tipo), nome_file_di(path),
-        std::move(sha256),       byte,       sal_numero,        stampa};
+        std::move(sha256),       byte,       sal_numero,        stampa, sal_id};
 }
 
 Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {
@@ -139,8 +140,8 @@ Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {
     db::Statement insert = TRY(db::Statement::prepare(
         conn,
         "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
-        "created_at, sal_numero, stampa) VALUES (?1,?2,?3,?4,?5,?6,?7, "
-        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8, ?9)"));
+        "created_at, sal_numero, stampa, sal_id) VALUES (?1,?2,?3,?4,?5,?6,?7, "
+        "strftime('%Y-%m-%dT%H:%M:%SZ','now'), ?8, ?9, ?10)"));
     insert.bind(1, id)
         .bind(2, r.project_id)
         .bind(3, r.computo_id)
@@ -149,7 +150,8 @@ Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {
         .bind(6, r.sha256)
         .bind(7, r.byte)
         .bind(8, r.sal_numero)
-        .bind(9, r.stampa);
+        .bind(9, r.stampa)
+        .bind(10, r.sal_id);
     return insert.run();
 }
 
@@ -159,9 +161,10 @@ void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::optional<std::string>& computo_id, std::string_view tipo,
                                const std::filesystem::path& path,
                                std::optional<std::int64_t> sal_numero,
-                               const std::optional<std::string>& stampa) {
+                               const std::optional<std::string>& stampa,
+                               const std::optional<std::string>& sal_id) {
     Result<RegistrazioniDifferite::Riga> riga =
-        riga_di(project_id, computo_id, tipo, path, sal_numero, stampa);
+        riga_di(project_id, computo_id, tipo, path, sal_numero, stampa, sal_id);
     if (!riga) return riporta(riga.error());
     RegistrazioniDifferite* differite = differite_del_thread;
     if (differite != nullptr && differite->vista_ == conn) {
@@ -191,22 +194,6 @@ void RegistrazioniDifferite::registra_su(const DbLock& lock) {
     }();
     if (!done) riporta(done.error());
     righe_.clear();
-}
-
-Result<std::optional<CertificatoRegistrato>> primo_certificato_progetto(
-    sqlite3* conn, std::string_view project_id) {
-    const std::vector<CertificatoRegistrato> trovati = TRY(db::query_all(
-        conn,
-        "SELECT d.nome_file, d.created_at FROM documenti_emessi d WHERE d.project_id=?1 AND "
-        "d.tipo IN (?2, ?3) AND EXISTS (SELECT 1 FROM sal s WHERE s.computo_id=d.computo_id AND "
-        "s.created_at <= d.created_at AND (d.sal_numero IS NULL OR s.numero=d.sal_numero)) "
-        "ORDER BY d.created_at, d.rowid LIMIT 1",
-        {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
-        [](const db::Row& row) -> Result<CertificatoRegistrato> {
-            return CertificatoRegistrato{TRY(db::get_text(row, 0)), TRY(db::get_text(row, 1))};
-        }));
-    if (trovati.empty()) return std::optional<CertificatoRegistrato>();
-    return std::optional<CertificatoRegistrato>(trovati.front());
 }
 
 Result<std::vector<ImprontaRegistrata>> load_impronte(sqlite3* conn, std::string_view project_id) {

@@ -31,29 +31,20 @@ class DbLock;
 // certificate gives the number of its statement (`sal_numero`): what the certificate printed is
 // then frozen (commands/sal_stati.h).
 // A payment certificate also gives `stampa`: what it printed from the project and the bill (its
-// header, see `stampa_congelata` in conti/dati_sal.h), which its reprints print again.
+// header, see `stampa_congelata` in conti/dati_sal.h), which its reprints print again, and
+// `sal_id`, the statement itself: the tie every guard of what was issued reads
+// (export/guardia_emessi.h), never the times of the two rows.
 void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                const std::optional<std::string>& computo_id, std::string_view tipo,
                                const std::filesystem::path& path,
                                std::optional<std::int64_t> sal_numero = std::nullopt,
-                               const std::optional<std::string>& stampa = std::nullopt);
+                               const std::optional<std::string>& stampa = std::nullopt,
+                               const std::optional<std::string>& sal_id = std::nullopt);
 
 // The kinds under which payment certificates (public and private works) are registered.
 inline constexpr std::string_view kTipoCertificatoSal = "Stato di avanzamento";
 inline constexpr std::string_view kTipoCertificatoSalPrivato =
     "Stato di avanzamento (lavori privati)";
-
-// A payment certificate in the register: its file's name and the UTC time it was recorded.
-struct CertificatoRegistrato {
-    std::string nome_file;
-    std::string emesso_il;
-};
-
-// The earliest payment certificate in the register of the project `project_id` whose statement
-// is still there (the one of its number made before it was recorded; for one recorded before
-// the register kept the number, any statement of its bill made before it); none without one.
-Result<std::optional<CertificatoRegistrato>> primo_certificato_progetto(
-    sqlite3* conn, std::string_view project_id);
 
 // Registrations made while a document is written from a read-only view of the database (a
 // `db::Istantanea`), which cannot take them. While one lives, a registration on this thread on
@@ -81,12 +72,14 @@ class RegistrazioniDifferite {
         std::int64_t byte = 0;
         std::optional<std::int64_t> sal_numero;
         std::optional<std::string> stampa;
+        std::optional<std::string> sal_id;
     };
 
   private:
     friend void register_documento_emesso(sqlite3*, std::string_view,
                                           const std::optional<std::string>&, std::string_view,
                                           const std::filesystem::path&, std::optional<std::int64_t>,
+                                          const std::optional<std::string>&,
                                           const std::optional<std::string>&);
     sqlite3* vista_;
     RegistrazioniDifferite* prima_;  // the scope this one hides on the thread, if any

@@ -24,6 +24,9 @@ constexpr double kStaccoSezione = 7.92;  // before the guarantee and the quota s
 constexpr double kRigaGaranzia = 4.14;   // a line of the guarantee paragraph
 constexpr double kRigaNotaQuote = 3.78;  // a line of the quotas' note
 constexpr double kStaccoFirma = 10.8;    // before the contractor's signature
+// A lump-sum row's share and executed percentage, right-aligned left of its contract amount.
+constexpr double kCorpoAliquota = 134;
+constexpr double kCorpoEseguito = 154;
 
 using Foglio = FoglioPdf;
 
@@ -46,10 +49,15 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
     draw_codice_descrizione_pdf(f, celle, kRigaTesto);
     if (a_corpo) {
-        draw_text_right(f.layer, pct_cell(f.lang, aliquota_riga_corpo(r, contrattuale)), 8, 150,
+        // The row's contract amount beside its share and executed percentage, so that each
+        // row's amount can be checked on paper, as the Word certificate prints it.
+        draw_text_right(f.layer, pct_cell(f.lang, aliquota_riga_corpo(r, contrattuale)), 8,
+                        kCorpoAliquota, f.y, f.fonti.regolare);
+        draw_text_right(f.layer, eseguito_cell(f.lang, eseguito_riga_corpo(r)), 8, kCorpoEseguito,
                         f.y, f.fonti.regolare);
-        draw_text_right(f.layer, eseguito_cell(f.lang, eseguito_riga_corpo(r)), 8, 174, f.y,
-                        f.fonti.regolare);
+        draw_text_right(f.layer,
+                        format_importo(f.lang, calc_importo_quantita(r.qta_totale, r.prezzo)), 8,
+                        174, f.y, f.fonti.regolare);
     } else {
         draw_text_right(f.layer, format_quantita(f.lang, r.qta_eseguita), 8, 150, f.y,
                         f.fonti.regolare);
@@ -145,8 +153,11 @@ double draw_intestazione_tabella_sal(const PdfLayer& layer, double y, Lingua lan
     draw_text_pdf(layer, translate(lang, "doc.col.codice"), 8, 20, y, bold);
     draw_text_pdf(layer, translate(lang, "doc.col.descrizione"), 8, 41, y, bold);
     if (a_corpo) {
-        draw_text_right(layer, translate(lang, "stampa.sal.col.aliquota"), 8, 150, y, bold);
-        draw_text_right(layer, translate(lang, "stampa.sal.col.eseguito"), 8, 174, y, bold);
+        draw_text_right(layer, translate(lang, "stampa.sal.col.aliquota"), 8, kCorpoAliquota, y,
+                        bold);
+        draw_text_right(layer, translate(lang, "stampa.sal.col.eseguito"), 8, kCorpoEseguito, y,
+                        bold);
+        draw_text_right(layer, translate(lang, "stampa.sal.col.importoVoce"), 8, 174, y, bold);
     } else {
         draw_text_pdf(layer, translate(lang, "doc.col.um"), 8, 119, y, bold);
         draw_text_right(layer, translate(lang, "stampa.sal.col.qtaEseguita"), 8, 150, y, bold);
@@ -174,6 +185,15 @@ Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
                                 d.nome_progetto, titolo, sottotitolo, lang);
     f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
     for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.contratto.lavori, d.a_corpo);
+    if (d.a_corpo) {
+        // The contract total the rows' shares are of, under their contract amounts.
+        f.fa_spazio(kRigaTesto + kStaccoRiga);
+        draw_text_pdf(f.layer, translate(lang, "stampa.cert.importoContratto"), 8, 41, f.y,
+                      fonti.grassetto);
+        draw_text_right(f.layer, format_importo(lang, c.contratto.lavori), 8, 174, f.y,
+                        fonti.grassetto);
+        f.y -= kRigaTesto + kStaccoRiga;
+    }
 
     draw_importi(f, d, c);
     draw_garanzia(f, d, c);
@@ -234,6 +254,6 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
              r.grassetto});
     TRY(render_tabella_pdf(report, out_path));
     register_documento_emesso(conn, d.project_id, d.computo_id, kTipoCertificatoSalPrivato,
-                              out_path, d.numero, stampa_congelata(d));
+                              out_path, d.numero, stampa_congelata(d), d.sal_id);
     return {};
 }

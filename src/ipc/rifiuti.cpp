@@ -18,10 +18,6 @@ constexpr std::string_view kLaData = "la data ";
 constexpr std::string_view kPrima = " viene prima di quella dello stato di avanzamento n. ";
 constexpr std::string_view kDopo = " viene dopo quella dello stato di avanzamento n. ";
 
-constexpr std::string_view kCertificata =
-    "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato "
-    "nel registro dei documenti emessi";
-
 std::string citata(std::string_view testo) {
     return cita(testo);
 }
@@ -116,7 +112,8 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 // interface as ISO days.
 constexpr std::string_view kRifiutiDiEmessi[] = {
     "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
-    "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso",
+    "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso", "sal.err.dataCertificata",
+    "comp.err.certificato",        "sub.err.certificato",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -161,14 +158,37 @@ AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::stri
     return fuori_ordine(kDopo, data, numero, altra);
 }
 
-AppError rifiuto_data_certificata() {
-    return AppError::other(std::string(kCertificata));
+AppError rifiuto_data_certificata(std::int64_t numero, std::string_view file,
+                                  std::string_view giorno_iso) {
+    return rifiuto_emessi("sal.err.dataCertificata",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_computo_certificato(std::int64_t numero, std::string_view file,
+                                     std::string_view giorno_iso) {
+    return rifiuto_emessi("comp.err.certificato",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view file,
+                                        std::string_view giorno_iso) {
+    return rifiuto_emessi("sub.err.certificato",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_progetto_con_emessi(
+    const std::vector<std::pair<std::string, std::string>>& file_e_giorno_iso) {
+    std::string elenco;
+    for (const auto& [file, giorno_iso] : file_e_giorno_iso) {
+        if (!elenco.empty()) elenco += ", ";
+        elenco += "\u00AB" + file + "\u00BB (" + giorno(giorno_iso) + ")";
+    }
+    return rifiuto_emessi("prog.err.eliminaEmessi", {elenco});
 }
 
 std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {
     if (!messaggio.starts_with(kErrore)) return std::nullopt;
     const std::string_view testo = messaggio.substr(kErrore.size());
-    if (testo == kCertificata) return RifiutoNoto{"sal.err.dataCertificata", {}};
     if (auto cartella = cartella_protetta_nel_messaggio(testo))
         return RifiutoNoto{std::move(cartella->chiave), {std::move(cartella->cartella)}};
     if (testo.starts_with(kNonValidaApre) && testo.ends_with(kNonValidaChiude)) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,6 @@ AppError rifiuto_data_prima(std::string_view data, std::int64_t numero, std::str
 // The same with "viene dopo quella" (key "sal.err.dopoIlSuccessivo").
 AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::string_view altra);
 
-// "la data dello stato di avanzamento non si può cambiare: il suo certificato è già annotato nel
-// registro dei documenti emessi" (key "sal.err.dataCertificata", no arguments).
-AppError rifiuto_data_certificata();
 
 // The refusals that keep what was issued as issued. Each is its Italian dictionary text, a date
 // written DD/MM/YYYY (the interface receives it as an ISO day):
@@ -59,6 +57,22 @@ AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero)
 // advance and retention percentages and its PNRR funding, which an issued payment certificate
 // applied and every later statement repeats.
 AppError rifiuto_progetto_certificato(std::string_view file, std::string_view giorno_iso);
+// "sal.err.dataCertificata" (statement N, the certificate's file, its day): the date of a
+// statement an issued certificate printed;
+AppError rifiuto_data_certificata(std::int64_t numero, std::string_view file,
+                                  std::string_view giorno_iso);
+// "comp.err.certificato" (the certificate's statement N, file, day): the bill's lump-sum
+// switch and the bill itself, whose issued statements would be priced or gone otherwise;
+AppError rifiuto_computo_certificato(std::int64_t numero, std::string_view file,
+                                     std::string_view giorno_iso);
+// "sub.err.certificato" (the certificate's statement N, file, day): a subcontract, or a share
+// of a row, that an issued certificate lists among the subcontractors' shares.
+AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view file,
+                                        std::string_view giorno_iso);
+// "prog.err.eliminaEmessi" (the certificates, each "«file» (DD/MM/YYYY)", joined by ", "):
+// a project holding issued certificates goes only when the deletion is confirmed.
+AppError rifiuto_progetto_con_emessi(const std::vector<std::pair<std::string, std::string>>&
+                                         file_e_giorno_iso);
 
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as

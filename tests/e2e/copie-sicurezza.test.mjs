@@ -64,7 +64,8 @@ test('safety copies: folder, a copy read back, its card and the automatic copy',
     assert.deepEqual(archivio.progetti, ['Scuola «Verdi»']);
 
     const scheda = await ipc(server, 'scheda_copia_sicurezza', { percorso: sommario.file });
-    assert.deepEqual(Object.keys(scheda), ['file', 'nome', 'creatoIl', 'appVersion', 'progetti', 'prezzariPropri', 'byte']);
+    assert.deepEqual(Object.keys(scheda), ['file', 'nome', 'creatoIl', 'appVersion', 'progetti', 'prezzariPropri', 'byte', 'emessiMancanti']);
+    assert.deepEqual(scheda.emessiMancanti, []);
     assert.equal(scheda.progetti, 1);
     assert.equal(scheda.byte, sommario.byte);
 

@@ -3,9 +3,10 @@
 // Chromium against the real program, with data made through the commands.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, postIpc } from './harness.mjs';
 import { attendiChe, conProva, testo, testoIn, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
@@ -420,24 +421,6 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [r3] = await ipc(server, 'list_sal_righe', { salId: s3.id });
       await ipc(server, 'update_sal_riga', { id: r3.id, qtaEseguita: 8 });
 
-      // SAL 3's certificate issued: its quantities stay as printed, on screen and on paper.
-      const certificato = join(documentsDir, 'SAL 3 - Computo.pdf');
-      await ipc(server, 'export_sal_pdf', { salId: s3.id, outPath: certificato });
-      await scheda(2).locator('[role=tab]').click();
-      await scheda(3).locator('[role=tab]').click();
-      const emesso = page.locator('[data-certificato-emesso]');
-      await emesso.waitFor();
-      const [registrato] = await ipc(server, 'list_documenti_emessi', { projectId: p.id });
-      const giorno = await data(page, registrato.createdAt.slice(0, 10));
-      assert.equal(spazi(await emesso.textContent()), testo('sal.bloccato', 'SAL 3 - Computo.pdf', giorno));
-      const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
-      await campo.fill('9');
-      await campo.press('Enter');
-      const rifiuto = testo('sal.err.certificato', 3, 'SAL 3 - Computo.pdf', giorno);
-      await toast(page, testo('com.errore', rifiuto));
-      await attendiChe(async () => campo.inputValue(), (v) => v === '8,00', 'the refused quantity went back to the stored one');
-      assert.equal((await ipc(server, 'list_sal_righe', { salId: s3.id }))[0].qtaEseguita, 8);
-
       // A day that is no calendar day is refused by the field, quoted as typed, before any
       // command sees it; the field goes back to the stored day.
       const dataSal3 = page.locator('.sal-editor input[name=dataSal]');
@@ -452,15 +435,43 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await attendiChe(() => dataSal3.inputValue(), (v) => v === dataTenuta, 'the refused day went back to the stored one');
       assert.deepEqual(dateInviate, []);
 
+      // SAL 3's certificate issued: its quantities stay as printed, on screen and on paper.
+      // A safety copy made before the certificate, the only one listed: restoring it later
+      // must say what it drops.
+      const copie = join(documentsDir, 'Tarvomelin', 'Copie di sicurezza');
+      for (const f of readdirSync(copie)) rmSync(join(copie, f), { recursive: true, force: true });
+      await ipc(server, 'copia_sicurezza_ora');
+      const certificato = join(documentsDir, 'SAL 3 - Computo.pdf');
+      await ipc(server, 'export_sal_pdf', { salId: s3.id, outPath: certificato });
+      await scheda(2).locator('[role=tab]').click();
+      await scheda(3).locator('[role=tab]').click();
+      const emesso = page.locator('[data-certificato-emesso]');
+      await emesso.waitFor();
+      const [registrato] = await ipc(server, 'list_documenti_emessi', { projectId: p.id });
+      const giorno = await data(page, registrato.createdAt.slice(0, 10));
+      assert.equal(spazi(await emesso.textContent()), testo('sal.bloccato', 'SAL 3 - Computo.pdf', giorno));
+      // It looks frozen: its tab and those it deducts carry the mark, its fields are read-only
+      // with the certificate named beside them; the command refuses naming the same certificate.
+      for (const n of [1, 2, 3]) await scheda(n).locator('[data-sal-emesso]').waitFor();
+      const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
+      assert.equal(await campo.getAttribute('readonly'), '');
+      assert.equal(await campo.inputValue(), '8,00');
+      assert.ok(await page.locator('.sal-editor input[name=dataSal]').isDisabled());
+      assert.equal(spazi(await page.locator('[data-sola-lettura]').textContent()), testo('sal.solaLettura', 'SAL 3 - Computo.pdf', giorno));
+      const rifiuto = await postIpc(server, 'update_sal_riga', { id: r3.id, qtaEseguita: 9 });
+      assert.ok(rifiuto.json?.err?.includes('«SAL 3 - Computo.pdf»'), JSON.stringify(rifiuto.json));
+      assert.equal((await ipc(server, 'list_sal_righe', { salId: s3.id }))[0].qtaEseguita, 8);
+
       // A refusal of a command quotes what was typed: the certified row's code "2025-03-02"
       // stays that text, never a day written another way.
       await page.locator('.navbar [data-scheda=computo]').click();
       const rigaGetto = page.locator(`tr[data-riga="${getto.id}"]`);
+      // A certified row's delete asks nothing it would refuse: the refusal comes at once.
       await rigaGetto.getByRole('button', { name: '✕' }).click();
-      await page.getByRole('dialog').getByRole('button', { name: testo('computo.elimina.ok') }).click();
       const rifiutoRiga = page.locator('.toast-error', { hasText: testo('comp.err.rigaContabilizzata', '2025-03-02', 3) });
       await rifiutoRiga.first().waitFor();
       assert.ok(!(await rifiutoRiga.first().textContent()).includes(await data(page, '2025-03-02')));
+      assert.equal(await page.getByRole('dialog').count(), 0);
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 1);
 
       // The advance the issued certificate applied cannot change: the field goes back to it,
@@ -484,6 +495,21 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await scheda(3).waitFor({ state: 'detached' });
       assert.equal(await attiva(), '2');
       assert.deepEqual((await ipc(server, 'list_sal', { computoId: c.id })).map((s) => s.numero), [1, 2]);
+
+      // Restoring the copy made before the certificate names it and asks; after it the register
+      // still lists it, as issued after the copy, and the next SAL does not take its number.
+      await page.click('[data-vista=preferenze]');
+      const copia = page.locator('[data-card=copie] tbody tr').first();
+      await copia.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
+      const chiede = page.locator('.modal');
+      await chiede.getByText(/SAL 3 - Computo\.pdf/).waitFor();
+      assert.ok(spazi(await chiede.textContent()).includes(spazi(testo('copie.ripristino.emessi', `Ponte Sal: SAL n. 3, «SAL 3 - Computo.pdf» (${giorno})`))));
+      await chiede.getByRole('button', { name: testo('pref.ripr.ok') }).click();
+      await page.locator('.toast-success', { hasText: testo('pref.ripr.fatto.uno', 1) }).waitFor();
+      const [dopo] = await ipc(server, 'list_documenti_emessi', { projectId: p.id });
+      assert.equal(dopo.nomeFile, 'SAL 3 - Computo.pdf');
+      assert.ok(dopo.dopoCopia);
+      assert.equal((await ipc(server, 'create_sal', { computoId: c.id })).numero, 4);
     });
   });
 

@@ -186,7 +186,8 @@ TEST(CopieSicurezza, CardsOfArchiveFiles) {
                     {"appVersion", ""},
                     {"progetti", 0},
                     {"prezzariPropri", 0},
-                    {"byte", 2048}}));
+                    {"byte", 2048},
+                    {"emessiMancanti", Json::array()}}));
     write_file(dir / "lista.tmelarchivio", "[]");
     write_file(dir / "testo.tmelarchivio", "non json");
     EXPECT_EQ(card(dir / "lista.tmelarchivio"),

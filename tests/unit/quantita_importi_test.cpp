@@ -314,12 +314,15 @@ TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper
         for (std::size_t at; (at = t.find(" %")) != std::string::npos;) t.erase(at, 1);
         return t;
     };
-    // The certificate: each row's printed percentage × its contract amount is its printed amount.
+    // The certificate: each row's printed percentage × its printed contract amount is its
+    // printed amount, and the contract total they are shares of is printed under them.
     const std::string cert = testo("export_sal_pdf", sal, "corpo.pdf");
-    for (const RigaCorpo& r : righe) {
-        const std::string riga = std::string(r.eseguito) + "% " + r.importo + "\n";
+    for (const char* riga :
+         {"33,333% 100.000,00 33.333,00\n", "25,00% 2.500,00 625,00\n",
+          "12,3456% 7.000,00 864,19\n", "50,00% 10,53 5,27\n", "0,00% 0,00 0,00\n"})
         EXPECT_NE(cert.find(riga), std::string::npos) << riga << cert;
-    }
+    // 100.000,00 + 2.500,00 + 7.000,00 + 10,53 + 0,00
+    EXPECT_NE(cert.find("Importo contrattuale 109.510,53"), std::string::npos) << cert;
     EXPECT_NE(cert.find("Corrispettivo maturato a tutto il presente stato 34.827,46"),
               std::string::npos)
         << cert;

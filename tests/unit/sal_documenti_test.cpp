@@ -264,13 +264,15 @@ TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
         "posizione) VALUES ('z','" +
         f.sal[0] + "','Zero',5,0,0,9);");
     const std::string t = pdftest::text_of(f.esporta("export_sal_pdf", 0, "c.pdf"));
-    EXPECT_NE(t.find("Aliquota % Eseguito % Importo"), std::string::npos) << t;
+    EXPECT_NE(t.find("Aliquota % Eseguito % Importo voce Importo"), std::string::npos) << t;
     // The aliquota with the decimals it needs, the executed percentage with two to four; pdftotext
     // may join a narrow " %" to its figure.
     std::string stretto = t;
     for (std::size_t at; (at = stretto.find(" %")) != std::string::npos;) stretto.erase(at, 1);
-    EXPECT_NE(stretto.find("100% 40,00% 80,00"), std::string::npos) << t;
-    EXPECT_NE(stretto.find("Zero 0% 0,00% 0,00"), std::string::npos) << t;
+    // Each row's contract amount beside them, and the contract total, as the Word file has them.
+    EXPECT_NE(stretto.find("100% 40,00% 200,00 80,00"), std::string::npos) << t;
+    EXPECT_NE(stretto.find("Zero 0% 0,00% 0,00 0,00"), std::string::npos) << t;
+    EXPECT_NE(stretto.find("Importo contrattuale 200,00"), std::string::npos) << t;
     const std::string d =
         testo_docx(docxtest::python_docx(f.esporta("export_sal_docx", 0, "c.docx")));
     EXPECT_NE(d.find("Importo voce\n"), std::string::npos) << d;

@@ -313,9 +313,9 @@ TEST(SalStati, TheDateCanBeSetUntilItsCertificateIsRecorded) {
     EXPECT_TRUE(testo.contains("del 2026-11-30")) << testo;
 
     // Recorded: the date stays as signed; saving the same date is no change.
-    EXPECT_EQ(b.error("set_sal_data", data("2026-12-01")),
-              "errore: la data dello stato di avanzamento non si può cambiare: il suo certificato "
-              "è già annotato nel registro dei documenti emessi");
+    EXPECT_TRUE(b.error("set_sal_data", data("2026-12-01"))
+                    .starts_with("errore: la data del SAL n. 1 non si può più cambiare: il "
+                                 "certificato di pagamento «sal.pdf», emesso il "));
     EXPECT_EQ(b.ok_json("set_sal_data", data("2026-11-30"))["data"], "2026-11-30");
     EXPECT_EQ(b.query_text("SELECT data FROM sal"), "2026-11-30");
 
@@ -529,8 +529,9 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
         {"set_sal_partite", {{"id", s1}, {"partite", false}}, bloccato(1, "SAL 1.pdf")},
         {"set_sal_data",
          {{"id", s2}, {"data", "2026-04-02"}},
-         "errore: la data dello stato di avanzamento non si può cambiare: il suo certificato è già "
-         "annotato nel registro dei documenti emessi"},
+         "errore: la data del SAL n. 2 non si può più cambiare: il certificato di pagamento «SAL "
+         "2.pdf», emesso il " +
+             giorno + ", è annotato nel registro dei documenti emessi e la stampa"},
         {"delete_sal",
          {{"id", s1}},
          "errore: il SAL n. 1 non si può eliminare: lo segue il SAL n. 2. Si elimina solo "
@@ -612,12 +613,12 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
     b.exec("DELETE FROM documenti_emessi WHERE nome_file='SAL 3 bozza.pdf'");
 
     // The last statement whose certificate was issued can go (the interface asks first), and
-    // the register keeps its certificate; a statement made again under its number is free.
+    // the register keeps its certificate; the statement made next is free, under the next number.
     carta(s3, "SAL 3.pdf");
     EXPECT_EQ(b.ok("delete_sal", Json{{"id", s3}}.dump()), "null");
-    b.exec("UPDATE documenti_emessi SET created_at='2000-01-01T00:00:00Z' WHERE sal_numero=3");
-    const std::string s3b = add_sal(b)["id"];
-    EXPECT_EQ(update(b, id_riga(b, s3b, "A"), "22"), "240.0");
+    const Json s4 = add_sal(b);
+    EXPECT_EQ(s4["numero"], 4);
+    EXPECT_EQ(update(b, id_riga(b, s4["id"], "A"), "22"), "240.0");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 5);
 }
 

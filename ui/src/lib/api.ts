@@ -125,7 +125,7 @@ export const UiApi = {
   duplicateProject: (id: string) => invoke<Project>('duplicate_project', { id }),
   setProjectArchived: (id: string, archived: boolean) =>
     invoke<Project>('set_project_archived', { id, archived }),
-  deleteProject: (id: string) => invoke<null>('delete_project', { id }),
+  deleteProject: (id: string, conferma = false) => invoke<null>('delete_project', { id, conferma }),
   exportProjectBackup: (projectId: string, outPath: string) =>
     invoke<null>('export_project_backup', { projectId, outPath }),
   importProjectBackup: (inPath: string) =>

@@ -564,6 +564,16 @@ export interface SchedaCopia {
   progetti: number;
   prezzariPropri: number;
   byte: number;
+  /** Read from one chosen copy only: the issued payment certificates of the register it lacks. */
+  emessiMancanti?: EmessoNonNellaCopia[];
+}
+
+/** An issued payment certificate that a safety copy does not hold. */
+export interface EmessoNonNellaCopia {
+  progetto: string;
+  salNumero: number | null;
+  nomeFile: string;
+  emessoIl: string;
 }
 
 /** A sheet of the maintenance plan: one maintainable element and its eight texts. */
@@ -1126,6 +1136,8 @@ export interface DocumentoEmesso {
   sha256: string;
   byte: number;
   createdAt: string;
+  /** The moment of the safety copy a restore replaced the data with, for a paper issued after it. */
+  dopoCopia?: string | null;
 }
 
 /** A file checked against the register. */

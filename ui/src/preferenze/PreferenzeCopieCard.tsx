@@ -9,6 +9,7 @@ import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
 import { apriFile } from '../lib/dialoghiFile';
+import { UiFormat } from '../lib/formati';
 import { tPlurale } from '../lib/testi';
 import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
 import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
@@ -68,13 +69,24 @@ export function PreferenzeCopieCard() {
     }
   }
 
-  async function ripristina(percorso: string, quando: string) {
+  async function ripristina(percorso: string, quando: string, letta?: SchedaCopia) {
     const listini = await UiApi.listiniDaRiscaricare().catch(() => [] as string[]);
     const nota = listini.length > 0 ? tPlurale('pref.ripr.listini', listini.length) : t('pref.ripr.listiniNo');
+    // The issued certificates the copy does not hold are named before anything is replaced.
+    // A copy that cannot be read is refused by the restore itself, with its reason.
+    const scheda = letta ?? (await UiApi.schedaCopiaSicurezza(percorso).catch(() => null));
+    const emessi = scheda?.emessiMancanti ?? [];
+    const elenco = emessi
+      .map((e) => {
+        const sal = e.salNumero !== null ? `${t('elab.sal.n', e.salNumero)}, ` : '';
+        return `${e.progetto}: ${sal}«${e.nomeFile}» (${UiFormat.date(e.emessoIl.slice(0, 10))})`;
+      })
+      .join('; ');
+    const avvisoEmessi = emessi.length > 0 ? `\n\n${t('copie.ripristino.emessi', elenco)}` : '';
     const titolo = t('pref.ripr.tit', quando);
     const si = await conferma({
       titolo,
-      testo: `${titolo}\n\n${t('pref.ripr.corpo1')}\n${t('pref.ripr.corpo2')}\n\n${nota}`,
+      testo: `${titolo}\n\n${t('pref.ripr.corpo1')}\n${t('pref.ripr.corpo2')}${avvisoEmessi}\n\n${nota}`,
       etichettaOk: t('pref.ripr.ok'),
     });
     if (!si) return;
@@ -116,7 +128,7 @@ export function PreferenzeCopieCard() {
       );
       if (!file) return;
       const scheda = await UiApi.schedaCopiaSicurezza(file);
-      await ripristina(file, testoQuando(scheda.creatoIl));
+      await ripristina(file, testoQuando(scheda.creatoIl), scheda);
     } catch (e) {
       erroreToast(e);
     }

@@ -82,6 +82,15 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
     });
   };
   const elimina = async (c: Computo) => {
+    // A bill whose SALs hold an issued certificate stays: the refusal, which names it, comes
+    // instead of a question.
+    const sal = await UiApi.listSal(c.id).catch(() => []);
+    if (sal.some((s) => s.certificatoEmesso)) {
+      await prova(async () => {
+        await UiApi.deleteComputo(c.id);
+      });
+      return;
+    }
     const si = await conferma({
       titolo: t('prog.computo.elimina.tit', c.titolo),
       testo: t('prog.computo.elimina.testo'),

@@ -35,6 +35,7 @@ import { RevisionePanel } from './RevisionePanel';
 import { AnalisiPickDialogSlot, VociSearchPanelSlot, type VoceDaInserire } from './inserimenti';
 import { AvvisiPrezzari } from './AvvisiPrezzari';
 import { RigaView, type AzioniRiga } from './RigaView';
+import { rigaCertificata } from './rigaCertificata';
 import { StampaComputo } from './StampaComputo';
 
 interface Eliminata {
@@ -237,6 +238,32 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
 
   const salva = async (nuova: RigaComputo) => {
     const prima = righe.value.find((r) => r.id === nuova.id);
+    // A new price of a row a SAL has certified changes no SAL made: the next one pays the whole
+    // quantity executed at it. That is said before the price is saved.
+    if (prima && nuova.prezzoUnitario !== prima.prezzoUnitario) {
+      const certificata = await rigaCertificata(computo.id, nuova.id);
+      if (certificata) {
+        const { sal, riga } = certificata;
+        const nuovo = Math.round(riga.qtaEseguita * nuova.prezzoUnitario * 100) / 100;
+        const sotto = nuovo < riga.importo ? `\n\n${t('comp.prezzo.certificatoSotto', sal.numero)}` : '';
+        const si = await conferma({
+          titolo: t('comp.prezzo.salva'),
+          testo:
+            t(
+              'comp.prezzo.certificato',
+              sal.numero,
+              UiFormat.cifra(riga.qtaEseguita, 'quantita'),
+              UiFormat.eur(nuovo),
+              UiFormat.eur(riga.importo),
+            ) + sotto,
+          etichettaOk: t('comp.prezzo.salva'),
+        });
+        if (!si) {
+          sostituisci({ ...nuova, prezzoUnitario: prima.prezzoUnitario });
+          return;
+        }
+      }
+    }
     sostituisci(nuova);
     try {
       await inviaRiga(nuova);
@@ -308,6 +335,13 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   };
 
   const elimina = async (r: RigaComputo) => {
+    // Certified work stays in the bill: no question is asked that the program would refuse.
+    const certificata = await rigaCertificata(computo.id, r.id);
+    if (certificata) {
+      const riga = r.codice?.trim() || r.descrizione.trim();
+      toast(t('comp.err.rigaContabilizzata', riga, certificata.sal.numero), 'error');
+      return;
+    }
     const nome = r.descrizione.trim() || r.codice?.trim() || t('computo.riga.senzaDescrizione');
     const misure = r.misureCount > 0 ? tPlurale('computo.elimina.misure', r.misureCount) : '';
     const si = await conferma({

@@ -190,15 +190,25 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     </>
   );
 
+  // An issued certificate printed this statement: its fields only show what was printed, and
+  // say which certificate holds them.
+  const emesso = sal.certificatoEmesso;
+  const solaLettura = emesso ? t('sal.solaLettura', emesso.nomeFile, UiFormat.date(emesso.emessoIl.slice(0, 10))) : undefined;
+
   return (
-    <div class="sal-editor" data-sal-editor={sal.numero}>
+    <div class={`sal-editor ${emesso ? 'sal-emesso-sola-lettura' : ''}`} data-sal-editor={sal.numero}>
       <label class="sal-data">
         <span>{t('sal.data')}</span>
-        <DataInput name="dataSal" value={sal.data} onChange={(v) => void salvaData(v)} />
+        <DataInput name="dataSal" value={sal.data} onChange={(v) => void salvaData(v)} disabled={!!emesso} title={solaLettura} />
+        {solaLettura && (
+          <span class="nota sal-sola-lettura" data-sola-lettura>
+            {solaLettura}
+          </span>
+        )}
       </label>
-      {sal.certificatoEmesso && (
+      {emesso && (
         <p class="sal-emesso" data-certificato-emesso>
-          {t('sal.bloccato', sal.certificatoEmesso.nomeFile, UiFormat.date(sal.certificatoEmesso.emessoIl.slice(0, 10)))}
+          {t('sal.bloccato', emesso.nomeFile, UiFormat.date(emesso.emessoIl.slice(0, 10)))}
         </p>
       )}
       <p class="nota sal-intro">
@@ -267,8 +277,9 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                       <NumberInput
                         class={`sal-campo ${stile}`}
                         value={valore}
-                        title={avviso}
+                        title={solaLettura ?? avviso}
                         decimaliMassimi={aCorpo ? DECIMALI_PERCENTUALE_CORPO : DECIMALI_QUANTITA}
+                        readOnly={!!emesso}
                         onChange={(v) => imposta(r.id, quantita(r, v))}
                         onCommit={(v) => void salva(r, v)}
                       />
@@ -338,6 +349,8 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
               <input
                 type="checkbox"
                 checked={sospeso.value}
+                disabled={!!emesso}
+                title={solaLettura}
                 onChange={(e) => void commuta(sospeso, e.currentTarget.checked, UiApi.setSalRecuperoSospeso)}
               />
               <span>
@@ -373,6 +386,8 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
           <input
             type="checkbox"
             checked={partite.value}
+            disabled={!!emesso}
+            title={solaLettura}
             onChange={(e) => void commuta(partite, e.currentTarget.checked, UiApi.setSalPartite)}
           />
           <span>

@@ -124,6 +124,11 @@ export function SalList({ progetto, computo }: Props) {
               >
                 {t('elab.sal.n', s.numero)}
                 {s.data ? ` · ${UiFormat.date(s.data)}` : ''}
+                {s.certificatoEmesso && (
+                  <span class="sal-scheda-emesso" data-sal-emesso title={t('sal.tab.emesso')} aria-label={t('sal.tab.emesso')}>
+                    {' '}🔒
+                  </span>
+                )}
               </button>
               {/* Only the last SAL can go: a later one deducts what an earlier one certified. */}
               {s.id === ultimo?.id && (

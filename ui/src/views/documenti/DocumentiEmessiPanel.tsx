@@ -93,7 +93,15 @@ export function DocumentiEmessiPanel({ projectId }: { projectId: string }) {
               <tr key={d.id} data-id={d.id}>
                 <td>{d.tipo}</td>
                 <td class="emessi-file">{d.nomeFile}</td>
-                <td>{dataOra(d.createdAt)}</td>
+                <td>
+                  {dataOra(d.createdAt)}
+                  {d.dopoCopia && (
+                    <span class="nota emessi-dopo-copia" data-dopo-copia>
+                      {' '}
+                      ({t('elab.emessi.dopoCopia', dataOra(d.dopoCopia))})
+                    </span>
+                  )}
+                </td>
                 <td class="numero">{pesoFile(d.byte)}</td>
                 <td class="emessi-impronta" title={d.sha256}>
                   {improntaBreve(d.sha256)}

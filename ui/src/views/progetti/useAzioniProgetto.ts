@@ -5,9 +5,11 @@ import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { eCertificato } from '../../lib/certificatiEmessi';
 import { apriFile, salvaFile } from '../../lib/dialoghiFile';
+import { UiFormat } from '../../lib/formati';
 import { t } from '../../lib/testi';
-import type { NuovoProjectInput, Project } from '../../lib/tipi';
+import type { DocumentoEmesso, NuovoProjectInput, Project } from '../../lib/tipi';
 import { ESTENSIONE_BACKUP, nomeFileBackup } from './nomeBackup';
 
 export type ApriProgetto = (progetto: Project, appenaCreato?: boolean) => void;
@@ -97,13 +99,18 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
     },
 
     async elimina(p) {
+      // The issued payment certificates go with the project's register: the question names them.
+      const emessi = (await UiApi.listDocumentiEmessi(p.id).catch(() => [] as DocumentoEmesso[])).filter(eCertificato);
+      const elenco = emessi
+        .map((d) => `«${d.nomeFile}» (${UiFormat.date(d.createdAt.slice(0, 10))})`)
+        .join(', ');
       const si = await conferma({
         titolo: t('home.elimina.tit', p.name),
-        testo: t('home.elimina.testo'),
+        testo: emessi.length > 0 ? `${t('home.elimina.testo')}\n\n${t('prog.elimina.emessi', elenco)}` : t('home.elimina.testo'),
         etichettaOk: t('home.elimina.ok'),
       });
       if (!si) return;
-      await esegui(() => UiApi.deleteProject(p.id), 'home.eliminato');
+      await esegui(() => UiApi.deleteProject(p.id, true), 'home.eliminato');
     },
 
     esempio: () => esegui(() => UiApi.createDemoData(), 'home.esempio.creato'),

@@ -1,0 +1,111 @@
+#include "export/guardia_emessi.h"
+
+#include "db/rows.h"
+#include "export/registro_emessi.h"
+#include "ipc/rifiuti.h"
+
+namespace {
+
+// The certificates that printed a statement (`t`, joined to its register rows `d`), ?2 and ?3
+// the two kinds of payment certificate; each query below adds its own condition on ?1.
+constexpr std::string_view kCertificati =
+    "SELECT t.numero, d.nome_file, d.created_at FROM sal t JOIN documenti_emessi d ON "
+    "d.sal_id = t.id AND d.tipo IN (?2, ?3) ";
+
+// A statement frozen by its own certificate or a later one of its bill; its own first.
+constexpr std::string_view kDelSal =
+    "JOIN sal s ON s.computo_id = t.computo_id AND t.numero >= s.numero WHERE s.id = ?1 "
+    "ORDER BY t.id = s.id DESC, d.created_at, d.rowid LIMIT 1";
+constexpr std::string_view kDellaRigaSal =
+    "JOIN sal s ON s.computo_id = t.computo_id AND t.numero >= s.numero WHERE s.id = (SELECT "
+    "sal_id FROM sal_righe WHERE id = ?1) ORDER BY t.id = s.id DESC, d.created_at, d.rowid "
+    "LIMIT 1";
+constexpr std::string_view kDelComputo =
+    "WHERE t.computo_id = ?1 ORDER BY d.created_at, d.rowid LIMIT 1";
+constexpr std::string_view kDelProgetto =
+    "JOIN computi c ON c.id = t.computo_id WHERE c.project_id = ?1 ORDER BY d.created_at, "
+    "d.rowid LIMIT 1";
+// A certificate lists a subcontract with the share of the rows its statement executed.
+constexpr std::string_view kDelSubappalto =
+    "WHERE EXISTS (SELECT 1 FROM sal_righe r JOIN subappalto_voci v ON v.riga_id = r.riga_id "
+    "WHERE r.sal_id = t.id AND r.qta_eseguita > 0 AND v.quota_pct > 0 AND v.subappalto_id = ?1) "
+    "ORDER BY d.created_at, d.rowid LIMIT 1";
+constexpr std::string_view kDellaRigaSubappaltata =
+    "WHERE EXISTS (SELECT 1 FROM sal_righe r WHERE r.sal_id = t.id AND r.riga_id = ?1 AND "
+    "r.qta_eseguita > 0) ORDER BY d.created_at, d.rowid LIMIT 1";
+
+std::string_view condizione(Toccato cosa) {
+    switch (cosa) {
+        case Toccato::Sal:
+        case Toccato::DataSal: return kDelSal;
+        case Toccato::RigaSal: return kDellaRigaSal;
+        case Toccato::Computo: return kDelComputo;
+        case Toccato::Progetto: return kDelProgetto;
+        case Toccato::Subappalto: return kDelSubappalto;
+        case Toccato::RigaSubappalto: return kDellaRigaSubappaltata;
+    }
+    return kDelSal;
+}
+
+Result<CertificatoEmesso> read_certificato(const db::Row& row) {
+    return CertificatoEmesso{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1)),
+                             TRY(db::get_text(row, 2))};
+}
+
+Result<std::optional<CertificatoEmesso>> primo(sqlite3* conn, Toccato cosa, std::string_view id) {
+    const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
+        conn, std::string(kCertificati) + std::string(condizione(cosa)),
+        {id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato));
+    if (trovati.empty()) return std::optional<CertificatoEmesso>();
+    return std::optional<CertificatoEmesso>(trovati.front());
+}
+
+// The number of the statement a refusal of `cosa` names: the frozen statement itself for its
+// own figures, else the certificate's.
+Result<std::int64_t> numero_toccato(sqlite3* conn, Toccato cosa, std::string_view id,
+                                    const CertificatoEmesso& c) {
+    if (cosa != Toccato::Sal && cosa != Toccato::DataSal && cosa != Toccato::RigaSal)
+        return c.sal_numero;
+    const std::vector<std::int64_t> numeri = TRY(db::query_all(
+        conn,
+        cosa == Toccato::RigaSal
+            ? "SELECT s.numero FROM sal s JOIN sal_righe r ON r.sal_id = s.id WHERE r.id = ?1"
+            : "SELECT numero FROM sal WHERE id = ?1",
+        {id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
+    return numeri.empty() ? c.sal_numero : numeri.front();
+}
+
+}  // namespace
+
+Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id) {
+    const std::optional<CertificatoEmesso> c = TRY(primo(conn, cosa, id));
+    if (!c) return {};
+    const std::string giorno = c->emesso_il.substr(0, 10);
+    const std::int64_t numero = TRY(numero_toccato(conn, cosa, id, *c));
+    switch (cosa) {
+        case Toccato::Sal:
+        case Toccato::RigaSal: return fail(rifiuto_sal_certificato(numero, c->nome_file, giorno));
+        case Toccato::DataSal: return fail(rifiuto_data_certificata(numero, c->nome_file, giorno));
+        case Toccato::Computo:
+            return fail(rifiuto_computo_certificato(numero, c->nome_file, giorno));
+        case Toccato::Progetto: return fail(rifiuto_progetto_certificato(c->nome_file, giorno));
+        case Toccato::Subappalto:
+        case Toccato::RigaSubappalto:
+            return fail(rifiuto_subappalto_certificato(numero, c->nome_file, giorno));
+    }
+    return {};
+}
+
+Result<std::optional<CertificatoEmesso>> certificato_del_sal(sqlite3* conn,
+                                                             std::string_view sal_id) {
+    return primo(conn, Toccato::Sal, sal_id);
+}
+
+Result<std::vector<CertificatoEmesso>> certificati_del_progetto(sqlite3* conn,
+                                                                std::string_view project_id) {
+    return db::query_all(
+        conn,
+        "SELECT COALESCE(sal_numero, 0), nome_file, created_at FROM documenti_emessi WHERE "
+        "project_id = ?1 AND tipo IN (?2, ?3) ORDER BY created_at, rowid",
+        {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato);
+}
