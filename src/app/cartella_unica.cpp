@@ -91,6 +91,18 @@ AppError blocco_non_usabile_chiave(const fs::path& data_dir, std::string_view ch
     return blocco_non_usabile(data_dir, translate(lingua_del_secondo_programma(data_dir), chiave));
 }
 
+IdentitaFile identita_di(const struct stat& st) {
+    return IdentitaFile{st.st_dev, st.st_ino};
+}
+
+// The identity of what `percorso` leads to (links followed, as the program's own opening
+// followed them), or none when nothing stands there.
+std::optional<IdentitaFile> identita_del_percorso(const fs::path& percorso) {
+    struct stat st {};
+    if (::stat(percorso.c_str(), &st) != 0) return std::nullopt;
+    return identita_di(st);
+}
+
 // An exclusive flock on `fd` without waiting: true when taken, false when another holds it.
 Result<bool> prendi(int fd) {
     for (;;) {
@@ -118,11 +130,13 @@ Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_
                                           kChiaveCartellaNonUsabile, {data_dir.string(), motivo})));
     }
     if (!TRY(prendi(cartella->get()))) return std::optional<BloccoCartella>{};
+    struct stat st {};
+    if (::fstat(cartella->get(), &st) != 0) return fail(AppError::io_errno(errno));
+    const IdentitaFile identita = identita_di(st);
 
     // The lock file, which older programs lock and where the interface language is left: only a
     // regular file, never a link followed, a folder or a pipe waited on.
     const fs::path percorso = data_dir / kNomeBlocco;
-    struct stat st {};
     if (::lstat(percorso.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return fail(blocco_non_usabile_chiave(data_dir, kChiaveLink));
         if (S_ISDIR(st.st_mode)) return fail(blocco_non_usabile_chiave(data_dir, kChiaveCartella));
@@ -137,7 +151,32 @@ Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_
         return fail(blocco_non_usabile_chiave(data_dir, kChiaveNonRegolare));
     // A program of an older kind locks only the file.
     if (!TRY(prendi(file->get()))) return std::optional<BloccoCartella>{};
-    return std::optional<BloccoCartella>{BloccoCartella{std::move(cartella), std::move(file)}};
+    BloccoCartella blocco;
+    blocco.cartella = std::move(cartella);
+    blocco.file = std::move(file);
+    blocco.percorso = data_dir;
+    blocco.identita = identita;
+    return std::optional<BloccoCartella>{std::move(blocco)};
+}
+
+void annota_database(BloccoCartella& blocco, const fs::path& database) {
+    blocco.database = database;
+    if (const std::optional<IdentitaFile> identita = identita_del_percorso(database))
+        blocco.identita_database = *identita;
+    else
+        blocco.perduta->store(true);  // gone between its opening and now
+}
+
+Status verifica_cartella(const BloccoCartella& blocco) {
+    const auto al_suo_posto = [&] {
+        if (identita_del_percorso(blocco.percorso) != blocco.identita) return false;
+        return blocco.database.empty() ||
+               identita_del_percorso(blocco.database) == blocco.identita_database;
+    };
+    if (!blocco.perduta->load() && al_suo_posto()) return {};
+    blocco.perduta->store(true);
+    return fail(AppError::other(
+        translate_fmt(Lingua::It, kChiaveCartellaSpostata, {blocco.percorso.string()})));
 }
 
 void annota_lingua(const BloccoCartella& blocco, std::optional<Lingua> lingua) {

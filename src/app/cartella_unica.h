@@ -1,9 +1,10 @@
 // One program per data folder: two programs on one database and one set of content folders can
 // lose data (the second one's start-up sweep removes the first one's files being written).
 //
-// Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the language a second program
-// speaks (`annota_lingua`, `lingua_del_secondo_programma`, `lingua_del_locale`), the window's call
-// (`RichiamoFinestra`, `chiedi_primo_piano`).
+// Owns: `BloccoCartella`, `blocca_cartella_dati`, `kGiaAperto`, the check that the folder and its
+// database are still the ones opened (`annota_database`, `verifica_cartella`), the language a
+// second program speaks (`annota_lingua`, `lingua_del_secondo_programma`, `lingua_del_locale`),
+// the window's call (`RichiamoFinestra`, `chiedi_primo_piano`).
 // Guarantees: (1) the lock is an exclusive flock on the data folder itself, and another on
 // "<data>/tarvomelin.lock", both held open for as long as its `BloccoCartella` lives, and released
 // by the system when the process ends however it ends, so a killed program never leaves a stale
@@ -13,9 +14,16 @@
 // "<data>/tarvomelin.finestra", which only the program holding the lock creates (replacing what a
 // killed one left), and can only bring the first one's window to the front; (4) the lock file holds
 // nothing but the holder's interface language (a code of the five, or nothing), which a second
-// program reads without opening the database.
+// program reads without opening the database; (5) the lock and the check follow the folder's
+// identity on the disk (its device and node), not its name: once the folder or its database is
+// moved, renamed or replaced (a sync or backup tool restoring a folder), `verifica_cartella`
+// refuses from then on, so the program writes nothing more under that name, where a second
+// program may now start, while the folder it still holds open stays locked wherever it went.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,10 +41,29 @@ inline constexpr std::string_view kChiaveGiaAperto = "avvio.giaAperto";
 // The refusal of a lock file that cannot serve: {0} the file, {1} the folder, {2} why.
 inline constexpr std::string_view kChiaveBloccoNonUsabile = "avvio.bloccoNonUsabile";
 
-// The lock of one data folder, held while the value lives.
+// The refusal of every command once the data folder or its database is no longer the one the
+// program opened: {0} the folder.
+inline constexpr std::string_view kChiaveCartellaSpostata = "avvio.cartellaSpostata";
+
+// Where a file stands on the disk, whatever its name.
+struct IdentitaFile {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    bool operator==(const IdentitaFile&) const = default;
+};
+
+// The lock of one data folder, held while the value lives, and what the folder and its database
+// were when they were opened.
 struct BloccoCartella {
     std::unique_ptr<Fd> cartella;
     std::unique_ptr<Fd> file;
+    std::filesystem::path percorso;  // the folder as the program was given it
+    IdentitaFile identita;           // of the folder locked
+    std::filesystem::path database;  // empty until `annota_database`
+    IdentitaFile identita_database;
+    // Set by the first check that finds either of them gone: what the program holds open then
+    // is no longer what the names lead to, and no later check can trust them again.
+    std::unique_ptr<std::atomic<bool>> perduta = std::make_unique<std::atomic<bool>>(false);
 };
 
 // Creates `data_dir` with its parents when missing and takes its lock. None when another program
@@ -45,6 +72,15 @@ struct BloccoCartella {
 // or the lock file is a link, a folder, not a regular file or cannot be opened
 // ("avvio.bloccoNonUsabile", naming the file, the folder and why).
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const std::filesystem::path& data_dir);
+
+// Notes the database file `database`, just opened, as the one `verifica_cartella` expects.
+void annota_database(BloccoCartella& blocco, const std::filesystem::path& database);
+
+// Whether the folder's name still leads to the folder locked, and the database's name to the
+// file opened: a stat of each. Called before every command, so that nothing is written nor
+// copied under names that now lead elsewhere. Failure (Other): the Italian text of
+// `kChiaveCartellaSpostata` naming the folder, then for every later call too.
+Status verifica_cartella(const BloccoCartella& blocco);
 
 // Leaves the interface language (none: nothing) in the lock file, for a second program. A failure
 // is not shown: that program then speaks the system's language.

@@ -11,11 +11,16 @@
 namespace {
 
 constexpr int kArene = 1;
-// An answer this large grew the heap while it was built and sent.
-constexpr std::size_t kRispostaGrande = std::size_t{1} << 20;
-// Growth beyond this is what a large command (an import, a document, a safety copy) left behind;
-// below it, giving back would cost a walk of the heaps for a few pages.
+// An answer this large came of large work (a whole list, an archive read back); a page of a
+// thousand items is well below it.
+constexpr std::size_t kRispostaGrande = std::size_t{16} << 20;
+// Growth beyond this, not counting the page caches, is what a large command (an import, a
+// document, a safety copy) left behind; below it, giving back would cost a walk of the heaps for
+// a few pages.
 constexpr long long kCrescitaGrande = 4LL << 20;
+// Pages written beyond this (a few megabytes) are large work too: an import leaves the page
+// cache full of what it wrote, though little else. A row, or a whole bill saved, writes tens.
+constexpr int kPagineScritteGrandi = 1024;
 
 // The process's anonymous resident memory in bytes (resident pages less those backed by files,
 // such as the database's memory map), or -1 when it cannot be read.
@@ -29,6 +34,20 @@ long long anonima_residente() {
     return (resident - shared) * static_cast<long long>(sysconf(_SC_PAGESIZE));
 }
 
+// The heap memory SQLite's page caches hold now, of every connection, in bytes: what reads of the
+// database leave, capped by each cache's size, and reused by the next reads.
+long long cache_delle_pagine() {
+    sqlite3_int64 ora = 0, picco = 0;
+    if (sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &ora, &picco, 0) != SQLITE_OK) return 0;
+    return ora;
+}
+
+// The anonymous resident memory less the page caches, or -1 when it cannot be read.
+long long anonima_propria() {
+    const long long anonima = anonima_residente();
+    return anonima < 0 ? -1 : anonima - cache_delle_pagine();
+}
+
 }  // namespace
 
 void limita_arene_heap() {
@@ -36,18 +55,28 @@ void limita_arene_heap() {
 }
 
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db) {
-    const long long ora = anonima_residente();
+    const long long ora = anonima_propria();
     const long long base = memoria.anonima_di_base.load();
-    const bool cresciuta = ora >= 0 && ora >= base + kCrescitaGrande;
-    if (bytes < kRispostaGrande && !cresciuta) {
+    bool grande = bytes >= kRispostaGrande || (ora >= 0 && ora >= base + kCrescitaGrande);
+    // The connection's pages written since the last answer (counted by SQLite, read and reset
+    // here); when a command holds the database they stay counted for the next answer.
+    std::unique_lock<std::mutex> libero;
+    if (db) {
+        libero = std::unique_lock(db->mutex, std::try_to_lock);
+        if (libero) {
+            int scritte = 0, picco = 0;
+            if (sqlite3_db_status(db->connection.get(), SQLITE_DBSTATUS_CACHE_WRITE, &scritte,
+                                  &picco, 1) == SQLITE_OK)
+                grande = grande || scritte >= kPagineScritteGrandi;
+        }
+    }
+    if (!grande) {
         // Memory given back some other way (the heap's own top trim) lowers the base.
-        if (ora < base) memoria.anonima_di_base.store(ora);
+        if (ora >= 0 && ora < base) memoria.anonima_di_base.store(ora);
         return;
     }
-    if (db) {
-        const std::unique_lock libero(db->mutex, std::try_to_lock);
-        if (libero) (void)sqlite3_db_release_memory(db->connection.get());
-    }
+    if (libero) (void)sqlite3_db_release_memory(db->connection.get());
     (void)malloc_trim(0);
-    memoria.anonima_di_base.store(anonima_residente());
+    memoria.anonima_di_base.store(anonima_propria());
+    memoria.restituzioni.fetch_add(1);
 }

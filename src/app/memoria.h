@@ -5,11 +5,15 @@
 // serve requests (left alone, each worker thread grows a heap of its own to the largest command
 // it served and keeps it; and the top of any heap but the first is never given back on request,
 // only when a free happens to leave it large); (2) after an answer has been sent, when the answer
-// was large or the process's anonymous resident memory grew by a few megabytes since the last
-// time memory was given back, the database's page cache is emptied (when no command holds the
-// database) and the free memory at the top and in the middle of the heap goes back to the
-// system. Both are only advice to the allocator and to SQLite: nothing fails and no answer
-// changes.
+// was large, the database's connection wrote a few megabytes of pages, or the heap grew by a few
+// megabytes beyond SQLite's page caches since the last time memory was given back (large work:
+// an import, a document, a safety copy), the database's page cache is emptied (when no command
+// holds the database) and the free memory at the top and in the middle of the heap goes back to
+// the system; (3) an ordinary command (a page of items, a search, a row) never gives memory back:
+// the pages it reads fill the page cache, which its size caps and the next reads reuse, and
+// emptying it after every page would make each page read its pages from the file again and the
+// return's page releases flush the processor's address caches each time. Both are only advice
+// to the allocator and to SQLite: nothing fails and no answer changes.
 #pragma once
 
 #include <atomic>
@@ -21,16 +25,20 @@ struct Db;
 void limita_arene_heap();
 
 // What one front remembers between its answers: the anonymous resident memory left after the
-// last time free memory went back (or the lowest seen since), in bytes. An import answers a few
-// bytes after using hundreds of megabytes, so the growth, not the answer, says when to give back.
+// last time free memory went back (or the lowest seen since), less what SQLite's page caches
+// held then, in bytes; and how many times memory went back. An import answers a few bytes after
+// using hundreds of megabytes, so the growth, not the answer, says when to give back.
 struct MemoriaRestituita {
     std::atomic<long long> anonima_di_base{0};
+    std::atomic<long long> restituzioni{0};
 };
 
 // Hands free heap memory back to the system when an answer of `bytes` bytes, just sent and
-// released, was large (1 MiB or more), or when the anonymous resident memory stands 4 MiB or
-// more above `memoria`'s base; first empties `db`'s page cache (it is heap memory, up to the
-// cache size the start-up sets, and with the memory map a read refills it cheaply) unless a
-// command holds the database: the caller may be the window's main thread, which never waits.
-// Costs a read of /proc/self/statm when there is nothing to give.
+// released, was large (16 MiB or more), when the database's connection wrote 1,024 pages or
+// more since the last answer, or when the anonymous resident memory less what SQLite's page caches
+// hold stands 4 MiB or more above `memoria`'s base; first empties `db`'s page cache (it is heap
+// memory, up to the cache size the start-up sets, and with the memory map a read refills it
+// cheaply) unless a command holds the database: the caller may be the window's main thread, which
+// never waits. Costs a read of /proc/self/statm, and a try of the database's lock, when there is
+// nothing to give.
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db);

@@ -93,6 +93,8 @@ Status setup_app(App& app) {
 
     // 4.-12. Open, tune, register the functions, schema, migrations, upkeeps, personal list.
     db::Connection conn = TRY(db::open_and_prepare_database(database));
+    // From here on every command first checks that the name still leads to this file.
+    if (app.blocco_cartella) annota_database(*app.blocco_cartella, database);
 
     // 12b. A restore stopped before its commit takes back the files it put in the data folders.
     concludi_ripristino_interrotto(conn.get(), data_dir / kImagesFolder, data_dir / "allegati");

@@ -278,6 +278,8 @@ void prune_safety_copies(const fs::path& folder) {
     const fs::path contenuti = folder / "contenuti";
     ContentFiles unlisted;
     std::error_code ec;
+    // Never through a link: the files it leads to (the data folder's own, perhaps) are no copy's.
+    if (fs::is_symlink(fs::symlink_status(contenuti, ec))) return;
     fs::directory_iterator it(contenuti, ec);
     if (ec) return;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {

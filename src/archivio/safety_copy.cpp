@@ -236,6 +236,12 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     fs::create_directories(target, ec);
     if (ec) return fail(refusal("cartella delle copie: " + ec.message()));
     const fs::path contents = target / "contenuti";
+    // A "contenuti" that is a link would have the copy's files written wherever it leads (into
+    // the data folder itself, when it leads there): a copy writes only inside its folder.
+    if (fs::is_symlink(fs::symlink_status(contents, ec)))
+        return fail(refusal("cartella dei contenuti: «" + contents.string() +
+                            "» è un collegamento a un'altra cartella; la copia scrive solo "
+                            "dentro la sua cartella"));
     fs::create_directories(contents, ec);
     if (ec) return fail(refusal("cartella dei contenuti: " + ec.message()));
 

@@ -119,6 +119,20 @@ bool holds_null_character(const Json& value) {
     return false;
 }
 
+// The refusal of a command while the data folder or its database is no longer the one the
+// program opened (moved, renamed or replaced under it): nothing is written or copied under names
+// that now lead elsewhere. Restarting the program is still allowed: it opens what the names lead
+// to now, or finds it held by another program.
+std::optional<Answer> cartella_non_al_suo_posto(const App& app, std::string_view name) {
+    if (!app.blocco_cartella || name == "riavvia_app") return std::nullopt;
+    Status cartella = verifica_cartella(*app.blocco_cartella);
+    if (cartella) return std::nullopt;
+    Answer answer{false, map_app_error(std::move(cartella).error())};
+    answer.chiave = kChiaveCartellaSpostata;
+    answer.argomenti = {app.blocco_cartella->percorso.string()};
+    return answer;
+}
+
 }  // namespace
 
 Answer answer_of_error(AppError error) {
@@ -136,6 +150,10 @@ bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view 
         std::lower_bound(table.begin(), table.end(), name,
                          [](const CommandSpec& spec, std::string_view n) { return spec.name < n; });
     if (it == table.end() || it->name != name) return false;
+    if (std::optional<Answer> refused = cartella_non_al_suo_posto(app, it->name)) {
+        reply(std::move(*refused));
+        return true;
+    }
     if (!args.is_object()) args = Json::object();
     for (const auto& [key, value] : args.items())
         if (key.find('\0') != std::string::npos || holds_null_character(value)) {

@@ -319,6 +319,108 @@ TEST(CopieCartella, OneProgramPerDataFolder) {
     EXPECT_TRUE(*free);
 }
 
+// The data folder moved, replaced or its database replaced while the program runs (as a sync or
+// backup tool restores a folder): the next command notices, writes and copies nothing, says so
+// with its dictionary key, and goes on refusing; no second program starts on the folder the first
+// still holds, wherever it went, while the name, once it leads to another folder, is free.
+TEST(CopieCartella, AFolderMovedUnderTheProgramStopsItsWrites) {
+    struct Caso {
+        const char* nome;
+        const char* tenuta;  // where the folder the program holds is afterwards
+        std::function<void(const fs::path& data, const fs::path& tenuta)> cambia;
+    };
+    const std::vector<Caso> casi = {
+        {"renamed", "spostata",
+         [](const fs::path& data, const fs::path& tenuta) { fs::rename(data, tenuta); }},
+        {"replaced by a restored copy", "vecchia",
+         [](const fs::path& data, const fs::path& tenuta) {
+             fs::rename(data, tenuta);
+             fs::copy(tenuta, data, fs::copy_options::recursive);
+         }},
+        {"database replaced", "data",
+         [](const fs::path& data, const fs::path&) {
+             fs::copy_file(data / "tarvomelin.sqlite", data / "nuovo.tmp");
+             fs::rename(data / "nuovo.tmp", data / "tarvomelin.sqlite");
+         }},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Backend b;
+        b.exec(kProgetto);
+        const fs::path data = b.app.paths.data_dir;
+        const fs::path tenuta = b.dir / caso.tenuta;
+        write_file(b.dir / "nota.txt", "nota");
+        const std::string allega =
+            Json{{"projectId", "p"}, {"srcPath", (b.dir / "nota.txt").string()}}.dump();
+        b.ok("add_allegato", allega);
+        const auto allegati_prima = names_ending(data / "allegati", "");
+        caso.cambia(data, tenuta);
+        const bool nome_libero = tenuta != data;
+
+        for (const auto& [comando, args] :
+             {std::pair<std::string, std::string>{"add_allegato", allega},
+              {"copia_sicurezza_in", Json{{"cartella", b.dir / "copia"}}.dump()},
+              {"list_projects", "{}"}}) {
+            const Answer a = b.call(comando, args);
+            EXPECT_FALSE(a.ok) << comando;
+            EXPECT_EQ(a.chiave, "avvio.cartellaSpostata") << comando << ": " << a.body;
+            EXPECT_EQ(a.argomenti, std::vector<std::string>{data.string()}) << comando;
+            EXPECT_TRUE(a.body.starts_with("errore: La cartella dei dati «" + data.string() +
+                                           "» o il suo archivio è stato spostato"))
+                << a.body;
+        }
+        EXPECT_FALSE(fs::exists(b.dir / "copia"));
+        EXPECT_EQ(names_ending(tenuta / "allegati", ""), allegati_prima);
+        if (std::string_view(caso.nome) == "renamed") {
+            EXPECT_FALSE(fs::exists(data));
+        }
+        if (std::string_view(caso.nome) == "replaced by a restored copy") {
+            EXPECT_EQ(names_ending(data / "allegati", ""), allegati_prima);
+        }
+
+        // The folder held stays held under its new name; the old name, leading elsewhere now,
+        // takes a program of its own.
+        App seconda;
+        seconda.paths = b.app.paths;
+        seconda.paths.data_dir = tenuta;
+        const Status rifiutata = setup_app(seconda);
+        ASSERT_FALSE(rifiutata);
+        EXPECT_EQ(format_app_error(rifiutata.error()),
+                  "errore: Tarvomelin è già aperto su questa cartella");
+        if (nome_libero) {
+            auto libera = blocca_cartella_dati(data);
+            ASSERT_TRUE(libera);
+            EXPECT_TRUE(*libera);
+        }
+    }
+}
+
+// A safety copy writes only inside the folder it was given: a "contenuti" there that links
+// elsewhere (here into the data folder) is refused before anything is written through it, and
+// the pruning of a copies folder never removes what such a link leads to.
+TEST(CopieCartella, ACopyNeverWritesThroughALink) {
+    Backend b;
+    b.exec(kProgetto);
+    const fs::path data = b.app.paths.data_dir;
+    write_file(b.dir / "nota.txt", "nota");
+    b.ok("add_allegato",
+         Json{{"projectId", "p"}, {"srcPath", (b.dir / "nota.txt").string()}}.dump());
+    write_file(data / "allegati" / "estraneo.bin", "di nessuna copia");
+    const auto allegati = names_ending(data / "allegati", "");
+    const fs::path copia = b.dir / "copia";
+    fs::create_directories(copia);
+    fs::create_directory_symlink(data / "allegati", copia / "contenuti");
+
+    const std::string rifiuto = b.error("copia_sicurezza_in", Json{{"cartella", copia}}.dump());
+    EXPECT_NE(rifiuto.find("«" + (copia / "contenuti").string() +
+                           "» è un collegamento a un'altra cartella"),
+              std::string::npos)
+        << rifiuto;
+    EXPECT_EQ(names_ending(copia, ".tmelarchivio"), std::vector<std::string>{});
+    prune_safety_copies(copia);
+    EXPECT_EQ(names_ending(data / "allegati", ""), allegati);
+}
+
 // The second program says so in the language of the one that holds the folder, read from the
 // lock file without the database; the system's language when none is kept, else Italian.
 TEST(CopieCartella, TheSecondProgramSpeaksTheFirstOnesLanguage) {
