@@ -2,7 +2,7 @@
 // what its first rows hold, each read over the sheet, and the one whose reading is best proposed.
 //
 // Owns: `IndovinaMappa`, `indovina_mappa`, `riga_di_intestazione`, `intestazione_manodopera`,
-// `mdo_intestata_importo`. Guarantees: (1) the candidates follow the rules: the header is a row of
+// `mdo_intestata_importo`, `unita_nota`. Guarantees: (1) the candidates follow the rules: the header is a row of
 // the first 30 that names the description or the price and another field and holds no amount,
 // whatever stands above it (its words read in any case, "_" as a blank, accents or not), else the
 // first row that is not empty, or a later one of the first few that names the description or the
@@ -19,7 +19,10 @@
 // the price than the labour ("Incidenza sicurezza %", "Oneri sicurezza") for any; a
 // column headed "codice", "tariffa", "articolo" or "cod." is the code before one headed "n.",
 // "numero" or "nr."; a field its header does not name is guessed from the rows below it, where
-// a running number is never the code nor the price and a column of codes never the price;
+// a running number is never the code nor the price and a column of codes never the price, the
+// only unnamed column of shares (0 to 100) is the labour and an unnamed column of texts repeated
+// over groups of rows the chapter (headers are read in Italian or English: "Code", "Unit price",
+// "Labour %", "Chapter");
 // `headerRows` never skips a row that reads as an item or as a heading; the decimal point is a
 // candidate only when the price texts use it, the comma unless they use only the point;
 // (2) among the candidates the reading with the best `LetturaCandidata` score is proposed, the
@@ -87,6 +90,10 @@ Result<ColumnMapping> indovina_mappa(const std::filesystem::path& path,
 // Whether a row reads as a header by its words alone (it names the description or the price and
 // another field and holds no amount): a list printed page by page repeats its header atop each.
 bool riga_di_intestazione(const RigaFoglio& row);
+
+// Whether a text is a unit of measure as the lists write them ("m²", "mq", "cad", "kg", "ora",
+// "a corpo", "t/km"...), in any case, a closing point or not.
+bool unita_nota(std::string_view text);
 
 // Whether a header names the labour: "Manodopera", "% M.O.", "Inc. MdO", "Costo manodopera" (in
 // any case, "_" a blank, accents or not), and neither the description nor another share of the
