@@ -332,8 +332,7 @@ BENCHMARK(BM_indovina_su_analisi)->Unit(benchmark::kMillisecond)->Iterations(ben
 
 // The items of `scrivi_ods(dir, voci, fogli)` in a workbook as libxlsxwriter writes it.
 std::filesystem::path scrivi_xlsx_fogli(const std::filesystem::path& dir,
-                                        const std::vector<VoceImportata>& voci,
-                                        std::size_t fogli) {
+                                        const std::vector<VoceImportata>& voci, std::size_t fogli) {
     const std::filesystem::path path = dir / "fogli.xlsx";
     lxw_workbook* wb = workbook_new(path.c_str());
     for (std::size_t f = 0; f < fogli; ++f) {

@@ -1028,10 +1028,9 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
             if (m.col_mdo) {
                 // A column no header names has no words to say what its figures are.
                 const std::string senza_nome;
-                m.mdo_importo = mdo_in_importo(*m.col_mdo < h.nomi.testi.size()
-                                                   ? h.nomi.testi[*m.col_mdo]
-                                                   : senza_nome,
-                                               dati, *m.col_mdo);
+                m.mdo_importo = mdo_in_importo(
+                    *m.col_mdo < h.nomi.testi.size() ? h.nomi.testi[*m.col_mdo] : senza_nome, dati,
+                    *m.col_mdo);
                 m.mdo_frazione = !m.mdo_importo && mdo_in_frazione(dati, *m.col_mdo);
             }
             if (col_codice) {

@@ -491,9 +491,8 @@ Status leggi_fogli_ods(ArchivioZip& archive, std::uint64_t inflated, const Stili
     };
     for (std::size_t i = 0; i < fogli.size(); ++i) {
         const std::size_t index = scegli_foglio(names, nascosti, fogli[i]);
-        const auto it = std::ranges::find_if(raccolte, [&](const auto& r) {
-            return r.first == index && r.second.has_value();
-        });
+        const auto it = std::ranges::find_if(
+            raccolte, [&](const auto& r) { return r.first == index && r.second.has_value(); });
         RaccoltaCelle raccolta;
         if (it != raccolte.end()) {
             raccolta = std::move(*it->second);
@@ -509,8 +508,8 @@ Status leggi_fogli_ods(ArchivioZip& archive, std::uint64_t inflated, const Stili
                 : consegna_misurata(limiti, 0, 0, std::move(raccolta),
                                     [&](RaccoltaCelle& r) { return rileggi(index, r); });
         if (!grid) return fail(sbaglio(grid.error()));
-        TRY(consegna(i, cartella_letta(names, nascosti, index, limiti.con_nascosti,
-                                       std::move(*grid))));
+        TRY(consegna(
+            i, cartella_letta(names, nascosti, index, limiti.con_nascosti, std::move(*grid))));
     }
     return {};
 }

@@ -384,17 +384,16 @@ TEST(LetturaPrezzario, LabourAndChapterReadUnderAnyHeaderOrNone) {
         Lettura f;
         const std::string path = f.file(c.name, c.bytes);
         const Json proposta = f.guess(path);
-        const Json p =
-            f.b.ok_json("import_commit", Json{{"path", path},
-                                              {"mapping", proposta},
-                                              {"meta", {{"nome", "L"}}}}
-                                             .dump());
+        const Json p = f.b.ok_json(
+            "import_commit",
+            Json{{"path", path}, {"mapping", proposta}, {"meta", {{"nome", "L"}}}}.dump());
         const std::string rows =
-            f.b.query_text("SELECT group_concat(x, char(10)) FROM (SELECT coalesce(codice,'-') "
-                           "|| ' | ' || descrizione || ' | ' || coalesce(um,'-') || ' | ' || "
-                           "prezzo || ' | ' || incidenza_mdo || ' | ' || coalesce(capitolo,'-') "
-                           "AS x FROM voci_prezzo WHERE prezzario_id='" +
-                           p["id"].get<std::string>() + "' ORDER BY rowid)")
+            f.b.query_text(
+                   "SELECT group_concat(x, char(10)) FROM (SELECT coalesce(codice,'-') "
+                   "|| ' | ' || descrizione || ' | ' || coalesce(um,'-') || ' | ' || "
+                   "prezzo || ' | ' || incidenza_mdo || ' | ' || coalesce(capitolo,'-') "
+                   "AS x FROM voci_prezzo WHERE prezzario_id='" +
+                   p["id"].get<std::string>() + "' ORDER BY rowid)")
                 .value_or("");
         std::string attese;
         for (const std::string& v : c.items) attese += (attese.empty() ? "" : "\n") + v;
