@@ -5,7 +5,7 @@
 // 2 × storing and indexing the same items, counter `rapporto`); the guess of its mapping; the
 // memory each raises beside 64 MiB and twice the file. The guess beside one analysis of the
 // same workbook, in XLSX and ODS and in the wide layout of the regions' open data (target: at
-// most one analysis).
+// most one analysis). A list over 16 sheets analysed and imported as ODS beside XLSX.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -127,6 +127,11 @@ void BM_import_commit_xlsx_50000(benchmark::State& state) {
 }
 BENCHMARK(BM_import_commit_xlsx_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The name of sheet `f` of `fogli`: "Prezzi" for a workbook of one sheet.
+std::string nome_foglio_bench(std::size_t f, std::size_t fogli) {
+    return fogli == 1 ? std::string("Prezzi") : "Capitolo " + std::to_string(f + 1);
+}
+
 std::string testo_xml(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -143,9 +148,9 @@ std::string testo_xml(std::string_view text) {
 }
 
 // The six columns of `scrivi_xlsx` in an OpenDocument spreadsheet, as an office suite writes it
-// (a cell's text beside its value).
+// (a cell's text beside its value), the items spread over `fogli` sheets of their own header.
 std::filesystem::path scrivi_ods(const std::filesystem::path& dir,
-                                 const std::vector<VoceImportata>& voci) {
+                                 const std::vector<VoceImportata>& voci, std::size_t fogli = 1) {
     const auto testo = [](std::string_view t) {
         return "<table:table-cell office:value-type=\"string\"><text:p>" + testo_xml(t) +
                "</text:p></table:table-cell>";
@@ -160,15 +165,21 @@ std::filesystem::path scrivi_ods(const std::filesystem::path& dir,
         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-        "<office:spreadsheet><table:table table:name=\"Prezzi\"><table:table-row>";
-    for (const char* h : {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"})
-        xml += testo(h);
-    xml += "</table:table-row>";
-    for (const VoceImportata& v : voci)
-        xml += "<table:table-row>" + testo(*v.codice) + testo(v.descrizione) + testo(*v.um) +
-               numero(v.prezzo) + numero(v.incidenza_mdo) + testo(*v.capitolo) +
-               "</table:table-row>";
-    xml += "</table:table></office:spreadsheet></office:body></office:document-content>";
+        "<office:spreadsheet>";
+    for (std::size_t f = 0; f < fogli; ++f) {
+        xml += "<table:table table:name=\"" + nome_foglio_bench(f, fogli) + "\"><table:table-row>";
+        for (const char* h : {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"})
+            xml += testo(h);
+        xml += "</table:table-row>";
+        for (std::size_t i = f; i < voci.size(); i += fogli) {
+            const VoceImportata& v = voci[i];
+            xml += "<table:table-row>" + testo(*v.codice) + testo(v.descrizione) + testo(*v.um) +
+                   numero(v.prezzo) + numero(v.incidenza_mdo) + testo(*v.capitolo) +
+                   "</table:table-row>";
+        }
+        xml += "</table:table>";
+    }
+    xml += "</office:spreadsheet></office:body></office:document-content>";
     const std::filesystem::path path = dir / "listino.ods";
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -318,6 +329,84 @@ void BM_indovina_su_analisi(benchmark::State& state) {
     if (getloadavg(carico, 1) == 1) state.counters["carico"] = carico[0];
 }
 BENCHMARK(BM_indovina_su_analisi)->Unit(benchmark::kMillisecond)->Iterations(bench::taglia(6, 1));
+
+// The items of `scrivi_ods(dir, voci, fogli)` in a workbook as libxlsxwriter writes it.
+std::filesystem::path scrivi_xlsx_fogli(const std::filesystem::path& dir,
+                                        const std::vector<VoceImportata>& voci, std::size_t fogli) {
+    const std::filesystem::path path = dir / "fogli.xlsx";
+    lxw_workbook* wb = workbook_new(path.c_str());
+    for (std::size_t f = 0; f < fogli; ++f) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nome_foglio_bench(f, fogli).c_str());
+        const char* header[] = {"Codice", "Descrizione", "UM", "Prezzo", "MdO", "Capitolo"};
+        for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+        lxw_row_t r = 1;
+        for (std::size_t i = f; i < voci.size(); i += fogli)
+            bench::scrivi_voce_foglio(ws, r++, voci[i]);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("workbook_close failed");
+    return path;
+}
+
+// A list of 16,686 items over 16 sheets, as XLSX and as ODS: `import_analyze` with the mapping
+// the guess proposes (every sheet one list), as the wizard runs it after each change, and
+// `import_commit`, the median of each (target: `ods_su_xlsx_analisi` at most 1.5, each sheet
+// read once).
+void BM_fogli_ods_su_xlsx(benchmark::State& state) {
+    bench::Started s("foglio");
+    const std::vector<VoceImportata> voci = bench::voci_realistiche(bench::taglia(16'686, 800));
+    constexpr std::size_t kFogli = 16;
+    const std::filesystem::path xlsx_dir = s.dir / "xlsx", ods_dir = s.dir / "ods";
+    std::filesystem::create_directories(xlsx_dir);
+    std::filesystem::create_directories(ods_dir);
+    const std::filesystem::path files[] = {scrivi_xlsx_fogli(xlsx_dir, voci, kFogli),
+                                           scrivi_ods(ods_dir, voci, kFogli)};
+    Json mappe[2];
+    for (std::size_t f = 0; f < 2; ++f) {
+        Answer g = s.call("import_guess_mapping", {{"path", files[f].string()}});
+        mappe[f] = g.ok ? Json::parse(g.body) : Json();
+        if (!g.ok || mappe[f]["fogli"].size() != kFogli) {
+            state.SkipWithError(("guess: " + g.body.substr(0, 200)).c_str());
+            return;
+        }
+    }
+    std::vector<double> analisi[2], import[2];
+    bool errore = false;
+    const auto misura = [&](const char* comando, const Json& args, std::vector<double>& secondi) {
+        const auto start = std::chrono::steady_clock::now();
+        Answer a = s.call(comando, args);
+        secondi.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!a.ok && !errore) {
+            state.SkipWithError((std::string(comando) + ": " + a.body.substr(0, 200)).c_str());
+            errore = true;
+        }
+        return a;
+    };
+    for (auto _ : state) {
+        for (std::size_t f = 0; f < 2 && !errore; ++f) {
+            const Json args = {{"path", files[f].string()}, {"mapping", mappe[f]}};
+            misura("import_analyze", args, analisi[f]);
+            Json commit = args;
+            commit["meta"] = {{"nome", "Bench"}};
+            Answer a = misura("import_commit", commit, import[f]);
+            if (a.ok) {
+                state.PauseTiming();
+                (void)s.call("delete_prezzario", {{"id", Json::parse(a.body)["id"]}});
+                state.ResumeTiming();
+            }
+        }
+    }
+    if (errore) return;
+    const double ax = bench::mediana(analisi[0]), ao = bench::mediana(analisi[1]);
+    const double ix = bench::mediana(import[0]), io = bench::mediana(import[1]);
+    state.counters["analisi_xlsx_ms"] = 1000 * ax;
+    state.counters["analisi_ods_ms"] = 1000 * ao;
+    state.counters["import_xlsx_ms"] = 1000 * ix;
+    state.counters["import_ods_ms"] = 1000 * io;
+    state.counters["ods_su_xlsx_analisi"] = ao / ax;
+    state.counters["ods_su_xlsx_import"] = io / ix;
+}
+BENCHMARK(BM_fogli_ods_su_xlsx)->Unit(benchmark::kMillisecond)->Iterations(bench::taglia(3, 1));
 
 }  // namespace
 

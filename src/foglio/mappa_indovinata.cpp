@@ -61,12 +61,13 @@ enum Campo : std::size_t { descrizione, mdo, introduzione, capitolo, codice, pre
 const std::array<std::vector<std::string_view>, n_campi>& parole_campi() {
     static const std::array<std::vector<std::string_view>, n_campi> parole = {{
         {"descrizione", "descr", "denominazione", "oggetto", "designazione", "declaratoria"},
-        {"mdo", "manodopera", "mano d'opera", "mano opera", "incidenza", "m.o.", "m. o."},
+        {"mdo", "manodopera", "mano d'opera", "mano opera", "incidenza", "m.o.", "m. o.", "labour",
+         "labor"},
         {"introduzione", "intestazione"},
-        {"capitolo", "livello", "categoria", "cap.", "sezione"},
-        {"codice", "cod.", "tariffa", "articolo", "art.", "voce", "n.p."},
-        {"prezz", "importo", "euro", "€", "costo", "totale"},
-        {"u.m", "um", "unita", "misura"},
+        {"capitolo", "livello", "categoria", "cap.", "sezione", "chapter", "category", "section"},
+        {"codice", "cod.", "tariffa", "articolo", "art.", "voce", "n.p.", "code", "item"},
+        {"prezz", "importo", "euro", "€", "costo", "totale", "price", "amount"},
+        {"u.m", "um", "unita", "misura", "unit"},
     }};
     return parole;
 }
@@ -131,10 +132,10 @@ bool contiene_una(const std::string& header, std::initializer_list<std::string_v
 }
 
 // Whether a header names the labour by words of its own, as publishers write them: "manodopera",
-// "M.O.", "MdO", "risorse umane" and its "RU", "costo del personale".
+// "M.O.", "MdO", "risorse umane" and its "RU", "costo del personale", "Labour".
 bool parole_manodopera(const std::string& header) {
     return contiene_una(header, {"mdo", "manodopera", "mano d'opera", "mano opera", "m.o.", "m. o.",
-                                 "risorse umane", "personale"}) ||
+                                 "risorse umane", "personale", "labour", "labor"}) ||
            ha_parola(header, {"ru"});
 }
 
@@ -326,6 +327,8 @@ bool sembra_codice_o_nudo(std::string_view text) {
     return sembra_codice(text) || codice_nudo(text) || codice_numerico(text);
 }
 
+}  // namespace
+
 bool unita_nota(std::string_view text) {
     static const std::unordered_set<std::string_view> unita = {
         "m",    "m2",       "m3",    "m²",   "m³",   "mq",         "mc",        "ml",
@@ -340,6 +343,8 @@ bool unita_nota(std::string_view text) {
     while (!t.empty() && t.back() == '.') t.pop_back();
     return unita.contains(t);
 }
+
+namespace {
 
 // What a column's cells below the header hold.
 struct Colonna {
@@ -732,6 +737,64 @@ std::vector<Intestazione> intestazioni_candidate(const std::vector<RigaFoglio>& 
     return out;
 }
 
+// A cell's figure: a number, or a text that reads as one by either decimal mark.
+std::optional<double> figura_di(const CellaFoglio& cell) {
+    if (const auto* d = std::get_if<NumeroCella>(&cell)) return static_cast<double>(*d);
+    const auto* t = std::get_if<std::string>(&cell);
+    if (!t || trim_white_space(*t).empty()) return std::nullopt;
+    if (const auto v = parse_prezzo(*t, ",")) return *v;
+    if (const auto v = parse_prezzo(*t, ".")) return *v;
+    return std::nullopt;
+}
+
+// The labour's column of a list whose header does not name it, by what the columns hold: of the
+// columns no other field took, the only one whose figures read as shares (each from 0 to 100,
+// not all alike, no running number nor codes) on most rows that carry a price. None when no
+// column, or more than one, holds such figures: the user is told the labour is missing.
+std::optional<std::size_t> mdo_dalle_cifre(const std::vector<Colonna>& cols,
+                                           const std::vector<const RigaFoglio*>& dati,
+                                           const std::vector<bool>& prese, std::size_t col_prezzo,
+                                           std::size_t n) {
+    std::size_t con_prezzo = 0;
+    for (const RigaFoglio* row : dati)
+        con_prezzo += col_prezzo < row->size() && cella_importo((*row)[col_prezzo]);
+    std::optional<std::size_t> trovata;
+    for (std::size_t c = 0; c < n; ++c) {
+        const Colonna& col = cols[c];
+        if (prese[c] || c == col_prezzo || col.piene * 2 < con_prezzo || col.piene == 0 ||
+            col.importi < col.piene || col.progressivo() || col.di_codici() ||
+            col.distinti.size() < 2)
+            continue;
+        const bool quote = std::ranges::all_of(dati, [&](const RigaFoglio* row) {
+            if (c >= row->size()) return true;
+            const std::optional<double> v = figura_di((*row)[c]);
+            return !v ? trim_white_space(testo_cella((*row)[c])).empty() : *v >= 0.0 && *v <= 100.0;
+        });
+        if (!quote) continue;
+        if (trovata) return std::nullopt;
+        trovata = c;
+    }
+    return trovata;
+}
+
+// The chapter's column of a list whose header does not name it, by what the columns hold: of the
+// columns no other field took, the one of texts (no amounts, codes nor units, words rather than
+// letters) that runs alike over groups of rows, each text repeated on the rows of its group: two
+// texts or more, fewer than a third of its cells.
+std::optional<std::size_t> capitolo_dai_testi(const std::vector<Colonna>& cols,
+                                              const std::vector<bool>& prese, std::size_t n) {
+    std::optional<std::size_t> trovata;
+    for (std::size_t c = 0; c < n; ++c) {
+        const Colonna& col = cols[c];
+        if (prese[c] || col.piene < 4 || col.importi > 0 || col.codici * 2 > col.piene ||
+            col.unita * 2 > col.piene || col.lunghezza <= col.piene * 3 ||
+            col.distinti.size() < 2 || col.distinti.size() * 3 > col.piene)
+            continue;
+        if (!trovata || col.piene > cols[*trovata].piene) trovata = c;
+    }
+    return trovata;
+}
+
 // The mappings worth reading for a header: for each plausible price column and code column, the
 // others chosen by the rules, each decimal mark the prices use, each structure; the rules'
 // choices first. `altri_fogli` holds the rows below the header of the list's other sheets.
@@ -937,6 +1000,20 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
             m.col_um = col_um;
             m.col_prezzo = col_prezzo.value_or(std::min<std::size_t>(1, n > 0 ? n - 1 : 0));
             m.col_mdo = named[mdo];
+            // The columns no header names may still hold the labour and the chapter.
+            std::vector<bool> occupate = prese_qui;
+            if (col_um) occupate[*col_um] = true;
+            for (std::size_t c = 0; c < n && c < h.nomi.testi.size(); ++c)
+                if (!trim_white_space(h.nomi.testi[c]).empty()) occupate[c] = true;
+            if (!m.col_mdo && col_prezzo)
+                m.col_mdo = mdo_dalle_cifre(cols, dati, occupate, *col_prezzo, n);
+            if (m.col_mdo && *m.col_mdo < n) occupate[*m.col_mdo] = true;
+            if (capitoli.empty()) {
+                if (const auto c = capitolo_dai_testi(cols, occupate, n)) {
+                    m.col_capitolo = *c;
+                    m.colonne_capitolo = {*c};
+                }
+            }
             m.col_introduzione = named[introduzione];
             if (descrizioni.size() > 1 && col_descrizione == descrizioni.front())
                 m.colonne_descrizione = descrizioni;
@@ -949,7 +1026,11 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 m.intestazione_altra_prezzo = h.nomi.testi[*altra_prezzo];
             }
             if (m.col_mdo) {
-                m.mdo_importo = mdo_in_importo(h.nomi.testi[*m.col_mdo], dati, *m.col_mdo);
+                // A column no header names has no words to say what its figures are.
+                const std::string senza_nome;
+                m.mdo_importo = mdo_in_importo(
+                    *m.col_mdo < h.nomi.testi.size() ? h.nomi.testi[*m.col_mdo] : senza_nome, dati,
+                    *m.col_mdo);
                 m.mdo_frazione = !m.mdo_importo && mdo_in_frazione(dati, *m.col_mdo);
             }
             if (col_codice) {

@@ -431,6 +431,89 @@ Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t infla
     return cartella_letta(std::move(names), nascosti, index, limiti.con_nascosti, std::move(*grid));
 }
 
+// The sheets `fogli` of the opened archive in one reading of "content.xml" (it holds them all):
+// each sheet asked for, and the first shown in case one asked for is missing, is gathered under
+// a budget of its own as the reading meets it, and what it is told is written down when its
+// rows are to be handed over. The sheets are then handed over in the order asked; one not
+// gathered in that reading (asked twice, or the first of all when none is shown), or whose
+// writing down would not fit in its budget, is read once more on its own.
+Status leggi_fogli_ods(ArchivioZip& archive, std::uint64_t inflated, const StiliOds& nominati,
+                       const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
+                       const FoglioConsegnato& consegna) {
+    const auto con_budget = [&](RaccoltaCelle r) {
+        r.letti = &archive.inflated;
+        r.letti_da = inflated;
+        if (limiti.visita) r.registro.emplace();
+        return r;
+    };
+    std::vector<std::string> names;
+    std::vector<bool> nascosti;
+    std::optional<AppError> cell_error;
+    std::size_t reading = 0;
+    auto sbaglio = [&](const AppError& error) {
+        if (cell_error) return errore_lettura(names.at(reading), *cell_error);
+        return errore_apertura(error);
+    };
+    // By the sheet's index: its gathering, until it is handed over.
+    std::vector<std::pair<std::size_t, std::optional<RaccoltaCelle>>> raccolte;
+    bool primo_mostrato = false;
+    const auto scelta = [&](std::size_t index, const std::vector<std::string>& listed,
+                            const std::vector<bool>& hidden) -> RaccoltaCelle* {
+        bool tenuta = !primo_mostrato && !hidden[index];
+        primo_mostrato = primo_mostrato || !hidden[index];
+        for (const std::optional<std::string>& f : fogli)
+            tenuta = tenuta || (f && *f == listed[index] &&
+                                std::ranges::find(listed.begin(), listed.begin() + index, *f) ==
+                                    listed.begin() + index);
+        if (!tenuta) return nullptr;
+        reading = index;
+        raccolte.emplace_back(index, con_budget(raccolta_per(limiti)));
+        return &*raccolte.back().second;
+    };
+    archive.inflated = inflated;
+    if (Status read = scorri_ods(archive, nominati, scelta, names, nascosti, cell_error); !read)
+        return fail(sbaglio(read.error()));
+    if (names.empty()) return fail(nessun_foglio());
+    // One sheet alone, read again from the start of "content.xml".
+    const auto rileggi = [&](std::size_t index, RaccoltaCelle& raccolta) -> Status {
+        archive.inflated = inflated;
+        raccolta.letti = &archive.inflated;
+        raccolta.letti_da = inflated;
+        reading = index;
+        std::vector<std::string> again;
+        std::vector<bool> again_hidden;
+        return scorri_ods(
+            archive, nominati,
+            [&](std::size_t i, const std::vector<std::string>&, const std::vector<bool>&) {
+                return i == index ? &raccolta : nullptr;
+            },
+            again, again_hidden, cell_error);
+    };
+    for (std::size_t i = 0; i < fogli.size(); ++i) {
+        const std::size_t index = scegli_foglio(names, nascosti, fogli[i]);
+        const auto it = std::ranges::find_if(
+            raccolte, [&](const auto& r) { return r.first == index && r.second.has_value(); });
+        RaccoltaCelle raccolta;
+        if (it != raccolte.end()) {
+            raccolta = std::move(*it->second);
+            it->second.reset();
+        } else {
+            raccolta = con_budget(raccolta_per(limiti));
+            if (Status read = rileggi(index, raccolta); !read) return fail(sbaglio(read.error()));
+        }
+        reading = index;
+        Result<GrigliaFoglio> grid =
+            limiti.visita == nullptr
+                ? Result<GrigliaFoglio>(griglia_da_celle(std::move(raccolta)))
+                : consegna_misurata(limiti, 0, 0, std::move(raccolta),
+                                    [&](RaccoltaCelle& r) { return rileggi(index, r); });
+        if (!grid) return fail(sbaglio(grid.error()));
+        TRY(consegna(
+            i, cartella_letta(names, nascosti, index, limiti.con_nascosti, std::move(*grid))));
+    }
+    return {};
+}
+
 }  // namespace
 
 Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
@@ -446,6 +529,9 @@ Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const Li
     if (ha_membro(archive, "styles.xml"))
         nominati = TRY(in_apertura(leggi_stili_ods(archive, "styles.xml")));
     const std::uint64_t inflated = archive.inflated;
+    // Several sheets: "content.xml", which holds them all, is read once for them.
+    if (fogli.size() > 1)
+        return leggi_fogli_ods(archive, inflated, nominati, fogli, limiti, consegna);
     for (std::size_t i = 0; i < fogli.size(); ++i)
         TRY(consegna(i, TRY(leggi_foglio_ods(archive, inflated, nominati, fogli[i], limiti))));
     return {};

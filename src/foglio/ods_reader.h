@@ -20,7 +20,9 @@
 #include "core/app_error.h"
 #include "foglio/cartella.h"
 
-// As `leggi_xlsx`: the archive is opened once, "content.xml" read again for each sheet of
-// `fogli` (it holds them all), each reading counted as the first.
+// As `leggi_xlsx`: the archive is opened once; "content.xml" (which holds every sheet) is read
+// once for all the sheets of `fogli`, each gathered under its own budget and handed over in the
+// order asked (a sheet asked twice, or one whose rows would not fit in its budget written down,
+// is read once more on its own, each reading counted as the first).
 Status leggi_ods(const FileCartella& file, const FogliDaLeggere& fogli, const LimitiFoglio& limiti,
                  const FoglioConsegnato& consegna);

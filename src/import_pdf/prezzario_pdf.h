@@ -88,7 +88,20 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // printed on a line of its own with the price, at the row's foot, is the unit; a lower-case letter
 // and one or two digits in the codes' column past a gap ("a1") is a variant under the last code
 // (that code's head when it is an item with its price), its code the article's and its own
-// ("1.01.3.a1"). A list that prints each code at the middle of its
+// ("1.01.3.a1"). A code wrapped inside its cell (its first line filled to one blank before the
+// text, the rest under it where the code starts, with a digit or in capitals, alone or past a
+// gap before the text) is read whole; a word of letters and digits without separators
+// ("E01001a") is a code when the list starts a few rows so, and such a list whose codes do not
+// nest is read as a sheet of rows is (titles in capitals name the chapter, a text under a title
+// heads the coded rows below it, a variant written whole under its article takes its text). A
+// text's last word one blank before the price is the unit when the list prints that unit in its
+// column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
+// that prints units in a column, or a known one where that column starts. The lines under a
+// running head that repeat atop each page (a table's header wrapped over up to three lines), and
+// a first or last line ending with the page's number and count ("… - Pagina 2 di 9"), are no
+// text. A page that prints two lists side by side which no gap parts (a price followed on a few
+// lines by a code that opens a row) cannot be read: Other("lettura PDF: elenco stampato su due
+// colonne affiancate ..."), nothing read. A list that prints each code at the middle of its
 // row's lines (cells centred vertically: most rows with a code below end mid-sentence, full, and
 // the code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
 // elenco con le celle centrate in verticale ..."). `segnali`, when given, receives what the

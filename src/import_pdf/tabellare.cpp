@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 
 #include "foglio/lettura_candidata.h"
 #include "foglio/mappa_indovinata.h"
+#include "foglio/righe_in_voci.h"
 #include "foglio/righe_prezzario.h"
 #include "foglio/struttura_prezzario.h"
 #include "import_pdf/colonne_pdf.h"
@@ -49,6 +51,9 @@ struct Blocco {
     bool unita_accostata = false;
     bool unita_dal_testo = false;  // and the unit is its text's last word, not a cell of its own
     bool capitolo = false;         // a chapter's number before its title
+    // Its code fills its cell (its text one blank after it) and every line below it so far
+    // began with the rest of a code wrapped inside the cell.
+    bool codice_pieno = false;
 };
 
 // How the labour figure after a price is marked.
@@ -73,13 +78,15 @@ struct RigaPdf {
 };
 
 struct Modelli {
-    Regex riga_voce;     // [row number] code [text]
-    Regex intestazione;  // a chapter's number and its title
-    Regex coda;          // past a column gap: the unit, the price, the labour, at the end
-    Regex unita_prezzo;  // the unit and the price anywhere in a line
-    Regex mdo_segnata;   // a labour share or amount marked "%" or "€" right after the price
-    Regex pagina;        // a page's number at its foot
-    Regex variante;      // a variant's letter and digits ("a1") before its text, past a gap
+    Regex riga_voce;       // [row number] code [text]
+    Regex intestazione;    // a chapter's number and its title
+    Regex coda;            // past a column gap: the unit, the price, the labour, at the end
+    Regex unita_prezzo;    // the unit and the price anywhere in a line
+    Regex mdo_segnata;     // a labour share or amount marked "%" or "€" right after the price
+    Regex pagina;          // a page's number at its foot
+    Regex pagina_in_coda;  // a page's number ending a running foot ("Listino - Pagina 2 di 9")
+    Regex variante;        // a variant's letter and digits ("a1") before its text, past a gap
+    Regex prezzo_seguito;  // a price with blanks after it, within a line
 };
 
 // The groups of a figure after the price, from `prima`: a currency before it, the figure, a
@@ -104,7 +111,9 @@ Result<Modelli> compila() {
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
         TRY(compile_regex(R"(^\s+)" + mdo)),
         TRY(compile_regex(R"((?i)^pag(?:ina|\.)?\s*\d+(?:\s*(?:di|/)\s*\d+)?$)")),
+        TRY(compile_regex(R"((?i)(?:^|\s)pag(?:ina|\.)?\s*\d+\s*(?:di|/)\s*\d+$)")),
         TRY(compile_regex(R"(^\s*([a-z]\d{1,2})\s{2,}(\S.*)$)")),
+        TRY(compile_regex(prezzo + R"(\s+)")),
     };
 }
 
@@ -113,6 +122,9 @@ constexpr std::size_t kUnitaInColonna = 3;
 
 // How many lines at the top and at the foot of a page may be running heads and feet.
 constexpr std::size_t kRigheMargine = 3;
+// How many lines at the top of a page may be its running heads when each line above them is one:
+// a table's header repeated atop each page, wrapped over up to three lines, under a running head.
+constexpr std::size_t kRigheTesta = 6;
 
 void accoda_parole(std::string& into, std::string_view text) {
     for (const std::string_view word : split_white_space(text)) {
@@ -140,7 +152,7 @@ class Margini {
                   bool sotto_testata) const {
         const bool tagliata = t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
                               t.find_first_of(" \t") == std::string_view::npos;
-        if (tagliata && !sotto_testata) return false;
+        if ((tagliata || sotto_le_prime(pagina, posto)) && !sotto_testata) return false;
         const std::string k = chiave(pagina, posto, t);
         if (k.empty()) return false;
         const auto it = volte_.find(k);
@@ -192,12 +204,19 @@ class Margini {
     }
 
   private:
+    // Whether the line is past the first lines of its page, among those a header repeated atop
+    // each page may fill, and not among its last ones.
+    bool sotto_le_prime(std::size_t pagina, std::size_t posto) const {
+        const std::size_t righe = pagina < righe_.size() ? righe_[pagina] : 0;
+        return posto >= kRigheMargine && posto < kRigheTesta && posto + kRigheMargine < righe;
+    }
     // The line's place from the top or from the foot, and its words; empty in the body.
     std::string chiave(std::size_t pagina, std::size_t posto, std::string_view t) const {
         const std::size_t righe = pagina < righe_.size() ? righe_[pagina] : 0;
         if (posto < kRigheMargine) return "+" + std::to_string(posto) + " " + parole(t);
         if (posto + kRigheMargine >= righe)
             return "-" + std::to_string(righe - posto) + " " + parole(t);
+        if (posto < kRigheTesta) return "+" + std::to_string(posto) + " " + parole(t);
         return {};
     }
     static constexpr std::size_t kPagineInFila = 3;
@@ -389,11 +408,27 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
     return out;
 }
 
+// Whether a word is a unit as lists write them, in a list that prints its units in a column:
+// a known one of two letters or more ("kg", "m²", "cad"), or known ones joined by "/" or "x"
+// ("m/mm", "mqxcm"). A letter alone may be a text's own ("tipo B").
+bool forma_di_unita(std::string_view parola) {
+    if (parola.size() < 2) return false;
+    if (unita_nota(parola)) return true;
+    for (const char giunta : {'/', 'x'}) {
+        const std::size_t at = parola.find(giunta);
+        if (at != std::string_view::npos && at > 0 && unita_nota(parola.substr(0, at)) &&
+            unita_nota(parola.substr(at + 1)))
+            return true;
+    }
+    return false;
+}
+
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
 // block held none past a gap.
 void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
-                   const std::unordered_set<std::string>& unita) {
+                   const std::unordered_set<std::string>& unita,
+                   std::optional<std::size_t> colonna_unita) {
     if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
@@ -405,8 +440,17 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 // with the price, at the row's foot.
                 const std::string_view testo = t.substr(0, m->groups[0]->second);
                 const std::size_t blank = testo.find_last_of(" \t");
-                b.unita_accostata = unita.contains(
-                    std::string(blank == std::string_view::npos ? testo : testo.substr(blank + 1)));
+                const std::string_view ultima =
+                    blank == std::string_view::npos ? testo : testo.substr(blank + 1);
+                // A unit of one letter only where the list prints its units ("m" one blank
+                // after a full line, in the units' column).
+                const bool in_colonna_unita =
+                    colonna_unita && blank != std::string_view::npos &&
+                    colonna + caratteri(testo.substr(0, blank + 1)) + 1 >= *colonna_unita &&
+                    colonna + caratteri(testo.substr(0, blank + 1)) <= *colonna_unita + 1;
+                b.unita_accostata = unita.contains(std::string(ultima)) ||
+                                    (!unita.empty() && forma_di_unita(ultima)) ||
+                                    (in_colonna_unita && unita_nota(ultima));
                 b.unita_dal_testo = b.unita_accostata && blank != std::string_view::npos;
             }
         }
@@ -539,6 +583,18 @@ bool testo_rientrato(const Modelli& re, std::string_view text) {
     return rientrate >= 2 * a_filo;
 }
 
+// The column most lines counted in `conte` start at (the leftmost of a tie), and how many do.
+std::pair<std::size_t, std::size_t> colonna_piu_frequente(
+    const std::unordered_map<std::size_t, std::size_t>& conte) {
+    std::size_t colonna = 0, piu = 0;
+    for (const auto& [c, volte] : conte)
+        if (volte > piu || (volte == piu && c < colonna)) {
+            colonna = c;
+            piu = volte;
+        }
+    return {colonna, piu};
+}
+
 // Where the texts of the rows start, when the list prints them in a column of their own: the
 // column after the code's gap that most rows share, once a few rows and nearly all of those
 // that leave a gap after their code start their text there.
@@ -551,12 +607,7 @@ std::optional<std::size_t> colonna_dei_testi(const Modelli& re, std::string_view
         ++conte[caratteri(line.substr(0, m->groups[1]->first))];
         ++righe;
     });
-    std::size_t colonna = 0, piu = 0;
-    for (const auto& [c, volte] : conte)
-        if (volte > piu || (volte == piu && c < colonna)) {
-            colonna = c;
-            piu = volte;
-        }
+    const auto [colonna, piu] = colonna_piu_frequente(conte);
     std::size_t vicine = 0;
     for (const auto& [c, volte] : conte)
         if (c + kScartoColonna >= colonna && c <= colonna + kScartoColonna) vicine += volte;
@@ -576,6 +627,35 @@ std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string
     for (const auto& [unita, volte] : conte)
         if (volte >= kUnitaInColonna) out.insert(unita);
     return out;
+}
+
+// Where the list prints its units, in characters from the line's start: the column most of the
+// units printed past a gap start at, when a few rows print one.
+std::optional<std::size_t> colonna_delle_unita(const Modelli& re, std::string_view text) {
+    std::unordered_map<std::size_t, std::size_t> conte;
+    std::size_t righe = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        const auto m = regex_search(re.coda, line);
+        if (!m || !m->groups[1]) return;
+        ++conte[caratteri(line.substr(0, m->groups[1]->first))];
+        ++righe;
+    });
+    const auto [colonna, piu] = colonna_piu_frequente(conte);
+    if (piu < kUnitaInColonna || piu * 2 < righe) return std::nullopt;
+    return colonna;
+}
+
+// Whether the list's codes are words of letters and digits without separators ("E01001a"), on
+// a few rows of their own: then such a word opens a row as a code with separators does.
+bool codici_senza_separatori(const Modelli& re, std::string_view text) {
+    std::size_t righe = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (regex_search(re.riga_voce, line)) return;
+        if (const auto c = codice_in_testa(line);
+            c && c->find_first_of("./-_") == c->npos && trim_white_space(line).starts_with(*c))
+            ++righe;
+    });
+    return righe >= kUnitaInColonna;
 }
 
 // Where the last priced rows of more than one line printed their price: at their foot, or with
@@ -635,12 +715,16 @@ class LetturaTabellare {
           margini_(margini_delle_pagine(text)),
           rientrato_(testo_rientrato(re, text)),
           unita_(unita_della_lista(re, text)),
+          colonna_unita_(colonna_delle_unita(re, text)),
+          codici_interi_(codici_senza_separatori(re, text)),
           colonna_testi_(colonna_dei_testi(re, text)) {}
 
     void riga(std::string_view line);
     // The rows read, in order, their labour figures made shares.
     std::vector<RigaPdf> fine() &&;
 
+    // Whether the list's codes are words without separators ("E01001a").
+    bool codici_interi() const { return codici_interi_; }
     CodiciNonLetti persi;
     // What the reading cannot vouch for: lines of a text that begin with a number shaped like a
     // code, a number alone kept in a text, units read from the end of a text, variants coded
@@ -677,13 +761,18 @@ class LetturaTabellare {
     void leggi_intestazione(std::string_view t);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
     bool numero_in_testa(std::string_view line) const;
+    bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
     std::optional<std::string> ultima_aperta() const;
     void giunta(std::string_view sopra, std::string_view testo);
 
     const Modelli& re_;
     const Margini margini_;
     const bool rientrato_;
-    const std::unordered_set<std::string> unita_;  // the units printed in their column
+    const std::unordered_set<std::string> unita_;     // the units printed in their column
+    const std::optional<std::size_t> colonna_unita_;  // where they are printed
+    const bool codici_interi_;                        // codes without separators are the list's
+    // The last row read was a title in capitals: a text below it opens the rows' texts.
+    bool dopo_titolo_ = false;
     std::vector<RigaPdf> righe_;
     std::optional<Blocco> aperto_;
     std::optional<Sospesa> sospesa_;
@@ -722,6 +811,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
                             std::optional<std::pair<std::size_t, std::size_t>> testo,
                             bool capitolo) {
     giunta_attesa_.reset();
+    dopo_titolo_ = false;
     if (!capitolo)
         if (auto sopra = ultima_aperta()) {
             const std::string_view proprio =
@@ -743,11 +833,17 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     b.colonna_riga = colonna;
     b.capitolo = capitolo;
     b.colonna_testo = testo ? testo->first : line.size();
+    // Only a code printed on the line may fill its cell (a variant's is made of two).
+    const std::less_equal<const char*> prima;
+    if (!capitolo && testo && prima(line.data(), codice.data()) &&
+        prima(codice.data() + codice.size(), line.data() + line.size()))
+        b.codice_pieno = testo->first ==
+                         static_cast<std::size_t>(codice.data() - line.data()) + codice.size() + 1;
     b.numero = numero_;
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_, colonna_unita_);
     aperto_ = std::move(b);
 }
 
@@ -756,7 +852,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     Blocco b;
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
-    aggiungi_riga(re_, b, t, colonna, unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
     aperto_ = std::move(b);
 }
 
@@ -765,7 +861,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    aggiungi_riga(re_, b, t, colonna, unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
 }
 
 // The text of the open row's last line, when the row has more than one line (a label, any).
@@ -937,9 +1033,55 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
 bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
                                         std::string_view t) const {
     if (!margini_.in_margine(pagina, posto)) return false;
+    // The first or the last line of the page may end with its number and the count of pages
+    // after a text of its own.
+    if (margini_.estrema(pagina, posto) && regex_search(re_.pagina_in_coda, t)) return true;
     const std::vector<std::string_view> c = celle(t);
     return std::ranges::any_of(
         c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
+}
+
+// The first part of a code, up to its first separator ("PUG2025" of "PUG2025/01.E16").
+std::string_view testa_del_codice(std::string_view codice) {
+    return codice.substr(0, std::min(codice.find_first_of("./-_"), codice.size()));
+}
+
+// A line right under a row whose code fills its cell, that starts where the code starts with a
+// word of a code's characters and a digit (or of capitals alone on the line), shorter than the
+// cell, alone or past a gap before the row's text at its column: the rest of the code, which the
+// printer wrapped inside its cell ("PUG2025/01.E16CA" over "M.001.001"). A code of the list's own
+// (one that begins as the code above), a title in capitals or a line with a price after it opens a
+// row of its own. The rest is added to the code and the text after it to the row's.
+bool LetturaTabellare::seguito_del_codice(std::string_view line, std::size_t colonna,
+                                          std::string_view t) {
+    Blocco& b = *aperto_;
+    if (colonna != b.colonna_riga || b.colonna_testo <= b.colonna_riga) return false;
+    const std::string_view parola = t.substr(0, std::min(t.find_first_of(" \t"), t.size()));
+    // Of letters alone, only capitals alone on their line ("M" of "…E16CA" over "M"): a word of
+    // a text is in lower case.
+    const bool cifre = parola.find_first_of("0123456789") != std::string_view::npos;
+    if (parola.size() + 2 > b.colonna_testo - b.colonna_riga ||
+        (!cifre && (parola.size() < t.size() || maiuscole(parola) != parola)) ||
+        !std::ranges::all_of(parola,
+                             [](char c) {
+                                 return alfanumerico(c) ||
+                                        std::string_view("./-_").find(c) != std::string_view::npos;
+                             }) ||
+        testa_del_codice(parola) == testa_del_codice(b.codice))
+        return false;
+    const std::string_view resto = trim_white_space(t.substr(parola.size()));
+    const auto dove = static_cast<std::size_t>(resto.data() - line.data());
+    if (!resto.empty()) {
+        // The text stands in its own column, past a gap after the code's cell.
+        if (dove < colonna + parola.size() + 2 || dove + 1 < b.colonna_testo ||
+            dove > b.colonna_testo + 1 || ha_prezzo_pdf(re_, resto) ||
+            (scritto_in_maiuscole(resto) && ha_parola(resto)))
+            return false;
+    }
+    b.codice += parola;
+    articolo_ = b.codice;
+    if (!resto.empty()) accoda(resto, dove);
+    return true;
 }
 
 void LetturaTabellare::riga(std::string_view line) {
@@ -965,10 +1107,14 @@ void LetturaTabellare::riga(std::string_view line) {
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
         piede_con_pagina(pagina_, posto, t)) {
-        sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheMargine;
+        sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheTesta;
         return;
     }
     sotto_testata_ = false;
+    if (aperto_ && aperto_->codice_pieno) {
+        if (seguito_del_codice(line, colonna, t)) return;
+        aperto_->codice_pieno = false;
+    }
     if (giunta_attesa_) {
         // The line below a code printed without a text: the code's text, unless it opens a row.
         const std::string sopra = std::move(*giunta_attesa_);
@@ -1007,6 +1153,20 @@ void LetturaTabellare::riga(std::string_view line) {
             numeri_in_testa.conta(line);
         }
     }
+    if (codici_interi_ && in_colonna(colonna))
+        if (const auto codice = codice_in_testa(line);
+            codice && codice->find_first_of("./-_") == codice->npos && t.starts_with(*codice) &&
+            codice->size() <= 40) {
+            const auto fine =
+                static_cast<std::size_t>(codice->data() - line.data()) + codice->size();
+            const std::size_t inizio = line.find_first_not_of(" \t", fine);
+            std::optional<std::pair<std::size_t, std::size_t>> testo;
+            if (inizio != std::string_view::npos) testo = std::pair(inizio, line.size());
+            risolvi_sospesa(testo ? testo->first : line.size());
+            apri(*codice, colonna, line, testo, false);
+            articolo_ = *codice;
+            return;
+        }
     if (const auto m = regex_search(re_.intestazione, line)) {
         const std::string_view titolo = *m->group(line, 2);
         if (titolo.size() <= kTitoloMassimo && scritto_in_maiuscole(titolo) && ha_parola(titolo) &&
@@ -1017,10 +1177,30 @@ void LetturaTabellare::riga(std::string_view line) {
         }
     }
     risolvi_sospesa(std::nullopt);
-    if (!aperto_) return;  // before the first code, or after a title
+    const bool titolo = scritto_in_maiuscole(t) && ha_parola(t) && !ha_prezzo_pdf(re_, t);
+    if (!aperto_) {
+        // In a list of codes without separators, its titles and the texts under them head the
+        // rows below, from the first: a title names a part, a text after it opens the rows'
+        // texts.
+        if (codici_interi_ && (titolo || dopo_titolo_)) {
+            a_parte(t, colonna, numero_);
+            dopo_titolo_ = titolo;
+        }
+        return;  // before the first code, or after a title
+    }
     Blocco& b = *aperto_;
     const bool sinistra = in_colonna(colonna);  // left of the text, where the codes stand
-    const bool titolo = scritto_in_maiuscole(t) && ha_parola(t) && !ha_prezzo_pdf(re_, t);
+    // There, a title of words alone in the text's column after a row ended by its price opens a
+    // part of the list: no line of that row (a line in capitals with a figure, "REI 120", ends
+    // the row's text).
+    if (codici_interi_ && titolo && t.find_first_of("0123456789") == std::string_view::npos &&
+        !b.codice.empty() && b.riga_prezzo &&
+        !resta_aperto(testo_della_riga(re_, b.righe.back()))) {
+        chiudi();
+        a_parte(t, colonna, numero_);
+        dopo_titolo_ = true;
+        return;
+    }
     // A chapter's number stands before a title in capitals: a line below it that is not in
     // capitals is a note on the chapter ("Avvertenze: i prezzi ..."), as is every line up to the
     // next code, and no part of its title.
@@ -1129,6 +1309,40 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
     return std::move(righe_);
 }
 
+// How many lines of a page must hold a second row beside the first for the page to be two lists
+// side by side.
+constexpr std::size_t kRigheAffiancate = 3;
+
+// The pages (from 1) that print two lists side by side which no gap parts: on a few lines of the
+// page, a price is followed, one blank or more after, by a code that opens a row of its own
+// ("… m³ 8,63 B.01 Fornitura …"). Such rows cannot be told apart line by line.
+std::vector<std::size_t> pagine_affiancate(const Modelli& re, std::string_view text) {
+    std::vector<std::size_t> out;
+    std::size_t pagina = 1, righe = 0;
+    const auto fine_pagina = [&] {
+        if (righe >= kRigheAffiancate) out.push_back(pagina);
+        righe = 0;
+    };
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (line == "\f") {
+            fine_pagina();
+            ++pagina;
+            return;
+        }
+        std::string_view resto = line;
+        while (const auto m = regex_search(re.prezzo_seguito, resto)) {
+            resto.remove_prefix(m->end);
+            if (const auto c = codice_in_testa(resto);
+                c && trim_white_space(resto).starts_with(*c) && regex_search(re.riga_voce, resto)) {
+                ++righe;
+                break;
+            }
+        }
+    });
+    fine_pagina();
+    return out;
+}
+
 }  // namespace
 
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
@@ -1137,6 +1351,18 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
     const Modelli re = TRY(compila());
     const PagineInColonne colonne = pagine_in_colonne(text);
     if (!colonne.pagine.empty()) text = colonne.testo;
+    if (const std::vector<std::size_t> affiancate = pagine_affiancate(re, text);
+        !affiancate.empty()) {
+        std::string pagine;
+        for (std::size_t i = 0; i < affiancate.size() && i < kEsempiSegnale; ++i)
+            pagine += (i > 0 ? ", " : "") + std::to_string(affiancate[i]);
+        if (affiancate.size() > kEsempiSegnale) pagine += "…";
+        return fail(AppError::other(
+            "lettura PDF: elenco stampato su due colonne affiancate che non si possono separare "
+            "(pagine " +
+            pagine +
+            "): nessuna voce è importata; importa il listino da un foglio di calcolo o da un CSV"));
+    }
     LetturaTabellare lettura(re, text);
     per_ogni_riga(text, [&](std::string_view line) { lettura.riga(line); });
     if (lettura.celle_centrate())
@@ -1160,8 +1386,42 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         aggiungi("pdfVarianti", std::move(lettura.varianti));
     }
 
+    // Whether some code heads a later one ("1.01" over "1.01.2").
+    bool annidati = false;
+    {
+        std::unordered_set<std::string> chiavi;
+        for (const RigaPdf& r : righe) {
+            if (!r.r.codice) continue;
+            std::string chiave = chiave_codice(*r.r.codice);
+            for (const std::string_view capo : prefissi_codice(chiave))
+                annidati = annidati || chiavi.contains(std::string(capo));
+            chiavi.insert(std::move(chiave));
+        }
+    }
     ColumnMapping m;
     m.col_codice = 0;
+    if (!annidati && lettura.codici_interi()) {
+        // Codes without separators that do not nest: the rows are read as a sheet of rows is,
+        // its titles in capitals naming the chapter, a text alone heading the coded items below
+        // it, a variant written whole under its article ("E01001a" under "E01001") taking the
+        // article's text.
+        m.struttura = StrutturaRighe::righe;
+        m.capitolo_da_titoli = true;
+        m.articoli_per_righe = true;
+        std::vector<VoceImportata> out;
+        ComposizioneVoci voci(
+            m, [&](VoceComposta&& v) { out.push_back(come_tabellare(std::move(v.voce))); });
+        RigheInVoci righe_in_voci(m, voci);
+        for (RigaPdf& x : righe) {
+            if (!x.r.codice && !ha_prezzo(x.r) && sembra_titolo(x.r.descrizione))
+                x.r.titolo = x.r.descrizione;
+            righe_in_voci.riga(std::move(x.r), x.numero);
+        }
+        righe_in_voci.fine();
+        voci.fine();
+        if (non_letti) *non_letti = std::move(persi);
+        return out;
+    }
     m.struttura = StrutturaRighe::gerarchica;
     LivelliCapitolo livelli;
     for (const RigaPdf& r : righe)

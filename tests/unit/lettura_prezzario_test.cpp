@@ -334,6 +334,73 @@ TEST(LetturaPrezzario, AnalysisListsInvalidRowsAndWhereTextsCameFrom) {
                           R"j("errore":"testo della voce troppo lungo (16012 caratteri)"}])j"));
 }
 
+// Headers as people write them, in English, and lists with no header at all: the labour and the
+// chapter are read where a column holds them, as under the Italian headers; a column the same
+// on every row, or a second column of figures beside the labour's, names neither.
+TEST(LetturaPrezzario, LabourAndChapterReadUnderAnyHeaderOrNone) {
+    const struct {
+        const char* name;
+        const char* bytes;
+        std::vector<std::string> items;  // code | text | unit | price | labour | chapter
+    } cases[] = {
+        {"english.csv",
+         "Code,Description,Unit,Unit price (€),Labour %,Chapter\n"
+         "01.A01.001,Excavation by machine,m³,8.63,20.5,EARTHWORKS\n"
+         "01.A01.002,Excavation by hand,m³,42.10,85,EARTHWORKS\n"
+         "02.B01.001,Brick wall 12 cm,m²,45.00,40,MASONRY\n"
+         "02.B01.002,Brick wall 25 cm,m²,60.00,38,MASONRY\n",
+         {"01.A01.001 | Excavation by machine | m³ | 8.63 | 20.5 | EARTHWORKS",
+          "01.A01.002 | Excavation by hand | m³ | 42.1 | 85.0 | EARTHWORKS",
+          "02.B01.001 | Brick wall 12 cm | m² | 45.0 | 40.0 | MASONRY",
+          "02.B01.002 | Brick wall 25 cm | m² | 60.0 | 38.0 | MASONRY"}},
+        // No header, the price before the unit, the labour share then the chapter.
+        {"senza_intestazione.csv",
+         "01.A01.001;Scavo di sbancamento con mezzi meccanici;8,63;m³;20,50;SCAVI E RINTERRI\n"
+         "01.A01.002;Scavo a sezione obbligata a mano;42,10;m³;85,00;SCAVI E RINTERRI\n"
+         "01.A01.003;Rinterro con materiale di scavo;6,20;m³;30,00;SCAVI E RINTERRI\n"
+         "02.B01.001;Muratura in blocchi di laterizio 12 cm;45,00;m²;40,00;MURATURE\n"
+         "02.B01.002;Muratura in blocchi di laterizio 25 cm;60,00;m²;38,00;MURATURE\n"
+         "02.B01.003;Muratura in pietrame;98,00;m³;55,00;MURATURE\n",
+         {"01.A01.001 | Scavo di sbancamento con mezzi meccanici | m³ | 8.63 | 20.5 | SCAVI E "
+          "RINTERRI",
+          "01.A01.002 | Scavo a sezione obbligata a mano | m³ | 42.1 | 85.0 | SCAVI E RINTERRI",
+          "01.A01.003 | Rinterro con materiale di scavo | m³ | 6.2 | 30.0 | SCAVI E RINTERRI",
+          "02.B01.001 | Muratura in blocchi di laterizio 12 cm | m² | 45.0 | 40.0 | MURATURE",
+          "02.B01.002 | Muratura in blocchi di laterizio 25 cm | m² | 60.0 | 38.0 | MURATURE",
+          "02.B01.003 | Muratura in pietrame | m³ | 98.0 | 55.0 | MURATURE"}},
+        // No header: the part's letter on every row is no chapter, and two columns of figures
+        // beside the price cannot tell which is the labour.
+        {"due_figure.csv",
+         "A;01.001;Scavo a mano;m³;42,10;85,00;1,05\n"
+         "A;01.002;Scavo a macchina;m³;8,63;20,00;0,22\n"
+         "A;01.003;Rinterro;m³;6,20;30,00;0,16\n"
+         "A;01.004;Trasporto a discarica;m³;12,40;25,00;0,31\n",
+         {"01.001 | Scavo a mano | m³ | 42.1 | 0.0 | -",
+          "01.002 | Scavo a macchina | m³ | 8.63 | 0.0 | -",
+          "01.003 | Rinterro | m³ | 6.2 | 0.0 | -",
+          "01.004 | Trasporto a discarica | m³ | 12.4 | 0.0 | -"}},
+    };
+    for (const auto& c : cases) {
+        Lettura f;
+        const std::string path = f.file(c.name, c.bytes);
+        const Json proposta = f.guess(path);
+        const Json p = f.b.ok_json(
+            "import_commit",
+            Json{{"path", path}, {"mapping", proposta}, {"meta", {{"nome", "L"}}}}.dump());
+        const std::string rows =
+            f.b.query_text(
+                   "SELECT group_concat(x, char(10)) FROM (SELECT coalesce(codice,'-') "
+                   "|| ' | ' || descrizione || ' | ' || coalesce(um,'-') || ' | ' || "
+                   "prezzo || ' | ' || incidenza_mdo || ' | ' || coalesce(capitolo,'-') "
+                   "AS x FROM voci_prezzo WHERE prezzario_id='" +
+                   p["id"].get<std::string>() + "' ORDER BY rowid)")
+                .value_or("");
+        std::string attese;
+        for (const std::string& v : c.items) attese += (attese.empty() ? "" : "\n") + v;
+        EXPECT_EQ(rows, attese) << c.name << ": " << proposta.dump();
+    }
+}
+
 // The sample shows the first items of each chapter, not the first rows of the file.
 TEST(LetturaPrezzario, SampleSpreadsOverTheChapters) {
     Lettura f;

@@ -1,0 +1,90 @@
+// Price lists written in a spreadsheet and printed to PDF by LibreOffice, as offices publish them
+// (the fixtures and the script that printed them are in tests/fixtures/listini_stampati): each is
+// read through the wizard's commands with the first layout, and every stored item is compared,
+// field by field, with the rows the list was written from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+const std::string kCartellaStampati =
+    std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini_stampati/";
+
+std::vector<std::string> righe_di_testo(const std::string& testo) {
+    std::vector<std::string> out;
+    std::istringstream in(testo);
+    for (std::string riga; std::getline(in, riga);)
+        if (!riga.empty()) out.push_back(riga);
+    return out;
+}
+
+// Every stored item of a list: code|description|unit|price|labour|chapter.
+std::vector<std::string> voci_stampate(Backend& b, const std::string& id) {
+    return righe_di_testo(
+        b.query_text("SELECT group_concat(x, char(10)) FROM (SELECT coalesce(codice,'-') || '|' "
+                     "|| descrizione || '|' || coalesce(um,'-') || '|' || prezzo || '|' || "
+                     "incidenza_mdo || '|' || coalesce(capitolo,'-') AS x FROM voci_prezzo "
+                     "WHERE prezzario_id='" +
+                     id + "' ORDER BY rowid)")
+            .value_or(""));
+}
+
+std::vector<std::string> attese_stampate(const std::string& nome) {
+    std::ifstream in(kCartellaStampati + nome + ".attese", std::ios::binary);
+    std::ostringstream testo;
+    testo << in.rdbuf();
+    return righe_di_testo(testo.str());
+}
+
+// Portrait and landscape, running heads and feet, a header wrapped over three lines, the safety
+// and labour columns, codes wrapped inside their cell, units one blank after a full first line,
+// texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
+// the region's articles on rows without a code above their variants: every item as written.
+TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
+    for (const char* nome : {"verticale", "orizzontale", "regione"}) {
+        SCOPED_TRACE(nome);
+        Backend b;
+        const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        for (const Json& s : preview["segnali"])
+            EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", nome}};
+        const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+        const std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+        const std::vector<std::string> scritte = attese_stampate(nome);
+        ASSERT_FALSE(scritte.empty());
+        EXPECT_EQ(preview["valid"], scritte.size());
+        EXPECT_EQ(lette.size(), scritte.size());
+        std::size_t diverse = 0;
+        for (std::size_t i = 0; i < std::min(lette.size(), scritte.size()); ++i)
+            if (lette[i] != scritte[i] && ++diverse <= 5)
+                ADD_FAILURE() << "item " << i << "\n  read:    " << lette[i]
+                              << "\n  written: " << scritte[i];
+        EXPECT_EQ(diverse, 0u);
+    }
+}
+
+// Two lists printed side by side on each page: the reading cannot tell which rows are whose, so
+// it says so and stores nothing.
+TEST(ListiniStampati, AListPrintedInTwoColumnsIsRefusedWhole) {
+    Backend b;
+    const Json args = {{"path", kCartellaStampati + "due_colonne.pdf"}, {"template", "tabellare"}};
+    const std::string analisi = b.error("import_pdf_analyze", args.dump());
+    EXPECT_NE(analisi.find("due colonne"), std::string::npos) << analisi;
+    Json commit = args;
+    commit["meta"] = {{"nome", "Due colonne"}};
+    EXPECT_EQ(b.error("import_pdf_commit", commit.dump()), analisi);
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM voci_prezzo"), 0);
+}
+
+}  // namespace
