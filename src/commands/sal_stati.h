@@ -38,6 +38,8 @@
 // certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
 // amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
+// Works under the tender discount: {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
+void append_json(std::string& out, const ImportiLavori& importi);
 
 // {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.
 void append_json(std::string& out, const ImportiContoFinale& conto);

@@ -18,12 +18,6 @@ struct UltimoSal {
     std::optional<std::string> data;
 };
 
-Result<std::vector<StatoEmesso>> load_stati(sqlite3* conn, std::string_view sql,
-                                            std::initializer_list<db::Param> params) {
-    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
-    db::Rows rows = TRY(db::bind_params_rows(stmt, std::span(params.begin(), params.size())));
-    return collect_stati_emessi(rows);
-}
 
 }  // namespace
 
@@ -53,14 +47,8 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
 
     DatiRegistro d;
     d.righe = TRY(load_righe_contabili(conn, sal_id));
-    d.stati = TRY(load_stati(conn,
-                             "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, "
-                             "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0)\n"
-                             "FROM sal s JOIN computi c ON c.id = s.computo_id\n"
-                             "LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
-                             "WHERE s.computo_id=?1 AND s.numero<=?2\n"
-                             "GROUP BY s.id ORDER BY s.numero",
-                             {sal.computo_id, sal.numero}));
+    d.stati = TRY(load_stati_netti(conn, sal.computo_id, sal.numero));
+    d.importi = TRY(load_importi_stato(conn, sal_id));
 
     // The chapter comes from the bill row the statement row was copied from, keyed as the bill
     // groups its rows (so "A" and "A\t" are one chapter, as on the bill's papers); the chapters
@@ -105,23 +93,12 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
 
     DatiContoFinale d;
     d.righe = TRY(load_righe_contabili(conn, ultimo.id));
-    d.stati = TRY(load_stati(conn,
-                             "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, "
-                             "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0)\n"
-                             "FROM sal s JOIN computi c ON c.id = s.computo_id\n"
-                             "LEFT JOIN sal_righe sr ON sr.sal_id = s.id\n"
-                             "WHERE s.computo_id=?1 GROUP BY s.id ORDER BY s.numero",
-                             {computo_id}));
+    d.stati = TRY(load_stati_netti(conn, computo_id, ultimo.numero));
+    d.importi = TRY(load_importi_stato(conn, ultimo.id));
 
-    db::Statement precedente = TRY(db::Statement::prepare(
-        conn,
-        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
-        "FROM sal_righe r JOIN computi c ON c.id = ?1 WHERE r.sal_id = (SELECT s2.id FROM sal s2 "
-        "WHERE s2.computo_id = ?1 AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
     // The retention of the previous statements is held until the balance, so it was not paid.
-    d.acconti =
-        netto_ritenute(TRY(db::query_importo_two_params(precedente, computo_id, ultimo.numero)),
-                       ritenuta_progetto(project).pct);
+    d.acconti = netto_ritenute(TRY(netto_stato_precedente(conn, computo_id, ultimo.numero)),
+                               ritenuta_progetto(project).pct);
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
             conn, computo_id, ultimo.numero, project.anticipazione_pct));
@@ -162,7 +139,7 @@ double somma_importi_righe(const std::vector<RigaContabile>& righe) {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
-    i.ammontare = round_importo(somma_importi_righe(dati.righe), 2);
+    i.ammontare = dati.importi.eseguito.netto;
     i.acconti = dati.acconti;
     i.anticipazione = dati.anticipazione;
     i.saldo = round_importo(i.ammontare - i.acconti - dati.anticipazione.value_or(0.0), 2);

@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 78> kMigrations = {{
+constexpr std::array<Migration, 80> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -110,16 +110,19 @@ constexpr std::array<Migration, 78> kMigrations = {{
     {74, "ALTER TABLE documenti_emessi ADD COLUMN sal_numero INTEGER"},
     // What a payment certificate printed from its project: its reprints print it again.
     {75, "ALTER TABLE documenti_emessi ADD COLUMN stampa TEXT"},
+    // The tender discount of the contract; older files have none.
+    {76, "ALTER TABLE projects ADD COLUMN ribasso_pct REAL NOT NULL DEFAULT 0"},
+    {77, "ALTER TABLE projects ADD COLUMN manodopera_senza_ribasso INTEGER NOT NULL DEFAULT 0"},
     // The statement a payment certificate was printed for, by identity: a statement deleted and
     // made again under the same number, within the same second, is another statement.
-    {76, "ALTER TABLE documenti_emessi ADD COLUMN sal_id TEXT"},
+    {78, "ALTER TABLE documenti_emessi ADD COLUMN sal_id TEXT"},
     // Certificates recorded before the register kept the statement's identity: the statement
     // of their number (without one, the last of the bill) that was there when they were
     // recorded, the only tie those rows allow.
-    {77, kCertificatiAlSal},
+    {79, kCertificatiAlSal},
     // A paper a restore brought back into the register because the copy, made before it, did
     // not hold it: the copy's moment.
-    {78, "ALTER TABLE documenti_emessi ADD COLUMN dopo_copia TEXT"},
+    {80, "ALTER TABLE documenti_emessi ADD COLUMN dopo_copia TEXT"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
 #include "export/documento.h"
@@ -26,6 +27,9 @@ struct DatiCertificato {
     std::string progetto_nome;
     IntestazioneDocumento intestazione;
     Certificato certificato;
+    // The project's contract as awarded: under a tender discount its lines stand before the
+    // contract amount.
+    ContrattoProgetto contratto;
 };
 
 // One printed data row: its label and its value.

@@ -7,6 +7,7 @@
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/registro.h"
+#include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/misura.h"
@@ -34,7 +35,9 @@ void draw_riga(FoglioPdf& f, const RigaContabile& r, const std::vector<RigaConta
     f.y -= altezza;
 }
 
-void draw_importi(FoglioPdf& f, const ImportiContoFinale& i) {
+void draw_importi(FoglioPdf& f, const DatiContoFinale& d, const ImportiContoFinale& i) {
+    // The discount's lines first: the amount of the works below is their net figure.
+    draw_righe_ribasso_pdf(f, d.importi.eseguito, d.importi.ribasso, 24, 4.32);
     f.fa_spazio(i.anticipazione ? 28.8 + 4.32 : 28.8);
     const Lingua lang = f.lang;
     f.y -= 5.76;
@@ -117,7 +120,7 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
     f.y = draw_colonne_conto_finale_pdf(lang, fonti.grassetto, f.layer, f.y, d.righe);
     for (const RigaContabile& r : d.righe) draw_riga(f, r, d.righe);
 
-    draw_importi(f, calc_importi_conto_finale(d));
+    draw_importi(f, d, calc_importi_conto_finale(d));
 
     f.y -= 8.64;
     f.fa_spazio(14.4);
@@ -163,6 +166,7 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
 
     add_vuota_docx(doc);
     const ImportiContoFinale importi = calc_importi_conto_finale(d);
+    add_righe_ribasso_docx(doc, d.importi.eseguito, d.importi.ribasso, lang, k11pt);
     const auto campo = [&](const char* key, double value) {
         return std::string(translate(lang, key)) + ": " + format_importo(lang, value);
     };
