@@ -248,6 +248,14 @@ TEST(GuardiaEmessi, ACertificateBelongsToItsStatementNotToItsNumberOrTime) {
                   "50.0");
         b.ok("delete_sal", Json{{"id", rifatto["id"]}}.dump());
     }
+    // The project's backup carries the certificates of the statements deleted since.
+    const std::filesystem::path file = b.dir / "p.tmelproj";
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", file}}.dump());
+    const Json copia = b.ok_json("import_project_backup", Json{{"inPath", file}}.dump());
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE project_id <> 'p' AND "
+                          "sal_id IS NULL"),
+              3)
+        << copia;
 }
 
 // A copy made before a certificate was issued: the card says which issued certificates it lacks,
