@@ -498,6 +498,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // Restoring the copy made before the certificate names it and asks; after it the register
       // still lists it, as issued after the copy, and the next SAL does not take its number.
+      await page.locator('.briciola-link').first().click();
       await page.click('[data-vista=preferenze]');
       const copia = page.locator('[data-card=copie] tbody tr').first();
       await copia.getByRole('button', { name: testo('pref.copie.ripristina') }).click();
