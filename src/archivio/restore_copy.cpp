@@ -608,8 +608,8 @@ void concludi_ripristino_interrotto(sqlite3* conn, const fs::path& images,
     ::unlink(giornale.c_str());
 }
 
-Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(
-    Db& db, const fs::path& archive_path) {
+Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(Db& db,
+                                                                const fs::path& archive_path) {
     // Only the register's columns are read from the copy: every other table's rows are passed
     // over unkept.
     ArchiveShapes shapes;
@@ -643,8 +643,7 @@ Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(
             for (std::size_t c = 0; c < table.shape.size(); ++c) {
                 if (!((table.present[at + c / 8] >> (c % 8)) & 1)) continue;
                 const StoredValue v = values.next();
-                if (c == *colonna_id && v.kind == StoredValue::kText)
-                    nella_copia.emplace(v.bytes);
+                if (c == *colonna_id && v.kind == StoredValue::kText) nella_copia.emplace(v.bytes);
             }
     }
 

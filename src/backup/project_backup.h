@@ -81,7 +81,8 @@ inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"liste_settimanali_righe",
      "WHERE lista_id IN (SELECT id FROM liste_settimanali WHERE project_id=?1)", "lista_id"},
     {"fatture", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "computo_id"},
-    {"documenti_emessi", "WHERE project_id=?1", "project_id"},
+    // A certificate keeps the id of its statement when that statement is deleted since.
+    {"documenti_emessi", "WHERE project_id=?1", "project_id", "sal_id"},
     {"preventivi", "WHERE project_id=?1", "project_id"},
     {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
      "preventivo_id"},

@@ -37,7 +37,8 @@ Result<JsonOut> cmd_list_documenti_emessi(CommandContext& ctx) {
         documenti = TRY(db::query_all(
             lock.conn(),
             "SELECT id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at, "
-            "dopo_copia FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid DESC",
+            "dopo_copia FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid "
+            "DESC",
             {project_id}, db::read_documento_emesso));
     }
     return reply_array(documenti);

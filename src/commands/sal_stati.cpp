@@ -361,9 +361,9 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
         "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id=?1),0), "
         "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id=?1 AND tipo IN "
         "(?2,?3)),0))+1"));
-    const std::int64_t numero =
-        TRY(db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
-                            [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const std::int64_t numero = TRY(
+        db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+                        [](const db::Row& row) { return db::get_i64(row, 0); }));
     TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
     {

@@ -184,8 +184,8 @@ Result<JsonOut> cmd_set_voce_subappalto(CommandContext& ctx) {
         {subappalto_id, riga_id}, [](const db::Row& row) { return db::get_f64(row, 0); }));
     const std::optional<double> prima =
         ora.empty() ? std::nullopt : std::optional<double>(ora.front());
-    const std::optional<double> dopo = quota ? std::optional<double>(quota_efficace(*quota))
-                                             : std::nullopt;
+    const std::optional<double> dopo =
+        quota ? std::optional<double>(quota_efficace(*quota)) : std::nullopt;
     if (prima != dopo) TRY(controlla_emessi(lock.conn(), Toccato::RigaSubappalto, riga_id));
     if (!quota) {
         TRY(db::execute(lock.conn(),

@@ -37,12 +37,18 @@ constexpr std::string_view kDellaRigaSubappaltata =
 std::string_view condizione(Toccato cosa) {
     switch (cosa) {
         case Toccato::Sal:
-        case Toccato::DataSal: return kDelSal;
-        case Toccato::RigaSal: return kDellaRigaSal;
-        case Toccato::Computo: return kDelComputo;
-        case Toccato::Progetto: return kDelProgetto;
-        case Toccato::Subappalto: return kDelSubappalto;
-        case Toccato::RigaSubappalto: return kDellaRigaSubappaltata;
+        case Toccato::DataSal:
+            return kDelSal;
+        case Toccato::RigaSal:
+            return kDellaRigaSal;
+        case Toccato::Computo:
+            return kDelComputo;
+        case Toccato::Progetto:
+            return kDelProgetto;
+        case Toccato::Subappalto:
+            return kDelSubappalto;
+        case Toccato::RigaSubappalto:
+            return kDellaRigaSubappaltata;
     }
     return kDelSal;
 }
@@ -53,9 +59,9 @@ Result<CertificatoEmesso> read_certificato(const db::Row& row) {
 }
 
 Result<std::optional<CertificatoEmesso>> primo(sqlite3* conn, Toccato cosa, std::string_view id) {
-    const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
-        conn, std::string(kCertificati) + std::string(condizione(cosa)),
-        {id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato));
+    const std::vector<CertificatoEmesso> trovati =
+        TRY(db::query_all(conn, std::string(kCertificati) + std::string(condizione(cosa)),
+                          {id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato));
     if (trovati.empty()) return std::optional<CertificatoEmesso>();
     return std::optional<CertificatoEmesso>(trovati.front());
 }
@@ -84,11 +90,14 @@ Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id) {
     const std::int64_t numero = TRY(numero_toccato(conn, cosa, id, *c));
     switch (cosa) {
         case Toccato::Sal:
-        case Toccato::RigaSal: return fail(rifiuto_sal_certificato(numero, c->nome_file, giorno));
-        case Toccato::DataSal: return fail(rifiuto_data_certificata(numero, c->nome_file, giorno));
+        case Toccato::RigaSal:
+            return fail(rifiuto_sal_certificato(numero, c->nome_file, giorno));
+        case Toccato::DataSal:
+            return fail(rifiuto_data_certificata(numero, c->nome_file, giorno));
         case Toccato::Computo:
             return fail(rifiuto_computo_certificato(numero, c->nome_file, giorno));
-        case Toccato::Progetto: return fail(rifiuto_progetto_certificato(c->nome_file, giorno));
+        case Toccato::Progetto:
+            return fail(rifiuto_progetto_certificato(c->nome_file, giorno));
         case Toccato::Subappalto:
         case Toccato::RigaSubappalto:
             return fail(rifiuto_subappalto_certificato(numero, c->nome_file, giorno));

@@ -32,13 +32,13 @@ struct CertificatoEmesso {
 
 // What a write is about to change, with the id it names.
 enum class Toccato {
-    Sal,            // a statement's rows, quantities, percentages or switches (id: the statement)
-    RigaSal,        // one row of a statement (id: the row of `sal_righe`)
-    DataSal,        // a statement's date (id: the statement)
-    Computo,        // a bill's lump-sum switch, or the bill itself going (id: the bill)
-    Progetto,       // the project's percentages and funding (id: the project)
-    Subappalto,     // a subcontract's name, grounds of direct payment or the subcontract going
-    RigaSubappalto, // a subcontract's share of a bill row (id: the row of `righe_computo`)
+    Sal,             // a statement's rows, quantities, percentages or switches (id: the statement)
+    RigaSal,         // one row of a statement (id: the row of `sal_righe`)
+    DataSal,         // a statement's date (id: the statement)
+    Computo,         // a bill's lump-sum switch, or the bill itself going (id: the bill)
+    Progetto,        // the project's percentages and funding (id: the project)
+    Subappalto,      // a subcontract's name, grounds of direct payment or the subcontract going
+    RigaSubappalto,  // a subcontract's share of a bill row (id: the row of `righe_computo`)
 };
 
 // The certificate that printed what `cosa` names, refused with its file and day in the words of

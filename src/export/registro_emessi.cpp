@@ -130,9 +130,15 @@ Result<RegistrazioniDifferite::Riga> riga_di(std::string_view project_id,
     }));
     std::string sha256 = hash.hex_so_far();
     if (sha256.empty()) return fail(AppError::other(kHashFallito));
-    return RegistrazioniDifferite::Riga{
-        std::string(project_id), computo_id, std::string(tipo), nome_file_di(path),
-        std::move(sha256),       byte,       sal_numero,        stampa, sal_id};
+    return RegistrazioniDifferite::Riga{std::string(project_id),
+                                        computo_id,
+                                        std::string(tipo),
+                                        nome_file_di(path),
+                                        std::move(sha256),
+                                        byte,
+                                        sal_numero,
+                                        stampa,
+                                        sal_id};
 }
 
 Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/app_error.h"
@@ -37,7 +37,6 @@ AppError rifiuto_data_prima(std::string_view data, std::int64_t numero, std::str
 
 // The same with "viene dopo quella" (key "sal.err.dopoIlSuccessivo").
 AppError rifiuto_data_dopo(std::string_view data, std::int64_t numero, std::string_view altra);
-
 
 // The refusals that keep what was issued as issued. Each is its Italian dictionary text, a date
 // written DD/MM/YYYY (the interface receives it as an ISO day):
@@ -71,8 +70,8 @@ AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view fi
                                         std::string_view giorno_iso);
 // "prog.err.eliminaEmessi" (the certificates, each "«file» (DD/MM/YYYY)", joined by ", "):
 // a project holding issued certificates goes only when the deletion is confirmed.
-AppError rifiuto_progetto_con_emessi(const std::vector<std::pair<std::string, std::string>>&
-                                         file_e_giorno_iso);
+AppError rifiuto_progetto_con_emessi(
+    const std::vector<std::pair<std::string, std::string>>& file_e_giorno_iso);
 
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as

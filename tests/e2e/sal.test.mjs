@@ -474,6 +474,17 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await page.getByRole('dialog').count(), 0);
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id })).length, 1);
 
+      // A new price of the certified row says first what it does to the next SAL (a lower one
+      // would put it below SAL 3); declined, nothing is saved.
+      const prezzo = rigaGetto.locator('input[name=prezzo]');
+      await prezzo.fill('8');
+      await prezzo.press('Tab');
+      const avviso = page.locator('.modal');
+      await avviso.getByText(testo('comp.prezzo.certificatoSotto', 3)).waitFor();
+      await avviso.getByRole('button', { name: testo('com.annulla') }).click();
+      await avviso.waitFor({ state: 'detached' });
+      assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[0].prezzoUnitario, 10);
+
       // The advance the issued certificate applied cannot change: the field goes back to it,
       // and the other change of the identifying data is saved.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
@@ -498,6 +509,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // Restoring the copy made before the certificate names it and asks; after it the register
       // still lists it, as issued after the copy, and the next SAL does not take its number.
+      await page.locator('.briciola-link').first().click();
       await page.click('[data-vista=preferenze]');
       const copia = page.locator('[data-card=copie] tbody tr').first();
       await copia.getByRole('button', { name: testo('pref.copie.ripristina') }).click();

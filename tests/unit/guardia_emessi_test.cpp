@@ -30,7 +30,8 @@ struct Emessi {
 
 std::string id_riga(Backend& b, const std::string& sal, const std::string& riga) {
     return b
-        .query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal + "' AND riga_id='" + riga + "'")
+        .query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal + "' AND riga_id='" + riga +
+                    "'")
         .value_or("?");
 }
 
@@ -106,8 +107,9 @@ TEST(GuardiaEmessi, EveryWriteLeavesTheIssuedCertificatesAsIssued) {
     };
     const auto progetto = [](double anticipazione, const char* rup) {
         return [=](const Emessi&, Backend&) {
-            return Json{{"id", "p"},
-                        {"input", {{"name", "P"}, {"anticipazionePct", anticipazione}, {"rup", rup}}}};
+            return Json{
+                {"id", "p"},
+                {"input", {{"name", "P"}, {"anticipazionePct", anticipazione}, {"rup", rup}}}};
         };
     };
     const auto riga_computo = [](double prezzo) {
@@ -151,21 +153,27 @@ TEST(GuardiaEmessi, EveryWriteLeavesTheIssuedCertificatesAsIssued) {
         {"delete_riga", fisso({{"id", "C"}}), ""},
         {"update_project", progetto(10, ""), "prog.err.certificatoEmesso"},
         {"update_project", progetto(20, "Ing. Nuovo Rup"), ""},
+        {"update_project",
+         fisso({{"id", "p"},
+                {"input", {{"name", "P"}, {"anticipazionePct", 20}, {"ribassoPct", 12.5}}}}),
+         "prog.err.certificatoEmesso"},
+        {"update_project",
+         fisso({{"id", "p"},
+                {"input",
+                 {{"name", "P"}, {"anticipazionePct", 20}, {"manodoperaSenzaRibasso", true}}}}),
+         "prog.err.certificatoEmesso"},
         {"update_subappalto", subappalto("Altra Sub", true), "sub.err.certificato"},
         {"update_subappalto", subappalto("Edil Sub", false), "sub.err.certificato"},
         {"update_subappalto", subappalto("Edil Sub", true), ""},
         {"delete_subappalto", fisso({{"id", "s"}}), "sub.err.certificato"},
-        {"set_voce_subappalto",
-         fisso({{"subappaltoId", "s"}, {"rigaId", "A"}, {"quotaPct", 100}}),
+        {"set_voce_subappalto", fisso({{"subappaltoId", "s"}, {"rigaId", "A"}, {"quotaPct", 100}}),
          "sub.err.certificato"},
         {"set_voce_subappalto",
          fisso({{"subappaltoId", "s"}, {"rigaId", "A"}, {"quotaPct", nullptr}}),
          "sub.err.certificato"},
-        {"set_voce_subappalto",
-         fisso({{"subappaltoId", "s"}, {"rigaId", "B"}, {"quotaPct", 30}}),
+        {"set_voce_subappalto", fisso({{"subappaltoId", "s"}, {"rigaId", "B"}, {"quotaPct", 30}}),
          "sub.err.certificato"},
-        {"set_voce_subappalto",
-         fisso({{"subappaltoId", "s"}, {"rigaId", "C"}, {"quotaPct", 30}}),
+        {"set_voce_subappalto", fisso({{"subappaltoId", "s"}, {"rigaId", "C"}, {"quotaPct", 30}}),
          ""},
         {"delete_project", fisso({{"id", "p"}}), "prog.err.eliminaEmessi"},
     };
@@ -240,6 +248,14 @@ TEST(GuardiaEmessi, ACertificateBelongsToItsStatementNotToItsNumberOrTime) {
                   "50.0");
         b.ok("delete_sal", Json{{"id", rifatto["id"]}}.dump());
     }
+    // The project's backup carries the certificates of the statements deleted since.
+    const std::filesystem::path file = b.dir / "p.tmelproj";
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", file}}.dump());
+    const Json copia = b.ok_json("import_project_backup", Json{{"inPath", file}}.dump());
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE project_id <> 'p' AND "
+                          "sal_id IS NULL"),
+              3)
+        << copia;
 }
 
 // A copy made before a certificate was issued: the card says which issued certificates it lacks,
@@ -261,14 +277,15 @@ TEST(GuardiaEmessi, ARestoreKeepsEveryIssuedPaperInTheRegister) {
     esegue(b, s2, "A", 30);
     stampa(b, s2, "SAL 2.pdf");
 
-    const Json scheda = b.ok_json("scheda_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+    const Json scheda =
+        b.ok_json("scheda_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
     ASSERT_EQ(scheda["emessiMancanti"].size(), 1u) << scheda;
     EXPECT_EQ(scheda["emessiMancanti"][0]["nomeFile"], "SAL 2.pdf");
     EXPECT_EQ(scheda["emessiMancanti"][0]["salNumero"], 2);
     EXPECT_EQ(scheda["emessiMancanti"][0]["progetto"], "Scuola");
 
     b.ok("ripristina_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
-    
+
     const Json registro = b.ok_json("list_documenti_emessi", R"({"projectId":"p"})");
     ASSERT_EQ(registro.size(), 2u) << registro;
     EXPECT_EQ(registro[0]["nomeFile"], "SAL 2.pdf");
@@ -278,9 +295,10 @@ TEST(GuardiaEmessi, ARestoreKeepsEveryIssuedPaperInTheRegister) {
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
 
     // SAL 1 is still frozen and prints as issued; the next statement is n. 3.
-    EXPECT_NE(b.error("update_sal_riga", Json{{"id", id_riga(b, s1, "A")}, {"qtaEseguita", 11}}.dump())
-                  .find("«SAL 1.pdf»"),
-              std::string::npos);
+    EXPECT_NE(
+        b.error("update_sal_riga", Json{{"id", id_riga(b, s1, "A")}, {"qtaEseguita", 11}}.dump())
+            .find("«SAL 1.pdf»"),
+        std::string::npos);
     EXPECT_EQ(stampa(b, s1, "SAL 1 ristampa.pdf"), carta1);
     EXPECT_EQ(b.ok_json("create_sal", R"({"computoId":"c"})")["numero"], 3);
 }
