@@ -35,7 +35,9 @@ long long anonima_residente() {
 }
 
 // The heap memory SQLite's page caches hold now, of every connection, in bytes: what reads of the
-// database leave, capped by each cache's size, and reused by the next reads.
+// database leave, capped by each cache's size, and reused by the next reads. With no page buffer
+// of its own configured, every page SQLite caches comes from the heap and counts as "overflow";
+// the count holds also with SQLite's memory statistics turned off.
 long long cache_delle_pagine() {
     sqlite3_int64 ora = 0, picco = 0;
     if (sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &ora, &picco, 0) != SQLITE_OK) return 0;

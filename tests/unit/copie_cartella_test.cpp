@@ -326,18 +326,19 @@ TEST(CopieCartella, OneProgramPerDataFolder) {
 TEST(CopieCartella, AFolderMovedUnderTheProgramStopsItsWrites) {
     struct Caso {
         const char* nome;
-        const char* tenuta;  // where the folder the program holds is afterwards
+        const char* tenuta;     // where the folder the program holds is afterwards
+        bool cartella_al_nome;  // whether a folder stands at the old name afterwards
         std::function<void(const fs::path& data, const fs::path& tenuta)> cambia;
     };
     const std::vector<Caso> casi = {
-        {"renamed", "spostata",
+        {"renamed", "spostata", false,
          [](const fs::path& data, const fs::path& tenuta) { fs::rename(data, tenuta); }},
-        {"replaced by a restored copy", "vecchia",
+        {"replaced by a restored copy", "vecchia", true,
          [](const fs::path& data, const fs::path& tenuta) {
              fs::rename(data, tenuta);
              fs::copy(tenuta, data, fs::copy_options::recursive);
          }},
-        {"database replaced", "data",
+        {"database replaced", "data", true,
          [](const fs::path& data, const fs::path&) {
              fs::copy_file(data / "tarvomelin.sqlite", data / "nuovo.tmp");
              fs::rename(data / "nuovo.tmp", data / "tarvomelin.sqlite");
@@ -371,10 +372,9 @@ TEST(CopieCartella, AFolderMovedUnderTheProgramStopsItsWrites) {
         }
         EXPECT_FALSE(fs::exists(b.dir / "copia"));
         EXPECT_EQ(names_ending(tenuta / "allegati", ""), allegati_prima);
-        if (std::string_view(caso.nome) == "renamed") {
-            EXPECT_FALSE(fs::exists(data));
-        }
-        if (std::string_view(caso.nome) == "replaced by a restored copy") {
+        // No attachment sent to a new folder at the old name, nor into the one put there.
+        EXPECT_EQ(fs::exists(data), caso.cartella_al_nome);
+        if (caso.cartella_al_nome) {
             EXPECT_EQ(names_ending(data / "allegati", ""), allegati_prima);
         }
 
