@@ -759,6 +759,7 @@ class LetturaTabellare {
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
+    void leggi_celle_intestazione(const std::vector<std::string_view>& c, bool intera);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
     bool numero_in_testa(std::string_view line) const;
     bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
@@ -786,6 +787,9 @@ class LetturaTabellare {
     // printed before this year's).
     std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
+    // The last lines before the list's first row, as printed, and the line being read.
+    std::vector<std::string> sopra_;
+    std::string_view riga_intera_;
     const std::optional<std::size_t> colonna_testi_;  // where the rows' texts start
     std::string articolo_;  // the last code of the codes' column: the article of a variant
     // The rows of more than one line with a code below, and those whose last line the code's
@@ -999,9 +1003,68 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 // The table's header, the first line that names the labour among cells of its own: whether it
 // says the labour figures are amounts or shares, and, when it names the price before it, which
 // of the figures after the price is the labour (the safety cost may stand between them).
+// The cells of a table's header printed over several lines (cells wrapped in their column:
+// "Prezzo" over "unitario" over "(€)"), each column's words joined top to bottom: the pieces of
+// the lines that overlap one another's columns make one cell.
+std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
+    struct Colonna {
+        std::size_t da = 0, a = 0;
+        std::string testo;
+    };
+    std::vector<Colonna> colonne;
+    for (const std::string& riga : righe) {
+        std::size_t at = 0;
+        while (at < riga.size()) {
+            const std::size_t inizio = riga.find_first_not_of(" \t", at);
+            if (inizio == std::string::npos) break;
+            std::size_t fine = riga.find("  ", inizio);
+            if (fine == std::string::npos) fine = riga.size();
+            const std::string_view cella =
+                trim_white_space(std::string_view(riga).substr(inizio, fine - inizio));
+            const std::size_t da = caratteri(std::string_view(riga).substr(0, inizio));
+            const std::size_t a = da + caratteri(cella);
+            const auto it = std::ranges::find_if(
+                colonne, [&](const Colonna& c) { return da < c.a && c.da < a; });
+            if (it == colonne.end()) {
+                colonne.push_back({da, a, std::string(cella)});
+            } else {
+                it->da = std::min(it->da, da);
+                it->a = std::max(it->a, a);
+                it->testo += ' ';
+                it->testo += cella;
+            }
+            at = fine;
+        }
+    }
+    std::ranges::sort(colonne, {}, &Colonna::da);
+    std::vector<std::string> out;
+    for (Colonna& c : colonne) out.push_back(std::move(c.testo));
+    return out;
+}
+
+// The lines above the list's first row that may be its header wrapped over several lines.
+constexpr std::size_t kRigheIntestazione = 4;
+
 void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (ha_importo(t)) return;
-    const std::vector<std::string_view> c = celle(t);
+    // Before the first row, a header wrapped over lines names the price and the labour on its
+    // lines together ("Prezzo" over "unitario", "Manodopera" under nothing), where no line alone
+    // may name both.
+    if (righe_.empty() && !aperto_) {
+        if (sopra_.size() == kRigheIntestazione) sopra_.erase(sopra_.begin());
+        sopra_.emplace_back(riga_intera_);
+        if (sopra_.size() >= 2) {
+            const std::vector<std::string> impilate = celle_impilate(sopra_);
+            leggi_celle_intestazione(
+                std::vector<std::string_view>(impilate.begin(), impilate.end()), true);
+            if (intestazione_letta_) return;
+        }
+    }
+    leggi_celle_intestazione(celle(t), false);
+}
+
+void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_view>& c,
+                                                bool intera) {
     if (c.size() < 3) return;
     // The cells that name the price: the first stands over the first amount of a row; of two or
     // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
@@ -1020,6 +1083,7 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
         }
     }
     if (!mdo && (!primo || prezzo == primo)) return;
+    if (intera && !(mdo && primo)) return;
     intestazione_letta_ = true;
     if (mdo) mdo_importo_ = mdo_intestata_importo(c[*mdo]);
     if (!primo) return;
@@ -1094,8 +1158,13 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     const std::string_view t = trim_white_space(line);
-    if (t.empty()) return;
+    if (t.empty()) {
+        // A header's lines stand together: a blank line parts it from the heads above.
+        if (righe_.empty() && !aperto_) sopra_.clear();
+        return;
+    }
     const std::size_t posto = in_pagina_++;
+    riga_intera_ = line;
     if (!intestazione_letta_) leggi_intestazione(t);
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a

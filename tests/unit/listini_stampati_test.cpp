@@ -45,12 +45,13 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
     return righe_di_testo(testo.str());
 }
 
-// Portrait and landscape, running heads and feet, a header wrapped over three lines, the safety
+// Portrait and landscape, running heads and feet, a header wrapped over three lines (its cells at
+// the top or at the foot of their row), the safety
 // and labour columns, codes wrapped inside their cell, units one blank after a full first line,
 // texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
 // the region's articles on rows without a code above their variants: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome : {"verticale", "orizzontale", "regione"}) {
+    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "regione"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
