@@ -11,6 +11,7 @@
 #include "files/user_path.h"
 #include "foglio/anteprima_import.h"
 #include "foglio/controlli_voci.h"
+#include "foglio/controllo_composizione.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/piede_elenco.h"
 #include "foglio/struttura_prezzario.h"
@@ -278,16 +279,22 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     // Item by item: only the counts, the sample and the invalid rows listed are kept.
     CampioneImport campione;
     ControlliVoci controlli;
+    // Every composed text held against the codes, apart from the rules that composed it.
+    ControlloComposizione composizione;
     const ConteggiLettura conti = TRY(visita_voci(
         path, mapping, [](std::size_t) {},
         [&](VoceComposta&& v) {
             controlli.voce(v.voce, v.coda);
+            composizione.voce(
+                {v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti), v.voce.valid});
             campione.aggiungi(std::move(v.voce), v.riga, v.da_intestazioni, v.da_continuazione);
-        }));
+        },
+        &composizione));
     ImportPreview preview = std::move(campione).fine();
     aggiungi_segnali_escluse(preview, conti.escluse);
     controlli.senza_testo_in_colonna(conti.senza_articolo, conti.esempi_senza_articolo);
     controlli.segnali(preview);
+    for (SegnaleImport& s : composizione.segnali()) preview.segnali.push_back(std::move(s));
     preview.prezzi_dubbi = conti.prezzi_dubbi;
     preview.prezzi_in_lettere_diversi = conti.prezzi_in_lettere_diversi;
     preview.righe_nascoste = conti.righe_nascoste;

@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t kLunghezzaTitolo = 200;
 constexpr std::size_t kEsempioTitolo = 80;
 
-bool e_lettera_ascii(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // The first character of `text` and whether it is a letter in lower case, in upper case.
 struct InizialeTesto {
     bool minuscola = false, maiuscola = false;
@@ -61,18 +57,7 @@ std::optional<std::string> titolo_in_coda(const VoceImportata& v, std::size_t by
 }  // namespace
 
 std::string chiave_articolo(std::string_view codice) {
-    std::string chiave = chiave_codice(codice);
-    if (const std::size_t punto = chiave.rfind('.'); punto != std::string::npos) {
-        chiave.resize(punto);
-        return chiave;
-    }
-    std::size_t fine = chiave.size();
-    while (fine > 0 && e_lettera_ascii(chiave[fine - 1])) --fine;
-    const bool lettere_dopo_cifre = fine < chiave.size() && fine > 0 && chiave.size() - fine <= 2 &&
-                                    chiave[fine - 1] >= '0' && chiave[fine - 1] <= '9';
-    if (!lettere_dopo_cifre) return {};
-    chiave.resize(fine);
-    return chiave;
+    return chiave_padre(chiave_codice(codice));
 }
 
 bool inizia_minuscola(std::string_view text) {

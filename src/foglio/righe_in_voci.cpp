@@ -2,14 +2,30 @@
 
 #include <utility>
 
+namespace {
+
+// Rows held at most while a title told by its style waits for a row with a price.
+constexpr std::size_t kRigheSospese = 64;
+
+}  // namespace
+
 RigheInVoci::RigheInVoci(const ColumnMapping& mapping, ComposizioneVoci& voci)
     : m_(mapping), voci_(voci) {}
 
 void RigheInVoci::foglio(const std::string& nome) {
+    rilascia_sospese();
+    chiudi_dubbie(true);
     rilascia();
+    rilascia_ultima();
     articolo_codice_.reset();
     capitolo_titolo_.clear();
+    capitolo_ordine_.reset();
     testa_.clear();
+    testo_sopra_.clear();
+    sopra_prezzata_ = false;
+    chiave_sopra_.clear();
+    chiavi_viste_.clear();
+    prezzate_ = prezzate_evidenziate_ = 0;
     capitolo_foglio_ = m_.capitolo_da_foglio ? nome : std::string();
 }
 
@@ -20,23 +36,152 @@ void RigheInVoci::rilascia() {
     avanti(std::move(r), numero_trattenuta_);
 }
 
+void RigheInVoci::chiudi_dubbie(bool continuano) {
+    if (dubbie_.empty()) return;
+    std::vector<std::pair<RigaLetta, std::size_t>> dubbie = std::move(dubbie_);
+    dubbie_.clear();
+    if (continuano && ultima_) {
+        RigaLetta& voce = ultima_->first;
+        for (auto& [r, numero] : dubbie) {
+            voce.descrizione = unisci_testi(voce.descrizione, r.descrizione);
+            voce.fonti.push_back({r.ordine, RuoloFonte::coda});
+        }
+        return;
+    }
+    senza_continuazione_ = true;
+    for (auto& [r, numero] : dubbie) elabora(std::move(r), numero);
+    senza_continuazione_ = false;
+}
+
+void RigheInVoci::rilascia_ultima() {
+    if (!ultima_) return;
+    auto [r, numero] = std::move(*ultima_);
+    ultima_.reset();
+    voci_.riga(std::move(r), numero);
+}
+
+void RigheInVoci::rilascia_sospese() {
+    std::vector<std::pair<RigaLetta, std::size_t>> sospese = std::move(sospese_);
+    sospese_.clear();
+    for (auto& [r, numero] : sospese) elabora(std::move(r), numero);
+}
+
+bool RigheInVoci::stile_ovunque() const {
+    return prezzate_ > 0 && 2 * prezzate_evidenziate_ > prezzate_;
+}
+
 void RigheInVoci::avanti(RigaLetta r, std::size_t numero) {
     if (!r.capitolo) {
-        if (!capitolo_titolo_.empty())
+        if (!capitolo_titolo_.empty()) {
             r.capitolo = capitolo_titolo_;
-        else if (!capitolo_foglio_.empty())
+            if (capitolo_ordine_) r.fonti.push_back({*capitolo_ordine_, RuoloFonte::capitolo});
+        } else if (!capitolo_foglio_.empty()) {
             r.capitolo = capitolo_foglio_;
+        }
     }
+    // In a list of rows an item with a code waits for the rows that may continue it.
+    if (m_.struttura == StrutturaRighe::righe && r.codice && ha_prezzo(r)) {
+        rilascia_ultima();
+        ultima_.emplace(std::move(r), numero);
+        return;
+    }
+    rilascia_ultima();
     voci_.riga(std::move(r), numero);
 }
 
 void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
+    const bool prezzata = ha_prezzo(r) && (r.codice || !r.descrizione.empty());
+    if (prezzata) {
+        ++prezzate_;
+        prezzate_evidenziate_ += r.evidenziata;
+    }
+    if (!sospese_.empty()) {
+        sospese_.emplace_back(std::move(r), numero);
+        if (prezzata || sospese_.size() > kRigheSospese) rilascia_sospese();
+        return;
+    }
+    // Whether the sheet prints every row so is known only at the first row with a price.
+    if (r.titolo && r.titolo_da_stile && !ha_prezzo(r) && prezzate_ == 0) {
+        sospese_.emplace_back(std::move(r), numero);
+        return;
+    }
+    elabora(std::move(r), numero);
+}
+
+void RigheInVoci::testa_a(RigaLetta& r) {
+    const std::string chiave = chiave_codice(*r.codice);
+    const std::string padre = chiave_padre(chiave);
     const bool prezzata = ha_prezzo(r);
+    if (!testa_gruppo_) {
+        // The first coded row under the text tells its group: the code it stands under, or any.
+        testa_gruppo_ = padre;
+    } else {
+        const bool altro_gruppo = !testa_gruppo_->empty() && !sotto_chiave(chiave, *testa_gruppo_);
+        // A single item after an article's variants, with a text of its own.
+        const bool voce_propria = prezzata && !testa_articolo_.empty() &&
+                                  padre != testa_articolo_ && !inizia_a_meta_frase(r.descrizione);
+        if (altro_gruppo || voce_propria) {
+            testa_.clear();
+            return;
+        }
+    }
+    if (prezzata && !padre.empty()) testa_articolo_ = padre;
+    r.descrizione = unisci_testi(testa_, r.descrizione);
+    r.fonti.push_back({testa_ordine_, RuoloFonte::testa});
+}
+
+void RigheInVoci::elabora(RigaLetta r, std::size_t numero) {
+    const bool prezzata = ha_prezzo(r);
+    // A fill or a style over the whole sheet marks nothing.
+    if (r.titolo && r.titolo_da_stile && stile_ovunque()) r.titolo.reset();
+    const std::string testo = !r.descrizione.empty() ? r.descrizione : r.titolo.value_or("");
+    const bool segue = !r.codice && !prezzata && !testo.empty() && sopra_prezzata_ &&
+                       !senza_continuazione_ &&
+                       continua_riga_sopra(testo_sopra_, caratteri_testo(testo_sopra_), testo,
+                                           !chiavi_viste_.contains(chiave_padre(chiave_sopra_)));
+    if (!dubbie_.empty()) {
+        if (segue) {
+            testo_sopra_ = testo;
+            dubbie_.emplace_back(std::move(r), numero);
+            return;
+        }
+        // The next coded row tells; any other row ends the text they continue.
+        chiudi_dubbie(!r.codice ||
+                      chiave_padre(chiave_codice(*r.codice)) == chiave_padre(chiave_sopra_));
+    }
+    // A row that goes on with the text of the item right above it belongs to that item.
+    if (segue) {
+        const bool a_meta = finisce_a_meta_frase(testo_sopra_);
+        testo_sopra_ = testo;
+        // Cut where a sentence may end: the next coded row tells.
+        if (ultima_ && !a_meta) {
+            dubbie_.emplace_back(std::move(r), numero);
+            return;
+        }
+        if (ultima_) {
+            RigaLetta& voce = ultima_->first;
+            voce.descrizione = unisci_testi(voce.descrizione, testo);
+            voce.fonti.push_back({r.ordine, RuoloFonte::coda});
+            return;
+        }
+        r.titolo.reset();
+        rilascia();
+        avanti(std::move(r), numero);
+        return;
+    }
+    if (!testo.empty()) testo_sopra_ = testo;
+    if (r.codice) {
+        sopra_prezzata_ = prezzata;
+        chiave_sopra_ = chiave_codice(*r.codice);
+        chiavi_viste_.insert(chiave_sopra_);
+    }
     if (r.titolo && !prezzata) {
         rilascia();
         articolo_codice_.reset();
         testa_.clear();
         capitolo_titolo_ = std::move(*r.titolo);
+        capitolo_ordine_ = r.ordine;
+        sopra_prezzata_ = false;
         return;
     }
     const bool gerarchica = m_.struttura == StrutturaRighe::gerarchica;
@@ -47,7 +192,11 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
         // A variant: the article above is its heading.
         if (codice_variante(*r.codice))
             r.codice = *articolo_codice_ + m_.separatore_codice + *r.codice;
-        if (!gerarchica) r.descrizione = unisci_testi(articolo_testo_, r.descrizione);
+        if (!gerarchica) {
+            r.descrizione = unisci_testi(articolo_testo_, r.descrizione);
+            r.fonti.insert(r.fonti.end(), articolo_fonti_.begin(), articolo_fonti_.end());
+        }
+        if (per_righe && !testa_.empty()) testa_articolo_ = chiave_codice(*articolo_codice_);
         trattenuta_.reset();
         avanti(std::move(r), numero);
         return;
@@ -58,13 +207,16 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
             // The text of the coded items below it, not an item.
             articolo_codice_.reset();
             testa_ = std::move(r.descrizione);
+            testa_ordine_ = r.ordine;
+            testa_gruppo_.reset();
+            testa_articolo_.clear();
             return;
         }
         avanti(std::move(r), numero);
         return;
     }
     rilascia();
-    if (per_righe && !testa_.empty()) r.descrizione = unisci_testi(testa_, r.descrizione);
+    if (per_righe && !testa_.empty()) testa_a(r);
     articolo_codice_.reset();
     if (prezzata || codice_variante(*r.codice)) {
         avanti(std::move(r), numero);
@@ -78,6 +230,7 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
         codice.pop_back();
     articolo_codice_ = std::move(codice);
     articolo_testo_ = r.descrizione;
+    articolo_fonti_ = r.fonti;
     if (gerarchica) {
         avanti(std::move(r), numero);
         return;
@@ -87,5 +240,8 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
 }
 
 void RigheInVoci::fine() {
+    rilascia_sospese();
+    chiudi_dubbie(true);
     rilascia();
+    rilascia_ultima();
 }

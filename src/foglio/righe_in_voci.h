@@ -2,22 +2,35 @@
 // chapter a title row or the sheet names, and the code and text of an article over its variants.
 //
 // Owns: `RigheInVoci`.
-// Guarantees: (1) rows are taken in order, at most one held back (an article row without a price,
-// until the next row tells whether variants follow it); (2) with `capitolo_da_titoli` a row of one
-// text alone and no price is no item: it names the chapter of the items below it, until the next;
-// (3) the chapter of a title or of the sheet is given only to rows with none of their own, and
-// the headings of a hierarchical list still name theirs; (4) a row with a price whose code is a
-// bare letter or number, under a row whose longer code has no price, takes that code in front
-// with the mapping's separator and, outside a hierarchical list, its text before its own; that
-// article row is then no item; a hierarchical list reads the article as the heading it becomes;
-// a variant's code written whole under its article ("E01001a" under "E01001") is kept as written;
-// (5) in a list of rows, a text alone without a code nor a price heads the coded items below it
-// (their texts open with it), never the item before, up to the next such text or title.
+// Guarantees: (1) rows are taken in order; a few are held back: an article row without a price,
+// until the next row tells whether variants follow it; in a list of rows, the last item with a
+// code and a price, until the next row tells whether it continues it; titles told only by how
+// the sheet prints them, until the next row with a price tells whether the sheet prints every
+// row so; (2) with `capitolo_da_titoli` a row of one text alone and no price is no item: it
+// names the chapter of the items below it, until the next; a row told a title only by its style
+// (bold, fill, merged) is no title where the rows with a price are mostly printed the same (a
+// fill or a style over the whole sheet marks nothing); (3) the chapter of a title or of the
+// sheet is given only to rows with none of their own, and the headings of a hierarchical list
+// still name theirs; (4) a row with a price whose code is a bare letter or number, under a row
+// whose longer code has no price, takes that code in front with the mapping's separator and,
+// outside a hierarchical list, its text before its own; that article row is then no item; a
+// hierarchical list reads the article as the heading it becomes; a variant's code written whole
+// under its article ("E01001a" under "E01001") is kept as written; (5) in a list of rows, a text
+// alone without a code nor a price heads the coded items of its group below it (their texts open
+// with it), never the item before, up to the next such text or title: when the first coded row
+// under it is an item of an article ("E01001a"), the items of that article; else the items that
+// follow, until one with a price, of another article than the variants it headed, whose own
+// text opens as a sentence (a single item after an article's variants); (6) a row without a code
+// nor a price right under an item with a price whose text it continues (`continua_riga_sopra`)
+// is neither a title nor a heading: in a list of rows its text ends that item's.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "foglio/righe_prezzario.h"
 #include "foglio/struttura_prezzario.h"
@@ -33,18 +46,47 @@ class RigheInVoci {
     void fine();
 
   private:
+    void elabora(RigaLetta r, std::size_t numero);
     void avanti(RigaLetta r, std::size_t numero);
+    void consegna(RigaLetta r, std::size_t numero);
     void rilascia();
+    void rilascia_ultima();
+    void rilascia_sospese();
+    bool stile_ovunque() const;
+    void testa_a(RigaLetta& r);
 
     const ColumnMapping& m_;
     ComposizioneVoci& voci_;
     std::string capitolo_titolo_, capitolo_foglio_;
+    std::optional<std::size_t> capitolo_ordine_;  // the title row naming the chapter
     // The last article row: its code and text while variants may follow it.
     std::optional<std::string> articolo_codice_;
     std::string articolo_testo_;
+    std::vector<FonteTesto> articolo_fonti_;
     std::optional<RigaLetta> trattenuta_;  // the article row held back
     // In a list of rows, the text of a row without a code nor a price above coded items: it opens
-    // their texts, up to the next such text or title.
+    // their texts, up to the next such text or title, within its group.
     std::string testa_;
+    std::size_t testa_ordine_ = 0;
+    std::optional<std::string> testa_gruppo_;  // set by the first coded row under it ("": any)
+    std::string testa_articolo_;               // the article of the variants it headed
     std::size_t numero_trattenuta_ = 0;
+    // In a list of rows, the last item with a code and a price, while rows may continue it.
+    std::optional<std::pair<RigaLetta, std::size_t>> ultima_;
+    // The text of the last row, and whether the last coded row had a price.
+    std::string testo_sopra_;
+    bool sopra_prezzata_ = false;
+    // The key of the last coded row, and the keys of the sheet's coded rows so far.
+    std::string chiave_sopra_;
+    std::unordered_set<std::string> chiavi_viste_;
+    // Rows that may continue the item held (`ultima_`) only by how they are cut, held until the
+    // next coded row: an item of the same group, or no coded row, makes them its text's end; an
+    // item of another group its heading.
+    std::vector<std::pair<RigaLetta, std::size_t>> dubbie_;
+    bool senza_continuazione_ = false;  // rows given back from `dubbie_` as they are
+    void chiudi_dubbie(bool continuano);
+    // Rows held while a title told by its style alone waits for the next row with a price.
+    std::vector<std::pair<RigaLetta, std::size_t>> sospese_;
+    // The rows with a price of the sheet so far, and how many the sheet makes stand out.
+    std::size_t prezzate_ = 0, prezzate_evidenziate_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foglio/articolo_in_colonna.h"
+#include "foglio/controllo_composizione.h"
 #include "foglio/intestazione_doppia.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/piede_elenco.h"
@@ -351,7 +352,9 @@ namespace {
 template <class Testo>
 RigaLetta campi_di_riga(const ColumnMapping& m, const RigaFoglio& row, Testo&& testo) {
     RigaLetta r;
+    r.evidenziata = row.evidenziata;
     if (m.capitolo_da_titoli) r.titolo = titolo_di(row);
+    r.titolo_da_stile = r.titolo && !sembra_titolo(*r.titolo);
     const std::vector<std::size_t> descrizione =
         colonne_campo(m.colonne_descrizione, m.col_descrizione);
     if (descrizione.size() > 1) {
@@ -495,8 +498,11 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
     RigheInVoci righe(mapping, voci);
     righe.foglio(mapping.sheet.value_or(std::string()));
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
-        if (mapping.header_rows == 0 || !riga_di_intestazione(rows[i]))
-            righe.riga(leggi_riga(mapping, rows[i]), i + 1);
+        if (mapping.header_rows == 0 || !riga_di_intestazione(rows[i])) {
+            RigaLetta r = leggi_riga(mapping, rows[i]);
+            r.ordine = i;
+            righe.riga(std::move(r), i + 1);
+        }
     righe.fine();
     voci.fine();
     piede.fine();
@@ -506,7 +512,8 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
 
 Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const ColumnMapping& mapping,
                                     const std::function<void(std::size_t)>& al_piu,
-                                    const std::function<void(VoceComposta&&)>& voce) {
+                                    const std::function<void(VoceComposta&&)>& voce,
+                                    ControlloComposizione* controllo) {
     // Row by row: a list of long descriptions is never held twice, as a grid and as items.
     PiedeElenco piede([&](VoceComposta&& v) { voce(std::move(v)); });
     ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
@@ -524,6 +531,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     RigaFoglio sopra;  // the header's row before its last
     // The workbook is opened once for all its sheets, read in turn.
     std::size_t index = 0;
+    std::size_t ordine = 0;  // the rows read past the headers, across sheets
     TRY(visit_fogli_rows(
         path, fogli, al_piu,
         [&](std::size_t f) {
@@ -553,6 +561,11 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
                 return std::holds_alternative<FormulaSenzaValore>(c);
             });
             RigaLetta letta = prendi_riga(mapping, row);
+            letta.ordine = ordine++;
+            if (controllo)
+                controllo->riga({letta.ordine, letta.codice, ha_prezzo(letta),
+                                 letta.descrizione.empty() ? letta.titolo.value_or(std::string())
+                                                           : letta.descrizione});
             articolo.riga(row, letta);
             conti.prezzi_formula += std::holds_alternative<FormulaSenzaValore>(letta.prezzo);
             if (formula) {

@@ -110,6 +110,17 @@ std::optional<std::string> titolo_di(const RigaFoglio& row);
 // ("Scavo" + "Scavo in roccia" gives "Scavo in roccia").
 std::string unisci_testi(std::string_view prima, std::string_view dopo);
 
+// How a row without a code gave text to an item: its text opens the item's, closes it, or names
+// its chapter.
+enum class RuoloFonte : unsigned char { testa, coda, capitolo };
+
+// A row without a code whose text an item took, by its place among the rows read (`ordine`).
+struct FonteTesto {
+    std::size_t ordine = 0;
+    RuoloFonte ruolo = RuoloFonte::testa;
+    bool operator==(const FonteTesto&) const = default;
+};
+
 // One row's fields as the mapping reads them, before its price is read: an item of its own, or
 // a piece of one in the multi-row structures.
 struct RigaLetta {
@@ -122,6 +133,14 @@ struct RigaLetta {
     CellaFoglio mdo;     // empty when not mapped or not within the row
     // The row's one text when it holds nothing else (a title, often over merged cells).
     std::optional<std::string> titolo;
+    // Its place among the rows read, across sheets, from 0; and the rows without a code whose
+    // texts the assembly gave it so far.
+    std::size_t ordine = 0;
+    std::vector<FonteTesto> fonti{};
+    // The sheet makes a text of the row stand out (`RigaFoglio::evidenziata`), and its title is
+    // told by that alone.
+    bool evidenziata = false;
+    bool titolo_da_stile = false;
 };
 
 // Whether the row carries a price: a number, or a text that is not blank.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "text/codice.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace {
@@ -103,6 +104,91 @@ bool scritto_in_maiuscole(std::string_view text) {
     return minuscole(text) != text && maiuscole(text) == text;
 }
 
+bool finisce_a_meta_frase(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty()) return false;
+    const char last = t.back();
+    if (last == ',' || last == '(' || last == '-' || last == '/') return true;
+    const std::size_t blank = t.find_last_of(" \t");
+    const std::string parola = minuscole(blank == std::string_view::npos ? t : t.substr(blank + 1));
+    static constexpr std::string_view kParoleSospese[] = {
+        "a",        "ad",       "al",       "alla",    "alle",    "ai",      "agli",    "con",
+        "da",       "dal",      "dalla",    "dai",     "dagli",   "de",      "del",     "della",
+        "delle",    "dei",      "degli",    "di",      "e",       "ed",      "fra",     "gli",
+        "i",        "il",       "in",       "la",      "le",      "lo",      "nel",     "nella",
+        "nelle",    "nei",      "negli",    "o",       "od",      "per",     "su",      "sul",
+        "sulla",    "sulle",    "sui",      "tra",     "un",      "una",     "uno",     "che",
+        "compreso", "compresa", "compresi", "escluso", "esclusa", "esclusi", "mediante"};
+    return std::ranges::find(kParoleSospese, parola) != std::end(kParoleSospese);
+}
+
+bool finisce_chiuso(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty()) return false;
+    const char last = t.back();
+    return last == '.' || last == ':' || last == ';' || last == '!' || last == '?' || last == ')' ||
+           last == ']' || last == '"' || t.ends_with("\xE2\x80\x9D") || t.ends_with("\xC2\xBB");
+}
+
+bool inizia_a_meta_frase(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty()) return false;
+    const auto minuscola = [](std::string_view w) {
+        const Utf8Char c = decode_utf8_at(w, 0);
+        if (c.length == 0) return false;
+        const std::string_view ch = w.substr(0, c.length);
+        return minuscole(ch) == ch && maiuscole(ch) != ch;
+    };
+    if (minuscola(t)) return true;
+    std::size_t cifre = 0;
+    while (cifre < t.size() && (std::isdigit(static_cast<unsigned char>(t[cifre])) ||
+                                ((t[cifre] == ',' || t[cifre] == '.') && cifre > 0)))
+        ++cifre;
+    if (cifre == 0 || cifre >= t.size() || t[cifre] != ' ') return false;
+    return minuscola(trim_white_space(t.substr(cifre)));
+}
+
+bool inizia_frase(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    const Utf8Char prima = decode_utf8_at(t, 0);
+    if (prima.length == 0 || prima.length >= t.size()) return false;
+    const Utf8Char seconda = decode_utf8_at(t, prima.length);
+    if (seconda.length == 0) return false;
+    const std::string_view a = t.substr(0, prima.length),
+                           b = t.substr(prima.length, seconda.length);
+    return maiuscole(a) == a && minuscole(a) != a && minuscole(b) == b && maiuscole(b) != b;
+}
+
+bool continua_riga_sopra(std::string_view sopra, std::size_t caratteri_sopra, std::string_view riga,
+                         bool codici_muti) {
+    if (inizia_frase(riga)) return false;
+    if (finisce_a_meta_frase(sopra)) return true;
+    return codici_muti && inizia_a_meta_frase(riga) && caratteri_sopra >= kRigaPiena &&
+           !finisce_chiuso(sopra);
+}
+
+std::size_t caratteri_testo(std::string_view text) {
+    return caratteri(text);
+}
+
+std::string chiave_padre(std::string_view chiave) {
+    if (const std::size_t punto = chiave.rfind('.'); punto != std::string_view::npos)
+        return std::string(chiave.substr(0, punto));
+    std::size_t fine = chiave.size();
+    const auto lettera = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (fine > 0 && lettera(chiave[fine - 1])) --fine;
+    const bool lettere_dopo_cifre = fine < chiave.size() && fine > 0 && chiave.size() - fine <= 2 &&
+                                    chiave[fine - 1] >= '0' && chiave[fine - 1] <= '9';
+    if (!lettere_dopo_cifre) return {};
+    return std::string(chiave.substr(0, fine));
+}
+
+bool sotto_chiave(std::string_view chiave, std::string_view gruppo) {
+    if (gruppo.empty() || !chiave.starts_with(gruppo)) return false;
+    if (chiave.size() == gruppo.size() || chiave[gruppo.size()] == '.') return true;
+    return chiave_padre(chiave) == gruppo;
+}
+
 ComposizioneVoci::ComposizioneVoci(const ColumnMapping& mapping, Uscita uscita)
     : m_(mapping), uscita_(std::move(uscita)) {}
 
@@ -110,6 +196,8 @@ VoceComposta ComposizioneVoci::componi(RigaLetta r, std::size_t numero) {
     dubbi_ += prezzo_dubbio(r.prezzo, m_.decimal);
     VoceComposta out;
     out.riga = numero;
+    out.ordine = r.ordine;
+    out.fonti = std::move(r.fonti);
     out.voce = voce_da_riga_letta(m_, std::move(r));
     VoceImportata& v = out.voce;
     if (v.descrizione.size() > kLunghezzaMassimaVoce) {
@@ -179,6 +267,7 @@ void ComposizioneVoci::riga_continua(RigaLetta r, std::size_t numero) {
         accoda(voce.descrizione, r.descrizione);
         continuata_ = true;
         coda_continua_ = r.descrizione.size();
+        voce.fonti.push_back({r.ordine, RuoloFonte::coda});
     }
     if (!voce.um) voce.um = std::move(r.um);
     if (!ha_prezzo(voce) && ha_prezzo(r)) voce.prezzo = std::move(r.prezzo);
@@ -224,6 +313,7 @@ void ComposizioneVoci::chiudi_aperta() {
             caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
             continuata = continuata || h.continuata;
             vicina = &h;
+            for (const std::size_t o : h.righe) r.fonti.push_back({o, RuoloFonte::testa});
         }
     }
     // A heading with a code deeper than the chapters is part of its items, in capitals or not.
@@ -234,10 +324,12 @@ void ComposizioneVoci::chiudi_aperta() {
         caratteri_parti.push_back(caratteri_tenuti(h.testo, h.byte_contati, h.caratteri));
         continuata = continuata || h.continuata;
         vicina = &h;
+        for (const std::size_t o : h.righe) r.fonti.push_back({o, RuoloFonte::testa});
     }
     if (!a.etichetta.empty()) {
         parti.push_back(a.etichetta);
         caratteri_parti.push_back(caratteri(a.etichetta));
+        r.fonti.push_back({a.etichetta_ordine, RuoloFonte::testa});
     }
 
     const bool da_intestazioni = !parti.empty();
@@ -251,7 +343,11 @@ void ComposizioneVoci::chiudi_aperta() {
     }
     // A chapter's name is copied to each of its items, as their texts are: it has the same bound.
     if (!troppi && caratteri_capitolo > kLunghezzaMassimaVoce) troppi = caratteri_capitolo;
-    if (!troppi && !capitolo.empty()) r.capitolo = std::string(capitolo);
+    if (!troppi && !capitolo.empty()) {
+        r.capitolo = std::string(capitolo);
+        // The heading names the chapter, not a title row above it.
+        std::erase_if(r.fonti, [](const FonteTesto& f) { return f.ruolo == RuoloFonte::capitolo; });
+    }
     if (!troppi && !parti.empty()) {
         std::string descrizione;
         descrizione.reserve(lunghezza);
@@ -271,11 +367,12 @@ void ComposizioneVoci::chiudi_aperta() {
     emetti(std::move(v), a.in_lettere);
 }
 
-void ComposizioneVoci::continua_aperta(const std::string& testo) {
+void ComposizioneVoci::continua_aperta(const std::string& testo, std::size_t ordine) {
     Aperta& a = *aperta_;
     accoda(a.r.descrizione, testo);
     a.continuata = true;
     a.coda = testo.size();
+    a.r.fonti.push_back({ordine, RuoloFonte::coda});
     in_continuazione_ = true;
     if (a.chiave.empty()) return;
     // The item may head rows below it: they open with its whole text.
@@ -283,6 +380,7 @@ void ComposizioneVoci::continua_aperta(const std::string& testo) {
     if (it == intestazioni_.end()) return;
     accoda(it->second.testo, testo);
     it->second.continuata = true;
+    it->second.righe.push_back(ordine);
 }
 
 void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
@@ -300,13 +398,14 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
                 if (const auto lettere = valore_in_lettere(r.descrizione))
                     a.in_lettere = lettere;
                 else
-                    continua_aperta(r.descrizione);
+                    continua_aperta(r.descrizione, r.ordine);
             }
             if (!a.r.um) a.r.um = std::move(r.um);
             a.r.prezzo = std::move(r.prezzo);
             if (senza_mdo(a.r.mdo) && !senza_mdo(r.mdo)) a.r.mdo = std::move(r.mdo);
             if (!etichetta_.empty() && etichetta_capo_ == a.chiave) {
                 a.etichetta = std::move(etichetta_);
+                a.etichetta_ordine = etichetta_ordine_;
                 etichetta_.clear();
             }
             return;
@@ -325,8 +424,10 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
         for (const std::string_view p : prefissi_codice(capo))
             if (intestazioni_.contains(p)) a.catena.emplace_back(p);
         a.catena.push_back(capo);
-        if (!etichetta_.empty() && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end())
+        if (!etichetta_.empty() && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end()) {
             a.etichetta = etichetta_;
+            a.etichetta_ordine = etichetta_ordine_;
+        }
         r.codice = it->second.codice;
         if (const auto lettere = valore_in_lettere(r.descrizione)) {
             a.in_lettere = lettere;
@@ -351,7 +452,10 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
     if (!aperta_) {
         // Under a heading whose item has gone: the rows continue the heading.
         const auto it = intestazioni_.find(capo_);
-        if (it != intestazioni_.end()) accoda(it->second.testo, r.descrizione);
+        if (it != intestazioni_.end()) {
+            accoda(it->second.testo, r.descrizione);
+            it->second.righe.push_back(r.ordine);
+        }
         return;
     }
     Aperta& a = *aperta_;
@@ -366,34 +470,102 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
         // A row with the unit completes the article whose price comes below.
         if (r.um) {
             if (!a.r.um) a.r.um = std::move(r.um);
-            continua_aperta(r.descrizione);
+            continua_aperta(r.descrizione, r.ordine);
             return;
         }
         if (!in_continuazione_ && !annuncia(r.descrizione) && sembra_etichetta(r.descrizione) &&
             !h.testo.empty()) {
             etichetta_ = std::move(r.descrizione);
+            etichetta_ordine_ = r.ordine;
             etichetta_capo_ = a.chiave;
             return;
         }
-        continua_aperta(r.descrizione);
+        continua_aperta(r.descrizione, r.ordine);
         return;
     }
     if (in_continuazione_ || annuncia(a.r.descrizione) || inizia_elenco(r.descrizione) ||
-        !sembra_etichetta(r.descrizione)) {
-        continua_aperta(r.descrizione);
+        !sembra_etichetta(r.descrizione) ||
+        continua_riga_sopra(testo_sopra_, caratteri(testo_sopra_), r.descrizione,
+                            codici_muti(a.chiave))) {
+        continua_aperta(r.descrizione, r.ordine);
         return;
     }
     etichetta_ = std::move(r.descrizione);
+    etichetta_ordine_ = r.ordine;
     etichetta_capo_ = a.catena.empty() ? std::string() : a.catena.back();
+}
+
+void ComposizioneVoci::rilascia_attesa() {
+    std::vector<std::pair<RigaLetta, std::size_t>> attesa = std::move(in_attesa_);
+    in_attesa_.clear();
+    for (auto& [r, numero] : attesa) {
+        std::string testo = r.descrizione;
+        senza_codice(std::move(r), numero);
+        testo_sopra_ = std::move(testo);
+    }
+}
+
+bool ComposizioneVoci::codici_muti(const std::string& chiave) const {
+    const std::string padre = chiave_padre(chiave);
+    return padre.empty() || (!intestazioni_.contains(padre) && !prezzate_viste_.contains(padre));
+}
+
+bool ComposizioneVoci::livello_saltato(const std::string& chiave) {
+    std::string padre = chiave_padre(chiave);
+    // Past the items whose codes only seem to head it.
+    while (!padre.empty() && prezzate_viste_.contains(padre)) padre = chiave_padre(padre);
+    if (padre.empty() || padre == ultima_chiave_ || intestazioni_.contains(padre)) return false;
+    // Under the heading above the rows, or after an item: not beside a heading of another code.
+    if (aperta_ && !aperta_->chiave.empty() && !ha_prezzo(aperta_->r) &&
+        !estende(chiave, aperta_->chiave))
+        return false;
+    // Under the rows that name the levels above it, or under nothing named.
+    const RigaLetta& prima = in_attesa_.front().first;
+    if (inizia_a_meta_frase(prima.descrizione)) return false;
+    chiudi_aperta();
+    if (!ultima_chiave_.empty() && !estende(padre, ultima_chiave_))
+        intestazioni_.erase(ultima_chiave_);
+    Intestazione h;
+    h.codice = padre;
+    for (auto& [r, numero] : in_attesa_) {
+        accoda(h.testo, r.descrizione);
+        h.righe.push_back(r.ordine);
+    }
+    h.continuata = in_attesa_.size() > 1;
+    testo_sopra_ = in_attesa_.back().first.descrizione;
+    in_attesa_.clear();
+    intestazioni_.insert_or_assign(padre, std::move(h));
+    ultima_chiave_ = padre;
+    capo_ = padre;
+    etichetta_.clear();
+    in_continuazione_ = false;
+    return true;
 }
 
 void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     if (!r.codice) {
+        const bool attende = !ha_prezzo(r) && !r.descrizione.empty() && !r.um && aperta_ &&
+                             !scritto_in_maiuscole(r.descrizione) &&
+                             !valore_in_lettere(r.descrizione) &&
+                             (!in_attesa_.empty() ||
+                              (!inizia_elenco(r.descrizione) && !annuncia(aperta_->r.descrizione) &&
+                               !continua_riga_sopra(testo_sopra_, caratteri(testo_sopra_),
+                                                    r.descrizione, codici_muti(aperta_->chiave))));
+        if (attende) {
+            in_attesa_.emplace_back(std::move(r), numero);
+            return;
+        }
+        rilascia_attesa();
+        std::string testo = r.descrizione;
         senza_codice(std::move(r), numero);
+        if (!testo.empty()) testo_sopra_ = std::move(testo);
         return;
     }
     std::string chiave = chiave_codice(*r.codice);
     const bool prezzata = ha_prezzo(r);
+    if (!in_attesa_.empty() && !(prezzata && livello_saltato(chiave))) rilascia_attesa();
+    testo_sopra_ = r.descrizione;
+    if (prezzata) prezzate_viste_.insert(chiave);
     if (aperta_) {
         Aperta& a = *aperta_;
         const bool senza_prezzo = !a.chiave.empty() && !ha_prezzo(a.r);
@@ -425,10 +597,12 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     capo_ = a.catena.empty() ? std::string() : a.catena.back();
     // A label heads the items of its group, up to the next heading.
     if (!etichetta_.empty()) {
-        if (prezzata && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end())
+        if (prezzata && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end()) {
             a.etichetta = etichetta_;
-        else
+            a.etichetta_ordine = etichetta_ordine_;
+        } else {
             etichetta_.clear();
+        }
     }
     Intestazione h;
     h.codice = *r.codice;
@@ -442,8 +616,10 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
 }
 
 void ComposizioneVoci::fine() {
+    rilascia_attesa();
     chiudi_continua();
     chiudi_aperta();
     intestazioni_.clear();
+    prezzate_viste_.clear();
     ultima_chiave_.clear();
 }

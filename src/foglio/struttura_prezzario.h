@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/records_prezzari.h"
@@ -37,14 +38,58 @@ std::vector<std::string_view> prefissi_codice(std::string_view chiave);
 // Whether a text is written as a title: it has letters and none of them is lower case.
 bool scritto_in_maiuscole(std::string_view text);
 
+// Whether a text stops mid-sentence: it ends with a comma, an opening bracket, a hyphen or a
+// slash, or with a word that cannot end one ("di", "e", "con", "per", …).
+bool finisce_a_meta_frase(std::string_view text);
+
+// Whether a text ends as a sentence or a heading may: a stop, a colon, a semicolon, a question
+// or exclamation mark, a closing bracket or quote.
+bool finisce_chiuso(std::string_view text);
+
+// Whether a text starts mid-sentence: a lower-case letter first, or a figure followed by a word in
+// lower case ("600 mm e guide al pavimento").
+bool inizia_a_meta_frase(std::string_view text);
+
+// A text this many characters long fills a printed line: one cut there may go on below it.
+inline constexpr std::size_t kRigaPiena = 50;
+
+// Whether a row without a code, whose text is `riga` (its start is enough), continues the text
+// right above it (`sopra`, `caratteri_sopra` characters long, of which only the last bytes may be
+// given): never when the row opens a sentence of its own (a capital, then a lower-case letter);
+// else when that text stops mid-sentence; or, where the codes say nothing of the item above
+// (`codici_muti`: no row bears the code it stands under, so no label of its group is to be
+// told), when it fills a line without closing and the row starts mid-sentence
+// (`inizia_a_meta_frase`).
+bool continua_riga_sopra(std::string_view sopra, std::size_t caratteri_sopra, std::string_view riga,
+                         bool codici_muti);
+
+// Whether a text opens a sentence: a capital letter, then a lower-case one ("Autogrù …", not
+// "UNI EN 1090" nor "600 mm").
+bool inizia_frase(std::string_view text);
+
+// The characters of a UTF-8 text.
+std::size_t caratteri_testo(std::string_view text);
+
+// The key of the code an item's key stands under: its key less the last segment ("1.01.2.a" →
+// "1.01.2"), or less the letters after its digits when it has one segment ("E01001a" →
+// "E01001"); empty when the codes say nothing ("12", "A").
+std::string chiave_padre(std::string_view chiave);
+
+// Whether the key `chiave` is `gruppo` or stands under it, segment by segment or as a variant
+// written whole ("E01001a" under "E01001").
+bool sotto_chiave(std::string_view chiave, std::string_view gruppo);
+
 // An item as assembled, with where it comes from.
 struct VoceComposta {
     VoceImportata voce;
     std::size_t riga = 0;           // the row its first part stands on, from 1
+    std::size_t ordine = 0;         // that row's place among the rows read (`RigaLetta::ordine`)
     bool da_intestazioni = false;   // its description opens with its headings' texts
     bool da_continuazione = false;  // it holds the text of rows without a code that continue it
     // The bytes at the end of its description that the last row continuing it gave (0: none).
     std::size_t coda = 0;
+    // The rows without a code whose texts it took, and how.
+    std::vector<FonteTesto> fonti{};
 };
 
 // Turns read rows into items by the mapping's structure:
@@ -61,9 +106,12 @@ struct VoceComposta {
 //   priced one an item and a heading; a row without a price that heads nothing is an item with
 //   "prezzo mancante", unless rows without a code below it bring its price. Rows without a
 //   code: after a heading they continue its text (under a title they are a note, kept out of
-//   its name); after an item whose text ends with ":" or when they start as a list ("a)", "- ")
-//   they continue its description; a short text otherwise labels the items that follow, up to
-//   the next label or heading; with a price they are an item of the nearest heading, with its
+//   its name); after an item whose text ends with ":", or that they go on with
+//   (`continua_riga_sopra`), or when they start as a list ("a)", "- ") they continue its
+//   description; a short text otherwise labels the items that follow, up to the next label or
+//   heading; rows without a price between an item and the next item whose code skips a level
+//   no row names ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its
+//   items alone, never the end of the item above; with a price they are an item of the nearest heading, with its
 //   code; in capitals they are left out. A code written twice in a row on rows without a price
 //   names one heading: the first text its title, the second its article.
 // A price in words adds nothing to a description; when it disagrees with the price it is counted.
@@ -94,6 +142,7 @@ class ComposizioneVoci {
         std::string testo;         // its text and the rows that continue it
         bool titolo_riga = false;  // written in capitals, without a price
         bool continuata = false;
+        std::vector<std::size_t> righe;  // the rows without a code its text holds (`ordine`)
         // The characters of `testo` and `titolo`, counted once for each length they had: a long
         // heading is not counted again for each of its items.
         mutable std::size_t byte_contati = std::string::npos, caratteri = 0;
@@ -103,9 +152,10 @@ class ComposizioneVoci {
     struct Aperta {
         RigaLetta r;
         std::size_t numero = 0;
-        std::string chiave;               // empty for an item without a code of its own
-        std::vector<std::string> catena;  // its headings' keys, outermost first
-        std::string etichetta;            // the label over its group
+        std::string chiave;                // empty for an item without a code of its own
+        std::vector<std::string> catena;   // its headings' keys, outermost first
+        std::string etichetta;             // the label over its group
+        std::size_t etichetta_ordine = 0;  // the label's row
         bool continuata = false;
         std::size_t coda = 0;              // the bytes the last row continuing it gave
         std::optional<double> in_lettere;  // its price in words
@@ -119,7 +169,9 @@ class ComposizioneVoci {
     void senza_codice(RigaLetta r, std::size_t numero);
     void chiudi_continua();
     void chiudi_aperta();
-    void continua_aperta(const std::string& testo);
+    void continua_aperta(const std::string& testo, std::size_t ordine);
+    void rilascia_attesa();
+    bool livello_saltato(const std::string& chiave);
 
     const ColumnMapping& m_;
     Uscita uscita_;
@@ -130,9 +182,18 @@ class ComposizioneVoci {
     std::size_t coda_continua_ = 0;
     std::optional<Aperta> aperta_;  // "gerarchica"
     std::unordered_map<std::string, Intestazione, HashTesto, std::equal_to<>> intestazioni_;
-    std::string capo_;            // the nearest heading of the last row with a code
-    std::string ultima_chiave_;   // the key of the last row with a code
-    std::string etichetta_;       // the label of the current group of items
+    std::string capo_;           // the nearest heading of the last row with a code
+    std::string ultima_chiave_;  // the key of the last row with a code
+    std::string etichetta_;      // the label of the current group of items
+    std::size_t etichetta_ordine_ = 0;
+    // Rows without a code nor a price after an item, held until the next code tells whether they
+    // name a level no row of its own names ("1.01", these rows, "1.01.2.a": the text of
+    // "1.01.2"), or belong to the rows above them.
+    std::vector<std::pair<RigaLetta, std::size_t>> in_attesa_;
+    std::string testo_sopra_;  // the last row's text, as the text above the next row
+    // The keys of the coded rows with a price so far: their codes only seem to head others.
+    std::unordered_set<std::string> prezzate_viste_;
+    bool codici_muti(const std::string& chiave) const;
     std::string etichetta_capo_;  // the heading the label's group stands under
     bool in_continuazione_ = false;
     std::size_t dubbi_ = 0;
@@ -175,10 +236,14 @@ struct ConteggiLettura {
 };
 inline constexpr std::size_t kEsempiFormule = 5;
 
+class ControlloComposizione;
+
 // Every item of the file, valid or not, handed to `voce` in order as it is assembled by the
 // mapping, less the rows that are no item (totals, and counts and notes at the foot: counted in
 // `escluse`); the rows are never held as a grid for delimited text. `al_piu` as in
-// `visit_foglio_rows`; its failures as they are.
+// `visit_foglio_rows`; its failures as they are. With `controllo`, every row read past the
+// headers is handed to it as it comes (foglio/controllo_composizione.h).
 Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const ColumnMapping& mapping,
                                     const std::function<void(std::size_t)>& al_piu,
-                                    const std::function<void(VoceComposta&&)>& voce);
+                                    const std::function<void(VoceComposta&&)>& voce,
+                                    ControlloComposizione* controllo = nullptr);

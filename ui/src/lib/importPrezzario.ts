@@ -158,6 +158,12 @@ export const CHIAVI_SEGNALI = [
   // The checks after reading: texts that lost their article's start, titles glued to an item.
   'articoloSenzaTesto',
   'titoloInCoda',
+  // Every composed text held against the codes: a text from another group, a heading glued at an
+  // item's end, an article's text as a chapter, a continuation read as a heading.
+  'testoAltroGruppo',
+  'intestazioneInCoda',
+  'capitoloArticolo',
+  'continuazioneIntestazione',
   'manodoperaSenzaNome',
   'prezzoCosto',
   'altraColonnaPrezzo',

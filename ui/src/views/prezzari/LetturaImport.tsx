@@ -124,8 +124,12 @@ export function RiepilogoImport({ an }: { an: ImportPreview }) {
  * The missing labour names the labour column only when one was read.
  */
 function testoSegnale(s: Segnale, t: (chiave: string, ...args: unknown[]) => string): string {
-  // The lines of a PDF hold commas of their own.
-  const righe = s.chiave === 'codiciNonLetti' || s.chiave.startsWith('pdf');
+  // The lines of a PDF and the rows' texts hold commas of their own.
+  const righe =
+    s.chiave === 'codiciNonLetti' ||
+    s.chiave.startsWith('pdf') ||
+    s.chiave === 'capitoloArticolo' ||
+    s.chiave === 'continuazioneIntestazione';
   const esempi = s.esempi.join(righe ? ' · ' : ', ');
   // The other price column is one column named, not a count.
   if (s.chiave === 'altraColonnaPrezzo') return t('imp.segn.altraColonnaPrezzo', num(s.conteggio), esempi);

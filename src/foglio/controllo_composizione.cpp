@@ -1,0 +1,254 @@
+#include "foglio/controllo_composizione.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "foglio/struttura_prezzario.h"
+#include "text/citazione.h"
+#include "text/white_space.h"
+
+namespace {
+
+// What of a row's text is kept: its end, to tell whether a row below continues it, and its start
+// as an example.
+constexpr std::size_t kFineTenutaRiga = 80;
+constexpr std::size_t kEsempioRiga = 80;
+constexpr std::size_t kInizioTenuto = 16;
+
+// The rows of one chapter named by a row: past this share of such chapters holding one article's
+// items each, they are articles' texts.
+struct CapitoloDaRiga {
+    std::string padre;  // the one article of its items, empty once two differ
+    bool un_articolo = true;
+    bool visto = false;
+    std::optional<std::size_t> nome;  // the chapter's name, as its first item has it
+};
+
+// A sign's items, counted once each.
+struct VociSegnale {
+    std::size_t voci = 0;
+    std::vector<std::string> esempi;
+    void aggiungi(std::string esempio) {
+        ++voci;
+        if (esempi.size() < kEsempiSegnale && std::ranges::find(esempi, esempio) == esempi.end())
+            esempi.push_back(std::move(esempio));
+    }
+};
+
+// Whether a chapter's text reads as an article's: it announces the rows below it, or stops
+// mid-sentence.
+bool capitolo_come_articolo(std::string_view testo) {
+    const std::string_view t = trim_white_space(testo);
+    if (t.empty()) return false;
+    const char last = t.back();
+    return last == ':' || last == ';' || last == ',' || finisce_a_meta_frase(t);
+}
+
+}  // namespace
+
+void ControlloComposizione::riga(const RigaStruttura& r) {
+    const std::string_view testo = trim_white_space(r.testo);
+    if (!r.codice && testo.empty()) return;
+    Riga x;
+    x.ordine = r.ordine;
+    if (r.codice) x.chiave = chiave_codice(*r.codice);
+    x.prezzata = r.prezzata;
+    x.meta_inizio = inizia_a_meta_frase(testo);
+    x.inizio = std::string(testo.substr(0, std::min(testo.size(), kInizioTenuto)));
+    x.caratteri = caratteri_testo(testo);
+    std::size_t da = testo.size() > kFineTenutaRiga ? testo.size() - kFineTenutaRiga : 0;
+    // Not inside a character.
+    while (da > 0 && da < testo.size() && (static_cast<unsigned char>(testo[da]) & 0xC0) == 0x80)
+        ++da;
+    x.sopra_fine = std::string(testo.substr(da));
+    if (!r.codice) x.esempio = cita(testo, kEsempioRiga);
+    righe_.push_back(std::move(x));
+}
+
+void ControlloComposizione::voce(const VoceFonti& v) {
+    if (!v.valida) return;
+    Voce x;
+    x.ordine = v.ordine;
+    if (v.codice) {
+        x.codice = *v.codice;
+        x.chiave = chiave_codice(*v.codice);
+    }
+    if (v.capitolo) {
+        // Items of one chapter follow each other: the last name is the likely one.
+        if (capitoli_.empty() || capitoli_.back() != *v.capitolo) capitoli_.push_back(*v.capitolo);
+        x.capitolo = capitoli_.size() - 1;
+    }
+    x.fonti = v.fonti;
+    voci_.push_back(std::move(x));
+}
+
+std::vector<SegnaleImport> ControlloComposizione::segnali() {
+    std::ranges::stable_sort(righe_, {}, &Riga::ordine);
+    std::unordered_map<std::size_t, std::size_t> per_ordine;
+    std::unordered_set<std::string> chiavi, prezzate;
+    for (std::size_t i = 0; i < righe_.size(); ++i) {
+        per_ordine.emplace(righe_[i].ordine, i);
+        if (righe_[i].chiave.empty()) continue;
+        chiavi.insert(righe_[i].chiave);
+        if (righe_[i].prezzata) prezzate.insert(righe_[i].chiave);
+    }
+    // The rows some item ends with: a row continuing an item that heads others is their text.
+    std::unordered_set<std::size_t> righe_in_coda;
+    for (const Voce& v : voci_)
+        for (const FonteTesto& f : v.fonti)
+            if (f.ruolo == RuoloFonte::coda) righe_in_coda.insert(f.ordine);
+    // The code a key stands under, past the items with a price whose codes only seem to head it
+    // ("3.03.7.d.1" after "3.03.7.z" stands under "3.03.7", not under the item "3.03.7.d").
+    const auto padre_di = [&](std::string_view chiave) {
+        std::string padre = chiave_padre(chiave);
+        while (!padre.empty() && prezzate.contains(padre)) padre = chiave_padre(padre);
+        return padre;
+    };
+    // The coded rows around each row.
+    const std::size_t nessuna = righe_.size();
+    std::vector<std::size_t> sopra(righe_.size(), nessuna), sotto(righe_.size(), nessuna);
+    for (std::size_t i = 0, ultima = nessuna; i < righe_.size(); ++i) {
+        sopra[i] = ultima;
+        if (!righe_[i].chiave.empty()) ultima = i;
+    }
+    for (std::size_t i = righe_.size(), prossima = nessuna; i-- > 0;) {
+        sotto[i] = prossima;
+        if (!righe_[i].chiave.empty()) prossima = i;
+    }
+    // The group a row without a code heads, by the codes around it.
+    const auto gruppo = [&](std::size_t i) -> std::string {
+        if (sotto[i] == nessuna) return {};
+        const Riga& n = righe_[sotto[i]];
+        const std::string padre = padre_di(n.chiave);
+        if (sopra[i] != nessuna) {
+            const Riga& p = righe_[sopra[i]];
+            if (!p.prezzata && n.chiave != p.chiave && sotto_chiave(n.chiave, p.chiave)) {
+                if (!n.prezzata || padre == p.chiave || chiavi.contains(padre)) return p.chiave;
+                return padre;
+            }
+        }
+        return padre;
+    };
+    // Whether a row without a code continues the text of an item right above it.
+    const auto continuazione = [&](std::size_t i) {
+        if (i == 0 || sopra[i] == nessuna || !righe_[sopra[i]].prezzata) return false;
+        const std::string padre = chiave_padre(righe_[sopra[i]].chiave);
+        const bool muti = padre.empty() || !chiavi.contains(padre);
+        const auto segue = [&](std::size_t j) {
+            const Riga& q = righe_[j - 1];
+            return righe_[j].chiave.empty() &&
+                   continua_riga_sopra(q.sopra_fine, q.caratteri, righe_[j].inizio, muti);
+        };
+        if (!segue(i)) return false;
+        if (finisce_a_meta_frase(righe_[i - 1].sopra_fine)) return true;
+        // Cut where a sentence may end: the row after the rows going on tells. An item of another
+        // group makes them its heading; anything else the end of the text above.
+        std::size_t k = i + 1;
+        while (k < righe_.size() && segue(k)) ++k;
+        if (k == righe_.size() || righe_[k].chiave.empty()) return true;
+        return chiave_padre(righe_[k].chiave) == padre;
+    };
+
+    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni;
+    std::unordered_map<std::size_t, CapitoloDaRiga> capitoli_righe;  // by the row's place
+    // For a row the codes give no group: the article of the variants that took its text.
+    std::unordered_map<std::size_t, std::string> articolo_testa;
+    std::vector<std::pair<std::size_t, std::size_t>> voci_capitolo;  // item, row
+    for (std::size_t k = 0; k < voci_.size(); ++k) {
+        const Voce& v = voci_[k];
+        bool altro = false, coda = false, continua = false;
+        std::string esempio_continua;
+        for (const FonteTesto& f : v.fonti) {
+            const auto it = per_ordine.find(f.ordine);
+            if (it == per_ordine.end()) continue;
+            const std::size_t i = it->second;
+            if (!righe_[i].chiave.empty()) continue;
+            switch (f.ruolo) {
+                case RuoloFonte::testa: {
+                    const std::string g = gruppo(i);
+                    if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
+                    const auto propria = per_ordine.find(v.ordine);
+                    if (g.empty() && !v.chiave.empty() && propria != per_ordine.end() &&
+                        righe_[propria->second].prezzata) {
+                        const std::string padre = padre_di(v.chiave);
+                        std::string& articolo = articolo_testa[i];
+                        if (!articolo.empty() && padre != articolo &&
+                            !righe_[propria->second].meta_inizio)
+                            altro = true;
+                        else if (!padre.empty())
+                            articolo = padre;
+                    }
+                    if (continuazione(i) && !righe_in_coda.contains(f.ordine)) {
+                        continua = true;
+                        if (esempio_continua.empty()) esempio_continua = righe_[i].esempio;
+                    }
+                    break;
+                }
+                case RuoloFonte::coda: {
+                    if (v.chiave.empty() || sotto[i] == nessuna || continuazione(i)) break;
+                    const Riga& n = righe_[sotto[i]];
+                    const std::string padre = padre_di(n.chiave);
+                    if (n.prezzata && !padre.empty() && !chiavi.contains(padre) &&
+                        !sotto_chiave(v.chiave, padre))
+                        coda = true;
+                    break;
+                }
+                case RuoloFonte::capitolo: {
+                    if (continuazione(i) && !righe_in_coda.contains(f.ordine)) {
+                        continua = true;
+                        if (esempio_continua.empty()) esempio_continua = righe_[i].esempio;
+                    }
+                    CapitoloDaRiga& c = capitoli_righe[i];
+                    const std::string padre = padre_di(v.chiave);
+                    if (!c.visto) {
+                        c.padre = padre;
+                        c.nome = v.capitolo;
+                        c.visto = true;
+                    }
+                    if (padre.empty() || padre != c.padre) c.un_articolo = false;
+                    voci_capitolo.emplace_back(k, i);
+                    break;
+                }
+            }
+        }
+        const std::string esempio = v.codice.empty() ? std::string() : v.codice;
+        if (altro) altro_gruppo.aggiungi(esempio);
+        if (coda) in_coda.aggiungi(esempio);
+        if (continua) continuazioni.aggiungi(esempio_continua);
+    }
+    // Chapters that are articles' texts: told by their own text, or, when they are most of the
+    // chapters rows name, by holding one article's items each.
+    std::size_t di_un_articolo = 0;
+    // A title written as one (in capitals, or led by its code) names a part of the list.
+    for (auto& [i, c] : capitoli_righe) {
+        if (c.nome && sembra_titolo(capitoli_[*c.nome])) c.un_articolo = false;
+        di_un_articolo += c.un_articolo;
+    }
+    const bool per_articoli = di_un_articolo >= 2 && 2 * di_un_articolo >= capitoli_righe.size();
+    for (const auto& [k, i] : voci_capitolo) {
+        const Voce& v = voci_[k];
+        const bool testo = v.capitolo && capitolo_come_articolo(capitoli_[*v.capitolo]);
+        if (testo || (per_articoli && capitoli_righe[i].un_articolo))
+            come_articolo.aggiungi(righe_[i].esempio);
+    }
+
+    std::vector<SegnaleImport> out;
+    const auto segnale = [&](const char* chiave, VociSegnale& c) {
+        if (c.voci == 0) return;
+        out.push_back({chiave, c.voci, std::move(c.esempi)});
+    };
+    segnale("testoAltroGruppo", altro_gruppo);
+    segnale("intestazioneInCoda", in_coda);
+    segnale("capitoloArticolo", come_articolo);
+    segnale("continuazioneIntestazione", continuazioni);
+    return out;
+}
+
+std::vector<SegnaleImport> controlla_composizione(const std::vector<RigaStruttura>& righe,
+                                                  const std::vector<VoceFonti>& voci) {
+    ControlloComposizione c;
+    for (const RigaStruttura& r : righe) c.riga(r);
+    for (const VoceFonti& v : voci) c.voce(v);
+    return c.segnali();
+}

@@ -1,0 +1,87 @@
+// The check of every composed text against the list's codes: once a list is read, and apart from
+// the rules that composed the texts, each text an item took from a row without a code is held
+// against where that row stands among the coded rows, so that a text composed wrong is named
+// before anything is stored. A reader of any kind (a sheet, a printed list) hands it its rows and
+// its items.
+//
+// Owns: `RigaStruttura`, `VoceFonti`, `ControlloComposizione`, `controlla_composizione`.
+// Guarantees: (1) a row without a code belongs to the group the codes around it give (the group
+// it heads): the coded row without a price above it when the next coded row extends it, unless
+// that next row is an item that skips a level no row names (then the level it skips: "1.01", a
+// row, "1.01.2.a" make the row the text of "1.01.2"); else the code the next coded row stands
+// under ("E01001a" → "E01001", "1.01.2.a" → "1.01.2", past items whose codes only seem to head
+// it), none when the codes say nothing ("12");
+// (2) "testoAltroGruppo" counts the items that open with the text of a row whose group is not
+// theirs, and, where the codes give the row no group, the items with a price and a text of
+// their own (not starting mid-sentence) that took it after the variants of another article; (3)
+// "intestazioneInCoda" the items that end with the text of a row heading a level that no row names,
+// below which the next items stand and they do not; (4) "capitoloArticolo" the items whose chapter
+// is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
+// ";") or mid-sentence, or, when at least two and half of the chapters named by rows are so, the
+// chapters whose items are all one article's; (5) "continuazioneIntestazione" the items that open
+// with, or are chaptered by, a row that continues the text above it (`continua_riga_sopra`) under
+// an item with a price; (6) each counts an item once, its examples the first items' codes (or the
+// rows' texts, for chapters and continuations); (7) rows and items are taken one at a time, in the
+// rows' order, and only a few bytes of each text are kept.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foglio/anteprima_import.h"
+#include "foglio/righe_prezzario.h"
+
+// A row of the list as the check sees it.
+struct RigaStruttura {
+    std::size_t ordine = 0;  // its place among the rows read, from 0
+    std::optional<std::string> codice;
+    bool prezzata = false;
+    std::string testo{};  // its text (a title's when it has only that)
+};
+
+// An item as the check sees it: its code and chapter, and the rows without a code it took text
+// from.
+struct VoceFonti {
+    std::size_t ordine = 0;  // its own row's place
+    std::optional<std::string> codice;
+    std::optional<std::string> capitolo;
+    std::vector<FonteTesto> fonti{};
+    bool valida = true;  // an invalid item is not stored: nothing of it is held against the codes
+};
+
+class ControlloComposizione {
+  public:
+    // In the rows' order; rows with neither a code nor a text may be left out.
+    void riga(const RigaStruttura& r);
+    // In any order, each once.
+    void voce(const VoceFonti& v);
+    // The signs whose count is above 0, in the order of the guarantees; call once, at the end.
+    std::vector<SegnaleImport> segnali();
+
+  private:
+    struct Riga {
+        std::size_t ordine = 0;
+        std::string chiave;  // empty without a code
+        bool prezzata = false;
+        bool meta_inizio = false;  // starts mid-sentence
+        std::string inizio;        // its first bytes
+        std::string sopra_fine;    // its text's last bytes, as the text above a row
+        std::size_t caratteri = 0;
+        std::string esempio;
+    };
+    struct Voce {
+        std::size_t ordine = 0;
+        std::string chiave, codice;
+        std::optional<std::size_t> capitolo;  // into `capitoli_`
+        std::vector<FonteTesto> fonti;
+    };
+    std::vector<Riga> righe_;
+    std::vector<Voce> voci_;
+    std::vector<std::string> capitoli_;
+};
+
+// The signs of `controllo` over the rows and items given.
+std::vector<SegnaleImport> controlla_composizione(const std::vector<RigaStruttura>& righe,
+                                                  const std::vector<VoceFonti>& voci);

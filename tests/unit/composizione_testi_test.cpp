@@ -1,0 +1,485 @@
+// Texts and chapters composed by the list's own structure, and the check that holds every
+// composed text against the codes: small lists in the shapes publishers print, each imported with
+// the proposal unchanged and its stored items compared field by field; the check over wrong
+// compositions, and over right ones where it must stay silent.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_test_support.h"
+#include "foglio/controllo_composizione.h"
+
+namespace {
+
+using cmdtest::Backend;
+
+// An item as stored: code | text | unit | price | chapter.
+std::vector<std::string> salvate(Backend& b, const std::string& path, const Json& mapping) {
+    const Json p =
+        b.ok_json("import_commit",
+                  Json{{"path", path}, {"mapping", mapping}, {"meta", {{"nome", "L"}}}}.dump());
+    const std::string rows =
+        b.query_text(
+             "SELECT group_concat(x, char(30)) FROM (SELECT coalesce(codice,'') || ' | ' "
+             "|| descrizione || ' | ' || coalesce(um,'') || ' | ' || printf('%.2f', "
+             "prezzo) || ' | ' || coalesce(capitolo,'') AS x FROM voci_prezzo WHERE "
+             "prezzario_id='" +
+             p.value("id", std::string()) + "' ORDER BY rowid)")
+            .value_or("");
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < rows.size()) {
+        const std::size_t end = std::min(rows.find('\x1E', at), rows.size());
+        out.push_back(rows.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The keys of the signs the composition check gives.
+const std::set<std::string> kChiaviComposizione = {"testoAltroGruppo", "intestazioneInCoda",
+                                                   "capitoloArticolo", "continuazioneIntestazione"};
+
+Json segnali_composizione(const Json& analisi) {
+    Json out = Json::array();
+    for (const Json& s : analisi["segnali"])
+        if (kChiaviComposizione.contains(s["chiave"].get<std::string>())) out.push_back(s);
+    return out;
+}
+
+// A cell of a workbook row: a text, a number, a text merged down over `giu` more rows.
+struct Cella {
+    std::string testo;
+    std::optional<double> numero;
+    std::size_t giu = 0;
+};
+using Righe = std::vector<std::vector<Cella>>;
+
+// `fondo`: every cell filled with a light colour, as a whole sheet may be.
+void scrivi_xlsx(const std::string& path, const Righe& righe, bool fondo) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Elenco");
+    lxw_format* chiaro = nullptr;
+    if (fondo) {
+        chiaro = workbook_add_format(wb);
+        format_set_bg_color(chiaro, 0xF2F2F2);
+        format_set_pattern(chiaro, LXW_PATTERN_SOLID);
+    }
+    for (std::size_t r = 0; r < righe.size(); ++r)
+        for (std::size_t c = 0; c < righe[r].size(); ++c) {
+            const Cella& x = righe[r][c];
+            if (x.giu > 0 && x.numero) {
+                worksheet_merge_range(ws, r, c, r + x.giu, c, "", chiaro);
+                worksheet_write_number(ws, r, c, *x.numero, chiaro);
+            } else if (x.giu > 0) {
+                worksheet_merge_range(ws, r, c, r + x.giu, c, x.testo.c_str(), chiaro);
+            } else if (x.numero) {
+                worksheet_write_number(ws, r, c, *x.numero, chiaro);
+            } else if (!x.testo.empty()) {
+                worksheet_write_string(ws, r, c, x.testo.c_str(), chiaro);
+            } else if (fondo) {
+                worksheet_write_blank(ws, r, c, chiaro);
+            }
+        }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+// CSV rows ";"-separated, a cell per field.
+Righe da_csv(const std::string& csv) {
+    Righe out;
+    std::size_t at = 0;
+    while (at < csv.size()) {
+        const std::size_t end = std::min(csv.find('\n', at), csv.size());
+        std::vector<Cella> riga;
+        std::size_t k = at;
+        for (;;) {
+            const std::size_t e = std::min(csv.find(';', k), end);
+            const std::string campo = csv.substr(k, e - k);
+            // A price: a number cell.
+            if (!campo.empty() && campo.find_first_not_of("0123456789,") == std::string::npos &&
+                campo.find(',') != std::string::npos) {
+                std::string punto = campo;
+                punto[punto.find(',')] = '.';
+                riga.push_back({"", std::stod(punto)});
+            } else {
+                riga.push_back({campo, std::nullopt});
+            }
+            if (e >= end) break;
+            k = e + 1;
+        }
+        out.push_back(std::move(riga));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Articles printed as texts without a code above their variants, then single items with texts of
+// their own: only the article's variants take its text.
+const std::string kArticoliESingole =
+    "PARTE E - IMPIANTI TECNOLOGICI;;;\n"
+    ";;;\n"
+    "E01. IMPIANTI IDRO-SANITARI;;;\n"
+    ";TUBAZIONI E POZZETTI;;\n"
+    ";Tubo in acciaio senza saldatura zincato a caldo, filettato e con manicotto, posto in "
+    "opera:;;\n"
+    "E01001;serie leggera:;;\n"
+    "E01001a;diametro nominale 3/8\";m;10,72\n"
+    "E01001b;diametro nominale 1/2\";m;15,34\n"
+    "E01002;serie media:;;\n"
+    "E01002a;diametro nominale 3/8\";m;12,10\n"
+    "E01002b;diametro nominale 1/2\";m;16,20\n"
+    ";Tubi inclinometrici in alluminio, installati in foro di sondaggio, compresi i "
+    "manicotti:;;\n"
+    "A01007a;diametro 60 mm;m;20,00\n"
+    "A01007b;diametro 80 mm;m;25,00\n"
+    "A01008;Pozzetti di protezione in acciaio per tubi inclinometrici;cad;80,00\n"
+    "A01009;Lettura inclinometrica con sonda biassiale;cad;120,00\n"
+    ";Scavo a sezione obbligata eseguito con mezzi meccanici:;;\n"
+    "A02001a;in terreni sciolti;m3;8,00\n"
+    "A02001b;in roccia tenera;m3;12,00\n"
+    "A02002;Rinterro con materiale di risulta;m3;4,00\n";
+
+const std::vector<std::string> kArticoliESingoleAttese = {
+    "E01001a | Tubo in acciaio senza saldatura zincato a caldo, filettato e con manicotto, posto "
+    "in opera: serie leggera: diametro nominale 3/8\" | m | 10.72 | TUBAZIONI E POZZETTI",
+    "E01001b | Tubo in acciaio senza saldatura zincato a caldo, filettato e con manicotto, posto "
+    "in opera: serie leggera: diametro nominale 1/2\" | m | 15.34 | TUBAZIONI E POZZETTI",
+    "E01002a | Tubo in acciaio senza saldatura zincato a caldo, filettato e con manicotto, posto "
+    "in opera: serie media: diametro nominale 3/8\" | m | 12.10 | TUBAZIONI E POZZETTI",
+    "E01002b | Tubo in acciaio senza saldatura zincato a caldo, filettato e con manicotto, posto "
+    "in opera: serie media: diametro nominale 1/2\" | m | 16.20 | TUBAZIONI E POZZETTI",
+    "A01007a | Tubi inclinometrici in alluminio, installati in foro di sondaggio, compresi i "
+    "manicotti: diametro 60 mm | m | 20.00 | TUBAZIONI E POZZETTI",
+    "A01007b | Tubi inclinometrici in alluminio, installati in foro di sondaggio, compresi i "
+    "manicotti: diametro 80 mm | m | 25.00 | TUBAZIONI E POZZETTI",
+    "A01008 | Pozzetti di protezione in acciaio per tubi inclinometrici | cad | 80.00 | "
+    "TUBAZIONI E POZZETTI",
+    "A01009 | Lettura inclinometrica con sonda biassiale | cad | 120.00 | TUBAZIONI E POZZETTI",
+    "A02001a | Scavo a sezione obbligata eseguito con mezzi meccanici: in terreni sciolti | m3 | "
+    "8.00 | TUBAZIONI E POZZETTI",
+    "A02001b | Scavo a sezione obbligata eseguito con mezzi meccanici: in roccia tenera | m3 | "
+    "12.00 | TUBAZIONI E POZZETTI",
+    "A02002 | Rinterro con materiale di risulta | m3 | 4.00 | TUBAZIONI E POZZETTI",
+};
+
+// Articles' texts on rows without a code under coded chapter rows: each the text of the level
+// its items' codes skip.
+const std::string kArticoliSottoCapitoli =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    "1;OPERE EDILI;;\n"
+    "1.01;SCAVI E RINTERRI;;\n"
+    ";Scavo a sezione aperta eseguito con mezzi meccanici, compreso il carico sui mezzi di "
+    "trasporto.;;\n"
+    "1.01.1.a;in terreni sciolti;m3;8,00\n"
+    "1.01.1.b;in roccia tenera;m3;12,00\n"
+    ";Rinterro di cavi con materiale proveniente dagli scavi, compreso il costipamento a "
+    "strati.;;\n"
+    "1.01.2.a;eseguito a mano;m3;20,00\n"
+    "1.01.2.b;eseguito con mezzi meccanici;m3;6,00\n"
+    "1.02;MURATURE;;\n"
+    ";Muratura in mattoni pieni e malta bastarda, per opere in elevazione.;;\n"
+    "1.02.1.a;spessore una testa;m2;40,00\n"
+    "1.02.1.b;spessore due teste;m2;75,00\n";
+
+const std::vector<std::string> kArticoliSottoCapitoliAttese = {
+    "1.01.1.a | Scavo a sezione aperta eseguito con mezzi meccanici, compreso il carico sui mezzi "
+    "di trasporto. in terreni sciolti | m3 | 8.00 | SCAVI E RINTERRI",
+    "1.01.1.b | Scavo a sezione aperta eseguito con mezzi meccanici, compreso il carico sui mezzi "
+    "di trasporto. in roccia tenera | m3 | 12.00 | SCAVI E RINTERRI",
+    "1.01.2.a | Rinterro di cavi con materiale proveniente dagli scavi, compreso il costipamento "
+    "a strati. eseguito a mano | m3 | 20.00 | SCAVI E RINTERRI",
+    "1.01.2.b | Rinterro di cavi con materiale proveniente dagli scavi, compreso il costipamento "
+    "a strati. eseguito con mezzi meccanici | m3 | 6.00 | SCAVI E RINTERRI",
+    "1.02.1.a | Muratura in mattoni pieni e malta bastarda, per opere in elevazione. spessore una "
+    "testa | m2 | 40.00 | MURATURE",
+    "1.02.1.b | Muratura in mattoni pieni e malta bastarda, per opere in elevazione. spessore due "
+    "teste | m2 | 75.00 | MURATURE",
+};
+
+// Items exported row by row: each text goes on over rows without a code, cut mid-sentence.
+const std::string kContinuazioni =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    ";SERRAMENTI;;\n"
+    "12.01;Porta tagliafuoco REI 120 a un battente in acciaio zincato, con maniglione antipanico "
+    "e larghezza;cad;450,00\n"
+    ";600 mm e guide al pavimento, compresa la posa in opera e ogni onere per dare il;;\n"
+    ";lavoro finito a regola d'arte.;;\n"
+    "12.02;Porta interna in legno tamburato liscio, con telaio e coprifili in legno massello, "
+    "luce netta di;cad;210,00\n"
+    ";800 x 2100 mm.;;\n"
+    "12.03;Maniglia in ottone cromato per porte interne;cad;25,00\n"
+    "12.04;Serratura di sicurezza a cilindro europeo, con defender antitrapano, montata su porta "
+    "esistente in;cad;130,00\n"
+    ";legno o metallo, compresi gli adattamenti del vano della serratura,;;\n"
+    ";le viti e i fissaggi;;\n"
+    ";PAVIMENTI;;\n"
+    "13.01;Pavimento in piastrelle di gres porcellanato posate con collante;m2;38,00\n";
+
+const std::vector<std::string> kContinuazioniAttese = {
+    "12.01 | Porta tagliafuoco REI 120 a un battente in acciaio zincato, con maniglione "
+    "antipanico e larghezza 600 mm e guide al pavimento, compresa la posa in opera e ogni onere "
+    "per dare il lavoro finito a regola d'arte. | cad | 450.00 | SERRAMENTI",
+    "12.02 | Porta interna in legno tamburato liscio, con telaio e coprifili in legno massello, "
+    "luce netta di 800 x 2100 mm. | cad | 210.00 | SERRAMENTI",
+    "12.03 | Maniglia in ottone cromato per porte interne | cad | 25.00 | SERRAMENTI",
+    "12.04 | Serratura di sicurezza a cilindro europeo, con defender antitrapano, montata su "
+    "porta esistente in legno o metallo, compresi gli adattamenti del vano della serratura, le "
+    "viti e i fissaggi | cad | 130.00 | SERRAMENTI",
+    "13.01 | Pavimento in piastrelle di gres porcellanato posate con collante | m2 | 38.00 | "
+    "PAVIMENTI",
+};
+
+// The same rows as a workbook, the code, unit and price cells merged down over the rows that
+// continue the text.
+Righe continuazioni_unite() {
+    Righe r = da_csv(kContinuazioni);
+    const auto titolo = [](const std::string& t) {
+        return t.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+    };
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i][0].testo.empty()) continue;
+        std::size_t giu = 0;
+        while (i + giu + 1 < r.size() && r[i + giu + 1][0].testo.empty() &&
+               !titolo(r[i + giu + 1][1].testo))
+            ++giu;
+        if (giu == 0) continue;
+        for (const std::size_t c : {0, 2, 3}) r[i][c].giu = giu;
+    }
+    return r;
+}
+
+}  // namespace
+
+// Each structure, as delimited text and as a workbook (with a light fill over the whole sheet for
+// the article texts that a fill must not make titles), imported by pressing Next: every item's
+// code, text, unit, price and chapter as the list means them, and no sign of a text read wrong.
+TEST(ComposizioneTesti, StructuresImportByPressingNext) {
+    Backend b;
+    struct Forma {
+        std::string nome;
+        std::string file;
+        std::vector<std::string> attese;
+    };
+    const std::string dir = b.dir.path().string();
+    std::vector<Forma> forme;
+    const auto csv = [&](const std::string& nome, const std::string& testo) {
+        const std::string path = dir + "/" + nome + ".csv";
+        std::ofstream(path, std::ios::binary) << testo;
+        return path;
+    };
+    const auto xlsx = [&](const std::string& nome, const Righe& righe, bool fondo) {
+        const std::string path = dir + "/" + nome + ".xlsx";
+        scrivi_xlsx(path, righe, fondo);
+        return path;
+    };
+    forme.push_back(
+        {"articles and single items", csv("singole", kArticoliESingole), kArticoliESingoleAttese});
+    forme.push_back({"articles and single items, filled sheet",
+                     xlsx("singole_fondo", da_csv(kArticoliESingole), true),
+                     kArticoliESingoleAttese});
+    forme.push_back({"articles under coded chapters", csv("capitoli", kArticoliSottoCapitoli),
+                     kArticoliSottoCapitoliAttese});
+    forme.push_back({"articles under coded chapters, filled sheet",
+                     xlsx("capitoli_fondo", da_csv(kArticoliSottoCapitoli), true),
+                     kArticoliSottoCapitoliAttese});
+    forme.push_back(
+        {"texts continued on rows", csv("continuazioni", kContinuazioni), kContinuazioniAttese});
+    forme.push_back({"texts continued on rows, cells merged down",
+                     xlsx("continuazioni_unite", continuazioni_unite(), false),
+                     kContinuazioniAttese});
+    for (const Forma& f : forme) {
+        SCOPED_TRACE(f.nome);
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
+        const Json a =
+            b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
+        EXPECT_EQ(segnali_composizione(a), Json::array()) << proposta.dump();
+        const std::vector<std::string> lette = salvate(b, f.file, proposta);
+        EXPECT_EQ(lette, f.attese) << proposta.dump();
+    }
+}
+
+// The check over compositions gone wrong, one fault a case: each counted by its sign, with the
+// items it concerns; and silent over the same rows composed right.
+TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
+    using R = RuoloFonte;
+    // Rows: place, code (empty: none), priced, text.
+    struct Riga {
+        std::size_t ordine;
+        std::string codice;
+        bool prezzata;
+        std::string testo;
+    };
+    struct Voce {
+        std::size_t ordine;
+        std::string codice, capitolo;
+        std::vector<FonteTesto> fonti;
+    };
+    struct Caso {
+        std::string nome;
+        std::vector<Riga> righe;
+        std::vector<Voce> voci;
+        Json segnali;  // [{"chiave","conteggio","esempi"}]
+    };
+    // An article's text row over its variants, then single items.
+    const std::vector<Riga> singole = {
+        {0, "", false, "Tubi inclinometrici in alluminio, installati in foro:"},
+        {1, "A01007a", true, "diametro 60 mm"},
+        {2, "A01007b", true, "diametro 80 mm"},
+        {3, "A01008", true, "Pozzetti di protezione"},
+        {4, "A01009", true, "Lettura inclinometrica"},
+    };
+    // The same with an article row of its own between the text and its variants.
+    std::vector<Riga> con_articolo = {
+        {0, "", false, "Tubi inclinometrici in alluminio, installati in foro:"},
+        {1, "A01007", false, "serie leggera:"},
+        {2, "A01007a", true, "diametro 60 mm"},
+        {3, "A01007b", true, "diametro 80 mm"},
+        {4, "A01008", true, "Pozzetti di protezione"},
+    };
+    // Coded chapter rows, then articles' texts without a code above their items.
+    const std::vector<Riga> capitoli = {
+        {0, "1", false, "OPERE EDILI"},
+        {1, "1.01", false, "SCAVI"},
+        {2, "", false, "Scavo a sezione aperta eseguito con mezzi meccanici."},
+        {3, "1.01.1.a", true, "in terreni sciolti"},
+        {4, "1.01.1.b", true, "in roccia tenera"},
+        {5, "", false, "Rinterro di cavi con materiale proveniente dagli scavi."},
+        {6, "1.01.2.a", true, "eseguito a mano"},
+        {7, "1.01.2.b", true, "eseguito con mezzi meccanici"},
+    };
+    // Items whose texts go on over rows cut mid-sentence.
+    const std::vector<Riga> righe_tagliate = {
+        {0, "12.01", true, "Porta tagliafuoco REI 120 a un battente in acciaio, larghezza"},
+        {1, "", false, "600 mm e guide al pavimento, compresa la posa in opera"},
+        {2, "12.02", true, "Porta interna in legno tamburato liscio"},
+        {3, "12.03", true, "Maniglia in ottone cromato per porte interne"},
+    };
+    // Articles' texts in mixed case read as titles: a chapter for each article.
+    const std::vector<Riga> titoli = {
+        {0, "", false, "Tubo in acciaio zincato, filettato e con manicotto"},
+        {1, "E01001a", true, "diametro 3/8\""},
+        {2, "E01001b", true, "diametro 1/2\""},
+        {3, "", false, "Tubo in acciaio nero senza saldatura"},
+        {4, "E01002a", true, "diametro 3/8\""},
+        {5, "E01002b", true, "diametro 1/2\""},
+        {6, "", false, "Raccordi in ghisa malleabile zincata, posti in opera:"},
+        {7, "E01003a", true, "curve"},
+    };
+    const FonteTesto t0{0, R::testa};
+    const std::vector<Caso> casi = {
+        {"single items after an article's variants take its text",
+         singole,
+         {{1, "A01007a", "", {t0}},
+          {2, "A01007b", "", {t0}},
+          {3, "A01008", "", {t0}},
+          {4, "A01009", "", {t0}}},
+         {{{"chiave", "testoAltroGruppo"}, {"conteggio", 2}, {"esempi", {"A01008", "A01009"}}}}},
+        {"the same under an article row of its own",
+         con_articolo,
+         {{2, "A01007a", "", {t0}}, {3, "A01007b", "", {t0}}, {4, "A01008", "", {t0}}},
+         {{{"chiave", "testoAltroGruppo"}, {"conteggio", 1}, {"esempi", {"A01008"}}}}},
+        {"an article's text given to the next article through the chapter above",
+         capitoli,
+         {{3, "1.01.1.a", "OPERE EDILI", {{2, R::testa}}},
+          {4, "1.01.1.b", "OPERE EDILI", {{2, R::testa}, {5, R::coda}}},
+          {6, "1.01.2.a", "OPERE EDILI", {{2, R::testa}}},
+          {7, "1.01.2.b", "OPERE EDILI", {{2, R::testa}}}},
+         {{{"chiave", "testoAltroGruppo"}, {"conteggio", 2}, {"esempi", {"1.01.2.a", "1.01.2.b"}}},
+          {{"chiave", "intestazioneInCoda"}, {"conteggio", 1}, {"esempi", {"1.01.1.b"}}}}},
+        {"a continuation read as the next item's heading and chapter",
+         righe_tagliate,
+         {{0, "12.01", "", {}},
+          {2,
+           "12.02",
+           "600 mm e guide al pavimento, compresa la posa in opera",
+           {{1, R::testa}, {1, R::capitolo}}},
+          {3,
+           "12.03",
+           "600 mm e guide al pavimento, compresa la posa in opera",
+           {{1, R::capitolo}}}},
+         {{{"chiave", "continuazioneIntestazione"},
+           {"conteggio", 2},
+           {"esempi", {"600 mm e guide al pavimento, compresa la posa in opera"}}}}},
+        {"articles' texts read as chapters",
+         titoli,
+         {{1, "E01001a", "Tubo in acciaio zincato, filettato e con manicotto", {{0, R::capitolo}}},
+          {2, "E01001b", "Tubo in acciaio zincato, filettato e con manicotto", {{0, R::capitolo}}},
+          {4, "E01002a", "Tubo in acciaio nero senza saldatura", {{3, R::capitolo}}},
+          {5, "E01002b", "Tubo in acciaio nero senza saldatura", {{3, R::capitolo}}},
+          {7,
+           "E01003a",
+           "Raccordi in ghisa malleabile zincata, posti in opera:",
+           {{6, R::capitolo}}}},
+         {{{"chiave", "capitoloArticolo"},
+           {"conteggio", 5},
+           {"esempi",
+            {"Tubo in acciaio zincato, filettato e con manicotto",
+             "Tubo in acciaio nero senza saldatura",
+             "Raccordi in ghisa malleabile zincata, posti in opera:"}}}}},
+        // Composed right, the same rows name nothing.
+        {"single items with texts of their own",
+         singole,
+         {{1, "A01007a", "", {t0}},
+          {2, "A01007b", "", {t0}},
+          {3, "A01008", "", {}},
+          {4, "A01009", "", {}}},
+         Json::array()},
+        {"articles' texts each over its own items",
+         capitoli,
+         {{3, "1.01.1.a", "SCAVI", {{2, R::testa}}},
+          {4, "1.01.1.b", "SCAVI", {{2, R::testa}}},
+          {6, "1.01.2.a", "SCAVI", {{5, R::testa}}},
+          {7, "1.01.2.b", "SCAVI", {{5, R::testa}}}},
+         Json::array()},
+        {"continuations kept with their items",
+         righe_tagliate,
+         {{0, "12.01", "", {{1, R::coda}}}, {2, "12.02", "", {}}, {3, "12.03", "", {}}},
+         Json::array()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::vector<RigaStruttura> righe;
+        for (const Riga& r : c.righe)
+            righe.push_back({r.ordine, r.codice.empty() ? std::nullopt : std::optional(r.codice),
+                             r.prezzata, r.testo});
+        std::vector<VoceFonti> voci;
+        for (const Voce& v : c.voci)
+            voci.push_back({v.ordine, v.codice,
+                            v.capitolo.empty() ? std::nullopt : std::optional(v.capitolo),
+                            v.fonti});
+        Json trovati = Json::array();
+        for (const SegnaleImport& s : controlla_composizione(righe, voci))
+            trovati.push_back(
+                {{"chiave", s.chiave}, {"conteggio", s.conteggio}, {"esempi", s.esempi}});
+        EXPECT_EQ(trovati, c.segnali);
+    }
+}
+
+// Over every list the tests keep, real excerpts and fixtures, each read by its proposal, the
+// check names nothing.
+TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
+    Backend b;
+    const std::filesystem::path dir =
+        std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures";
+    std::size_t liste = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() ||
+            (ext != ".csv" && ext != ".xlsx" && ext != ".xls" && ext != ".ods"))
+            continue;
+        const std::string file = e.path().string();
+        const Answer proposta = b.call("import_guess_mapping", Json{{"path", file}}.dump());
+        if (!proposta.ok) continue;  // not a price list the guess reads
+        const Answer a = b.call(
+            "import_analyze", Json{{"path", file}, {"mapping", Json::parse(proposta.body)}}.dump());
+        if (!a.ok) continue;
+        ++liste;
+        EXPECT_EQ(segnali_composizione(Json::parse(a.body)), Json::array()) << file;
+    }
+    EXPECT_GE(liste, 7u);
+}
