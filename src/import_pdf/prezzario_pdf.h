@@ -63,7 +63,10 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // three times is taken as the unit); the rest of its lines, joined by one blank (none after a
 // hyphen glued to its word), is its text. Of the amounts after the price, the table's header names
 // the labour (a safety cost may stand between) and, when it names two prices by year, the later
-// one is the price; without a header, a lone amount or the only one marked "%" is the labour.
+// one is the price (a header wrapped over lines, its cells at the top or the foot of their row,
+// is read with its lines' pieces joined column by column, and the labour is the figure of the
+// first priced row that its words stand over, however few blanks part the header's cells);
+// without a header, a lone amount or the only one marked "%" is the labour.
 // The labour figure is a share, or an amount made the share of the price
 // (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
 // says so or some figure of the list passes 100. A line printed at the same place at the top or

@@ -759,6 +759,8 @@ class LetturaTabellare {
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
+    void leggi_celle_intestazione(const std::vector<std::string_view>& c, bool intera);
+    bool intestazione_sopra_cifre(std::string_view line);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
     bool numero_in_testa(std::string_view line) const;
     bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
@@ -786,6 +788,9 @@ class LetturaTabellare {
     // printed before this year's).
     std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
+    // The last lines before the list's first row, as printed, and the line being read.
+    std::vector<std::string> sopra_;
+    std::string_view riga_intera_;
     const std::optional<std::size_t> colonna_testi_;  // where the rows' texts start
     std::string articolo_;  // the last code of the codes' column: the article of a variant
     // The rows of more than one line with a code below, and those whose last line the code's
@@ -845,6 +850,8 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
               : std::string_view();
     aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_, colonna_unita_);
     aperto_ = std::move(b);
+    // The first row with a price tells where the header's words stand over its figures.
+    if (!sopra_.empty() && intestazione_sopra_cifre(line)) sopra_.clear();
 }
 
 void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero) {
@@ -999,9 +1006,149 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 // The table's header, the first line that names the labour among cells of its own: whether it
 // says the labour figures are amounts or shares, and, when it names the price before it, which
 // of the figures after the price is the labour (the safety cost may stand between them).
+// The cells of a table's header printed over several lines (cells wrapped in their column:
+// "Prezzo" over "unitario" over "(€)"), each column's words joined top to bottom: the pieces of
+// the lines that overlap one another's columns make one cell.
+std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
+    struct Colonna {
+        std::size_t da = 0, a = 0;
+        std::string testo;
+    };
+    std::vector<Colonna> colonne;
+    for (const std::string& riga : righe) {
+        std::size_t at = 0;
+        while (at < riga.size()) {
+            const std::size_t inizio = riga.find_first_not_of(" \t", at);
+            if (inizio == std::string::npos) break;
+            std::size_t fine = riga.find("  ", inizio);
+            if (fine == std::string::npos) fine = riga.size();
+            const std::string_view cella =
+                trim_white_space(std::string_view(riga).substr(inizio, fine - inizio));
+            const std::size_t da = caratteri(std::string_view(riga).substr(0, inizio));
+            const std::size_t a = da + caratteri(cella);
+            const auto it = std::ranges::find_if(
+                colonne, [&](const Colonna& c) { return da < c.a && c.da < a; });
+            if (it == colonne.end()) {
+                colonne.push_back({da, a, std::string(cella)});
+            } else {
+                it->da = std::min(it->da, da);
+                it->a = std::max(it->a, a);
+                it->testo += ' ';
+                it->testo += cella;
+            }
+            at = fine;
+        }
+    }
+    std::ranges::sort(colonne, {}, &Colonna::da);
+    std::vector<std::string> out;
+    for (Colonna& c : colonne) out.push_back(std::move(c.testo));
+    return out;
+}
+
+// A printed line's words, each with the columns it spans, in characters.
+struct ParolaStampata {
+    std::size_t da = 0, a = 0;
+    std::string_view testo;
+};
+
+std::vector<ParolaStampata> parole_stampate(std::string_view riga) {
+    std::vector<ParolaStampata> out;
+    std::size_t at = 0;
+    while (at < riga.size()) {
+        const std::size_t inizio = riga.find_first_not_of(" \t", at);
+        if (inizio == std::string_view::npos) break;
+        std::size_t fine = riga.find_first_of(" \t", inizio);
+        if (fine == std::string_view::npos) fine = riga.size();
+        const std::size_t da = caratteri(riga.substr(0, inizio));
+        out.push_back({da, da + caratteri(riga.substr(inizio, fine - inizio)),
+                       riga.substr(inizio, fine - inizio)});
+        at = fine;
+    }
+    return out;
+}
+
+// The lines above the list's first row that may be its header wrapped over several lines.
+constexpr std::size_t kRigheIntestazione = 4;
+
 void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (ha_importo(t)) return;
-    const std::vector<std::string_view> c = celle(t);
+    // Before the first row, a header wrapped over lines names the price and the labour on its
+    // lines together ("Prezzo" over "unitario", "Manodopera" under nothing), where no line alone
+    // may name both.
+    if (righe_.empty() && !aperto_) {
+        if (sopra_.size() == kRigheIntestazione) sopra_.erase(sopra_.begin());
+        sopra_.emplace_back(riga_intera_);
+        if (sopra_.size() >= 2) {
+            const std::vector<std::string> impilate = celle_impilate(sopra_);
+            leggi_celle_intestazione(
+                std::vector<std::string_view>(impilate.begin(), impilate.end()), true);
+            if (intestazione_letta_) return;
+        }
+    }
+    leggi_celle_intestazione(celle(t), false);
+}
+
+// The header read by where its words stand over the first row's unit, price and figures: each
+// word right of the row's text belongs to the nearest of them. A header printed with one blank
+// between its cells ("U.M. Prezzo di cui Incidenza") names the labour's figure so, which its cells
+// cannot tell apart. Nothing is changed when no figure stands under the labour's words.
+bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
+    const auto m = regex_search(re_.coda, line);
+    if (!m || !m->groups[0] || !m->groups[2]) return false;
+    // The columns of the row's unit, price and figures after it, in characters.
+    std::vector<std::pair<std::size_t, std::size_t>> colonne;
+    const auto colonna = [&](std::size_t da, std::size_t a) {
+        colonne.emplace_back(caratteri(line.substr(0, da)), caratteri(line.substr(0, a)));
+    };
+    // The groups from 0: the text, the unit, the price, the figures after it.
+    if (m->groups[1]) colonna(m->groups[1]->first, m->groups[1]->second);
+    const std::size_t prima_cifra = colonne.size();
+    colonna(m->groups[2]->first, m->groups[2]->second);
+    if (m->groups[3]) {
+        std::size_t at = m->groups[3]->first;
+        while (at < m->groups[3]->second) {
+            const std::string_view dopo = line.substr(at, m->groups[3]->second - at);
+            const auto q = regex_search(re_.mdo_segnata, dopo);
+            if (!q || !q->groups[kGruppiMdoSegnata]) break;
+            colonna(at + q->groups[kGruppiMdoSegnata]->first,
+                    at + q->groups[kGruppiMdoSegnata]->second);
+            at += q->end;
+        }
+    }
+    if (colonne.size() < prima_cifra + 2) return true;  // no figure after the price
+    const std::size_t testo = caratteri(line.substr(0, m->groups[0]->second));
+    std::vector<std::string> nomi(colonne.size());
+    for (const std::string& riga : sopra_)
+        for (const ParolaStampata& p : parole_stampate(riga)) {
+            if (p.da < testo) continue;
+            const std::size_t centro = p.da + p.a;  // twice the centre, as below
+            std::size_t vicina = 0, distanza = SIZE_MAX;
+            for (std::size_t i = 0; i < colonne.size(); ++i) {
+                const std::size_t c = colonne[i].first + colonne[i].second;
+                const std::size_t d = c > centro ? c - centro : centro - c;
+                if (d < distanza) {
+                    distanza = d;
+                    vicina = i;
+                }
+            }
+            if (!nomi[vicina].empty()) nomi[vicina] += ' ';
+            nomi[vicina] += p.testo;
+        }
+    for (std::size_t i = prima_cifra + 1; i < nomi.size(); ++i)
+        if (intestazione_manodopera(nomi[i]) && !intestazione_prezzo(nomi[i])) {
+            // Counted after the list's price, which the header may put past last year's.
+            const std::size_t figura = i - prima_cifra - 1;
+            if (figura < prezzo_dopo_) return true;
+            figura_mdo_ = figura - prezzo_dopo_;
+            mdo_importo_ = mdo_intestata_importo(nomi[i]);
+            intestazione_letta_ = true;
+            return true;
+        }
+    return true;
+}
+
+void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_view>& c,
+                                                bool intera) {
     if (c.size() < 3) return;
     // The cells that name the price: the first stands over the first amount of a row; of two or
     // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
@@ -1020,6 +1167,7 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
         }
     }
     if (!mdo && (!primo || prezzo == primo)) return;
+    if (intera && !(mdo && primo)) return;
     intestazione_letta_ = true;
     if (mdo) mdo_importo_ = mdo_intestata_importo(c[*mdo]);
     if (!primo) return;
@@ -1094,8 +1242,13 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     const std::string_view t = trim_white_space(line);
-    if (t.empty()) return;
+    if (t.empty()) {
+        // A header's lines stand together: a blank line parts it from the heads above.
+        if (righe_.empty() && !aperto_) sopra_.clear();
+        return;
+    }
     const std::size_t posto = in_pagina_++;
+    riga_intera_ = line;
     if (!intestazione_letta_) leggi_intestazione(t);
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a

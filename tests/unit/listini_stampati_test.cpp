@@ -1,4 +1,5 @@
-// Price lists written in a spreadsheet and printed to PDF by LibreOffice, as offices publish them
+// Price lists written in a spreadsheet and printed to PDF by LibreOffice (one by a browser from a
+// web page), as offices publish them
 // (the fixtures and the script that printed them are in tests/fixtures/listini_stampati): each is
 // read through the wizard's commands with the first layout, and every stored item is compared,
 // field by field, with the rows the list was written from.
@@ -45,12 +46,14 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
     return righe_di_testo(testo.str());
 }
 
-// Portrait and landscape, running heads and feet, a header wrapped over three lines, the safety
+// Portrait and landscape, running heads and feet, a header wrapped over three lines (its cells at
+// the top or at the foot of their row), the safety
 // and labour columns, codes wrapped inside their cell, units one blank after a full first line,
 // texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
 // the region's articles on rows without a code above their variants: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome : {"verticale", "orizzontale", "regione"}) {
+    for (const char* nome :
+         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "regione"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
