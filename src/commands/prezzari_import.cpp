@@ -285,8 +285,8 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
         path, mapping, [](std::size_t) {},
         [&](VoceComposta&& v) {
             controlli.voce(v.voce, v.coda);
-            composizione.voce(
-                {v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti), v.voce.valid});
+            composizione.voce({v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti),
+                               v.voce.valid, v.voce.descrizione.substr(0, 24)});
             campione.aggiungi(std::move(v.voce), v.riga, v.da_intestazioni, v.da_continuazione);
         },
         &composizione));

@@ -16,13 +16,10 @@ constexpr std::size_t kFineTenutaRiga = 80;
 constexpr std::size_t kEsempioRiga = 80;
 constexpr std::size_t kInizioTenuto = 16;
 
-// The rows of one chapter named by a row: past this share of such chapters holding one article's
-// items each, they are articles' texts.
+// The items of one chapter named by a row, and those of them whose texts start mid-sentence:
+// when they are half or more, the row was the text they lack.
 struct CapitoloDaRiga {
-    std::string padre;  // the one article of its items, empty once two differ
-    bool un_articolo = true;
-    bool visto = false;
-    std::optional<std::size_t> nome;  // the chapter's name, as its first item has it
+    std::size_t voci = 0, a_meta = 0;
 };
 
 // A sign's items, counted once each.
@@ -80,6 +77,7 @@ void ControlloComposizione::voce(const VoceFonti& v) {
         x.capitolo = capitoli_.size() - 1;
     }
     x.fonti = v.fonti;
+    x.a_meta = inizia_a_meta_frase(v.inizio);
     voci_.push_back(std::move(x));
 }
 
@@ -200,13 +198,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                         if (esempio_continua.empty()) esempio_continua = righe_[i].esempio;
                     }
                     CapitoloDaRiga& c = capitoli_righe[i];
-                    const std::string padre = padre_di(v.chiave);
-                    if (!c.visto) {
-                        c.padre = padre;
-                        c.nome = v.capitolo;
-                        c.visto = true;
-                    }
-                    if (padre.empty() || padre != c.padre) c.un_articolo = false;
+                    ++c.voci;
+                    c.a_meta += v.a_meta;
                     voci_capitolo.emplace_back(k, i);
                     break;
                 }
@@ -217,19 +210,16 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         if (coda) in_coda.aggiungi(esempio);
         if (continua) continuazioni.aggiungi(esempio_continua);
     }
-    // Chapters that are articles' texts: told by their own text, or, when they are most of the
-    // chapters rows name, by holding one article's items each.
-    std::size_t di_un_articolo = 0;
-    // A title written as one (in capitals, or led by its code) names a part of the list.
-    for (auto& [i, c] : capitoli_righe) {
-        if (c.nome && sembra_titolo(capitoli_[*c.nome])) c.un_articolo = false;
-        di_un_articolo += c.un_articolo;
-    }
-    const bool per_articoli = di_un_articolo >= 2 && 2 * di_un_articolo >= capitoli_righe.size();
+    // Chapters that are articles' texts: told by their own text, or by items that lack the
+    // start of theirs.
     for (const auto& [k, i] : voci_capitolo) {
         const Voce& v = voci_[k];
-        const bool testo = v.capitolo && capitolo_come_articolo(capitoli_[*v.capitolo]);
-        if (testo || (per_articoli && capitoli_righe[i].un_articolo))
+        const CapitoloDaRiga& c = capitoli_righe[i];
+        if (!v.capitolo) continue;
+        const std::string& nome = capitoli_[*v.capitolo];
+        // Items lacking their article's text under a title written as one are another fault.
+        if (capitolo_come_articolo(nome) ||
+            (c.a_meta > 0 && 2 * c.a_meta >= c.voci && !sembra_titolo(nome)))
             come_articolo.aggiungi(righe_[i].esempio);
     }
 

@@ -17,12 +17,15 @@
 // "intestazioneInCoda" the items that end with the text of a row heading a level that no row names,
 // below which the next items stand and they do not; (4) "capitoloArticolo" the items whose chapter
 // is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
-// ";") or mid-sentence, or, when at least two and half of the chapters named by rows are so, the
-// chapters whose items are all one article's; (5) "continuazioneIntestazione" the items that open
-// with, or are chaptered by, a row that continues the text above it (`continua_riga_sopra`) under
-// an item with a price; (6) each counts an item once, its examples the first items' codes (or the
-// rows' texts, for chapters and continuations); (7) rows and items are taken one at a time, in the
-// rows' order, and only a few bytes of each text are kept.
+// ";") or mid-sentence, or one over items of which half or more have texts starting
+// mid-sentence (`inizia_a_meta_frase`), lacking the start the row gave the chapter, unless the
+// row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
+// "articoloSenzaTesto"); (5)
+// "continuazioneIntestazione" the items that open with, or are chaptered by, a row that continues
+// the text above it (`continua_riga_sopra`) under an item with a price; (6) each counts an item
+// once, its examples the first items' codes (or the rows' texts, for chapters and continuations);
+// (7) rows and items are taken one at a time, in the rows' order, and only a few bytes of each text
+// are kept.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +51,8 @@ struct VoceFonti {
     std::optional<std::string> codice;
     std::optional<std::string> capitolo;
     std::vector<FonteTesto> fonti{};
-    bool valida = true;  // an invalid item is not stored: nothing of it is held against the codes
+    bool valida = true;    // an invalid item is not stored: nothing of it is held against the codes
+    std::string inizio{};  // the first bytes of its text (a dozen are enough)
 };
 
 class ControlloComposizione {
@@ -75,6 +79,7 @@ class ControlloComposizione {
         std::size_t ordine = 0;
         std::string chiave, codice;
         std::optional<std::size_t> capitolo;  // into `capitoli_`
+        bool a_meta = false;                  // its text starts mid-sentence
         std::vector<FonteTesto> fonti;
     };
     std::vector<Riga> righe_;

@@ -19,6 +19,8 @@
 // the reading wrote down, unless that would not fit in the budget beside what is counted.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +77,12 @@ class TestiCondivisi {
     Status chiudi();
     std::optional<std::string_view> at(std::uint64_t index) const;
     std::size_t size() const { return n_; }
+    // Marks the entry being written as bold where its first words are (rich text whose first
+    // run with a letter is bold); whether entry `index` is so.
+    void segna_grassetto() { grassetto_.push_back(n_); }
+    bool grassetto(std::uint64_t index) const {
+        return std::binary_search(grassetto_.begin(), grassetto_.end(), index);
+    }
     // The bytes of text of every entry.
     std::size_t testo() const { return testo_; }
     // The bytes the table holds: its blocks of text and of ends.
@@ -91,6 +99,7 @@ class TestiCondivisi {
     Status spazio(std::size_t more);
     std::vector<Blocco> blocchi_;
     std::vector<std::unique_ptr<std::uint32_t[]>> ends_;  // each end within its block
+    std::vector<std::uint64_t> grassetto_;                // in order, the entries marked
     std::size_t n_ = 0;
     std::size_t inizio_ = 0;  // where the entry being written starts in the last block
     std::size_t aperto_ = 0;  // its bytes so far

@@ -35,6 +35,8 @@ constexpr std::string_view kBooleanValue = ODS_NS("office") "boolean-value";
 constexpr std::string_view kStringValue = ODS_NS("office") "string-value";
 constexpr std::string_view kAnnotation = ODS_NS("office") "annotation";
 constexpr std::string_view kParagraph = ODS_NS("text") "p";
+constexpr std::string_view kSpan = ODS_NS("text") "span";
+constexpr std::string_view kTextStyle = ODS_NS("text") "style-name";
 constexpr std::string_view kSpaces = ODS_NS("text") "s";
 constexpr std::string_view kSpacesCount = ODS_NS("text") "c";
 constexpr std::string_view kTab = ODS_NS("text") "tab";
@@ -114,6 +116,13 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
     std::vector<std::pair<std::uint64_t, std::uint64_t>> colonne_evidenziate;
     std::optional<bool> riga_evidenziata;  // none: the row names no default style
     bool evidenziata = false;              // the cell being read
+    // The cell's first words bold: by the style of the span or paragraph they stand in.
+    std::vector<bool> grassetti;  // the paragraph's, then each open span's
+    bool parole_lette = false, prime_in_grassetto = false;
+    const auto grassetto_di = [&](const char** attributes) {
+        const char* nome = attributo(attributes, kTextStyle);
+        return nome != nullptr && testo_grassetto_ods(automatici, nominati, nome);
+    };
     const auto stile_evidenziato = [&](const char* name) {
         return std::ranges::binary_search(*evidenziati, std::string_view(name));
     };
@@ -139,7 +148,7 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
     };
     auto fine_cella = [&]() -> Status {
         CellaFoglio value;
-        const bool ev = evidenziata;
+        const bool ev = evidenziata || prime_in_grassetto;
         // A formula written by a program that never computed it: said as such, never empty.
         if (formula && !has_attribute_value && paragraphs == 0)
             return aggiungi_cella(*target, row, col, FormulaSenzaValore{}, col_repeat);
@@ -228,6 +237,9 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
             } else if (name == kParagraph) {
                 if (paragraphs++ > 0 && in_paragraph == 0) text += '\n';
                 ++in_paragraph;
+                grassetti.assign(1, grassetto_di(attributes));
+            } else if (in_paragraph > 0 && name == kSpan) {
+                if (grassetti.size() < 64) grassetti.push_back(grassetto_di(attributes));
             } else if (in_paragraph > 0 && name == kSpaces) {
                 // Blanks written out of a count are decompressed text like any other.
                 const std::uint64_t n = ripetizioni(attributes, kSpacesCount);
@@ -296,6 +308,8 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
             }
             text.clear();
             paragraphs = in_paragraph = annotation = 0;
+            grassetti.clear();
+            parole_lette = prime_in_grassetto = false;
         }
         return {};
     };
@@ -310,6 +324,8 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
             --annotation;
         } else if (in_cell && name == kParagraph) {
             --in_paragraph;
+        } else if (in_cell && name == kSpan && grassetti.size() > 1) {
+            grassetti.pop_back();
         } else if (in_cell && (name == kCell || name == kCovered)) {
             in_cell = false;
             if (Status done = fine_cella(); !done) {
@@ -328,6 +344,10 @@ Status scorri_ods(ArchivioZip& archive, const StiliOds& nominati, const Destinaz
     };
     g.text = [&](std::string_view piece) -> Status {
         if (in_paragraph == 0 || annotation > 0 || target == nullptr) return {};
+        if (!parole_lette && !trim_white_space(piece).empty()) {
+            parole_lette = true;
+            prime_in_grassetto = !grassetti.empty() && grassetti.back();
+        }
         TRY(cresce(piece.size()));
         text += piece;
         return {};

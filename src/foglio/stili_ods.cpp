@@ -62,8 +62,21 @@ Risolto risolvi(const StiliOds& automatici, const StiliOds& nominati, const Stil
 void inizio_stile_ods(StiliOds& stili, std::string_view name, const char** attributes) {
     if (name == kStileOds) {
         stili.corrente = nullptr;
+        stili.corrente_testo = nullptr;
         const char* family = attributo(attributes, kFamigliaStile);
         const char* nome = attributo(attributes, kNomeStile);
+        if (family != nullptr && nome != nullptr &&
+            (std::string_view(family) == "text" || std::string_view(family) == "paragraph")) {
+            const std::string_view n(nome);
+            if (n.size() > kNomeMassimo || stili.testo.size() >= kStiliTenuti ||
+                stili.byte + n.size() > kNomiTenuti)
+                return;
+            stili.byte += n.size();
+            bool& b = stili.testo[std::string(n)];
+            b = false;
+            stili.corrente_testo = &b;
+            return;
+        }
         if (family == nullptr || std::string_view(family) != "table-cell" || nome == nullptr)
             return;
         const char* genitore = attributo(attributes, kGenitoreStile);
@@ -75,6 +88,11 @@ void inizio_stile_ods(StiliOds& stili, std::string_view name, const char** attri
         StiliOds::Stile& s = stili.stili[std::string(n)];
         s = {std::string(g), std::nullopt, std::nullopt};
         stili.corrente = &s;
+        return;
+    }
+    if (stili.corrente_testo != nullptr && name == kProprietaTesto) {
+        if (const char* peso = attributo(attributes, kPesoCarattere))
+            *stili.corrente_testo = grassetto(peso);
         return;
     }
     if (stili.corrente == nullptr) return;
@@ -90,7 +108,18 @@ void inizio_stile_ods(StiliOds& stili, std::string_view name, const char** attri
 }
 
 void fine_stile_ods(StiliOds& stili, std::string_view name) {
-    if (name == kStileOds) stili.corrente = nullptr;
+    if (name == kStileOds) {
+        stili.corrente = nullptr;
+        stili.corrente_testo = nullptr;
+    }
+}
+
+bool testo_grassetto_ods(const StiliOds& automatici, const StiliOds& nominati,
+                         std::string_view name) {
+    if (const auto it = automatici.testo.find(name); it != automatici.testo.end())
+        return it->second;
+    const auto it = nominati.testo.find(name);
+    return it != nominati.testo.end() && it->second;
 }
 
 Result<StiliOds> leggi_stili_ods(ArchivioZip& archive, std::string_view part) {
@@ -106,6 +135,7 @@ Result<StiliOds> leggi_stili_ods(ArchivioZip& archive, std::string_view part) {
     };
     TRY(analizza_parte_xml(archive, part, g));
     stili.corrente = nullptr;
+    stili.corrente_testo = nullptr;
     return stili;
 }
 

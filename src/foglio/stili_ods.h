@@ -3,7 +3,8 @@
 //
 // Owns: `StiliOds`, `leggi_stili_ods`, `inizio_stile_ods`, `fine_stile_ods`, `evidenziati_ods`.
 // Guarantees: (1) only cell styles are read ("table-cell"), from the named ones ("styles.xml")
-// and the automatic ones before a document's tables; (2) a style says only what it sets: what it
+// and the automatic ones before a document's tables, and whether a text or paragraph style
+// sets a bold font (a cell's text bold in part); (2) a style says only what it sets: what it
 // leaves unsaid comes from its parent, up to 32 parents deep, so a loop of parents ends; (3) a
 // style the file does not define, or one past what is kept, reads as a plain one; (4) what is
 // kept is bounded whatever the file declares: at most `kStiliTenuti` styles and 4 MiB of their
@@ -29,7 +30,15 @@ struct StiliOds {
     std::size_t byte = 0;  // the names kept
     // The cell style being read, while its properties come.
     Stile* corrente = nullptr;
+    // The text and paragraph styles that set a bold font (a span or a paragraph of a cell), and
+    // the one being read.
+    std::map<std::string, bool, std::less<>> testo;
+    bool* corrente_testo = nullptr;
 };
+
+// Whether the text or paragraph style `name` of `automatici` or `nominati` sets a bold font.
+bool testo_grassetto_ods(const StiliOds& automatici, const StiliOds& nominati,
+                         std::string_view name);
 
 // Takes a start tag (its expanded name) of a list of styles; tags other than a cell style's and
 // its properties are passed over.

@@ -60,6 +60,28 @@ void decodifica_escape_ooxml(std::string& text) {
     text.resize(decodifica_escape_ooxml(text.data(), text.size()));
 }
 
+// Whether a rich text is bold where its first words are: its first run with something written
+// is bold (<r><rPr><b/></rPr><t>…</t></r>). A text in no run is plain.
+struct GrassettoInTesta {
+    bool in_run = false, run_grassetto = false, deciso = false, grassetto = false;
+    void apre(std::string_view local, const char** attributes) {
+        if (local == "r") {
+            in_run = true;
+            run_grassetto = false;
+        } else if (local == "b" && in_run) {
+            const char* v = attributo(attributes, "val");
+            const std::string_view val = v != nullptr ? v : "";
+            run_grassetto = val != "0" && val != "false";
+        }
+    }
+    void chiude_run() { in_run = false; }
+    void testo(std::string_view text) {
+        if (deciso || trim_white_space(text).empty()) return;
+        deciso = true;
+        grassetto = in_run && run_grassetto;
+    }
+};
+
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
                                              const LimitiFoglio& limiti) {
     TestiCondivisi sst;
@@ -67,15 +89,19 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
     sst.max_memoria = limiti.max_memoria;
     bool in_si = false, in_t = false;
     int phonetic = 0;  // inside <rPh>: the reading aid of East Asian texts, not the text
+    GrassettoInTesta grassetto;
     GestoreXml g;
-    g.start = [&](std::string_view name, const char**) -> Status {
+    g.start = [&](std::string_view name, const char** attributes) -> Status {
         const std::string_view local = nome_locale(name);
         if (local == "si") {
             in_si = true;
+            grassetto = {};
         } else if (local == "rPh") {
             ++phonetic;
         } else if (local == "t") {
             in_t = in_si && phonetic == 0;
+        } else if (in_si) {
+            grassetto.apre(local, attributes);
         }
         return {};
     };
@@ -85,8 +111,11 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
             in_t = false;
         } else if (local == "rPh") {
             --phonetic;
+        } else if (local == "r") {
+            grassetto.chiude_run();
         } else if (local == "si" && in_si) {
             in_si = false;
+            if (grassetto.grassetto) sst.segna_grassetto();
             // The text is already in place: decoded there, then closed as one entry.
             if (sst.aperto_size() > 0)
                 sst.accorcia(decodifica_escape_ooxml(sst.aperto(), sst.aperto_size()));
@@ -96,6 +125,7 @@ Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_v
     };
     g.text = [&](std::string_view text) -> Status {
         if (!in_t) return {};
+        grassetto.testo(text);
         // A text still being read is stopped as soon as the table passes the budget.
         return sst.aggiungi(text);
     };
@@ -165,7 +195,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
     PosizioneCella at;
     TipoCella tipo = TipoCella::Numero;
     StileCella stile;
-    std::string value;  // <v> text, or the inline string; reused for every cell
+    std::string value;          // <v> text, or the inline string; reused for every cell
+    GrassettoInTesta in_linea;  // an inline rich text bold where its first words are
 
     auto riferimento = [](std::string_view ref) -> Result<PosizioneCella> {
         if (auto pos = indice_colonna_riga(ref)) return *pos;
@@ -195,7 +226,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                         AppError::other("testo condiviso inesistente '" + cita(value) + "'"));
                 // The table outlives the sheet's handing over: written down where it lies.
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(*text), 1,
-                                      stile.evidenziato || unita(at), true,
+                                      stile.evidenziato || unita(at) || sst.grassetto(*index), true,
                                       trim_white_space(*text));
             }
             case TipoCella::Booleano:
@@ -213,7 +244,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             case TipoCella::InLinea:
                 decodifica_escape_ooxml(value);
                 return aggiungi_cella(raccolta, at.row, at.col, cella_testo_foglio(value), 1,
-                                      stile.evidenziato || unita(at), true);
+                                      stile.evidenziato || unita(at) || in_linea.grassetto, true);
         }
         return {};
     };
@@ -255,6 +286,7 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             has_v = has_f = in_is = in_t = false;
             phonetic = 0;
             value.clear();
+            in_linea = {};
         } else if (local == "row") {
             const char* r = attributo(attributes, "r");
             const auto n = r ? intero(r) : std::nullopt;
@@ -276,6 +308,8 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             ++phonetic;
         } else if (local == "t") {
             in_t = in_is && phonetic == 0;
+        } else if (in_is) {
+            in_linea.apre(local, attributes);
         }
         return {};
     };
@@ -295,10 +329,13 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             --phonetic;
         else if (local == "is")
             in_is = false;
+        else if (local == "r" && in_is)
+            in_linea.chiude_run();
         return {};
     };
     g.text = [&](std::string_view text) -> Status {
         if (!in_v && !in_t) return {};
+        if (in_t) in_linea.testo(text);
         // A text still being read is stopped as soon as it would pass what is left of the budget.
         const std::size_t left = raccolta.max_testo - std::min(raccolta.max_testo, raccolta.testo);
         if (value.size() + text.size() > left) return fail(troppo_testo());

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cartelle_test_support.h"
 #include "command_test_support.h"
 #include "foglio/controllo_composizione.h"
 
@@ -253,6 +255,94 @@ Righe continuazioni_unite() {
     return r;
 }
 
+// Chapters whose titles are bold only in their first words (rich text in a workbook's cell, a
+// span in an ODS cell), mixed case, each over the items of several articles.
+struct TitoloInParte {
+    std::string grassetto, resto;
+};
+const std::vector<TitoloInParte> kTitoliInParte = {
+    {"Scavi", " e movimenti di terra"}, {"Murature", " e tramezzi"}, {"Intonaci", " e rasature"}};
+
+std::vector<std::string> titoli_in_parte_attese() {
+    std::vector<std::string> out;
+    for (std::size_t c = 0; c < kTitoliInParte.size(); ++c)
+        for (std::size_t i = 1; i <= 6; ++i)
+            out.push_back("0" + std::to_string(c + 1) + ".00" + std::to_string(i) +
+                          " | Lavorazione " + std::to_string(c + 1) + "." + std::to_string(i) +
+                          " eseguita a regola d'arte | m2 | " + std::to_string(10 + i) + ".50 | " +
+                          kTitoliInParte[c].grassetto + kTitoliInParte[c].resto);
+    return out;
+}
+
+void scrivi_titoli_xlsx(const std::string& path) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Elenco");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    std::size_t r = 0;
+    for (const char* h : {"Codice", "Descrizione", "U.M.", "Prezzo"})
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(r++), h, nullptr);
+    r = 1;
+    for (std::size_t c = 0; c < kTitoliInParte.size(); ++c) {
+        lxw_rich_string_tuple a = {bold, const_cast<char*>(kTitoliInParte[c].grassetto.c_str())};
+        lxw_rich_string_tuple b = {nullptr, const_cast<char*>(kTitoliInParte[c].resto.c_str())};
+        lxw_rich_string_tuple* parti[] = {&a, &b, nullptr};
+        worksheet_write_rich_string(ws, static_cast<lxw_row_t>(r++), 1, parti, nullptr);
+        for (std::size_t i = 1; i <= 6; ++i, ++r) {
+            const std::string cod = "0" + std::to_string(c + 1) + ".00" + std::to_string(i);
+            const std::string testo = "Lavorazione " + std::to_string(c + 1) + "." +
+                                      std::to_string(i) + " eseguita a regola d'arte";
+            worksheet_write_string(ws, static_cast<lxw_row_t>(r), 0, cod.c_str(), nullptr);
+            worksheet_write_string(ws, static_cast<lxw_row_t>(r), 1, testo.c_str(), nullptr);
+            worksheet_write_string(ws, static_cast<lxw_row_t>(r), 2, "m2", nullptr);
+            worksheet_write_number(ws, static_cast<lxw_row_t>(r), 3, 10.5 + static_cast<double>(i),
+                                   nullptr);
+        }
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+void scrivi_titoli_ods(const std::string& path) {
+    const auto cella = [](const std::string& testo) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + testo +
+               "</text:p></table:table-cell>";
+    };
+    std::string righe = "<table:table-row>" + cella("Codice") + cella("Descrizione") +
+                        cella("U.M.") + cella("Prezzo") + "</table:table-row>";
+    for (std::size_t c = 0; c < kTitoliInParte.size(); ++c) {
+        righe +=
+            "<table:table-row><table:table-cell/>"
+            "<table:table-cell office:value-type=\"string\"><text:p><text:span "
+            "text:style-name=\"T1\">" +
+            kTitoliInParte[c].grassetto + "</text:span>" + kTitoliInParte[c].resto +
+            "</text:p></table:table-cell></table:table-row>";
+        for (std::size_t i = 1; i <= 6; ++i) {
+            const double prezzo = 10.5 + static_cast<double>(i);
+            righe += "<table:table-row>" +
+                     cella("0" + std::to_string(c + 1) + ".00" + std::to_string(i)) +
+                     cella("Lavorazione " + std::to_string(c + 1) + "." + std::to_string(i) +
+                           " eseguita a regola d'arte") +
+                     cella("m2") + "<table:table-cell office:value-type=\"float\" office:value=\"" +
+                     std::to_string(prezzo) + "\"><text:p>" + std::to_string(prezzo) +
+                     "</text:p></table:table-cell></table:table-row>";
+        }
+    }
+    const std::string content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+        "<office:automatic-styles><style:style style:name=\"T1\" style:family=\"text\">"
+        "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
+        "</office:automatic-styles><office:body><office:spreadsheet>"
+        "<table:table table:name=\"Elenco\">" +
+        righe + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    cartelletest::scrivi_zip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                    {"content.xml", content}});
+}
+
 }  // namespace
 
 // Each structure, as delimited text and as a workbook (with a light fill over the whole sheet for
@@ -292,6 +382,14 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     forme.push_back({"texts continued on rows, cells merged down",
                      xlsx("continuazioni_unite", continuazioni_unite(), false),
                      kContinuazioniAttese});
+    const std::string titoli_xlsx = dir + "/titoli_in_parte.xlsx";
+    scrivi_titoli_xlsx(titoli_xlsx);
+    forme.push_back({"chapter titles bold in their first words, rich text", titoli_xlsx,
+                     titoli_in_parte_attese()});
+    const std::string titoli_ods = dir + "/titoli_in_parte.ods";
+    scrivi_titoli_ods(titoli_ods);
+    forme.push_back(
+        {"chapter titles bold in their first words, a span", titoli_ods, titoli_in_parte_attese()});
     for (const Forma& f : forme) {
         SCOPED_TRACE(f.nome);
         const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", f.file}}.dump());
@@ -448,10 +546,17 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
             righe.push_back({r.ordine, r.codice.empty() ? std::nullopt : std::optional(r.codice),
                              r.prezzata, r.testo});
         std::vector<VoceFonti> voci;
-        for (const Voce& v : c.voci)
+        for (const Voce& v : c.voci) {
+            // Its text opens with a heading's when it took one, else with its own row's.
+            std::string inizio = "Testo";
+            if (std::ranges::none_of(v.fonti,
+                                     [](const FonteTesto& f) { return f.ruolo == R::testa; }))
+                for (const Riga& r : c.righe)
+                    if (r.ordine == v.ordine) inizio = r.testo;
             voci.push_back({v.ordine, v.codice,
-                            v.capitolo.empty() ? std::nullopt : std::optional(v.capitolo),
-                            v.fonti});
+                            v.capitolo.empty() ? std::nullopt : std::optional(v.capitolo), v.fonti,
+                            true, inizio});
+        }
         Json trovati = Json::array();
         for (const SegnaleImport& s : controlla_composizione(righe, voci))
             trovati.push_back(
