@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "conti/certificati.h"
+#include "conti/dati_registro.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load_certificato.h"
@@ -70,18 +72,50 @@ void append_json(std::string& out, const CalcoloPenale& p) {
         .flag("alTetto", p.al_tetto);
 }
 
+namespace {
+
+// A certificate as the list gives it: with the final account's balance that a certificate of
+// regular execution proposes less the penalty (the interface subtracts the penalty as it is
+// edited).
+struct CertificatoElencato {
+    Certificato certificato;
+    std::optional<PropostaSaldo> proposta;
+};
+
+void append_json(std::string& out, const CertificatoElencato& e) {
+    append_json(out, e.certificato);
+    out.pop_back();
+    out += ",\"saldoContoFinale\":";
+    if (e.proposta)
+        JsonObjectWriter(out)
+            .text("computo", e.proposta->computo)
+            .integer("numeroSal", e.proposta->numero)
+            .number("saldo", e.proposta->saldo);
+    else
+        out += "null";
+    out += '}';
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_list_certificati(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    std::vector<Certificato> certificati;
+    std::vector<CertificatoElencato> certificati;
     {
         DbLock lock(expect_db(ctx.app));
         // created_at has whole seconds: the rowid keeps the creation order within one second.
-        certificati =
+        const std::vector<Certificato> letti =
             TRY(db::query_all(lock.conn(),
                               db::with_columns("SELECT {} FROM certificati WHERE project_id=?1 "
                                                "ORDER BY tipo, created_at, rowid",
                                                db::CERTIFICATO_COLUMNS),
                               {project_id}, db::read_certificato));
+        for (const Certificato& c : letti) {
+            CertificatoElencato e{c, std::nullopt};
+            if (certificato_tipo(c.tipo) == CertificatoTipo::RegolareEsecuzione)
+                e.proposta = TRY(proposta_rata_saldo(lock.conn(), project_id, 0.0));
+            certificati.push_back(std::move(e));
+        }
     }
     return reply_array(certificati);
 }
@@ -103,11 +137,17 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
             "s.computo_id WHERE r.sal_id = (SELECT s.id FROM sal s JOIN computi c ON c.id = "
             "s.computo_id WHERE c.project_id = ?1 ORDER BY s.numero DESC LIMIT 1)), 0.0)"));
         const double importo_lavori = TRY(db::query_importo(eseguito, project_id));
+        // A certificate of regular execution starts from the balance the final account leaves.
+        double rata_saldo = 0.0;
+        if (certificato_tipo(tipo) == CertificatoTipo::RegolareEsecuzione)
+            if (const auto proposta = TRY(proposta_rata_saldo(lock.conn(), project_id, 0.0)))
+                rata_saldo = proposta->rata;
         const std::string id = db::new_uuid_v4();
         TRY(db::execute(lock.conn(),
                         "INSERT INTO certificati (id, project_id, tipo, importo_lavori, "
-                        "created_at) VALUES (?1,?2,?3,?4, strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
-                        {id, project_id, tipo, importo_lavori}));
+                        "rata_saldo, created_at) VALUES (?1,?2,?3,?4,?5, "
+                        "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
+                        {id, project_id, tipo, importo_lavori, rata_saldo}));
         nuovo = TRY(load_certificato_record(lock.conn(), id));
     }
     return reply_record(nuovo);

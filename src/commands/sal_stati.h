@@ -39,7 +39,10 @@
 // amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
 
-// {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.
+// {"ammontare","anticipazione" (the advance paid; null without an advance),"acconti" (the issued
+// certificates' payments),"daRecuperare" (the advance they left; null without an advance),
+// "saldo","certificati": [{"numero","nomeFile","emessoIl","importo"}],"cause": a list of
+// "anticipazione", "calo", "acconti" (why the balance is negative),"caloSal","calo"}.
 void append_json(std::string& out, const ImportiContoFinale& conto);
 
 // {"id","salId","rigaId","codice","descrizione","um","prezzo","qtaTotale","qtaEseguita",
@@ -50,11 +53,15 @@ void append_json(std::string& out, const SalRiga& riga);
 void append_json(std::string& out, const QuotaSubappaltatore& quota);
 
 // Makes the next statement of the bill `computo_id` dated `data` and answers it read back. A
-// date that is not a calendar day ("data non valida: «TEXT»") or that comes before the previous
-// dated statement's is refused, as an unknown bill is by the foreign key (the Db error); a
-// refusal writes nothing.
+// variant's statements continue its contract bill's: the number follows the contract's last, and
+// the executed quantities are carried over from it. A date that is not a calendar day ("data non
+// valida: «TEXT»") or that comes before the previous dated statement's is refused, as an unknown
+// bill is by the foreign key (the Db error); so is a statement of a contract bill whose variant
+// holds statements ("sal.err.contrattoVariato"), and, unless `conferma`, the first statement of a
+// bill of a project where other bills have issued payment certificates ("sal.err.primoConEmessi",
+// naming them). A refusal writes nothing.
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
-                       const std::optional<std::string>& data);
+                       const std::optional<std::string>& data, bool conferma = false);
 
 Result<JsonOut> cmd_list_sal(CommandContext& ctx);
 Result<JsonOut> cmd_create_sal(CommandContext& ctx);

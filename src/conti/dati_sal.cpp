@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conti/catena.h"
 #include "conti/quote_subappalto.h"
 #include "core/json.h"
 #include "db/load.h"
@@ -33,6 +34,7 @@ struct StatoStorico {
     double contratto = 0.0;  // the statement's rows at their contract quantities, in cents
     bool sospeso_chiesto = false;
     std::optional<std::string> data;
+    std::string computo_id;
 };
 
 Result<StatoStorico> read_stato_storico(const db::Row& row) {
@@ -41,6 +43,7 @@ Result<StatoStorico> read_stato_storico(const db::Row& row) {
     s.sospeso_chiesto = TRY(db::get_flag(row, 1));
     s.data = TRY(db::get_opt_text(row, 2));
     s.contratto = round_importo(TRY(db::get_f64(row, 3)), 2);
+    s.computo_id = TRY(db::get_text(row, 4));
     return s;
 }
 
@@ -69,18 +72,23 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::int64_t numero, double pct) {
     if (!(pct > 0.0)) return RecuperoAnticipazione{};
     const bool pnrr = TRY(progetto_pnrr_del_computo(conn, computo_id));
+    // The statements of the contract bill and of its variants are one history: a variant
+    // recovers the advance where its contract bill stopped.
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
-        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
-        "FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id = s.id), 0) AS tot, "
-        "s.recupero_sospeso, s.data, COALESCE((SELECT "
-        "SUM(imp(r.qta_totale, r.prezzo)) FROM sal_righe r WHERE r.sal_id = s.id), 0) AS "
-        "contratto FROM sal s WHERE s.computo_id = ?1 AND s.numero <= ?2 ORDER BY s.numero"));
+        std::string(kCatenaSql) +
+            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
+            "r.prezzo)) FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id = "
+            "s.id), 0) AS tot, s.recupero_sospeso, s.data, COALESCE((SELECT "
+            "SUM(imp(r.qta_totale, r.prezzo)) FROM sal_righe r WHERE r.sal_id = s.id), 0) AS "
+            "contratto, s.computo_id FROM sal s WHERE s.computo_id IN catena AND s.numero <= ?2 "
+            "ORDER BY s.numero"));
     const std::vector<StatoStorico> storia =
         TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
 
     double precedente = 0.0;
     double recuperato = 0.0;
+    double anticipata = 0.0;
     RecuperoAnticipazione out;
     out.pct = pct;
     for (std::size_t i = 0; i < storia.size(); ++i) {
@@ -89,7 +97,10 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
         const double delta = round_importo(s.totale - precedente, 2);
         // The advance is recovered up to what was advanced and no further: the statement that
         // would pass it recovers only what is left (works grown past the contract).
-        const double anticipata = calc_importo_pct(s.contratto, pct);
+        // The advance was paid once, on the contract: a variant does not grant another, so it
+        // stays the one of the first bill's statements.
+        if (s.computo_id == storia.front().computo_id)
+            anticipata = calc_importo_pct(s.contratto, pct);
         const double da_recuperare = round_importo(anticipata - recuperato, 2);
         const double recupero =
             sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);
@@ -107,6 +118,18 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     const double dovuto = std::min(calc_importo_pct(precedente, pct), out.anticipazione);
     out.residuo = std::max(0.0, round_importo(dovuto - recuperato, 2));
     return out;
+}
+
+Result<double> totale_sal_precedente(sqlite3* conn, std::string_view computo_id,
+                                     std::int64_t numero) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
+            "r.prezzo)) FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = "
+            "s.computo_id WHERE r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id IN "
+            "catena AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
+    return db::query_importo_two_params(stmt, computo_id, numero);
 }
 
 double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale) {
@@ -174,6 +197,15 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
 
 }  // namespace
 
+std::optional<CausaNegativo> causa_negativo_certificato(const DatiSal& dati,
+                                                        const ImportiCertificato& c) {
+    if (!(c.acconto < 0 || c.recupero < 0)) return std::nullopt;
+    if (c.maturato < dati.totale_precedente) return CausaNegativo::Calo;
+    if (c.recupero > 0 && round_importo(c.netto - c.acconti_precedenti, 2) >= 0)
+        return CausaNegativo::Anticipazione;
+    return CausaNegativo::Acconti;
+}
+
 ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
     return catena_importi(dati, dati.ritenuta.pct);
 }
@@ -196,12 +228,7 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
                                 {sal_id}, read_dati_sal_riga));
     d.intestazione = build_intestazione_documento(conn, project);
 
-    db::Statement precedente = TRY(db::Statement::prepare(
-        conn,
-        "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)) "
-        "FROM sal_righe r JOIN computi c ON c.id = ?1 WHERE r.sal_id = (SELECT s2.id FROM sal s2 "
-        "WHERE s2.computo_id = ?1 AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
-    d.totale_precedente = TRY(db::query_importo_two_params(precedente, sal.computo_id, sal.numero));
+    d.totale_precedente = TRY(totale_sal_precedente(conn, sal.computo_id, sal.numero));
 
     const RecuperoAnticipazione recupero = TRY(
         calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, project.anticipazione_pct));

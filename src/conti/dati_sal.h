@@ -150,6 +150,12 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::string_view computo_id,
                                                           std::int64_t numero, double pct);
 
+// The amount of the statement before the number `numero` in the account of the bill
+// `computo_id` (the bill and the contract bill it varies, one numbering), rounded to cents; 0
+// without one.
+Result<double> totale_sal_precedente(sqlite3* conn, std::string_view computo_id,
+                                     std::int64_t numero);
+
 // The percentages a lump-sum statement prints for a row: its contract amount's share of the
 // contract amount `contrattuale` (not rounded), and the executed percentage the row is billed at
 // (`percentuale_corpo`, four decimals); 0 where the base is 0.
@@ -168,6 +174,18 @@ SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
 // `importo` net of a retention of `ritenuta_pct` per cent, computed exactly and rounded to cents;
 // a non-finite amount comes back unchanged.
 double netto_ritenute(double importo, double ritenuta_pct);
+
+// Why a balance or a payment is negative, as the papers and the screen say it: the advance still
+// to recover is deducted, the works went below a statement already paid (its quantities are
+// lower), or the payments already made exceed what is due.
+enum class CausaNegativo { Anticipazione, Calo, Acconti };
+
+// Why the payment (or the recovery) of a statement's chain `c` is negative: the works below the
+// previous statement's, else a recovery larger than what the statement adds, else the previous
+// payments above the net (the retention is rounded to the cent on each statement); none when
+// nothing is negative.
+std::optional<CausaNegativo> causa_negativo_certificato(const DatiSal& dati,
+                                                        const ImportiCertificato& c);
 
 // The certificate's chain of amounts from the statement's data, at the retention of `dati`.
 ImportiCertificato calc_importi_certificato(const DatiSal& dati);
