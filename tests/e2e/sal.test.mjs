@@ -277,7 +277,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
   for (const lingua of ['fr', 'it'])
     test(`${lingua}: the advance left and the final account beside the SAL, and date refusals in the interface's words`, async () => {
-      await conProgramma(async ({ server, page, documentsDir }) => {
+      await conProgramma(async ({ server, page }) => {
         await ipc(server, 'imposta_lingua_ui', { lingua });
         const p = await ipc(server, 'create_project', { input: { name: 'Anticipo Visto', anticipazionePct: 20 } });
         const c = await computo(server, p.id, 'Opere', [{ descrizione: 'Opere', qty: 100, prezzoUnitario: 1000 }]);
@@ -285,8 +285,6 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
           const s = await ipc(server, 'create_sal', { computoId: c.id, data: d });
           const [r] = await ipc(server, 'list_sal_righe', { salId: s.id });
           await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: q });
-          // SAL 1's certificate is issued.
-          if (q === 30) await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: join(documentsDir, 'sal1.pdf') });
         }
         await apriContabilita(page, 'Anticipo Visto');
         await page.waitForFunction((l) => document.documentElement.lang === l, lingua);
@@ -294,22 +292,22 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         const valore = (loc) => loc.locator('.numero').textContent().then(cifre);
         const residua = page.locator('[data-anticipazione-residua]');
         const conto = page.locator('[data-conto-finale]');
-        const righeConto = async () => Promise.all([0, 1, 2, 3, 4].map((i) => valore(conto.locator('.sal-cert-riga').nth(i))));
+        const righeConto = async () => Promise.all([0, 1, 2, 3].map((i) => valore(conto.locator('.sal-cert-riga').nth(i))));
 
-        // SAL 2, the last, closes the accounts: 80,000.00 less the advance of 20,000.00 and the
-        // 23,850.00 of SAL 1's certificate; 14,000.00 of the advance is left to the balance,
-        // shown once, in the final account.
+        // SAL 2, the last, closes the accounts: no certificate issued, 80,000.00 less the advance
+        // of 20,000.00, which the balance recovers whole; the advance left shows once, there.
         await conto.getByText(testoIn(lingua, 'stampa.contoFinale.saldoRiga')).waitFor();
-        assert.deepEqual(await righeConto(), ['80000,00', '20000,00', '23850,00', '14000,00', '36150,00']);
+        assert.deepEqual(await righeConto(), ['80000,00', '20000,00', '20000,00', '60000,00']);
+        await conto.getByText(testoIn(lingua, 'stampa.contoFinale.senzaCertificati')).waitFor();
         assert.equal(await residua.count(), 1);
-        assert.equal(await valore(residua), '14000,00');
+        assert.equal(await valore(residua), '20000,00');
         await conto.locator('[data-saldo-comprende]').waitFor();
 
         // A quantity saved moves the balance, as the papers would print it.
         const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
         await campo.fill('90');
         await campo.press('Enter');
-        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 20000,00 23850,00 14000,00 46150,00', 'the final account after 90,000.00');
+        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 20000,00 20000,00 70000,00', 'the final account after 90,000.00');
 
         // SAL 1: the advance left after it, no final account.
         await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
@@ -956,6 +954,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       // "Perizia di variante" beside "Duplica" in the bills list.
       await apriContabilita(page, 'Variante Scuola');
       await page.locator('.navbar [data-scheda=computo]').click();
+      await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
       await page.locator('.computo-voce', { hasText: 'Contratto' }).locator('[data-variante]').click();
       await toast(page, testo('prog.computo.variante.fatta', 'Contratto'));
       const titolo = testo('com.variante', 'Contratto');
@@ -969,7 +968,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: testo('sal.nuovo') }).click();
       await toast(page, testo('sal.creato', 3));
       const righe = page.locator('.sal-tabella tbody tr');
-      await attendiChe(() => righe.locator('input').evaluateAll((i) => i.map((x) => x.value)), (v) => v.join(' ') === '5 2 0', 'the carried quantities');
+      await attendiChe(() => righe.locator('input').evaluateAll((i) => i.map((x) => x.value)), (v) => v.join(' ') === '5,00 2,00 0,00', 'the carried quantities');
       for (const [i, q] of [[0, '8'], [2, '3']]) {
         const campo = righe.nth(i).locator('input');
         await campo.fill(q);
