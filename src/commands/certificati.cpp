@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "conti/certificati.h"
 #include "conti/dati_registro.h"
+#include "conti/ribasso.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load_certificato.h"
@@ -128,15 +129,21 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
     {
         DbLock lock(expect_db(ctx.app));
         TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
-        // The executed amount of the statement with the highest number among all the project's
-        // bills, row by row through `imp_sal`; a snapshot the user corrects afterwards.
-        db::Statement eseguito = TRY(db::Statement::prepare(
+        // The net works (under the tender discount) of the statement with the highest number
+        // among all the project's bills; a snapshot the user corrects afterwards.
+        const std::vector<std::string> ultimo = TRY(db::query_all(
             lock.conn(),
-            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
-            "r.prezzo)) FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = "
-            "s.computo_id WHERE r.sal_id = (SELECT s.id FROM sal s JOIN computi c ON c.id = "
-            "s.computo_id WHERE c.project_id = ?1 ORDER BY s.numero DESC LIMIT 1)), 0.0)"));
-        const double importo_lavori = TRY(db::query_importo(eseguito, project_id));
+            "SELECT s.id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE c.project_id = ?1 "
+            "ORDER BY s.numero DESC LIMIT 1",
+            {project_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        const double importo_lavori =
+            ultimo.empty() ? 0.0
+                           : TRY(load_importi_stato(lock.conn(), ultimo.front())).eseguito.netto;
+        // Under a tender discount the contract amount starts as the net contract, the figure its
+        // penalty and its tenth are taken on; without one it is typed, as it always was.
+        const ContrattoProgetto contratto = TRY(load_contratto_progetto(lock.conn(), project_id));
+        const double importo_contratto =
+            con_ribasso(contratto.ribasso) ? contratto.importi.netto : 0.0;
         // A certificate of regular execution starts from the balance the final account leaves.
         double rata_saldo = 0.0;
         if (certificato_tipo(tipo) == CertificatoTipo::RegolareEsecuzione)
@@ -145,9 +152,9 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
         const std::string id = db::new_uuid_v4();
         TRY(db::execute(lock.conn(),
                         "INSERT INTO certificati (id, project_id, tipo, importo_lavori, "
-                        "rata_saldo, created_at) VALUES (?1,?2,?3,?4,?5, "
+                        "importo_contratto, rata_saldo, created_at) VALUES (?1,?2,?3,?4,?5,?6, "
                         "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
-                        {id, project_id, tipo, importo_lavori, rata_saldo}));
+                        {id, project_id, tipo, importo_lavori, importo_contratto, rata_saldo}));
         nuovo = TRY(load_certificato_record(lock.conn(), id));
     }
     return reply_record(nuovo);

@@ -1,11 +1,14 @@
 #include "commands/computi_qe.h"
 
 #include "app/app.h"
+#include "commands/sal_stati.h"
+#include "conti/ribasso.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
 #include "db/rows.h"
 #include "db/uuid.h"
+#include "importi/importi.h"
 #include "ipc/args.h"
 
 void append_json(std::string& out, const QeSomma& s) {
@@ -32,7 +35,31 @@ void append_json(std::string& out, const QuadroEconomico& qe) {
 Result<JsonOut> cmd_quadro_economico(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
-    return reply(compute_quadro_economico(lock.conn(), project_id));
+    const QuadroEconomico qe = TRY(compute_quadro_economico(lock.conn(), project_id));
+    std::string out;
+    append_json(out, qe);
+    // After the award (a tender discount): the contract's lines and the sums available with the
+    // discount's saving among them; without one the reply is as it always was. An unknown
+    // project keeps its empty quadro.
+    Result<ContrattoProgetto> contratto = load_contratto_progetto(lock.conn(), project_id);
+    if (!contratto && contratto.error().kind != ErrorKind::NotFound)
+        return fail(std::move(contratto).error());
+    if (contratto && con_ribasso(contratto->ribasso)) {
+        out.pop_back();
+        out += ",\"ribasso\":";
+        {
+            JsonObjectWriter w(out);
+            w.number("pct", contratto->ribasso.pct)
+                .flag("manodoperaEsclusa", contratto->ribasso.manodopera_esclusa)
+                .number("totaleSomme",
+                        round_importo(qe.totale_somme + contratto->importi.ribasso, 2));
+        }
+        out.pop_back();
+        out += ",\"contratto\":";
+        append_json(out, contratto->importi);
+        out += "}}";
+    }
+    return JsonOut{std::move(out)};
 }
 
 Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {

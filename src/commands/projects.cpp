@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::uint32_t kDecimaliRibasso = 5;
+
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
     if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto", id));
     return {};
@@ -50,6 +52,8 @@ void append_json(std::string& out, const Project& p) {
         .flag("pnrr", p.pnrr)
         .opt_number("ritenutaPct", p.ritenuta_pct)
         .opt_text("ritenutaRif", p.ritenuta_rif)
+        .number("ribassoPct", p.ribasso_pct)
+        .flag("manodoperaSenzaRibasso", p.manodopera_senza_ribasso)
         .text("createdAt", p.created_at)
         .text("updatedAt", p.updated_at);
 }
@@ -84,6 +88,8 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.pnrr = TRY(field_or(o, "pnrr", false, field_bool));
     in.ritenuta_pct = TRY(field_opt_f64(o, "ritenutaPct"));
     in.ritenuta_rif = TRY(field_opt_text(o, "ritenutaRif"));
+    in.ribasso_pct = TRY(field_or(o, "ribassoPct", 0.0, field_f64));
+    in.manodopera_senza_ribasso = TRY(field_or(o, "manodoperaSenzaRibasso", false, field_bool));
     return in;
 }
 
@@ -153,14 +159,17 @@ Result<JsonOut> cmd_create_project(CommandContext& ctx) {
 
 namespace {
 
-// The advance and retention percentages and the PNRR funding stay as an issued payment
-// certificate applied them: every later statement recovers and retains on the same terms, and a
-// certificate printed again prints what was issued. An unknown project is left to the update.
+// The advance and retention percentages, the PNRR funding and the tender discount stay as an
+// issued payment certificate applied them: every later statement recovers, retains and discounts
+// on the same terms, and a certificate printed again prints what was issued. An unknown project
+// is left to the update.
 Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const ProjectInput& in) {
     Result<Project> prima = load_project(conn, id);
     if (!prima) return prima.error().kind == ErrorKind::NotFound ? Status{} : fail(prima.error());
     if (prima->anticipazione_pct == in.anticipazione_pct &&
-        prima->ritenuta_pct == in.ritenuta_pct && prima->pnrr == in.pnrr)
+        prima->ritenuta_pct == in.ritenuta_pct && prima->pnrr == in.pnrr &&
+        prima->ribasso_pct == in.ribasso_pct &&
+        prima->manodopera_senza_ribasso == in.manodopera_senza_ribasso)
         return {};
     if (const auto emesso = TRY(primo_certificato_progetto(conn, id)))
         return fail(
@@ -175,6 +184,9 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
     ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
     in.mese_aggiudicazione = TRY(controlla_mese(in.mese_aggiudicazione));
     in.ritenuta_pct = TRY(controlla_percentuale(in.ritenuta_pct));
+    // The discount is kept as typed, with at most five decimals (12.345 % stays 12.345 %).
+    TRY(controlla_percentuale(in.ribasso_pct));
+    TRY(controlla_decimali(in.ribasso_pct, kDecimaliRibasso));
     DbLock lock(expect_db(ctx.app));
     TRY(check_aliquote_certificate(lock.conn(), id, in));
     // Every column the input covers is overwritten: the caller sends the whole record.
@@ -186,7 +198,8 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         "                doc_lang=?14, profilo=?15, avvio_procedura=?16, mese_aggiudicazione=?17, "
         "metodologia_revisione=?18,\n"
         "                anticipazione_pct=?19, esecutore=?20, garanzia_importo=?21, pnrr=?22,\n"
-        "                ritenuta_pct=?23, ritenuta_rif=?24,\n"
+        "                ritenuta_pct=?23, ritenuta_rif=?24, ribasso_pct=?25,\n"
+        "                manodopera_senza_ribasso=?26,\n"
         "                updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
         "         WHERE id=?1"));
     bind_identita(stmt.bind(1, id), in)
@@ -198,7 +211,9 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         .bind(21, in.garanzia_importo)
         .bind(22, in.pnrr)
         .bind(23, in.ritenuta_pct)
-        .bind(24, in.ritenuta_rif);
+        .bind(24, in.ritenuta_rif)
+        .bind(25, in.ribasso_pct)
+        .bind(26, in.manodopera_senza_ribasso);
     TRY(stmt.run());
     TRY(project_changed_or_not_found(lock.conn(), id));
     return respond_project(load_project(lock.conn(), id));

@@ -9,8 +9,9 @@
 // is the NotFound error "progetto " and the id, and nothing is written; (3) texts are stored as
 // received (no trimming, an empty text stays empty), numbers are not range-checked;
 // (4) `create_project` stores only the values its INSERT lists and `update_project` overwrites
-// all 23, so a key left out of an update resets its column to the input's default; (5) a
-// retention outside 0–100 % is refused with the field's message before anything is written.
+// all 25, so a key left out of an update resets its column to the input's default; (5) a
+// retention outside 0–100 %, or a tender discount outside it or with more than 5 decimals, is
+// refused with the field's message before anything is written.
 #pragma once
 
 #include <optional>
@@ -46,12 +47,15 @@ struct ProjectInput {
     bool pnrr = false;
     std::optional<double> ritenuta_pct;  // none: the public 0.5 %
     std::optional<std::string> ritenuta_rif;
+    double ribasso_pct = 0.0;  // the tender discount, per cent
+    bool manodopera_senza_ribasso = false;
 };
 
-// Appends the project's JSON object: its 27 keys, id, name, client, location, ivaDefault, status,
+// Appends the project's JSON object: its 29 keys, id, name, client, location, ivaDefault, status,
 // archived, ente, oggetto, cup, cig, rup, tecnico, esecutore, splitPayment, docLang, profilo,
 // avvioProcedura, meseAggiudicazione, metodologiaRevisione, anticipazionePct, garanziaImporto,
-// pnrr, ritenutaPct, ritenutaRif, createdAt, updatedAt, in that order (the two retention keys
+// pnrr, ritenutaPct, ritenutaRif, ribassoPct, manodoperaSenzaRibasso, createdAt, updatedAt, in
+// that order (the two retention keys
 // null when the project keeps the public retention).
 void append_json(std::string& out, const Project& project);
 
@@ -66,8 +70,8 @@ Result<JsonOut> respond_project(Result<Project> project);
 Result<JsonOut> cmd_list_projects(CommandContext& ctx);
 Result<JsonOut> cmd_get_project(CommandContext& ctx);
 Result<JsonOut> cmd_create_project(CommandContext& ctx);
-// Refused, writing nothing, when it would change the advance or retention percentage or the
-// PNRR funding once a payment certificate of the project is in the register of issued documents
+// Refused, writing nothing, when it would change the advance or retention percentage, the PNRR
+// funding or the tender discount (its percentage or its labour switch) once a payment certificate of the project is in the register of issued documents
 // ("prog.err.certificatoEmesso", naming the earliest and its day).
 Result<JsonOut> cmd_update_project(CommandContext& ctx);
 Result<JsonOut> cmd_set_project_archived(CommandContext& ctx);

@@ -285,9 +285,34 @@ struct SalElencato {
     double da_recuperare = 0.0;
     std::optional<CertificatoEmesso> certificato;
     std::optional<ImportiContoFinale> conto_finale;
+    ImportiStato importi;  // its figures under the tender discount; `sal.importo` is the net
 };
 
 }  // namespace
+
+void append_json(std::string& out, const ImportiLavori& i) {
+    JsonObjectWriter w(out);
+    w.number("lavori", i.lavori)
+        .number("sicurezza", i.sicurezza)
+        .number("manodopera", i.manodopera)
+        .number("soggetto", i.soggetto)
+        .number("ribasso", i.ribasso)
+        .number("netto", i.netto);
+}
+
+void append_json(std::string& out, const ImportiStato& i) {
+    {
+        JsonObjectWriter w(out);
+        w.number("pct", i.ribasso.pct).flag("manodoperaEsclusa", i.ribasso.manodopera_esclusa);
+    }
+    // The two sets of figures are member objects: the closing brace gives way to them.
+    out.pop_back();
+    out += ",\"eseguito\":";
+    append_json(out, i.eseguito);
+    out += ",\"contratto\":";
+    append_json(out, i.contratto);
+    out += '}';
+}
 
 void append_json(std::string& out, const ImportiContoFinale& c) {
     {
@@ -341,6 +366,14 @@ void append_json(std::string& out, const SalElencato& s) {
         out += "null";
     }
     out += '}';
+    // The discount's figures, only on a contract that has one: without it every figure is the
+    // gross amount and the reply stays as it always was.
+    if (con_ribasso(s.importi.ribasso)) {
+        out.pop_back();
+        out += ",\"ribasso\":";
+        append_json(out, s.importi);
+        out += '}';
+    }
     if (!s.conto_finale) return;
     // The final account is a member object: the statement's closing brace gives way to it.
     out.pop_back();
@@ -353,7 +386,9 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
     const RecuperoAnticipazione r =
         TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, pct));
     SalElencato out;
-    out.importo_precedente = TRY(totale_sal_precedente(conn, sal.computo_id, sal.numero));
+    out.importi = TRY(load_importi_stato(conn, sal.id));
+    sal.importo = out.importi.eseguito.netto;
+    out.importo_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
     out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
     out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
     out.certificato = TRY(certificato_emesso(conn, sal));
@@ -612,12 +647,8 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
 
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 
-    db::Statement total = TRY(db::Statement::prepare(
-        conn,
-        "SELECT COALESCE(SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo)),0) "
-        "FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = s.computo_id "
-        "WHERE r.sal_id=?1"));
-    return reply_numero(db::query_importo(total, sal_id));
+    // The statement's net works to date, as its certificate reads them.
+    return reply_numero(TRY(load_importi_stato(conn, sal_id)).eseguito.netto);
 }
 
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {

@@ -38,6 +38,9 @@
 // certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
 // amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
+// Works under the tender discount:
+// {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
+void append_json(std::string& out, const ImportiLavori& importi);
 
 // {"ammontare","anticipazione" (the advance paid; null without an advance),"acconti" (the issued
 // certificates' payments),"daRecuperare" (the advance they left; null without an advance),

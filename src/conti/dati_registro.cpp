@@ -12,27 +12,12 @@ namespace {
 
 constexpr const char* kNessunSal = "per il conto finale serve almeno uno stato di avanzamento";
 
-// The statements of an account (after `kCatenaSql`) numbered up to ?2, with their amounts: a
-// variant's register and final account list its contract bill's statements before its own.
-constexpr const char* kStatiCatenaSql =
-    "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, sr.qta_eseguita, sr.qta_totale, "
-    "sr.prezzo)),0)\nFROM sal s JOIN computi c ON c.id = s.computo_id\nLEFT JOIN sal_righe sr ON "
-    "sr.sal_id = s.id\nWHERE s.computo_id IN catena AND s.numero<=?2\nGROUP BY s.id ORDER BY "
-    "s.numero";
-
 // The last statement of a bill: its id, number and date.
 struct UltimoSal {
     std::string id;
     std::int64_t numero = 0;
     std::optional<std::string> data;
 };
-
-Result<std::vector<StatoEmesso>> load_stati(sqlite3* conn, std::string_view sql,
-                                            std::initializer_list<db::Param> params) {
-    db::Statement stmt = TRY(db::Statement::prepare(conn, sql));
-    db::Rows rows = TRY(db::bind_params_rows(stmt, std::span(params.begin(), params.size())));
-    return collect_stati_emessi(rows);
-}
 
 }  // namespace
 
@@ -62,8 +47,8 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
 
     DatiRegistro d;
     d.righe = TRY(load_righe_contabili(conn, sal_id));
-    d.stati = TRY(
-        load_stati(conn, std::string(kCatenaSql) + kStatiCatenaSql, {sal.computo_id, sal.numero}));
+    d.stati = TRY(load_stati_netti(conn, sal.computo_id, sal.numero));
+    d.importi = TRY(load_importi_stato(conn, sal_id));
 
     // The chapter comes from the bill row the statement row was copied from, keyed as the bill
     // groups its rows (so "A" and "A\t" are one chapter, as on the bill's papers); the chapters
@@ -112,8 +97,8 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view r
 
     DatiContoFinale d;
     d.righe = TRY(load_righe_contabili(conn, ultimo.id));
-    d.stati = TRY(
-        load_stati(conn, std::string(kCatenaSql) + kStatiCatenaSql, {computo_id, ultimo.numero}));
+    d.stati = TRY(load_stati_netti(conn, computo_id, ultimo.numero));
+    d.importi = TRY(load_importi_stato(conn, ultimo.id));
 
     // The final account takes the place of every payment not yet made: it deducts what the
     // issued certificates asked, each once, and the whole advance, so that its balance is what
@@ -166,7 +151,7 @@ double somma_importi_righe(const std::vector<RigaContabile>& righe) {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
-    i.ammontare = round_importo(somma_importi_righe(dati.righe), 2);
+    i.ammontare = dati.importi.eseguito.netto;
     i.anticipazione = dati.anticipazione;
     i.pagamenti = dati.pagamenti;
     double acconti = 0.0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "conti/dati_sal.h"
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "export/documento.h"
 
@@ -39,7 +40,8 @@ inline double qta_di(const RigaContabile& r) {
 struct DatiRegistro {
     std::string progetto_nome;
     std::string computo_titolo;
-    std::vector<StatoEmesso> stati;  // the bill's statements numbered up to this one
+    std::vector<StatoEmesso> stati;  // the bill's statements numbered up to this one, net
+    ImportiStato importi;            // this statement's figures under the discount
     std::vector<RiepilogoCapitolo> riepilogo;
     std::vector<RigaContabile> righe;  // every row of the statement, in position order
     IntestazioneDocumento intestazione;
@@ -71,7 +73,8 @@ struct DatiContoFinale {
     std::string progetto_nome;
     std::string computo_titolo;
     std::vector<RigaContabile> righe;  // the last statement's rows, in position order
-    std::vector<StatoEmesso> stati;    // every statement of the account, by number
+    std::vector<StatoEmesso> stati;    // every statement of the account, by number, net
+    ImportiStato importi;              // the last statement's figures under the discount
     std::vector<AttoVicenda> atti;     // undated first, then by date text, then position
     IntestazioneDocumento intestazione;
     std::optional<std::string> data_chiusura;  // the last statement's date as stored
@@ -95,7 +98,7 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id);
 // or "per il conto finale serve almeno uno stato di avanzamento" for a bill without statements.
 Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id);
 
-// The amounts of the final account: the works (the sum of the rows' cent-rounded amounts), the
+// The amounts of the final account: the net works of the last statement (`importi`), the
 // advance paid, the payments of the issued certificates, and the balance left to the contractor,
 // so that advance + payments + balance = works to the cent. The balance keeps the retentions
 // held until the end and recovers what of the advance the certificates did not; it is negative

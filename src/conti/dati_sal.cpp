@@ -25,13 +25,16 @@ Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
     r.qta_eseguita = TRY(db::get_f64(row, 4));
     r.qta_totale = TRY(db::get_f64(row, 5));
     r.riga_id = TRY(db::get_opt_text(row, 6));
+    r.sicurezza = TRY(db::get_flag(row, 7));
+    r.incidenza_mdo = TRY(db::get_f64(row, 8));
     return r;
 }
 
 // One statement of the history walked by the advance recovery.
 struct StatoStorico {
-    double totale = 0.0;     // rounded to cents
-    double contratto = 0.0;  // the statement's rows at their contract quantities, in cents
+    std::string id;
+    double totale = 0.0;     // net works to date, in cents
+    double contratto = 0.0;  // the net contract amount of the statement's rows, in cents
     bool sospeso_chiesto = false;
     std::optional<std::string> data;
     std::string computo_id;
@@ -39,11 +42,10 @@ struct StatoStorico {
 
 Result<StatoStorico> read_stato_storico(const db::Row& row) {
     StatoStorico s;
-    s.totale = round_importo(TRY(db::get_f64(row, 0)), 2);
+    s.id = TRY(db::get_text(row, 0));
     s.sospeso_chiesto = TRY(db::get_flag(row, 1));
     s.data = TRY(db::get_opt_text(row, 2));
-    s.contratto = round_importo(TRY(db::get_f64(row, 3)), 2);
-    s.computo_id = TRY(db::get_text(row, 4));
+    s.computo_id = TRY(db::get_text(row, 3));
     return s;
 }
 
@@ -77,14 +79,15 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
         std::string(kCatenaSql) +
-            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
-            "r.prezzo)) FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id = "
-            "s.id), 0) AS tot, s.recupero_sospeso, s.data, COALESCE((SELECT "
-            "SUM(imp(r.qta_totale, r.prezzo)) FROM sal_righe r WHERE r.sal_id = s.id), 0) AS "
-            "contratto, s.computo_id FROM sal s WHERE s.computo_id IN catena AND s.numero <= ?2 "
-            "ORDER BY s.numero"));
-    const std::vector<StatoStorico> storia =
+            "SELECT s.id, s.recupero_sospeso, s.data, s.computo_id FROM sal s WHERE s.computo_id "
+            "IN catena AND s.numero <= ?2 ORDER BY s.numero"));
+    std::vector<StatoStorico> storia =
         TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
+    for (StatoStorico& s : storia) {
+        const ImportiStato importi = TRY(load_importi_stato(conn, s.id));
+        s.totale = importi.eseguito.netto;
+        s.contratto = importi.contratto.netto;
+    }
 
     double precedente = 0.0;
     double recuperato = 0.0;
@@ -118,18 +121,6 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     const double dovuto = std::min(calc_importo_pct(precedente, pct), out.anticipazione);
     out.residuo = std::max(0.0, round_importo(dovuto - recuperato, 2));
     return out;
-}
-
-Result<double> totale_sal_precedente(sqlite3* conn, std::string_view computo_id,
-                                     std::int64_t numero) {
-    db::Statement stmt = TRY(db::Statement::prepare(
-        conn,
-        std::string(kCatenaSql) +
-            "SELECT COALESCE((SELECT SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
-            "r.prezzo)) FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = "
-            "s.computo_id WHERE r.sal_id = (SELECT s2.id FROM sal s2 WHERE s2.computo_id IN "
-            "catena AND s2.numero < ?2 ORDER BY s2.numero DESC LIMIT 1)), 0.0)"));
-    return db::query_importo_two_params(stmt, computo_id, numero);
 }
 
 double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale) {
@@ -171,20 +162,39 @@ double netto_ritenute(double importo, double ritenuta_pct) {
 
 namespace {
 
+template <class Importo>
+ImportiLavori importi_righe(const DatiSal& dati, Importo importo) {
+    std::vector<VoceLavori> voci;
+    voci.reserve(dati.righe.size());
+    for (const DatiSalRiga& r : dati.righe)
+        voci.push_back({importo(r), r.sicurezza, r.incidenza_mdo});
+    return calc_importi_lavori(voci, dati.ribasso);
+}
+
+}  // namespace
+
+ImportiLavori importi_lavori_sal(const DatiSal& dati) {
+    return importi_righe(dati,
+                         [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
+}
+
+ImportiLavori importi_contratto_sal(const DatiSal& dati) {
+    return importi_righe(
+        dati, [](const DatiSalRiga& r) { return calc_importo_quantita(r.qta_totale, r.prezzo); });
+}
+
+namespace {
+
 // The chain of a statement's payment at a retention of `ritenuta_pct` per cent: both the
 // certificate and the short private statement are this chain.
 ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     ImportiCertificato c;
-    double contrattuale = 0.0;
-    double maturato = 0.0;
-    for (const DatiSalRiga& r : dati.righe) {
-        contrattuale += calc_importo_quantita(r.qta_totale, r.prezzo);
-        maturato += importo_riga_sal(r, dati.a_corpo);
-    }
-    c.importo_contrattuale = round_importo(contrattuale, 2);
-    // Every term is in cents already; rounding the sum clears the binary residue (0.2 + 0.7 +
-    // 0.1), so that both certificates of one statement print the same retention.
-    c.maturato = round_importo(maturato, 2);
+    c.lavori = importi_lavori_sal(dati);
+    c.contratto = importi_contratto_sal(dati);
+    c.importo_contrattuale = c.contratto.netto;
+    // The rule rounds the sum of cent amounts, clearing the binary residue (0.2 + 0.7 + 0.1),
+    // so that both certificates of one statement print the same retention.
+    c.maturato = c.lavori.netto;
     c.ritenuta_pct = ritenuta_pct;
     c.ritenute = calc_importo_pct(c.maturato, ritenuta_pct);
     c.netto = round_importo(c.maturato - c.ritenute, 2);
@@ -222,13 +232,16 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     const Project project = TRY(load_project(conn, computo.project_id));
 
     DatiSal d;
-    d.righe = TRY(db::query_all(conn,
-                                "SELECT codice, descrizione, um, prezzo, qta_eseguita, qta_totale, "
-                                "riga_id FROM sal_righe WHERE sal_id=?1 ORDER BY posizione",
-                                {sal_id}, read_dati_sal_riga));
+    d.righe = TRY(db::query_all(
+        conn,
+        "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, r.riga_id, "
+        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r LEFT JOIN "
+        "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione",
+        {sal_id}, read_dati_sal_riga));
     d.intestazione = build_intestazione_documento(conn, project);
 
-    d.totale_precedente = TRY(totale_sal_precedente(conn, sal.computo_id, sal.numero));
+    d.totale_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
+    d.ribasso = ribasso_progetto(project);
 
     const RecuperoAnticipazione recupero = TRY(
         calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, project.anticipazione_pct));
@@ -238,8 +251,8 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.titolo_computo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
-    d.quote_subappaltatori =
-        TRY(calc_quote_subappaltatori(conn, project.id, d.righe, computo.a_corpo));
+    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(
+        conn, project.id, d.righe, computo.a_corpo, ribasso_progetto(project)));
 
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;

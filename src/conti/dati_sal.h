@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "db/records_progetti.h"
 #include "export/documento.h"
@@ -50,6 +51,9 @@ struct DatiSalRiga {
     double qta_eseguita = 0.0;  // cumulative, from the start of the works up to this statement
     double qta_totale = 0.0;    // the row's contract quantity
     std::optional<std::string> riga_id;  // none for a row typed inside the statement
+    // From the bill row: a safety row (outside the discount) and the labour share, per cent.
+    bool sicurezza = false;
+    double incidenza_mdo = 0.0;
 };
 
 // One subcontract's share of a statement.
@@ -57,8 +61,8 @@ struct QuotaSubappaltatore {
     std::string subappaltatore;         // as stored; the Italian "no name" text when blank
     bool diretto = false;               // the contracting authority pays the subcontractor
     std::optional<std::string> motivo;  // dictionary key of the ground: "sub.diretto.a" / b / c
-    double importo = 0.0;               // share of the works executed up to this statement
-    std::int64_t righe = 0;             // statement rows with a positive quota
+    double importo = 0.0;  // share of the works executed up to this statement, net of the discount
+    std::int64_t righe = 0;  // statement rows with a positive quota
 };
 
 // The recovery of the advance payment on one statement. All zero (and not suspended) when the
@@ -84,7 +88,8 @@ struct DatiSal {
     std::optional<std::string> committente;
     std::optional<std::string> data;  // as stored, not reformatted
     std::int64_t numero = 0;
-    double totale_precedente = 0.0;  // the previous statement's amount; 0 without one
+    double totale_precedente = 0.0;  // the previous statement's net amount; 0 without one
+    Ribasso ribasso;                 // the project's tender discount
     double anticipazione_pct = 0.0;
     double recupero = 0.0;
     double residuo = 0.0;
@@ -106,6 +111,10 @@ struct SvincoloGaranzia {
 
 // The amounts of the payment certificate, in the order both certificates print them.
 struct ImportiCertificato {
+    // The works to date and the contract under the tender discount (`calc_importi_lavori`):
+    // the maturato and the contract amount are their net figures.
+    ImportiLavori lavori;
+    ImportiLavori contratto;
     double importo_contrattuale = 0.0;
     double maturato = 0.0;      // rounded to cents for every certificate
     double ritenuta_pct = 0.0;  // the retention applied, per cent
@@ -145,16 +154,11 @@ std::string stampa_congelata(const DatiSal& d);
 void applica_stampa_congelata(DatiSal& d, std::string_view stampa);
 
 // The recovery of the advance at `pct` percent on the statement numbered `numero` of the bill
-// `computo_id`, walking every statement of the bill up to it. With `pct` ≤ 0 nothing is read.
+// `computo_id`, walking every statement of the bill up to it, on the net amounts (the advance is
+// `pct` of the net contract amount). With `pct` ≤ 0 nothing is read.
 Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::string_view computo_id,
                                                           std::int64_t numero, double pct);
-
-// The amount of the statement before the number `numero` in the account of the bill
-// `computo_id` (the bill and the contract bill it varies, one numbering), rounded to cents; 0
-// without one.
-Result<double> totale_sal_precedente(sqlite3* conn, std::string_view computo_id,
-                                     std::int64_t numero);
 
 // The percentages a lump-sum statement prints for a row: its contract amount's share of the
 // contract amount `contrattuale` (not rounded), and the executed percentage the row is billed at
@@ -186,6 +190,10 @@ enum class CausaNegativo { Anticipazione, Calo, Acconti };
 // nothing is negative.
 std::optional<CausaNegativo> causa_negativo_certificato(const DatiSal& dati,
                                                         const ImportiCertificato& c);
+// The works to date and the contract of the statement's rows under its discount, by the one rule
+// `calc_importi_lavori`.
+ImportiLavori importi_lavori_sal(const DatiSal& dati);
+ImportiLavori importi_contratto_sal(const DatiSal& dati);
 
 // The certificate's chain of amounts from the statement's data, at the retention of `dati`.
 ImportiCertificato calc_importi_certificato(const DatiSal& dati);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 
+#include "conti/ribasso.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
 #include "db/rows.h"
@@ -229,13 +231,7 @@ Status raccogli_allegati(sqlite3* conn, const std::string& project_id, TipoFasci
 }
 
 Result<std::vector<StatoEmesso>> carica_stati(sqlite3* conn, const std::string& computo_id) {
-    db::Statement stmt = TRY(db::Statement::prepare(
-        conn,
-        "SELECT s.numero, s.data, COALESCE(SUM(imp_sal(c.a_corpo, r.qta_eseguita, r.qta_totale, "
-        "r.prezzo)),0) FROM sal s JOIN computi c ON c.id = s.computo_id LEFT JOIN sal_righe r ON "
-        "r.sal_id = s.id WHERE s.computo_id=?1 GROUP BY s.id ORDER BY s.numero"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
-    return collect_stati_emessi(rows);
+    return load_stati_netti(conn, computo_id, std::numeric_limits<std::int64_t>::max());
 }
 
 DocumentoFascicolo contabile(std::string titolo, std::string oggetto, std::string descrizione,

@@ -24,7 +24,7 @@ QuotePerRiga index_quote(const std::vector<QuotaVoce>& quote) {
 
 QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
                              std::span<const DatiSalRiga> righe,
-                             std::span<const double> importi_righe) {
+                             std::span<const double> importi_righe, const Ribasso& ribasso) {
     QuotaSubappaltatore q;
     // The name stays Italian in every document language: it stands for a missing party name,
     // not for a text of the document.
@@ -34,7 +34,7 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
     q.motivo = motivo_diretto(s);
     q.diretto = q.motivo.has_value();
     if (quote.empty()) return q;
-    double somma = 0.0;
+    std::vector<VoceLavori> voci;
     for (std::size_t i = 0; i < righe.size(); ++i) {
         if (!righe[i].riga_id) continue;
         const auto found = quote.find(*righe[i].riga_id);
@@ -42,10 +42,12 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
         const double pct = quota_efficace(found->second);
         if (!(pct > 0.0)) continue;
         // Each row's share is rounded before summing, as it is written row by row on paper.
-        somma += calc_importo_pct(importi_righe[i], pct);
+        voci.push_back({calc_importo_pct(importi_righe[i], pct), righe[i].sicurezza,
+                        righe[i].incidenza_mdo});
         ++q.righe;
     }
-    q.importo = round_importo(somma, 2);
+    // The share of the works is taken as the statement's are: net of the tender discount.
+    q.importo = calc_importi_lavori(voci, ribasso).netto;
     return q;
 }
 
@@ -72,7 +74,8 @@ Result<std::vector<Subappalto>> load_subappalti_progetto(sqlite3* conn,
 }
 
 Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
-    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe, bool a_corpo) {
+    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe, bool a_corpo,
+    const Ribasso& ribasso) {
     const std::vector<Subappalto> subappalti = TRY(load_subappalti_progetto(conn, project_id));
     if (subappalti.empty()) return std::vector<QuotaSubappaltatore>{};
 
@@ -91,7 +94,7 @@ Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
             db::Rows rows = TRY(db::bind_one_param(voci, s.id));
             quote = TRY(load_quote_subappalto(rows));
         }
-        out.push_back(quota_di(s, index_quote(quote), righe, importi_righe));
+        out.push_back(quota_di(s, index_quote(quote), righe, importi_righe, ribasso));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const QuotaSubappaltatore& a, const QuotaSubappaltatore& b) {

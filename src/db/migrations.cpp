@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 77> kMigrations = {{
+constexpr std::array<Migration, 79> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -110,10 +110,13 @@ constexpr std::array<Migration, 77> kMigrations = {{
     {74, "ALTER TABLE documenti_emessi ADD COLUMN sal_numero INTEGER"},
     // What a payment certificate printed from its project: its reprints print it again.
     {75, "ALTER TABLE documenti_emessi ADD COLUMN stampa TEXT"},
+    // The tender discount of the contract; older files have none.
+    {76, "ALTER TABLE projects ADD COLUMN ribasso_pct REAL NOT NULL DEFAULT 0"},
+    {77, "ALTER TABLE projects ADD COLUMN manodopera_senza_ribasso INTEGER NOT NULL DEFAULT 0"},
     // The contract bill a perizia di variante varies: its statements carry the contract's on.
-    {76, "ALTER TABLE computi ADD COLUMN computo_variato_id TEXT"},
+    {78, "ALTER TABLE computi ADD COLUMN computo_variato_id TEXT"},
     // The contract bill's row a variant's row was copied from: its executed quantity goes on.
-    {77, "ALTER TABLE righe_computo ADD COLUMN origine_id TEXT"},
+    {79, "ALTER TABLE righe_computo ADD COLUMN origine_id TEXT"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that

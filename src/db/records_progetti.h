@@ -41,6 +41,10 @@ struct Project {
     // the public one.
     std::optional<double> ritenuta_pct;
     std::optional<std::string> ritenuta_rif;
+    // The tender discount of the contract, per cent as typed, and whether the labour cost stays
+    // out of the amount it applies to (the safety costs always do).
+    double ribasso_pct = 0.0;
+    bool manodopera_senza_ribasso = false;
     std::string created_at;
     std::string updated_at;
 };

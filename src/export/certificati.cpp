@@ -10,6 +10,7 @@
 #include "docx/docx.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
+#include "export/righe_importi_sal.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
@@ -77,6 +78,7 @@ Result<DatiCertificato> load_certificato(sqlite3* conn, std::string_view id) {
     const Project progetto = TRY(load_project(conn, d.certificato.project_id));
     d.progetto_nome = progetto.name;
     d.intestazione = build_intestazione_documento(conn, progetto);
+    d.contratto = TRY(load_contratto_progetto(conn, progetto.id));
     if (certificato_tipo(d.certificato.tipo) == CertificatoTipo::RegolareEsecuzione)
         d.proposta = TRY(proposta_rata_saldo(conn, progetto.id, penale_dedotta(d.certificato)));
     return d;
@@ -129,6 +131,12 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
     if (d.intestazione.esecutore)
         if (const std::string esecutore = ritagliato(*d.intestazione.esecutore); !esecutore.empty())
             riga("anag.esecutore", esecutore);
+    // How the contract amount comes from the tender: base, safety outside the discount, the
+    // discount and the net works, as every paper of the accounts prints them.
+    for (const RigaImportoSal& r :
+         righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang, get_separatori(lang)))
+        righe.push_back(
+            {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo)});
     if (c.importo_contratto != 0)
         riga(consistenza ? "cert.f.baseGara" : "stampa.cert.importoContratto",
              format_importo(lang, c.importo_contratto));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conti/dati_registro.h"
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
 #include "export/documento.h"
@@ -30,6 +31,9 @@ struct DatiCertificato {
     // For a certificate of regular execution: the balance the final account leaves, less the
     // penalty; none for the other kinds and for a project without statements.
     std::optional<PropostaSaldo> proposta;
+    // The project's contract as awarded: under a tender discount its lines stand before the
+    // contract amount.
+    ContrattoProgetto contratto;
 };
 
 // One printed data row: its label and its value.

@@ -8,6 +8,7 @@
 #include "export/numeri.h"
 #include "export/registro.h"
 #include "export/righe_importi_sal.h"
+#include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/misura.h"
@@ -35,7 +36,9 @@ void draw_riga(FoglioPdf& f, const RigaContabile& r, const std::vector<RigaConta
     f.y -= altezza;
 }
 
-void draw_importi(FoglioPdf& f, const ImportiContoFinale& i) {
+void draw_importi(FoglioPdf& f, const DatiContoFinale& d, const ImportiContoFinale& i) {
+    // The discount's lines first: the amount of the works below is their net figure.
+    draw_righe_ribasso_pdf(f, d.importi.eseguito, d.importi.ribasso, 24, 4.32);
     draw_righe_importo_pdf(f, righe_importi_conto_finale(i, f.lang), 5.76, 4.32);
 }
 
@@ -91,7 +94,7 @@ Status write_conto_finale_pdf(const DatiContoFinale& d, const std::filesystem::p
     f.y = draw_colonne_conto_finale_pdf(lang, fonti.grassetto, f.layer, f.y, d.righe);
     for (const RigaContabile& r : d.righe) draw_riga(f, r, d.righe);
 
-    draw_importi(f, calc_importi_conto_finale(d));
+    draw_importi(f, d, calc_importi_conto_finale(d));
 
     f.y -= 8.64;
     f.fa_spazio(14.4);
@@ -136,6 +139,7 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
     }
 
     add_vuota_docx(doc);
+    add_righe_ribasso_docx(doc, d.importi.eseguito, d.importi.ribasso, lang, k11pt);
     // The lines of the PDF, in its order; a notice keeps its whole sentence, and the balance is
     // named in the Word file's own words.
     std::vector<RigaImportoSal> righe =
@@ -150,10 +154,8 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
             add_riga_docx(doc, r.etichetta, k9pt);
             continue;
         }
-        const std::string testo =
-            r.etichetta + ": " +
-            testo_importo_riga(r, [lang](double x) { return format_importo(lang, x); });
-        add_riga_docx(doc, testo, r.principale ? k12pt : k11pt, r.grassetto, DocxJc::Right);
+        add_riga_docx(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt, r.grassetto,
+                      DocxJc::Right);
     }
 
     add_vuota_docx(doc);

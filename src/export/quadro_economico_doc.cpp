@@ -6,6 +6,7 @@
 #include "export/computo_xlsx.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
+#include "export/righe_ribasso.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "pdf/misura.h"
@@ -27,7 +28,12 @@ Result<DatiQuadroEconomicoDoc> load_quadro_economico_doc(sqlite3* conn,
     const Project project = TRY(load_project(conn, project_id));
     dati.nome = project.name;
     dati.intestazione = build_intestazione_documento(conn, project);
+    dati.contratto = TRY(load_contratto_progetto(conn, project_id));
     return dati;
+}
+
+double totale_somme_aggiudicato(const DatiQuadroEconomicoDoc& dati) {
+    return round_importo(dati.qe.totale_somme + dati.contratto.importi.ribasso, 2);
 }
 
 DocxRow make_riga_qe_docx(std::string_view codice, std::string_view etichetta, double importo,
@@ -64,6 +70,25 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
                      make_riga_qe_docx("a3", t("stampa.qe.a3Voce"), qe.manodopera, false, lingua),
                      make_riga_qe_docx("a4", t("stampa.qe.a4Voce"), qe.base_gara, true, lingua),
                  }));
+    const bool aggiudicato = con_ribasso(dati.contratto.ribasso);
+    if (aggiudicato) {
+        append_paragraph(doc, docx_paragraph());
+        append_paragraph(
+            doc, docx_paragraph(docx_run(std::string(t("stampa.qe.aggiudicazione")), 20, true)));
+        std::vector<DocxRow> righe;
+        for (const RigaImportoSal& r :
+             righe_ribasso(dati.contratto.importi, dati.contratto.ribasso, lingua,
+                           get_separatori(lingua)))
+        {
+            DocxRow row;
+            row.cells = {make_cella_docx("", r.grassetto, false),
+                         make_cella_docx(r.etichetta, r.grassetto, false),
+                         make_cella_docx((r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
+                                         r.grassetto, true)};
+            righe.push_back(std::move(row));
+        }
+        append_table(doc, make_tabella_qe_docx(std::move(righe)));
+    }
     append_paragraph(doc, docx_paragraph());
     append_paragraph(doc, docx_paragraph(docx_run(std::string(t("stampa.qe.b")), 20, true)));
 
@@ -80,7 +105,15 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
                      make_cella_docx(format_importo(lingua, s.importo), false, true)};
         somme.push_back(std::move(row));
     }
-    if (qe.somme.empty()) {
+    if (aggiudicato) {
+        DocxRow row;
+        row.cells = {make_cella_docx("", false, false),
+                     make_cella_docx(t("stampa.qe.economie"), false, false),
+                     make_cella_docx(format_importo(lingua, dati.contratto.importi.ribasso), false,
+                                     true)};
+        somme.push_back(std::move(row));
+    }
+    if (qe.somme.empty() && !aggiudicato) {
         DocxRow row;
         row.cells = {make_cella_docx("", false, false),
                      make_cella_docx(t("stampa.qe.nessunaSomma"), false, false),
@@ -90,7 +123,8 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
     append_table(doc, make_tabella_qe_docx(std::move(somme)));
     append_paragraph(doc, docx_paragraph());
     append_paragraph(doc, add_docx_campo(t("stampa.qe.totaleSomme"),
-                                         format_importo(lingua, qe.totale_somme), false));
+                                         format_importo(lingua, totale_somme_aggiudicato(dati)),
+                                         false));
     append_paragraph(doc, add_docx_campo(t("stampa.qe.totaleGenerale"),
                                          format_importo(lingua, qe.totale), true));
     add_firme_docx(doc, dati.intestazione, lingua);
@@ -128,15 +162,29 @@ Result<std::string> build_quadro_economico_xlsx(const DatiQuadroEconomicoDoc& da
         TRY(write_xlsx_importo(sheet, row, 1, importo, f));
         ++row;
     }
-    TRY(write_xlsx_text(sheet, 8, 0, t("qe.somme.tit"), f.bold));
-    row = 9;
+    const bool aggiudicato = con_ribasso(dati.contratto.ribasso);
+    // After the award its lines come between the two parts, which move down by as many rows.
+    row = 8;
+    if (aggiudicato) {
+        TRY(write_xlsx_text(sheet, row, 0, t("stampa.qe.aggiudicazione"), f.bold));
+        row = TRY(write_righe_ribasso_xlsx(sheet, row + 1, 0, f, dati.contratto.importi,
+                                           dati.contratto.ribasso, lingua)) +
+              1;
+    }
+    TRY(write_xlsx_text(sheet, row, 0, t("qe.somme.tit"), f.bold));
+    ++row;
     for (const QeSomma& s : qe.somme) {
         TRY(write_xlsx_text(sheet, row, 0, s.descrizione, nullptr));
         TRY(write_xlsx_importo(sheet, row, 1, s.importo, f));
         ++row;
     }
+    if (aggiudicato) {
+        TRY(write_xlsx_text(sheet, row, 0, t("stampa.qe.economie"), nullptr));
+        TRY(write_xlsx_importo(sheet, row, 1, dati.contratto.importi.ribasso, f));
+        ++row;
+    }
     TRY(write_xlsx_text(sheet, row, 0, t("qe.tot.somme"), f.bold));
-    TRY(write_xlsx_importo(sheet, row, 1, qe.totale_somme, f));
+    TRY(write_xlsx_importo(sheet, row, 1, totale_somme_aggiudicato(dati), f));
     TRY(write_xlsx_text(sheet, row + 1, 0, t("stampa.qe.totaleGeneraleBreve"), f.bold));
     TRY(write_xlsx_importo(sheet, row + 1, 1, qe.totale, f));
     return save_xlsx_workbook(std::move(workbook));
@@ -176,11 +224,27 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
     riga(t("stampa.qe.a3"), qe.manodopera, fonti.regolare, 8);
     y -= 5.04;
     riga(t("stampa.qe.a4"), qe.base_gara, fonti.grassetto, 8);
+    const bool aggiudicato = con_ribasso(dati.contratto.ribasso);
+    if (aggiudicato) {
+        y -= 7.92;
+        draw_text_pdf(layer, t("stampa.qe.aggiudicazione"), 9, 20, y, fonti.grassetto);
+        y -= 1.08;
+        for (const RigaImportoSal& r :
+             righe_ribasso(dati.contratto.importi, dati.contratto.ribasso, lingua,
+                           get_separatori(lingua))) {
+            y -= 5.04;
+            const PdfFont font = r.grassetto ? fonti.grassetto : fonti.regolare;
+            draw_text_pdf(layer, r.etichetta, 8, kXEtichetta, y, font);
+            draw_text_right(layer,
+                            (r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo), 8,
+                            kXImporto, y, font);
+        }
+    }
     y -= 7.92;
     draw_text_pdf(layer, t("stampa.qe.b"), 9, 20, y, fonti.grassetto);
     y -= 6.12;
 
-    if (qe.somme.empty()) {
+    if (qe.somme.empty() && !aggiudicato) {
         draw_text_pdf(layer, t("stampa.qe.nessunaSomma"), 8, kXEtichetta, y, fonti.regolare);
         y -= 5.04;
     }
@@ -202,11 +266,18 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
         y -= 1.08 + 3.6 * n;
     }
 
+    if (aggiudicato) {
+        if (y - 7.2 < kFondoPagina)
+            std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lingua, pages);
+        riga(t("stampa.qe.economie"), dati.contratto.importi.ribasso, fonti.regolare, 8);
+        y -= 4.68;
+    }
+
     // The two totals stay together, and above the footer.
     if (y - 8.64 < kFondoPagina)
         std::tie(layer, y) = new_pdf_page(doc, fonti.regolare, lingua, pages);
     y -= 2.16;
-    riga(t("stampa.qe.totaleSomme"), qe.totale_somme, fonti.regolare, 8);
+    riga(t("stampa.qe.totaleSomme"), totale_somme_aggiudicato(dati), fonti.regolare, 8);
     y -= 6.48;
     riga(t("stampa.qe.totaleGenerale"), qe.totale, fonti.grassetto, 9);
     return finish_pdf(std::move(doc), out_path, pages, fonti.regolare, titolo, lingua);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "db/quadro_economico.h"
 #include "docx/docx.h"
@@ -26,8 +27,15 @@
 struct DatiQuadroEconomicoDoc {
     std::string nome;  // the project's name
     QuadroEconomico qe;
+    // The contract as awarded: under a tender discount the documents add its lines after part A,
+    // and the discount among the sums available, so the grand total stays the same.
+    ContrattoProgetto contratto;
     IntestazioneDocumento intestazione;
 };
+
+// The sums available after the award: the project's sums plus the saving of the discount (0
+// without one).
+double totale_somme_aggiudicato(const DatiQuadroEconomicoDoc& dati);
 
 // Computes the quadro economico (writing back the VAT sums that changed), then loads the project.
 // Failures: the Db error; NotFound "progetto <id>".

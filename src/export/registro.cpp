@@ -8,6 +8,7 @@
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
+#include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "xlsx/xlsx.h"
@@ -104,6 +105,7 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
                   translate_fmt(lang, "stampa.registro.importoTotale",
                                 {format_importo(lang, somma_importi_righe(d.righe))}),
                   k11pt, true, DocxJc::Right);
+    add_righe_ribasso_docx(doc, d.importi.eseguito, d.importi.ribasso, lang, k11pt);
     add_firme_docx(doc, d.intestazione, lang);
     auto bytes = pack_docx(doc);
     if (!bytes) return fail(AppError::other("generazione registro: " + bytes.error().cause));
@@ -167,6 +169,7 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     row += 2;
     TRY(write_xlsx_text(sheet, row, 5, translate(lang, "doc.col.totale"), f.bold));
     TRY(write_xlsx_importo(sheet, row, 6, totale, f));
+    TRY(write_righe_ribasso_xlsx(sheet, row + 1, 5, f, d.importi.eseguito, d.importi.ribasso, lang));
     return save_xlsx_workbook(std::move(workbook));
 }
 
@@ -209,6 +212,8 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
     report.totali.push_back({std::string(translate(lang, "stampa.cmd.importoRegistro")),
                              format_importo_it(round_importo(somma_importi_righe(d.righe), 2)),
                              true});
+    for (RigaTotale& r : righe_ribasso_report(d.importi.eseguito, d.importi.ribasso, lang))
+        report.totali.push_back(std::move(r));
     report.firme = true;
     return report;
 }

@@ -33,6 +33,22 @@ std::string testo_importo_riga(const RigaImportoSal& riga,
     return x < 0 ? "+ " + importo(-x) : "\u2212 " + importo(x);
 }
 
+std::vector<RigaImportoSal> righe_ribasso(const ImportiLavori& i, const Ribasso& ribasso,
+                                          Lingua lang, const Separatori& separatori) {
+    std::vector<RigaImportoSal> righe;
+    if (!con_ribasso(ribasso)) return righe;
+    const auto testo = [lang](const char* chiave) { return std::string(translate(lang, chiave)); };
+    righe.push_back({testo("stampa.rib.base"), i.lavori});
+    righe.push_back({testo("stampa.rib.sicurezza"), i.sicurezza});
+    if (ribasso.manodopera_esclusa) righe.push_back({testo("stampa.rib.manodopera"), i.manodopera});
+    righe.push_back({testo("stampa.rib.soggetto"), i.soggetto});
+    righe.push_back({translate_fmt(lang, "stampa.rib.ribasso",
+                                   {format_cifra(separatori, Cifra::aliquota, ribasso.pct)}),
+                     i.ribasso, true});
+    righe.push_back({testo("stampa.rib.netto"), i.netto, false, true});
+    return righe;
+}
+
 std::string etichetta_ritenute(Lingua lang, const Ritenuta& ritenuta, double pct,
                                const TestoPercentuale& testo_pct) {
     if (!ritenuta.propria) return std::string(translate(lang, "stampa.sal.ritenute"));
@@ -73,7 +89,8 @@ void add_nota_negativo(std::vector<RigaImportoSal>& righe, const DatiSal& d,
 std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const ImportiCertificato& c,
                                                       Lingua lang,
                                                       const TestoPercentuale& testo_pct) {
-    std::vector<RigaImportoSal> righe;
+    std::vector<RigaImportoSal> righe =
+        righe_ribasso(c.lavori, d.ribasso, lang, get_separatori(lang));
     righe.push_back(
         {std::string(translate(lang, "stampa.sal.maturato")), c.maturato, false, true, true});
     righe.push_back(
@@ -89,12 +106,13 @@ std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const Im
 }
 
 std::vector<RigaImportoSal> righe_importi_privato(const DatiSal& d, const ImportiCertificato& c,
-                                                  Lingua lang, const TestoPercentuale& testo_pct) {
+                                                  Lingua lang, const TestoPercentuale& testo_pct,
+                                                  const Separatori& separatori) {
     const bool ritenuta = c.ritenuta_pct > 0;
     // The plain statement keeps its three lines as they always were; a chain of deductions
     // marks each of them.
     const bool catena = ritenuta || d.anticipazione_pct > 0;
-    std::vector<RigaImportoSal> righe;
+    std::vector<RigaImportoSal> righe = righe_ribasso(c.lavori, d.ribasso, lang, separatori);
     righe.push_back(
         {std::string(translate(lang, "stampa.salp.eseguito")), c.maturato, false, false, true});
     if (ritenuta) {
@@ -193,9 +211,8 @@ void draw_righe_importo_pdf(FoglioPdf& f, const std::vector<RigaImportoSal>& rig
             draw_text_pdf(f.layer, testo[k], size, 24, f.y, font);
         }
         if (r.importo)
-            draw_text_right(f.layer,
-                            testo_importo_riga(
-                                r, [&](double x) { return format_importo(f.lang, x); }),
-                            size, 195, f.y, font);
+            draw_text_right(
+                f.layer, testo_importo_riga(r, [&](double x) { return format_importo(f.lang, x); }),
+                size, 195, f.y, font);
     }
 }

@@ -2,9 +2,9 @@
 // certificate, the short statement for private works and the final account, each the same in its
 // PDF and its Word file, a negative figure with its true reason.
 //
-// Owns: `RigaImportoSal`, `righe_importi_certificato`, `righe_importi_privato`,
-// `righe_importi_conto_finale`, `testi_negativo_conto_finale`, `draw_righe_importo_pdf` and
-// `etichetta_ritenute`.
+// Owns: `RigaImportoSal`, `righe_ribasso`, `righe_importi_certificato`, `righe_importi_privato`,
+// `righe_importi_conto_finale`, `testi_negativo_conto_finale`, `testo_importo_riga`,
+// `draw_righe_importo_pdf` and `etichetta_ritenute`.
 // Guarantees: (1) one list of lines per paper, so its two formats print the same lines in the
 // same order: a deduction stands before the amount it leads to, never after it; (2) the lines
 // hold amounts, not texts: each format writes them with its own separators; (3) the labels are
@@ -19,6 +19,8 @@
 
 #include "conti/dati_registro.h"
 #include "conti/dati_sal.h"
+#include "conti/ribasso.h"
+#include "export/numeri.h"
 #include "i18n/lingua.h"
 #include "pdf/pagina.h"
 
@@ -46,20 +48,31 @@ using TestoPercentuale = std::function<std::string(double)>;
 std::string etichetta_ritenute(Lingua lang, const Ritenuta& ritenuta, double pct,
                                const TestoPercentuale& testo_pct);
 
-// The certificate's lines: works to date, retention, net, previous payments, the advance
-// recovery (or its suspension) and what is left of the advance, the payment due.
+// The lines by which every paper of the accounts shows the tender discount on `importi` (works
+// to date or contract): the works at the bill's prices, the safety costs (and the labour when
+// kept out) outside the discount, the amount subject to it, the discount at its percentage as
+// typed (written with `separatori`) and the net amount of the works. None without a discount,
+// so papers of contracts without one print exactly what they always did.
+std::vector<RigaImportoSal> righe_ribasso(const ImportiLavori& importi, const Ribasso& ribasso,
+                                          Lingua lang, const Separatori& separatori);
+
+// The certificate's lines: the discount's lines (`righe_ribasso`), works to date, retention, net,
+// previous payments, the advance recovery (or its suspension) and what is left of the advance, the
+// payment due.
 std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& dati,
                                                       const ImportiCertificato& importi,
                                                       Lingua lang,
                                                       const TestoPercentuale& testo_pct);
 
-// The short statement's lines. Without retention and recovery: works to date, already paid
+// The short statement's lines, after the discount's lines (`righe_ribasso`, the percentage with
+// `separatori`). Without retention and recovery: works to date, already paid
 // (when not 0), now due. With them, the certificate's chain in the short statement's words:
 // works to date, retention and net, already paid net of retention, the recovery and what is
 // left of the advance, now due.
 std::vector<RigaImportoSal> righe_importi_privato(const DatiSal& dati,
                                                   const ImportiCertificato& importi, Lingua lang,
-                                                  const TestoPercentuale& testo_pct);
+                                                  const TestoPercentuale& testo_pct,
+                                                  const Separatori& separatori);
 
 // The final account's lines, the same on both papers: the works, the advance paid, each issued
 // certificate's payment (named by its statement, file and day) or the notice that none is

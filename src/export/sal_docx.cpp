@@ -6,6 +6,7 @@
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/righe_importi_sal.h"
+#include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 
@@ -71,14 +72,6 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
 
 // A line of amounts as the Word files print it: the label, and then, when it has a figure, a
 // colon, a blank, the minus sign of a deduction and the amount.
-std::string testo_riga(Lingua lang, const RigaImportoSal& r) {
-    std::string s = r.etichetta;
-    if (!r.importo) return s;
-    s += ": ";
-    s += testo_importo_riga(r, [lang](double x) { return format_importo(lang, x); });
-    return s;
-}
-
 void add_quote(DocxDocument& doc, const DatiSal& d, Lingua lang) {
     std::vector<std::vector<std::string>> body;
     for (const QuotaSubappaltatore& q : d.quote_subappaltatori) {
@@ -123,7 +116,7 @@ Result<std::string> write_sal_docx(DatiSal d) {
     add_testo(doc, translate_fmt(lang, "stampa.computo", {d.titolo_computo}), k10pt);
     if (d.a_corpo)
         add_testo(doc, std::string(translate(lang, "stampa.sal.notaCorpo")), k9pt, false, true);
-    append_table(doc, tabella_righe(d, lang, c.importo_contrattuale));
+    append_table(doc, tabella_righe(d, lang, c.contratto.lavori));
     add_vuoto(doc);
 
     // The lines of the PDF in the PDF's order: the recovery stands before the payment it
@@ -137,7 +130,8 @@ Result<std::string> write_sal_docx(DatiSal d) {
             break;
         }
     for (const RigaImportoSal& r : righe)
-        add_riga_destra(doc, testo_riga(lang, r), r.principale ? k12pt : k11pt, r.grassetto);
+        add_riga_destra(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt,
+                        r.grassetto);
 
     if (c.importo_contrattuale > 0 && d.garanzia_importo > 0) {
         add_vuoto(doc);
@@ -198,7 +192,8 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
     add_vuoto(doc);
 
     for (const RigaImportoSal& r : righe_importi_privato(
-             d, importi, lang, [lang](double pct) { return format_numero_breve(lang, pct); })) {
+             d, importi, lang, [lang](double pct) { return format_numero_breve(lang, pct); },
+             get_separatori(lang))) {
         if (!r.importo) {  // a notice without a figure
             add_riga_destra(doc, r.etichetta, k10pt, r.grassetto);
             continue;

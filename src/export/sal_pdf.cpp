@@ -162,7 +162,7 @@ Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
                                 d.nome_progetto, titolo, sottotitolo, lang);
     f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
-    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.importo_contrattuale, d.a_corpo);
+    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.contratto.lavori, d.a_corpo);
 
     draw_importi(f, d, c);
     draw_garanzia(f, d, c);
@@ -215,7 +215,8 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
     while (auto riga = next_riga_privato_pdf(d, pos)) report.rows.push_back(std::move(*riga));
     // Numbers in Italian form whatever the language, the percentages too.
     for (const RigaImportoSal& r : righe_importi_privato(
-             d, importi, lang, [](double pct) { return format_numero_breve(Lingua::It, pct); }))
+             d, importi, lang, [](double pct) { return format_numero_breve(Lingua::It, pct); },
+             Separatori{".", ","}))
         report.totali.push_back(
             {r.etichetta,
              r.importo ? testo_importo_riga(r, [](double x) { return format_importo_it(x); })

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "conti/ribasso.h"
 #include "db/load.h"
 #include "db/rows.h"
 
@@ -96,7 +97,7 @@ std::vector<std::string> mesi_tra(std::string_view da, std::string_view a) {
 }
 
 Result<double> importo_sal(sqlite3* conn, std::string_view sal_id) {
-    return TRY(load_sal(conn, sal_id)).importo;
+    return TRY(load_importi_stato(conn, sal_id)).eseguito.netto;
 }
 
 Result<PropostaRevisione> proponi_revisione_sal(sqlite3* conn, std::string_view sal_id) {
@@ -110,7 +111,7 @@ Result<PropostaRevisione> proponi_revisione_sal(sqlite3* conn, std::string_view 
     p.sal_id = std::string(sal_id);
     p.numero = sal->numero;
     p.data = sal->data;
-    p.importo_progressivo = sal->importo;
+    p.importo_progressivo = TRY(importo_sal(conn, sal_id));
 
     struct Precedente {
         std::string id;

@@ -36,7 +36,7 @@ RegimeRevisione regime_revisione_di(const std::optional<std::string>& avvio);
 // included, at most 120; none when `da` is later or either date does not read.
 std::vector<std::string> mesi_tra(std::string_view da, std::string_view a);
 
-// The cumulative amount of statement `sal_id`, rounded to cents (0 without
+// The cumulative net amount (under the tender discount) of statement `sal_id`, in cents (0 without
 // rows). No statement: NotFound "sal <id>".
 Result<double> importo_sal(sqlite3* conn, std::string_view sal_id);
 

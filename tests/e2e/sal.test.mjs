@@ -766,6 +766,64 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
     });
   });
 
+  test('the tender discount, typed in the identifying data, is on the SAL tab as on the certificate', async () => {
+    await conProgramma(async ({ server, page, dataDir }) => {
+      // Base 83.648,57 subject to the discount and 1.967,30 of safety outside it, at 12,345 %:
+      // a discount of 10.326,42 and a contract of 75.289,45; an advance of 10 % on the net.
+      const p = await ipc(server, 'create_project', { input: { name: 'Appalto', anticipazionePct: 10 } });
+      const c = await computo(server, p.id, 'Lavori', [
+        { descrizione: 'Opere', qty: 1, prezzoUnitario: 83648.57, incidenzaMdo: 30 },
+        { descrizione: 'Ponteggio', qty: 1, prezzoUnitario: 1967.3, sicurezza: true },
+      ]);
+      const s = await ipc(server, 'create_sal', { computoId: c.id });
+      for (const r of await ipc(server, 'list_sal_righe', { salId: s.id })) await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: 1 });
+
+      await apriContabilita(page, 'Appalto');
+      assert.equal(await page.locator('[data-ribasso]').count(), 0);
+      await page.locator('.navbar [data-scheda=anagrafica]').click();
+      const campo = page.locator('.anag input[name=ribassoPct]');
+      await campo.click();
+      await campo.pressSequentially('12,345');
+      await campo.press('Tab');
+      const salvato = () => ipc(server, 'get_project', { id: p.id });
+      await attendiChe(salvato, (x) => x.ribassoPct === 12.345 && x.manodoperaSenzaRibasso === false, 'the discount stored');
+      await page.locator('.navbar [data-scheda=contabilita]').click();
+
+      const riga = (chiave) => page.locator(`[data-certificato] [data-riga-ribasso=${chiave}]`);
+      await riga('netto').waitFor();
+      const attese = [
+        ['lavori', 'stampa.rib.base', [], 85615.87],
+        ['sicurezza', 'stampa.rib.sicurezza', [], 1967.3],
+        ['soggetto', 'stampa.rib.soggetto', [], 83648.57],
+        ['ribasso', 'stampa.rib.ribasso', ['12,345'], 10326.42],
+        ['netto', 'stampa.rib.netto', [], 75289.45],
+      ];
+      for (const [chiave, etichetta, args, importo] of attese) {
+        const meno = chiave === 'ribasso' ? '− ' : '';
+        assert.equal(spazi(await riga(chiave).locator('span').first().textContent()), spazi(testo(etichetta, ...args)));
+        assert.equal(await riga(chiave).locator('.numero').textContent(), `${meno}${await eur(page, importo)}`);
+      }
+      assert.equal(await riga('manodopera').count(), 0);
+      // The works to date read as the net figure, and the advance is 10 % of the net contract:
+      // closing here with no certificate issued, the balance recovers it whole.
+      assert.equal(await rigaCert(page, 'sal.cert.lavori').locator('.numero').textContent(), await eur(page, 75289.45));
+      assert.equal(await page.locator('[data-conto-finale] [data-anticipazione-residua] .numero').textContent(), await eur(page, 7528.95));
+
+      // The certificate prints the same lines and figures.
+      const out = `${dataDir}-ribasso.pdf`;
+      await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
+      const carta = spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
+      for (const atteso of [
+        "Lavori a base d'asta 85.615,87",
+        'di cui oneri della sicurezza (non soggetti a ribasso) 1.967,30',
+        'Importo soggetto a ribasso 83.648,57',
+        "Ribasso d'asta del 12,345 % - 10.326,42",
+        'Importo netto dei lavori 75.289,45',
+      ])
+        assert.ok(carta.includes(atteso), `${atteso}\n${carta}`);
+    });
+  });
+
   test('the preview and the rows show the certificate PDFs’ figures on half cents', async () => {
     await conProgramma(async ({ server, page, dataDir, documentsDir }) => {
       // SAL 1 at 427,00; SAL 2 at 1.665,00 = 427,00 + 1.236,27 + 1,5 × 1,15 (1,725 → 1,73).

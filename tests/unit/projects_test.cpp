@@ -13,7 +13,9 @@ using cmdtest::Backend;
 
 // The 25 keys of a project in their fixed order, with the values the commands choose.
 std::string project_json(const Json& got, const std::string& fields) {
-    return R"({"id":")" + got.value("id", "") + R"(",)" + fields + R"(,"createdAt":")" +
+    // None of these projects has a tender discount.
+    return R"({"id":")" + got.value("id", "") + R"(",)" + fields +
+           R"(,"ribassoPct":0.0,"manodoperaSenzaRibasso":false,"createdAt":")" +
            got.value("createdAt", "") + R"(","updatedAt":")" + got.value("updatedAt", "") + R"("})";
 }
 

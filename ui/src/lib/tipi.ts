@@ -30,6 +30,10 @@ export interface Project {
   ritenutaPct: number | null;
   /** The legal ground of the project's own retention, as typed. */
   ritenutaRif: string | null;
+  /** The tender discount of the contract, per cent as typed (at most 5 decimals); 0 for none. */
+  ribassoPct: number;
+  /** The labour cost stays out of the amount the discount applies to, as the safety costs do. */
+  manodoperaSenzaRibasso: boolean;
   createdAt: string;
   updatedAt: string;
 }
@@ -159,6 +163,8 @@ export interface QuadroEconomico {
   somme: QeSomma[];
   totaleSomme: number;
   totale: number;
+  /** After the award, under a tender discount: the contract and the sums with its saving. */
+  ribasso?: { pct: number; manodoperaEsclusa: boolean; totaleSomme: number; contratto: ImportiLavori };
 }
 
 /** A price analysis: the user's own (`prezzarioId` null) or one that came with a price list. */
@@ -384,6 +390,27 @@ export interface Sal {
   certificatoEmesso: CertificatoEmesso | null;
   /** On the last SAL of its bill: the final account that closes on it, as its papers print it. */
   contoFinale?: ContoFinale;
+  /** Only under a tender discount: its figures, as every paper of the SAL prints them. */
+  ribasso?: RibassoSal;
+}
+
+/** Works under the tender discount: at the bill's prices, outside the discount, net. */
+export interface ImportiLavori {
+  lavori: number;
+  sicurezza: number;
+  /** The labour kept out of the discount (0 when it stays in). */
+  manodopera: number;
+  soggetto: number;
+  ribasso: number;
+  netto: number;
+}
+
+/** A SAL's works to date and its contract under the project's tender discount. */
+export interface RibassoSal {
+  pct: number;
+  manodoperaEsclusa: boolean;
+  eseguito: ImportiLavori;
+  contratto: ImportiLavori;
 }
 
 /** An issued payment certificate: its file as the register names it and when it was recorded. */

@@ -1,4 +1,4 @@
-// Advance payment, guarantee retention, guarantee and price revision: the contract's parts of the
+// Advance payment and tender discount, guarantee retention, guarantee and price revision: the contract's parts of the
 // identifying data. The amounts take effect when their field is left. The retention is the
 // public one until the project sets its own (a private contract's clause, 0 for none).
 import { NumberInput } from '../../components/NumberInput';
@@ -27,6 +27,29 @@ export function SezioniContratto({ valori, cambia }: Props) {
           <NumberInput value={valori.anticipazionePct} onCommit={(v) => cambia({ anticipazionePct: v ?? 0 })} />
         </label>
         <p class="nota">{t('anag.anticipazione.aiuto')}</p>
+        <label class="campo anag-numero">
+          <span>{t('anag.ribasso')}</span>
+          <NumberInput
+            name="ribassoPct"
+            value={valori.ribassoPct}
+            minimo={0}
+            massimo={100}
+            decimaliMassimi={5}
+            onCommit={(v) => cambia({ ribassoPct: v ?? 0 })}
+          />
+        </label>
+        <label class="spunta">
+          <input
+            type="checkbox"
+            name="manodoperaSenzaRibasso"
+            checked={valori.manodoperaSenzaRibasso}
+            onChange={(e) => cambia({ manodoperaSenzaRibasso: e.currentTarget.checked })}
+          />
+          <span>
+            {t('anag.manodoperaSenzaRibasso')}
+            <span class="nota anag-aiuto">{t('anag.ribasso.aiuto')}</span>
+          </span>
+        </label>
         <label class="spunta">
           <input type="checkbox" name="pnrr" checked={valori.pnrr} onChange={(e) => cambia({ pnrr: e.currentTarget.checked })} />
           <span>

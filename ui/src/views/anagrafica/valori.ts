@@ -15,6 +15,8 @@ export interface ValoriAnagrafica {
   /** The project's own retention, per cent; null: the public one. */
   ritenutaPct: number | null;
   ritenutaRif: string;
+  ribassoPct: number;
+  manodoperaSenzaRibasso: boolean;
   avvioProcedura: string;
   meseAggiudicazione: string;
   metodologiaRevisione: string;
@@ -44,6 +46,8 @@ export function valoriDaProgetto(p: Project): ValoriAnagrafica {
     garanziaImporto: p.garanziaImporto ?? 0,
     ritenutaPct: typeof p.ritenutaPct === 'number' ? p.ritenutaPct : null,
     ritenutaRif: p.ritenutaRif ?? '',
+    ribassoPct: typeof p.ribassoPct === 'number' ? p.ribassoPct : 0,
+    manodoperaSenzaRibasso: Boolean(p.manodoperaSenzaRibasso),
     avvioProcedura: p.avvioProcedura ?? '',
     meseAggiudicazione: p.meseAggiudicazione ?? '',
     metodologiaRevisione: p.metodologiaRevisione || 'B',
@@ -88,6 +92,8 @@ export function inputDaValori(v: ValoriAnagrafica): ProjectInput {
     pnrr: v.pnrr,
     ritenutaPct: v.ritenutaPct,
     ritenutaRif: testoONull(v.ritenutaRif),
+    ribassoPct: v.ribassoPct,
+    manodoperaSenzaRibasso: v.manodoperaSenzaRibasso,
   };
 }
 

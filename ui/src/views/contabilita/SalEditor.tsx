@@ -30,7 +30,7 @@ import {
   quantitaCorpo,
   sommaImporti,
 } from '../../lib/numeri';
-import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
+import type { Computo, ImportiLavori, Project, QuotaSubappaltatore, RibassoSal, Sal, SalRiga } from '../../lib/tipi';
 import { anteprimaCertificato, causaNegativo, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
 interface Props {
@@ -73,7 +73,8 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     applica: (elenco) => {
       righe.value = elenco;
       salvate.current = new Map(elenco.map((r) => [r.id, r.qtaEseguita]));
-      importoSal.value = sommaImporti(elenco.map((r) => r.importo));
+      // Under a tender discount the amount is the program's net figure, never the rows' sum.
+      if (!sal.ribasso) importoSal.value = sommaImporti(elenco.map((r) => r.importo));
       void caricaQuote();
     },
   }, [sal.id]);
@@ -164,7 +165,10 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     sospeso: sospesoEffettivo,
     daRecuperare: sal.anticipazioneAllInizio ?? 0,
   });
-  const avanzamento = totale === 0 ? 0 : (y / totale) * 100;
+  const ribasso = sal.ribasso;
+  // Progress as the certificate takes it: net works over the net contract under a discount.
+  const base = ribasso ? ribasso.contratto.netto : totale;
+  const avanzamento = base === 0 ? 0 : (y / base) * 100;
   const conto = ultimo ? sal.contoFinale : undefined;
   const causa = causaNegativo(a, y, sal.importoPrecedente ?? precedente?.importo ?? 0);
   const testoCausa =
@@ -181,6 +185,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 
   const righeCertificato = (
     <>
+      {ribasso && <RigheRibasso ribasso={ribasso} importi={ribasso.eseguito} />}
       <RigaCert testo={t('sal.cert.lavori')} valore={UiFormat.eur(y)} />
       <RigaCert testo={t('sal.cert.ritenute', UiFormat.cifra(ritenutaPct, 'aliquota'))} valore={`− ${UiFormat.eur(a.ritenute)}`} />
       <RigaCert testo={t('sal.cert.dedotto')} valore={`− ${UiFormat.eur(a.dedotto)}`} />
@@ -466,9 +471,40 @@ function dedotto(x: number): string {
   return x < 0 ? `+ ${UiFormat.eur(-x)}` : `− ${UiFormat.eur(x)}`;
 }
 
-function RigaCert({ testo, valore, forte = false }: { testo: string; valore: string; forte?: boolean }) {
+/** The tender discount's lines, as every paper of the accounts prints them. */
+function RigheRibasso({ ribasso, importi }: { ribasso: RibassoSal; importi: ImportiLavori }) {
+  const t = useLingua();
   return (
-    <div class={`sal-cert-riga ${forte ? 'forte' : ''}`}>
+    <div class="sal-ribasso" data-ribasso>
+      <RigaCert testo={t('stampa.rib.base')} valore={UiFormat.eur(importi.lavori)} chiave="lavori" />
+      <RigaCert testo={t('stampa.rib.sicurezza')} valore={UiFormat.eur(importi.sicurezza)} chiave="sicurezza" />
+      {ribasso.manodoperaEsclusa && (
+        <RigaCert testo={t('stampa.rib.manodopera')} valore={UiFormat.eur(importi.manodopera)} chiave="manodopera" />
+      )}
+      <RigaCert testo={t('stampa.rib.soggetto')} valore={UiFormat.eur(importi.soggetto)} chiave="soggetto" />
+      <RigaCert
+        testo={t('stampa.rib.ribasso', UiFormat.cifra(ribasso.pct, 'aliquota'))}
+        valore={`− ${UiFormat.eur(importi.ribasso)}`}
+        chiave="ribasso"
+      />
+      <RigaCert testo={t('stampa.rib.netto')} valore={UiFormat.eur(importi.netto)} forte chiave="netto" />
+    </div>
+  );
+}
+
+function RigaCert({
+  testo,
+  valore,
+  forte = false,
+  chiave,
+}: {
+  testo: string;
+  valore: string;
+  forte?: boolean;
+  chiave?: string;
+}) {
+  return (
+    <div class={`sal-cert-riga ${forte ? 'forte' : ''}`} data-riga-ribasso={chiave}>
       <span>{testo}</span>
       <span class="numero">{valore}</span>
     </div>

@@ -99,6 +99,7 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
   };
 
   const q = qe.value;
+  const rib = q?.ribasso;
   if (!q) {
     return (
       <section class="card qe">
@@ -151,10 +152,30 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
             <td class="numero">{UiFormat.eur(q.baseGara)}</td>
             <td />
           </tr>
+          {rib && (
+            <>
+              <tr class="qe-titolo-somme">
+                <th colSpan={3}>{t('stampa.qe.aggiudicazione')}</th>
+              </tr>
+              <RigaQe testo={t('stampa.rib.base')} importo={rib.contratto.lavori} chiave="rib-lavori" />
+              <RigaQe testo={t('stampa.rib.sicurezza')} importo={rib.contratto.sicurezza} chiave="rib-sicurezza" rientro />
+              {rib.manodoperaEsclusa && (
+                <RigaQe testo={t('stampa.rib.manodopera')} importo={rib.contratto.manodopera} chiave="rib-manodopera" rientro />
+              )}
+              <RigaQe testo={t('stampa.rib.soggetto')} importo={rib.contratto.soggetto} chiave="rib-soggetto" />
+              <RigaQe
+                testo={t('stampa.rib.ribasso', UiFormat.cifra(rib.pct, 'aliquota'))}
+                importo={rib.contratto.ribasso}
+                meno
+                chiave="rib-ribasso"
+              />
+              <RigaQe testo={t('stampa.rib.netto')} importo={rib.contratto.netto} chiave="rib-netto" forte />
+            </>
+          )}
           <tr class="qe-titolo-somme">
             <th colSpan={3}>{t('qe.somme.tit')}</th>
           </tr>
-          {q.somme.length === 0 && (
+          {q.somme.length === 0 && !rib && (
             <tr>
               <td colSpan={3} class="vuoto">
                 {t('qe.somme.vuoto')}
@@ -196,9 +217,10 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
               </td>
             </tr>
           ))}
+          {rib && <RigaQe testo={t('stampa.qe.economie')} importo={rib.contratto.ribasso} chiave="economie" />}
           <tr class="qe-forte" data-qe="totaleSomme">
             <td>{t('qe.tot.somme')}</td>
-            <td class="numero">{UiFormat.eur(q.totaleSomme)}</td>
+            <td class="numero">{UiFormat.eur(rib ? rib.totaleSomme : q.totaleSomme)}</td>
             <td />
           </tr>
           <tr class="qe-generale" data-qe="totale">
@@ -209,5 +231,17 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
         </tbody>
       </table>
     </section>
+  );
+}
+
+/** One line of the quadro with its amount (after a minus sign when deducted). */
+function RigaQe(props: { testo: string; importo: number; chiave: string; meno?: boolean; forte?: boolean; rientro?: boolean }) {
+  const classe = props.forte ? 'qe-forte' : props.rientro ? 'qe-rientro' : '';
+  return (
+    <tr class={classe} data-qe={props.chiave}>
+      <td>{props.testo}</td>
+      <td class="numero">{`${props.meno ? '− ' : ''}${UiFormat.eur(props.importo)}`}</td>
+      <td />
+    </tr>
   );
 }

@@ -1,0 +1,157 @@
+#include "conti/ribasso.h"
+
+#include <string>
+#include <vector>
+
+#include "conti/catena.h"
+#include "db/load.h"
+#include "importi/importi.h"
+
+Ribasso ribasso_progetto(const Project& project) {
+    return {project.ribasso_pct, project.manodopera_senza_ribasso};
+}
+
+ImportiLavori calc_importi_lavori(std::span<const VoceLavori> voci, const Ribasso& ribasso) {
+    double lavori = 0.0;
+    double sicurezza = 0.0;
+    double manodopera = 0.0;
+    for (const VoceLavori& v : voci) {
+        lavori += v.importo;
+        if (v.sicurezza)
+            sicurezza += v.importo;
+        else if (ribasso.manodopera_esclusa)
+            // Each row's labour is a figure of its own on the tender's papers: rounded there.
+            manodopera += calc_importo_pct(v.importo, v.incidenza_mdo);
+    }
+    ImportiLavori out;
+    // Every term is in cents already; rounding the sums clears the binary residue.
+    out.lavori = round_importo(lavori, 2);
+    out.sicurezza = round_importo(sicurezza, 2);
+    out.manodopera = round_importo(manodopera, 2);
+    out.soggetto = round_importo(out.lavori - out.sicurezza - out.manodopera, 2);
+    out.ribasso = ribasso.pct > 0.0 ? calc_importo_pct(out.soggetto, ribasso.pct) : 0.0;
+    out.netto = round_importo(out.lavori - out.ribasso, 2);
+    return out;
+}
+
+namespace {
+
+// One statement row with what the rule needs of it.
+struct RigaStato {
+    bool a_corpo = false;
+    double prezzo = 0.0;
+    double qta_eseguita = 0.0;
+    double qta_totale = 0.0;
+    bool sicurezza = false;
+    double incidenza_mdo = 0.0;
+};
+
+}  // namespace
+
+Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) {
+    const std::vector<std::string> progetti = TRY(db::query_all(
+        conn,
+        "SELECT c.project_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE s.id=?1",
+        {sal_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (progetti.empty()) return fail(AppError::not_found("sal", sal_id));
+    const Project project = TRY(load_project(conn, progetti.front()));
+    const std::vector<RigaStato> righe = TRY(db::query_all(
+        conn,
+        "SELECT c.a_corpo, r.prezzo, r.qta_eseguita, r.qta_totale, COALESCE(rc.sicurezza, 0), "
+        "COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r JOIN sal s ON s.id = r.sal_id "
+        "JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = r.riga_id "
+        "WHERE r.sal_id=?1 ORDER BY r.posizione, r.rowid",
+        {sal_id}, [](const db::Row& row) -> Result<RigaStato> {
+            RigaStato r;
+            r.a_corpo = TRY(db::get_flag(row, 0));
+            r.prezzo = TRY(db::get_f64(row, 1));
+            r.qta_eseguita = TRY(db::get_f64(row, 2));
+            r.qta_totale = TRY(db::get_f64(row, 3));
+            r.sicurezza = TRY(db::get_flag(row, 4));
+            r.incidenza_mdo = TRY(db::get_f64(row, 5));
+            return r;
+        }));
+    std::vector<VoceLavori> eseguito;
+    std::vector<VoceLavori> contratto;
+    eseguito.reserve(righe.size());
+    contratto.reserve(righe.size());
+    for (const RigaStato& r : righe) {
+        eseguito.push_back({calc_importo_sal(r.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo),
+                            r.sicurezza, r.incidenza_mdo});
+        contratto.push_back(
+            {calc_importo_quantita(r.qta_totale, r.prezzo), r.sicurezza, r.incidenza_mdo});
+    }
+    ImportiStato out;
+    out.ribasso = ribasso_progetto(project);
+    out.eseguito = calc_importi_lavori(eseguito, out.ribasso);
+    out.contratto = calc_importi_lavori(contratto, out.ribasso);
+    return out;
+}
+
+Result<std::optional<std::string>> sal_precedente(sqlite3* conn, std::string_view computo_id,
+                                                  std::int64_t numero) {
+    // A variant's first statement follows its contract bill's last.
+    const std::vector<std::string> ids = TRY(db::query_all(
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT id FROM sal WHERE computo_id IN catena AND numero<?2 ORDER BY numero DESC "
+            "LIMIT 1",
+        {computo_id, numero}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (ids.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(ids.front());
+}
+
+Result<double> netto_stato_precedente(sqlite3* conn, std::string_view computo_id,
+                                      std::int64_t numero) {
+    const std::optional<std::string> id = TRY(sal_precedente(conn, computo_id, numero));
+    if (!id) return 0.0;
+    return TRY(load_importi_stato(conn, *id)).eseguito.netto;
+}
+
+Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_view computo_id,
+                                                  std::int64_t numero) {
+    struct Letto {
+        std::string id;
+        StatoEmesso stato;
+    };
+    const std::vector<Letto> letti = TRY(db::query_all(
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT id, numero, data FROM sal WHERE computo_id IN catena AND numero<=?2 ORDER BY "
+            "numero",
+        {computo_id, numero}, [](const db::Row& row) -> Result<Letto> {
+            Letto l;
+            l.id = TRY(db::get_text(row, 0));
+            l.stato.numero = TRY(db::get_i64(row, 1));
+            l.stato.data = TRY(db::get_opt_text(row, 2));
+            return l;
+        }));
+    std::vector<StatoEmesso> stati;
+    stati.reserve(letti.size());
+    for (const Letto& l : letti) {
+        StatoEmesso s = l.stato;
+        s.importo = TRY(load_importi_stato(conn, l.id)).eseguito.netto;
+        stati.push_back(std::move(s));
+    }
+    return stati;
+}
+
+Result<ContrattoProgetto> load_contratto_progetto(sqlite3* conn, std::string_view project_id) {
+    const Project project = TRY(load_project(conn, project_id));
+    const std::vector<VoceLavori> voci = TRY(db::query_all(
+        conn,
+        "SELECT r.qty, r.prezzo_unitario, r.sicurezza, r.incidenza_mdo FROM righe_computo r "
+        "JOIN computi c ON c.id = r.computo_id WHERE c.project_id=?1 AND c.nel_qe = 1 "
+        "ORDER BY c.posizione, r.posizione, r.rowid",
+        {project_id}, [](const db::Row& row) -> Result<VoceLavori> {
+            VoceLavori v;
+            v.importo = calc_importo_quantita(TRY(db::get_f64(row, 0)), TRY(db::get_f64(row, 1)));
+            v.sicurezza = TRY(db::get_flag(row, 2));
+            v.incidenza_mdo = TRY(db::get_f64(row, 3));
+            return v;
+        }));
+    ContrattoProgetto out;
+    out.ribasso = ribasso_progetto(project);
+    out.importi = calc_importi_lavori(voci, out.ribasso);
+    return out;
+}
