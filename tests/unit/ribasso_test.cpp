@@ -281,3 +281,30 @@ TEST(Ribasso, EveryScreenAndPaperOfTheAccountsTakesTheNetFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lump-sum bill takes the rule on each row's contract amount × its executed percentage.
+TEST(Ribasso, LumpSumRowsTakeTheRuleOnTheirContractAmountsTimesTheExecutedPercentage) {
+    Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, ribasso_pct, created_at, updated_at) "
+        "VALUES ('p','Corpo',10,'t','t');"
+        "INSERT INTO computi (id, project_id, titolo, a_corpo) VALUES ('c','p','Opere',1);"
+        "INSERT INTO righe_computo (id, computo_id, descrizione, prezzo_unitario, qty, sicurezza, "
+        "posizione) VALUES ('A','c','Opere',100000,1,0,0), ('S','c','Ponteggio',3000,1,1,1);");
+    const std::string sal = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
+    for (const auto& [riga, pct] : {std::pair{"A", 33.333}, {"S", 50.0}}) {
+        const std::string id = b.query_text("SELECT id FROM sal_righe WHERE riga_id='" +
+                                            std::string(riga) + "'")
+                                    .value_or("?");
+        b.ok("update_sal_riga", Json{{"id", id}, {"percentuale", pct}}.dump());
+    }
+    // 33,333 % of 100.000,00 and 50 % of 3.000,00; 10 % of 33.333,00 off.
+    const Json s = b.ok_json("list_sal", R"({"computoId":"c"})")[0];
+    EXPECT_EQ(figure(s), "34833.0 1500.0 0.0 33333.0 3333.3 31499.7");
+    EXPECT_EQ(s["ribasso"]["contratto"]["netto"], 93000);
+    EXPECT_EQ(s["importo"], 31499.7);
+}
+
+}  // namespace
