@@ -32,11 +32,13 @@
 
 // {"id","computoId","numero","data","note","recuperoSospeso","partite","createdAt","importo"}.
 // The commands that answer statements (`list_sal`, `create_sal`, `set_sal_data`) add
-// "anticipazioneAllInizio" and "anticipazioneDaRecuperare": the advance still to recover when
-// the statement starts and after its own recovery, as `calc_recupero_anticipazione` has them (0
-// without an advance), and "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment
-// certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
-// amounts of the final account that closes on it.
+// "importoPrecedente" (the net works of the previous statement of its account: a variant's first
+// statement has its contract bill's last), "anticipazioneAllInizio" and
+// "anticipazioneDaRecuperare": the advance still to recover when the statement starts and after
+// its own recovery, as `calc_recupero_anticipazione` has them (0 without an advance), and
+// "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment certificate that freezes
+// it, or null; the last statement of its account (not of a contract bill whose variant holds
+// statements) adds "contoFinale", the amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
 // Works under the tender discount:
 // {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
