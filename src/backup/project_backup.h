@@ -52,9 +52,11 @@ struct BackupTable {
 // In import order: every table after the tables its rows refer to.
 inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"projects", "WHERE id=?1", "id"},
-    {"computi", "WHERE project_id=?1", "project_id"},
+    // A variant's tie to the bill it varies, and each of its rows' to the row it was copied
+    // from, may name a bill or a row deleted since.
+    {"computi", "WHERE project_id=?1", "project_id", "computo_variato_id"},
     {"righe_computo", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
-     "computo_id"},
+     "computo_id", "origine_id"},
     {"misure",
      "WHERE riga_id IN (SELECT id FROM righe_computo WHERE computo_id IN (SELECT id FROM computi "
      "WHERE project_id=?1))",

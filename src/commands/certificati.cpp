@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "conti/certificati.h"
+#include "conti/dati_registro.h"
 #include "conti/ribasso.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -71,18 +73,50 @@ void append_json(std::string& out, const CalcoloPenale& p) {
         .flag("alTetto", p.al_tetto);
 }
 
+namespace {
+
+// A certificate as the list gives it: with the final account's balance that a certificate of
+// regular execution proposes less the penalty (the interface subtracts the penalty as it is
+// edited).
+struct CertificatoElencato {
+    Certificato certificato;
+    std::optional<PropostaSaldo> proposta;
+};
+
+void append_json(std::string& out, const CertificatoElencato& e) {
+    append_json(out, e.certificato);
+    out.pop_back();
+    out += ",\"saldoContoFinale\":";
+    if (e.proposta)
+        JsonObjectWriter(out)
+            .text("computo", e.proposta->computo)
+            .integer("numeroSal", e.proposta->numero)
+            .number("saldo", e.proposta->saldo);
+    else
+        out += "null";
+    out += '}';
+}
+
+}  // namespace
+
 Result<JsonOut> cmd_list_certificati(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    std::vector<Certificato> certificati;
+    std::vector<CertificatoElencato> certificati;
     {
         DbLock lock(expect_db(ctx.app));
         // created_at has whole seconds: the rowid keeps the creation order within one second.
-        certificati =
+        const std::vector<Certificato> letti =
             TRY(db::query_all(lock.conn(),
                               db::with_columns("SELECT {} FROM certificati WHERE project_id=?1 "
                                                "ORDER BY tipo, created_at, rowid",
                                                db::CERTIFICATO_COLUMNS),
                               {project_id}, db::read_certificato));
+        for (const Certificato& c : letti) {
+            CertificatoElencato e{c, std::nullopt};
+            if (certificato_tipo(c.tipo) == CertificatoTipo::RegolareEsecuzione)
+                e.proposta = TRY(proposta_rata_saldo(lock.conn(), project_id, 0.0));
+            certificati.push_back(std::move(e));
+        }
     }
     return reply_array(certificati);
 }
@@ -103,18 +137,24 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
             "ORDER BY s.numero DESC LIMIT 1",
             {project_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
         const double importo_lavori =
-            ultimo.empty() ? 0.0 : TRY(load_importi_stato(lock.conn(), ultimo.front())).eseguito.netto;
+            ultimo.empty() ? 0.0
+                           : TRY(load_importi_stato(lock.conn(), ultimo.front())).eseguito.netto;
         // Under a tender discount the contract amount starts as the net contract, the figure its
         // penalty and its tenth are taken on; without one it is typed, as it always was.
         const ContrattoProgetto contratto = TRY(load_contratto_progetto(lock.conn(), project_id));
         const double importo_contratto =
             con_ribasso(contratto.ribasso) ? contratto.importi.netto : 0.0;
+        // A certificate of regular execution starts from the balance the final account leaves.
+        double rata_saldo = 0.0;
+        if (certificato_tipo(tipo) == CertificatoTipo::RegolareEsecuzione)
+            if (const auto proposta = TRY(proposta_rata_saldo(lock.conn(), project_id, 0.0)))
+                rata_saldo = proposta->rata;
         const std::string id = db::new_uuid_v4();
         TRY(db::execute(lock.conn(),
                         "INSERT INTO certificati (id, project_id, tipo, importo_lavori, "
-                        "importo_contratto, created_at) VALUES (?1,?2,?3,?4,?5, "
+                        "importo_contratto, rata_saldo, created_at) VALUES (?1,?2,?3,?4,?5,?6, "
                         "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
-                        {id, project_id, tipo, importo_lavori, importo_contratto}));
+                        {id, project_id, tipo, importo_lavori, importo_contratto, rata_saldo}));
         nuovo = TRY(load_certificato_record(lock.conn(), id));
     }
     return reply_record(nuovo);

@@ -30,7 +30,8 @@ void append_json(std::string& out, const Computo& c) {
         .integer("posizione", c.posizione)
         .flag("nelQe", c.nel_qe)
         .flag("aCorpo", c.a_corpo)
-        .flag("semplificata", c.semplificata);
+        .flag("semplificata", c.semplificata)
+        .opt_text("varianteDi", c.computo_variato_id);
 }
 
 Result<JsonOut> cmd_list_computi(CommandContext& ctx) {

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "commands/computi.h"
 #include "commands/computi_righe.h"
+#include "conti/catena.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -18,6 +19,7 @@
 #include "i18n/i18n.h"
 #include "i18n/lingua.h"
 #include "ipc/args.h"
+#include "ipc/rifiuti.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ Result<std::vector<MisuraDaCopiare>> misure_da_copiare(db::Statement& stmt,
 
 Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
                                  std::string_view target_project_id, std::string_view titolo,
-                                 bool nel_qe) {
+                                 bool nel_qe, bool variante) {
     db::Statement source = TRY(db::Statement::prepare(
         conn, "SELECT fase, a_corpo, semplificata FROM computi WHERE id=?1"));
     struct Flags {
@@ -119,12 +121,17 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         .bind(7, flags.a_corpo)
         .bind(8, flags.semplificata);
     TRY(insert.run());
+    if (variante)
+        TRY(db::execute(conn, "UPDATE computi SET computo_variato_id=?2 WHERE id=?1",
+                        {new_id, source_id}));
 
     // All rows first: the inserts below must not feed the cursor that reads them.
     const std::vector<RigaDaCopiare> righe = TRY(righe_da_copiare(conn, source_id));
     db::Statement insert_riga = TRY(db::Statement::prepare(conn, kInsertRigaSql));
     db::Statement propri = TRY(db::Statement::prepare(
-        conn, "UPDATE righe_computo SET tol=?2, sic_voce=?3, quota_rifiuti=?4 WHERE id=?1"));
+        conn,
+        "UPDATE righe_computo SET tol=?2, sic_voce=?3, quota_rifiuti=?4, origine_id=?5 WHERE "
+        "id=?1"));
     db::Statement read_misure = TRY(db::Statement::prepare(
         conn,
         "SELECT descrizione, parti, lung, larg, hpeso, negativo, posizione FROM misure WHERE "
@@ -138,7 +145,11 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         bind_nuova_riga(insert_riga, riga_id, new_id, r.campi, r.posizione);
         TRY(insert_riga.run());
         TRY(insert_riga.reset());
-        propri.bind(1, riga_id).bind(2, r.tol).bind(3, r.sic_voce).bind(4, r.quota_rifiuti);
+        propri.bind(1, riga_id)
+            .bind(2, r.tol)
+            .bind(3, r.sic_voce)
+            .bind(4, r.quota_rifiuti)
+            .bind(5, variante ? std::optional<std::string>(r.id) : std::nullopt);
         TRY(propri.run());
         TRY(propri.reset());
         const std::vector<MisuraDaCopiare> misure = TRY(misure_da_copiare(read_misure, r.id));
@@ -212,15 +223,28 @@ std::string titolo_copia(sqlite3* conn, const Project& project, std::string_view
 
 Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
+    const bool variante = TRY(arg_opt_bool(ctx, "variante")).value_or(false);
+    const std::optional<std::string> progetto = TRY(arg_opt_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
     const Computo source = TRY(load_computo(lock.conn(), id));
+    if (variante) {
+        // A variant carries on the accounts of a bill of the project it is made in, and only
+        // from where they stand: a bill whose accounts went on in a variant is varied there.
+        if (progetto && *progetto != source.project_id)
+            return fail(rifiuto_variante_altro_progetto(source.titolo));
+        if (const auto avviata = TRY(variante_avviata(lock.conn(), source.id)))
+            return fail(rifiuto_variante_avviata(avviata->titolo, avviata->numero));
+    }
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const Project project = TRY(load_project(lock.conn(), source.project_id));
     // A copy is where a variant starts: it stays out of the quadro economico until the user puts
     // it in, so the works are never counted twice without a word.
+    const std::string titolo =
+        variante ? translate_fmt(parse_lingua(resolve_doc_lang(lock.conn(), project)),
+                                 "com.variante", {source.titolo})
+                 : titolo_copia(lock.conn(), project, source.titolo);
     const std::string new_id =
-        TRY(copy_computo(lock.conn(), source.id, source.project_id,
-                         titolo_copia(lock.conn(), project, source.titolo), false));
+        TRY(copy_computo(lock.conn(), source.id, source.project_id, titolo, false, variante));
     TRY(tx.commit());
     return reply(load_computo(lock.conn(), new_id));
 }

@@ -24,9 +24,12 @@
 // each copied row keeps its own `tol`, `sic_voce` and `quota_rifiuti`.
 // Answers the new bill's id. Failures: the Db error (a missing source is "Query returned no
 // rows"; callers load the source first); nothing is undone here.
+// With `variante` the copy is a perizia di variante of the source: tied to it
+// (`computo_variato_id`), each row to the row it was copied from (`origine_id`), so that its
+// statements carry the source's on.
 Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
                                  std::string_view target_project_id, std::string_view titolo,
-                                 bool nel_qe);
+                                 bool nel_qe, bool variante = false);
 
 // The title of a copy of `titolo` in `project`: "<titolo> (copia)" in the project's documents
 // language ("<titolo> (copy)" in English), since the copy is printed in that language. The
@@ -35,7 +38,10 @@ std::string titolo_copia(sqlite3* conn, const Project& project, std::string_view
 
 // The bill `id` copied last in its own project as `titolo_copia` of its title, keeping `fase`,
 // `a_corpo` and `semplificata`, always outside the quadro economico. Answers the new bill; a
-// missing source is NotFound "computo <id>".
+// missing source is NotFound "computo <id>". With `variante: true` the copy is a perizia di
+// variante of the bill, titled "<titolo> (perizia di variante)"; refused, writing nothing, when
+// `projectId` names another project than the bill's ("comp.err.varianteAltroProgetto") or when
+// the bill's accounts already went on in a variant ("comp.err.varianteAvviata").
 Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx);
 
 // The bill `computoId` of another project copied last into `projectId`, always outside the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "conti/catena.h"
 #include "conti/dati_registro.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -12,6 +13,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/guardia_emessi.h"
+#include "export/numeri.h"
 #include "export/registro_emessi.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
@@ -53,10 +55,12 @@ Result<std::optional<SalVicino>> sal_vicino(sqlite3* conn, std::string_view comp
                                             std::int64_t numero, bool prima) {
     const std::vector<SalVicino> vicini = TRY(db::query_all(
         conn,
-        prima ? "SELECT numero, data FROM sal WHERE computo_id=?1 AND numero<?2 AND data IS NOT "
-                "NULL ORDER BY numero DESC"
-              : "SELECT numero, data FROM sal WHERE computo_id=?1 AND numero>?2 AND data IS NOT "
-                "NULL ORDER BY numero",
+        // A variant's first statement follows its contract bill's last one in time too.
+        std::string(prima ? kCatenaSql : kSeguitoSql) +
+            (prima ? "SELECT numero, data FROM sal WHERE computo_id IN catena AND numero<?2 AND "
+                     "data IS NOT NULL ORDER BY numero DESC"
+                   : "SELECT numero, data FROM sal WHERE computo_id IN seguito AND numero>?2 AND "
+                     "data IS NOT NULL ORDER BY numero"),
         {computo_id, numero}, [](const db::Row& row) -> Result<SalVicino> {
             return SalVicino{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1))};
         }));
@@ -80,21 +84,47 @@ Status check_ordine_date(sqlite3* conn, std::string_view computo_id, std::int64_
     return {};
 }
 
+// The first statement of a bill that varies nothing starts the payments at "SAL n. 1": when
+// other bills of the project already have issued payment certificates, it is refused until the
+// user confirms, naming them (a variant made as a plain copy would pay their work again).
+Status check_primo_sal(sqlite3* conn, std::string_view computo_id) {
+    const std::vector<CertificatoAltroComputo> emessi =
+        TRY(certificati_altri_computi(conn, computo_id));
+    if (emessi.empty()) return {};
+    std::string elenco;
+    for (const CertificatoAltroComputo& c : emessi) {
+        if (!elenco.empty()) elenco += "; ";
+        elenco += c.titolo_computo + ", SAL n. " + std::to_string(c.numero) + ": " + c.nome_file +
+                  " (" + format_data_it(c.emesso_il) + ")";
+    }
+    return fail(rifiuto_primo_sal_emessi(elenco));
+}
+
 AppError sal_non_trovato(std::string_view id) {
     return AppError::not_found("stato di avanzamento", id);
 }
 
+// The bill row of `computo_id` that holds the work of a previous statement's row copied from the
+// bill row `p.riga_id`: the variant's row copied from it, else that same row. Put where a
+// previous row `p` is read.
+std::string riga_nel_computo(std::string_view computo) {
+    return "COALESCE((SELECT v.id FROM righe_computo v WHERE v.computo_id=" + std::string(computo) +
+           " AND v.origine_id = p.riga_id ORDER BY v.posizione LIMIT 1), p.riga_id)";
+}
+
 // The executed quantity of every bill row in the previous statement of the number `numero`:
-// the statement of the same bill with the highest number below it. Rows typed inside that
-// statement (no bill row) are not carried; of two rows of one bill row the later read wins.
+// the statement of the account (the bill, and the contract bill it varies) with the highest
+// number below it, a contract row's quantity going to the variant's row copied from it. Rows
+// typed inside that statement (no bill row) are not carried; of two rows of one bill row the
+// later read wins.
 Result<std::unordered_map<std::string, double>> quantita_precedenti(sqlite3* conn,
                                                                     std::string_view computo_id,
                                                                     std::int64_t numero) {
     db::Statement stmt = TRY(db::Statement::prepare(
-        conn,
-        "SELECT r.riga_id, r.qta_eseguita FROM sal_righe r WHERE r.riga_id IS NOT NULL AND "
-        "r.sal_id = (SELECT s.id FROM sal s WHERE s.computo_id=?1 AND s.numero<?2 ORDER BY "
-        "s.numero DESC LIMIT 1)"));
+        conn, std::string(kCatenaSql) + "SELECT " + riga_nel_computo("?1") +
+                  ", p.qta_eseguita FROM sal_righe p WHERE p.riga_id IS NOT NULL AND p.sal_id = "
+                  "(SELECT s.id FROM sal s WHERE s.computo_id IN catena AND s.numero<?2 ORDER BY "
+                  "s.numero DESC LIMIT 1)"));
     db::Rows rows = TRY(db::bind_two_params(stmt, computo_id, numero));
     std::unordered_map<std::string, double> out;
     while (std::optional<db::Row> row = TRY(rows.next()))
@@ -122,8 +152,8 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
         conn,
         "SELECT p.riga_id, p.codice, p.descrizione, p.um, p.prezzo, p.qta_totale, "
         "p.qta_eseguita, p.posizione FROM sal_righe p WHERE p.sal_id=?1 AND p.qta_eseguita > 0 "
-        "AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM righe_computo rc WHERE "
-        "rc.id=p.riga_id AND rc.computo_id=?2)) ORDER BY p.posizione",
+        "AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM righe_computo rc WHERE rc.id=" +
+            riga_nel_computo("?2") + " AND rc.computo_id=?2)) ORDER BY p.posizione",
         {precedente, computo_id}, [](const db::Row& row) -> Result<RigaNuova> {
             RigaNuova r;
             r.riga_id = TRY(db::get_opt_text(row, 0));
@@ -143,7 +173,7 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
 // since), as its code or description; none when every row keeps at least its value. The new
 // statement's amounts are summed once per bill row: looked up row by row, 10,000 rows took seconds.
 Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view precedente,
-                                              std::string_view nuovo) {
+                                              std::string_view nuovo, std::string_view computo_id) {
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
         "WITH nuove AS (SELECT n.riga_id, SUM(imp_sal(c.a_corpo, n.qta_eseguita, n.qta_totale, "
@@ -151,10 +181,11 @@ Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view pr
         "c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY n.riga_id) "
         "SELECT COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) FROM sal_righe p JOIN sal ps "
         "ON ps.id = p.sal_id JOIN computi c ON c.id = ps.computo_id LEFT JOIN nuove ON "
-        "nuove.riga_id IS p.riga_id WHERE p.sal_id=?1 AND p.qta_eseguita > 0 AND "
-        "imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) > COALESCE(nuove.importo, 0) "
-        "ORDER BY p.posizione LIMIT 1",
-        {precedente, nuovo}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        "nuove.riga_id IS " +
+            riga_nel_computo("?3") +
+            " WHERE p.sal_id=?1 AND p.qta_eseguita > 0 AND imp_sal(c.a_corpo, p.qta_eseguita, "
+            "p.qta_totale, p.prezzo) > COALESCE(nuove.importo, 0) ORDER BY p.posizione LIMIT 1",
+        {precedente, nuovo, computo_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (scese.empty()) return std::optional<std::string>();
     return std::optional<std::string>(scese.front());
 }
@@ -213,6 +244,7 @@ JsonObjectWriter& scrivi_sal(JsonObjectWriter& w, const Sal& s) {
 // account's papers print it.
 struct SalElencato {
     Sal sal;
+    double importo_precedente = 0.0;  // the previous statement's of the account, 0 without one
     double da_recuperare_prima = 0.0;
     double da_recuperare = 0.0;
     std::optional<CertificatoEmesso> certificato;
@@ -247,11 +279,35 @@ void append_json(std::string& out, const ImportiStato& i) {
 }
 
 void append_json(std::string& out, const ImportiContoFinale& c) {
-    JsonObjectWriter w(out);
-    w.number("ammontare", c.ammontare)
-        .number("acconti", c.acconti)
-        .opt_number("anticipazione", c.anticipazione)
-        .number("saldo", c.saldo);
+    {
+        JsonObjectWriter w(out);
+        w.number("ammontare", c.ammontare)
+            .opt_number("anticipazione", c.anticipazione)
+            .number("acconti", c.acconti)
+            .opt_number("daRecuperare", c.da_recuperare)
+            .number("saldo", c.saldo)
+            .integer("caloSal", c.calo_sal)
+            .number("calo", c.calo);
+    }
+    // The certificates and the causes are member lists: the closing brace gives way to them.
+    out.pop_back();
+    out += ",\"certificati\":[";
+    for (const PagamentoEmesso& p : c.pagamenti) {
+        if (out.back() != '[') out += ',';
+        JsonObjectWriter w(out);
+        w.integer("numero", p.numero)
+            .text("nomeFile", p.nome_file)
+            .text("emessoIl", p.emesso_il)
+            .number("importo", p.importo);
+    }
+    out += "],\"cause\":[";
+    for (const CausaNegativo causa : c.cause) {
+        if (out.back() != '[') out += ',';
+        out += causa == CausaNegativo::Anticipazione ? "\"anticipazione\""
+               : causa == CausaNegativo::Calo        ? "\"calo\""
+                                                     : "\"acconti\"";
+    }
+    out += "]}";
 }
 
 namespace {
@@ -260,6 +316,7 @@ void append_json(std::string& out, const SalElencato& s) {
     {
         JsonObjectWriter w(out);
         scrivi_sal(w, s.sal)
+            .number("importoPrecedente", s.importo_precedente)
             .number("anticipazioneAllInizio", s.da_recuperare_prima)
             .number("anticipazioneDaRecuperare", s.da_recuperare);
     }
@@ -295,6 +352,7 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
     SalElencato out;
     out.importi = TRY(load_importi_stato(conn, sal.id));
     sal.importo = out.importi.eseguito.netto;
+    out.importo_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
     out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
     out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
     out.certificato = TRY(certificato_del_sal(conn, sal.id));
@@ -310,8 +368,10 @@ Result<SalElencato> elencato(sqlite3* conn, Result<Sal> sal) {
     if (!sal) return fail(std::move(sal).error());
     const Computo computo = TRY(load_computo(conn, sal->computo_id));
     const Project project = TRY(load_project(conn, computo.project_id));
-    db::Statement ultimo =
-        TRY(db::Statement::prepare(conn, "SELECT MAX(numero) FROM sal WHERE computo_id=?1"));
+    // The last statement of the account: a variant's statements come after the contract's.
+    db::Statement ultimo = TRY(db::Statement::prepare(
+        conn,
+        std::string(kSeguitoSql) + "SELECT MAX(numero) FROM sal WHERE computo_id IN seguito"));
     const std::int64_t massimo = TRY(db::query_first(
         ultimo, {sal->computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     const bool e_ultimo = sal->numero == massimo;
@@ -351,19 +411,24 @@ void append_json(std::string& out, const QuotaSubappaltatore& q) {
 }
 
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
-                       const std::optional<std::string>& data) {
+                       const std::optional<std::string>& data, bool conferma) {
     TRY(check_data_valida(data));
     sqlite3* conn = lock.conn();
-    // Never the number of an issued certificate of the bill, its statement there or not (deleted,
-    // or missing from a restored copy): two papers of one number would ask for one payment twice.
+    // The accounts went on in a variant: the contract bill takes no statement after it.
+    if (const auto variante = TRY(variante_avviata(conn, computo_id)))
+        return fail(rifiuto_sal_contratto_variato(variante->titolo, variante->numero));
+    // A variant's statements follow its contract bill's in number, and never take the number of
+    // an issued certificate of the account, its statement there or not (deleted, or missing from
+    // a restored copy): two papers of one number would ask for one payment twice.
     db::Statement numero_stmt = TRY(db::Statement::prepare(
-        conn,
-        "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id=?1),0), "
-        "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id=?1 AND tipo IN "
-        "(?2,?3)),0))+1"));
+        conn, std::string(kCatenaSql) +
+                  "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id IN catena),0), "
+                  "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id IN "
+                  "catena AND tipo IN (?2,?3)),0))+1"));
     const std::int64_t numero = TRY(
         db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
                         [](const db::Row& row) { return db::get_i64(row, 0); }));
+    if (numero == 1 && !conferma) TRY(check_primo_sal(conn, computo_id));
     TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
     {
@@ -379,8 +444,9 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
         const std::vector<RigaPerSal> righe = TRY(righe_del_computo(conn, computo_id));
         const std::vector<std::pair<std::string, std::int64_t>> precedente = TRY(db::query_all(
             conn,
-            "SELECT id, numero FROM sal WHERE computo_id=?1 AND numero<?2 ORDER BY numero DESC "
-            "LIMIT 1",
+            std::string(kCatenaSql) +
+                "SELECT id, numero FROM sal WHERE computo_id IN catena AND numero<?2 ORDER BY "
+                "numero DESC LIMIT 1",
             {computo_id, numero},
             [](const db::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
                 return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1))};
@@ -421,7 +487,7 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
             TRY(insert_riga.reset());
         }
         if (!precedente.empty())
-            if (const auto scesa = TRY(riga_scesa(conn, precedente.front().first, id)))
+            if (const auto scesa = TRY(riga_scesa(conn, precedente.front().first, id, computo_id)))
                 return fail(rifiuto_sal_sotto(precedente.front().second, *scesa));
         TRY(tx.commit());
     }
@@ -440,9 +506,11 @@ Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
         if (!sal.empty()) {
             const Computo computo = TRY(load_computo(conn, computo_id));
             const Project project = TRY(load_project(conn, computo.project_id));
+            // The account closes in the variant when it holds statements.
+            const bool chiude_qui = !TRY(variante_avviata(conn, computo_id));
             for (const Sal& s : sal)
-                elenco.push_back(
-                    TRY(elencato(conn, s, project.anticipazione_pct, &s == &sal.back())));
+                elenco.push_back(TRY(
+                    elencato(conn, s, project.anticipazione_pct, chiude_qui && &s == &sal.back())));
         }
     }
     return reply_array(elenco);
@@ -451,9 +519,10 @@ Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
 Result<JsonOut> cmd_create_sal(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::optional<std::string> data = TRY(arg_opt_text(ctx, "data"));
+    const bool conferma = TRY(arg_opt_bool(ctx, "conferma")).value_or(false);
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
-    return reply(elencato(lock.conn(), create_sal(lock, computo_id, data)));
+    return reply(elencato(lock.conn(), create_sal(lock, computo_id, data, conferma)));
 }
 
 Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
@@ -468,7 +537,10 @@ Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
     // Only the last statement goes: a later one deducts what this one certified and carries its
     // quantities on, so taking it out of the middle would pay its work again.
     const std::vector<std::int64_t> dopo = TRY(db::query_all(
-        conn, "SELECT numero FROM sal WHERE computo_id=?1 AND numero>?2 ORDER BY numero LIMIT 1",
+        conn,
+        std::string(kSeguitoSql) +
+            "SELECT numero FROM sal WHERE computo_id IN seguito AND numero>?2 ORDER BY numero "
+            "LIMIT 1",
         {sal->computo_id, sal->numero}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     if (!dopo.empty()) return fail(rifiuto_sal_non_ultimo(sal->numero, dopo.front()));
     TRY(db::execute(conn, "DELETE FROM sal WHERE id=?1", {id}));

@@ -32,16 +32,22 @@
 
 // {"id","computoId","numero","data","note","recuperoSospeso","partite","createdAt","importo"}.
 // The commands that answer statements (`list_sal`, `create_sal`, `set_sal_data`) add
-// "anticipazioneAllInizio" and "anticipazioneDaRecuperare": the advance still to recover when
-// the statement starts and after its own recovery, as `calc_recupero_anticipazione` has them (0
-// without an advance), and "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment
-// certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
-// amounts of the final account that closes on it.
+// "importoPrecedente" (the net works of the previous statement of its account: a variant's first
+// statement has its contract bill's last), "anticipazioneAllInizio" and
+// "anticipazioneDaRecuperare": the advance still to recover when the statement starts and after
+// its own recovery, as `calc_recupero_anticipazione` has them (0 without an advance), and
+// "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment certificate that freezes
+// it, or null; the last statement of its account (not of a contract bill whose variant holds
+// statements) adds "contoFinale", the amounts of the final account that closes on it.
 void append_json(std::string& out, const Sal& sal);
-// Works under the tender discount: {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
+// Works under the tender discount:
+// {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
 void append_json(std::string& out, const ImportiLavori& importi);
 
-// {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.
+// {"ammontare","anticipazione" (the advance paid; null without an advance),"acconti" (the issued
+// certificates' payments),"daRecuperare" (the advance they left; null without an advance),
+// "saldo","certificati": [{"numero","nomeFile","emessoIl","importo"}],"cause": a list of
+// "anticipazione", "calo", "acconti" (why the balance is negative),"caloSal","calo"}.
 void append_json(std::string& out, const ImportiContoFinale& conto);
 
 // {"id","salId","rigaId","codice","descrizione","um","prezzo","qtaTotale","qtaEseguita",
@@ -52,11 +58,15 @@ void append_json(std::string& out, const SalRiga& riga);
 void append_json(std::string& out, const QuotaSubappaltatore& quota);
 
 // Makes the next statement of the bill `computo_id` dated `data` and answers it read back. A
-// date that is not a calendar day ("data non valida: «TEXT»") or that comes before the previous
-// dated statement's is refused, as an unknown bill is by the foreign key (the Db error); a
-// refusal writes nothing.
+// variant's statements continue its contract bill's: the number follows the contract's last, and
+// the executed quantities are carried over from it. A date that is not a calendar day ("data non
+// valida: «TEXT»") or that comes before the previous dated statement's is refused, as an unknown
+// bill is by the foreign key (the Db error); so is a statement of a contract bill whose variant
+// holds statements ("sal.err.contrattoVariato"), and, unless `conferma`, the first statement of a
+// bill of a project where other bills have issued payment certificates ("sal.err.primoConEmessi",
+// naming them). A refusal writes nothing.
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
-                       const std::optional<std::string>& data);
+                       const std::optional<std::string>& data, bool conferma = false);
 
 Result<JsonOut> cmd_list_sal(CommandContext& ctx);
 Result<JsonOut> cmd_create_sal(CommandContext& ctx);

@@ -55,6 +55,12 @@ std::optional<CalcoloPenale> calcola_penale(const Certificato& c) {
     return out;
 }
 
+double penale_dedotta(const Certificato& c) {
+    if (c.penale_importo != 0) return c.penale_importo;
+    const std::optional<CalcoloPenale> calcolata = calcola_penale(c);
+    return calcolata ? calcolata->importo : 0.0;
+}
+
 double decimo_recesso(double importo_contratto, double importo_lavori) {
     return round_importo(std::max(0.0, 0.8 * importo_contratto - importo_lavori) * 0.1, 2);
 }

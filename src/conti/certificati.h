@@ -46,6 +46,10 @@ struct CalcoloPenale {
 // The penalty of a late certificate; none when it is not late.
 std::optional<CalcoloPenale> calcola_penale(const Certificato& c);
 
+// The penalty a certificate of regular execution deducts: the amount typed on it, else the one
+// computed from the delay (0 when on time).
+double penale_dedotta(const Certificato& c);
+
 // The tenth due to the contractor on a withdrawal: one tenth of what four fifths of the contract
 // amount exceed the works done, never negative, rounded to cents.
 double decimo_recesso(double importo_contratto, double importo_lavori);

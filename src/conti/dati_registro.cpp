@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conti/catena.h"
 #include "conti/dati_sal.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
@@ -17,7 +18,6 @@ struct UltimoSal {
     std::int64_t numero = 0;
     std::optional<std::string> data;
 };
-
 
 }  // namespace
 
@@ -76,14 +76,18 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     return d;
 }
 
-Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id) {
+Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view richiesto) {
+    // A contract bill whose variant holds statements closes on the variant, over both; an unknown
+    // bill stays itself, and is not found below.
+    const std::string computo_id = TRY(computo_di_chiusura(conn, richiesto));
     const Computo computo = TRY(load_computo(conn, computo_id));
     const Project project = TRY(load_project(conn, computo.project_id));
 
     const std::vector<UltimoSal> ultimi =
         TRY(db::query_all(conn,
-                          "SELECT id, numero, data FROM sal WHERE computo_id=?1 ORDER BY numero "
-                          "DESC LIMIT 1",
+                          std::string(kCatenaSql) +
+                              "SELECT id, numero, data FROM sal WHERE computo_id IN catena ORDER "
+                              "BY numero DESC LIMIT 1",
                           {computo_id}, [](const db::Row& row) -> Result<UltimoSal> {
                               return UltimoSal{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1)),
                                                TRY(db::get_opt_text(row, 2))};
@@ -96,16 +100,23 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
     d.stati = TRY(load_stati_netti(conn, computo_id, ultimo.numero));
     d.importi = TRY(load_importi_stato(conn, ultimo.id));
 
-    // The retention of the previous statements is held until the balance, so it was not paid.
-    d.acconti = netto_ritenute(TRY(netto_stato_precedente(conn, computo_id, ultimo.numero)),
-                               ritenuta_progetto(project).pct);
+    // The final account takes the place of every payment not yet made: it deducts what the
+    // issued certificates asked, each once, and the whole advance, so that its balance is what
+    // is left of the works.
+    for (const CertificatoDellaCatena& c :
+         TRY(certificati_della_catena(conn, computo_id, ultimo.numero))) {
+        const DatiSal dati = TRY(load_dati_sal(conn, c.sal_id));
+        const ImportiCertificato importi =
+            c.privato ? calc_importi_privato(dati) : calc_importi_certificato(dati);
+        d.pagamenti.push_back({c.numero, c.nome_file, c.emesso_il, importi.acconto,
+                               importi.recupero, importi.maturato});
+        d.anticipazione_recuperata =
+            round_importo(d.anticipazione_recuperata + importi.recupero, 2);
+    }
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
             conn, computo_id, ultimo.numero, project.anticipazione_pct));
-        // The final account takes the place of the last certificate: it deducts the whole
-        // advance less what the statements before the last one recovered, so the advance is
-        // recovered exactly once, whether the works close below, at or above the contract.
-        d.anticipazione = round_importo(r.anticipazione - r.recuperato_prima, 2);
+        d.anticipazione = r.anticipazione;
     }
 
     d.atti = TRY(db::query_all(
@@ -124,6 +135,7 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
     d.progetto_nome = project.name;
     d.computo_titolo = computo.titolo;
     d.data_chiusura = ultimo.data;
+    d.numero_chiusura = ultimo.numero;
     return d;
 }
 
@@ -140,8 +152,43 @@ double somma_importi_righe(const std::vector<RigaContabile>& righe) {
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
     i.ammontare = dati.importi.eseguito.netto;
-    i.acconti = dati.acconti;
     i.anticipazione = dati.anticipazione;
-    i.saldo = round_importo(i.ammontare - i.acconti - dati.anticipazione.value_or(0.0), 2);
+    i.pagamenti = dati.pagamenti;
+    double acconti = 0.0;
+    for (const PagamentoEmesso& p : dati.pagamenti) acconti += p.importo;
+    i.acconti = round_importo(acconti, 2);
+    if (dati.anticipazione)
+        i.da_recuperare = round_importo(*dati.anticipazione - dati.anticipazione_recuperata, 2);
+    i.saldo = round_importo(i.ammontare - dati.anticipazione.value_or(0.0) - i.acconti, 2);
+    if (!(i.saldo < 0)) return i;
+    // The paid statement worth most: the works closing below it are the first cause.
+    const PagamentoEmesso* piu_alto = nullptr;
+    for (const PagamentoEmesso& p : dati.pagamenti)
+        if (!piu_alto || p.lavori > piu_alto->lavori) piu_alto = &p;
+    if (piu_alto && piu_alto->lavori > i.ammontare) {
+        i.cause.push_back(CausaNegativo::Calo);
+        i.calo_sal = piu_alto->numero;
+        i.calo = round_importo(piu_alto->lavori - i.ammontare, 2);
+    }
+    if (i.da_recuperare.value_or(0.0) > 0) i.cause.push_back(CausaNegativo::Anticipazione);
+    if (i.cause.empty()) i.cause.push_back(CausaNegativo::Acconti);
     return i;
+}
+
+Result<std::optional<PropostaSaldo>> proposta_rata_saldo(sqlite3* conn, std::string_view project_id,
+                                                         double penale) {
+    const std::vector<std::string> ultimi = TRY(db::query_all(
+        conn,
+        "SELECT s.computo_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE c.project_id "
+        "= ?1 ORDER BY s.created_at DESC, s.numero DESC, s.rowid DESC LIMIT 1",
+        {project_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (ultimi.empty()) return std::optional<PropostaSaldo>();
+    const DatiContoFinale conto = TRY(load_dati_conto_finale(conn, ultimi.front()));
+    PropostaSaldo p;
+    p.computo = conto.computo_titolo;
+    p.numero = conto.numero_chiusura;
+    p.saldo = calc_importi_conto_finale(conto).saldo;
+    p.penale = round_importo(penale, 2);
+    p.rata = round_importo(p.saldo - p.penale, 2);
+    return std::optional<PropostaSaldo>(p);
 }

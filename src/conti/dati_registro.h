@@ -1,13 +1,17 @@
 // The data of the accounts register of a bill brought up to one progress statement, and of the
-// final account that closes the bill on its last statement.
+// final account that closes the bill's account (the bill with the contract bill it varies, or the
+// variant that carries it on) on its last statement.
 //
 // Owns: `DatiRegistro`, `load_dati_registro`, `DatiContoFinale`, `AttoVicenda`,
-// `load_dati_conto_finale`, `load_righe_contabili` and the three amounts of the final account.
+// `PagamentoEmesso`, `load_dati_conto_finale`, `load_righe_contabili`, the amounts of the final
+// account and the balance proposed by the certificate of regular execution (`PropostaSaldo`).
 // Guarantees: (1) every statement is taken with its cumulative quantities, so the register of
 // statement n and the final account are complete on their own; (2) a register never lists a
 // statement numbered above its own; (3) the loaders only read, under the caller's hold of the
 // `Db` lock, and return nothing partial: the first failing step is the answer; (4) the previous
-// statement is the one of the same bill with the highest number below, never chosen by date.
+// statement is the one of the same account with the highest number below, never chosen by date;
+// (5) the final account deducts each issued payment certificate of its account once, and the
+// advance paid, those payments and its balance add up to its works to the cent.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/dati_sal.h"
 #include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "export/documento.h"
@@ -51,23 +56,35 @@ struct AttoVicenda {
     std::string oggetto;  // possibly empty
 };
 
-// The final account of a bill, closed on its last statement.
+// A payment certificate the final account deducts: one in the register of issued documents for
+// a statement of the account (the bill and the contract bill it varies).
+struct PagamentoEmesso {
+    std::int64_t numero = 0;  // its statement
+    std::string nome_file;
+    std::string emesso_il;  // the register's UTC time
+    double importo = 0.0;   // the payment it asked
+    double recupero = 0.0;  // the advance it recovered
+    double lavori = 0.0;    // the works to date of its statement
+};
+
+// The final account of a bill, closed on the last statement of its account: a contract bill
+// whose variant holds statements closes on the variant.
 struct DatiContoFinale {
     std::string progetto_nome;
     std::string computo_titolo;
     std::vector<RigaContabile> righe;  // the last statement's rows, in position order
-    std::vector<StatoEmesso> stati;    // every statement of the bill, by number, net
+    std::vector<StatoEmesso> stati;    // every statement of the account, by number, net
     ImportiStato importi;              // the last statement's figures under the discount
     std::vector<AttoVicenda> atti;     // undated first, then by date text, then position
     IntestazioneDocumento intestazione;
     std::optional<std::string> data_chiusura;  // the last statement's date as stored
-    // What was paid on account: the amount of the statement before the last one net of the
-    // project's retention, the figure the last certificate deducts; 0 with a single statement.
-    double acconti = 0.0;
-    // The advance still to repay at the close: the advance granted (on the last statement's
-    // contract amount) less what the statements before the last one recovered; none when the
-    // project grants no advance.
+    std::int64_t numero_chiusura = 0;          // the last statement's number
+    // Every payment certificate of the account that is in the register, by statement number.
+    std::vector<PagamentoEmesso> pagamenti;
+    // The advance paid to the contractor; none when the project grants no advance.
     std::optional<double> anticipazione;
+    // What the issued certificates recovered of it.
+    double anticipazione_recuperata = 0.0;
 };
 
 // The rows of the statement `sal_id`, in position order, zero quantities included.
@@ -81,15 +98,22 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id);
 // or "per il conto finale serve almeno uno stato di avanzamento" for a bill without statements.
 Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id);
 
-// The amounts of the final account: the net works of the last statement (`importi`), the payments on
-// account, the advance still to repay (none without an advance) and the balance left to the
-// contractor, which keeps the retentions held until the end (negative when the deductions exceed
-// the last statement).
+// The amounts of the final account: the net works of the last statement (`importi`), the
+// advance paid, the payments of the issued certificates, and the balance left to the contractor,
+// so that advance + payments + balance = works to the cent. The balance keeps the retentions
+// held until the end and recovers what of the advance the certificates did not; it is negative
+// when the deductions exceed the works, and then `cause` says why.
 struct ImportiContoFinale {
     double ammontare = 0.0;
-    double acconti = 0.0;
-    std::optional<double> anticipazione;
+    std::optional<double> anticipazione;  // paid; none without an advance
+    double acconti = 0.0;                 // the issued certificates' payments
+    std::optional<double> da_recuperare;  // the advance the certificates left to recover
     double saldo = 0.0;
+    std::vector<PagamentoEmesso> pagamenti;
+    std::vector<CausaNegativo> cause;  // empty unless `saldo` < 0
+    // With `CausaNegativo::Calo`: the paid statement the works went below, and by how much.
+    std::int64_t calo_sal = 0;
+    double calo = 0.0;
 };
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati);
@@ -101,3 +125,19 @@ double importo_riga_contabile(const RigaContabile& r);
 // The sum, in list order from zero, of the rows' amounts `importo_riga_contabile`; not rounded
 // further.
 double somma_importi_righe(const std::vector<RigaContabile>& righe);
+
+// The balance the certificate of regular execution proposes: the final account's balance less
+// the delay penalty, with where each figure comes from.
+struct PropostaSaldo {
+    std::string computo;      // the bill the account closes on
+    std::int64_t numero = 0;  // the statement it closes on
+    double saldo = 0.0;       // the final account's balance
+    double penale = 0.0;
+    double rata = 0.0;  // saldo − penale, rounded to cents
+};
+
+// The proposal for the project `project_id` with the penalty `penale`: its account is the one of
+// the bill holding the project's latest statement (a contract bill's account closing on its
+// variant); none when the project has no statement.
+Result<std::optional<PropostaSaldo>> proposta_rata_saldo(sqlite3* conn, std::string_view project_id,
+                                                         double penale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conti/catena.h"
 #include "conti/quote_subappalto.h"
 #include "core/json.h"
 #include "db/load.h"
@@ -36,6 +37,7 @@ struct StatoStorico {
     double contratto = 0.0;  // the net contract amount of the statement's rows, in cents
     bool sospeso_chiesto = false;
     std::optional<std::string> data;
+    std::string computo_id;
 };
 
 Result<StatoStorico> read_stato_storico(const db::Row& row) {
@@ -43,6 +45,7 @@ Result<StatoStorico> read_stato_storico(const db::Row& row) {
     s.id = TRY(db::get_text(row, 0));
     s.sospeso_chiesto = TRY(db::get_flag(row, 1));
     s.data = TRY(db::get_opt_text(row, 2));
+    s.computo_id = TRY(db::get_text(row, 3));
     return s;
 }
 
@@ -71,10 +74,13 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::int64_t numero, double pct) {
     if (!(pct > 0.0)) return RecuperoAnticipazione{};
     const bool pnrr = TRY(progetto_pnrr_del_computo(conn, computo_id));
+    // The statements of the contract bill and of its variants are one history: a variant
+    // recovers the advance where its contract bill stopped.
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
-        "SELECT s.id, s.recupero_sospeso, s.data FROM sal s WHERE s.computo_id = ?1 AND "
-        "s.numero <= ?2 ORDER BY s.numero"));
+        std::string(kCatenaSql) +
+            "SELECT s.id, s.recupero_sospeso, s.data, s.computo_id FROM sal s WHERE s.computo_id "
+            "IN catena AND s.numero <= ?2 ORDER BY s.numero"));
     std::vector<StatoStorico> storia =
         TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
     for (StatoStorico& s : storia) {
@@ -85,6 +91,7 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
 
     double precedente = 0.0;
     double recuperato = 0.0;
+    double anticipata = 0.0;
     RecuperoAnticipazione out;
     out.pct = pct;
     for (std::size_t i = 0; i < storia.size(); ++i) {
@@ -93,7 +100,10 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
         const double delta = round_importo(s.totale - precedente, 2);
         // The advance is recovered up to what was advanced and no further: the statement that
         // would pass it recovers only what is left (works grown past the contract).
-        const double anticipata = calc_importo_pct(s.contratto, pct);
+        // The advance was paid once, on the contract: a variant does not grant another, so it
+        // stays the one of the first bill's statements.
+        if (s.computo_id == storia.front().computo_id)
+            anticipata = calc_importo_pct(s.contratto, pct);
         const double da_recuperare = round_importo(anticipata - recuperato, 2);
         const double recupero =
             sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);
@@ -156,14 +166,16 @@ template <class Importo>
 ImportiLavori importi_righe(const DatiSal& dati, Importo importo) {
     std::vector<VoceLavori> voci;
     voci.reserve(dati.righe.size());
-    for (const DatiSalRiga& r : dati.righe) voci.push_back({importo(r), r.sicurezza, r.incidenza_mdo});
+    for (const DatiSalRiga& r : dati.righe)
+        voci.push_back({importo(r), r.sicurezza, r.incidenza_mdo});
     return calc_importi_lavori(voci, dati.ribasso);
 }
 
 }  // namespace
 
 ImportiLavori importi_lavori_sal(const DatiSal& dati) {
-    return importi_righe(dati, [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
+    return importi_righe(dati,
+                         [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
 }
 
 ImportiLavori importi_contratto_sal(const DatiSal& dati) {
@@ -194,6 +206,15 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
 }
 
 }  // namespace
+
+std::optional<CausaNegativo> causa_negativo_certificato(const DatiSal& dati,
+                                                        const ImportiCertificato& c) {
+    if (!(c.acconto < 0 || c.recupero < 0)) return std::nullopt;
+    if (c.maturato < dati.totale_precedente) return CausaNegativo::Calo;
+    if (c.recupero > 0 && round_importo(c.netto - c.acconti_precedenti, 2) >= 0)
+        return CausaNegativo::Anticipazione;
+    return CausaNegativo::Acconti;
+}
 
 ImportiCertificato calc_importi_certificato(const DatiSal& dati) {
     return catena_importi(dati, dati.ritenuta.pct);
@@ -230,9 +251,8 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.titolo_computo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
-    d.quote_subappaltatori =
-        TRY(calc_quote_subappaltatori(conn, project.id, d.righe, computo.a_corpo,
-                                      ribasso_progetto(project)));
+    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(
+        conn, project.id, d.righe, computo.a_corpo, ribasso_progetto(project)));
 
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;

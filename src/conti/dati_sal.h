@@ -62,7 +62,7 @@ struct QuotaSubappaltatore {
     bool diretto = false;               // the contracting authority pays the subcontractor
     std::optional<std::string> motivo;  // dictionary key of the ground: "sub.diretto.a" / b / c
     double importo = 0.0;  // share of the works executed up to this statement, net of the discount
-    std::int64_t righe = 0;             // statement rows with a positive quota
+    std::int64_t righe = 0;  // statement rows with a positive quota
 };
 
 // The recovery of the advance payment on one statement. All zero (and not suspended) when the
@@ -180,6 +180,17 @@ SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
 // a non-finite amount comes back unchanged.
 double netto_ritenute(double importo, double ritenuta_pct);
 
+// Why a balance or a payment is negative, as the papers and the screen say it: the advance still
+// to recover is deducted, the works went below a statement already paid (its quantities are
+// lower), or the payments already made exceed what is due.
+enum class CausaNegativo { Anticipazione, Calo, Acconti };
+
+// Why the payment (or the recovery) of a statement's chain `c` is negative: the works below the
+// previous statement's, else a recovery larger than what the statement adds, else the previous
+// payments above the net (the retention is rounded to the cent on each statement); none when
+// nothing is negative.
+std::optional<CausaNegativo> causa_negativo_certificato(const DatiSal& dati,
+                                                        const ImportiCertificato& c);
 // The works to date and the contract of the statement's rows under its discount, by the one rule
 // `calc_importi_lavori`.
 ImportiLavori importi_lavori_sal(const DatiSal& dati);

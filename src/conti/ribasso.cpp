@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "conti/catena.h"
 #include "db/load.h"
 #include "importi/importi.h"
 
@@ -89,9 +90,12 @@ Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) 
 
 Result<std::optional<std::string>> sal_precedente(sqlite3* conn, std::string_view computo_id,
                                                   std::int64_t numero) {
+    // A variant's first statement follows its contract bill's last.
     const std::vector<std::string> ids = TRY(db::query_all(
         conn,
-        "SELECT id FROM sal WHERE computo_id=?1 AND numero<?2 ORDER BY numero DESC LIMIT 1",
+        std::string(kCatenaSql) +
+            "SELECT id FROM sal WHERE computo_id IN catena AND numero<?2 ORDER BY numero DESC "
+            "LIMIT 1",
         {computo_id, numero}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (ids.empty()) return std::optional<std::string>();
     return std::optional<std::string>(ids.front());
@@ -111,7 +115,10 @@ Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_vie
         StatoEmesso stato;
     };
     const std::vector<Letto> letti = TRY(db::query_all(
-        conn, "SELECT id, numero, data FROM sal WHERE computo_id=?1 AND numero<=?2 ORDER BY numero",
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT id, numero, data FROM sal WHERE computo_id IN catena AND numero<=?2 ORDER BY "
+            "numero",
         {computo_id, numero}, [](const db::Row& row) -> Result<Letto> {
             Letto l;
             l.id = TRY(db::get_text(row, 0));

@@ -73,16 +73,19 @@ struct ImportiStato {
 // since deleted) are neither safety nor labour. Not found: "sal " and the id.
 Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id);
 
-// The statement of the bill `computo_id` numbered highest below `numero`, or none.
+// The statement of the account of `computo_id` (the bill and the contract bill it varies, one
+// numbering) numbered highest below `numero`, or none.
 Result<std::optional<std::string>> sal_precedente(sqlite3* conn, std::string_view computo_id,
                                                   std::int64_t numero);
 
-// The net works to date of the statement before `numero` in the bill `computo_id`; 0 without one.
+// The net works to date of the statement before `numero` in the account of `computo_id`; 0
+// without one.
 Result<double> netto_stato_precedente(sqlite3* conn, std::string_view computo_id,
                                       std::int64_t numero);
 
-// The statements of the bill `computo_id` numbered up to `numero`, by number, each with its net
-// works to date (the register's and the final account's list of statements).
+// The statements of the account of `computo_id` (a variant's list its contract bill's first)
+// numbered up to `numero`, by number, each with its net works to date (the register's and the
+// final account's list of statements).
 Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_view computo_id,
                                                   std::int64_t numero);
 

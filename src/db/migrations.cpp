@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 80> kMigrations = {{
+constexpr std::array<Migration, 82> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -123,6 +123,10 @@ constexpr std::array<Migration, 80> kMigrations = {{
     // A paper a restore brought back into the register because the copy, made before it, did
     // not hold it: the copy's moment.
     {80, "ALTER TABLE documenti_emessi ADD COLUMN dopo_copia TEXT"},
+    // The contract bill a perizia di variante varies: its statements carry the contract's on.
+    {81, "ALTER TABLE computi ADD COLUMN computo_variato_id TEXT"},
+    // The contract bill's row a variant's row was copied from: its executed quantity goes on.
+    {82, "ALTER TABLE righe_computo ADD COLUMN origine_id TEXT"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that

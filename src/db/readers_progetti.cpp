@@ -66,6 +66,8 @@ Result<Computo> read_computo(const Row& row) {
     c.nel_qe = or_default(get_flag_by_name(row, "nel_qe"), true);
     c.a_corpo = or_default(get_flag_by_name(row, "a_corpo"), false);
     c.semplificata = or_default(get_flag_by_name(row, "semplificata"), false);
+    c.computo_variato_id =
+        column_or_default(get_opt_text_by_name(row, "computo_variato_id"), std::nullopt);
     return c;
 }
 

@@ -70,6 +70,8 @@ struct Computo {
     bool nel_qe = true;
     bool a_corpo = false;
     bool semplificata = false;
+    // The contract bill this perizia di variante varies; none for any other bill.
+    std::optional<std::string> computo_variato_id;
 };
 
 // One row of a bill (`righe_computo`) with the number of its measurement lines.

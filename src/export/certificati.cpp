@@ -63,6 +63,13 @@ std::string ritagliato(std::string_view testo) {
     return std::string(trim_white_space(testo));
 }
 
+// The balance a certificate of regular execution proposes: the one typed on it, else the final
+// account's balance less the penalty.
+double rata_saldo_stampata(const DatiCertificato& d) {
+    if (d.certificato.rata_saldo != 0 || !d.proposta) return d.certificato.rata_saldo;
+    return d.proposta->rata;
+}
+
 }  // namespace
 
 Result<DatiCertificato> load_certificato(sqlite3* conn, std::string_view id) {
@@ -72,6 +79,8 @@ Result<DatiCertificato> load_certificato(sqlite3* conn, std::string_view id) {
     d.progetto_nome = progetto.name;
     d.intestazione = build_intestazione_documento(conn, progetto);
     d.contratto = TRY(load_contratto_progetto(conn, progetto.id));
+    if (certificato_tipo(d.certificato.tipo) == CertificatoTipo::RegolareEsecuzione)
+        d.proposta = TRY(proposta_rata_saldo(conn, progetto.id, penale_dedotta(d.certificato)));
     return d;
 }
 
@@ -124,8 +133,8 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
             riga("anag.esecutore", esecutore);
     // How the contract amount comes from the tender: base, safety outside the discount, the
     // discount and the net works, as every paper of the accounts prints them.
-    for (const RigaImportoSal& r : righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang,
-                                                 get_separatori(lang)))
+    for (const RigaImportoSal& r :
+         righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang, get_separatori(lang)))
         righe.push_back(
             {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo)});
     if (c.importo_contratto != 0)
@@ -156,7 +165,8 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
                      translate_fmt(lang, "stampa.cert.penaleMille",
                                    {format_cifra(lang, Cifra::aliquota, c.penale_mille)}));
         }
-        if (c.rata_saldo != 0) riga("stampa.cert.rataSaldo", format_importo(lang, c.rata_saldo));
+        if (const double rata = rata_saldo_stampata(d); rata != 0)
+            riga("stampa.cert.rataSaldo", format_importo(lang, rata));
     }
     if (consistenza && c.importo_lavori != 0)
         riga("stampa.cons.eseguiti", format_importo(lang, c.importo_lavori));
@@ -186,9 +196,17 @@ std::vector<std::string> build_paragrafi_certificato(const DatiCertificato& d, L
         case CertificatoTipo::RegolareEsecuzione:
             testo("stampa.cert.premessaRegolare");
             testo("stampa.cert.certificaRegolare");
-            if (c.rata_saldo != 0)
-                out.push_back(translate_fmt(lang, "stampa.cert.propostaSaldo",
-                                            {format_importo(lang, c.rata_saldo)}));
+            if (const double rata = rata_saldo_stampata(d); rata != 0) {
+                // Where the proposed balance comes from, when it is the final account's.
+                if (d.proposta && d.proposta->rata == rata)
+                    out.push_back(translate_fmt(
+                        lang, "stampa.cert.origineSaldo",
+                        {d.proposta->computo, std::to_string(d.proposta->numero),
+                         format_importo(lang, d.proposta->saldo),
+                         format_importo(lang, d.proposta->penale), format_importo(lang, rata)}));
+                out.push_back(
+                    translate_fmt(lang, "stampa.cert.propostaSaldo", {format_importo(lang, rata)}));
+            }
             break;
         case CertificatoTipo::ConsistenzaRisoluzione:
             testo("stampa.cons.premessaRisoluzione");

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/dati_registro.h"
 #include "conti/ribasso.h"
 #include "core/app_error.h"
 #include "db/records_contabilita.h"
@@ -27,6 +28,9 @@ struct DatiCertificato {
     std::string progetto_nome;
     IntestazioneDocumento intestazione;
     Certificato certificato;
+    // For a certificate of regular execution: the balance the final account leaves, less the
+    // penalty; none for the other kinds and for a project without statements.
+    std::optional<PropostaSaldo> proposta;
     // The project's contract as awarded: under a tender discount its lines stand before the
     // contract amount.
     ContrattoProgetto contratto;

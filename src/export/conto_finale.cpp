@@ -7,6 +7,7 @@
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
 #include "export/registro.h"
+#include "export/righe_importi_sal.h"
 #include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
@@ -38,34 +39,7 @@ void draw_riga(FoglioPdf& f, const RigaContabile& r, const std::vector<RigaConta
 void draw_importi(FoglioPdf& f, const DatiContoFinale& d, const ImportiContoFinale& i) {
     // The discount's lines first: the amount of the works below is their net figure.
     draw_righe_ribasso_pdf(f, d.importi.eseguito, d.importi.ribasso, 24, 4.32);
-    f.fa_spazio(i.anticipazione ? 28.8 + 4.32 : 28.8);
-    const Lingua lang = f.lang;
-    f.y -= 5.76;
-    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.ammontare"), 9, 24, f.y,
-                  f.fonti.grassetto);
-    draw_text_right(f.layer, format_importo(lang, i.ammontare), 9, 195, f.y, f.fonti.grassetto);
-    f.y -= 4.32;
-    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.acconti"), 8, 24, f.y,
-                  f.fonti.regolare);
-    draw_text_right(f.layer, format_importo(lang, i.acconti), 8, 195, f.y, f.fonti.regolare);
-    if (i.anticipazione) {
-        f.y -= 4.32;
-        draw_text_pdf(f.layer, translate(lang, "stampa.sal.recuperoResiduo"), 8, 24, f.y,
-                      f.fonti.regolare);
-        draw_text_right(f.layer, format_importo(lang, *i.anticipazione), 8, 195, f.y,
-                        f.fonti.regolare);
-    }
-    f.y -= 4.32;
-    draw_text_pdf(f.layer, translate(lang, "stampa.contoFinale.saldo"), 9, 24, f.y,
-                  f.fonti.grassetto);
-    draw_text_right(f.layer, format_importo(lang, i.saldo), 9, 195, f.y, f.fonti.grassetto);
-    // A negative balance is never printed without its reason.
-    if (i.saldo < 0) {
-        f.y -= 4.32;
-        f.fa_spazio(4.32);
-        f.y = draw_paragrafo_pdf(f.layer, translate(lang, "stampa.contoFinale.negativo"), 8, 24,
-                                 f.y, f.fonti.regolare, 171, 3.78);
-    }
+    draw_righe_importo_pdf(f, righe_importi_conto_finale(i, f.lang), 5.76, 4.32);
 }
 
 // One act, measured whole before it is drawn: it moves to a new page when its lines would end
@@ -165,22 +139,24 @@ Result<std::string> build_conto_finale_docx(const DatiContoFinale& d) {
     }
 
     add_vuota_docx(doc);
-    const ImportiContoFinale importi = calc_importi_conto_finale(d);
     add_righe_ribasso_docx(doc, d.importi.eseguito, d.importi.ribasso, lang, k11pt);
-    const auto campo = [&](const char* key, double value) {
-        return std::string(translate(lang, key)) + ": " + format_importo(lang, value);
-    };
-    add_riga_docx(doc, campo("stampa.contoFinale.ammontare", importi.ammontare), k12pt, true,
-                  DocxJc::Right);
-    add_riga_docx(doc, campo("stampa.contoFinale.acconti", importi.acconti), k11pt, false,
-                  DocxJc::Right);
-    if (importi.anticipazione)
-        add_riga_docx(doc, campo("stampa.sal.recuperoResiduo", *importi.anticipazione), k11pt,
-                      false, DocxJc::Right);
-    add_riga_docx(doc, campo("stampa.contoFinale.saldoRiga", importi.saldo), k12pt, true,
-                  DocxJc::Right);
-    if (importi.saldo < 0)
-        add_riga_docx(doc, std::string(translate(lang, "stampa.contoFinale.negativo")), k9pt);
+    // The lines of the PDF, in its order; a notice keeps its whole sentence, and the balance is
+    // named in the Word file's own words.
+    std::vector<RigaImportoSal> righe =
+        righe_importi_conto_finale(calc_importi_conto_finale(d), lang);
+    for (auto r = righe.rbegin(); r != righe.rend(); ++r)
+        if (r->principale) {
+            r->etichetta = translate(lang, "stampa.contoFinale.saldoRiga");
+            break;
+        }
+    for (const RigaImportoSal& r : righe) {
+        if (!r.importo) {
+            add_riga_docx(doc, r.etichetta, k9pt);
+            continue;
+        }
+        add_riga_docx(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt, r.grassetto,
+                      DocxJc::Right);
+    }
 
     add_vuota_docx(doc);
     add_paragrafo_docx(doc, translate(lang, "stampa.contoFinale.relazioneSezione"));

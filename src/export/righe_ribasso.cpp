@@ -9,8 +9,7 @@ std::string testo_riga_importo(Lingua lang, const RigaImportoSal& r) {
     std::string s = r.etichetta;
     if (!r.importo) return s;
     s += ": ";
-    if (r.meno) s += "\u2212 ";
-    s += format_importo(lang, *r.importo);
+    s += testo_importo_riga(r, [lang](double x) { return format_importo(lang, x); });
     return s;
 }
 

@@ -123,9 +123,15 @@ Result<std::string> write_sal_docx(DatiSal d) {
     // reduces. The Word file names the payment in its own words.
     std::vector<RigaImportoSal> righe = righe_importi_certificato(
         d, c, lang, [lang](double pct) { return format_quantita(lang, pct); });
-    righe.back().etichetta = translate(lang, "stampa.sal.acconto");
+    // The payment is the last line with a figure: a notice after it keeps its sentence.
+    for (auto r = righe.rbegin(); r != righe.rend(); ++r)
+        if (r->importo) {
+            r->etichetta = translate(lang, "stampa.sal.acconto");
+            break;
+        }
     for (const RigaImportoSal& r : righe)
-        add_riga_destra(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt, r.grassetto);
+        add_riga_destra(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt,
+                        r.grassetto);
 
     if (c.importo_contrattuale > 0 && d.garanzia_importo > 0) {
         add_vuoto(doc);
@@ -192,7 +198,8 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
             add_riga_destra(doc, r.etichetta, k10pt, r.grassetto);
             continue;
         }
-        const std::string valore = (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo);
+        const std::string valore =
+            testo_importo_riga(r, [lang](double x) { return format_importo(lang, x); });
         append_paragraph(doc, add_docx_campo(r.etichetta, valore, r.principale && r.grassetto));
     }
     add_vuoto(doc);

@@ -75,18 +75,7 @@ void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
         d, c, lang, [lang](double pct) { return format_numero_breve(lang, pct); });
 
     // The whole block stays on one page: its last line must not end below the limit.
-    f.fa_spazio(kPrimoImporto + kImporto * static_cast<double>(righe.size() - 1));
-    f.y -= kPrimoImporto;
-    for (std::size_t i = 0; i < righe.size(); ++i) {
-        if (i > 0) f.y -= kImporto;
-        const RigaImportoSal& r = righe[i];
-        const PdfFont font = r.grassetto ? f.fonti.grassetto : f.fonti.regolare;
-        const double size = r.principale ? 9 : 8;
-        draw_text_pdf(f.layer, r.etichetta, size, 24, f.y, font);
-        if (r.importo)
-            draw_text_right(f.layer, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo),
-                            size, 195, f.y, font);
-    }
+    draw_righe_importo_pdf(f, righe, kPrimoImporto, kImporto);
 }
 
 void draw_garanzia(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
@@ -250,7 +239,8 @@ Status write_sal_privato_pdf(sqlite3* conn, std::string_view sal_id,
              Separatori{".", ","}))
         report.totali.push_back(
             {r.etichetta,
-             r.importo ? (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo) : std::string(),
+             r.importo ? testo_importo_riga(r, [](double x) { return format_importo_it(x); })
+                       : std::string(),
              r.grassetto});
     TRY(render_tabella_pdf(report, out_path));
     register_documento_emesso(conn, d.project_id, d.computo_id, kTipoCertificatoSalPrivato,

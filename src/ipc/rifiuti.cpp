@@ -113,7 +113,8 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 constexpr std::string_view kRifiutiDiEmessi[] = {
     "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
     "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso", "sal.err.dataCertificata",
-    "comp.err.certificato",        "sub.err.certificato",
+    "comp.err.certificato",        "sub.err.certificato",        "comp.err.varianteAltroProgetto",
+    "comp.err.varianteAvviata",    "sal.err.contrattoVariato",   "sal.err.primoConEmessi",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -143,6 +144,22 @@ AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero)
 
 AppError rifiuto_progetto_certificato(std::string_view file, std::string_view giorno_iso) {
     return rifiuto_emessi("prog.err.certificatoEmesso", {cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_variante_altro_progetto(std::string_view titolo) {
+    return rifiuto_emessi("comp.err.varianteAltroProgetto", {cita(titolo)});
+}
+
+AppError rifiuto_variante_avviata(std::string_view titolo, std::int64_t numero) {
+    return rifiuto_emessi("comp.err.varianteAvviata", {cita(titolo), std::to_string(numero)});
+}
+
+AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t numero) {
+    return rifiuto_emessi("sal.err.contrattoVariato", {cita(titolo), std::to_string(numero)});
+}
+
+AppError rifiuto_primo_sal_emessi(std::string_view elenco) {
+    return rifiuto_emessi("sal.err.primoConEmessi", {std::string(elenco)});
 }
 
 AppError rifiuto_data_non_valida(std::string_view testo) {

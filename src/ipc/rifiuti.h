@@ -73,6 +73,19 @@ AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view fi
 AppError rifiuto_progetto_con_emessi(
     const std::vector<std::pair<std::string, std::string>>& file_e_giorno_iso);
 
+// "comp.err.varianteAltroProgetto" (the bill's title): a perizia di variante is made from a bill
+// of the same project;
+AppError rifiuto_variante_altro_progetto(std::string_view titolo);
+// "comp.err.varianteAvviata" (the existing variant's title, its first statement): the bill's
+// accounts already went on in a variant, from which a new one is made;
+AppError rifiuto_variante_avviata(std::string_view titolo, std::int64_t numero);
+// "sal.err.contrattoVariato" (the variant's title, its first statement): the contract bill takes
+// no statement once its variant holds one;
+AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t numero);
+// "sal.err.primoConEmessi" (the issued certificates of the project's other bills, as one text):
+// a bill starting at "SAL n. 1" asks before it does.
+AppError rifiuto_primo_sal_emessi(std::string_view elenco);
+
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as
 // the page receives it ("errore: " and the text); none otherwise.

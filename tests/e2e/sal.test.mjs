@@ -295,18 +295,20 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         const conto = page.locator('[data-conto-finale]');
         const righeConto = async () => Promise.all([0, 1, 2, 3].map((i) => valore(conto.locator('.sal-cert-riga').nth(i))));
 
-        // SAL 2, the last: 20,000.00 advanced, 6,000.00 and 10,000.00 recovered; the final
-        // account of 80,000.00 less 29,850.00 paid and 14,000.00 still advanced.
-        await attendiChe(() => valore(residua), (v) => v === '4000,00', 'the advance left after SAL 2');
+        // SAL 2, the last, closes the accounts: no certificate issued, 80,000.00 less the advance
+        // of 20,000.00, which the balance recovers whole; the advance left shows once, there.
         await conto.getByText(testoIn(lingua, 'stampa.contoFinale.saldoRiga')).waitFor();
-        assert.deepEqual(await righeConto(), ['80000,00', '29850,00', '14000,00', '36150,00']);
+        assert.deepEqual(await righeConto(), ['80000,00', '20000,00', '20000,00', '60000,00']);
+        await conto.getByText(testoIn(lingua, 'stampa.contoFinale.senzaCertificati')).waitFor();
+        assert.equal(await residua.count(), 1);
+        assert.equal(await valore(residua), '20000,00');
+        await conto.locator('[data-saldo-comprende]').waitFor();
 
-        // A quantity saved moves both, as the papers would print them.
+        // A quantity saved moves the balance, as the papers would print it.
         const campo = page.locator('.sal-tabella tbody tr').first().locator('input');
         await campo.fill('90');
         await campo.press('Enter');
-        await attendiChe(() => valore(residua), (v) => v === '2000,00', 'the advance left after 90,000.00');
-        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 29850,00 14000,00 46150,00', 'the final account after 90,000.00');
+        await attendiChe(righeConto, (v) => v.join(' ') === '90000,00 20000,00 20000,00 70000,00', 'the final account after 90,000.00');
 
         // SAL 1: the advance left after it, no final account.
         await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
@@ -840,9 +842,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         assert.equal(await riga(chiave).locator('.numero').textContent(), `${meno}${await eur(page, importo)}`);
       }
       assert.equal(await riga('manodopera').count(), 0);
-      // The works to date read as the net figure, and the advance is 10 % of the net contract.
+      // The works to date read as the net figure, and the advance is 10 % of the net contract:
+      // closing here with no certificate issued, the balance recovers it whole.
       assert.equal(await rigaCert(page, 'sal.cert.lavori').locator('.numero').textContent(), await eur(page, 75289.45));
-      assert.equal(await page.locator('[data-anticipazione-residua] .numero').textContent(), await eur(page, 0));
+      assert.equal(await page.locator('[data-conto-finale] [data-anticipazione-residua] .numero').textContent(), await eur(page, 7528.95));
 
       // The certificate prints the same lines and figures.
       const out = `${dataDir}-ribasso.pdf`;
@@ -950,7 +953,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
   });
 
   test('subcontractors, the negative net and the print area', async () => {
-    await conProgramma(async ({ server, page, sql }) => {
+    await conProgramma(async ({ server, page, sql, documentsDir }) => {
       const p = await ipc(server, 'create_project', { input: { name: 'Palazzo Stampa', client: 'Comune di Lesa' } });
       const c = await computo(server, p.id, 'Restauro', [
         { codice: 'R.01', descrizione: 'Intonaco', um: 'm²', qty: 10, prezzoUnitario: 100 },
@@ -963,6 +966,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const s1 = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-05-04' });
       const r1 = await ipc(server, 'list_sal_righe', { salId: s1.id });
       await ipc(server, 'update_sal_riga', { id: r1[0].id, qtaEseguita: 8 });
+      await ipc(server, 'export_sal_pdf', { salId: s1.id, outPath: join(documentsDir, 'sal1.pdf') });
       const s2 = await ipc(server, 'create_sal', { computoId: c.id, data: '2026-06-05' });
       await ipc(server, 'update_sal_riga', { id: (await ipc(server, 'list_sal_righe', { salId: s2.id }))[1].id, qtaEseguita: 5 });
       await apriContabilita(page, 'Palazzo Stampa');
@@ -999,7 +1003,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(spazi(await page.locator('[data-certificato] [data-negativo-certificato]').textContent()), spazi(testo('stampa.sal.negativo')));
       const conto = page.locator('[data-conto-finale]');
       await attendiChe(() => conto.locator('.sal-cert-riga.forte .numero').textContent(), (v) => v.includes('546'), 'the final balance');
-      assert.equal(spazi(await conto.locator('[data-negativo-conto]').textContent()), spazi(testo('stampa.contoFinale.negativo')));
+      assert.equal(
+        spazi(await conto.locator('[data-negativo-conto]').textContent()),
+        spazi(testo('stampa.contoFinale.negativoCalo', 1, await eur(page, 550))),
+      );
 
       // On paper only the print area shows.
       const area = page.locator('#print-area');
@@ -1024,6 +1031,81 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(spazi(await linee.first().textContent()), spazi(`${testo('sal.cert.lavori')}${await eur(page, 250)}`));
       assert.ok((await linee.last().textContent()).startsWith(testo('sal.cert.netto')));
       await page.emulateMedia({ media: 'screen' });
+    });
+  });
+  test('a perizia di variante carries the accounts on, and the final account names each issued certificate', async () => {
+    await conProgramma(async ({ server, page, documentsDir }) => {
+      const p = await ipc(server, 'create_project', { input: { name: 'Variante Scuola', anticipazionePct: 10 } });
+      const c = await computo(server, p.id, 'Contratto', [
+        { codice: 'Scavo', descrizione: 'Scavo', qty: 10, prezzoUnitario: 100 },
+        { codice: 'Muro', descrizione: 'Muro', qty: 5, prezzoUnitario: 200 },
+      ]);
+      // Contract SAL 1 (Scavo 5) and SAL 2 (Muro 2), both certificates issued: 447,50 and 358,00.
+      for (const [n, riga, q] of [[1, 0, 5], [2, 1, 2]]) {
+        const s = await ipc(server, 'create_sal', { computoId: c.id, data: `2026-0${n + 2}-01` });
+        await ipc(server, 'update_sal_riga', { id: (await ipc(server, 'list_sal_righe', { salId: s.id }))[riga].id, qtaEseguita: q });
+        await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: join(documentsDir, `sal${n}.pdf`) });
+      }
+
+      // "Perizia di variante" beside "Duplica" in the bills list.
+      await apriContabilita(page, 'Variante Scuola');
+      await page.locator('.navbar [data-scheda=computo]').click();
+      await page.getByRole('button', { name: testo('computo.rail.computi'), exact: true }).click();
+      await page.locator('.computo-voce', { hasText: 'Contratto' }).locator('[data-variante]').click();
+      await toast(page, testo('prog.computo.variante.fatta', 'Contratto'));
+      const titolo = testo('com.variante', 'Contratto');
+      await page.locator('.computo-voce', { hasText: titolo }).getByText(testo('prog.computo.badge.variante')).waitFor();
+      const v = (await ipc(server, 'list_computi', { projectId: p.id })).find((x) => x.varianteDi === c.id);
+      await ipc(server, 'create_riga', { computoId: v.id, input: { codice: 'NP1', descrizione: 'Nuovo prezzo', qty: 3, prezzoUnitario: 200 } });
+
+      // Its first SAL is n. 3 and starts from the contract's quantities.
+      await riapri(page);
+      await page.locator('.contabilita select').selectOption(v.id);
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      await toast(page, testo('sal.creato', 3));
+      const righe = page.locator('.sal-tabella tbody tr');
+      await attendiChe(() => righe.locator('input').evaluateAll((i) => i.map((x) => x.value)), (v) => v.join(' ') === '5,00 2,00 0,00', 'the carried quantities');
+      for (const [i, q] of [[0, '8'], [2, '3']]) {
+        const campo = righe.nth(i).locator('input');
+        await campo.fill(q);
+        await campo.press('Enter');
+      }
+      // 1.800,00 − 9,00 − 895,50 − 90,00: the payments go on, not from SAL n. 1.
+      const netto = page.locator('[data-certificato] .sal-cert-riga.forte .numero');
+      await attendiChe(() => netto.textContent(), async (x) => x === (await eur(page, 805.5)), 'the variant SAL 3 payment');
+
+      // Its certificate issued, the final account deducts the three certificates: 1.800,00 −
+      // 200,00 − 447,50 − 358,00 − 805,50 = −11,00, the 20,00 of advance left less the 9,00 held.
+      const s3 = (await ipc(server, 'list_sal', { computoId: v.id }))[0];
+      await ipc(server, 'export_sal_pdf', { salId: s3.id, outPath: join(documentsDir, 'sal3.pdf') });
+      await riapri(page);
+      await page.locator('.contabilita select').selectOption(v.id);
+      const conto = page.locator('[data-conto-finale]');
+      await conto.locator('[data-certificato-dedotto="3"]').waitFor();
+      assert.equal(await conto.locator('[data-certificato-dedotto]').count(), 3);
+      assert.match(await conto.locator('[data-certificato-dedotto="1"]').textContent(), /sal1\.pdf/);
+      assert.equal(await conto.locator('[data-saldo] .numero').textContent(), await eur(page, -11));
+      assert.equal(
+        spazi(await conto.locator('[data-negativo-conto="anticipazione"]').textContent()),
+        spazi(testo('stampa.contoFinale.negativoAnticipo', await eur(page, 20))),
+      );
+      assert.equal(await page.locator('[data-certificato] [data-anticipazione-residua]').count(), 0);
+      assert.equal(await conto.locator('[data-saldo-comprende]').count(), 0);
+
+      // The contract bill takes no more SALs; a bill started afresh asks first, naming them.
+      await page.locator('.contabilita select').selectOption(c.id);
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      await page.locator('.toast-error', { hasText: titolo }).first().waitFor();
+      assert.equal((await ipc(server, 'list_sal', { computoId: c.id })).length, 2);
+      const altro = await computo(server, p.id, 'Impianti', [{ descrizione: 'Tubo', qty: 1, prezzoUnitario: 10 }]);
+      await riapri(page);
+      await page.locator('.contabilita select').selectOption(altro.id);
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      const dialogo = page.locator('.modal');
+      await dialogo.getByText(testo('sal.primo.tit')).waitFor();
+      assert.match(await dialogo.textContent(), /sal1\.pdf.*sal2\.pdf.*sal3\.pdf/s);
+      await dialogo.getByRole('button', { name: testo('sal.primo.ok') }).click();
+      await toast(page, testo('sal.creato', 1));
     });
   });
 });

@@ -33,7 +33,7 @@ TEST(Computi, CreateAnswersTheNewBillLastInItsProject) {
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(first, R"({"id":")" + id +
                          R"(","projectId":"p","titolo":"Opere edili","fase":null,"posizione":0,)"
-                         R"("nelQe":true,"aCorpo":false,"semplificata":false})");
+                         R"("nelQe":true,"aCorpo":false,"semplificata":false,"varianteDi":null})");
     const Json second = Json::parse(create_computo(b, R"({"titolo":"","fase":"Esecutivo"})"));
     EXPECT_EQ(second["titolo"], "");
     EXPECT_EQ(second["fase"], "Esecutivo");
@@ -59,7 +59,7 @@ TEST(Computi, ListOrdersByPositionThenTitleBytes) {
     EXPECT_EQ(
         b.ok_json("list_computi", R"({"projectId":"p"})")[2].dump(),
         R"({"id":"1","projectId":"p","titolo":"beta","fase":null,"posizione":1,"nelQe":false,)"
-        R"("aCorpo":true,"semplificata":true})");
+        R"("aCorpo":true,"semplificata":true,"varianteDi":null})");
     EXPECT_EQ(titles(b, "nessuno"), "");
 }
 
@@ -151,7 +151,8 @@ TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
                            {"posizione", 5},
                            {"nelQe", false},
                            {"aCorpo", true},
-                           {"semplificata", true}};
+                           {"semplificata", true},
+                           {"varianteDi", nullptr}};
     EXPECT_EQ(copy.dump(), expected.dump());
     const Json righe = b.ok_json("list_righe", Json{{"computoId", id}}.dump());
     ASSERT_EQ(righe.size(), 2u);

@@ -134,11 +134,11 @@ for n in range(3):
     sal.append({"maturato": maturato, "ritenute": ritenute, "netto": netto, "gia": gia,
                 "recupero": recupero, "acconto": netto - gia - recupero,
                 "residuo": anticipazione - recuperato})
-# The final account takes the last statement's place: the works, less what the statements
-# before it paid (net of their retentions), less the advance they left to recover.
-conto = {"ammontare": sal[2]["maturato"], "acconti": netto_ritenute(sal[1]["maturato"]),
-         "residuo": anticipazione - (recuperato - sal[2]["recupero"])}
-conto["credito"] = conto["ammontare"] - conto["acconti"] - conto["residuo"]
+# The final account, with the three certificates issued: the works, less the advance paid and
+# what each certificate paid; what the certificates left of the advance is recovered there.
+conto = {"ammontare": sal[2]["maturato"], "anticipazione": anticipazione,
+         "pagati": [x["acconto"] for x in sal], "residuo": anticipazione - recuperato}
+conto["credito"] = conto["ammontare"] - conto["anticipazione"] - sum(conto["pagati"], D(0))
 sconto = r(contratto * dec(LAVORO["sconto"]) / 100, 2)
 preventivo = [contratto, sconto, contratto - sconto, r((contratto - sconto) * D(10) / 100, 2)]
 preventivo.append(preventivo[2] + preventivo[3])
@@ -406,19 +406,21 @@ for lingua in ("sl", "it"):
     tutte_le_righe(L + "registro3.xlsx", trovate, lambda c: atteso_sal(2, c))
     controlla(L + "registro3.xlsx total", dec(x[-1][6]), sal[2]["maturato"])
 
-    # The final account: works, payments on account, advance left, credit.
-    finale = [conto["ammontare"], conto["acconti"], conto["residuo"], conto["credito"]]
+    # The final account: works, advance paid, each certificate's payment, what is left of the
+    # advance (when anything is), credit.
+    finale = ([conto["ammontare"], conto["anticipazione"]] + conto["pagati"] +
+              ([conto["residuo"]] if conto["residuo"] else []) + [conto["credito"]])
     linee = pdf(f"{lingua}_contofinale.pdf")
     trovate = righe_pdf(linee, "codice")
     prodotti(L + "contofinale.pdf", trovate)
     tutte_le_righe(L + "contofinale.pdf", trovate, lambda c: atteso_sal(2, c))
-    stampati = importi_finali(linee, 4)
+    stampati = importi_finali(linee, len(finale))
     controlla(L + "contofinale.pdf", stampati, finale)
-    if len(stampati) == 4:
-        controlla(L + "contofinale.pdf credit = works − paid − advance left", stampati[3],
-                  stampati[0] - stampati[1] - stampati[2])
+    if len(stampati) == len(finale):
+        controlla(L + "contofinale.pdf credit = works − advance − paid", stampati[-1],
+                  stampati[0] - stampati[1] - sum(stampati[2:5], D(0)))
     w = docx_righe(f"{lingua}_contofinale.docx")
-    controlla(L + "contofinale.docx", importi_finali(w, 4), finale)
+    controlla(L + "contofinale.docx", importi_finali(w, len(finale)), finale)
     trovate = righe_tabella_docx(w, 1, [4, 5, 6])
     prodotti(L + "contofinale.docx", trovate)
     tutte_le_righe(L + "contofinale.docx", trovate, lambda c: atteso_sal(2, c))

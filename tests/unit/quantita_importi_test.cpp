@@ -177,9 +177,11 @@ TEST_F(QuantitaImportiTest, partials_sums_and_amounts_as_worked_by_hand_on_scree
 // advance, worked out by hand: contract 15,87 × 11,50 + 31,998 × 60,68 = 182,51 + 1.941,64 =
 // 2.124,15; advance 10 % = 212,415 → 212,42. SAL 1 (the first row typed as 15,87, as the screen
 // shows it): 182,51, the contract row's own amount; retention 0,91, recovery 18,251 → 18,25, to
-// pay 182,51 − 0,91 − 18,25 = 163,35. SAL 2 (everything): 2.124,15. Final account: payments on
-// account 182,51 × 99,5 % = 181,60, advance still to recover 212,42 − 18,25 = 194,17, credit
-// 2.124,15 − 181,60 − 194,17 = 1.748,38; paid in all 212,42 + 163,35 + 1.748,38 = 2.124,15.
+// pay 182,51 − 0,91 − 18,25 = 163,35. SAL 2 (everything): 2.124,15, retention 10,62, previous
+// payments 181,60, recovery 194,16, to pay 2.113,53 − 181,60 − 194,16 = 1.737,77. Final account
+// after both certificates: 2.124,15 − 212,42 − 163,35 − 1.737,77 = 10,61, the retention less the
+// cent of advance the per-statement rounding left (212,42 − 18,25 − 194,16 = 0,01); paid in all
+// 212,42 + 163,35 + 1.737,77 + 10,61 = 2.124,15.
 TEST(QuantitaImportiCatena, contract_advance_and_final_balance_follow_to_the_cent) {
     Backend b;
     b.exec(
@@ -226,8 +228,10 @@ TEST(QuantitaImportiCatena, contract_advance_and_final_balance_follow_to_the_cen
         EXPECT_NE(cert2.find(atteso), std::string::npos) << atteso << "\n" << cert2;
 
     const std::string conto = testo("export_conto_finale_pdf", {{"computoId", "c"}}, "cf.pdf");
-    for (const char* atteso : {"Ammontare del conto finale 2.124,15",
-                               "A dedurre gli acconti corrisposti 181,60", "194,17", "1.748,38"})
+    for (const char* atteso :
+         {"Ammontare del conto finale 2.124,15\n A dedurre l'anticipazione corrisposta - 212,42",
+          "(sal1.pdf, emesso il", ") - 163,35\n", "(sal2.pdf, emesso il", ") - 1.737,77\n",
+          "recuperata con il saldo 0,01\n", "(rata di saldo) 10,61"})
         EXPECT_NE(conto.find(atteso), std::string::npos) << atteso << "\n" << conto;
 }
 

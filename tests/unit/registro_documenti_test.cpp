@@ -401,9 +401,12 @@ TEST(ContoFinale, PdfClosesOnTheLastSalWithActsInDateOrder) {
     // The long code wraps after its dots; quantities with their own decimals, as kept.
     EXPECT_TRUE(t.contains("A12.B34.C56. Tubo m 2,5 10,00 25,00\nD78")) << t;
     EXPECT_TRUE(t.contains("Quadro n 1 5,00 5,00")) << t;
-    EXPECT_TRUE(t.contains("Ammontare del conto finale 30,00")) << t;
-    EXPECT_TRUE(t.contains("A dedurre gli acconti corrisposti 49,75")) << t;
-    EXPECT_TRUE(t.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -19,75")) << t;
+    // No payment certificate was issued: nothing was paid on account.
+    EXPECT_TRUE(
+        t.contains("Ammontare del conto finale 30,00\n Nessun certificato di pagamento è "
+                   "annotato nel registro dei documenti emessi: nessun acconto da "
+                   "dedurre.\n RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) 30,00"))
+        << t;
     EXPECT_FALSE(t.contains("Anticipazione")) << t;
     EXPECT_TRUE(t.contains("RELAZIONE SUL CONTO FINALE")) << t;
     const std::vector<std::string> atti = {"- Verbale di sospensione dei lavori: (senza oggetto)",
@@ -433,12 +436,14 @@ TEST(ContoFinale, WordListsStatementsAmountsAndActs) {
     ASSERT_NE(ammontare, nullptr);
     EXPECT_EQ((*ammontare)["runs"][0]["sz"], 24);
     EXPECT_TRUE((*ammontare)["runs"][0]["b"].get<bool>());
-    const Json* acconti = trova_paragrafo(ps, "A dedurre gli acconti corrisposti: 49,75");
+    const Json* acconti = trova_paragrafo(ps,
+                                          "Nessun certificato di pagamento è annotato nel registro "
+                                          "dei documenti emessi: nessun acconto da dedurre.");
     ASSERT_NE(acconti, nullptr);
-    EXPECT_EQ((*acconti)["runs"][0]["sz"], 22);
+    EXPECT_EQ((*acconti)["runs"][0]["sz"], 18);
     EXPECT_FALSE((*acconti)["runs"][0]["b"].get<bool>());
     const Json* saldo =
-        trova_paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): -19,75");
+        trova_paragrafo(ps, "Resta il credito dell'esecutore (rata di saldo): 30,00");
     ASSERT_NE(saldo, nullptr);
     EXPECT_EQ((*saldo)["jc"], "RIGHT");
     EXPECT_NE(trova_paragrafo(ps, "• Verbale di sospensione dei lavori: (senza oggetto)"), nullptr);
@@ -474,7 +479,7 @@ TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
         "('w','u1','Opera',100,1.5);");
     const std::string t = pdftest::text_of(f.conto("pdf", "u"));
     EXPECT_TRUE(t.contains("Nessuna vicenda registrata negli atti di direzione lavori.")) << t;
-    EXPECT_TRUE(t.contains("A dedurre gli acconti corrisposti 0,00")) << t;
+    EXPECT_TRUE(t.contains("Nessun certificato di pagamento è annotato nel registro")) << t;
     EXPECT_TRUE(t.contains("(rata di saldo) 150,00")) << t;
     const std::vector<Json> ps = docxtest::paragraphs(docxtest::python_docx(f.conto("docx", "u")));
     EXPECT_NE(trova_paragrafo(ps, "Nessuna vicenda registrata negli atti di direzione lavori."),
@@ -497,15 +502,17 @@ TEST(ContoFinale, WithoutActsOrDateAndWithoutAnySal) {
 // exactly once whether the works close below, at or above the contract. Each statement of a
 // case is one row at 1.00 of contract quantity 100000 and executed quantity its amount;
 // `sospeso` marks statement 1 as asking to suspend the recovery.
-TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
+// Every statement but the last has its certificate issued: the final account deducts the advance
+// paid and those certificates' payments, and its balance makes up the works to the cent.
+TEST(ContoFinale, DeductsTheAdvanceAndEachIssuedCertificate) {
     struct Caso {
         const char* nome;
         double pct;
         std::vector<double> stati;
         bool sospeso;
         const char* ammontare;
-        const char* acconti;
-        const char* anticipazione;  // null: no advance line
+        const char* pagato;         // the first certificate's payment; null: none issued
+        const char* da_recuperare;  // null: no such line
         const char* saldo;
     };
     const std::vector<Caso> casi = {
@@ -514,7 +521,7 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
          {30000, 80000},
          false,
          "80.000,00",
-         "29.850,00",
+         "23.850,00",
          "14.000,00",
          "36.150,00"},
         {"at the contract",
@@ -522,7 +529,7 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
          {30000, 100000},
          false,
          "100.000,00",
-         "29.850,00",
+         "23.850,00",
          "14.000,00",
          "56.150,00"},
         {"above the contract",
@@ -530,7 +537,7 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
          {60000, 110000},
          false,
          "110.000,00",
-         "59.700,00",
+         "47.700,00",
          "8.000,00",
          "42.300,00"},
         {"small statements: the contractor owes back",
@@ -538,7 +545,7 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
          {8363.57, 14091.45},
          false,
          "14.091,45",
-         "8.321,75",
+         "6.649,04",
          "18.327,29",
          "-12.557,59"},
         {"suspended recovery",
@@ -549,12 +556,13 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
          "29.850,00",
          "20.000,00",
          "30.150,00"},
-        {"one statement", 20, {1000}, false, "1.000,00", "0,00", "20.000,00", "-19.000,00"},
+        {"one statement", 20, {1000}, false, "1.000,00", nullptr, "20.000,00", "-19.000,00"},
         {"no advance", 0, {300, 700}, false, "700,00", "298,50", nullptr, "401,50"},
         {"below the previous", 0, {200, 150}, false, "150,00", "199,00", nullptr, "-49,00"},
     };
     Backend b;
     dbtest::TempDir dir;
+    const std::string oggi = b.query_text("SELECT strftime('%d/%m/%Y','now')").value();
     int n = 0;
     for (const Caso& c : casi) {
         const std::string id = "k" + std::to_string(n++);
@@ -572,42 +580,65 @@ TEST(ContoFinale, DeductsWhatWasPaidOnAccountAndTheAdvanceStillOwed) {
                 "VALUES ('" +
                 sal + "','" + id + "'," + std::to_string(i + 1) + ",'2026-0" +
                 std::to_string(i + 1) + "-01'," + (c.sospeso && i == 0 ? "1" : "0") +
-                ",'t');"
+                ",'2026-01-01T00:00:00Z');"
                 "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, "
                 "qta_eseguita) VALUES ('" +
                 sal + "','" + sal + "','Opera',1,100000," + std::to_string(c.stati[i]) + ");";
         }
         b.exec(sql);
+        if (c.pagato)
+            b.ok("export_sal_pdf",
+                 Json{{"salId", id + "s0"}, {"outPath", (dir / (id + "s0.pdf")).string()}}.dump());
         const auto esporta = [&](const std::string& formato) {
             const std::filesystem::path out = dir / (id + "." + formato);
             b.ok("export_conto_finale_" + formato,
                  Json{{"computoId", id}, {"outPath", out.string()}}.dump());
             return out;
         };
-        // One line each, in this order (pdftotext starts each line with a blank).
-        std::string atteso = std::string("Ammontare del conto finale ") + c.ammontare +
-                             "\n A dedurre gli acconti corrisposti " + c.acconti + "\n ";
-        if (c.anticipazione)
-            atteso += std::string("Anticipazione ancora da recuperare ") + c.anticipazione + "\n ";
-        atteso += std::string("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) ") + c.saldo;
+        // The lines of both papers, in this order.
+        std::vector<std::pair<std::string, std::string>> attese = {
+            {"Ammontare del conto finale", c.ammontare}};
+        if (c.pct > 0) attese.push_back({"A dedurre l'anticipazione corrisposta", "-20.000,00"});
+        if (c.pagato)
+            attese.push_back({"A dedurre il certificato di pagamento del SAL n. 1 (" + id +
+                                  "s0.pdf, emesso il " + oggi + ")",
+                              std::string("-") + c.pagato});
+        else
+            attese.push_back(
+                {"Nessun certificato di pagamento è annotato nel registro dei "
+                 "documenti emessi: nessun acconto da dedurre.",
+                 ""});
+        if (c.da_recuperare)
+            attese.push_back(
+                {"di cui anticipazione non recuperata dai certificati, recuperata "
+                 "con il saldo",
+                 c.da_recuperare});
+        std::string pdf;
+        std::vector<std::string> word;
+        for (const auto& [etichetta, importo] : attese) {
+            pdf += etichetta +
+                   (importo.empty()
+                        ? ""
+                        : " " + (importo.starts_with('-') ? "- " + importo.substr(1) : importo)) +
+                   "\n ";
+            word.push_back(importo.empty()            ? etichetta
+                           : importo.starts_with('-') ? etichetta + ": \u2212 " + importo.substr(1)
+                                                      : etichetta + ": " + importo);
+        }
+        pdf += std::string("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) ") + c.saldo;
+        word.push_back(std::string("Resta il credito dell'esecutore (rata di saldo): ") + c.saldo);
         const std::string t = pdftest::text_of(esporta("pdf"));
-        EXPECT_TRUE(t.contains(atteso)) << c.nome << ": wanted\n" << atteso << "\ngot\n" << t;
+        EXPECT_TRUE(t.contains(pdf)) << c.nome << ": wanted\n" << pdf << "\ngot\n" << t;
 
         std::vector<std::string> righe;
+        bool dentro = false;
         for (const Json& p : docxtest::paragraphs(docxtest::python_docx(esporta("docx")))) {
             const std::string testo = docxtest::text_of(p);
-            if (testo.contains("Ammontare del conto") || testo.contains("A dedurre gli") ||
-                testo.contains("Anticipazione ancora") || testo.contains("rata di saldo)"))
-                righe.push_back(testo);
+            if (testo.starts_with("Ammontare del conto")) dentro = true;
+            if (dentro) righe.push_back(testo);
+            if (testo.contains("rata di saldo)")) break;
         }
-        std::vector<std::string> attese = {
-            std::string("Ammontare del conto finale: ") + c.ammontare,
-            std::string("A dedurre gli acconti corrisposti: ") + c.acconti};
-        if (c.anticipazione)
-            attese.push_back(std::string("Anticipazione ancora da recuperare: ") + c.anticipazione);
-        attese.push_back(std::string("Resta il credito dell'esecutore (rata di saldo): ") +
-                         c.saldo);
-        EXPECT_EQ(righe, attese) << c.nome;
+        EXPECT_EQ(righe, word) << c.nome;
     }
 
     // The certificates of the last statements: below the contract the recovery is the Part's

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,10 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
             R"(","computoId":"c","numero":1,"data":"2026-05-10","note":null,)"
             R"("recuperoSospeso":false,"partite":true,"createdAt":")" +
             s1["createdAt"].get<std::string>() +
-            R"(","importo":0.0,"anticipazioneAllInizio":0.0,)"
+            R"(","importo":0.0,"importoPrecedente":0.0,"anticipazioneAllInizio":0.0,)"
             R"("anticipazioneDaRecuperare":0.0,"certificatoEmesso":null,"contoFinale":{"ammontare":0.0,)"
-            R"("acconti":0.0,"anticipazione":null,"saldo":0.0}})");
+            R"("anticipazione":null,"acconti":0.0,"daRecuperare":null,"saldo":0.0,"caloSal":0,)"
+            R"("calo":0.0,"certificati":[],"cause":[]}})");
     EXPECT_EQ(b.ok("list_sal_righe", Json{{"salId", id1}}.dump()),
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
@@ -387,6 +389,10 @@ TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
     b.exec("UPDATE projects SET anticipazione_pct=20");
     const std::string id1 = add_sal(b)["id"];
     update(b, id_riga(b, id1, "A"), "30000");
+    // SAL 1's certificate is issued: 29,850.00 less 6,000.00 recovered.
+    dbtest::TempDir dir;
+    b.ok("export_sal_pdf",
+         Json{{"salId", id1}, {"outPath", (dir.path() / "s1.pdf").string()}}.dump());
     const std::string id2 = add_sal(b)["id"];
     update(b, id_riga(b, id2, "A"), "80000");
 
@@ -398,9 +404,18 @@ TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
     EXPECT_FALSE(elenco[0].contains("contoFinale"));
     EXPECT_EQ(elenco[1]["anticipazioneAllInizio"], 14000);
     EXPECT_EQ(elenco[1]["anticipazioneDaRecuperare"], 4000);
-    // 80,000.00 less 29,850.00 paid on SAL 1 less the 14,000.00 still advanced.
-    EXPECT_EQ(elenco[1]["contoFinale"].dump(),
-              R"({"ammontare":80000.0,"acconti":29850.0,"anticipazione":14000.0,"saldo":36150.0})");
+    // 80,000.00 less the advance of 20,000.00 less the 23,850.00 paid by SAL 1's certificate;
+    // 14,000.00 of the advance is recovered by the balance.
+    const Json& conto = elenco[1]["contoFinale"];
+    EXPECT_EQ(conto["ammontare"], 80000);
+    EXPECT_EQ(conto["anticipazione"], 20000);
+    EXPECT_EQ(conto["acconti"], 23850);
+    EXPECT_EQ(conto["daRecuperare"], 14000);
+    EXPECT_EQ(conto["saldo"], 36150);
+    EXPECT_EQ(conto["certificati"].dump(),
+              R"([{"numero":1,"nomeFile":"s1.pdf","emessoIl":")" +
+                  conto["certificati"][0]["emessoIl"].get<std::string>() +
+                  R"(","importo":23850.0}])");
     {
         DbLock lock(*b.app.db);
         const ImportiContoFinale carta =
@@ -412,8 +427,194 @@ TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
     b.exec("UPDATE projects SET anticipazione_pct=0");
     const Json terzo = add_sal(b);
     EXPECT_EQ(terzo["contoFinale"]["anticipazione"], nullptr);
-    EXPECT_EQ(terzo["contoFinale"]["acconti"], 79600);
+    EXPECT_EQ(terzo["contoFinale"]["acconti"], 29850);
     EXPECT_FALSE(b.ok_json("list_sal", R"({"computoId":"c"})")[1].contains("contoFinale"));
+}
+
+// A perizia di variante carries the contract bill's accounts on, and the final account deducts
+// every issued certificate once. Contract bill "c": Scavo 10 × 100 and Muro 5 × 200 (contract
+// 2,000.00, advance 10 % = 200.00). SAL 1 Scavo 5 (500.00): 497.50 − 50.00 recovered = 447.50.
+// SAL 2 Scavo 5, Muro 2 (900.00): 895.50 − 497.50 − 40.00 = 358.00. The variant raises Scavo to 12
+// and adds NP1 3 × 200; its first SAL is n. 3, carrying 5 and 2: at Scavo 8, NP1 3 (1,800.00) it
+// asks 1,791.00 − 895.50 − 90.00 = 805.50 (as a fresh SAL 1 it would ask 1,611.00). SAL 4 at the
+// whole variant (2,800.00) recovers only the 20.00 left of the advance: 2,786.00 − 1,791.00 −
+// 20.00 = 975.00. The final account: 2,800.00 = 200.00 advance + 447.50 + 358.00 + 805.50 +
+// 975.00 + the balance 14.00, the retention.
+TEST(SalStati, AVariantCarriesTheAccountsOnAndTheFinalAccountDeductsEachIssuedCertificate) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed_sal_bill(b, "('A','Scavo','Scavo','m3',100,10,0), ('B','Muro','Muro','m2',200,5,1)");
+    b.exec("UPDATE projects SET anticipazione_pct=10");
+    const auto emetti = [&](const std::string& sal, const std::string& nome) {
+        const auto out = dir.path() / nome;
+        b.ok(nome.ends_with(".pdf") ? "export_sal_pdf" : "export_sal_docx",
+             Json{{"salId", sal}, {"outPath", out.string()}}.dump());
+        return out;
+    };
+    const std::string s1 = add_sal(b)["id"];
+    update(b, id_riga(b, s1, "A"), "5");
+    emetti(s1, "sal1.pdf");
+    const std::string s2 = add_sal(b)["id"];
+    update(b, id_riga(b, s2, "B"), "2");
+    emetti(s2, "sal2.pdf");
+
+    // Made from the contract bill, tied to it; refused from another project, storing nothing.
+    b.exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Q','t','t')");
+    EXPECT_EQ(b.error("duplicate_computo", R"({"id":"c","variante":true,"projectId":"q"})"),
+              "errore: il computo «Opere» è di un altro progetto: la perizia di variante si fa da "
+              "un computo di questo progetto");
+    const Json v = b.ok_json("duplicate_computo", R"({"id":"c","variante":true,"projectId":"p"})");
+    EXPECT_EQ(v["titolo"], "Opere (perizia di variante)");
+    EXPECT_EQ(v["varianteDi"], "c");
+    const std::string vid = v["id"];
+    b.exec("UPDATE righe_computo SET qty=12 WHERE computo_id='" + vid + "' AND codice='Scavo';" +
+           "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, prezzo_unitario, "
+           "qty, posizione) VALUES ('NP','" +
+           vid + "','NP1','Nuovo prezzo','n',200,3,2)");
+
+    const Json s3 = add_sal(b, Json{{"computoId", vid}}.dump());
+    EXPECT_EQ(s3["numero"], 3);
+    EXPECT_EQ(s3["importo"], 900);  // Scavo 5 and Muro 2 carried over
+    EXPECT_EQ(s3["importoPrecedente"], 900);
+    EXPECT_EQ(s3["anticipazioneAllInizio"], 110);
+    update(b,
+           b.query_text("SELECT id FROM sal_righe WHERE sal_id='" + s3["id"].get<std::string>() +
+                        "' AND codice='Scavo'")
+               .value(),
+           "8");
+    update(b, id_riga(b, s3["id"], "NP"), "3");
+    const auto pdf3 = emetti(s3["id"], "sal3.pdf");
+    const std::string t3 = pdftest::text_of(pdf3);
+    EXPECT_TRUE(t3.contains("STATO AVANZAMENTO LAVORI n. 3")) << t3;
+    EXPECT_TRUE(t3.contains("Acconti già corrisposti (al netto delle ritenute) - 895,50")) << t3;
+    EXPECT_TRUE(t3.contains("ACCONTO DA CORRISPONDERE 805,50")) << t3;
+
+    // The contract bill takes no statement now, and is no more varied from.
+    EXPECT_EQ(b.error("create_sal", R"({"computoId":"c"})"),
+              "errore: il computo contrattuale non prende nuovi stati di avanzamento: la "
+              "contabilità prosegue nella perizia di variante «Opere (perizia di variante)», dal "
+              "SAL n. 3");
+    EXPECT_EQ(b.error("duplicate_computo", R"({"id":"c","variante":true})"),
+              "errore: la contabilità di questo computo prosegue già nella perizia di variante "
+              "«Opere (perizia di variante)», dal SAL n. 3: fai la nuova variante da quella");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM computi"), 2);
+
+    const Json s4 = add_sal(b, Json{{"computoId", vid}}.dump());
+    for (const auto& [riga, qta] : {std::pair{"Scavo", "12"}, std::pair{"Muro", "5"}})
+        update(b,
+               b.query_text("SELECT id FROM sal_righe WHERE sal_id='" +
+                            s4["id"].get<std::string>() + "' AND codice='" + riga + "'")
+                   .value(),
+               qta);
+    const Json w4 = docxtest::python_docx(emetti(s4["id"], "sal4.docx"));
+    std::string testo4;
+    for (const Json& p : docxtest::paragraphs(w4)) testo4 += docxtest::text_of(p) + "\n";
+    EXPECT_TRUE(testo4.contains("Recupero anticipazione (10%): \u2212 20,00")) << testo4;
+    EXPECT_TRUE(testo4.contains("Acconto da corrispondere: 975,00")) << testo4;
+
+    // On screen: one balance, the four certificates named, nothing left of the advance; the
+    // contract bill's tab closes nothing.
+    const Json elenco = b.ok_json("list_sal", Json{{"computoId", vid}}.dump());
+    ASSERT_EQ(elenco.size(), 2u);
+    const Json& conto = elenco[1]["contoFinale"];
+    EXPECT_EQ(conto["ammontare"], 2800);
+    EXPECT_EQ(conto["anticipazione"], 200);
+    EXPECT_EQ(conto["acconti"], 2586);
+    EXPECT_EQ(conto["daRecuperare"], 0);
+    EXPECT_EQ(conto["saldo"], 14);
+    std::vector<double> pagati;
+    for (const Json& c : conto["certificati"]) pagati.push_back(c["importo"]);
+    EXPECT_EQ(pagati, (std::vector<double>{447.5, 358, 805.5, 975}));
+    EXPECT_EQ(conto["certificati"][3]["nomeFile"], "sal4.docx");
+    EXPECT_FALSE(b.ok_json("list_sal", R"({"computoId":"c"})")[1].contains("contoFinale"));
+
+    // On paper, from either bill: the same lines; the register runs over both bills.
+    const std::string oggi = b.query_text("SELECT strftime('%d/%m/%Y','now')").value();
+    for (const std::string& computo : {std::string("c"), vid}) {
+        const auto cf = dir.path() / ("conto-" + computo + ".pdf");
+        b.ok("export_conto_finale_pdf",
+             Json{{"computoId", computo}, {"outPath", cf.string()}}.dump());
+        const std::string t = pdftest::text_of(cf);
+        EXPECT_TRUE(
+            t.contains("Ammontare del conto finale 2.800,00\n A dedurre l'anticipazione "
+                       "corrisposta - 200,00\n A dedurre il certificato di pagamento del "
+                       "SAL n. 1 (sal1.pdf, emesso il " +
+                       oggi + ") - 447,50"))
+            << t;
+        EXPECT_TRUE(t.contains("SAL n. 4 (sal4.docx, emesso il " + oggi +
+                               ") - 975,00\n RESTA IL "
+                               "CREDITO DELL'ESECUTORE (rata di saldo) 14,00"))
+            << t;
+    }
+    const auto cfw = dir.path() / "conto.docx";
+    b.ok("export_conto_finale_docx", Json{{"computoId", vid}, {"outPath", cfw.string()}}.dump());
+    std::string w;
+    for (const Json& p : docxtest::paragraphs(docxtest::python_docx(cfw)))
+        w += docxtest::text_of(p) + "\n";
+    EXPECT_TRUE(
+        w.contains("A dedurre il certificato di pagamento del SAL n. 3 (sal3.pdf, emesso "
+                   "il " +
+                   oggi + "): \u2212 805,50\n"))
+        << w;
+    EXPECT_TRUE(w.contains("Resta il credito dell'esecutore (rata di saldo): 14,00")) << w;
+    const auto reg = dir.path() / "registro.pdf";
+    b.ok("export_registro_pdf", Json{{"salId", s4["id"]}, {"outPath", reg.string()}}.dump());
+    const std::string r = pdftest::text_of(reg);
+    for (const char* riga : {"1 500,00", "2 900,00", "3 1.800,00", "4 2.800,00"})
+        EXPECT_TRUE(r.contains(riga)) << riga << "\n" << r;
+
+    // The certificate of regular execution proposes the balance less the penalty, and says so.
+    const Json re =
+        b.ok_json("create_certificato", R"({"projectId":"p","tipo":"regolare_esecuzione"})");
+    EXPECT_EQ(re["rataSaldo"], 14);
+    const auto rep = dir.path() / "re.pdf";
+    b.ok("export_certificato_pdf", Json{{"id", re["id"]}, {"outPath", rep.string()}}.dump());
+    std::string certificato = pdftest::text_of(rep);
+    std::ranges::replace(certificato, '\n', ' ');
+    EXPECT_TRUE(certificato.contains("La rata di saldo è il saldo del conto finale del computo "
+                                     "«Opere (perizia di variante)», chiuso sul SAL n. 4 (14,00), "
+                                     "meno la penale"))
+        << certificato;
+
+    // A bill started afresh where certificates are issued says so first, naming them.
+    b.exec("INSERT INTO computi (id, project_id, titolo) VALUES ('n','p','Nuovo')");
+    const std::string rifiuto = b.error("create_sal", R"({"computoId":"n"})");
+    EXPECT_TRUE(
+        rifiuto.starts_with("errore: questo computo comincia da «SAL n. 1», ma nel progetto "
+                            "sono già emessi certificati di pagamento: Opere, SAL n. 1: "
+                            "sal1.pdf (" +
+                            oggi + "); Opere, SAL n. 2: sal2.pdf"))
+        << rifiuto;
+    EXPECT_EQ(rifiuto_noto(rifiuto.substr(0)).value().chiave, "sal.err.primoConEmessi");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal WHERE computo_id='n'"), 0);
+    EXPECT_EQ(add_sal(b, R"({"computoId":"n","conferma":true})")["numero"], 1);
+}
+
+// The example of a variant without advance: the contract bill's SAL 1 paid Scavo 5 × 100
+// (497.50); the variant's first SAL at Scavo 8 plus NP1 3 × 200 asks 1,393.00 − 497.50 = 895.50.
+TEST(SalStati, AVariantsFirstStatementDeductsWhatTheContractPaid) {
+    Backend b;
+    seed_sal_bill(b, "('A','Scavo','Scavo','m3',100,10,0)");
+    const std::string s1 = add_sal(b)["id"];
+    update(b, id_riga(b, s1, "A"), "5");
+    const std::string vid = b.ok_json("duplicate_computo", R"({"id":"c","variante":true})")["id"];
+    b.exec(
+        "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, prezzo_unitario, "
+        "qty, posizione) VALUES ('NP','" +
+        vid + "','NP1','Nuovo prezzo','n',200,3,1)");
+    const Json s2 = add_sal(b, Json{{"computoId", vid}}.dump());
+    const std::string scavo = b.query_text("SELECT id FROM sal_righe WHERE sal_id='" +
+                                           s2["id"].get<std::string>() + "' AND codice='Scavo'")
+                                  .value();
+    EXPECT_EQ(update(b, scavo, "8"), "800.0");
+    EXPECT_EQ(update(b, id_riga(b, s2["id"], "NP"), "3"), "1400.0");
+    DbLock lock(*b.app.db);
+    const DatiSal d = load_dati_sal(lock.conn(), s2["id"].get<std::string>()).value();
+    const ImportiCertificato c = calc_importi_certificato(d);
+    EXPECT_EQ(d.numero, 2);
+    EXPECT_EQ(c.netto, 1393);
+    EXPECT_EQ(c.acconti_precedenti, 497.5);
+    EXPECT_EQ(c.acconto, 895.5);
 }
 
 TEST(SalStati, SubcontractorQuotas) {
@@ -653,16 +854,47 @@ TEST(SalStati, CertifiedWorkStaysAndNoStatementStartsBelowThePrevious) {
     const Json s2 = add_sal(b);
     EXPECT_EQ(s2["importo"], 100);
 
-    // Quantities written lower than the previous statement's: the papers say why the recovery
-    // and the payment are negative.
+    // Quantities written lower than the previous statement's. Closing here with no certificate
+    // issued, the advance not yet recovered is what makes the balance negative.
     update(b, id_riga(b, s2["id"], "A"), "4");
+    const auto conto = [&](const char* nome) {
+        const auto cf = dir.path() / nome;
+        b.ok("export_conto_finale_pdf", Json{{"computoId", "c"}, {"outPath", cf.string()}}.dump());
+        return pdftest::text_of(cf);
+    };
+    const std::string prima = conto("conto1.pdf");
+    EXPECT_TRUE(prima.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -160,00")) << prima;
+    EXPECT_TRUE(prima.contains("vi si recupera l'anticipazione che i certificati non hanno ancora "
+                               "recuperato (200,00)"))
+        << prima;
+    EXPECT_FALSE(prima.contains("quantità progressive sono scese")) << prima;
+
+    // The papers say why the recovery and the payment are negative; the Word file keeps its label
+    // on the payment and the PDF's sentence after it.
     const auto out = dir.path() / "sal2.pdf";
     b.ok("export_sal_pdf", Json{{"salId", s2["id"]}, {"outPath", out.string()}}.dump());
     const std::string testo = pdftest::text_of(out);
     EXPECT_TRUE(testo.contains("Importi negativi: questo stato vale meno del precedente")) << testo;
-    const auto cf = dir.path() / "conto.pdf";
-    b.ok("export_conto_finale_pdf", Json{{"computoId", "c"}, {"outPath", cf.string()}}.dump());
-    EXPECT_TRUE(pdftest::text_of(cf).contains("Il credito è negativo"));
+    const auto word = dir.path() / "sal2.docx";
+    b.ok("export_sal_docx", Json{{"salId", s2["id"]}, {"outPath", word.string()}}.dump());
+    std::vector<std::string> righe_word;
+    for (const Json& p : docxtest::paragraphs(docxtest::python_docx(word)))
+        righe_word.push_back(docxtest::text_of(p));
+    const auto acconto = std::ranges::find(righe_word, "Acconto da corrispondere: -47,70");
+    ASSERT_NE(acconto, righe_word.end());
+    EXPECT_EQ(*std::next(acconto),
+              "Importi negativi: questo stato vale meno del precedente, le sue quantità "
+              "progressive sono più basse.");
+
+    // Both certificates issued: 40,00 − 200,00 − 79,50 + 47,70 (SAL 2's payment is owed back);
+    // the works went below SAL 1, already paid, and 192,00 of the advance is still to recover.
+    b.ok("export_sal_pdf", Json{{"salId", s1}, {"outPath", (dir.path() / "sal1.pdf").string()}}.dump());
+    const std::string dopo = conto("conto2.pdf");
+    EXPECT_TRUE(dopo.contains("SAL n. 2 (sal2.")) << dopo;
+    EXPECT_TRUE(dopo.contains(") + 47,70\n")) << dopo;
+    EXPECT_TRUE(dopo.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -191,80")) << dopo;
+    EXPECT_TRUE(dopo.contains("valgono 60,00 meno di quelli del SAL n. 1, già pagato")) << dopo;
+    EXPECT_TRUE(dopo.contains("(192,00)")) << dopo;
 }
 
 // A bill's quantity stored through the commands holds at most three decimals, as its field does.

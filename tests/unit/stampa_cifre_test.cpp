@@ -130,7 +130,8 @@ TEST(CifreStampate, a_measured_quantity_and_computed_shares_read_alike_in_every_
         f.b.ok("create_misura", Json{{"rigaId", "M"}, {"input", linea}}.dump());
     const auto sal_con = [&](const std::string& computo, const std::string& riga, double qta) {
         const std::string sal = f.b.ok_json(
-            "create_sal", Json{{"computoId", computo}, {"data", "2026-11-30"}}.dump())["id"];
+            "create_sal",
+            Json{{"computoId", computo}, {"data", "2026-11-30"}, {"conferma", true}}.dump())["id"];
         const std::string id = f.b.query_text("SELECT id FROM sal_righe WHERE sal_id='" + sal +
                                               "' AND riga_id='" + riga + "'")
                                    .value();

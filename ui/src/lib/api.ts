@@ -159,6 +159,9 @@ export const UiApi = {
   setComputoNelQe: (id: string, nelQe: boolean) => invoke<null>('set_computo_nel_qe', { id, nelQe }),
   setComputoACorpo: (id: string, aCorpo: boolean) => invoke<null>('set_computo_a_corpo', { id, aCorpo }),
   duplicateComputo: (id: string) => invoke<Computo>('duplicate_computo', { id }),
+  /** A perizia di variante of the bill `id`: its SALs carry the bill's accounts on. */
+  creaVariante: (id: string, projectId: string) =>
+    invoke<Computo>('duplicate_computo', { id, variante: true, projectId }),
   importComputoInProject: (computoId: string, projectId: string) =>
     invoke<Computo>('import_computo_in_project', { computoId, projectId }),
 
@@ -390,7 +393,8 @@ export const UiApi = {
 
   // Progress statements (SAL) of a bill.
   listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),
-  createSal: (computoId: string, data: string | null) => invoke<Sal>('create_sal', { computoId, data }),
+  createSal: (computoId: string, data: string | null, conferma = false) =>
+    invoke<Sal>('create_sal', conferma ? { computoId, data, conferma } : { computoId, data }),
   deleteSal: (id: string) => invoke<null>('delete_sal', { id }),
   listSalRighe: (salId: string) => invoke<SalRiga[]>('list_sal_righe', { salId }),
   updateSalRiga: (id: string, qtaEseguita: number) => invoke<number>('update_sal_riga', { id, qtaEseguita }),

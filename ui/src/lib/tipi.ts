@@ -50,6 +50,8 @@ export interface Computo {
   /** Kept by simplified accounting (invoices) in place of SALs. */
   semplificata?: boolean;
   nelQe?: boolean;
+  /** The contract bill this perizia di variante varies; null for any other bill. */
+  varianteDi?: string | null;
   [chiave: string]: unknown;
 }
 
@@ -244,10 +246,15 @@ export interface Certificato {
   rataSaldo: number;
   presenti: string;
   note: string;
+  /**
+   * From `list_certificati`, for a certificate of regular execution: the balance of the final
+   * account (its bill and closing SAL), from which the balance proposed is this less the penalty.
+   */
+  saldoContoFinale?: { computo: string; numeroSal: number; saldo: number } | null;
 }
 
 /** The record `update_certificato` takes as `input`: all 17 fields but the two ids. */
-export type CertificatoInput = Omit<Certificato, 'id' | 'projectId'>;
+export type CertificatoInput = Omit<Certificato, 'id' | 'projectId' | 'saldoContoFinale'>;
 
 /**
  * One day of the works diary: the date as stored ("AAAA-MM-GG", or any text an update gave it),
@@ -370,6 +377,8 @@ export interface Sal {
   partite: boolean;
   createdAt: string;
   importo: number;
+  /** The amount of the previous SAL of its account (a variant's first: the contract's last), 0 without one. */
+  importoPrecedente?: number;
   /** The advance still to recover when this SAL starts (0 without an advance). */
   anticipazioneAllInizio: number;
   /** The advance still to recover after this SAL's own recovery (0 without an advance). */
@@ -415,12 +424,21 @@ export interface CertificatoEmesso {
 export interface ContoFinale {
   /** The works executed, the last SAL's amount. */
   ammontare: number;
-  /** What was paid on account (the previous SAL net of its retention). */
-  acconti: number;
-  /** The advance still to repay; null when the project grants none. */
+  /** The advance paid; null when the project grants none. */
   anticipazione: number | null;
+  /** What the issued payment certificates paid. */
+  acconti: number;
+  /** The advance the issued certificates left to recover, which the balance recovers; null without an advance. */
+  daRecuperare: number | null;
   /** The credit left to the contractor; negative when the contractor owes. */
   saldo: number;
+  /** The issued payment certificates the final account deducts, by SAL. */
+  certificati: { numero: number; nomeFile: string; emessoIl: string; importo: number }[];
+  /** Why the balance is negative; empty when it is not. */
+  cause: ('anticipazione' | 'calo' | 'acconti')[];
+  /** With the cause "calo": the paid SAL the works went below, and by how much. */
+  caloSal: number;
+  calo: number;
 }
 
 /** An invoice of a bill kept in simplified accounting, with the works director's visto. */

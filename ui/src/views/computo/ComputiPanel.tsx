@@ -81,6 +81,14 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
       toast(t('prog.computo.duplicato.fuoriQe'), 'success');
     });
   };
+  // A perizia di variante: a copy tied to the bill, whose SALs carry the bill's accounts on.
+  const variante = (c: Computo) => {
+    const fermo = fuocoFermo();
+    return prova(async () => {
+      aggiungi(await inOrdine(() => UiApi.creaVariante(c.id, projectId)), fermo);
+      toast(t('prog.computo.variante.fatta', c.titolo), 'success');
+    });
+  };
   const elimina = async (c: Computo) => {
     // A bill whose SALs hold an issued certificate stays: the refusal, which names it, comes
     // instead of a question.
@@ -135,6 +143,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
               {c.titolo}
               {c.nelQe === false && <span class="badge">{t('prog.computo.fuoriQe')}</span>}
               {c.aCorpo && <span class="badge">{t('prog.computo.badge.aCorpo')}</span>}
+              {c.varianteDi && <span class="badge">{t('prog.computo.badge.variante')}</span>}
             </button>
             <span class="computo-azioni">
               <button
@@ -155,6 +164,16 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
               </button>
               <button type="button" class="btn-icona" title={t('prog.computo.duplica.tit')} onClick={() => duplica(c)}>
                 <Simbolo nome="duplica" />
+              </button>
+              <button
+                type="button"
+                class="btn-icona"
+                title={t('prog.computo.variante.tit')}
+                aria-label={t('prog.computo.variante')}
+                data-variante
+                onClick={() => variante(c)}
+              >
+                PV
               </button>
               <button type="button" class="btn-icona" title={t('prog.computo.elimina.btn')} onClick={() => elimina(c)}>
                 ✕

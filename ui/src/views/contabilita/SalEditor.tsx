@@ -31,7 +31,7 @@ import {
   sommaImporti,
 } from '../../lib/numeri';
 import type { Computo, ImportiLavori, Project, QuotaSubappaltatore, RibassoSal, Sal, SalRiga } from '../../lib/tipi';
-import { anteprimaCertificato, entroLimiteSospensione, ritenutaProgetto } from './certificato';
+import { anteprimaCertificato, causaNegativo, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
 interface Props {
   sal: Sal;
@@ -158,7 +158,8 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   const y = importoSal.value;
   const a = anteprimaCertificato({
     lavori: y,
-    precedente: precedente?.importo ?? 0,
+    // A variant's first SAL follows the contract bill's last: the program says its amount.
+    precedente: sal.importoPrecedente ?? precedente?.importo ?? 0,
     anticipazionePct: pct,
     ritenutaPct,
     sospeso: sospesoEffettivo,
@@ -169,6 +170,18 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   const base = ribasso ? ribasso.contratto.netto : totale;
   const avanzamento = base === 0 ? 0 : (y / base) * 100;
   const conto = ultimo ? sal.contoFinale : undefined;
+  const causa = causaNegativo(a, y, sal.importoPrecedente ?? precedente?.importo ?? 0);
+  const testoCausa =
+    causa === 'calo'
+      ? t('stampa.sal.negativo')
+      : causa === 'anticipazione'
+        ? t('stampa.sal.negativoAnticipazione', UiFormat.eur(a.recupero))
+        : causa === 'acconti'
+          ? t('stampa.sal.negativoAcconti', UiFormat.eur(a.dedotto), UiFormat.eur(a.nettoLavori))
+          : null;
+  // Closing here, a certificate of this SAL already issued is paid, and the final account
+  // deducts it: one amount is still owed, the balance.
+  const pagato = conto !== undefined && conto.certificati.some((c) => c.numero === sal.numero);
 
   const righeCertificato = (
     <>
@@ -180,11 +193,11 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
         <RigaCert testo={t('stampa.sal.recupero', UiFormat.num(pct, 2))} valore={`− ${UiFormat.eur(a.recupero)}`} />
       )}
       {pct > 0 && sospesoEffettivo && <RigaCert testo={t('stampa.sal.recuperoSospeso')} valore="0,00 €" />}
-      <RigaCert testo={t('sal.cert.netto')} valore={UiFormat.eur(a.netto)} forte />
+      <RigaCert testo={t(pagato ? 'sal.cert.nettoPagato' : 'sal.cert.netto')} valore={UiFormat.eur(a.netto)} forte />
       {/* A negative recovery or payment is never shown without the reason the certificate prints. */}
-      {(a.netto < 0 || a.recupero < 0) && (
-        <p class="nota sal-motivo-negativo" data-negativo-certificato>
-          {t('stampa.sal.negativo')}
+      {testoCausa && (
+        <p class="nota sal-motivo-negativo" data-negativo-certificato={causa}>
+          {testoCausa}
         </p>
       )}
     </>
@@ -311,7 +324,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
             <b>{t('sal.cert.n', sal.numero)}</b>
           </div>
           {righeCertificato}
-          {pct > 0 && (
+          {pct > 0 && !conto && (
             <div class="sal-cert-riga sal-anticipazione" data-anticipazione-residua>
               <span>{t('sal.anticipazione.residua')}</span>
               <span class="numero">{UiFormat.eur(sal.anticipazioneDaRecuperare ?? 0)}</span>
@@ -325,16 +338,36 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
               <b>{t('sal.contoFinale.tit')}</b>
             </div>
             <RigaCert testo={t('stampa.contoFinale.ammontare')} valore={UiFormat.eur(conto.ammontare)} />
-            <RigaCert testo={t('stampa.contoFinale.acconti')} valore={UiFormat.eur(conto.acconti)} />
             {conto.anticipazione !== null && (
-              <RigaCert testo={t('stampa.sal.recuperoResiduo')} valore={UiFormat.eur(conto.anticipazione)} />
+              <RigaCert testo={t('stampa.contoFinale.anticipazione')} valore={dedotto(conto.anticipazione)} />
             )}
-            <RigaCert testo={t('stampa.contoFinale.saldoRiga')} valore={UiFormat.eur(conto.saldo)} forte />
-            {conto.saldo < 0 && (
-              <p class="nota sal-motivo-negativo" data-negativo-conto>
-                {t('stampa.contoFinale.negativo')}
+            {conto.certificati.map((c) => (
+              <div key={c.numero} data-certificato-dedotto={c.numero}>
+                <RigaCert
+                  testo={t('stampa.contoFinale.certificato', c.numero, c.nomeFile, UiFormat.date(c.emessoIl.slice(0, 10)))}
+                  valore={dedotto(c.importo)}
+                />
+              </div>
+            ))}
+            {conto.certificati.length === 0 && <p class="nota">{t('stampa.contoFinale.senzaCertificati')}</p>}
+            {conto.daRecuperare !== null && conto.daRecuperare !== 0 && (
+              <div class="sal-anticipazione" data-anticipazione-residua>
+                <RigaCert testo={t('stampa.contoFinale.daRecuperare')} valore={UiFormat.eur(conto.daRecuperare)} />
+              </div>
+            )}
+            <div data-saldo>
+              <RigaCert testo={t('stampa.contoFinale.saldoRiga')} valore={UiFormat.eur(conto.saldo)} forte />
+            </div>
+            {conto.cause.map((c) => (
+              <p key={c} class="nota sal-motivo-negativo" data-negativo-conto={c}>
+                {c === 'calo'
+                  ? t('stampa.contoFinale.negativoCalo', conto.caloSal, UiFormat.eur(conto.calo))
+                  : c === 'anticipazione'
+                    ? t('stampa.contoFinale.negativoAnticipo', UiFormat.eur(conto.daRecuperare ?? 0))
+                    : t('stampa.contoFinale.negativo')}
               </p>
-            )}
+            ))}
+            {!pagato && <p class="nota" data-saldo-comprende>{t('sal.contoFinale.comprende', sal.numero)}</p>}
             <p class="nota">{t('sal.contoFinale.nota')}</p>
           </div>
         )}
@@ -446,6 +479,11 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
       </div>
     </div>
   );
+}
+
+/** A deducted amount as the papers write it: after a minus sign, one owed back after a plus sign. */
+function dedotto(x: number): string {
+  return x < 0 ? `+ ${UiFormat.eur(-x)}` : `− ${UiFormat.eur(x)}`;
 }
 
 /** The tender discount's lines, as every paper of the accounts prints them. */

@@ -11,9 +11,11 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
+import { testoRifiuto } from '../../lib/errori';
 import { UiFormat } from '../../lib/formati';
 import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Project, Sal } from '../../lib/tipi';
+import { Rifiuto } from '../../transport';
 import { SalEditor } from './SalEditor';
 
 interface Props {
@@ -46,14 +48,24 @@ export function SalList({ progetto, computo }: Props) {
     },
   }, [computo.id, scelto.value]);
 
-  const nuovo = async () => {
+  const nuovo = async (confermato = false) => {
     try {
-      const sal = await UiApi.createSal(computo.id, dataNuovo.value);
+      const sal = await UiApi.createSal(computo.id, dataNuovo.value, confermato);
       elenco.value = [...elenco.value, sal];
       scelto.value = sal.id;
       dataNuovo.value = oggiLocale();
       toast(t('sal.creato', sal.numero), 'success');
     } catch (e) {
+      // A bill starting at "SAL n. 1" where other bills' certificates are issued asks first.
+      if (!confermato && e instanceof Rifiuto && e.chiave === 'sal.err.primoConEmessi') {
+        const si = await conferma({
+          titolo: t('sal.primo.tit'),
+          testo: testoRifiuto(e),
+          etichettaOk: t('sal.primo.ok'),
+        });
+        if (si) await nuovo(true);
+        return;
+      }
       erroreToast(e);
     }
   };

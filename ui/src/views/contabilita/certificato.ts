@@ -66,3 +66,19 @@ export function anteprimaCertificato({
       : Math.min(calcImportoPct(round2(lavori - precedente), anticipazionePct), daRecuperare);
   return { ritenute, nettoLavori, dedotto, recupero, netto: round2(nettoLavori - dedotto - recupero) };
 }
+
+/**
+ * Why the previewed payment (or recovery) is negative, as the certificate says it: the works below
+ * the previous SAL's, else a recovery larger than what the SAL adds, else the previous payments
+ * above the net (the retention is rounded to the cent on each SAL); null when nothing is negative.
+ */
+export function causaNegativo(
+  a: Anteprima,
+  lavori: number,
+  precedente: number,
+): 'calo' | 'anticipazione' | 'acconti' | null {
+  if (!(a.netto < 0 || a.recupero < 0)) return null;
+  if (lavori < precedente) return 'calo';
+  if (a.recupero > 0 && round2(a.nettoLavori - a.dedotto) >= 0) return 'anticipazione';
+  return 'acconti';
+}

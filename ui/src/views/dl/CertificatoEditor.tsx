@@ -13,6 +13,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { tPlurale } from '../../lib/testi';
 import { UiFormat } from '../../lib/formati';
+import { round2 } from '../../lib/numeri';
 import type { CalcoloPenale, Certificato, CertificatoInput } from '../../lib/tipi';
 import { AvvisoPenale } from './AvvisoPenale';
 import { Aiuto, CampoData, CampoNumero } from './campi';
@@ -31,7 +32,7 @@ type ChiaveNumero =
   | 'importoContratto' | 'importoLavori' | 'penaleImporto' | 'penaleMille' | 'rataSaldo';
 const GIORNI: readonly ChiaveNumero[] = ['giorniContratto', 'giorniProroga', 'giorniSospensione'];
 
-function inputDi({ id: _id, projectId: _projectId, ...input }: Certificato): CertificatoInput {
+function inputDi({ id: _id, projectId: _projectId, saldoContoFinale: _saldo, ...input }: Certificato): CertificatoInput {
   return input;
 }
 
@@ -160,6 +161,24 @@ export function CertificatoEditor({ certificato, onCambiato }: Props) {
         <>
           {numero('penaleImporto', 'cert.f.penale', 'cert.aiuto.penale')}
           {numero('rataSaldo', 'cert.f.rataSaldo')}
+          {c.saldoContoFinale && (() => {
+            // The balance proposed: the final account's, less the penalty typed or computed.
+            const conto = c.saldoContoFinale;
+            const penaleDedotta = c.penaleImporto !== 0 ? c.penaleImporto : (penale.value?.importo ?? 0);
+            const rata = round2(conto.saldo - penaleDedotta);
+            return (
+              <div class="dl-cert-proposta" data-proposta-saldo>
+                <p class="nota">
+                  {t('cert.proposta.testo', conto.computo, conto.numeroSal, UiFormat.eur(conto.saldo), UiFormat.eur(penaleDedotta), UiFormat.eur(rata))}
+                </p>
+                {rata !== c.rataSaldo && (
+                  <button type="button" class="btn btn-sm" onClick={() => void salva({ rataSaldo: rata })}>
+                    {t('cert.proposta.usa', UiFormat.eur(rata))}
+                  </button>
+                )}
+              </div>
+            );
+          })()}
         </>
       )}
       {testo('presenti', 'cert.f.presenti', 'cert.ph.presenti')}
