@@ -111,7 +111,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // reading cannot vouch for, each with its count and first examples: "pdfColonne" (the pages read
 // as two columns), "pdfNumeriInTesta" (lines read as a text going on though they begin with a
 // code-shaped number), "pdfNumeriNelTesto" (lone numbers kept in a text), "pdfUnitaDalTesto"
-// (units read from a text's last word), "pdfVarianti" (variants coded under their article).
+// (units read from a text's last word), "pdfVarianti" (variants coded under their article),
+// and the signs of the check of every composed text against the codes
+// (`ControlloComposizione`), as a sheet's reading gives them.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
     std::vector<SegnaleImport>* segnali = nullptr);

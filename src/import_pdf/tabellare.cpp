@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foglio/controllo_composizione.h"
 #include "foglio/lettura_candidata.h"
 #include "foglio/mappa_indovinata.h"
 #include "foglio/righe_in_voci.h"
@@ -1553,6 +1554,24 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
     }
     ColumnMapping m;
     m.col_codice = 0;
+    // Every composed text held against the codes, apart from the rules that composed it, as a
+    // sheet's are: its signs go with the reading's own.
+    ControlloComposizione controllo;
+    std::vector<VoceImportata> out;
+    const auto uscita = [&](VoceComposta&& v) {
+        controllo.voce(
+            {v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti), v.voce.valid});
+        out.push_back(come_tabellare(std::move(v.voce)));
+    };
+    std::size_t ordine = 0;
+    // The row handed to the composition, and to the check, in order.
+    const auto consegna = [&](RigaPdf& x, const std::function<void(RigaLetta &&)>& riga) {
+        x.r.ordine = ordine++;
+        controllo.riga(
+            {x.r.ordine, x.r.codice, ha_prezzo(x.r),
+             x.r.descrizione.empty() ? x.r.titolo.value_or(std::string()) : x.r.descrizione});
+        riga(std::move(x.r));
+    };
     if (!annidati && lettura.codici_interi()) {
         // Codes without separators that do not nest: the rows are read as a sheet of rows is,
         // its titles in capitals naming the chapter, a text alone heading the coded items below
@@ -1561,50 +1580,50 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         m.struttura = StrutturaRighe::righe;
         m.capitolo_da_titoli = true;
         m.articoli_per_righe = true;
-        std::vector<VoceImportata> out;
-        ComposizioneVoci voci(
-            m, [&](VoceComposta&& v) { out.push_back(come_tabellare(std::move(v.voce))); });
+        ComposizioneVoci voci(m, uscita);
         RigheInVoci righe_in_voci(m, voci);
         for (RigaPdf& x : righe) {
             if (!x.r.codice && !ha_prezzo(x.r) && sembra_titolo(x.r.descrizione))
                 x.r.titolo = x.r.descrizione;
-            righe_in_voci.riga(std::move(x.r), x.numero);
+            consegna(x, [&](RigaLetta&& r) { righe_in_voci.riga(std::move(r), x.numero); });
         }
         righe_in_voci.fine();
         voci.fine();
-        if (non_letti) *non_letti = std::move(persi);
-        return out;
-    }
-    m.struttura = StrutturaRighe::gerarchica;
-    LivelliCapitolo livelli;
-    for (const RigaPdf& r : righe)
-        if (r.r.codice) livelli.riga(*r.r.codice, r.r.descrizione, ha_prezzo(r.r));
-    m.livelli_capitolo = livelli.livelli();
-    // The next row with a code after each row.
-    std::vector<std::size_t> seguente(righe.size(), righe.size());
-    for (std::size_t i = righe.size(); i-- > 1;)
-        seguente[i - 1] = righe[i].r.codice ? i : seguente[i];
-    std::vector<VoceImportata> out;
-    ComposizioneVoci voci(
-        m, [&](VoceComposta&& v) { out.push_back(come_tabellare(std::move(v.voce))); });
-    bool iniziata = false;
-    for (std::size_t i = 0; i < righe.size(); ++i) {
-        RigaPdf& x = righe[i];
-        // A label before any row with a code has nothing to label.
-        if (!x.r.codice) {
-            if (iniziata) voci.riga(std::move(x.r), x.numero);
-            continue;
+    } else {
+        m.struttura = StrutturaRighe::gerarchica;
+        LivelliCapitolo livelli;
+        for (const RigaPdf& r : righe)
+            if (r.r.codice) livelli.riga(*r.r.codice, r.r.descrizione, ha_prezzo(r.r));
+        m.livelli_capitolo = livelli.livelli();
+        // The next row with a code after each row.
+        std::vector<std::size_t> seguente(righe.size(), righe.size());
+        for (std::size_t i = righe.size(); i-- > 1;)
+            seguente[i - 1] = righe[i].r.codice ? i : seguente[i];
+        ComposizioneVoci voci(m, uscita);
+        const auto a_voci = [&](RigaPdf& x) {
+            consegna(x, [&](RigaLetta&& r) { voci.riga(std::move(r), x.numero); });
+        };
+        bool iniziata = false;
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            RigaPdf& x = righe[i];
+            // A label before any row with a code has nothing to label.
+            if (!x.r.codice) {
+                if (iniziata) a_voci(x);
+                continue;
+            }
+            // A chapter's number is a code only when the next code lies under it: a title
+            // numbered on its own is no item that lacks a price.
+            const std::size_t j = seguente[i];
+            if (x.capitolo && (j == righe.size() || !sotto(chiave_codice(*righe[j].r.codice),
+                                                           chiave_codice(*x.r.codice))))
+                continue;
+            a_voci(x);
+            iniziata = true;
         }
-        // A chapter's number is a code only when the next code lies under it: a title numbered
-        // on its own is no item that lacks a price.
-        const std::size_t j = seguente[i];
-        if (x.capitolo && (j == righe.size() ||
-                           !sotto(chiave_codice(*righe[j].r.codice), chiave_codice(*x.r.codice))))
-            continue;
-        voci.riga(std::move(x.r), x.numero);
-        iniziata = true;
+        voci.fine();
     }
-    voci.fine();
+    if (segnali)
+        for (SegnaleImport& s : controllo.segnali()) segnali->push_back(std::move(s));
     if (non_letti) *non_letti = std::move(persi);
     return out;
 }

@@ -58,8 +58,11 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        // Nothing read is left unsaid, and the check of the composed texts finds none wrong.
         for (const Json& s : preview["segnali"])
-            EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+            for (const char* chiave : {"codiciNonLetti", "testoAltroGruppo", "intestazioneInCoda",
+                                       "capitoloArticolo", "continuazioneIntestazione"})
+                EXPECT_NE(s["chiave"], chiave) << s.dump();
         Json commit = args;
         commit["meta"] = {{"nome", nome}};
         const Json stored = b.ok_json("import_pdf_commit", commit.dump());
