@@ -522,7 +522,12 @@ bool ComposizioneVoci::livello_saltato(const std::string& chiave) {
     // Under the rows that name the levels above it, or under nothing named.
     const RigaLetta& prima = in_attesa_.front().first;
     if (inizia_a_meta_frase(prima.descrizione)) return false;
-    chiudi_aperta();
+    // A heading the next code extends is only a heading; an item above goes out whole.
+    if (aperta_ && !aperta_->chiave.empty() && !ha_prezzo(aperta_->r) &&
+        estende(chiave, aperta_->chiave))
+        aperta_.reset();
+    else
+        chiudi_aperta();
     if (!ultima_chiave_.empty() && !estende(padre, ultima_chiave_))
         intestazioni_.erase(ultima_chiave_);
     Intestazione h;

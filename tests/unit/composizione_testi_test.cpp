@@ -396,6 +396,8 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
         const Json a =
             b.ok_json("import_analyze", Json{{"path", f.file}, {"mapping", proposta}}.dump());
         EXPECT_EQ(segnali_composizione(a), Json::array()) << proposta.dump();
+        // No heading is left over as an item without a price.
+        EXPECT_EQ(a["invalid"], 0) << a.dump();
         const std::vector<std::string> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette, f.attese) << proposta.dump();
     }
