@@ -4,8 +4,8 @@
 // the commands check each field through it before they write anything, and what a project
 // backup or a safety copy brings back is checked through the same table.
 //
-// Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `controlla_numero`,
-// `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
+// Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `intervallo_di`,
+// `controlla_numero`, `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
 // Guarantees: (1) a date field holds a calendar day "YYYY-MM-DD" of a year from 1900 to 2100, or
 // null where the field may be empty (a blank text there is null); (2) a choice field holds one
 // of its values, exactly, and a month field a month "YYYY-MM" of those years; (3) a number
